@@ -1,0 +1,54 @@
+# Helpers shared by every subsystem folder.
+
+set(QV_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+# One precompiled-header target whose PCH every library and test reuses.
+add_library(qv_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(qv_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
+target_compile_definitions(qv_pch PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+target_compile_options(qv_pch PRIVATE ${QV_WARNINGS})
+target_precompile_headers(qv_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+if(QV_SANITIZE)
+  target_compile_options(qv_pch PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(qv_pch PUBLIC -fsanitize=address,undefined)
+endif()
+
+function(qv_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM qv_pch)
+  target_compile_options(${target} PRIVATE ${QV_WARNINGS})
+endfunction()
+
+# qv_add_subsystem(name [SOURCES ...] [DEPS ...])
+# Without SOURCES every .cpp of the folder (not linux/) is taken.
+function(qv_add_subsystem name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(APPEND ARG_SOURCES ${_headers})
+  endif()
+  add_library(qv_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(qv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(qv_${name} PUBLIC qv_pch ${ARG_DEPS})
+  qv_use_pch(qv_${name})
+endfunction()
+
+# qv_add_test(name [SOURCES ...] [DEPS ...] [LABELS ...] [ENV ...])
+# Without SOURCES every .cpp of the folder is taken. Each GoogleTest case becomes one CTest test.
+function(qv_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(test_${name} ${ARG_SOURCES})
+  target_link_libraries(test_${name} PRIVATE qv_testsupport ${ARG_DEPS} GTest::gmock)
+  qv_use_pch(test_${name})
+  set(_env LC_ALL=C.UTF-8 TZ=Europe/Rome QV_SOURCE_DIR=${CMAKE_SOURCE_DIR} QV_BINARY_DIR=${CMAKE_BINARY_DIR} ${ARG_ENV})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  gtest_discover_tests(test_${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${_env}" LABELS "${ARG_LABELS}" TIMEOUT 120)
+endfunction()

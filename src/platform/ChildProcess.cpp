@@ -1,0 +1,191 @@
+#include "platform/ChildProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+int openOutput(const QString& path)
+{
+    const QByteArray target = path.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(path);
+    return ::open(target.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+} // namespace
+
+QString findOnPath(const QString& name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::spawn(const Options& options, QString* error)
+{
+    const QString program = options.program.contains(QLatin1Char('/')) ? options.program : findOnPath(options.program);
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        if (error)
+            *error = QStringLiteral("programma non trovato: ") + options.program;
+        return nullptr;
+    }
+    // Everything the child needs is prepared before fork: after it only async-signal-safe calls.
+    std::vector<QByteArray> argStorage;
+    argStorage.push_back(QFile::encodeName(program));
+    for (const auto& a : options.arguments)
+        argStorage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (auto& a : argStorage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<QByteArray> envStorage;
+    for (char** e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QString name = QString::fromLocal8Bit(entry.left(entry.indexOf('=')));
+        if (!options.extraEnvironment.contains(name))
+            envStorage.push_back(entry);
+    }
+    for (auto it = options.extraEnvironment.begin(); it != options.extraEnvironment.end(); ++it)
+        envStorage.push_back((it.key() + QLatin1Char('=') + it.value()).toLocal8Bit());
+    std::vector<char*> envp;
+    for (auto& e : envStorage)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const int out = openOutput(options.stdoutPath);
+    const int err = openOutput(options.stderrPath);
+    const QByteArray workingDirectory = QFile::encodeName(options.workingDirectory);
+    const pid_t parent = ::getpid();
+    int failurePipe[2];
+    if (::pipe2(failurePipe, O_CLOEXEC) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return nullptr;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (options.dieWithParent) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(127);
+        }
+        const int devnull = ::open("/dev/null", O_RDONLY);
+        ::dup2(devnull, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (!workingDirectory.isEmpty() && ::chdir(workingDirectory.constData()) != 0) {
+            const int code = errno;
+            (void)!::write(failurePipe[1], &code, sizeof code);
+            ::_exit(127);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        const int code = errno;
+        (void)!::write(failurePipe[1], &code, sizeof code);
+        ::_exit(127);
+    }
+    ::close(failurePipe[1]);
+    if (out >= 0)
+        ::close(out);
+    if (err >= 0)
+        ::close(err);
+    if (pid < 0) {
+        ::close(failurePipe[0]);
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return nullptr;
+    }
+    int childErrno = 0;
+    const ssize_t n = ::read(failurePipe[0], &childErrno, sizeof childErrno);
+    ::close(failurePipe[0]);
+    if (n == sizeof childErrno) {
+        ::waitpid(pid, nullptr, 0);
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(childErrno));
+        return nullptr;
+    }
+    return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
+}
+
+ChildProcess::~ChildProcess()
+{
+    terminate();
+}
+
+bool ChildProcess::reap(bool block)
+{
+    if (m_exitCode)
+        return true;
+    int status = 0;
+    const pid_t done = ::waitpid(m_pid, &status, block ? 0 : WNOHANG);
+    if (done == m_pid) {
+        m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+    if (done < 0 && errno == ECHILD) {
+        m_exitCode = -1;
+        return true;
+    }
+    return false;
+}
+
+bool ChildProcess::isRunning()
+{
+    return !reap(false);
+}
+
+std::optional<int> ChildProcess::exitCode()
+{
+    reap(false);
+    return m_exitCode;
+}
+
+void ChildProcess::terminate(std::chrono::milliseconds grace)
+{
+    if (reap(false))
+        return;
+    ::kill(m_pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (reap(false))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(m_pid, SIGKILL);
+    reap(true);
+}
+
+CommandResult runCommand(const QString& program, const QStringList& arguments, std::chrono::milliseconds timeout,
+                         const QByteArray& standardInput)
+{
+    CommandResult result;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(int(std::min<qint64>(timeout.count(), 5000)))) {
+        result.standardError = process.errorString().toUtf8();
+        return result;
+    }
+    result.started = true;
+    if (!standardInput.isEmpty())
+        process.write(standardInput);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(int(timeout.count()))) {
+        result.timedOut = true;
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    if (!result.timedOut)
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}

@@ -1,0 +1,281 @@
+#include "platform/HttpClient.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <curl/curl.h>
+
+namespace {
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+using CurlHeaders = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void initialiseOnce()
+{
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
+
+struct Transfer {
+    HttpResponse* response = nullptr;
+    CURL* handle = nullptr;
+    CancelFlag cancel;
+    std::function<bool(const char*, size_t)> sink; // false aborts the transfer
+    bool stoppedBySink = false;
+};
+
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    if (line.startsWith("HTTP/"))
+        transfer->response->headers.clear(); // a new response (redirect or 100-continue)
+    const auto colon = line.indexOf(':');
+    if (colon > 0)
+        transfer->response->headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    return size * count;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer->response->status == 0) {
+        long code = 0;
+        curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &code);
+        transfer->response->status = int(code);
+    }
+    if (transfer->sink && !transfer->sink(data, bytes)) {
+        transfer->stoppedBySink = true;
+        return 0;
+    }
+    return bytes;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    return (transfer->cancel && transfer->cancel->load()) ? 1 : 0;
+}
+
+HttpResult run(const HttpRequest& request, const CancelFlag& cancel, std::function<bool(const char*, size_t)> sink,
+               const std::function<void(qint64, qint64)>& progress = {})
+{
+    initialiseOnce();
+    HttpResult result;
+    if (!request.url.isValid() || request.url.scheme().isEmpty()) {
+        result.error = HttpError::invalidUrl;
+        result.errorText = QStringLiteral("URL non valido: ") + request.url.toString();
+        return result;
+    }
+    CurlHandle handle(curl_easy_init());
+    Transfer transfer{&result.response, handle.get(), cancel, std::move(sink)};
+
+    const QByteArray url = request.url.toEncoded();
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
+    if (request.timeout.count() > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(request.timeout.count()));
+    if (request.stallTimeout.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(request.stallTimeout.count()));
+    }
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    if (request.method == "HEAD")
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    }
+    CurlHeaders headers;
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : request.headers)
+        list = curl_slist_append(list, (name + ": " + value).constData());
+    list = curl_slist_append(list, "Expect:"); // no 100-continue round trip for uploads
+    headers.reset(list);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    struct ProgressContext {
+        Transfer* transfer;
+        const std::function<void(qint64, qint64)>* report;
+    } progressContext{&transfer, &progress};
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION,
+                     +[](void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) -> int {
+                         auto* context = static_cast<ProgressContext*>(user);
+                         if (*context->report && now > 0)
+                             (*context->report)(qint64(now), total > 0 ? qint64(total) : -1);
+                         return onProgress(context->transfer, 0, 0, 0, 0);
+                     });
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progressContext);
+
+    const CURLcode code = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    result.response.status = int(status);
+    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stoppedBySink && status >= 200 && status < 300))
+        return result;
+    result.errorText = QString::fromUtf8(curl_easy_strerror(code));
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: result.error = HttpError::timedOut; break;
+    case CURLE_ABORTED_BY_CALLBACK: result.error = HttpError::cancelled; break;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: result.error = HttpError::connectionFailed; break;
+    case CURLE_WRITE_ERROR: result.error = HttpError::fileWriteFailed; break;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: result.error = HttpError::invalidUrl; break;
+    default: result.error = HttpError::other; break;
+    }
+    return result;
+}
+} // namespace
+
+namespace HttpClient {
+
+HttpResult perform(const HttpRequest& request, const CancelFlag& cancel)
+{
+    QByteArray body;
+    auto result = run(request, cancel, [&body](const char* data, size_t size) {
+        body.append(data, qsizetype(size));
+        return true;
+    });
+    result.response.body = std::move(body);
+    return result;
+}
+
+HttpResult streamLines(const HttpRequest& request, const std::function<bool(const QByteArray&)>& onLine,
+                       const CancelFlag& cancel)
+{
+    QByteArray pending;
+    QByteArray errorBody;
+    HttpResponse* response = nullptr;
+    bool stopped = false;
+    auto deliver = [&](QByteArray line) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!onLine(line))
+            stopped = true;
+    };
+    HttpResult result = run(request, cancel, [&](const char* data, size_t size) {
+        (void)response;
+        pending.append(data, qsizetype(size));
+        qsizetype newline;
+        while (!stopped && (newline = pending.indexOf('\n')) >= 0) {
+            QByteArray line = pending.left(newline);
+            pending.remove(0, newline + 1);
+            deliver(std::move(line));
+        }
+        return !stopped;
+    });
+    const int status = result.response.status;
+    if (status >= 200 && status < 300) {
+        if (!stopped && !pending.isEmpty() && result.error == HttpError::none)
+            deliver(pending);
+    } else {
+        errorBody = pending;
+        result.response.body = errorBody;
+    }
+    return result;
+}
+
+HttpResult download(const HttpRequest& request, const QString& destination,
+                    const std::function<void(qint64, qint64)>& progress, const CancelFlag& cancel)
+{
+    const QString partial = destination + QStringLiteral(".part");
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        HttpResult result;
+        result.error = HttpError::fileWriteFailed;
+        result.errorText = file.errorString();
+        return result;
+    }
+    QByteArray errorBody;
+    int* statusSeen = nullptr;
+    (void)statusSeen;
+    HttpResult result = run(
+        request, cancel,
+        [&](const char* data, size_t size) {
+            // Only a 2xx body belongs in the file; anything else is the server's explanation.
+            return file.write(data, qint64(size)) == qint64(size);
+        },
+        progress);
+    file.close();
+    if (!result.ok()) {
+        if (result.response.status >= 300) {
+            QFile failed(partial);
+            if (failed.open(QIODevice::ReadOnly))
+                result.response.body = failed.read(64 * 1024);
+        }
+        QFile::remove(partial);
+        return result;
+    }
+    QFile::remove(destination);
+    if (!QFile::rename(partial, destination)) {
+        result.error = HttpError::fileWriteFailed;
+        result.errorText = QStringLiteral("rename fallito: ") + destination;
+        QFile::remove(partial);
+    }
+    return result;
+}
+
+QString describe(const HttpResult& result)
+{
+    if (result.error != HttpError::none)
+        return result.errorText;
+    return QStringLiteral("HTTP %1").arg(result.response.status);
+}
+
+} // namespace HttpClient
+
+MultipartBody::MultipartBody()
+    : MultipartBody("Quenvale-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1())
+{
+}
+
+MultipartBody::MultipartBody(QByteArray boundary)
+    : m_boundary(std::move(boundary))
+{
+}
+
+void MultipartBody::addField(const QByteArray& name, const QByteArray& value)
+{
+    m_body += "--" + m_boundary + "\r\n";
+    m_body += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n";
+    m_body += value + "\r\n";
+}
+
+void MultipartBody::addFile(const QByteArray& name, const QByteArray& fileName, const QByteArray& contentType,
+                            const QByteArray& data)
+{
+    m_body += "--" + m_boundary + "\r\n";
+    m_body += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName + "\"\r\n";
+    m_body += "Content-Type: " + contentType + "\r\n\r\n";
+    m_body += data + "\r\n";
+}
+
+QByteArray MultipartBody::finished() const
+{
+    return m_body + "--" + m_boundary + "--\r\n";
+}
+
+QByteArray MultipartBody::contentType() const
+{
+    return "multipart/form-data; boundary=" + m_boundary;
+}

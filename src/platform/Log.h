@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace qv {
+
+// The program's one diagnostic channel: queues one stamped line for the log file and returns at once.
+void log(const QString& message);
+// Writes one line now; runs on the log queue.
+void writeLogLine(const QString& message);
+// The log file, computed once ($XDG_STATE_HOME/Quenvale/Quenvale.log).
+QString logFilePath();
+// Blocks until every line queued so far is written (tests, and the single-instance exit).
+void flushLog();
+
+} // namespace qv

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+// Runs fn on the main (GUI) thread's event loop. When context is destroyed
+// before the call, fn is dropped.
+void onMain(QObject* context, std::function<void()> fn);
+// Same, bound to the application object.
+void onMain(std::function<void()> fn);
+[[nodiscard]] bool isMainThread();
+// Stops the program when a main-thread-only operation is called elsewhere.
+void requireMainThread(const char* what);

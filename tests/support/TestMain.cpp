@@ -1,0 +1,52 @@
+// Every test process gets a fresh home: HOME, the XDG folders and TMPDIR point into one
+// temporary folder, so no test reads or writes the real user's files.
+#include <QApplication>
+#include <QDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+std::string makeFreshHome()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quenvale-test-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    return pattern;
+}
+
+void pointHomeAt(const std::string& home)
+{
+    const std::pair<const char*, const char*> folders[] = {
+        {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},  {"XDG_STATE_HOME", "/state"},
+        {"XDG_CACHE_HOME", "/cache"},   {"TMPDIR", "/tmp"},          {"XDG_RUNTIME_DIR", "/run"},
+    };
+    ::setenv("HOME", home.c_str(), 1);
+    for (const auto& [name, sub] : folders) {
+        const std::string path = home + sub;
+        std::filesystem::create_directories(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        ::setenv(name, path.c_str(), 1);
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string home = makeFreshHome();
+    pointHomeAt(home);
+    ::setenv("LC_ALL", "C.UTF-8", 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::unsetenv("QUENVALE_AGENT_SOCK");
+    ::testing::InitGoogleMock(&argc, argv);
+    QApplication app(argc, argv);
+    const int status = RUN_ALL_TESTS();
+    if (!std::getenv("QV_KEEP_TEST_HOME"))
+        std::filesystem::remove_all(home);
+    return status;
+}
