@@ -1,0 +1,18 @@
+#include "platform/PlatformLoader.h"
+
+#include "platform/Log.h"
+
+#include <QGuiApplication>
+
+bool isX11Session()
+{
+    const bool wayland = !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty()
+        && qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland");
+    return QGuiApplication::platformName() == QStringLiteral("xcb") && !wayland;
+}
+
+void loadPlatformFacilities()
+{
+    // Each facility's installer is called here once, X11 ones only when isX11Session().
+    qv::log(QStringLiteral("platform: sessione %1").arg(isX11Session() ? QStringLiteral("X11") : QStringLiteral("senza X11")));
+}
