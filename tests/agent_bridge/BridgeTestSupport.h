@@ -43,3 +43,9 @@ inline SocketExchange exchangePumping(const QString& path, const QByteArray& req
 
 inline const QByteArray nullReply = QByteArrayLiteral("{\"ok\":true,\"stdout\":null}\n");
 QString shortSocketPath(const QString& name);
+
+#include <ostream>
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}

@@ -260,6 +260,10 @@ bool AgentHooksInstaller::isOwnCommand(const QString& command, const QString& sc
     while (end > begin && horizontal(text.at(end - 1)))
         --end;
     text = text.mid(begin, end - begin);
+    // The commands this program writes are its own whatever the path holds (an apostrophe would
+    // defeat the quote rule below and leave a duplicate at every merge).
+    if (text == hookCommand(scriptPath, std::nullopt) || text == hookCommand(scriptPath, codexArgument))
+        return true;
     for (const QChar quote : {QLatin1Char('\''), QLatin1Char('"')}) {
         if (text.startsWith(quote)) {
             const qsizetype next = text.indexOf(quote, 1);
