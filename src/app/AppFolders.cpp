@@ -58,16 +58,24 @@ QString stringSetting(const QString& key, const QString& fallback)
 }
 } // namespace
 
+bool prepareSupportFolder(const QString& folder, const QString& legacyFolder)
+{
+    bool moved = false;
+    if (!QFileInfo::exists(folder) && QFileInfo::exists(legacyFolder)) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        moved = QDir().rename(legacyFolder, folder);
+        qv::log(moved ? QStringLiteral("cartelle: %1 spostata in %2").arg(legacyFolder, folder)
+                      : QStringLiteral("cartelle: spostamento di %1 in %2 fallito").arg(legacyFolder, folder));
+    }
+    QDir().mkpath(folder);
+    return moved;
+}
+
 QString appSupportDirectory()
 {
     static const QString folder = [] {
         const QString support = applicationSupportDirectory();
-        const QString legacy = QFileInfo(support).dir().filePath(QStringLiteral("Wordfallen"));
-        if (!QFileInfo::exists(support) && QFileInfo::exists(legacy)) {
-            if (!QDir().rename(legacy, support))
-                qv::log(QStringLiteral("cartelle: spostamento di %1 in %2 fallito").arg(legacy, support));
-        }
-        QDir().mkpath(support);
+        prepareSupportFolder(support, QFileInfo(support).dir().filePath(QStringLiteral("Wordfallen")));
         return support;
     }();
     return folder;

@@ -12,6 +12,9 @@
 // The support folder ($XDG_DATA_HOME/Quenvale); on first use a folder of the earlier product name
 // is moved here when this one does not exist yet.
 [[nodiscard]] QString appSupportDirectory();
+// The first-use step of the support folder: moves legacyFolder to folder when only the legacy one
+// exists, then creates folder. Returns whether the move happened.
+bool prepareSupportFolder(const QString& folder, const QString& legacyFolder);
 // The per-account data folder: the support folder for "anon", else <support>/users/<scope>.
 [[nodiscard]] QString userDataDirectory();
 // Creates a folder with its parents the first time this process asks for that path; errors are ignored.
