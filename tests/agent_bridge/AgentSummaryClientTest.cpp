@@ -156,8 +156,9 @@ TEST_F(AgentSummaryClientTest, ATimeOutCachesNothingAndTheCacheDropsItsOldestKey
         standIn.enqueue({400, "{}", false});
         ASSERT_TRUE(client.fetchAgentSummary(done(QStringLiteral("Message %1.").arg(i)), [](const QString&) { }));
         ASSERT_TRUE(pumpUntil([&] { return client.inFlightCount() == 0; }));
-        if (i == 0)
+        if (i == 0) {
             EXPECT_TRUE(client.cached(client.makeKey(done(QStringLiteral("Message 0.")))));
+        }
     }
     EXPECT_FALSE(client.cached(client.makeKey(done(QStringLiteral("Message 0.")))));
     EXPECT_TRUE(client.cached(client.makeKey(done(QStringLiteral("Message 1.")))));

@@ -3,7 +3,7 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/AgentText.h"
 #include "agent/bridge/HookPayloadParser.h"
-#include "platform/AppPaths.h"
+#include "app/AppFolders.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 
@@ -182,7 +182,7 @@ QString AgentBridgeServer::defaultSocketPath()
     const QByteArray fromEnv = qgetenv("QUENVALE_AGENT_SOCK");
     if (!fromEnv.isEmpty())
         return QString::fromLocal8Bit(fromEnv);
-    return QDir(applicationSupportDirectory()).filePath(QStringLiteral("agent.sock"));
+    return QDir(appSupportDirectory()).filePath(QStringLiteral("agent.sock"));
 }
 
 bool AgentBridgeServer::isListening() const

@@ -2,7 +2,8 @@
 
 #include "agent/bridge/AgentText.h"
 #include "agent/bridge/Graphemes.h"
-#include "platform/UserDefaults.h"
+#include "app/L10nState.h"
+#include "app/Localization.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -27,9 +28,7 @@ bool isWhite(const QString& character)
 
 QString currentUILanguage()
 {
-    // Read here until the application's language state exists.
-    const QString stored = UserDefaults::standard().stringValue(QStringLiteral("appLanguage")).value_or(QString());
-    return stored.isEmpty() ? QStringLiteral("it") : stored;
+    return L10nState::shared().lang();
 }
 
 QString trimCharacters(const QString& text, const QString& characters, bool andBlanks)
@@ -194,9 +193,7 @@ QString clipMiddle(const QString& text, int limit, int head, int tail, const std
             c = k + 1;
             break;
         }
-    const QString language = lang.value_or(currentUILanguage()).toLower();
-    const QString word = language.startsWith(QLatin1String("it")) ? QStringLiteral("caratteri")
-                                                                   : QStringLiteral("characters");
+    const QString word = translate(QStringLiteral("caratteri"), QStringLiteral("characters"), lang);
     return AgentText::trimBlanks(characters.left(b)) + QStringLiteral(" [\u2026") + QString::number(c - b)
            + QLatin1Char(' ') + word + QStringLiteral("\u2026] ") + AgentText::trimBlanks(characters.mid(c));
 }

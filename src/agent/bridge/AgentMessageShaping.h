@@ -18,6 +18,6 @@ QString clipMiddle(const QString& text, int limit, int head, int tail, const std
 
 // Trims the given characters and blanks (spaces, space separators, tabs) from both ends.
 QString trimCharacters(const QString& text, const QString& characters, bool andBlanks);
-// The UI language code as the settings hold it ("appLanguage", "it" when unset).
+// The current UI language code.
 QString currentUILanguage();
 } // namespace AgentMessageShaping

@@ -7,7 +7,8 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
-#include "platform/UserDefaults.h"
+#include "app/AppFolders.h"
+#include "app/Settings.h"
 
 #include <QDir>
 #include <QPointer>
@@ -69,14 +70,12 @@ AgentModeActivation& AgentModeActivation::shared()
 
 AgentModeActivation::Locations AgentModeActivation::defaultLocations()
 {
-    return {homeDirectory(), QDir(applicationSupportDirectory()).filePath(QStringLiteral("hooks"))};
+    return {homeDirectory(), QDir(appSupportDirectory()).filePath(QStringLiteral("hooks"))};
 }
 
 bool AgentModeActivation::agentBridgeSetting()
 {
-    // Read here until the application's settings accessors exist.
-    const UserDefaults& defaults = UserDefaults::standard();
-    return defaults.contains(QStringLiteral("agentBridge")) ? defaults.boolValue(QStringLiteral("agentBridge")) : true;
+    return defaultsBool(QStringLiteral("agentBridge"), true);
 }
 
 bool AgentModeActivation::agentHooksInstalled(const Locations& locations)

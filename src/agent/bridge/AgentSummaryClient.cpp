@@ -2,6 +2,7 @@
 
 #include "agent/bridge/AgentMessageShaping.h"
 #include "agent/bridge/Graphemes.h"
+#include "app/Endpoints.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -16,9 +17,6 @@
 
 #include <thread>
 
-#ifndef QV_API_BASE_DEFAULT
-#define QV_API_BASE_DEFAULT ""
-#endif
 
 namespace {
 QString keyText(const AgentSummaryClient::Key& key)
@@ -34,7 +32,7 @@ AgentSummaryClient::AgentSummaryClient(QObject* parent) : QObject(parent)
     tokenProvider = [] { return std::optional<QString>(); };
     cloudEnabled = [] { return true; };
     languageProvider = [] { return AgentMessageShaping::currentUILanguage(); };
-    apiBaseURL = QStringLiteral(QV_API_BASE_DEFAULT);
+    apiBaseURL = ::apiBaseURL().toString();
 }
 
 AgentSummaryClient::~AgentSummaryClient() = default;
