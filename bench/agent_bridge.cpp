@@ -52,10 +52,10 @@ void BM_SmallHookEventRoundTrip(benchmark::State& state)
         state.SkipWithError("the bridge did not start");
         return;
     }
-    const QByteArray line =
-        R"({"qv":1,"kind":"hook","env":{},"payload":{"hook_event_name":"UserPromptSubmit","session_id":"b","prompt":"ciao"}})"
-        "\n";
-    sockaddr_un address{};
+    const QByteArray line
+        = R"({"qv":1,"kind":"hook","env":{},"payload":{"hook_event_name":"UserPromptSubmit","session_id":"b","prompt":"ciao"}})"
+          "\n";
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, path.toLocal8Bit().constData());
     char buffer[256];
@@ -67,8 +67,7 @@ void BM_SmallHookEventRoundTrip(benchmark::State& state)
             break;
         }
         ::send(fd, line.constData(), line.size(), MSG_NOSIGNAL);
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
+        while (::read(fd, buffer, sizeof buffer) > 0) { }
         ::close(fd);
     }
     server.stopBridge();
@@ -80,7 +79,7 @@ void BM_DestructiveVerdictHundredKB(benchmark::State& state)
     QString command;
     while (command.size() < 100 * 1024)
         command += QStringLiteral("git status && echo \"r\\m -rf build\" | grep x; ls -la /tmp/work && ");
-    const JSONValue input(QJsonValue(QJsonObject{{QStringLiteral("command"), command}}));
+    const JSONValue input(QJsonValue(QJsonObject { { QStringLiteral("command"), command } }));
     for (auto _ : state)
         benchmark::DoNotOptimize(destructiveVerdict(QStringLiteral("Bash"), input));
     state.SetBytesProcessed(state.iterations() * command.size() * 2);

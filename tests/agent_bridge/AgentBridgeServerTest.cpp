@@ -17,14 +17,14 @@
 #include <unistd.h>
 
 namespace {
-const QByteArray allowReply =
-    "{\"ok\":true,\"stdout\":{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":"
-    "\"allow\"}}}}\n";
+const QByteArray allowReply = "{\"ok\":true,\"stdout\":{\"hookSpecificOutput\":{\"hookEventName\":"
+                              "\"PermissionRequest\",\"decision\":{\"behavior\":"
+                              "\"allow\"}}}}\n";
 
 QByteArray permissionLine(const QByteArray& session, const QByteArray& extra = {})
 {
     return "{\"kind\":\"hook\",\"env\":{},\"payload\":{\"hook_event_name\":\"PermissionRequest\",\"session_id\":\""
-           + session + "\",\"tool_name\":\"Bash\",\"tool_input\":{\"command\":\"ls\"}}" + extra + "}\n";
+        + session + "\",\"tool_name\":\"Bash\",\"tool_input\":{\"command\":\"ls\"}}" + extra + "}\n";
 }
 
 class AgentBridgeServerTest : public ::testing::Test {
@@ -59,14 +59,14 @@ TEST_F(AgentBridgeServerTest, EveryUnusableRequestGetsTheNullReply)
         const char* name;
         QByteArray request;
     } rows[] = {
-        {"empty object", "{}\n"},
-        {"null payload", "{\"payload\":null}\n"},
-        {"array", "[1,2]\n"},
-        {"not JSON", "hello\n"},
-        {"empty line", "\n"},
-        {"invalid UTF-8", "{\"payload\":{\"hook_event_name\":\"Stop\",\"session_id\":\"\xff\xfe\"}}\n"},
-        {"unknown event", "{\"payload\":{\"hook_event_name\":\"PreCompact\",\"session_id\":\"s\"}}\n"},
-        {"no session", "{\"payload\":{\"hook_event_name\":\"Stop\"}}\n"},
+        { "empty object", "{}\n" },
+        { "null payload", "{\"payload\":null}\n" },
+        { "array", "[1,2]\n" },
+        { "not JSON", "hello\n" },
+        { "empty line", "\n" },
+        { "invalid UTF-8", "{\"payload\":{\"hook_event_name\":\"Stop\",\"session_id\":\"\xff\xfe\"}}\n" },
+        { "unknown event", "{\"payload\":{\"hook_event_name\":\"PreCompact\",\"session_id\":\"s\"}}\n" },
+        { "no session", "{\"payload\":{\"hook_event_name\":\"Stop\"}}\n" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -81,12 +81,12 @@ TEST_F(AgentBridgeServerTest, EveryUnusableRequestGetsTheNullReply)
 TEST_F(AgentBridgeServerTest, EventsThatAreNotHeldReachTheStoreAndGetNullAtOnce)
 {
     start();
-    const auto stop = exchangePumping(
-        path, "{\"payload\":{\"hook_event_name\":\"Stop\",\"session_id\":\"s1\",\"last_assistant_message\":\"Fatto.\"}}\n");
+    const auto stop = exchangePumping(path,
+        "{\"payload\":{\"hook_event_name\":\"Stop\",\"session_id\":\"s1\",\"last_assistant_message\":\"Fatto.\"}}\n");
     EXPECT_EQ(stop.reply, nullReply);
-    const auto question = exchangePumping(
-        path, "{\"payload\":{\"hook_event_name\":\"PreToolUse\",\"session_id\":\"s2\",\"tool_name\":\"AskUserQuestion\","
-              "\"tool_input\":{\"questions\":[{\"question\":\"Deploy?\",\"options\":[\"yes\",\"no\"]}]}}}\n");
+    const auto question = exchangePumping(path,
+        "{\"payload\":{\"hook_event_name\":\"PreToolUse\",\"session_id\":\"s2\",\"tool_name\":\"AskUserQuestion\","
+        "\"tool_input\":{\"questions\":[{\"question\":\"Deploy?\",\"options\":[\"yes\",\"no\"]}]}}}\n");
     EXPECT_EQ(question.reply, nullReply);
     ASSERT_TRUE(store.session(QStringLiteral("s1")));
     EXPECT_EQ(store.session(QStringLiteral("s1"))->state.kind, AgentSessionStore::State::Kind::done);
@@ -104,14 +104,14 @@ TEST_F(AgentBridgeServerTest, HeldPermissionRequestsAnswerWithTheExactReplyBytes
         AgentAnswer answer;
         QByteArray reply;
     } rows[] = {
-        {"allow", AgentAnswer::permission(true), allowReply},
-        {"deny with message", AgentAnswer::permission(false, QStringLiteral("no \"rm\" \\ here\nplease \u00e8")),
-         "{\"ok\":true,\"stdout\":{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{"
-         "\"behavior\":\"deny\",\"message\":\"no \\\"rm\\\" \\\\ here\\nplease \xc3\xa8\"}}}}\n"},
-        {"deny with empty message", AgentAnswer::permission(false, QString()),
-         "{\"ok\":true,\"stdout\":{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{"
-         "\"behavior\":\"deny\"}}}}\n"},
-        {"a text answer carries nothing", AgentAnswer::freeText(QStringLiteral("ok")), nullReply},
+        { "allow", AgentAnswer::permission(true), allowReply },
+        { "deny with message", AgentAnswer::permission(false, QStringLiteral("no \"rm\" \\ here\nplease \u00e8")),
+            "{\"ok\":true,\"stdout\":{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{"
+            "\"behavior\":\"deny\",\"message\":\"no \\\"rm\\\" \\\\ here\\nplease \xc3\xa8\"}}}}\n" },
+        { "deny with empty message", AgentAnswer::permission(false, QString()),
+            "{\"ok\":true,\"stdout\":{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{"
+            "\"behavior\":\"deny\"}}}}\n" },
+        { "a text answer carries nothing", AgentAnswer::freeText(QStringLiteral("ok")), nullReply },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -145,7 +145,7 @@ TEST_F(AgentBridgeServerTest, SessionEndReleasesTheHeldRequestWithNull)
     auto held = std::async(std::launch::async, [&] { return exchangeOnSocket(path, permissionLine("e")); });
     waitForHeldRequest();
     EXPECT_EQ(exchangePumping(path, "{\"payload\":{\"hook_event_name\":\"SessionEnd\",\"session_id\":\"e\"}}\n").reply,
-              nullReply);
+        nullReply);
     pumpUntil([&] { return held.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
     EXPECT_EQ(held.get().reply, nullReply);
     EXPECT_EQ(store.session(QStringLiteral("e"))->state.kind, AgentSessionStore::State::Kind::closed);
@@ -155,7 +155,7 @@ TEST_F(AgentBridgeServerTest, AClientThatHangsUpWhileHeldExpiresItsRequest)
 {
     start();
     auto gone = std::async(std::launch::async,
-                           [&] { return exchangeOnSocket(path, permissionLine("h"), false, std::chrono::milliseconds(300)); });
+        [&] { return exchangeOnSocket(path, permissionLine("h"), false, std::chrono::milliseconds(300)); });
     const QString id = waitForHeldRequest();
     pumpUntil([&] { return gone.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
     ASSERT_TRUE(pumpUntil([&] { return !store.hasWaiter(id); }));
@@ -192,7 +192,7 @@ TEST_F(AgentBridgeServerTest, AHundredClientsAtOnceEachGetOneReply)
     std::vector<std::future<SocketExchange>> clients;
     for (int i = 0; i < 100; ++i) {
         const QByteArray line = "{\"payload\":{\"hook_event_name\":\"UserPromptSubmit\",\"session_id\":\"c"
-                                + QByteArray::number(i) + "\",\"prompt\":\"ciao\"}}\n";
+            + QByteArray::number(i) + "\",\"prompt\":\"ciao\"}}\n";
         clients.push_back(std::async(std::launch::async, [this, line] { return exchangeOnSocket(path, line); }));
     }
     ASSERT_TRUE(pumpUntil([&] {
@@ -220,7 +220,7 @@ TEST_F(AgentBridgeServerTest, StartingChecksThePathAndOwnsTheSocket)
     EXPECT_FALSE(QFileInfo::exists(tooLong));
     EXPECT_FALSE(server.startBridge(fits));
     EXPECT_FALSE(server.startBridge(fits)) << "a second start returns quietly";
-    struct stat info{};
+    struct stat info { };
     ASSERT_EQ(::stat(fits.toLocal8Bit().constData(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -255,7 +255,7 @@ TEST_F(AgentBridgeServerTest, OnlyAStaleSocketIsReplaced)
     // A socket left by a dead server is replaced.
     const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
     const QString stalePath = shortSocketPath(QStringLiteral("stale.sock"));
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, stalePath.toLocal8Bit().constData());
     ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);

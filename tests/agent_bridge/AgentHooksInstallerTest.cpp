@@ -21,7 +21,7 @@ const QString scriptPath = QStringLiteral("/home/u/.local/share/Quenvale/hooks/q
 std::string jq(const QString& filter, const QString& file)
 {
     QProcess process;
-    process.start(QStringLiteral("jq"), {QStringLiteral("-c"), filter, file});
+    process.start(QStringLiteral("jq"), { QStringLiteral("-c"), filter, file });
     process.waitForFinished(10000);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput().trimmed().toStdString();
@@ -34,7 +34,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 ino_t inodeOf(const QString& path)
 {
-    struct stat info{};
+    struct stat info { };
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_ino;
 }
@@ -58,11 +58,13 @@ TEST_F(AgentHooksInstallerTest, AMissingClaudeSettingsFileIsCreatedOnlyWhenAsked
     EXPECT_FALSE(AgentHooksInstaller::writeClaudeHooks(claude, scriptPath, false));
     EXPECT_FALSE(QFileInfo::exists(claude));
     ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(claude, scriptPath, true));
-    EXPECT_EQ(jq(QStringLiteral(".hooks | keys"), claude), std::string(R"(["Notification","PermissionRequest","PostToolUse","PreToolUse","SessionEnd",)"
-                             R"("SessionStart","Stop","UserPromptSubmit"])"));
+    EXPECT_EQ(jq(QStringLiteral(".hooks | keys"), claude),
+        std::string(R"(["Notification","PermissionRequest","PostToolUse","PreToolUse","SessionEnd",)"
+                    R"("SessionStart","Stop","UserPromptSubmit"])"));
     EXPECT_EQ(jq(QStringLiteral("[.hooks[] | length] | unique"), claude), std::string("[1]"));
-    EXPECT_EQ(jq(QStringLiteral(".hooks.PermissionRequest[0].hooks[0]"), claude), std::string(R"({"command":"/home/u/.local/share/Quenvale/hooks/qv-hook.sh",)"
-                             R"("statusMessage":"In attesa della risposta in Quenvale","timeout":600,"type":"command"})"));
+    EXPECT_EQ(jq(QStringLiteral(".hooks.PermissionRequest[0].hooks[0]"), claude),
+        std::string(R"({"command":"/home/u/.local/share/Quenvale/hooks/qv-hook.sh",)"
+                    R"("statusMessage":"In attesa della risposta in Quenvale","timeout":600,"type":"command"})"));
     EXPECT_EQ(jq(QStringLiteral(".hooks.PreToolUse[0].matcher"), claude), std::string("\"AskUserQuestion\""));
     EXPECT_FALSE(QFileInfo::exists(AgentHooksInstaller::backupPath(claude)));
     const QByteArray bytes = *readWholeFile(claude);
@@ -82,8 +84,9 @@ TEST_F(AgentHooksInstallerTest, OtherToolsHooksSurviveAndOursComeLast)
     writeFile(claude, original);
     ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(claude, scriptPath, false));
     EXPECT_EQ(jq(QStringLiteral(".model"), claude), std::string("\"opus\""));
-    EXPECT_EQ(jq(QStringLiteral("[.hooks.PreToolUse[] | [.matcher, (.hooks | map(.command))]]"), claude), std::string(R"([["Bash",["/usr/bin/guard"]],["AskUserQuestion",["lint-it"]],)"
-                             R"(["AskUserQuestion",["/home/u/.local/share/Quenvale/hooks/qv-hook.sh"]]])"));
+    EXPECT_EQ(jq(QStringLiteral("[.hooks.PreToolUse[] | [.matcher, (.hooks | map(.command))]]"), claude),
+        std::string(R"([["Bash",["/usr/bin/guard"]],["AskUserQuestion",["lint-it"]],)"
+                    R"(["AskUserQuestion",["/home/u/.local/share/Quenvale/hooks/qv-hook.sh"]]])"));
     // Events outside the table are left alone, own hooks included; an empty hook list is dropped,
     // an entry without "hooks" stays.
     EXPECT_EQ(jq(QStringLiteral(".hooks.PostCompact[0].hooks[0].command"), claude), std::string("\"/x/qv-hook.sh\""));
@@ -126,7 +129,7 @@ TEST_F(AgentHooksInstallerTest, ALinkedSettingsFileIsWrittenThroughWithItsMode)
     EXPECT_TRUE(QFileInfo(claude).isSymLink());
     EXPECT_EQ(jq(QStringLiteral(".theme"), target), std::string("\"dark\""));
     EXPECT_EQ(jq(QStringLiteral(".hooks | length"), target), std::string("8"));
-    struct stat info{};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
@@ -136,9 +139,10 @@ TEST_F(AgentHooksInstallerTest, CodexHooksCarryTheArgumentAndAlignmentNoticesEdi
     ASSERT_TRUE(AgentHooksInstaller::writeCodexHooks(codex, scriptPath));
     EXPECT_EQ(jq(QStringLiteral(".hooks | keys | length"), codex), std::string("7"));
     EXPECT_EQ(jq(QStringLiteral(".hooks.SessionEnd[0].hooks[0].timeout"), codex), std::string("3"));
-    EXPECT_EQ(jq(QStringLiteral(".hooks.PreToolUse[0].matcher"), codex), std::string("\"request_user_input|requestUserInput\""));
+    EXPECT_EQ(jq(QStringLiteral(".hooks.PreToolUse[0].matcher"), codex),
+        std::string("\"request_user_input|requestUserInput\""));
     EXPECT_EQ(jq(QStringLiteral(".hooks.Stop[0].hooks[0].command"), codex),
-              "\"" + scriptPath.toStdString() + " codex-hook\"");
+        "\"" + scriptPath.toStdString() + " codex-hook\"");
     QByteArray bytes = *readWholeFile(codex);
     EXPECT_TRUE(AgentHooksInstaller::codexHooksAligned(bytes, scriptPath));
     EXPECT_FALSE(AgentHooksInstaller::claudeHooksAligned(bytes, scriptPath));
@@ -155,11 +159,12 @@ TEST(AgentHooksInstallerRules, CommandsAreQuotedAndRecognised)
         std::optional<QString> argument;
         QString command;
     } quoting[] = {
-        {"safe path", QStringLiteral("/a/b-c_d.e:f/qv-hook.sh"), std::nullopt, QStringLiteral("/a/b-c_d.e:f/qv-hook.sh")},
-        {"space", QStringLiteral("/L/Application Support/qv-hook.sh"), QStringLiteral("codex-hook"),
-         QStringLiteral("'/L/Application Support/qv-hook.sh' codex-hook")},
-        {"apostrophe", QStringLiteral("/it's/qv-hook.sh"), std::nullopt, QStringLiteral("'/it'\\''s/qv-hook.sh'")},
-        {"accent", QStringLiteral("/caffè/qv-hook.sh"), std::nullopt, QStringLiteral("'/caffè/qv-hook.sh'")},
+        { "safe path", QStringLiteral("/a/b-c_d.e:f/qv-hook.sh"), std::nullopt,
+            QStringLiteral("/a/b-c_d.e:f/qv-hook.sh") },
+        { "space", QStringLiteral("/L/Application Support/qv-hook.sh"), QStringLiteral("codex-hook"),
+            QStringLiteral("'/L/Application Support/qv-hook.sh' codex-hook") },
+        { "apostrophe", QStringLiteral("/it's/qv-hook.sh"), std::nullopt, QStringLiteral("'/it'\\''s/qv-hook.sh'") },
+        { "accent", QStringLiteral("/caffè/qv-hook.sh"), std::nullopt, QStringLiteral("'/caffè/qv-hook.sh'") },
     };
     for (const auto& row : quoting) {
         SCOPED_TRACE(row.name);
@@ -172,11 +177,11 @@ TEST(AgentHooksInstallerRules, CommandsAreQuotedAndRecognised)
         QString command;
         bool own;
     } recognition[] = {
-        {"quoted path", QStringLiteral("  '") + spaced + QStringLiteral("'\t"), true},
-        {"double quoted", QStringLiteral("\"") + spaced + QStringLiteral("\""), true},
-        {"other folder with argument", QStringLiteral("/opt/q/qv-hook.sh codex-hook"), true},
-        {"another script", QStringLiteral("/opt/q/my-hook.sh"), false},
-        {"a command mentioning it later", QStringLiteral("echo qv-hook.sh"), false},
+        { "quoted path", QStringLiteral("  '") + spaced + QStringLiteral("'\t"), true },
+        { "double quoted", QStringLiteral("\"") + spaced + QStringLiteral("\""), true },
+        { "other folder with argument", QStringLiteral("/opt/q/qv-hook.sh codex-hook"), true },
+        { "another script", QStringLiteral("/opt/q/my-hook.sh"), false },
+        { "a command mentioning it later", QStringLiteral("echo qv-hook.sh"), false },
     };
     for (const auto& row : recognition) {
         SCOPED_TRACE(row.name);
@@ -187,10 +192,10 @@ TEST(AgentHooksInstallerRules, CommandsAreQuotedAndRecognised)
         AgentHooksInstaller::Bytes document;
         bool own;
     } detection[] = {
-        {"absent", std::nullopt, false},
-        {"empty object", QByteArray("{}"), false},
-        {"other commands", QByteArray(R"({"hooks":{"Stop":[{"hooks":[{"command":"x"}]}]}})"), false},
-        {"ours", QByteArray(R"({"hooks":{"Stop":[{"hooks":[{"command":"/a/qv-hook.sh"}]}]}})"), true},
+        { "absent", std::nullopt, false },
+        { "empty object", QByteArray("{}"), false },
+        { "other commands", QByteArray(R"({"hooks":{"Stop":[{"hooks":[{"command":"x"}]}]}})"), false },
+        { "ours", QByteArray(R"({"hooks":{"Stop":[{"hooks":[{"command":"/a/qv-hook.sh"}]}]}})"), true },
     };
     for (const auto& row : detection) {
         SCOPED_TRACE(row.name);
@@ -202,8 +207,8 @@ TEST(AgentHooksInstallerRules, TheMergeKeepsEveryEntryThatIsNotOursWhateverTheDo
 {
     // Random documents built from entries of other tools, ours and odd shapes.
     QRandomGenerator random(7);
-    const QStringList events = {"Stop", "PreToolUse", "SessionStart", "Custom", "Notification"};
-    const QStringList otherCommands = {"/usr/bin/a", "b --x", "'c d'", "qv-hooks.shx", "\"/e/f\""};
+    const QStringList events = { "Stop", "PreToolUse", "SessionStart", "Custom", "Notification" };
+    const QStringList otherCommands = { "/usr/bin/a", "b --x", "'c d'", "qv-hooks.shx", "\"/e/f\"" };
     for (int round = 0; round < 300; ++round) {
         QJsonObject hooks;
         int foreign = 0;
@@ -220,16 +225,16 @@ TEST(AgentHooksInstallerRules, TheMergeKeepsEveryEntryThatIsNotOursWhateverTheDo
                     const QString command = ours ? scriptPath : otherCommands.at(random.bounded(otherCommands.size()));
                     if (!ours)
                         ++foreign;
-                    entryHooks.append(QJsonObject{{"type", "command"}, {"command", command}});
+                    entryHooks.append(QJsonObject { { "type", "command" }, { "command", command } });
                 }
-                list.append(QJsonObject{{"hooks", entryHooks}});
+                list.append(QJsonObject { { "hooks", entryHooks } });
             }
             hooks.insert(event, list);
         }
-        const QByteArray document = QJsonDocument(QJsonObject{{"hooks", hooks}, {"keep", round}}).toJson();
-        for (const QByteArray& result :
-             {AgentHooksInstaller::mergeHooks(document, scriptPath, AgentHooksInstaller::claudeHookSpecs(), std::nullopt),
-              AgentHooksInstaller::removeOwnHooks(document, scriptPath)}) {
+        const QByteArray document = QJsonDocument(QJsonObject { { "hooks", hooks }, { "keep", round } }).toJson();
+        for (const QByteArray& result : { AgentHooksInstaller::mergeHooks(document, scriptPath,
+                                              AgentHooksInstaller::claudeHookSpecs(), std::nullopt),
+                 AgentHooksInstaller::removeOwnHooks(document, scriptPath) }) {
             const QJsonObject root = QJsonDocument::fromJson(result).object();
             ASSERT_EQ(root.value("keep").toInt(), round);
             int survived = 0;
@@ -256,7 +261,7 @@ TEST(AgentHooksInstallerScripts, InstallingTheScriptPutsTheSenderBesideItAndKeep
     ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
     EXPECT_EQ(inodeOf(script), before);
     EXPECT_EQ(QFileInfo(script).permissions() & 0x0777 & ~0x0700,
-              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     EXPECT_TRUE(QFileInfo(script).isExecutable());
     const QString launcher = QDir(folder).filePath(QStringLiteral("qv-codex-launcher.sh"));
     ASSERT_TRUE(AgentHooksInstaller::installCodexLauncher(launcher));

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         const QString root = QDir(testHome()).filePath(QStringLiteral("mode%1").arg(counter));
-        where = {QDir(root).filePath(QStringLiteral("home")), QDir(root).filePath(QStringLiteral("hooks"))};
+        where = { QDir(root).filePath(QStringLiteral("home")), QDir(root).filePath(QStringLiteral("hooks")) };
         qputenv("QUENVALE_AGENT_SOCK", shortSocketPath(QStringLiteral("m%1.sock").arg(counter++)).toLocal8Bit());
         bridge.store = &store;
     }
@@ -53,7 +53,8 @@ TEST_F(AgentModeActivationTest, SwitchOnWithoutAnyAgentWaitsAndKeepsTheBridgeSto
 
 TEST_F(AgentModeActivationTest, LaunchMovesCodexFromTheNotifyLineToTheHookSettings)
 {
-    const QByteArray config = "notify = [\"" + where.hookScript().toUtf8() + "\", \"codex-notify\"]\n\nmodel = \"o3\"\n";
+    const QByteArray config
+        = "notify = [\"" + where.hookScript().toUtf8() + "\", \"codex-notify\"]\n\nmodel = \"o3\"\n";
     ASSERT_TRUE(writeFileAtomically(where.codexConfig(), config));
     EXPECT_EQ(AgentModeActivation::applyAgentMode(true, true, where, bridge), AgentModeActivation::Result::connected);
     EXPECT_TRUE(bridge.isListening());
@@ -97,7 +98,7 @@ TEST_F(AgentModeActivationTest, ABridgeThatCannotStartIsNotShownAsConnected)
     qputenv("QUENVALE_AGENT_SOCK", (blocker + QStringLiteral("/agent.sock")).toLocal8Bit());
     QString failure;
     EXPECT_EQ(AgentModeActivation::applyAgentMode(true, true, where, bridge, &failure),
-              AgentModeActivation::Result::bridgeFailed);
+        AgentModeActivation::Result::bridgeFailed);
     EXPECT_TRUE(failure.startsWith(QStringLiteral("bind() errno"))) << failure.toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("AGENT bridge: avvio fallito — bind() errno")));
 
@@ -109,7 +110,7 @@ TEST_F(AgentModeActivationTest, ABridgeThatCannotStartIsNotShownAsConnected)
     QObject::connect(&activation, &AgentModeActivation::bridgeFailed, [&](const QString& text) { said.append(text); });
     activation.applyAgentConnection(AgentModeActivation::Result::bridgeFailed, failure);
     EXPECT_FALSE(activation.connectedApplied());
-    EXPECT_EQ(said, QStringList{failure});
+    EXPECT_EQ(said, QStringList { failure });
     activation.applyAgentConnection(AgentModeActivation::Result::connected);
     activation.applyAgentConnection(AgentModeActivation::Result::connected);
     EXPECT_EQ(started, 1) << "two connected refreshes start the card once";

@@ -11,8 +11,8 @@
 using State = AgentSessionStore::State;
 
 namespace {
-AgentEventCommon common(const QString& session, std::optional<qint32> pid = std::nullopt,
-                        std::optional<QString> tty = std::nullopt)
+AgentEventCommon common(
+    const QString& session, std::optional<qint32> pid = std::nullopt, std::optional<QString> tty = std::nullopt)
 {
     AgentEventCommon c;
     c.sessionID = session;
@@ -23,8 +23,8 @@ AgentEventCommon common(const QString& session, std::optional<qint32> pid = std:
 
 AgentEvent permission(const QString& session)
 {
-    return AgentEvent::permissionRequest(common(session), QStringLiteral("Bash"),
-                                         *JSONValue::fromJson(R"({"command":"ls"})"));
+    return AgentEvent::permissionRequest(
+        common(session), QStringLiteral("Bash"), *JSONValue::fromJson(R"({"command":"ls"})"));
 }
 } // namespace
 
@@ -35,10 +35,12 @@ TEST(AgentSessionStoreTest, DigestsAndStates)
     store.onChange = [&](const AgentSessionStore::Session&) { ++changes; };
     store.handleAgentEvent(AgentEvent::stop(common("a"), QStringLiteral("Fatto: il file è stato creato.\nDettagli")));
     auto a = *store.session(QStringLiteral("a"));
-    EXPECT_EQ(a.state, State::done(QStringLiteral("Fatto: il file è stato creato.\u2026"),
-                                   QStringLiteral("Fatto: il file è stato creato.\nDettagli")));
+    EXPECT_EQ(a.state,
+        State::done(QStringLiteral("Fatto: il file è stato creato.\u2026"),
+            QStringLiteral("Fatto: il file è stato creato.\nDettagli")));
 
-    store.handleAgentEvent(AgentEvent::notification(common("b"), QStringLiteral("Serve il tuo ok"), {}, QStringLiteral("x")));
+    store.handleAgentEvent(
+        AgentEvent::notification(common("b"), QStringLiteral("Serve il tuo ok"), {}, QStringLiteral("x")));
     store.handleAgentEvent(AgentEvent::stop(common("b")));
     EXPECT_EQ(store.session(QStringLiteral("b"))->state.digest, QStringLiteral("Serve il tuo ok"));
 
@@ -77,10 +79,10 @@ TEST(AgentSessionStoreTest, HeldRequestsAnswersAndQuestions)
     EXPECT_FALSE(store.answer(first->requestID, AgentAnswer::permission(true))) << "answered once";
 
     store.handleAgentEvent(AgentEvent::sessionEnd(common("s")));
-    EXPECT_EQ(delivered, (QStringList{"first:allow", "second:none"}));
+    EXPECT_EQ(delivered, (QStringList { "first:allow", "second:none" }));
     EXPECT_EQ(store.session(QStringLiteral("s"))->state.kind, State::Kind::closed);
 
-    EXPECT_FALSE(store.handleAgentEvent(AgentEvent::question(common("q"), {AgentQuestion{{}, "Go?", {}, false}})));
+    EXPECT_FALSE(store.handleAgentEvent(AgentEvent::question(common("q"), { AgentQuestion { {}, "Go?", {}, false } })));
     const auto asked = store.session(QStringLiteral("q"))->state;
     EXPECT_EQ(asked.kind, State::Kind::waitingQuestion);
     EXPECT_FALSE(store.answer(asked.requestID, AgentAnswer::freeText(QStringLiteral("yes"))));
@@ -107,7 +109,7 @@ TEST(AgentSessionStoreTest, TerminalsAndVanishedProcesses)
     QList<std::pair<qint32, std::optional<QString>>> probed;
     bool alive = true;
     store.setLivenessProbe([&](qint32 pid, const std::optional<QString>& start) {
-        probed.append({pid, start});
+        probed.append({ pid, start });
         return alive;
     });
     AgentEventCommon first = common("t", 4321, QStringLiteral("/dev/pts/1"));
@@ -124,11 +126,11 @@ TEST(AgentSessionStoreTest, TerminalsAndVanishedProcesses)
     store.setWaiter(held->requestID, [&](const std::optional<AgentAnswer>& answer) { released = !answer; });
     EXPECT_TRUE(store.closeVanishedSessions().isEmpty());
     alive = false;
-    EXPECT_EQ(store.closeVanishedSessions(), QStringList{QStringLiteral("t")});
+    EXPECT_EQ(store.closeVanishedSessions(), QStringList { QStringLiteral("t") });
     EXPECT_TRUE(released);
     EXPECT_EQ(store.session(QStringLiteral("t"))->state.kind, State::Kind::closed);
     ASSERT_FALSE(probed.isEmpty());
-    EXPECT_EQ(probed.last(), (std::pair<qint32, std::optional<QString>>{4321, QStringLiteral("9000")}));
+    EXPECT_EQ(probed.last(), (std::pair<qint32, std::optional<QString>> { 4321, QStringLiteral("9000") }));
 }
 
 TEST(AgentSessionStoreTest, TheRealProbeTellsAReusedProcessIdApart)
@@ -140,5 +142,5 @@ TEST(AgentSessionStoreTest, TheRealProbeTellsAReusedProcessIdApart)
     // A running process whose start time is not known stays open.
     AgentEventCommon other = common("other", static_cast<qint32>(::getppid()));
     store.handleAgentEvent(AgentEvent::promptSubmitted(other, 1));
-    EXPECT_EQ(store.closeVanishedSessions(), QStringList{QStringLiteral("me")});
+    EXPECT_EQ(store.closeVanishedSessions(), QStringList { QStringLiteral("me") });
 }

@@ -10,12 +10,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-SocketExchange exchangeOnSocket(const QString& path, const QByteArray& request, bool closeWriting,
-                                std::chrono::milliseconds hangUpAfter)
+SocketExchange exchangeOnSocket(
+    const QString& path, const QByteArray& request, bool closeWriting, std::chrono::milliseconds hangUpAfter)
 {
     SocketExchange result;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     const QByteArray encoded = path.toLocal8Bit();
     std::memcpy(address.sun_path, encoded.constData(), std::min<size_t>(encoded.size(), sizeof address.sun_path - 1));

@@ -30,14 +30,14 @@ struct SocketExchange {
     QByteArray reply;
 };
 SocketExchange exchangeOnSocket(const QString& path, const QByteArray& request, bool closeWriting = false,
-                                std::chrono::milliseconds hangUpAfter = std::chrono::milliseconds(0));
+    std::chrono::milliseconds hangUpAfter = std::chrono::milliseconds(0));
 
 // Runs an exchange on a thread of its own while the main thread pumps events.
 inline SocketExchange exchangePumping(const QString& path, const QByteArray& request, bool closeWriting = false)
 {
     auto future = std::async(std::launch::async, [=] { return exchangeOnSocket(path, request, closeWriting); });
     pumpUntil([&] { return future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
-              std::chrono::seconds(60));
+        std::chrono::seconds(60));
     return future.get();
 }
 

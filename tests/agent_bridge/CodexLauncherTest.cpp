@@ -89,16 +89,17 @@ TEST(CodexNotifyLine, OnlyACompleteSingleLineAssignmentNamingTheScriptIsRemoved)
         bool has;
         QString removed;
     } rows[] = {
-        {"array with blank line after", "notify = [\"/h/hooks/qv-hook.sh\", \"codex-notify\"]\n\nmodel = \"o3\"\n", true,
-         "model = \"o3\"\n"},
-        {"indented, tab before =", "  notify\t= [\"/h/hooks/qv-hook.sh\"]\nx = 1", true, "x = 1"},
-        {"after a table header", "model = \"o3\"\n[profiles.x]\nnotify = [\"/h/hooks/qv-hook.sh\"]\n", false,
-         "model = \"o3\"\n[profiles.x]\nnotify = [\"/h/hooks/qv-hook.sh\"]\n"},
-        {"another program", "notify = [\"/usr/bin/notifier\"]\n", false, "notify = [\"/usr/bin/notifier\"]\n"},
-        {"a longer key", "notify_program = \"/h/hooks/qv-hook.sh\"\n", false, "notify_program = \"/h/hooks/qv-hook.sh\"\n"},
-        {"multi-line array", "notify = [\"/h/hooks/qv-hook.sh\",\n  \"codex-notify\",\n]\n", true,
-         "notify = [\"/h/hooks/qv-hook.sh\",\n  \"codex-notify\",\n]\n"},
-        {"bracket inside a string", "notify = [\"/h/hooks/qv-hook.sh\", \"a]b\"]\nz = 2\n", true, "z = 2\n"},
+        { "array with blank line after", "notify = [\"/h/hooks/qv-hook.sh\", \"codex-notify\"]\n\nmodel = \"o3\"\n",
+            true, "model = \"o3\"\n" },
+        { "indented, tab before =", "  notify\t= [\"/h/hooks/qv-hook.sh\"]\nx = 1", true, "x = 1" },
+        { "after a table header", "model = \"o3\"\n[profiles.x]\nnotify = [\"/h/hooks/qv-hook.sh\"]\n", false,
+            "model = \"o3\"\n[profiles.x]\nnotify = [\"/h/hooks/qv-hook.sh\"]\n" },
+        { "another program", "notify = [\"/usr/bin/notifier\"]\n", false, "notify = [\"/usr/bin/notifier\"]\n" },
+        { "a longer key", "notify_program = \"/h/hooks/qv-hook.sh\"\n", false,
+            "notify_program = \"/h/hooks/qv-hook.sh\"\n" },
+        { "multi-line array", "notify = [\"/h/hooks/qv-hook.sh\",\n  \"codex-notify\",\n]\n", true,
+            "notify = [\"/h/hooks/qv-hook.sh\",\n  \"codex-notify\",\n]\n" },
+        { "bracket inside a string", "notify = [\"/h/hooks/qv-hook.sh\", \"a]b\"]\nz = 2\n", true, "z = 2\n" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -43,8 +43,8 @@ protected:
     }
     void startBridge() { ASSERT_FALSE(server.startBridge(path)); }
 
-    QProcess* launch(const QByteArray& payload, const QStringList& arguments = {},
-                     const QList<QPair<QString, QString>>& env = {})
+    QProcess* launch(
+        const QByteArray& payload, const QStringList& arguments = {}, const QList<QPair<QString, QString>>& env = {})
     {
         auto* process = new QProcess();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -52,7 +52,7 @@ protected:
         for (const auto& [name, value] : env)
             environment.insert(name, value);
         process->setProcessEnvironment(environment);
-        process->start(QString::fromLatin1(GetParam()), QStringList{script} + arguments);
+        process->start(QString::fromLatin1(GetParam()), QStringList { script } + arguments);
         process->waitForStarted();
         process->write(payload);
         process->closeWriteChannel();
@@ -61,12 +61,12 @@ protected:
     ScriptRun finish(QProcess* process)
     {
         EXPECT_TRUE(pumpUntil([&] { return process->state() == QProcess::NotRunning || process->waitForFinished(5); }));
-        ScriptRun run{process->exitCode(), process->readAllStandardOutput(), process->readAllStandardError()};
+        ScriptRun run { process->exitCode(), process->readAllStandardOutput(), process->readAllStandardError() };
         delete process;
         return run;
     }
-    ScriptRun run(const QByteArray& payload, const QStringList& arguments = {},
-                  const QList<QPair<QString, QString>>& env = {})
+    ScriptRun run(
+        const QByteArray& payload, const QStringList& arguments = {}, const QList<QPair<QString, QString>>& env = {})
     {
         return finish(launch(payload, arguments, env));
     }
@@ -101,11 +101,12 @@ TEST_P(HookScriptTest, PermissionAnswersArePrintedForTheAgent)
         AgentAnswer answer;
         QByteArray printed;
     } rows[] = {
-        {"allow", AgentAnswer::permission(true),
-         "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"allow\"}}}\n"},
-        {"deny", AgentAnswer::permission(false, QStringLiteral("usa \"make clean\"")),
-         "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"deny\","
-         "\"message\":\"usa \\\"make clean\\\"\"}}}\n"},
+        { "allow", AgentAnswer::permission(true),
+            "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"allow\"}}}"
+            "\n" },
+        { "deny", AgentAnswer::permission(false, QStringLiteral("usa \"make clean\"")),
+            "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"deny\","
+            "\"message\":\"usa \\\"make clean\\\"\"}}}\n" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -124,8 +125,7 @@ TEST_P(HookScriptTest, PermissionAnswersArePrintedForTheAgent)
 TEST_P(HookScriptTest, TheScriptFindsTheAgentProcessThroughProc)
 {
     startBridge();
-    const ScriptRun result =
-        run(R"({"hook_event_name":"Stop","session_id":"s","last_assistant_message":"Fatto."})");
+    const ScriptRun result = run(R"({"hook_event_name":"Stop","session_id":"s","last_assistant_message":"Fatto."})");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.out.isEmpty());
     const auto events = seen();
@@ -148,9 +148,10 @@ TEST_P(HookScriptTest, QuestionsAndNotifyCallsPrintNothing)
     EXPECT_TRUE(question.out.isEmpty());
     EXPECT_EQ(store.session(QStringLiteral("q"))->state.kind, AgentSessionStore::State::Kind::waitingQuestion);
 
-    const ScriptRun notify = run(QByteArray(), {QStringLiteral("codex-notify"),
-                                                QStringLiteral(R"({"type":"agent-turn-complete","thread-id":"t",)"
-                                                               R"("last-assistant-message":"Turno finito."})")});
+    const ScriptRun notify = run(QByteArray(),
+        { QStringLiteral("codex-notify"),
+            QStringLiteral(R"({"type":"agent-turn-complete","thread-id":"t",)"
+                           R"("last-assistant-message":"Turno finito."})") });
     EXPECT_EQ(notify.exitCode, 0);
     EXPECT_TRUE(notify.out.isEmpty());
     const auto events = seen();
@@ -165,9 +166,8 @@ TEST_P(HookScriptTest, EnvironmentValuesWithQuotesBackslashesAndNewlinesArriveIn
     startBridge();
     const QString awkward = QStringLiteral("a \"quoted\" \\ value\nsecond line 'x' \u00e8");
     const ScriptRun result = run(R"({"hook_event_name":"Stop","session_id":"env"})", {},
-                                 {{QStringLiteral("TERM_PROGRAM"), awkward},
-                                  {QStringLiteral("TMUX_PANE"), QStringLiteral("%7")},
-                                  {QStringLiteral("TMUX"), QStringLiteral("/tmp/tmux-1/default,3120,0")}});
+        { { QStringLiteral("TERM_PROGRAM"), awkward }, { QStringLiteral("TMUX_PANE"), QStringLiteral("%7") },
+            { QStringLiteral("TMUX"), QStringLiteral("/tmp/tmux-1/default,3120,0") } });
     EXPECT_EQ(result.exitCode, 0);
     const auto events = seen();
     ASSERT_EQ(events.size(), 1);
@@ -185,11 +185,11 @@ TEST_P(HookScriptTest, WithoutABridgeOrWithABadPeerTheScriptPrintsNothingAndExit
     EXPECT_TRUE(result.err.isEmpty());
 
     // A peer that answers garbage, or hangs up without a word.
-    for (const QByteArray& answer : {QByteArray("garbage without a line end"), QByteArray("{\"ok\":true,\"stdout\":\"x\"}\n"),
-                                     QByteArray()}) {
+    for (const QByteArray& answer :
+        { QByteArray("garbage without a line end"), QByteArray("{\"ok\":true,\"stdout\":\"x\"}\n"), QByteArray() }) {
         SCOPED_TRACE(answer.constData());
         const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         QFile::remove(path);
         std::strcpy(address.sun_path, path.toLocal8Bit().constData());

@@ -5,7 +5,7 @@
 AgentSummaryStandIn::AgentSummaryStandIn()
 {
     m_server.post("/api/agent/summary", [this](const httplib::Request& request, httplib::Response& response) {
-        Reply reply{500, "{}", false};
+        Reply reply { 500, "{}", false };
         {
             std::unique_lock lock(m_mutex);
             StandInServer::Received received;

@@ -69,7 +69,7 @@ std::optional<QByteArray> readRequestLine(int fd, qint64 cap)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0)
             return buffer.isEmpty() ? std::nullopt : std::optional<QByteArray>(buffer);
-        pollfd pfd{fd, POLLIN, 0};
+        pollfd pfd { fd, POLLIN, 0 };
         const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
@@ -88,7 +88,7 @@ std::optional<QByteArray> readRequestLine(int fd, qint64 cap)
 
 bool peerIsSameUser(int fd)
 {
-    ucred credentials{};
+    ucred credentials {};
     socklen_t length = sizeof credentials;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
@@ -131,7 +131,7 @@ struct AgentBridgeServer::Core {
     QString socketPath;
     std::optional<std::pair<dev_t, ino_t>> socketIdentity;
     std::thread acceptThread;
-    std::atomic<int> connections{0};
+    std::atomic<int> connections { 0 };
 
     // Copied at start so connection threads never read the server's fields.
     double defaultWaitSeconds = 540;
@@ -164,7 +164,10 @@ QString AgentBridgeServer::StartError::description() const
     return {};
 }
 
-AgentBridgeServer::AgentBridgeServer() : m_core(std::make_shared<Core>()) { }
+AgentBridgeServer::AgentBridgeServer()
+    : m_core(std::make_shared<Core>())
+{
+}
 
 AgentBridgeServer::~AgentBridgeServer()
 {
@@ -207,34 +210,34 @@ std::optional<AgentBridgeServer::StartError> AgentBridgeServer::startBridge(cons
     const QString path = requested ? *requested : defaultSocketPath();
     const QByteArray encoded = QFile::encodeName(path);
     if (path.toUtf8().size() > maximumPathBytes || encoded.size() >= int(sizeof(sockaddr_un::sun_path)))
-        return StartError{StartError::Kind::pathTooLong, path, 0};
+        return StartError { StartError::Kind::pathTooLong, path, 0 };
 
     QDir().mkpath(QFileInfo(path).absolutePath());
 
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, encoded.constData(), encoded.size());
     const auto addressLength = socklen_t(offsetof(sockaddr_un, sun_path) + encoded.size() + 1);
 
     // Only a stale socket (one that refuses connections) is ours to replace; anything else stays.
-    struct stat existing{};
+    struct stat existing { };
     if (::lstat(encoded.constData(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode))
-            return StartError{StartError::Kind::pathNotSocket, path, 0};
+            return StartError { StartError::Kind::pathNotSocket, path, 0 };
         const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), addressLength) == 0;
         const int probeError = errno;
         if (probe >= 0)
             ::close(probe);
         if (live)
-            return StartError{StartError::Kind::pathInUse, path, 0};
+            return StartError { StartError::Kind::pathInUse, path, 0 };
         if (probeError == ECONNREFUSED || probeError == ENOENT)
             ::unlink(encoded.constData());
     }
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return StartError{StartError::Kind::socketFailed, path, errno};
+        return StartError { StartError::Kind::socketFailed, path, errno };
     // Owner-only from the moment the file exists: nobody else can connect even briefly.
     const mode_t previousMask = ::umask(0177);
     const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), addressLength);
@@ -242,20 +245,20 @@ std::optional<AgentBridgeServer::StartError> AgentBridgeServer::startBridge(cons
     ::umask(previousMask);
     if (bound != 0) {
         ::close(fd);
-        return StartError{StartError::Kind::bindFailed, path, bindError};
+        return StartError { StartError::Kind::bindFailed, path, bindError };
     }
     ::chmod(encoded.constData(), 0600);
     if (::listen(fd, 16) != 0) {
         const int listenError = errno;
         ::close(fd);
         ::unlink(encoded.constData());
-        return StartError{StartError::Kind::listenFailed, path, listenError};
+        return StartError { StartError::Kind::listenFailed, path, listenError };
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
     core.listenFD = fd;
     core.socketPath = path;
-    struct stat created{};
+    struct stat created { };
     if (::stat(encoded.constData(), &created) == 0)
         core.socketIdentity = std::make_pair(created.st_dev, created.st_ino);
     else
@@ -286,7 +289,7 @@ void AgentBridgeServer::stopBridge()
     core.stopFD = -1;
     if (core.socketIdentity) {
         const QByteArray encoded = QFile::encodeName(core.socketPath);
-        struct stat current{};
+        struct stat current { };
         if (::lstat(encoded.constData(), &current) == 0 && current.st_dev == core.socketIdentity->first
             && current.st_ino == core.socketIdentity->second)
             ::unlink(encoded.constData());
@@ -308,7 +311,7 @@ void AgentBridgeServer::Core::acceptLoop(std::weak_ptr<Core> weak, int listenFD,
 {
     ::pthread_setname_np(::pthread_self(), "qv.agentbridge");
     for (;;) {
-        pollfd fds[2] = {{listenFD, POLLIN, 0}, {stopFD, POLLIN, 0}};
+        pollfd fds[2] = { { listenFD, POLLIN, 0 }, { stopFD, POLLIN, 0 } };
         const int ready = ::poll(fds, 2, -1);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -333,7 +336,7 @@ void AgentBridgeServer::Core::acceptLoop(std::weak_ptr<Core> weak, int listenFD,
         ::pthread_attr_init(&attributes);
         ::pthread_attr_setstacksize(&attributes, 524288);
         ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        auto* start = new ConnectionStart{weak, client};
+        auto* start = new ConnectionStart { weak, client };
         pthread_t thread;
         const int created = ::pthread_create(
             &thread, &attributes,
@@ -393,7 +396,8 @@ std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentE
     runOnMainSync([&] {
         pending = target->handleAgentEvent(event);
         if (pending)
-            target->setWaiter(pending->requestID, [box](const std::optional<AgentAnswer>& answer) { box->deliver(answer); });
+            target->setWaiter(
+                pending->requestID, [box](const std::optional<AgentAnswer>& answer) { box->deliver(answer); });
     });
     if (!pending)
         return std::nullopt;
@@ -408,7 +412,7 @@ std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentE
         if (left.count() <= 0)
             break;
         // The client socket is polled for hang-up only (no POLLIN: a half-closed client stays readable).
-        pollfd fds[2] = {{box->wakeFD, POLLIN, 0}, {fd, 0, 0}};
+        pollfd fds[2] = { { box->wakeFD, POLLIN, 0 }, { fd, 0, 0 } };
         const int ready = ::poll(fds, 2, static_cast<int>(std::min<qint64>(left.count(), 60000)));
         if (ready < 0 && errno == EINTR)
             continue;
@@ -437,7 +441,8 @@ std::optional<QString> AgentBridgeServer::hookReplyJSON(const AgentAnswer& answe
 {
     if (event.kind != AgentEvent::Kind::permissionRequest || answer.kind != AgentAnswer::Kind::permission)
         return std::nullopt;
-    const QString head = QStringLiteral("{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":");
+    const QString head
+        = QStringLiteral("{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":");
     if (answer.allow)
         return head + QStringLiteral("{\"behavior\":\"allow\"}}}");
     QString decision = QStringLiteral("{\"behavior\":\"deny\"");

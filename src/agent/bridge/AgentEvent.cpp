@@ -24,8 +24,8 @@ AgentEvent make(AgentEvent::Kind kind, AgentEventCommon common)
 }
 } // namespace
 
-AgentEvent AgentEvent::sessionStart(AgentEventCommon common, std::optional<QString> source,
-                                    std::optional<QString> model, std::optional<QString> title)
+AgentEvent AgentEvent::sessionStart(
+    AgentEventCommon common, std::optional<QString> source, std::optional<QString> model, std::optional<QString> title)
 {
     AgentEvent event = make(Kind::sessionStart, std::move(common));
     event.source = std::move(source);
@@ -48,8 +48,8 @@ AgentEvent AgentEvent::promptSubmitted(AgentEventCommon common, int promptLength
     return event;
 }
 
-AgentEvent AgentEvent::permissionRequest(AgentEventCommon common, QString tool, JSONValue input,
-                                         std::optional<QString> toolUseID)
+AgentEvent AgentEvent::permissionRequest(
+    AgentEventCommon common, QString tool, JSONValue input, std::optional<QString> toolUseID)
 {
     AgentEvent event = make(Kind::permissionRequest, std::move(common));
     event.tool = std::move(tool);
@@ -77,8 +77,8 @@ AgentEvent AgentEvent::stop(AgentEventCommon common, std::optional<QString> last
     return event;
 }
 
-AgentEvent AgentEvent::notification(AgentEventCommon common, std::optional<QString> message,
-                                    std::optional<QString> title, std::optional<QString> type)
+AgentEvent AgentEvent::notification(
+    AgentEventCommon common, std::optional<QString> message, std::optional<QString> title, std::optional<QString> type)
 {
     AgentEvent event = make(Kind::notification, std::move(common));
     event.message = std::move(message);

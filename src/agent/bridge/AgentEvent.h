@@ -16,15 +16,15 @@ std::optional<AgentKind> agentKindFromRawValue(const QString& raw);
 struct AgentAnswer {
     enum class Kind { permission, text };
     Kind kind = Kind::permission;
-    bool allow = false;              // permission
-    std::optional<QString> message;  // permission
-    QString text;                    // text
+    bool allow = false; // permission
+    std::optional<QString> message; // permission
+    QString text; // text
 
     static AgentAnswer permission(bool allow, std::optional<QString> message = std::nullopt)
     {
-        return {Kind::permission, allow, std::move(message), {}};
+        return { Kind::permission, allow, std::move(message), {} };
     }
-    static AgentAnswer freeText(QString text) { return {Kind::text, false, std::nullopt, std::move(text)}; }
+    static AgentAnswer freeText(QString text) { return { Kind::text, false, std::nullopt, std::move(text) }; }
     bool operator==(const AgentAnswer&) const = default;
 };
 
@@ -60,15 +60,15 @@ struct AgentEventCommon {
 // their defaults, so equality over every field is equality of the case and its payload).
 struct AgentEvent {
     enum class Kind {
-        sessionStart,      // source, model, title
-        sessionEnd,        // reason
-        promptSubmitted,   // promptLength
+        sessionStart, // source, model, title
+        sessionEnd, // reason
+        promptSubmitted, // promptLength
         permissionRequest, // tool, input, toolUseID
-        question,          // questions
-        questionAnswered,  // none
-        stop,              // lastMessage
-        notification,      // message, title, type
-        turnComplete,      // lastMessage
+        question, // questions
+        questionAnswered, // none
+        stop, // lastMessage
+        notification, // message, title, type
+        turnComplete, // lastMessage
     };
     Kind kind = Kind::sessionStart;
     AgentEventCommon common;
@@ -87,16 +87,16 @@ struct AgentEvent {
     std::optional<QString> type;
 
     static AgentEvent sessionStart(AgentEventCommon common, std::optional<QString> source = {},
-                                   std::optional<QString> model = {}, std::optional<QString> title = {});
+        std::optional<QString> model = {}, std::optional<QString> title = {});
     static AgentEvent sessionEnd(AgentEventCommon common, std::optional<QString> reason = {});
     static AgentEvent promptSubmitted(AgentEventCommon common, int promptLength);
-    static AgentEvent permissionRequest(AgentEventCommon common, QString tool, JSONValue input,
-                                        std::optional<QString> toolUseID = {});
+    static AgentEvent permissionRequest(
+        AgentEventCommon common, QString tool, JSONValue input, std::optional<QString> toolUseID = {});
     static AgentEvent question(AgentEventCommon common, QList<AgentQuestion> questions);
     static AgentEvent questionAnswered(AgentEventCommon common);
     static AgentEvent stop(AgentEventCommon common, std::optional<QString> lastMessage = {});
     static AgentEvent notification(AgentEventCommon common, std::optional<QString> message = {},
-                                   std::optional<QString> title = {}, std::optional<QString> type = {});
+        std::optional<QString> title = {}, std::optional<QString> type = {});
     static AgentEvent turnComplete(AgentEventCommon common, std::optional<QString> lastMessage = {});
 
     bool operator==(const AgentEvent&) const = default;

@@ -30,7 +30,7 @@ QJsonObject parseRoot(const AgentHooksInstaller::Bytes& document)
     if (!document || document->isEmpty())
         return {};
     const QJsonDocument parsed = QJsonDocument::fromJson(*document);
-    return parsed.isObject() ? parsed.object() : QJsonObject{};
+    return parsed.isObject() ? parsed.object() : QJsonObject {};
 }
 
 // Bytes that hold something but are not a JSON object: a file the user may still need.
@@ -38,7 +38,7 @@ bool isUnparsable(const AgentHooksInstaller::Bytes& document)
 {
     if (!document || document->trimmed().isEmpty())
         return false;
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument parsed = QJsonDocument::fromJson(*document, &error);
     return error.error != QJsonParseError::NoError || !parsed.isObject();
 }
@@ -55,7 +55,7 @@ bool isArrayOfObjects(const QJsonValue& value)
 
 std::optional<QByteArray> readResource(const QString& name)
 {
-    for (const QString& folder : {resourcesDirectory(), QStringLiteral(QV_DEV_RESOURCES)}) {
+    for (const QString& folder : { resourcesDirectory(), QStringLiteral(QV_DEV_RESOURCES) }) {
         if (folder.isEmpty())
             continue;
         if (auto bytes = readWholeFile(QDir(folder).filePath(name)))
@@ -75,13 +75,14 @@ bool installBytes(const QString& destination, const QByteArray& bytes, const QSt
             return false;
         }
     }
-    QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(destination,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther);
     return true;
 }
 
 bool writeSettings(const QString& file, const QString& scriptPath, const QList<AgentHooksInstaller::HookSpec>& specs,
-                   const std::optional<QString>& argument, bool createWhenMissing)
+    const std::optional<QString>& argument, bool createWhenMissing)
 {
     const auto current = readWholeFile(file);
     if (!current && !createWhenMissing)
@@ -112,14 +113,15 @@ fs::path toPath(const QString& path)
 const QList<AgentHooksInstaller::HookSpec>& AgentHooksInstaller::claudeHookSpecs()
 {
     static const QList<HookSpec> specs = {
-        {QStringLiteral("SessionStart"), std::nullopt, 10, std::nullopt},
-        {QStringLiteral("SessionEnd"), std::nullopt, 5, std::nullopt},
-        {QStringLiteral("UserPromptSubmit"), std::nullopt, 5, std::nullopt},
-        {QStringLiteral("PermissionRequest"), std::nullopt, 600, QStringLiteral("In attesa della risposta in Quenvale")},
-        {QStringLiteral("PreToolUse"), QStringLiteral("AskUserQuestion"), 5, std::nullopt},
-        {QStringLiteral("PostToolUse"), QStringLiteral("AskUserQuestion"), 5, std::nullopt},
-        {QStringLiteral("Stop"), std::nullopt, 10, std::nullopt},
-        {QStringLiteral("Notification"), std::nullopt, 5, std::nullopt},
+        { QStringLiteral("SessionStart"), std::nullopt, 10, std::nullopt },
+        { QStringLiteral("SessionEnd"), std::nullopt, 5, std::nullopt },
+        { QStringLiteral("UserPromptSubmit"), std::nullopt, 5, std::nullopt },
+        { QStringLiteral("PermissionRequest"), std::nullopt, 600,
+            QStringLiteral("In attesa della risposta in Quenvale") },
+        { QStringLiteral("PreToolUse"), QStringLiteral("AskUserQuestion"), 5, std::nullopt },
+        { QStringLiteral("PostToolUse"), QStringLiteral("AskUserQuestion"), 5, std::nullopt },
+        { QStringLiteral("Stop"), std::nullopt, 10, std::nullopt },
+        { QStringLiteral("Notification"), std::nullopt, 5, std::nullopt },
     };
     return specs;
 }
@@ -128,13 +130,14 @@ const QList<AgentHooksInstaller::HookSpec>& AgentHooksInstaller::codexHookSpecs(
 {
     static const QString matcher = QStringLiteral("request_user_input|requestUserInput");
     static const QList<HookSpec> specs = {
-        {QStringLiteral("SessionStart"), std::nullopt, 10, std::nullopt},
-        {QStringLiteral("SessionEnd"), std::nullopt, 3, std::nullopt},
-        {QStringLiteral("UserPromptSubmit"), std::nullopt, 5, std::nullopt},
-        {QStringLiteral("PermissionRequest"), std::nullopt, 600, QStringLiteral("In attesa della risposta in Quenvale")},
-        {QStringLiteral("PreToolUse"), matcher, 5, std::nullopt},
-        {QStringLiteral("PostToolUse"), matcher, 5, std::nullopt},
-        {QStringLiteral("Stop"), std::nullopt, 10, std::nullopt},
+        { QStringLiteral("SessionStart"), std::nullopt, 10, std::nullopt },
+        { QStringLiteral("SessionEnd"), std::nullopt, 3, std::nullopt },
+        { QStringLiteral("UserPromptSubmit"), std::nullopt, 5, std::nullopt },
+        { QStringLiteral("PermissionRequest"), std::nullopt, 600,
+            QStringLiteral("In attesa della risposta in Quenvale") },
+        { QStringLiteral("PreToolUse"), matcher, 5, std::nullopt },
+        { QStringLiteral("PostToolUse"), matcher, 5, std::nullopt },
+        { QStringLiteral("Stop"), std::nullopt, 10, std::nullopt },
     };
     return specs;
 }
@@ -178,7 +181,8 @@ QString AgentHooksInstaller::hookSenderProgram()
 {
     const QStringList candidates = {
         QDir(resourcesDirectory()).filePath(hookSenderName),
-        QCoreApplication::instance() ? QDir(QCoreApplication::applicationDirPath()).filePath(hookSenderName) : QString(),
+        QCoreApplication::instance() ? QDir(QCoreApplication::applicationDirPath()).filePath(hookSenderName)
+                                     : QString(),
         QStringLiteral(QV_HOOK_SENDER_BUILD_PATH),
     };
     for (const QString& candidate : candidates)
@@ -202,7 +206,8 @@ bool AgentHooksInstaller::installHookScript(const QString& destination)
         return false;
     }
     const QString senderDestination = QFileInfo(destination).absoluteDir().filePath(hookSenderName);
-    if (!installBytes(senderDestination, *senderBytes, QStringLiteral("AGENT hooks: scrittura qv-hook-send fallita — ")))
+    if (!installBytes(
+            senderDestination, *senderBytes, QStringLiteral("AGENT hooks: scrittura qv-hook-send fallita — ")))
         return false;
     return installBytes(destination, *script, QStringLiteral("AGENT hooks: scrittura qv-hook.sh fallita — "));
 }
@@ -239,12 +244,11 @@ QString AgentHooksInstaller::hookCommand(const QString& scriptPath, const std::o
 
 QJsonObject AgentHooksInstaller::hookEntry(const HookSpec& spec, const QString& command)
 {
-    QJsonObject hook{{QStringLiteral("type"), QStringLiteral("command")},
-                     {QStringLiteral("command"), command},
-                     {QStringLiteral("timeout"), spec.timeout}};
+    QJsonObject hook { { QStringLiteral("type"), QStringLiteral("command") }, { QStringLiteral("command"), command },
+        { QStringLiteral("timeout"), spec.timeout } };
     if (spec.statusMessage)
         hook.insert(QStringLiteral("statusMessage"), *spec.statusMessage);
-    QJsonObject entry{{QStringLiteral("hooks"), QJsonArray{hook}}};
+    QJsonObject entry { { QStringLiteral("hooks"), QJsonArray { hook } } };
     if (spec.matcher)
         entry.insert(QStringLiteral("matcher"), *spec.matcher);
     return entry;
@@ -264,7 +268,7 @@ bool AgentHooksInstaller::isOwnCommand(const QString& command, const QString& sc
     // defeat the quote rule below and leave a duplicate at every merge).
     if (text == hookCommand(scriptPath, std::nullopt) || text == hookCommand(scriptPath, codexArgument))
         return true;
-    for (const QChar quote : {QLatin1Char('\''), QLatin1Char('"')}) {
+    for (const QChar quote : { QLatin1Char('\''), QLatin1Char('"') }) {
         if (text.startsWith(quote)) {
             const qsizetype next = text.indexOf(quote, 1);
             if (next > 0)
@@ -308,7 +312,7 @@ std::optional<QJsonArray> AgentHooksInstaller::removeOwnEntries(const QJsonValue
 
 QByteArray AgentHooksInstaller::settingsJSONData(const QJsonObject& root)
 {
-    QByteArray bytes = writeJson(root, JsonStyle{true, true, false});
+    QByteArray bytes = writeJson(root, JsonStyle { true, true, false });
     if (bytes.isEmpty())
         return QByteArrayLiteral("{}\n");
     if (!bytes.endsWith('\n'))
@@ -317,13 +321,13 @@ QByteArray AgentHooksInstaller::settingsJSONData(const QJsonObject& root)
 }
 
 QByteArray AgentHooksInstaller::mergeHooks(const Bytes& document, const QString& scriptPath,
-                                           const QList<HookSpec>& specs, const std::optional<QString>& argument)
+    const QList<HookSpec>& specs, const std::optional<QString>& argument)
 {
     QJsonObject root = parseRoot(document);
     QJsonObject hooks = root.value(QStringLiteral("hooks")).toObject();
     const QString command = hookCommand(scriptPath, argument);
     for (const HookSpec& spec : specs) {
-        QJsonArray list = removeOwnEntries(hooks.value(spec.event), scriptPath).value_or(QJsonArray{});
+        QJsonArray list = removeOwnEntries(hooks.value(spec.event), scriptPath).value_or(QJsonArray {});
         list.append(hookEntry(spec, command));
         hooks.insert(spec.event, list);
     }
@@ -390,8 +394,8 @@ bool AgentHooksInstaller::hasOwnHooks(const Bytes& document, const QString& scri
     return false;
 }
 
-bool AgentHooksInstaller::writeClaudeHooks(const QString& settingsFile, const QString& scriptPath,
-                                           bool createWhenMissing)
+bool AgentHooksInstaller::writeClaudeHooks(
+    const QString& settingsFile, const QString& scriptPath, bool createWhenMissing)
 {
     return writeSettings(settingsFile, scriptPath, claudeHookSpecs(), std::nullopt, createWhenMissing);
 }
@@ -401,8 +405,8 @@ bool AgentHooksInstaller::writeCodexHooks(const QString& hooksFile, const QStrin
     return writeSettings(hooksFile, scriptPath, codexHookSpecs(), codexArgument, true);
 }
 
-bool AgentHooksInstaller::replaceFileKeepingBackup(const QString& file, const Bytes& oldBytes,
-                                                   const QByteArray& newBytes)
+bool AgentHooksInstaller::replaceFileKeepingBackup(
+    const QString& file, const Bytes& oldBytes, const QByteArray& newBytes)
 {
     if (oldBytes && *oldBytes == newBytes)
         return true;
@@ -426,8 +430,8 @@ bool AgentHooksInstaller::replaceFileKeepingBackup(const QString& file, const By
     return writeFileAtomically(target, newBytes, nullptr, mode);
 }
 
-bool AgentHooksInstaller::activateCodexLauncher(const QString& link, const QString& keptLink, const QString& launcher,
-                                                const QString& appCodex)
+bool AgentHooksInstaller::activateCodexLauncher(
+    const QString& link, const QString& keptLink, const QString& launcher, const QString& appCodex)
 {
     const fs::path linkPath = toPath(link), keptPath = toPath(keptLink), launcherPath = toPath(launcher);
     std::error_code ec;
@@ -450,7 +454,8 @@ bool AgentHooksInstaller::activateCodexLauncher(const QString& link, const QStri
         std::error_code ignored;
         if (!fs::exists(fs::symlink_status(linkPath, ignored)))
             fs::create_symlink(destination, linkPath, ignored);
-        qv::log(QStringLiteral("AGENT hooks: launcher Codex non attivato — ") + QString::fromStdString(error.message()));
+        qv::log(
+            QStringLiteral("AGENT hooks: launcher Codex non attivato — ") + QString::fromStdString(error.message()));
         return false;
     };
     fs::create_directories(linkPath.parent_path(), ec);
@@ -487,7 +492,7 @@ bool AgentHooksInstaller::restoreCodexLauncher(const QString& link, const QStrin
         return false;
     auto fail = [&](const std::error_code& error) {
         qv::log(QStringLiteral("AGENT hooks: launcher Codex non ripristinato — ")
-                + QString::fromStdString(error.message()));
+            + QString::fromStdString(error.message()));
         return false;
     };
     fs::remove(linkPath, ec);

@@ -28,7 +28,8 @@ public:
     static inline const QString hookScriptName = QStringLiteral("qv-hook.sh");
     static inline const QString hookSenderName = QStringLiteral("qv-hook-send");
     static inline const QString launcherName = QStringLiteral("qv-codex-launcher.sh");
-    static inline const QString appCodexExecutable = QStringLiteral("/Applications/ChatGPT.app/Contents/Resources/codex");
+    static inline const QString appCodexExecutable
+        = QStringLiteral("/Applications/ChatGPT.app/Contents/Resources/codex");
 
     // Locations under a home folder and a hooks folder.
     static QString claudeSettingsPath(const QString& home);
@@ -50,7 +51,7 @@ public:
 
     // Internal steps, public for tests.
     static QByteArray mergeHooks(const Bytes& document, const QString& scriptPath, const QList<HookSpec>& specs,
-                                 const std::optional<QString>& argument);
+        const std::optional<QString>& argument);
     static QString hookCommand(const QString& scriptPath, const std::optional<QString>& argument);
     static QJsonObject hookEntry(const HookSpec& spec, const QString& command);
     static bool isOwnCommand(const QString& command, const QString& scriptPath);
@@ -65,8 +66,8 @@ public:
     static bool replaceFileKeepingBackup(const QString& file, const Bytes& oldBytes, const QByteArray& newBytes);
 
     // Codex launcher and the old notify line of ~/.codex/config.toml.
-    static bool activateCodexLauncher(const QString& link, const QString& keptLink, const QString& launcher,
-                                      const QString& appCodex);
+    static bool activateCodexLauncher(
+        const QString& link, const QString& keptLink, const QString& launcher, const QString& appCodex);
     static bool restoreCodexLauncher(const QString& link, const QString& keptLink, const QString& launcher);
     static std::optional<int> notifyLineIndex(const QStringList& lines);
     static bool hasNotifyLine(const QString& configText, const QString& scriptPath);

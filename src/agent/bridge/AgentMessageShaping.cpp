@@ -62,15 +62,15 @@ QString stripInlineEmphasis(const QString& text)
 {
     static const QList<QRegularExpression> markers = [] {
         QList<QRegularExpression> list;
-        for (const char* marker : {"\\*\\*", "__", "~~"}) {
+        for (const char* marker : { "\\*\\*", "__", "~~" }) {
             const QString m = QString::fromLatin1(marker);
             list.append(icu(QStringLiteral("(?<![\\w/.*~])") + m + QStringLiteral("(?=\\S)(.+?)(?<=\\S)") + m
-                            + QStringLiteral("(?![\\w/*~]|\\.\\w)")));
+                + QStringLiteral("(?![\\w/*~]|\\.\\w)")));
         }
         return list;
     }();
-    static const QRegularExpression single =
-        icu(QStringLiteral("(?<![\\w/.*~])\\*(?=[^\\s*])([^*\\n]+?)(?<=[^\\s*])\\*(?![\\w/*~]|\\.\\w)"));
+    static const QRegularExpression single
+        = icu(QStringLiteral("(?<![\\w/.*~])\\*(?=[^\\s*])([^*\\n]+?)(?<=[^\\s*])\\*(?![\\w/*~]|\\.\\w)"));
     QString out = text;
     for (const QRegularExpression& marker : markers)
         out.replace(marker, QStringLiteral("\\1"));
@@ -195,6 +195,6 @@ QString clipMiddle(const QString& text, int limit, int head, int tail, const std
         }
     const QString word = translate(QStringLiteral("caratteri"), QStringLiteral("characters"), lang);
     return AgentText::trimBlanks(characters.left(b)) + QStringLiteral(" [\u2026") + QString::number(c - b)
-           + QLatin1Char(' ') + word + QStringLiteral("\u2026] ") + AgentText::trimBlanks(characters.mid(c));
+        + QLatin1Char(' ') + word + QStringLiteral("\u2026] ") + AgentText::trimBlanks(characters.mid(c));
 }
 } // namespace AgentMessageShaping

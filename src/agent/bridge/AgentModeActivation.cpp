@@ -56,7 +56,8 @@ QString AgentModeActivation::Locations::codexKeptLink() const
 }
 
 AgentModeActivation::AgentModeActivation(QObject* parent)
-    : QObject(parent), m_queue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.agentmode")))
+    : QObject(parent)
+    , m_queue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.agentmode")))
 {
 }
 
@@ -70,7 +71,7 @@ AgentModeActivation& AgentModeActivation::shared()
 
 AgentModeActivation::Locations AgentModeActivation::defaultLocations()
 {
-    return {homeDirectory(), QDir(appSupportDirectory()).filePath(QStringLiteral("hooks"))};
+    return { homeDirectory(), QDir(appSupportDirectory()).filePath(QStringLiteral("hooks")) };
 }
 
 bool AgentModeActivation::agentBridgeSetting()
@@ -87,10 +88,8 @@ bool AgentModeActivation::agentHooksInstalled(const Locations& locations)
     return AgentHooksInstaller::hasNotifyLine(readConfigText(locations.codexConfig()), script);
 }
 
-AgentModeActivation::AlignFlags AgentModeActivation::alignInstalledHooks(const QString& claudeSettings,
-                                                                         const QString& codexHooks,
-                                                                         const QString& codexConfig,
-                                                                         const QString& scriptPath)
+AgentModeActivation::AlignFlags AgentModeActivation::alignInstalledHooks(
+    const QString& claudeSettings, const QString& codexHooks, const QString& codexConfig, const QString& scriptPath)
 {
     AlignFlags flags;
     const auto claude = readWholeFile(claudeSettings);
@@ -121,23 +120,21 @@ AgentModeActivation::AlignFlags AgentModeActivation::alignInstalledHooks(const Q
     return flags;
 }
 
-AgentModeActivation::Result AgentModeActivation::applyAgentMode(bool enabled, bool realign,
-                                                                const Locations& locations, AgentBridgeServer& bridge,
-                                                                QString* failure)
+AgentModeActivation::Result AgentModeActivation::applyAgentMode(
+    bool enabled, bool realign, const Locations& locations, AgentBridgeServer& bridge, QString* failure)
 {
     const bool installed = agentHooksInstalled(locations);
     if (enabled && installed) {
         AgentHooksInstaller::installHookScript(locations.hookScript());
         AgentHooksInstaller::installCodexLauncher(locations.codexLauncher());
         if (realign) {
-            const AlignFlags flags = alignInstalledHooks(locations.claudeSettings(), locations.codexHooks(),
-                                                         locations.codexConfig(), locations.hookScript());
+            const AlignFlags flags = alignInstalledHooks(
+                locations.claudeSettings(), locations.codexHooks(), locations.codexConfig(), locations.hookScript());
             if (flags.codex)
                 AgentHooksInstaller::activateCodexLauncher(locations.codexLink(), locations.codexKeptLink(),
-                                                           locations.codexLauncher(),
-                                                           AgentHooksInstaller::appCodexExecutable);
+                    locations.codexLauncher(), AgentHooksInstaller::appCodexExecutable);
             qv::log(QStringLiteral("AGENT hooks: allineati (Claude=") + boolText(flags.claude)
-                    + QStringLiteral(" Codex=") + boolText(flags.codex) + QStringLiteral(")"));
+                + QStringLiteral(" Codex=") + boolText(flags.codex) + QStringLiteral(")"));
         }
         if (const auto error = bridge.startBridge()) {
             const QString description = error->description();
@@ -150,7 +147,7 @@ AgentModeActivation::Result AgentModeActivation::applyAgentMode(bool enabled, bo
     }
     bridge.stopBridge();
     qv::log(QStringLiteral("AGENT modalità: ")
-            + (enabled ? QStringLiteral("in attesa di collegamento") : QStringLiteral("spenta")));
+        + (enabled ? QStringLiteral("in attesa di collegamento") : QStringLiteral("spenta")));
     return enabled ? Result::waiting : Result::off;
 }
 

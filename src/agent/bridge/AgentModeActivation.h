@@ -50,10 +50,10 @@ public:
 
     static bool agentHooksInstalled(const Locations& locations);
     static AlignFlags alignInstalledHooks(const QString& claudeSettings, const QString& codexHooks,
-                                          const QString& codexConfig, const QString& scriptPath);
+        const QString& codexConfig, const QString& scriptPath);
     // The background step; the bridge description of a failed start lands in failure.
-    static Result applyAgentMode(bool enabled, bool realign, const Locations& locations, AgentBridgeServer& bridge,
-                                 QString* failure = nullptr);
+    static Result applyAgentMode(
+        bool enabled, bool realign, const Locations& locations, AgentBridgeServer& bridge, QString* failure = nullptr);
     // The main-thread step.
     void applyAgentConnection(Result result, const QString& failure = {});
 

@@ -7,7 +7,7 @@
 
 std::optional<AgentRequest> AgentRequest::fromJson(const QByteArray& line)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;

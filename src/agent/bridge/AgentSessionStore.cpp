@@ -31,7 +31,8 @@ AgentSessionStore::State AgentSessionStore::State::done(QString digest, std::opt
     return state;
 }
 
-AgentSessionStore::AgentSessionStore(QObject* parent) : QObject(parent)
+AgentSessionStore::AgentSessionStore(QObject* parent)
+    : QObject(parent)
 {
     m_liveness = [](qint32 pid, const std::optional<QString>& start) { return ProcessProbe::isAlive(pid, start); };
 }
@@ -104,7 +105,7 @@ std::optional<AgentSessionStore::Pending> AgentSessionStore::handleAgentEvent(co
         const QString summary = AgentText::summarizeToolInput(event.tool, event.input, 100000);
         s.state = State::waitingPermission(event.tool, summary, id);
         m_pendingEvents.insert(id, event);
-        result = Pending{id, s.id, event};
+        result = Pending { id, s.id, event };
         break;
     }
     case K::question:

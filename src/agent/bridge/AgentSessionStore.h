@@ -21,18 +21,21 @@ public:
     struct State {
         enum class Kind { waitingPermission, waitingQuestion, done, idle, working, needsInput, closed };
         Kind kind = Kind::idle;
-        QString tool;                  // waitingPermission
-        QString summary;               // waitingPermission
-        QString requestID;             // waitingPermission, waitingQuestion
+        QString tool; // waitingPermission
+        QString summary; // waitingPermission
+        QString requestID; // waitingPermission, waitingQuestion
         QList<AgentQuestion> questions; // waitingQuestion
-        QString digest;                // done
+        QString digest; // done
         std::optional<QString> detail; // done
 
-        static State of(Kind kind) { return State{kind, {}, {}, {}, {}, {}, {}}; }
+        static State of(Kind kind) { return State { kind, {}, {}, {}, {}, {}, {} }; }
         static State waitingPermission(QString tool, QString summary, QString requestID);
         static State waitingQuestion(QList<AgentQuestion> questions, QString requestID);
         static State done(QString digest, std::optional<QString> detail);
-        [[nodiscard]] bool isWaiting() const { return kind == Kind::waitingPermission || kind == Kind::waitingQuestion; }
+        [[nodiscard]] bool isWaiting() const
+        {
+            return kind == Kind::waitingPermission || kind == Kind::waitingQuestion;
+        }
         bool operator==(const State&) const = default;
     };
 

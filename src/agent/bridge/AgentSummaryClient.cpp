@@ -17,7 +17,6 @@
 
 #include <thread>
 
-
 namespace {
 QString keyText(const AgentSummaryClient::Key& key)
 {
@@ -25,7 +24,8 @@ QString keyText(const AgentSummaryClient::Key& key)
 }
 } // namespace
 
-AgentSummaryClient::AgentSummaryClient(QObject* parent) : QObject(parent)
+AgentSummaryClient::AgentSummaryClient(QObject* parent)
+    : QObject(parent)
 {
     transport = [](const HttpRequest& request) { return HttpClient::perform(request); };
     // No account token until the account services provide one: the network is then skipped.
@@ -104,8 +104,8 @@ std::optional<QString> AgentSummaryClient::cached(const Key& key) const
     return *it;
 }
 
-std::shared_ptr<AgentSummaryClient::Task> AgentSummaryClient::fetchAgentSummary(const AgentSummaryRequest& request,
-                                                                                Completion completion)
+std::shared_ptr<AgentSummaryClient::Task> AgentSummaryClient::fetchAgentSummary(
+    const AgentSummaryRequest& request, Completion completion)
 {
     requireMainThread("AgentSummaryClient::fetchAgentSummary");
     const Key key = makeKey(request);
@@ -114,7 +114,8 @@ std::shared_ptr<AgentSummaryClient::Task> AgentSummaryClient::fetchAgentSummary(
         completion(*hit);
         return nullptr;
     }
-    const QString localText = LocalAgentSummaries::localAgentSummary(request.kind, request.text, request.tool, key.lang);
+    const QString localText
+        = LocalAgentSummaries::localAgentSummary(request.kind, request.text, request.tool, key.lang);
     completion(localText);
     if (request.kind == AgentSummaryKind::permission || (cloudEnabled && !cloudEnabled()))
         return nullptr;
@@ -134,13 +135,13 @@ std::shared_ptr<AgentSummaryClient::Task> AgentSummaryClient::fetchAgentSummary(
     HttpRequest http;
     http.method = "POST";
     http.url = url;
-    http.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token->toUtf8()}};
+    http.headers = { { "Content-Type", "application/json" }, { "Authorization", "Bearer " + token->toUtf8() } };
     http.body = requestBody(request, key.lang);
     http.timeout = std::chrono::milliseconds(qint64(std::max(timeout, 0.0) * 1000.0));
     http.connectTimeout = std::min(http.connectTimeout, http.timeout);
     ++m_networkRequests;
-    auto task = std::make_shared<Task>(Task{QUuid::createUuid()});
-    m_inFlight.insert(text, InFlight{task, {std::move(completion)}});
+    auto task = std::make_shared<Task>(Task { QUuid::createUuid() });
+    m_inFlight.insert(text, InFlight { task, { std::move(completion) } });
 
     QPointer<AgentSummaryClient> self(this);
     const QUuid id = task->id;
@@ -154,8 +155,8 @@ std::shared_ptr<AgentSummaryClient::Task> AgentSummaryClient::fetchAgentSummary(
     return task;
 }
 
-AgentSummaryClient::Outcome AgentSummaryClient::performSummaryFetch(const Transport& transport,
-                                                                    const HttpRequest& request)
+AgentSummaryClient::Outcome AgentSummaryClient::performSummaryFetch(
+    const Transport& transport, const HttpRequest& request)
 {
     Outcome outcome;
     const HttpResult result = transport(request);

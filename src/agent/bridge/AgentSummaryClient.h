@@ -36,7 +36,7 @@ public:
     struct Key {
         AgentSummaryKind kind = AgentSummaryKind::done;
         QString digest; // 32 lower-case hex digits
-        QString lang;   // normalised two-letter code
+        QString lang; // normalised two-letter code
         bool operator==(const Key&) const = default;
     };
     enum class FetchError { timeout, noResponse };
@@ -58,11 +58,11 @@ public:
     Key makeKey(const AgentSummaryRequest& request) const;
     static QByteArray requestBody(const AgentSummaryRequest& request, const QString& lang);
 
-    Transport transport;                                  // default HttpClient::perform
+    Transport transport; // default HttpClient::perform
     std::function<std::optional<QString>()> tokenProvider; // bearer token; none skips the network
     std::function<bool()> cloudEnabled;
     std::function<QString()> languageProvider;
-    QString apiBaseURL;                                   // "/api/agent/summary" is appended
+    QString apiBaseURL; // "/api/agent/summary" is appended
     const Clock* clock = nullptr;
     double timeout = 6;
 

@@ -100,8 +100,8 @@ QString digestLine(const std::optional<QString>& text, int maximum)
     }
     QString line = kept.isEmpty() ? QString() : kept.first();
     while (!line.isEmpty()
-           && (line.front() == QLatin1Char('#') || line.front() == QLatin1Char('>') || line.front() == QLatin1Char('*')
-               || line.front() == QLatin1Char('-')))
+        && (line.front() == QLatin1Char('#') || line.front() == QLatin1Char('>') || line.front() == QLatin1Char('*')
+            || line.front() == QLatin1Char('-')))
         line = trimBlanks(line.mid(1));
     const Graphemes characters(line);
     if (characters.size() > maximum)
@@ -113,7 +113,8 @@ QString digestLine(const std::optional<QString>& text, int maximum)
 
 QString summarizeToolInput(const QString& fallback, const JSONValue& input, int maximum)
 {
-    static const QStringList keys = {"command", "file_path", "path", "url", "pattern", "prompt", "description", "query"};
+    static const QStringList keys
+        = { "command", "file_path", "path", "url", "pattern", "prompt", "description", "query" };
     std::optional<QString> text = input.firstString(keys);
     if (!text && input.isObject()) {
         QStringList names = input.raw().toObject().keys();

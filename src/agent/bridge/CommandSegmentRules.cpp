@@ -14,32 +14,32 @@ struct Rule {
 const QList<Rule>& destructiveRules()
 {
     static const QList<Rule> rules = {
-        {{"sudo"}, QStringLiteral("gira come amministratore (sudo)")},
-        {{"mkfs"}, QStringLiteral("formatta un disco (mkfs)")},
-        {{"killall"}, QStringLiteral("chiude di forza dei processi (killall)")},
-        {{"shred"}, QStringLiteral("sovrascrive un file per renderlo irrecuperabile (shred)")},
-        {{"npm", "publish"}, QStringLiteral("pubblica un pacchetto npm — pubblico e non si ritira")},
-        {{"kubectl", "delete"}, QStringLiteral("cancella risorse su Kubernetes")},
-        {{"terraform", "apply"}, QStringLiteral("applica un piano Terraform all'infrastruttura vera")},
-        {{"terraform", "destroy"}, QStringLiteral("distrugge l'infrastruttura Terraform")},
-        {{"git", "reset", "--hard"}, QStringLiteral("butta via le modifiche non committate (git reset --hard)")},
-        {{"git", "branch", "-d"}, QStringLiteral("cancella un ramo git (branch -D)")},
-        {{"git", "checkout", "--"}, QStringLiteral("ripristina file scartando il lavoro (git checkout --)")},
-        {{"drop", "table"}, QStringLiteral("cancella una tabella del database")},
-        {{"drop", "database"}, QStringLiteral("cancella un intero database")},
-        {{"truncate"}, QStringLiteral("svuota (truncate)")},
-        {{"launchctl", "unload"}, QStringLiteral("scarica un servizio di sistema (launchctl unload)")},
-        {{"defaults", "delete"}, QStringLiteral("cancella preferenze di sistema (defaults delete)")},
-        {{"dd", "if="}, QStringLiteral("scrive a basso livello su un dispositivo (dd)")},
-        {{"wrangler", "deploy"}, QStringLiteral("manda in produzione su Cloudflare (wrangler deploy)")},
+        { { "sudo" }, QStringLiteral("gira come amministratore (sudo)") },
+        { { "mkfs" }, QStringLiteral("formatta un disco (mkfs)") },
+        { { "killall" }, QStringLiteral("chiude di forza dei processi (killall)") },
+        { { "shred" }, QStringLiteral("sovrascrive un file per renderlo irrecuperabile (shred)") },
+        { { "npm", "publish" }, QStringLiteral("pubblica un pacchetto npm — pubblico e non si ritira") },
+        { { "kubectl", "delete" }, QStringLiteral("cancella risorse su Kubernetes") },
+        { { "terraform", "apply" }, QStringLiteral("applica un piano Terraform all'infrastruttura vera") },
+        { { "terraform", "destroy" }, QStringLiteral("distrugge l'infrastruttura Terraform") },
+        { { "git", "reset", "--hard" }, QStringLiteral("butta via le modifiche non committate (git reset --hard)") },
+        { { "git", "branch", "-d" }, QStringLiteral("cancella un ramo git (branch -D)") },
+        { { "git", "checkout", "--" }, QStringLiteral("ripristina file scartando il lavoro (git checkout --)") },
+        { { "drop", "table" }, QStringLiteral("cancella una tabella del database") },
+        { { "drop", "database" }, QStringLiteral("cancella un intero database") },
+        { { "truncate" }, QStringLiteral("svuota (truncate)") },
+        { { "launchctl", "unload" }, QStringLiteral("scarica un servizio di sistema (launchctl unload)") },
+        { { "defaults", "delete" }, QStringLiteral("cancella preferenze di sistema (defaults delete)") },
+        { { "dd", "if=" }, QStringLiteral("scrive a basso livello su un dispositivo (dd)") },
+        { { "wrangler", "deploy" }, QStringLiteral("manda in produzione su Cloudflare (wrangler deploy)") },
     };
     return rules;
 }
 
 const QSet<QString>& commandWrappers()
 {
-    static const QSet<QString> wrappers = {"sudo", "doas", "command", "builtin", "exec", "nohup", "time",  "nice",
-                                           "stdbuf", "env", "xargs",  "eval",    "then", "else",  "do",    "!"};
+    static const QSet<QString> wrappers = { "sudo", "doas", "command", "builtin", "exec", "nohup", "time", "nice",
+        "stdbuf", "env", "xargs", "eval", "then", "else", "do", "!" };
     return wrappers;
 }
 
@@ -50,12 +50,13 @@ const QString reasonFindExec = QStringLiteral("esegue un comando su ogni file tr
 const QString reasonGitClean = QStringLiteral("cancella i file non tracciati (git clean -f)");
 const QString reasonD1 = QStringLiteral("esegue SQL sul database D1 in produzione (--remote)");
 const QString reasonChmod = QStringLiteral("apre a tutti un intero albero di file (chmod -R 777)");
-const QString reasonRm = QStringLiteral("cancella file in modo ricorsivo/forzato (rm) fuori da una cartella temporanea");
+const QString reasonRm
+    = QStringLiteral("cancella file in modo ricorsivo/forzato (rm) fuori da una cartella temporanea");
 
 QRegularExpression pattern(const char* text)
 {
-    return QRegularExpression(QString::fromUtf8(text), QRegularExpression::CaseInsensitiveOption
-                                                           | QRegularExpression::UseUnicodePropertiesOption);
+    return QRegularExpression(QString::fromUtf8(text),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 }
 
 bool isWordCharacter(QChar c)
@@ -110,8 +111,7 @@ QStringList commandWords(const QString& segment)
             words.removeFirst();
         } else if (first.startsWith(QLatin1Char('-'))) {
             break;
-        } else if (first.indexOf(QLatin1Char('=')) > 0
-                   && (first.at(0).isLetter() || first.at(0) == QLatin1Char('_'))) {
+        } else if (first.indexOf(QLatin1Char('=')) > 0 && (first.at(0).isLetter() || first.at(0) == QLatin1Char('_'))) {
             words.removeFirst();
         } else {
             break;
@@ -229,7 +229,7 @@ std::optional<QString> commandRuleVerdict(const QString& rawSegment, bool scanEv
 
     static const QRegularExpression pushForce = pattern("(^|\\s)(--force(-with-lease)?|-f)(\\s|$)");
     static const QRegularExpression pushRefspec = pattern("(^|\\s)\\+[a-z0-9_./~^:-]+(\\s|$)");
-    if (wordsInOrder({"git", "push"}, segment)) {
+    if (wordsInOrder({ "git", "push" }, segment)) {
         if (pushForce.match(segment).hasMatch())
             return reasonPushForce;
         if (pushRefspec.match(segment).hasMatch())
@@ -238,10 +238,10 @@ std::optional<QString> commandRuleVerdict(const QString& rawSegment, bool scanEv
     if (auto reason = findCommandVerdict(segment))
         return reason;
     static const QRegularExpression cleanForce = pattern("(^|\\s)-[a-z]*f[a-z]*(\\s|$)");
-    if (wordsInOrder({"git", "clean"}, segment) && cleanForce.match(segment).hasMatch())
+    if (wordsInOrder({ "git", "clean" }, segment) && cleanForce.match(segment).hasMatch())
         return reasonGitClean;
     static const QRegularExpression remote = pattern("(^|\\s)--remote(\\s|$)");
-    if (wordsInOrder({"wrangler", "d1", "execute"}, segment) && remote.match(segment).hasMatch())
+    if (wordsInOrder({ "wrangler", "d1", "execute" }, segment) && remote.match(segment).hasMatch())
         return reasonD1;
     static const QRegularExpression chmod = pattern("\\bchmod\\b");
     static const QRegularExpression recursive = pattern("(^|\\s)-[a-z]*r[a-z]*(\\s|$)");

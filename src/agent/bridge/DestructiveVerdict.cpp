@@ -73,7 +73,7 @@ DestructiveVerdict filePathVerdict(const QString& path)
     if (p.isEmpty())
         return DestructiveVerdict::safe();
     const QString name = p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
-    static const QStringList harmless = {"md", "txt", "example", "sample", "template"};
+    static const QStringList harmless = { "md", "txt", "example", "sample", "template" };
     const QString extension = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
     if (name == QLatin1String(".env") || (name.startsWith(QLatin1String(".env")) && !harmless.contains(extension))
         || name.endsWith(QLatin1String(".env")))
@@ -101,12 +101,11 @@ DestructiveVerdict shellCommandVerdict(const QString& command)
     if (withoutBlanks.contains(QLatin1String(":(){")))
         return DestructiveVerdict::destructive(QStringLiteral("fork bomb: blocca il Mac finché non si riavvia"));
     static const QRegularExpression curlPipe(QStringLiteral("(curl|wget)\\b[^|;]*\\|\\s*(sudo\\s+)?(ba|z|fi)?sh\\b"),
-                                             QRegularExpression::CaseInsensitiveOption
-                                                 | QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (curlPipe.match(c).hasMatch())
         return DestructiveVerdict::destructive(QStringLiteral("scarica ed esegue uno script da internet (curl | sh)"));
-    static const QRegularExpression device(QStringLiteral(">\\s*/dev/"), QRegularExpression::CaseInsensitiveOption
-                                                                             | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression device(QStringLiteral(">\\s*/dev/"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (device.match(c).hasMatch())
         return DestructiveVerdict::destructive(QStringLiteral("scrive direttamente su un dispositivo (/dev/…)"));
     for (const QString& segment : splitCommandSegments(c))
@@ -118,17 +117,18 @@ DestructiveVerdict shellCommandVerdict(const QString& command)
 DestructiveVerdict destructiveVerdict(const QString& toolName, const JSONValue& input)
 {
     const QString lowered = toolName.toLower();
-    for (const char* word : {"delete", "remove", "destroy"})
+    for (const char* word : { "delete", "remove", "destroy" })
         if (lowered.contains(QLatin1String(word)))
-            return DestructiveVerdict::destructive(QStringLiteral("il tool si chiama «") + toolName
-                                                   + QStringLiteral("»: cancella qualcosa"));
-    static const QStringList shellTools = {"bash", "shell", "run_command"};
-    static const QStringList fileTools = {"write", "edit", "multiedit", "notebookedit", "create_file", "str_replace"};
+            return DestructiveVerdict::destructive(
+                QStringLiteral("il tool si chiama «") + toolName + QStringLiteral("»: cancella qualcosa"));
+    static const QStringList shellTools = { "bash", "shell", "run_command" };
+    static const QStringList fileTools = { "write", "edit", "multiedit", "notebookedit", "create_file", "str_replace" };
     if (shellTools.contains(lowered))
-        return shellCommandVerdict(input.firstString({QStringLiteral("command"), QStringLiteral("cmd")}).value_or(QString()));
+        return shellCommandVerdict(
+            input.firstString({ QStringLiteral("command"), QStringLiteral("cmd") }).value_or(QString()));
     if (fileTools.contains(lowered))
         return filePathVerdict(
-            input.firstString({QStringLiteral("file_path"), QStringLiteral("path"), QStringLiteral("notebook_path")})
+            input.firstString({ QStringLiteral("file_path"), QStringLiteral("path"), QStringLiteral("notebook_path") })
                 .value_or(QString()));
     return DestructiveVerdict::safe();
 }

@@ -13,7 +13,7 @@ struct DestructiveVerdict {
     QString reason;
 
     static DestructiveVerdict safe() { return {}; }
-    static DestructiveVerdict destructive(QString reason) { return {Kind::destructive, std::move(reason)}; }
+    static DestructiveVerdict destructive(QString reason) { return { Kind::destructive, std::move(reason) }; }
     [[nodiscard]] bool isDestructive() const { return kind == Kind::destructive; }
     bool operator==(const DestructiveVerdict&) const = default;
 };

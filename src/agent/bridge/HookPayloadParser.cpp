@@ -38,7 +38,7 @@ std::optional<qint32> parseProcessID(const std::optional<QString>& text)
 std::optional<AgentQuestion> readQuestion(const JSONValue& element)
 {
     AgentQuestion question;
-    const auto text = element.firstString({QStringLiteral("question"), QStringLiteral("prompt")});
+    const auto text = element.firstString({ QStringLiteral("question"), QStringLiteral("prompt") });
     if (!text)
         return std::nullopt;
     question.question = *text;
@@ -49,14 +49,14 @@ std::optional<AgentQuestion> readQuestion(const JSONValue& element)
             case JSONValue::Type::boolean:
             case JSONValue::Type::number:
             case JSONValue::Type::string:
-                question.options.append({*option.stringValue(), std::nullopt});
+                question.options.append({ *option.stringValue(), std::nullopt });
                 break;
             case JSONValue::Type::object: {
-                const auto label =
-                    option.firstString({QStringLiteral("label"), QStringLiteral("name"), QStringLiteral("value")});
+                const auto label
+                    = option.firstString({ QStringLiteral("label"), QStringLiteral("name"), QStringLiteral("value") });
                 if (label)
                     question.options.append(
-                        {*label, option.firstString({QStringLiteral("description"), QStringLiteral("detail")})});
+                        { *label, option.firstString({ QStringLiteral("description"), QStringLiteral("detail") }) });
                 break;
             }
             default:
@@ -64,7 +64,7 @@ std::optional<AgentQuestion> readQuestion(const JSONValue& element)
             }
         }
     }
-    question.header = element.firstString({QStringLiteral("header")});
+    question.header = element.firstString({ QStringLiteral("header") });
     const auto multi = element.member(QStringLiteral("multiSelect"));
     const auto multiSnake = element.member(QStringLiteral("multi_select"));
     if (multi && multi->type() == JSONValue::Type::boolean)
@@ -147,15 +147,15 @@ std::optional<AgentEvent> parseHookEvent(const QString& kind, const Environment&
 {
     const TerminalIdentity terminal = terminalIdentityFromEnv(env);
     const bool codex = kind.startsWith(QLatin1String("codex-")) || payload.member(QStringLiteral("thread-id"))
-                       || payload.member(QStringLiteral("thread_id"));
-    QString sessionID = textUnder(payload, {"session_id", "thread-id", "thread_id", "sessionId"}).value_or(QString());
+        || payload.member(QStringLiteral("thread_id"));
+    QString sessionID = textUnder(payload, { "session_id", "thread-id", "thread_id", "sessionId" }).value_or(QString());
     const auto start = envValue(env, QStringLiteral("QVSTART"));
     if (codex && terminal.pid && start) {
         QString startText = *start;
         startText.replace(QLatin1Char(' '), QLatin1Char('_'));
         sessionID = QStringLiteral("codex-process-%1-%2").arg(*terminal.pid).arg(startText);
     }
-    QString cwd = textUnder(payload, {"cwd", "workdir"}).value_or(terminal.pwd.value_or(QString()));
+    QString cwd = textUnder(payload, { "cwd", "workdir" }).value_or(terminal.pwd.value_or(QString()));
     if (sessionID.isEmpty())
         return std::nullopt;
 
@@ -163,32 +163,33 @@ std::optional<AgentEvent> parseHookEvent(const QString& kind, const Environment&
     common.sessionID = sessionID;
     common.agent = codex ? AgentKind::codex : AgentKind::claude;
     common.cwd = cwd;
-    common.transcriptPath = textUnder(payload, {"transcript_path"});
-    common.permissionMode = textUnder(payload, {"permission_mode"});
+    common.transcriptPath = textUnder(payload, { "transcript_path" });
+    common.permissionMode = textUnder(payload, { "permission_mode" });
     common.terminal = terminal;
     common.processStart = start;
 
     if (kind == QLatin1String("codex-notify") || !payload.member(QStringLiteral("hook_event_name"))) {
-        const QString type = textUnder(payload, {"type"}).value_or(QString());
+        const QString type = textUnder(payload, { "type" }).value_or(QString());
         if (type == QLatin1String("agent-turn-complete"))
-            return AgentEvent::turnComplete(common, textUnder(payload, {"last-assistant-message", "last_assistant_message"}));
+            return AgentEvent::turnComplete(
+                common, textUnder(payload, { "last-assistant-message", "last_assistant_message" }));
         if (type.isEmpty())
             return std::nullopt;
-        return AgentEvent::notification(common, textUnder(payload, {"last-assistant-message"}), std::nullopt, type);
+        return AgentEvent::notification(common, textUnder(payload, { "last-assistant-message" }), std::nullopt, type);
     }
 
-    const QString name = textUnder(payload, {"hook_event_name"}).value_or(QString());
+    const QString name = textUnder(payload, { "hook_event_name" }).value_or(QString());
     if (name == QLatin1String("SessionStart")) {
-        auto model = textUnder(payload, {"model"});
+        auto model = textUnder(payload, { "model" });
         if (!model)
             if (const auto modelObject = payload.member(QStringLiteral("model")))
                 if (const auto display = modelObject->member(QStringLiteral("display_name")))
                     model = display->stringValue();
-        return AgentEvent::sessionStart(common, textUnder(payload, {"source"}), model,
-                                        textUnder(payload, {"session_title", "title"}));
+        return AgentEvent::sessionStart(
+            common, textUnder(payload, { "source" }), model, textUnder(payload, { "session_title", "title" }));
     }
     if (name == QLatin1String("SessionEnd"))
-        return AgentEvent::sessionEnd(common, textUnder(payload, {"reason"}));
+        return AgentEvent::sessionEnd(common, textUnder(payload, { "reason" }));
     if (name == QLatin1String("UserPromptSubmit")) {
         int length = 0;
         if (const auto prompt = payload.member(QStringLiteral("prompt")))
@@ -197,15 +198,15 @@ std::optional<AgentEvent> parseHookEvent(const QString& kind, const Environment&
         return AgentEvent::promptSubmitted(common, length);
     }
     if (name == QLatin1String("PermissionRequest")) {
-        const QString tool = textUnder(payload, {"tool_name"}).value_or(QStringLiteral("?"));
+        const QString tool = textUnder(payload, { "tool_name" }).value_or(QStringLiteral("?"));
         if (isQuestionTool(tool))
             return std::nullopt;
         return AgentEvent::permissionRequest(common, tool,
-                                             payload.member(QStringLiteral("tool_input")).value_or(JSONValue::null()),
-                                             textUnder(payload, {"tool_use_id"}));
+            payload.member(QStringLiteral("tool_input")).value_or(JSONValue::null()),
+            textUnder(payload, { "tool_use_id" }));
     }
     if (name == QLatin1String("PreToolUse")) {
-        const QString tool = textUnder(payload, {"tool_name"}).value_or(QString());
+        const QString tool = textUnder(payload, { "tool_name" }).value_or(QString());
         if (!isQuestionTool(tool))
             return std::nullopt;
         const auto questions = questionsFrom(payload.member(QStringLiteral("tool_input")).value_or(JSONValue::null()));
@@ -214,16 +215,16 @@ std::optional<AgentEvent> parseHookEvent(const QString& kind, const Environment&
         return AgentEvent::question(common, questions);
     }
     if (name == QLatin1String("PostToolUse")) {
-        const QString tool = textUnder(payload, {"tool_name"}).value_or(QString());
+        const QString tool = textUnder(payload, { "tool_name" }).value_or(QString());
         if (!isQuestionTool(tool))
             return std::nullopt;
         return AgentEvent::questionAnswered(common);
     }
     if (name == QLatin1String("Stop"))
-        return AgentEvent::stop(common, textUnder(payload, {"last_assistant_message"}));
+        return AgentEvent::stop(common, textUnder(payload, { "last_assistant_message" }));
     if (name == QLatin1String("Notification"))
-        return AgentEvent::notification(common, textUnder(payload, {"message"}), textUnder(payload, {"title"}),
-                                        textUnder(payload, {"notification_type"}));
+        return AgentEvent::notification(common, textUnder(payload, { "message" }), textUnder(payload, { "title" }),
+            textUnder(payload, { "notification_type" }));
     return std::nullopt;
 }
 } // namespace HookPayloadParser

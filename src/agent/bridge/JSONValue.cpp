@@ -50,7 +50,7 @@ void appendJson(QByteArray& out, const QJsonValue& value);
 void appendString(QByteArray& out, const QString& text)
 {
     // QJsonDocument escapes exactly as JSON needs; reuse it through a one-element array.
-    QByteArray encoded = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    QByteArray encoded = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
     out.append(encoded.mid(1, encoded.size() - 2));
 }
 
@@ -114,12 +114,15 @@ QString jsonNumberText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-JSONValue::JSONValue(const QJsonValue& value) : m_value(value.isUndefined() ? QJsonValue(QJsonValue::Null) : value) { }
+JSONValue::JSONValue(const QJsonValue& value)
+    : m_value(value.isUndefined() ? QJsonValue(QJsonValue::Null) : value)
+{
+}
 
 std::optional<JSONValue> JSONValue::fromJson(const QByteArray& text)
 {
     // The document parser wants an array or object at the top: wrap the value in one.
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson("[" + text + "\n]", &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
         return std::nullopt;

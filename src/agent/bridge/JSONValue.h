@@ -37,7 +37,7 @@ public:
     friend bool operator==(const JSONValue& a, const JSONValue& b);
 
 private:
-    QJsonValue m_value{QJsonValue::Null};
+    QJsonValue m_value { QJsonValue::Null };
 };
 
 // The text of a number as stringValue gives it: whole numbers in the 64-bit range as integers,

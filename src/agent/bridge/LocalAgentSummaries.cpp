@@ -23,7 +23,7 @@ QString agentSummaryKindRawValue(AgentSummaryKind kind)
 
 std::optional<AgentSummaryKind> agentSummaryKindFromRawValue(const QString& raw)
 {
-    for (AgentSummaryKind kind : {AgentSummaryKind::done, AgentSummaryKind::question, AgentSummaryKind::permission})
+    for (AgentSummaryKind kind : { AgentSummaryKind::done, AgentSummaryKind::question, AgentSummaryKind::permission })
         if (agentSummaryKindRawValue(kind) == raw)
             return kind;
     return std::nullopt;
@@ -64,7 +64,7 @@ QString fixedText(AgentSummaryKind kind, bool italian)
 
 QStringList splitSentences(const QString& text)
 {
-    static const QStringList abbreviations = {"e.g", "i.e", "vs", "es", "mr", "dr", "etc", "ecc"};
+    static const QStringList abbreviations = { "e.g", "i.e", "vs", "es", "mr", "dr", "etc", "ecc" };
     const Graphemes characters(text);
     const qsizetype n = characters.size();
     QStringList sentences;
@@ -84,8 +84,8 @@ QStringList splitSentences(const QString& text)
         }
         if (characters.at(j) == QLatin1String(".") && i < n) {
             const QStringList pieces = characters.mid(s, j - s + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            const QString last =
-                pieces.isEmpty() ? QString() : trimCharacters(pieces.last().toLower(), QStringLiteral(".!?("), false);
+            const QString last
+                = pieces.isEmpty() ? QString() : trimCharacters(pieces.last().toLower(), QStringLiteral(".!?("), false);
             if (abbreviations.contains(last)) {
                 j = i;
                 continue;
@@ -135,8 +135,8 @@ QString shortenSentence(const QString& text, int limit)
 
 QString finishSentence(const QString& text)
 {
-    const QString out =
-        trimCharacters(trimTrailingEllipsis(collapseWhitespace(text)), QStringLiteral(",;:-\u2013\u2014 "), false);
+    const QString out
+        = trimCharacters(trimTrailingEllipsis(collapseWhitespace(text)), QStringLiteral(",;:-\u2013\u2014 "), false);
     if (out.isEmpty())
         return {};
     const QString last = out.right(1);
@@ -175,9 +175,10 @@ std::optional<QString> shortToolLabel(const std::optional<QString>& tool)
 
 QString prepareForSentences(const QString& text)
 {
-    static const QRegularExpression dots(QStringLiteral("\\.{2,}(?=\\s|$)"), QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression spacedDots(QStringLiteral("\\.(\\s*\\.)+(?=\\s|$)"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression dots(
+        QStringLiteral("\\.{2,}(?=\\s|$)"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression spacedDots(
+        QStringLiteral("\\.(\\s*\\.)+(?=\\s|$)"), QRegularExpression::UseUnicodePropertiesOption);
     QString out = text;
     out.replace(QStringLiteral("\u2026"), QStringLiteral(". "));
     out.replace(dots, QStringLiteral("."));
@@ -185,8 +186,8 @@ QString prepareForSentences(const QString& text)
     return collapseWhitespace(out);
 }
 
-QString localAgentSummary(AgentSummaryKind kind, const QString& text, const std::optional<QString>& tool,
-                          const std::optional<QString>& lang)
+QString localAgentSummary(
+    AgentSummaryKind kind, const QString& text, const std::optional<QString>& tool, const std::optional<QString>& lang)
 {
     const bool italian = isItalian(lang);
     if (kind != AgentSummaryKind::permission) {

@@ -19,7 +19,7 @@ QString joinSentences(const QStringList& sentences, int limit);
 std::optional<QString> shortToolLabel(const std::optional<QString>& tool);
 QString prepareForSentences(const QString& text);
 // Never empty; lang chooses Italian (codes beginning "it") or English, the UI language when absent.
-QString localAgentSummary(AgentSummaryKind kind, const QString& text, const std::optional<QString>& tool,
-                          const std::optional<QString>& lang);
+QString localAgentSummary(
+    AgentSummaryKind kind, const QString& text, const std::optional<QString>& tool, const std::optional<QString>& lang);
 QString notchDigest(const QString& text);
 } // namespace LocalAgentSummaries

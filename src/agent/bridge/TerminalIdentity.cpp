@@ -2,7 +2,7 @@
 
 bool TerminalIdentity::isEmpty() const
 {
-    return *this == TerminalIdentity{};
+    return *this == TerminalIdentity {};
 }
 
 QString TerminalIdentity::label() const

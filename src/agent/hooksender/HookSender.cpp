@@ -16,8 +16,8 @@
 
 namespace {
 // The variables the bridge reads to place the agent.
-const char* const forwardedVariables[] = {"TERM_PROGRAM", "ITERM_SESSION_ID", "TERM_SESSION_ID", "TMUX_PANE", "TTY",
-                                          "PWD",          "QVPID",            "QVHOST",          "QVSTART",   "TMUX"};
+const char* const forwardedVariables[] = { "TERM_PROGRAM", "ITERM_SESSION_ID", "TERM_SESSION_ID", "TMUX_PANE", "TTY",
+    "PWD", "QVPID", "QVHOST", "QVSTART", "TMUX" };
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
 size_t utf8SequenceLength(const std::string& s, size_t i)
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     }
     line += "}\n";
 
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path)
         return 0;
@@ -195,7 +195,7 @@ int main(int argc, char** argv)
     std::string reply;
     char buffer[4096];
     for (;;) {
-        pollfd pfd{fd, POLLIN, 0};
+        pollfd pfd { fd, POLLIN, 0 };
         const int ready = ::poll(&pfd, 1, 3700 * 1000);
         if (ready < 0 && errno == EINTR)
             continue;
