@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -290,4 +292,34 @@ TEST(AgentBridgeServerPaths, DefaultSocketPathFollowsTheEnvironment)
     qputenv("QUENVALE_AGENT_SOCK", " /tmp/x.sock");
     EXPECT_EQ(AgentBridgeServer::defaultSocketPath(), QStringLiteral(" /tmp/x.sock"));
     qunsetenv("QUENVALE_AGENT_SOCK");
+}
+
+TEST_F(AgentBridgeServerTest, AClientThatTricklesBytesStillGetsItsReplyWithinOneReadDeadline)
+{
+    start();
+    // One byte every few seconds would keep a per-read time-out waiting for ever; the whole read has
+    // one deadline, after which the partial request is judged (and rejected).
+    auto trickler = std::async(std::launch::async, [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.toLocal8Bit().constData());
+        QByteArray reply;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return reply;
+        for (int sent = 0; sent < 30; ++sent) {
+            pollfd pfd { fd, POLLIN, 0 };
+            if (::poll(&pfd, 1, 4000) > 0)
+                break;
+            ::send(fd, "{", 1, MSG_NOSIGNAL);
+        }
+        char buffer[256];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            reply.append(buffer, n);
+        ::close(fd);
+        return reply;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return trickler.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(trickler.get(), nullReply);
 }
