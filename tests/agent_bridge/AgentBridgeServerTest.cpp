@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -322,4 +323,36 @@ TEST_F(AgentBridgeServerTest, AClientThatTricklesBytesStillGetsItsReplyWithinOne
     ASSERT_TRUE(pumpUntil([&] { return trickler.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
         std::chrono::seconds(60)));
     EXPECT_EQ(trickler.get(), nullReply);
+}
+
+TEST_F(AgentBridgeServerTest, APythonClientSeesAHeldRequestExpireAndInvalidUtf8Rejected)
+{
+    ASSERT_TRUE(haveProgram(QStringLiteral("python3"))) << "python3 is the second socket client";
+    start();
+    const QString client = QStringLiteral(R"(
+import socket, sys
+def ask(line):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(sys.argv[1])
+    s.sendall(line)
+    reply = b""
+    while True:
+        chunk = s.recv(4096)
+        if not chunk:
+            break
+        reply += chunk
+    s.close()
+    return reply
+held = b'{"kind":"hook","payload":{"hook_event_name":"PermissionRequest","session_id":"py","tool_name":"Bash","tool_input":{"command":"ls"}},"waitSeconds":1}\n'
+bad = b'{"payload":{"hook_event_name":"Stop","session_id":"\xc3\x28"}}\n'
+sys.stdout.buffer.write(ask(held) + ask(bad))
+)");
+    QProcess python;
+    python.start(QStringLiteral("python3"), { QStringLiteral("-c"), client, path });
+    ASSERT_TRUE(pumpUntil([&] { return python.state() == QProcess::NotRunning || python.waitForFinished(5); }));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(python.readAllStandardOutput(), nullReply + nullReply);
+    ASSERT_TRUE(store.session(QStringLiteral("py")));
+    EXPECT_EQ(store.session(QStringLiteral("py"))->state.kind, AgentSessionStore::State::Kind::working);
+    EXPECT_TRUE(store.waiterIDs().isEmpty());
 }
