@@ -3,6 +3,8 @@
 #include "agent/terminal/LockedValue.h"
 #include "agent/terminal/TerminalText.h"
 
+#include "support/AgentTerminalPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {

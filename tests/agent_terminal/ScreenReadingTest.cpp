@@ -3,6 +3,8 @@
 #include "agent/terminal/PaneStatus.h"
 #include "agent/terminal/TmuxCommands.h"
 
+#include "support/AgentTerminalPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace AgentTerminalReply;

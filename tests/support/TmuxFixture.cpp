@@ -30,7 +30,11 @@ QString TmuxFixture::tmuxPath()
 
 QString TmuxFixture::fakeAgent(const QString& name)
 {
+#ifdef QV_FAKE_AGENT_DIR
+    return QStringLiteral(QV_FAKE_AGENT_DIR "/") + name;
+#else
     return binaryDir() + QStringLiteral("/tests/support/fakeagent/") + name;
+#endif
 }
 
 bool TmuxFixture::tmux(const QStringList& arguments, QString* output) const
@@ -49,7 +53,8 @@ std::optional<QString> TmuxFixture::startPane(const QStringList& command)
         arguments = {QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QStringLiteral("200"), QStringLiteral("-y"),
                      QStringLiteral("50"), QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")};
     else
-        arguments = {QStringLiteral("split-window"), QStringLiteral("-d"), QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")};
+        arguments = {m_splitNext ? QStringLiteral("split-window") : QStringLiteral("new-window"), QStringLiteral("-d"), QStringLiteral("-P"),
+                     QStringLiteral("-F"), QStringLiteral("#{pane_id}")};
     arguments += command;
     if (!tmux(arguments, &output))
         return std::nullopt;

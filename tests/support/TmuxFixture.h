@@ -19,8 +19,10 @@ public:
     [[nodiscard]] const QString& socket() const { return m_socket; }
     [[nodiscard]] QString folder() const { return m_dir.path(); }
 
-    // Starts the session (first call) or splits a new pane running the command; answers the pane id.
+    // Starts the session (first call), then a new window (or, after splitNextPane, a split of
+    // the current window) running the command; answers the pane id.
     std::optional<QString> startPane(const QStringList& command);
+    void splitNextPane(bool split) { m_splitNext = split; }
     // The pid of the fake agent in the pane (the process named claude or codex at or below the pane's).
     std::optional<qint32> agentPID(const QString& pane) const;
     // Runs tmux with the socket; true on exit status 0.
@@ -37,4 +39,5 @@ private:
     QTemporaryDir m_dir;
     QString m_socket;
     bool m_started = false;
+    bool m_splitNext = false;
 };
