@@ -2,7 +2,7 @@
 
 #include "agent/terminal/AgentReplyOutcome.h"
 #include "agent/terminal/AgentReplyTarget.h"
-#include "agent/terminal/BridgeTypes.h"
+#include "agent/bridge/AgentEvent.h"
 
 #include <QString>
 #include <QStringList>

@@ -259,7 +259,7 @@ bool screenShows(const QString& screen, const QString& typed)
 
 bool paneListsAgent(const QString& listing, AgentKind agent)
 {
-    const QString wanted = agentKindName(agent);
+    const QString wanted = agentKindRawValue(agent);
     for (const QString& line : listing.split(u'\n')) {
         const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
         for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/terminal/BridgeTypes.h"
+#include "agent/bridge/AgentEvent.h"
 #include "agent/terminal/TerminalMenuLine.h"
 
 #include <QList>

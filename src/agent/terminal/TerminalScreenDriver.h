@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agent/terminal/AgentReplyFailure.h"
-#include "agent/terminal/BridgeTypes.h"
+#include "agent/bridge/AgentEvent.h"
 #include "agent/terminal/PaneStatus.h"
 
 #include <QString>
