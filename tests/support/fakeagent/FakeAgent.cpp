@@ -221,8 +221,15 @@ void key(const std::string& name)
     }
 }
 
+int pushedBack = -1;
+
 bool readByte(unsigned char& c, int timeoutMs)
 {
+    if (pushedBack >= 0) {
+        c = static_cast<unsigned char>(pushedBack);
+        pushedBack = -1;
+        return true;
+    }
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     if (poll(&fd, 1, timeoutMs) <= 0)
         return false;
@@ -291,6 +298,10 @@ int main(int argc, char** argv)
                     else
                         record("unknown-sequence");
                 }
+            } else {
+                // A lone Escape followed at once by another key.
+                key("Escape");
+                pushedBack = second;
             }
         } else if (c == '\t') {
             key("Tab");
