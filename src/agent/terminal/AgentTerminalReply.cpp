@@ -104,9 +104,17 @@ QString withoutWhitespace(const QString& text)
 {
     QString result;
     result.reserve(text.size());
-    for (const char32_t c : text.toUcs4())
-        if (!QChar::isSpace(c))
-            result += QString::fromUcs4(&c, 1);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            if (!QChar::isSpace(QChar::surrogateToUcs4(c, text.at(i + 1))))
+                result.append(c).append(text.at(i + 1));
+            ++i;
+        } else if (!c.isSpace()) {
+            result.append(c);
+        }
+    }
     return result;
 }
 
