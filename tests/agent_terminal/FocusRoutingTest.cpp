@@ -109,18 +109,34 @@ TEST_F(FocusRoutingTest, FocusThatNeverArrivesTypesNothing)
 
 TEST_F(FocusRoutingTest, FrontmostIsUsedOnlyWhenItIsTheAgentsTerminal)
 {
-    // Unrecognised program: the application in front is used, but only when the agent's process
-    // tree leads to it.
+    // Unrecognised program, its terminal already in front: typed there without raising anything.
     desktop->frontPID = tree.shellPID();
     EXPECT_EQ(router->typeText(QStringLiteral("hello"), false, target(QStringLiteral("xterm"))),
               (TerminalRouteResult{TerminalRouteStrategy::frontmost, true, std::nullopt}));
     EXPECT_EQ(desktop->transcript, QStringList{QStringLiteral("hello")});
 
+    // Another application in front: the agent's terminal, found from its process tree, is raised
+    // first, then focus goes back to the editor.
     desktop->transcript.clear();
     desktop->frontPID = 4242425;
     EXPECT_EQ(router->typeText(QStringLiteral("hello"), false, target(QStringLiteral("xterm"))),
-              (TerminalRouteResult{TerminalRouteStrategy::frontmost, false, QStringLiteral("terminale non verificato")}));
-    EXPECT_EQ(desktop->transcript, QStringList{QStringLiteral("activate:com.example.editor")});
+              (TerminalRouteResult{TerminalRouteStrategy::frontmost, true, std::nullopt}));
+    EXPECT_EQ(desktop->transcript, (QStringList{QStringLiteral("activate:net.kovidgoyal.kitty"), QStringLiteral("hello"),
+                                                QStringLiteral("activate:com.example.editor")}));
+
+    // The terminal does not come to the front, or no terminal is known for the agent: nothing is typed.
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known ? "raise refused" : "unknown terminal");
+        desktop->transcript.clear();
+        desktop->frontPID = 4242425;
+        desktop->activationFocuses = false;
+        TerminalTarget t = target(QStringLiteral("xterm"));
+        if (!known)
+            t.pid = 1;
+        EXPECT_EQ(router->typeText(QStringLiteral("hello"), false, t),
+                  (TerminalRouteResult{TerminalRouteStrategy::frontmost, false, QStringLiteral("terminale non verificato")}));
+        EXPECT_FALSE(desktop->transcript.contains(QStringLiteral("hello")));
+    }
 }
 
 TEST_F(FocusRoutingTest, BlockedTypingIsRefused)
@@ -139,8 +155,10 @@ TEST_F(FocusRoutingTest, TerminalAndITermTargetsFallBackWithoutAppleEvents)
     EXPECT_EQ(router->typeText(QStringLiteral("hello"), false, terminal),
               (TerminalRouteResult{TerminalRouteStrategy::terminalApp, false, QStringLiteral("scheda tty non combacia")}));
     TerminalTarget iterm = target(QStringLiteral("iTerm.app"));
+    desktop->activationFocuses = false;
     EXPECT_EQ(router->typeText(QStringLiteral("hello"), false, iterm),
               (TerminalRouteResult{TerminalRouteStrategy::frontmost, false, QStringLiteral("terminale non verificato")}));
+    desktop->activationFocuses = true;
     iterm.sessionID = QStringLiteral("w0t0p0:6A1B2C3D-0000-4000");
     EXPECT_EQ(router->typeText(QStringLiteral("hello"), false, iterm),
               (TerminalRouteResult{TerminalRouteStrategy::iterm, false, QStringLiteral("sessione iTerm non trovata")}));

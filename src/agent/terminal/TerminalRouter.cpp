@@ -1,9 +1,12 @@
 #include "agent/terminal/TerminalRouter.h"
 
 #include "agent/terminal/AgentTerminalReply.h"
+#include "agent/terminal/InjectorTerminalDesktop.h"
 #include "agent/terminal/TerminalScripts.h"
 #include "agent/terminal/TerminalText.h"
 #include "agent/terminal/TmuxCommands.h"
+#include "dictation/AppContext.h"
+#include "platform/AppIdentityTable.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/ProcessTable.h"
@@ -39,24 +42,15 @@ constexpr ProgramBundle kKeyBundles[] = {
     {"warp", "dev.warp.warp-stable"},   {"ghostty", "com.mitchellh.ghostty"}, {"kitty", "net.kovidgoyal.kitty"},
     {"wezterm", "com.github.wez.wezterm"}, {"alacritty", "org.alacritty"},
 };
-// The terminal applications; on Linux their desktop-file ids join the identifiers of the tables.
-const std::set<QString>& terminalBundles()
-{
-    static const std::set<QString> bundles{
-        QStringLiteral("com.apple.terminal"),     QStringLiteral("com.googlecode.iterm2"), QStringLiteral("dev.warp.warp-stable"),
-        QStringLiteral("net.kovidgoyal.kitty"),   QStringLiteral("com.github.wez.wezterm"), QStringLiteral("com.mitchellh.ghostty"),
-        QStringLiteral("co.zeit.hyper"),          QStringLiteral("org.alacritty"),          QStringLiteral("org.gnome.terminal"),
-        QStringLiteral("org.gnome.console"),      QStringLiteral("org.kde.konsole"),        QStringLiteral("xterm"),
-        QStringLiteral("uxterm"),                 QStringLiteral("kitty"),                  QStringLiteral("alacritty"),
-        QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("com.mitchellh.ghostty"),  QStringLiteral("xfce4-terminal"),
-        QStringLiteral("terminator"),             QStringLiteral("tilix"),                  QStringLiteral("com.gexperts.tilix"),
-    };
-    return bundles;
-}
-
 bool equalsIgnoringCase(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The frontmost application is the expected one: the same identifier, or one of its Linux ids.
+bool sameApplication(const QString& frontmost, const QString& expected)
+{
+    return equalsIgnoringCase(frontmost, expected) || AppIdentityTable::linuxIdsFor(expected.toLower()).contains(frontmost.toLower());
 }
 
 bool restoreFocusAfterRouting()
@@ -77,7 +71,7 @@ TerminalRouter::TerminalRouter(std::shared_ptr<TerminalDesktop> desktop, std::op
 
 TerminalRouter& TerminalRouter::shared()
 {
-    static TerminalRouter* router = new TerminalRouter(); // never released
+    static TerminalRouter* router = new TerminalRouter(std::make_shared<InjectorTerminalDesktop>()); // never released
     return *router;
 }
 
@@ -341,7 +335,7 @@ void TerminalRouter::sendEscape(const TerminalTarget& target, QObject* context, 
 
 bool TerminalRouter::isTerminalBundle(const std::optional<QString>& bundleID)
 {
-    return bundleID && terminalBundles().count(bundleID->toLower()) > 0;
+    return AppContext::isTerminal(bundleID);
 }
 
 std::optional<QString> TerminalRouter::frontmostBundleID()
@@ -369,7 +363,7 @@ std::optional<QString> TerminalRouter::waitForFrontmost(const std::optional<QStr
         front = frontmostBundleID();
         if (!expected || expected->isEmpty())
             return front;
-        if (front && !front->isEmpty() && equalsIgnoringCase(*front, *expected))
+        if (front && !front->isEmpty() && sameApplication(*front, *expected))
             return front;
         if (std::chrono::steady_clock::now() >= deadline)
             return front;
@@ -467,10 +461,14 @@ TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, c
         return {strategy, true, QStringLiteral("dry-run")};
     std::optional<QString> front;
     if (frontmostMode) {
-        // Whatever is in front must be verified to be the agent's terminal before a key goes there.
-        const auto app = onMainSync([this] { return desktop()->frontmostApplication(); });
-        front = app ? app->bundleID : std::nullopt;
+        // Whatever is in front must be verified to be the agent's terminal before a key goes
+        // there: the application found from the agent's process tree is raised when it is not in
+        // front, and typing waits until it is.
         const auto host = hostApp(target);
+        auto app = onMainSync([this] { return desktop()->frontmostApplication(); });
+        if (host && (!app || app->pid != host->pid) && activateHostApp(host->bundleID, host->pid, false))
+            app = onMainSync([this] { return desktop()->frontmostApplication(); });
+        front = app ? app->bundleID : std::nullopt;
         if (!app || !host || app->pid != host->pid) {
             qv::log(QStringLiteral("router: davanti c'è ") + front.value_or(QStringLiteral("nessuno"))
                     + QStringLiteral(", non il terminale dell'agente — non batto niente"));
@@ -480,7 +478,7 @@ TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, c
         front = waitForFrontmost(bundle, 600ms, 50ms);
     }
     const bool landed = frontmostMode || !bundle || bundle->isEmpty()
-        || (front && !front->isEmpty() && equalsIgnoringCase(*front, *bundle));
+        || (front && !front->isEmpty() && sameApplication(*front, *bundle));
     if (!landed) {
         qv::log(QStringLiteral("router: focus atteso ") + bundle.value_or(kNone) + QStringLiteral(", trovato ")
                 + front.value_or(QStringLiteral("nessuno")) + QStringLiteral(" — non batto niente"));
@@ -595,7 +593,7 @@ bool TerminalRouter::waitUntilFrontmost(const std::optional<QString>& bundleID, 
             if (pid) {
                 if (front->pid == *pid)
                     return true;
-            } else if (bundleID && front->bundleID && equalsIgnoringCase(*front->bundleID, *bundleID)) {
+            } else if (bundleID && front->bundleID && sameApplication(*front->bundleID, *bundleID)) {
                 return true;
             }
         }
