@@ -95,7 +95,9 @@ public:
             event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
             event.xclient.format = 32;
             event.xclient.data.l[0] = 2; // from a pager-like tool: window managers honour it
-            event.xclient.data.l[1] = CurrentTime;
+            // A real timestamp: window managers refuse a time-less request once the user typed into
+            // the window that has the focus.
+            event.xclient.data.l[1] = long(serverTime(display));
             XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         }
         XFlush(display);
@@ -103,6 +105,27 @@ public:
     }
 
 private:
+    // The server's current time, read from the PropertyNotify of a change on a window of our own.
+    Time serverTime(Display* display)
+    {
+        if (!m_timeWindow) {
+            XSetWindowAttributes attributes{};
+            attributes.event_mask = PropertyChangeMask;
+            m_timeWindow = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
+                                         &attributes);
+        }
+        const Atom atom = XInternAtom(display, "QUENVALE_TIMESTAMP", False);
+        XChangeProperty(display, m_timeWindow, atom, XA_STRING, 8, PropModeReplace, nullptr, 0);
+        XSync(display, False);
+        XEvent event;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (XCheckTypedWindowEvent(display, m_timeWindow, PropertyNotify, &event))
+                return event.xproperty.time;
+            XSync(display, False);
+        }
+        return CurrentTime;
+    }
+
     Display* connection()
     {
         if (!m_display) {
@@ -195,6 +218,7 @@ private:
 
     std::mutex m_lock;
     DisplayPtr m_display{nullptr, &XCloseDisplay};
+    Window m_timeWindow = 0;
 };
 
 } // namespace

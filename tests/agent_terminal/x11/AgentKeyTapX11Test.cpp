@@ -3,6 +3,7 @@
 #include "platform/KeyTap.h"
 #include "platform/linux/X11KeyTap.h"
 #include "support/TestEnvironment.h"
+#include "XDesktop.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,65 +16,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// Xvfb on a free display number, openbox, and an xterm whose tty is raw so every byte it sends
-// lands in a file at once.
-class XDesktop {
-public:
-    XDesktop()
-    {
-        for (int number = 90 + int(QCoreApplication::applicationPid() % 400); number < 999 && !m_xvfb; ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            m_display = QStringLiteral(":%1").arg(number);
-            ChildProcess::Options xvfb;
-            xvfb.program = QStringLiteral("Xvfb");
-            xvfb.arguments = {m_display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")};
-            m_xvfb = ChildProcess::spawn(xvfb);
-            for (int i = 0; i < 200 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); ++i)
-                std::this_thread::sleep_for(10ms);
-        }
-        qputenv("DISPLAY", m_display.toUtf8());
-        ChildProcess::Options wm;
-        wm.program = QStringLiteral("openbox");
-        wm.extraEnvironment = {{QStringLiteral("DISPLAY"), m_display}};
-        m_wm = ChildProcess::spawn(wm);
-    }
-
-    bool startTerminal(const QString& output)
-    {
-        ChildProcess::Options xterm;
-        xterm.program = QStringLiteral("xterm");
-        xterm.arguments = {QStringLiteral("-class"), QStringLiteral("QvAgentTerm"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                           QStringLiteral("stty raw -echo; exec cat > '%1'").arg(output)};
-        xterm.extraEnvironment = {{QStringLiteral("DISPLAY"), m_display}};
-        m_terminal = ChildProcess::spawn(xterm);
-        const auto found = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--class"), QStringLiteral("QvAgentTerm")});
-        if (!found.succeeded())
-            return false;
-        const QString window = QString::fromUtf8(found.standardOutput).split(u'\n').value(0).trimmed();
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        for (int i = 0; i < 200 && !QFileInfo::exists(output); ++i)
-            std::this_thread::sleep_for(10ms);
-        return QFileInfo::exists(output);
-    }
-
-    CommandResult xdotool(const QStringList& arguments) const
-    {
-        QProcess process;
-        return runCommand(QStringLiteral("env"), QStringList{QStringLiteral("DISPLAY=") + m_display, QStringLiteral("xdotool")} + arguments, 10000ms);
-    }
-
-private:
-    QString m_display;
-    std::unique_ptr<ChildProcess> m_xvfb;
-    std::unique_ptr<ChildProcess> m_wm;
-    std::unique_ptr<ChildProcess> m_terminal;
-};
-
-} // namespace
 
 TEST(AgentKeyTapX11Test, OffersFourKeysWithoutCommandModifiers)
 {
@@ -106,7 +48,7 @@ TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for this test";
     XDesktop desktop;
     const QString output = testHome() + QStringLiteral("/typed.bin");
-    ASSERT_TRUE(desktop.startTerminal(output)) << "the xterm did not start";
+    ASSERT_FALSE(desktop.startTerminal(output).isEmpty()) << "the xterm did not start";
 
     ScopedFacility<KeyTap> x11(makeX11KeyTap());
     AgentKeyTap tap;
