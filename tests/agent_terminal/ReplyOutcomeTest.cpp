@@ -84,6 +84,10 @@ TEST(ReplyOutcomeTest, HintTexts)
     EXPECT_EQ(AgentReplyOutcome::failed(AgentReplyFailure::cardChanged).hintText(english),
               QStringLiteral("The request changed: I didn't type anything"));
     EXPECT_EQ(AgentReplyOutcome::codexPermission().hintText(english), QStringLiteral("For Codex permissions, answer in the terminal"));
+    const QString inUserLanguage = AgentReplyOutcome::codexPermission().hintText();
+    EXPECT_TRUE(inUserLanguage == QStringLiteral("For Codex permissions, answer in the terminal")
+                || inUserLanguage == QStringLiteral("Per i permessi di Codex rispondi nel terminale"))
+        << inUserLanguage.toStdString();
 }
 
 TEST(ReplyOutcomeTest, FailureRawValuesRoundTripExactly)

@@ -1,5 +1,7 @@
 #include "agent/terminal/AgentReplyOutcome.h"
 
+#include "app/Localization.h"
+
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -80,4 +82,9 @@ QString AgentReplyOutcome::hintText(const Translate& translate) const
                          QStringLiteral("For Codex permissions, answer in the terminal"));
     }
     return {};
+}
+
+QString AgentReplyOutcome::hintText() const
+{
+    return hintText([](const QString& italian, const QString& english) { return translate(italian, english); });
 }

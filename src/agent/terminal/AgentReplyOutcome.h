@@ -26,4 +26,6 @@ struct AgentReplyOutcome {
     // The card's hint; translate picks the Italian or the English text (the application's translate).
     using Translate = std::function<QString(const QString& italian, const QString& english)>;
     [[nodiscard]] QString hintText(const Translate& translate) const;
+    // The same in the user's interface language.
+    [[nodiscard]] QString hintText() const;
 };

@@ -5,12 +5,12 @@
 #include "agent/terminal/TerminalScripts.h"
 #include "agent/terminal/TerminalText.h"
 #include "agent/terminal/TmuxCommands.h"
+#include "app/Settings.h"
 #include "dictation/AppContext.h"
 #include "platform/AppIdentityTable.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/ProcessTable.h"
-#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -55,9 +55,7 @@ bool sameApplication(const QString& frontmost, const QString& expected)
 
 bool restoreFocusAfterRouting()
 {
-    // Absent means on.
-    auto& defaults = UserDefaults::standard();
-    return !defaults.contains(QStringLiteral("restoreFocusAfterRouting")) || defaults.boolValue(QStringLiteral("restoreFocusAfterRouting"));
+    return defaultsBool(QStringLiteral("restoreFocusAfterRouting"), true);
 }
 
 } // namespace
