@@ -16,18 +16,20 @@ QString capture(AgentKind agent)
         lines << QStringLiteral("  %1. earlier output line %2 with some words — and a dash").arg(i % 7 + 1).arg(i);
     const QString marker = agent == AgentKind::claude ? QStringLiteral("\u276F") : QStringLiteral("\u203A");
     lines << QStringLiteral(" Which one should I use?");
-    lines << marker + QStringLiteral(" 1. Red") << QStringLiteral("     the warm one") << QStringLiteral("  2. Blue") << QStringLiteral("     the cold one");
+    lines << marker + QStringLiteral(" 1. Red") << QStringLiteral("     the warm one") << QStringLiteral("  2. Blue")
+          << QStringLiteral("     the cold one");
     if (agent == AgentKind::claude)
         lines << QStringLiteral("  3. Type something.") << QStringLiteral("  4. Chat about this")
               << QStringLiteral("Enter to select \u00B7 \u2191/\u2193 to navigate \u00B7 Esc to cancel");
     else
-        lines << QStringLiteral("  3. None of the above") << QStringLiteral("  tab to add notes \u00B7 enter to submit answer");
+        lines << QStringLiteral("  3. None of the above")
+              << QStringLiteral("  tab to add notes \u00B7 enter to submit answer");
     while (lines.size() < 200)
         lines << QString();
     return lines.join(u'\n');
 }
 
-const QStringList kOptions{QStringLiteral("Red"), QStringLiteral("Blue")};
+const QStringList kOptions { QStringLiteral("Red"), QStringLiteral("Blue") };
 
 void parseMenuClaude(benchmark::State& state)
 {

@@ -6,10 +6,7 @@ namespace {
 class UnavailableAppleScriptRunner final : public AppleScriptRunner {
 public:
     bool isAvailable() const override { return false; }
-    QString unavailableReason() const override
-    {
-        return QStringLiteral("Apple Events non esistono su questo sistema");
-    }
+    QString unavailableReason() const override { return QStringLiteral("Apple Events non esistono su questo sistema"); }
     Outcome run(const QString&, std::chrono::milliseconds) override
     {
         qv::log(QStringLiteral("router applescript: non disponibile — ") + unavailableReason());

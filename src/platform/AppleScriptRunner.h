@@ -16,8 +16,8 @@ public:
         enum class Kind { done, timeout };
         Kind kind = Kind::done;
         std::optional<QString> result; // done: the script's text result, none when it did not run or failed
-        static Outcome done(std::optional<QString> result) { return {Kind::done, std::move(result)}; }
-        static Outcome timeout() { return {Kind::timeout, std::nullopt}; }
+        static Outcome done(std::optional<QString> result) { return { Kind::done, std::move(result) }; }
+        static Outcome timeout() { return { Kind::timeout, std::nullopt }; }
         bool operator==(const Outcome&) const = default;
         // The textual form used in log lines.
         [[nodiscard]] QString description() const;

@@ -4,9 +4,12 @@ namespace {
 class NullKeyTap final : public KeyTap {
 public:
     bool isAvailable() const override { return false; }
-    QString unavailableReason() const override { return QStringLiteral("nessun server X: i tasti globali non si possono filtrare"); }
+    QString unavailableReason() const override
+    {
+        return QStringLiteral("nessun server X: i tasti globali non si possono filtrare");
+    }
     bool install(Handler) override { return false; }
-    void remove() override {}
+    void remove() override { }
     bool isInstalled() const override { return false; }
 };
 } // namespace

@@ -88,7 +88,7 @@ bool processExists(qint32 pid)
 
 std::optional<QStringList> ProcessTable::commandLinesOnTerminal(const QString& ttyPath)
 {
-    struct stat device {};
+    struct stat device { };
     if (::stat(QFile::encodeName(ttyPath).constData(), &device) != 0 || !S_ISCHR(device.st_mode))
         return std::nullopt;
     // tty_nr of the stat line packs the device as minor bits 0-7 and 20-31, major bits 8-15.

@@ -24,9 +24,10 @@ QString lines(const QStringList& list)
 
 TEST(ScreenReadingTest, ParseMenuCases)
 {
-    const QString permission = lines({QStringLiteral("Do you want to proceed?"), C + QStringLiteral(" 1. Yes"), QStringLiteral("  2. Yes, always"),
-                                      QStringLiteral("  3. No")});
-    const QList<TerminalMenuLine> expected{{1, QStringLiteral("Yes"), true}, {2, QStringLiteral("Yes, always"), false}, {3, QStringLiteral("No"), false}};
+    const QString permission = lines({ QStringLiteral("Do you want to proceed?"), C + QStringLiteral(" 1. Yes"),
+        QStringLiteral("  2. Yes, always"), QStringLiteral("  3. No") });
+    const QList<TerminalMenuLine> expected { { 1, QStringLiteral("Yes"), true },
+        { 2, QStringLiteral("Yes, always"), false }, { 3, QStringLiteral("No"), false } };
     EXPECT_EQ(parseMenu(permission, AgentKind::claude), expected);
     EXPECT_TRUE(parseMenu(permission, AgentKind::codex).isEmpty());
 
@@ -36,25 +37,29 @@ TEST(ScreenReadingTest, ParseMenuCases)
         QList<int> indexes;
     };
     const Row rows[] = {
-        {"two digits accepted", lines({QStringLiteral("1. a"), QStringLiteral("2. b"), QStringLiteral("3. c"), QStringLiteral("4. d"),
-                                       QStringLiteral("5. e"), QStringLiteral("6. f"), QStringLiteral("7. g"), QStringLiteral("8. h"),
-                                       QStringLiteral("9. i"), QStringLiteral("10. j"), QStringLiteral("11. k"), QStringLiteral("12. l")}),
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-        {"three digits refused", lines({QStringLiteral("1. a"), QStringLiteral("100. b")}), {1}},
-        {"period without space", lines({QStringLiteral("1. a"), QStringLiteral("2.b")}), {1}},
-        {"closing parenthesis", lines({QStringLiteral("1) a")}), {}},
-        {"two menus: the lower one", lines({QStringLiteral("1. old"), QStringLiteral("2. old"), QStringLiteral("text"), QStringLiteral("1. new"),
-                                           QStringLiteral("2. new")}),
-         {1, 2}},
-        {"block starting at 2", lines({QStringLiteral("2. a"), QStringLiteral("3. b")}), {}},
-        {"four lines between", lines({QStringLiteral("1. a"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"),
-                                     QStringLiteral("2. b")}),
-         {1, 2}},
-        {"five lines between", lines({QStringLiteral("1. a"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"),
-                                     QStringLiteral("x"), QStringLiteral("2. b")}),
-         {}},
-        {"no-break spaces before", QStringLiteral("\u00A0 1. a"), {1}},
-        {"empty label", QStringLiteral("1. "), {1}},
+        { "two digits accepted",
+            lines({ QStringLiteral("1. a"), QStringLiteral("2. b"), QStringLiteral("3. c"), QStringLiteral("4. d"),
+                QStringLiteral("5. e"), QStringLiteral("6. f"), QStringLiteral("7. g"), QStringLiteral("8. h"),
+                QStringLiteral("9. i"), QStringLiteral("10. j"), QStringLiteral("11. k"), QStringLiteral("12. l") }),
+            { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 } },
+        { "three digits refused", lines({ QStringLiteral("1. a"), QStringLiteral("100. b") }), { 1 } },
+        { "period without space", lines({ QStringLiteral("1. a"), QStringLiteral("2.b") }), { 1 } },
+        { "closing parenthesis", lines({ QStringLiteral("1) a") }), {} },
+        { "two menus: the lower one",
+            lines({ QStringLiteral("1. old"), QStringLiteral("2. old"), QStringLiteral("text"),
+                QStringLiteral("1. new"), QStringLiteral("2. new") }),
+            { 1, 2 } },
+        { "block starting at 2", lines({ QStringLiteral("2. a"), QStringLiteral("3. b") }), {} },
+        { "four lines between",
+            lines({ QStringLiteral("1. a"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"),
+                QStringLiteral("x"), QStringLiteral("2. b") }),
+            { 1, 2 } },
+        { "five lines between",
+            lines({ QStringLiteral("1. a"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"),
+                QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("2. b") }),
+            {} },
+        { "no-break spaces before", QStringLiteral("\u00A0 1. a"), { 1 } },
+        { "empty label", QStringLiteral("1. "), { 1 } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -67,12 +72,14 @@ TEST(ScreenReadingTest, ParseMenuCases)
 
 TEST(ScreenReadingTest, MatchingOptions)
 {
-    const QList<TerminalMenuLine> menu{{1, QStringLiteral("Perche (Recommended)"), true}, {2, QStringLiteral("Other"), false}};
-    EXPECT_TRUE(menuMatchesOptions(menu, {QStringLiteral("Perché,")}));
-    EXPECT_FALSE(menuMatchesOptions(menu, {QStringLiteral("...")}));
-    EXPECT_FALSE(menuMatchesOptions(menu, {QStringLiteral("Perché"), QStringLiteral("Other")})); // as many options as lines
+    const QList<TerminalMenuLine> menu { { 1, QStringLiteral("Perche (Recommended)"), true },
+        { 2, QStringLiteral("Other"), false } };
+    EXPECT_TRUE(menuMatchesOptions(menu, { QStringLiteral("Perché,") }));
+    EXPECT_FALSE(menuMatchesOptions(menu, { QStringLiteral("...") }));
+    EXPECT_FALSE(
+        menuMatchesOptions(menu, { QStringLiteral("Perché"), QStringLiteral("Other") })); // as many options as lines
     EXPECT_TRUE(menuMatchesOptions(menu, {}));
-    EXPECT_FALSE(menuMatchesOptions(menu, {QStringLiteral("Perch")})); // a prefix needs a following space
+    EXPECT_FALSE(menuMatchesOptions(menu, { QStringLiteral("Perch") })); // a prefix needs a following space
     EXPECT_EQ(normalizeForMatch(QStringLiteral("  Sì, l'ÀNCORA! ")), QStringLiteral("si l ancora"));
 
     EXPECT_TRUE(optionLabelMatches(QStringLiteral("Red"), QStringLiteral("Red"), AgentKind::claude));
@@ -84,20 +91,22 @@ TEST(ScreenReadingTest, MatchingOptions)
 
 TEST(ScreenReadingTest, RecognisingScreens)
 {
-    const QStringList options{QStringLiteral("Red"), QStringLiteral("Blue")};
-    const QString claudeQuestion = lines({C + QStringLiteral(" 1. Red"), QStringLiteral("  2. Blue"), QStringLiteral("  3. Type something."),
-                                          QStringLiteral("  4. Chat about this"), QStringLiteral("Enter to select")});
+    const QStringList options { QStringLiteral("Red"), QStringLiteral("Blue") };
+    const QString claudeQuestion
+        = lines({ C + QStringLiteral(" 1. Red"), QStringLiteral("  2. Blue"), QStringLiteral("  3. Type something."),
+            QStringLiteral("  4. Chat about this"), QStringLiteral("Enter to select") });
     EXPECT_TRUE(isClaudeQuestionMenu(claudeQuestion, options));
     EXPECT_FALSE(isClaudeQuestionMenu(claudeQuestion + QStringLiteral("\nDo you want to proceed"), options));
     EXPECT_FALSE(isClaudeQuestionMenu(claudeQuestion, {}));
-    EXPECT_FALSE(isClaudeQuestionMenu(claudeQuestion, {QStringLiteral("Red")}));
+    EXPECT_FALSE(isClaudeQuestionMenu(claudeQuestion, { QStringLiteral("Red") }));
 
-    const QString codexQuestion = lines({X + QStringLiteral(" 1. Red"), QStringLiteral("  2. Blue"), QStringLiteral("  3. None of the above"),
-                                         QStringLiteral("enter to submit answer")});
+    const QString codexQuestion = lines({ X + QStringLiteral(" 1. Red"), QStringLiteral("  2. Blue"),
+        QStringLiteral("  3. None of the above"), QStringLiteral("enter to submit answer") });
     EXPECT_TRUE(isCodexQuestionMenu(codexQuestion, options));
-    EXPECT_FALSE(isCodexQuestionMenu(codexQuestion, {QStringLiteral("Green"), QStringLiteral("Blue")}));
+    EXPECT_FALSE(isCodexQuestionMenu(codexQuestion, { QStringLiteral("Green"), QStringLiteral("Blue") }));
 
-    const QString permission = lines({C + QStringLiteral(" 1. Yes"), QStringLiteral("  2. No"), QStringLiteral("Esc to cancel")});
+    const QString permission
+        = lines({ C + QStringLiteral(" 1. Yes"), QStringLiteral("  2. No"), QStringLiteral("Esc to cancel") });
     EXPECT_TRUE(isClaudePermissionMenu(permission, 2));
     EXPECT_FALSE(isClaudePermissionMenu(permission, 0));
     EXPECT_FALSE(isClaudePermissionMenu(permission, 3));
@@ -112,19 +121,30 @@ TEST(ScreenReadingTest, InputPrompts)
         bool expected;
     };
     const Row rows[] = {
-        {"claude prompt", lines({QStringLiteral("out"), rule(), C + QStringLiteral(" hello"), rule(), QStringLiteral("  ? for shortcuts")}),
-         AgentKind::claude, true},
-        {"claude prompt on first line", lines({C + QStringLiteral(" hello"), rule()}), AgentKind::claude, false},
-        {"claude prompt on last line", lines({rule(), C + QStringLiteral(" hello")}), AgentKind::claude, false},
-        {"claude prompt indented", lines({rule(), QStringLiteral(" ") + C + QStringLiteral(" hello"), rule()}), AgentKind::claude, false},
-        {"claude short rule", lines({rule(9), C + QStringLiteral(" hello"), rule()}), AgentKind::claude, false},
-        {"claude menu highlighted", lines({rule(), C + QStringLiteral(" 1. Yes"), rule()}), AgentKind::claude, false},
-        {"codex prompt", lines({QStringLiteral("out"), X + QStringLiteral(" hi"), QString(), QStringLiteral("  100% left \u00B7 ? help")}),
-         AgentKind::codex, true},
-        {"codex prompt two lines after", lines({X + QStringLiteral(" hi"), QStringLiteral("a \u00B7 b"), QStringLiteral("x")}), AgentKind::codex, true},
-        {"codex prompt three lines after", lines({X + QStringLiteral(" hi"), QStringLiteral("a \u00B7 b"), QStringLiteral("x"), QStringLiteral("y")}),
-         AgentKind::codex, false},
-        {"codex footer without dot", lines({X + QStringLiteral(" hi"), QStringLiteral("a - b")}), AgentKind::codex, false},
+        { "claude prompt",
+            lines({ QStringLiteral("out"), rule(), C + QStringLiteral(" hello"), rule(),
+                QStringLiteral("  ? for shortcuts") }),
+            AgentKind::claude, true },
+        { "claude prompt on first line", lines({ C + QStringLiteral(" hello"), rule() }), AgentKind::claude, false },
+        { "claude prompt on last line", lines({ rule(), C + QStringLiteral(" hello") }), AgentKind::claude, false },
+        { "claude prompt indented", lines({ rule(), QStringLiteral(" ") + C + QStringLiteral(" hello"), rule() }),
+            AgentKind::claude, false },
+        { "claude short rule", lines({ rule(9), C + QStringLiteral(" hello"), rule() }), AgentKind::claude, false },
+        { "claude menu highlighted", lines({ rule(), C + QStringLiteral(" 1. Yes"), rule() }), AgentKind::claude,
+            false },
+        { "codex prompt",
+            lines({ QStringLiteral("out"), X + QStringLiteral(" hi"), QString(),
+                QStringLiteral("  100% left \u00B7 ? help") }),
+            AgentKind::codex, true },
+        { "codex prompt two lines after",
+            lines({ X + QStringLiteral(" hi"), QStringLiteral("a \u00B7 b"), QStringLiteral("x") }), AgentKind::codex,
+            true },
+        { "codex prompt three lines after",
+            lines(
+                { X + QStringLiteral(" hi"), QStringLiteral("a \u00B7 b"), QStringLiteral("x"), QStringLiteral("y") }),
+            AgentKind::codex, false },
+        { "codex footer without dot", lines({ X + QStringLiteral(" hi"), QStringLiteral("a - b") }), AgentKind::codex,
+            false },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -148,16 +168,21 @@ TEST(ScreenReadingTest, ScreenShowsAndListings)
 
 TEST(ScreenReadingTest, FieldChecks)
 {
-    const QString noReady = lines({QStringLiteral("  1. Yes"), C + QStringLiteral(" 2. No"), QStringLiteral("Esc to cancel \u00B7 Tab to amend")});
+    const QString noReady = lines({ QStringLiteral("  1. Yes"), C + QStringLiteral(" 2. No"),
+        QStringLiteral("Esc to cancel \u00B7 Tab to amend") });
     EXPECT_TRUE(noLineReady(noReady, 2, 2));
     EXPECT_FALSE(amendFieldOpen(noReady, 2, 2));
-    const QString open = lines({QStringLiteral("  1. Yes"), C + QStringLiteral(" 2. No, and tell Claude what to do differently"), QStringLiteral("Esc to cancel")});
+    const QString open = lines({ QStringLiteral("  1. Yes"),
+        C + QStringLiteral(" 2. No, and tell Claude what to do differently"), QStringLiteral("Esc to cancel") });
     EXPECT_TRUE(amendFieldOpen(open, 2, 2));
-    const QString shows = lines({QStringLiteral("  1. Yes"), C + QStringLiteral(" 2. No, use the   tests"), QStringLiteral("Esc to cancel")});
+    const QString shows = lines(
+        { QStringLiteral("  1. Yes"), C + QStringLiteral(" 2. No, use the   tests"), QStringLiteral("Esc to cancel") });
     EXPECT_TRUE(amendFieldShows(shows, 2, 2, QStringLiteral("use the tests")));
     EXPECT_FALSE(amendFieldShows(shows, 2, 2, QStringLiteral("use the")));
     EXPECT_FALSE(notInEditorMode(QStringLiteral("x\n-- NORMAL --")));
-    EXPECT_TRUE(claudeFreeLineShows(lines({QStringLiteral("  1. a"), QStringLiteral("  2. b"), C + QStringLiteral(" 3. draft more text")}), 3, QStringLiteral(" more text")));
+    EXPECT_TRUE(claudeFreeLineShows(
+        lines({ QStringLiteral("  1. a"), QStringLiteral("  2. b"), C + QStringLiteral(" 3. draft more text") }), 3,
+        QStringLiteral(" more text")));
 }
 
 TEST(ScreenReadingTest, PaneStatusParsing)
@@ -168,13 +193,16 @@ TEST(ScreenReadingTest, PaneStatusParsing)
         std::optional<PaneStatus> expected;
     };
     const Row rows[] = {
-        {"plain", QStringLiteral("0 0 1234 /dev/pts/3\n"), PaneStatus{false, false, 1234, QStringLiteral("/dev/pts/3")}},
-        {"in mode and synchronized", QStringLiteral("1 1 55 /dev/pts/1"), PaneStatus{true, true, 55, QStringLiteral("/dev/pts/1")}},
-        {"on means synchronized", QStringLiteral("0 on 55 /dev/pts/1"), PaneStatus{false, true, 55, QStringLiteral("/dev/pts/1")}},
-        {"three fields", QStringLiteral("0 0 55"), std::nullopt},
-        {"mode not numeric", QStringLiteral("x 0 55 /dev/pts/1"), std::nullopt},
-        {"pane pid 1", QStringLiteral("0 0 1 /dev/pts/1"), std::nullopt},
-        {"tty without /dev/", QStringLiteral("0 0 55 pts/1"), std::nullopt},
+        { "plain", QStringLiteral("0 0 1234 /dev/pts/3\n"),
+            PaneStatus { false, false, 1234, QStringLiteral("/dev/pts/3") } },
+        { "in mode and synchronized", QStringLiteral("1 1 55 /dev/pts/1"),
+            PaneStatus { true, true, 55, QStringLiteral("/dev/pts/1") } },
+        { "on means synchronized", QStringLiteral("0 on 55 /dev/pts/1"),
+            PaneStatus { false, true, 55, QStringLiteral("/dev/pts/1") } },
+        { "three fields", QStringLiteral("0 0 55"), std::nullopt },
+        { "mode not numeric", QStringLiteral("x 0 55 /dev/pts/1"), std::nullopt },
+        { "pane pid 1", QStringLiteral("0 0 1 /dev/pts/1"), std::nullopt },
+        { "tty without /dev/", QStringLiteral("0 0 55 pts/1"), std::nullopt },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -184,9 +212,10 @@ TEST(ScreenReadingTest, PaneStatusParsing)
 
 TEST(ScreenReadingTest, TmuxArgumentsAndChunks)
 {
-    EXPECT_EQ(TmuxCommands::tmuxArguments({QStringLiteral("send-keys")}, QString()), QStringList{QStringLiteral("send-keys")});
-    EXPECT_EQ(TmuxCommands::tmuxArguments({QStringLiteral("send-keys")}, QStringLiteral("/tmp/s")),
-              (QStringList{QStringLiteral("-S"), QStringLiteral("/tmp/s"), QStringLiteral("send-keys")}));
+    EXPECT_EQ(TmuxCommands::tmuxArguments({ QStringLiteral("send-keys") }, QString()),
+        QStringList { QStringLiteral("send-keys") });
+    EXPECT_EQ(TmuxCommands::tmuxArguments({ QStringLiteral("send-keys") }, QStringLiteral("/tmp/s")),
+        (QStringList { QStringLiteral("-S"), QStringLiteral("/tmp/s"), QStringLiteral("send-keys") }));
     EXPECT_EQ(TmuxCommands::escapeTrailingSemicolon(QStringLiteral("a;b;")), QStringLiteral("a;b\\;"));
 
     auto sizes = [](const QString& text) {
@@ -195,8 +224,8 @@ TEST(ScreenReadingTest, TmuxArgumentsAndChunks)
             result << piece.size();
         return result;
     };
-    EXPECT_EQ(sizes(QString(49, u'a')), (QList<qsizetype>{24, 25}));
-    EXPECT_EQ(sizes(QString(26, u'a')), (QList<qsizetype>{24, 2}));
-    EXPECT_EQ(sizes(QString(1, u'a')), (QList<qsizetype>{1}));
+    EXPECT_EQ(sizes(QString(49, u'a')), (QList<qsizetype> { 24, 25 }));
+    EXPECT_EQ(sizes(QString(26, u'a')), (QList<qsizetype> { 24, 2 }));
+    EXPECT_EQ(sizes(QString(1, u'a')), (QList<qsizetype> { 1 }));
     EXPECT_TRUE(sizes(QString()).isEmpty());
 }

@@ -11,8 +11,8 @@
 #include <set>
 
 namespace {
-TerminalTarget makeTarget(std::optional<QString> program, std::optional<QString> tty = std::nullopt, std::optional<QString> pane = std::nullopt,
-                          std::optional<QString> session = std::nullopt)
+TerminalTarget makeTarget(std::optional<QString> program, std::optional<QString> tty = std::nullopt,
+    std::optional<QString> pane = std::nullopt, std::optional<QString> session = std::nullopt)
 {
     TerminalTarget target;
     target.program = std::move(program);
@@ -34,17 +34,23 @@ TEST(TerminalRouterTest, ChoosingAStrategy)
         S expected;
     };
     const Row rows[] = {
-        {"terminal with pane and tmux", makeTarget(QStringLiteral("Apple_Terminal"), QStringLiteral("/dev/ttys004"), QStringLiteral("%3")), true, S::tmux},
-        {"terminal with pane, no tmux", makeTarget(QStringLiteral("Apple_Terminal"), QStringLiteral("/dev/ttys004"), QStringLiteral("%3")), false,
-         S::terminalApp},
-        {"terminal without tty", makeTarget(QStringLiteral("Apple_Terminal")), true, S::activateApp},
-        {"empty pane", makeTarget(QStringLiteral("kitty"), std::nullopt, QString()), true, S::activateApp},
-        {"iterm with uuid", makeTarget(QStringLiteral("iTerm.app"), std::nullopt, std::nullopt, uuid), false, S::iterm},
-        {"iterm with short id", makeTarget(QStringLiteral("iTerm.app"), std::nullopt, std::nullopt, QStringLiteral("w0t0p0:abc")), false,
-         S::activateApp},
-        {"lower-case terminal", makeTarget(QStringLiteral("apple_terminal"), QStringLiteral("/dev/ttys004")), false, S::frontmost},
-        {"unknown program", makeTarget(QStringLiteral("xterm")), false, S::frontmost},
-        {"no program", makeTarget(std::nullopt), false, S::frontmost},
+        { "terminal with pane and tmux",
+            makeTarget(QStringLiteral("Apple_Terminal"), QStringLiteral("/dev/ttys004"), QStringLiteral("%3")), true,
+            S::tmux },
+        { "terminal with pane, no tmux",
+            makeTarget(QStringLiteral("Apple_Terminal"), QStringLiteral("/dev/ttys004"), QStringLiteral("%3")), false,
+            S::terminalApp },
+        { "terminal without tty", makeTarget(QStringLiteral("Apple_Terminal")), true, S::activateApp },
+        { "empty pane", makeTarget(QStringLiteral("kitty"), std::nullopt, QString()), true, S::activateApp },
+        { "iterm with uuid", makeTarget(QStringLiteral("iTerm.app"), std::nullopt, std::nullopt, uuid), false,
+            S::iterm },
+        { "iterm with short id",
+            makeTarget(QStringLiteral("iTerm.app"), std::nullopt, std::nullopt, QStringLiteral("w0t0p0:abc")), false,
+            S::activateApp },
+        { "lower-case terminal", makeTarget(QStringLiteral("apple_terminal"), QStringLiteral("/dev/ttys004")), false,
+            S::frontmost },
+        { "unknown program", makeTarget(QStringLiteral("xterm")), false, S::frontmost },
+        { "no program", makeTarget(std::nullopt), false, S::frontmost },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -59,7 +65,8 @@ TEST(TerminalRouterTest, TablesAndTTYs)
     EXPECT_EQ(TerminalRouter::bundleForProgram(QStringLiteral("Hyper")), QStringLiteral("co.zeit.hyper"));
     EXPECT_FALSE(TerminalRouter::bundleForProgram(std::nullopt));
     EXPECT_FALSE(TerminalRouter::terminalBundleIDForKey(QStringLiteral("hyper")));
-    EXPECT_EQ(TerminalRouter::terminalBundleIDForKey(QStringLiteral("wezterm")), QStringLiteral("com.github.wez.wezterm"));
+    EXPECT_EQ(
+        TerminalRouter::terminalBundleIDForKey(QStringLiteral("wezterm")), QStringLiteral("com.github.wez.wezterm"));
 
     EXPECT_EQ(TerminalRouter::normalizeTTY(QStringLiteral("  ttys004\n")), QStringLiteral("/dev/ttys004"));
     EXPECT_EQ(TerminalRouter::normalizeTTY(QStringLiteral("/dev/pts/3")), QStringLiteral("/dev/pts/3"));
@@ -84,12 +91,15 @@ TEST(TerminalRouterTest, FindingTmux)
         asked << candidate;
         return false;
     };
-    EXPECT_FALSE(TerminalRouter::findExecutableTmux(QStringLiteral("/usr/local/bin:/home/u/bin/::/usr/bin"), TerminalRouter::tmuxFallbackDirectories(), none));
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("/usr/local/bin/tmux"), QStringLiteral("/home/u/bin/tmux"), QStringLiteral("/usr/bin/tmux"),
-                                  QStringLiteral("/opt/homebrew/bin/tmux"), QStringLiteral("/bin/tmux"), QStringLiteral("/opt/local/bin/tmux")}));
-    EXPECT_EQ(TerminalRouter::findExecutableTmux(std::nullopt, {QStringLiteral("/x")},
-                                                 [](const QString& c) { return c == QStringLiteral("/x/tmux"); }),
-              QStringLiteral("/x/tmux"));
+    EXPECT_FALSE(TerminalRouter::findExecutableTmux(
+        QStringLiteral("/usr/local/bin:/home/u/bin/::/usr/bin"), TerminalRouter::tmuxFallbackDirectories(), none));
+    EXPECT_EQ(asked,
+        (QStringList { QStringLiteral("/usr/local/bin/tmux"), QStringLiteral("/home/u/bin/tmux"),
+            QStringLiteral("/usr/bin/tmux"), QStringLiteral("/opt/homebrew/bin/tmux"), QStringLiteral("/bin/tmux"),
+            QStringLiteral("/opt/local/bin/tmux") }));
+    EXPECT_EQ(TerminalRouter::findExecutableTmux(std::nullopt, { QStringLiteral("/x") },
+                  [](const QString& c) { return c == QStringLiteral("/x/tmux"); }),
+        QStringLiteral("/x/tmux"));
 
     // Not found is remembered: a later install is not seen.
     TerminalRouter router(nullptr, QStringLiteral("/nonexistent"));
@@ -124,7 +134,8 @@ TEST(TerminalRouterTest, AppleEventsAreUnavailableOnLinux)
     EXPECT_FALSE(runner->unavailableReason().isEmpty());
     EXPECT_EQ(router.runAppleScript(QStringLiteral("return \"ok\"")), AppleScriptRunner::Outcome::done(std::nullopt));
     router.setDryRun(true);
-    EXPECT_EQ(router.runAppleScript(QStringLiteral("anything")), AppleScriptRunner::Outcome::done(QStringLiteral("ok")));
+    EXPECT_EQ(
+        router.runAppleScript(QStringLiteral("anything")), AppleScriptRunner::Outcome::done(QStringLiteral("ok")));
 }
 
 TEST(TerminalRouterTest, RecordingTyper)
@@ -132,12 +143,12 @@ TEST(TerminalRouterTest, RecordingTyper)
     RecordingTerminalTyper typer;
     const TerminalIdentity terminal;
     EXPECT_EQ(typer.reply(AgentReplyTarget::done(), AgentKind::claude, QStringLiteral("/  go on"), terminal, {}),
-              AgentReplyOutcome::typed(QStringLiteral("go on")));
+        AgentReplyOutcome::typed(QStringLiteral("go on")));
     typer.replyResult = AgentReplyOutcome::failed(AgentReplyFailure::notAgent);
     EXPECT_EQ(typer.reply(AgentReplyTarget::permission(), AgentKind::codex, QStringLiteral("x"), terminal, {}),
-              AgentReplyOutcome::failed(AgentReplyFailure::notAgent));
+        AgentReplyOutcome::failed(AgentReplyFailure::notAgent));
     EXPECT_EQ(typer.replies.size(), 2);
     EXPECT_EQ(typer.replies.at(1).text, QStringLiteral("x"));
-    EXPECT_FALSE(typer.chooseOption(0, {QStringLiteral("a")}, AgentKind::claude, terminal, {}));
+    EXPECT_FALSE(typer.chooseOption(0, { QStringLiteral("a") }, AgentKind::claude, terminal, {}));
     EXPECT_FALSE(typer.focus(terminal));
 }

@@ -20,7 +20,7 @@ TmuxFixture::TmuxFixture()
 TmuxFixture::~TmuxFixture()
 {
     if (m_started)
-        tmux({QStringLiteral("kill-server")});
+        tmux({ QStringLiteral("kill-server") });
 }
 
 QString TmuxFixture::tmuxPath()
@@ -39,7 +39,9 @@ QString TmuxFixture::fakeAgent(const QString& name)
 
 bool TmuxFixture::tmux(const QStringList& arguments, QString* output) const
 {
-    const auto result = runCommand(tmuxPath(), QStringList{QStringLiteral("-S"), m_socket, QStringLiteral("-f"), QStringLiteral("/dev/null")} + arguments, 5000ms);
+    const auto result = runCommand(tmuxPath(),
+        QStringList { QStringLiteral("-S"), m_socket, QStringLiteral("-f"), QStringLiteral("/dev/null") } + arguments,
+        5000ms);
     if (output)
         *output = QString::fromUtf8(result.standardOutput);
     return result.succeeded();
@@ -50,11 +52,12 @@ std::optional<QString> TmuxFixture::startPane(const QStringList& command)
     QString output;
     QStringList arguments;
     if (!m_started)
-        arguments = {QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QStringLiteral("200"), QStringLiteral("-y"),
-                     QStringLiteral("50"), QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}")};
+        arguments = { QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-x"), QStringLiteral("200"),
+            QStringLiteral("-y"), QStringLiteral("50"), QStringLiteral("-P"), QStringLiteral("-F"),
+            QStringLiteral("#{pane_id}") };
     else
-        arguments = {m_splitNext ? QStringLiteral("split-window") : QStringLiteral("new-window"), QStringLiteral("-d"), QStringLiteral("-P"),
-                     QStringLiteral("-F"), QStringLiteral("#{pane_id}")};
+        arguments = { m_splitNext ? QStringLiteral("split-window") : QStringLiteral("new-window"), QStringLiteral("-d"),
+            QStringLiteral("-P"), QStringLiteral("-F"), QStringLiteral("#{pane_id}") };
     arguments += command;
     if (!tmux(arguments, &output))
         return std::nullopt;
@@ -65,7 +68,9 @@ std::optional<QString> TmuxFixture::startPane(const QStringList& command)
 std::optional<qint32> TmuxFixture::agentPID(const QString& pane) const
 {
     QString output;
-    if (!tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), pane, QStringLiteral("#{pane_pid}")}, &output))
+    if (!tmux({ QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), pane,
+                  QStringLiteral("#{pane_pid}") },
+            &output))
         return std::nullopt;
     const qint32 panePID = output.trimmed().toInt();
     auto isAgent = [](qint32 pid) {
@@ -93,7 +98,7 @@ std::optional<qint32> TmuxFixture::agentPID(const QString& pane) const
 QString TmuxFixture::capture(const QString& pane) const
 {
     QString output;
-    tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane}, &output);
+    tmux({ QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), pane }, &output);
     return output;
 }
 

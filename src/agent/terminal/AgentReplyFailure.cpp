@@ -7,20 +7,20 @@ struct Row {
     AgentReplyFailure failure;
     const char* raw;
 };
-constexpr std::array<Row, 12> kRows{{
-    {AgentReplyFailure::emptyText, "emptyText"},
-    {AgentReplyFailure::tooShort, "tooShort"},
-    {AgentReplyFailure::noTerminal, "noTerminal"},
-    {AgentReplyFailure::unsupportedTerminal, "unsupportedTerminal"},
-    {AgentReplyFailure::syncedPanes, "syncedPanes"},
-    {AgentReplyFailure::unreadable, "unreadable"},
-    {AgentReplyFailure::unexpectedScreen, "unexpectedScreen"},
-    {AgentReplyFailure::keyFailed, "keyFailed"},
-    {AgentReplyFailure::typeFailed, "typeFailed"},
-    {AgentReplyFailure::notVerified, "notVerified"},
-    {AgentReplyFailure::notAgent, "notAgent"},
-    {AgentReplyFailure::cardChanged, "cardChanged"},
-}};
+constexpr std::array<Row, 12> kRows { {
+    { AgentReplyFailure::emptyText, "emptyText" },
+    { AgentReplyFailure::tooShort, "tooShort" },
+    { AgentReplyFailure::noTerminal, "noTerminal" },
+    { AgentReplyFailure::unsupportedTerminal, "unsupportedTerminal" },
+    { AgentReplyFailure::syncedPanes, "syncedPanes" },
+    { AgentReplyFailure::unreadable, "unreadable" },
+    { AgentReplyFailure::unexpectedScreen, "unexpectedScreen" },
+    { AgentReplyFailure::keyFailed, "keyFailed" },
+    { AgentReplyFailure::typeFailed, "typeFailed" },
+    { AgentReplyFailure::notVerified, "notVerified" },
+    { AgentReplyFailure::notAgent, "notAgent" },
+    { AgentReplyFailure::cardChanged, "cardChanged" },
+} };
 } // namespace
 
 QString rawValue(AgentReplyFailure failure)

@@ -53,33 +53,36 @@ QString AgentReplyOutcome::hintText(const Translate& translate) const
 {
     switch (kind) {
     case Kind::typed:
-        return translate(QStringLiteral("Scritto nel terminale:"), QStringLiteral("Typed in the terminal:")) + u' ' + text;
+        return translate(QStringLiteral("Scritto nel terminale:"), QStringLiteral("Typed in the terminal:")) + u' '
+            + text;
     case Kind::highlighted:
-        return translate(QStringLiteral("Scelta evidenziata nel terminale:"), QStringLiteral("Option highlighted in the terminal:"))
+        return translate(QStringLiteral("Scelta evidenziata nel terminale:"),
+                   QStringLiteral("Option highlighted in the terminal:"))
             + u' ' + text;
     case Kind::failed:
         switch (failure) {
         case AgentReplyFailure::emptyText:
-            return translate(QStringLiteral("Non ho sentito niente da scrivere"), QStringLiteral("I didn't hear anything to type"));
+            return translate(
+                QStringLiteral("Non ho sentito niente da scrivere"), QStringLiteral("I didn't hear anything to type"));
         case AgentReplyFailure::tooShort:
             return translate(QStringLiteral("Troppo corto da scrivere nel terminale: rispondi lì"),
-                             QStringLiteral("Too short to type in the terminal: answer there"));
+                QStringLiteral("Too short to type in the terminal: answer there"));
         case AgentReplyFailure::unsupportedTerminal:
         case AgentReplyFailure::syncedPanes:
             return translate(QStringLiteral("Rispondi nel terminale"), QStringLiteral("Answer in the terminal"));
         case AgentReplyFailure::cardChanged:
             return translate(QStringLiteral("La richiesta è cambiata: non ho scritto niente"),
-                             QStringLiteral("The request changed: I didn't type anything"));
+                QStringLiteral("The request changed: I didn't type anything"));
         default:
             return translate(QStringLiteral("Non riesco a scrivere nel terminale: rispondi lì"),
-                             QStringLiteral("I can't type into the terminal: answer there"));
+                QStringLiteral("I can't type into the terminal: answer there"));
         }
     case Kind::interrupted:
         return translate(QStringLiteral("Controlla cosa è stato scritto nel terminale"),
-                         QStringLiteral("Check what was typed in the terminal"));
+            QStringLiteral("Check what was typed in the terminal"));
     case Kind::codexPermission:
         return translate(QStringLiteral("Per i permessi di Codex rispondi nel terminale"),
-                         QStringLiteral("For Codex permissions, answer in the terminal"));
+            QStringLiteral("For Codex permissions, answer in the terminal"));
     }
     return {};
 }

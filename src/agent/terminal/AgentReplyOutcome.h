@@ -13,11 +13,11 @@ struct AgentReplyOutcome {
     QString text; // typed, highlighted
     AgentReplyFailure failure = AgentReplyFailure::emptyText; // failed, interrupted
 
-    static AgentReplyOutcome typed(QString text) { return {Kind::typed, std::move(text), {}}; }
-    static AgentReplyOutcome highlighted(QString text) { return {Kind::highlighted, std::move(text), {}}; }
-    static AgentReplyOutcome failed(AgentReplyFailure failure) { return {Kind::failed, {}, failure}; }
-    static AgentReplyOutcome interrupted(AgentReplyFailure failure) { return {Kind::interrupted, {}, failure}; }
-    static AgentReplyOutcome codexPermission() { return {Kind::codexPermission, {}, {}}; }
+    static AgentReplyOutcome typed(QString text) { return { Kind::typed, std::move(text), {} }; }
+    static AgentReplyOutcome highlighted(QString text) { return { Kind::highlighted, std::move(text), {} }; }
+    static AgentReplyOutcome failed(AgentReplyFailure failure) { return { Kind::failed, {}, failure }; }
+    static AgentReplyOutcome interrupted(AgentReplyFailure failure) { return { Kind::interrupted, {}, failure }; }
+    static AgentReplyOutcome codexPermission() { return { Kind::codexPermission, {}, {} }; }
 
     bool operator==(const AgentReplyOutcome& other) const;
 

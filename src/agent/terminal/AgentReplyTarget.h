@@ -8,8 +8,8 @@ struct AgentReplyTarget {
     Kind kind = Kind::done;
     QStringList options; // only for question
 
-    static AgentReplyTarget question(QStringList options) { return {Kind::question, std::move(options)}; }
-    static AgentReplyTarget permission() { return {Kind::permission, {}}; }
-    static AgentReplyTarget done() { return {Kind::done, {}}; }
+    static AgentReplyTarget question(QStringList options) { return { Kind::question, std::move(options) }; }
+    static AgentReplyTarget permission() { return { Kind::permission, {} }; }
+    static AgentReplyTarget done() { return { Kind::done, {} }; }
     bool operator==(const AgentReplyTarget&) const = default;
 };

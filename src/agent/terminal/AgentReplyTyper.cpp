@@ -26,7 +26,8 @@ struct Stop {
 // One reply: the driver, the pacing and whether anything reached the pane yet.
 class ReplyRun {
 public:
-    ReplyRun(const TerminalScreenDriver& driver, const AgentReplyTyper::IsCurrent& isCurrent, const AgentReplyTyper::Pacing& pacing)
+    ReplyRun(const TerminalScreenDriver& driver, const AgentReplyTyper::IsCurrent& isCurrent,
+        const AgentReplyTyper::Pacing& pacing)
         : m_driver(driver)
         , m_isCurrent(isCurrent)
         , m_pacing(pacing)
@@ -52,9 +53,9 @@ public:
     std::optional<Stop> guard() const
     {
         if (!isCurrent())
-            return Stop{AgentReplyFailure::cardChanged};
+            return Stop { AgentReplyFailure::cardChanged };
         if (auto failure = m_driver.checkPane())
-            return Stop{*failure};
+            return Stop { *failure };
         return std::nullopt;
     }
 
@@ -62,12 +63,12 @@ public:
     {
         const auto status = m_driver.paneStatus();
         if (!status || status->inMode) {
-            stop = Stop{AgentReplyFailure::unreadable};
+            stop = Stop { AgentReplyFailure::unreadable };
             return std::nullopt;
         }
         auto screen = m_driver.captureScreen();
         if (!screen)
-            stop = Stop{AgentReplyFailure::unreadable};
+            stop = Stop { AgentReplyFailure::unreadable };
         return screen;
     }
 
@@ -91,7 +92,7 @@ public:
     {
         m_sentSomething = true;
         if (!m_driver.sendKey(key))
-            return Stop{AgentReplyFailure::keyFailed};
+            return Stop { AgentReplyFailure::keyFailed };
         sleep(m_pacing.keyPause);
         return std::nullopt;
     }
@@ -106,7 +107,7 @@ public:
             if (!screen)
                 return stop;
             if (!notInEditorMode(*screen) || !check(*screen))
-                return Stop{AgentReplyFailure::unexpectedScreen};
+                return Stop { AgentReplyFailure::unexpectedScreen };
             if (auto failed = sendKey(key))
                 return failed;
         }
@@ -115,26 +116,28 @@ public:
 
     // Types text in pieces, waiting before each piece for the ready check (and the echo of what
     // was typed so far) and after it for its echo.
-    std::optional<Stop> typeChunks(const QString& text, const std::function<bool(const QString&, const QString&)>& ready,
-                                   const std::function<bool(const QString&, const QString&)>& shows)
+    std::optional<Stop> typeChunks(const QString& text,
+        const std::function<bool(const QString&, const QString&)>& ready,
+        const std::function<bool(const QString&, const QString&)>& shows)
     {
         QString typedSoFar;
         for (const QString& piece : AgentReplyTyper::typingChunks(text, 24)) {
             if (auto stop = guard())
                 return stop;
             const auto before = waitForScreen([&](const QString& screen) {
-                return notInEditorMode(screen) && ready(screen, typedSoFar) && (typedSoFar.isEmpty() || shows(screen, typedSoFar));
+                return notInEditorMode(screen) && ready(screen, typedSoFar)
+                    && (typedSoFar.isEmpty() || shows(screen, typedSoFar));
             });
             if (!before)
-                return Stop{AgentReplyFailure::notVerified};
+                return Stop { AgentReplyFailure::notVerified };
             if (auto stop = guard())
                 return stop;
             m_sentSomething = true;
             if (!m_driver.sendText(TmuxCommands::escapeTrailingSemicolon(piece)))
-                return Stop{AgentReplyFailure::typeFailed};
+                return Stop { AgentReplyFailure::typeFailed };
             typedSoFar += piece;
             if (!waitForScreen([&](const QString& screen) { return shows(screen, typedSoFar); }))
-                return Stop{AgentReplyFailure::notVerified};
+                return Stop { AgentReplyFailure::notVerified };
         }
         return std::nullopt;
     }
@@ -183,7 +186,8 @@ AgentReplyOutcome ReplyRun::permission(const QString& entry, const QString& text
         return fail(AgentReplyFailure::unexpectedScreen);
 
     const int ups = ((highlighted->first - noIndex) % count + count) % count;
-    if (auto stop = pressKeys(kUp, ups, [count](const QString& screen) { return isClaudePermissionMenu(screen, count); }))
+    if (auto stop
+        = pressKeys(kUp, ups, [count](const QString& screen) { return isClaudePermissionMenu(screen, count); }))
         return fail(stop->failure);
     if (!waitForScreen([=](const QString& screen) { return noLineReady(screen, noIndex, count); }))
         return fail(AgentReplyFailure::notVerified);
@@ -194,14 +198,18 @@ AgentReplyOutcome ReplyRun::permission(const QString& entry, const QString& text
     if (auto stop = typeChunks(
             text,
             [=](const QString& screen, const QString& typed) {
-                return typed.isEmpty() ? amendFieldOpen(screen, noIndex, count) : amendFieldShows(screen, noIndex, count, typed);
+                return typed.isEmpty() ? amendFieldOpen(screen, noIndex, count)
+                                       : amendFieldShows(screen, noIndex, count, typed);
             },
-            [=](const QString& screen, const QString& typed) { return amendFieldShows(screen, noIndex, count, typed); }))
+            [=](const QString& screen, const QString& typed) {
+                return amendFieldShows(screen, noIndex, count, typed);
+            }))
         return fail(stop->failure);
     return AgentReplyOutcome::typed(text);
 }
 
-AgentReplyOutcome ReplyRun::question(const QString& entry, AgentKind agent, const QString& text, const QStringList& options)
+AgentReplyOutcome ReplyRun::question(
+    const QString& entry, AgentKind agent, const QString& text, const QStringList& options)
 {
     const int n = int(options.size());
     if (n == 0)
@@ -264,19 +272,23 @@ AgentReplyOutcome ReplyRun::question(const QString& entry, AgentKind agent, cons
         const auto line = highlightedLine(*ready, AgentKind::claude);
         if (!line)
             return fail(AgentReplyFailure::notVerified);
-        const QString prefix = line->second.startsWith(QStringLiteral("Type something")) ? QString() : QStringLiteral(" ");
+        const QString prefix
+            = line->second.startsWith(QStringLiteral("Type something")) ? QString() : QStringLiteral(" ");
         if (auto failed = typeChunks(
-                prefix + text, [&](const QString& s, const QString&) { return claudeFreeLineReady(s, options, freeIndex); },
+                prefix + text,
+                [&](const QString& s, const QString&) { return claudeFreeLineReady(s, options, freeIndex); },
                 [&](const QString& s, const QString& typed) { return claudeFreeLineShows(s, freeIndex, typed); }))
             return fail(failed->failure);
-        if (!waitForScreen([&](const QString& s) { return claudeFreeLineReady(s, options, freeIndex) && screenShows(s, text); }))
+        if (!waitForScreen(
+                [&](const QString& s) { return claudeFreeLineReady(s, options, freeIndex) && screenShows(s, text); }))
             return fail(AgentReplyFailure::notVerified);
         return AgentReplyOutcome::typed(text);
     }
 
     QString prefix;
     const auto first = m_driver.captureScreen();
-    if (first && verify(*first) && highlightIs(*first, n + 1) && first->contains(QStringLiteral("tab or esc to clear notes"))) {
+    if (first && verify(*first) && highlightIs(*first, n + 1)
+        && first->contains(QStringLiteral("tab or esc to clear notes"))) {
         prefix = QStringLiteral(" ");
     } else {
         if (auto stop = guard())
@@ -295,9 +307,12 @@ AgentReplyOutcome ReplyRun::question(const QString& entry, AgentKind agent, cons
     }
     if (auto failed = typeChunks(
             prefix + text, [&](const QString& s, const QString&) { return codexNotesReady(s, options, freeIndex); },
-            [&](const QString& s, const QString& typed) { return codexNotesReady(s, options, freeIndex) && screenShows(s, typed); }))
+            [&](const QString& s, const QString& typed) {
+                return codexNotesReady(s, options, freeIndex) && screenShows(s, typed);
+            }))
         return fail(failed->failure);
-    if (!waitForScreen([&](const QString& s) { return codexNotesReady(s, options, freeIndex) && screenShows(s, text); }))
+    if (!waitForScreen(
+            [&](const QString& s) { return codexNotesReady(s, options, freeIndex) && screenShows(s, text); }))
         return fail(AgentReplyFailure::notVerified);
     return AgentReplyOutcome::typed(text);
 }
@@ -318,7 +333,7 @@ QStringList AgentReplyTyper::typingChunks(const QString& text, int size)
 }
 
 AgentReplyOutcome AgentReplyTyper::typeReply(const AgentReplyTarget& target, AgentKind agent, const QString& rawText,
-                                             const TerminalScreenDriver& driver, const IsCurrent& isCurrent, const Pacing& pacing)
+    const TerminalScreenDriver& driver, const IsCurrent& isCurrent, const Pacing& pacing)
 {
     if (agent == AgentKind::codex && target.kind == AgentReplyTarget::Kind::permission)
         return AgentReplyOutcome::codexPermission();

@@ -21,17 +21,17 @@ public:
 
     struct Pacing {
         int attempts = 12;
-        std::chrono::milliseconds interval{250};
-        std::chrono::milliseconds keyPause{40};
+        std::chrono::milliseconds interval { 250 };
+        std::chrono::milliseconds keyPause { 40 };
         Sleep sleep; // empty: the thread sleeps
     };
 
     static AgentReplyOutcome typeReply(const AgentReplyTarget& target, AgentKind agent, const QString& text,
-                                       const TerminalScreenDriver& driver, const IsCurrent& isCurrent, const Pacing& pacing);
+        const TerminalScreenDriver& driver, const IsCurrent& isCurrent, const Pacing& pacing);
     static AgentReplyOutcome typeReply(const AgentReplyTarget& target, AgentKind agent, const QString& text,
-                                       const TerminalScreenDriver& driver, const IsCurrent& isCurrent)
+        const TerminalScreenDriver& driver, const IsCurrent& isCurrent)
     {
-        return typeReply(target, agent, text, driver, isCurrent, Pacing{});
+        return typeReply(target, agent, text, driver, isCurrent, Pacing {});
     }
 
     // The text cut by characters into pieces of size; a last single character joins the piece before.

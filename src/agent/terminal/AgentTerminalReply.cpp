@@ -49,7 +49,7 @@ std::optional<TerminalMenuLine> parseLine(const QString& line, QChar marker)
         return std::nullopt;
     if (i + 1 >= n || line.at(i) != u'.' || line.at(i + 1) != u' ')
         return std::nullopt;
-    return TerminalMenuLine{index, line.mid(i + 2).trimmed(), highlighted};
+    return TerminalMenuLine { index, line.mid(i + 2).trimmed(), highlighted };
 }
 
 QString foldForMatch(const QString& text)
@@ -60,7 +60,8 @@ QString foldForMatch(const QString& text)
     folded.reserve(decomposed.size());
     for (const char32_t c : decomposed.toUcs4()) {
         const auto category = QChar::category(c);
-        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing || category == QChar::Mark_SpacingCombining)
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing
+            || category == QChar::Mark_SpacingCombining)
             continue;
         folded += QString::fromUcs4(&c, 1);
     }
@@ -125,10 +126,10 @@ QList<TerminalMenuLine> parseMenu(const QString& screen, AgentKind agent)
     const QStringList lines = screen.split(u'\n');
     for (int number = 0; number < lines.size(); ++number)
         if (auto item = parseLine(lines.at(number), marker))
-            kept.append(Parsed{number, *item});
+            kept.append(Parsed { number, *item });
     if (kept.isEmpty())
         return {};
-    QList<Parsed> block{kept.last()};
+    QList<Parsed> block { kept.last() };
     for (qsizetype k = kept.size() - 2; k >= 0; --k) {
         const Parsed& candidate = kept.at(k);
         const Parsed& first = block.first();
@@ -189,7 +190,8 @@ bool optionLabelMatches(const QString& label, const QString& option, AgentKind a
     if (label == option)
         return true;
     if (agent == AgentKind::codex)
-        return label.startsWith(option + QStringLiteral("  ")) || label.startsWith(option + QStringLiteral(" (Recommended)"));
+        return label.startsWith(option + QStringLiteral("  "))
+            || label.startsWith(option + QStringLiteral(" (Recommended)"));
     return false;
 }
 
@@ -199,7 +201,8 @@ bool isClaudeQuestionMenu(const QString& screen, const QStringList& options)
         return false;
     const auto menu = parseMenu(screen, AgentKind::claude);
     return menu.size() == options.size() + 2 && menuMatchesOptions(menu, options)
-        && menu.last().label.startsWith(QStringLiteral("Chat about this")) && screen.contains(QStringLiteral("Enter to select"))
+        && menu.last().label.startsWith(QStringLiteral("Chat about this"))
+        && screen.contains(QStringLiteral("Enter to select"))
         && !screen.contains(QStringLiteral("Do you want to proceed"));
 }
 
@@ -287,7 +290,8 @@ bool noLineReady(const QString& screen, int noIndex, int count)
     if (!isClaudePermissionMenu(screen, count))
         return false;
     const auto line = highlightedLine(screen, AgentKind::claude);
-    return line && line->first == noIndex && line->second == QStringLiteral("No") && screen.contains(QStringLiteral("Tab to amend"));
+    return line && line->first == noIndex && line->second == QStringLiteral("No")
+        && screen.contains(QStringLiteral("Tab to amend"));
 }
 
 bool amendFieldOpen(const QString& screen, int noIndex, int count)
@@ -295,7 +299,8 @@ bool amendFieldOpen(const QString& screen, int noIndex, int count)
     if (!isClaudePermissionMenu(screen, count))
         return false;
     const auto line = highlightedLine(screen, AgentKind::claude);
-    return line && line->first == noIndex && line->second == QStringLiteral("No, and tell Claude what to do differently")
+    return line && line->first == noIndex
+        && line->second == QStringLiteral("No, and tell Claude what to do differently")
         && !screen.contains(QStringLiteral("Tab to amend"));
 }
 

@@ -15,9 +15,11 @@ public:
     virtual ~AgentTerminalTyping() = default;
     // The clicked option was chosen in the agent's menu and confirmed.
     virtual bool chooseOption(int index, const QStringList& options, AgentKind agent, const TerminalIdentity& terminal,
-                              const IsCurrent& isCurrent) = 0;
+        const IsCurrent& isCurrent)
+        = 0;
     // The terminal is in front.
     virtual bool focus(const TerminalIdentity& terminal) = 0;
-    virtual AgentReplyOutcome reply(const AgentReplyTarget& target, AgentKind agent, const QString& text, const TerminalIdentity& terminal,
-                                    const IsCurrent& isCurrent) = 0;
+    virtual AgentReplyOutcome reply(const AgentReplyTarget& target, AgentKind agent, const QString& text,
+        const TerminalIdentity& terminal, const IsCurrent& isCurrent)
+        = 0;
 };

@@ -8,7 +8,7 @@
 namespace {
 TerminalDesktop::Application convert(const DesktopApplications::Application& app)
 {
-    return {app.pid, app.appId, app.regular, app.terminated, app.hidden};
+    return { app.pid, app.appId, app.regular, app.terminated, app.hidden };
 }
 } // namespace
 
@@ -44,7 +44,7 @@ std::optional<TerminalDesktop::Application> InjectorTerminalDesktop::runningAppl
 std::optional<TerminalDesktop::Application> InjectorTerminalDesktop::runningApplication(const QString& bundleID)
 {
     auto desktop = DesktopApplicationsFacility::get();
-    for (const QString& id : QStringList{bundleID.toLower()} + AppIdentityTable::linuxIdsFor(bundleID.toLower()))
+    for (const QString& id : QStringList { bundleID.toLower() } + AppIdentityTable::linuxIdsFor(bundleID.toLower()))
         if (const auto app = desktop->applicationForID(id))
             return convert(*app);
     return std::nullopt;
@@ -64,7 +64,8 @@ std::optional<QString> InjectorTerminalDesktop::injectionBlock(const std::option
     return block ? std::optional(block->description()) : std::nullopt;
 }
 
-std::optional<QString> InjectorTerminalDesktop::typeText(const QString& line, const std::optional<QString>& expectedBundleID)
+std::optional<QString> InjectorTerminalDesktop::typeText(
+    const QString& line, const std::optional<QString>& expectedBundleID)
 {
     // A line break would be typed as Shift+Return with that switch on; the line has none anyway.
     const auto block = Injector::typeText(line, expectedBundleID, false);

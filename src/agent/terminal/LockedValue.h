@@ -3,8 +3,7 @@
 #include <mutex>
 
 // A value every read and write of which takes the lock.
-template <class T>
-class LockedValue final {
+template <class T> class LockedValue final {
 public:
     explicit LockedValue(T value = T())
         : m_value(std::move(value))

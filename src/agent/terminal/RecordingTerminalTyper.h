@@ -22,8 +22,11 @@ public:
     QList<Reply> replies;
     std::optional<AgentReplyOutcome> replyResult;
 
-    bool chooseOption(int, const QStringList&, AgentKind, const TerminalIdentity&, const IsCurrent&) override { return false; }
+    bool chooseOption(int, const QStringList&, AgentKind, const TerminalIdentity&, const IsCurrent&) override
+    {
+        return false;
+    }
     bool focus(const TerminalIdentity&) override { return false; }
-    AgentReplyOutcome reply(const AgentReplyTarget& target, AgentKind agent, const QString& text, const TerminalIdentity& terminal,
-                            const IsCurrent& isCurrent) override;
+    AgentReplyOutcome reply(const AgentReplyTarget& target, AgentKind agent, const QString& text,
+        const TerminalIdentity& terminal, const IsCurrent& isCurrent) override;
 };

@@ -15,12 +15,13 @@ TerminalRouter& RouterTerminalTyper::router() const
     return m_router ? *m_router : TerminalRouter::shared();
 }
 
-bool RouterTerminalTyper::chooseOption(int index, const QStringList& options, AgentKind agent, const TerminalIdentity& terminal,
-                                       const IsCurrent& isCurrent)
+bool RouterTerminalTyper::chooseOption(int index, const QStringList& options, AgentKind agent,
+    const TerminalIdentity& terminal, const IsCurrent& isCurrent)
 {
     const bool chosen = router().selectOptionByClick(index, options, agent, TerminalTarget(terminal), isCurrent);
     if (!chosen)
-        qv::log(QStringLiteral("AGENT terminale: scelta col clic rifiutata (menu non verificato o terminale non tmux)"));
+        qv::log(
+            QStringLiteral("AGENT terminale: scelta col clic rifiutata (menu non verificato o terminale non tmux)"));
     return chosen;
 }
 
@@ -28,13 +29,13 @@ bool RouterTerminalTyper::focus(const TerminalIdentity& terminal)
 {
     const auto result = router().focusTerminal(TerminalTarget(terminal));
     if (!result.delivered)
-        qv::log(QStringLiteral("AGENT terminale: focus rifiutato (") + rawValue(result.strategy) + QStringLiteral(") — ")
-                + result.detail.value_or(QString()));
+        qv::log(QStringLiteral("AGENT terminale: focus rifiutato (") + rawValue(result.strategy)
+            + QStringLiteral(") — ") + result.detail.value_or(QString()));
     return result.delivered;
 }
 
 AgentReplyOutcome RouterTerminalTyper::reply(const AgentReplyTarget& target, AgentKind agent, const QString& text,
-                                             const TerminalIdentity& terminal, const IsCurrent& isCurrent)
+    const TerminalIdentity& terminal, const IsCurrent& isCurrent)
 {
     const bool isDone = target.kind == AgentReplyTarget::Kind::done;
     AgentReplyOutcome outcome;
@@ -49,9 +50,10 @@ AgentReplyOutcome RouterTerminalTyper::reply(const AgentReplyTarget& target, Age
     }
     const QString targetWord = target.kind == AgentReplyTarget::Kind::permission ? QStringLiteral("permesso")
         : target.kind == AgentReplyTarget::Kind::question                        ? QStringLiteral("domanda")
-                                                                                  : QStringLiteral("finito");
+                                                                                 : QStringLiteral("finito");
     const auto strategy = router().lastStrategy();
-    qv::log(QStringLiteral("AGENT terminale: risposta a voce ") + targetWord + u' ' + agentKindRawValue(agent) + QStringLiteral(" → ")
-            + outcome.logText() + QStringLiteral(" (") + (strategy ? rawValue(*strategy) : QStringLiteral("?")) + u')');
+    qv::log(QStringLiteral("AGENT terminale: risposta a voce ") + targetWord + u' ' + agentKindRawValue(agent)
+        + QStringLiteral(" → ") + outcome.logText() + QStringLiteral(" (")
+        + (strategy ? rawValue(*strategy) : QStringLiteral("?")) + u')');
     return outcome;
 }

@@ -10,10 +10,10 @@ public:
     explicit RouterTerminalTyper(TerminalRouter* router = nullptr);
 
     bool chooseOption(int index, const QStringList& options, AgentKind agent, const TerminalIdentity& terminal,
-                      const IsCurrent& isCurrent) override;
+        const IsCurrent& isCurrent) override;
     bool focus(const TerminalIdentity& terminal) override;
-    AgentReplyOutcome reply(const AgentReplyTarget& target, AgentKind agent, const QString& text, const TerminalIdentity& terminal,
-                            const IsCurrent& isCurrent) override;
+    AgentReplyOutcome reply(const AgentReplyTarget& target, AgentKind agent, const QString& text,
+        const TerminalIdentity& terminal, const IsCurrent& isCurrent) override;
 
 private:
     TerminalRouter& router() const;

@@ -13,7 +13,10 @@ public:
     std::optional<Application> runningApplication(qint32) override { return std::nullopt; }
     std::optional<Application> runningApplication(const QString&) override { return std::nullopt; }
     bool activate(const Application&, bool) override { return false; }
-    std::optional<QString> injectionBlock(const std::optional<QString>&) override { return QStringLiteral("unavailable"); }
+    std::optional<QString> injectionBlock(const std::optional<QString>&) override
+    {
+        return QStringLiteral("unavailable");
+    }
     std::optional<QString> typeText(const QString&, const std::optional<QString>&) override { return m_reason; }
     std::optional<QString> postKeyStroke(Key) override { return m_reason; }
 

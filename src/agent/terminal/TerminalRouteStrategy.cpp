@@ -3,13 +3,13 @@
 #include <array>
 
 namespace {
-constexpr std::array<std::pair<TerminalRouteStrategy, const char*>, 5> kNames{{
-    {TerminalRouteStrategy::tmux, "tmux"},
-    {TerminalRouteStrategy::terminalApp, "terminalApp"},
-    {TerminalRouteStrategy::iterm, "iterm"},
-    {TerminalRouteStrategy::activateApp, "activateApp"},
-    {TerminalRouteStrategy::frontmost, "frontmost"},
-}};
+constexpr std::array<std::pair<TerminalRouteStrategy, const char*>, 5> kNames { {
+    { TerminalRouteStrategy::tmux, "tmux" },
+    { TerminalRouteStrategy::terminalApp, "terminalApp" },
+    { TerminalRouteStrategy::iterm, "iterm" },
+    { TerminalRouteStrategy::activateApp, "activateApp" },
+    { TerminalRouteStrategy::frontmost, "frontmost" },
+} };
 } // namespace
 
 QString rawValue(TerminalRouteStrategy strategy)

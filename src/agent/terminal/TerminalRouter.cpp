@@ -33,14 +33,25 @@ struct ProgramBundle {
     const char* bundle;
 };
 constexpr ProgramBundle kProgramBundles[] = {
-    {"Apple_Terminal", "com.apple.terminal"}, {"iTerm.app", "com.googlecode.iterm2"}, {"vscode", "com.microsoft.vscode"},
-    {"WarpTerminal", "dev.warp.warp-stable"}, {"ghostty", "com.mitchellh.ghostty"},   {"WezTerm", "com.github.wez.wezterm"},
-    {"Hyper", "co.zeit.hyper"},               {"kitty", "net.kovidgoyal.kitty"},      {"Alacritty", "org.alacritty"},
+    { "Apple_Terminal", "com.apple.terminal" },
+    { "iTerm.app", "com.googlecode.iterm2" },
+    { "vscode", "com.microsoft.vscode" },
+    { "WarpTerminal", "dev.warp.warp-stable" },
+    { "ghostty", "com.mitchellh.ghostty" },
+    { "WezTerm", "com.github.wez.wezterm" },
+    { "Hyper", "co.zeit.hyper" },
+    { "kitty", "net.kovidgoyal.kitty" },
+    { "Alacritty", "org.alacritty" },
 };
 constexpr ProgramBundle kKeyBundles[] = {
-    {"terminal", "com.apple.terminal"}, {"iterm", "com.googlecode.iterm2"},  {"vscode", "com.microsoft.vscode"},
-    {"warp", "dev.warp.warp-stable"},   {"ghostty", "com.mitchellh.ghostty"}, {"kitty", "net.kovidgoyal.kitty"},
-    {"wezterm", "com.github.wez.wezterm"}, {"alacritty", "org.alacritty"},
+    { "terminal", "com.apple.terminal" },
+    { "iterm", "com.googlecode.iterm2" },
+    { "vscode", "com.microsoft.vscode" },
+    { "warp", "dev.warp.warp-stable" },
+    { "ghostty", "com.mitchellh.ghostty" },
+    { "kitty", "net.kovidgoyal.kitty" },
+    { "wezterm", "com.github.wez.wezterm" },
+    { "alacritty", "org.alacritty" },
 };
 bool equalsIgnoringCase(const QString& a, const QString& b)
 {
@@ -50,7 +61,8 @@ bool equalsIgnoringCase(const QString& a, const QString& b)
 // The frontmost application is the expected one: the same identifier, or one of its Linux ids.
 bool sameApplication(const QString& frontmost, const QString& expected)
 {
-    return equalsIgnoringCase(frontmost, expected) || AppIdentityTable::linuxIdsFor(expected.toLower()).contains(frontmost.toLower());
+    return equalsIgnoringCase(frontmost, expected)
+        || AppIdentityTable::linuxIdsFor(expected.toLower()).contains(frontmost.toLower());
 }
 
 bool restoreFocusAfterRouting()
@@ -105,14 +117,14 @@ void TerminalRouter::sleep(std::chrono::milliseconds duration)
         std::this_thread::sleep_for(duration);
 }
 
-template <class F>
-auto TerminalRouter::onMainSync(F fn) -> decltype(fn())
+template <class F> auto TerminalRouter::onMainSync(F fn) -> decltype(fn())
 {
     auto* app = QCoreApplication::instance();
     if (!app || isMainThread())
         return fn();
-    decltype(fn()) result{};
-    QMetaObject::invokeMethod(app, [&] { result = fn(); }, Qt::BlockingQueuedConnection);
+    decltype(fn()) result {};
+    QMetaObject::invokeMethod(
+        app, [&] { result = fn(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -173,20 +185,21 @@ std::optional<QString> TerminalRouter::normalizeTTY(const std::optional<QString>
 
 const QStringList& TerminalRouter::tmuxFallbackDirectories()
 {
-    static const QStringList directories{QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"),
-                                         QStringLiteral("/bin"), QStringLiteral("/opt/local/bin")};
+    static const QStringList directories { QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/opt/local/bin") };
     return directories;
 }
 
-std::optional<QString> TerminalRouter::findExecutableTmux(const std::optional<QString>& pathValue, const QStringList& fallbackDirectories,
-                                                          const std::function<bool(const QString&)>& isExecutableFile)
+std::optional<QString> TerminalRouter::findExecutableTmux(const std::optional<QString>& pathValue,
+    const QStringList& fallbackDirectories, const std::function<bool(const QString&)>& isExecutableFile)
 {
     QStringList directories = pathValue ? pathValue->split(u':', Qt::SkipEmptyParts) : QStringList();
     for (const QString& fallback : fallbackDirectories)
         if (!directories.contains(fallback))
             directories << fallback;
     for (const QString& directory : directories) {
-        const QString candidate = directory.endsWith(u'/') ? directory + QStringLiteral("tmux") : directory + QStringLiteral("/tmux");
+        const QString candidate
+            = directory.endsWith(u'/') ? directory + QStringLiteral("tmux") : directory + QStringLiteral("/tmux");
         if (isExecutableFile(candidate))
             return candidate;
     }
@@ -222,8 +235,8 @@ std::optional<TmuxScreenDriver> TerminalRouter::makeTmuxDriver(const TerminalTar
     return TmuxScreenDriver(*tmux, *target.tmuxSocket, *target.tmuxPane, *target.pid);
 }
 
-bool TerminalRouter::selectOptionByClick(int index, const QStringList& options, AgentKind agent, const TerminalTarget& target,
-                                         const AgentReplyTyper::IsCurrent& isCurrent)
+bool TerminalRouter::selectOptionByClick(int index, const QStringList& options, AgentKind agent,
+    const TerminalTarget& target, const AgentReplyTyper::IsCurrent& isCurrent)
 {
     using namespace AgentTerminalReply;
     const auto driver = makeTmuxDriver(target);
@@ -232,7 +245,8 @@ bool TerminalRouter::selectOptionByClick(int index, const QStringList& options, 
     if (index < 0 || index >= options.size())
         return false;
     const QString option = options.at(index);
-    const auto outcome = AgentReplyTyper::typeReply(AgentReplyTarget::question(options), agent, option, *driver, isCurrent, m_pacing);
+    const auto outcome
+        = AgentReplyTyper::typeReply(AgentReplyTarget::question(options), agent, option, *driver, isCurrent, m_pacing);
     if (outcome != AgentReplyOutcome::highlighted(option))
         return false;
     if (isCurrent && !isCurrent())
@@ -242,7 +256,8 @@ bool TerminalRouter::selectOptionByClick(int index, const QStringList& options, 
     const auto screen = driver->captureScreen();
     if (!screen || !notInEditorMode(*screen))
         return false;
-    const bool menuShown = agent == AgentKind::codex ? isCodexQuestionMenu(*screen, options) : isClaudeQuestionMenu(*screen, options);
+    const bool menuShown
+        = agent == AgentKind::codex ? isCodexQuestionMenu(*screen, options) : isClaudeQuestionMenu(*screen, options);
     if (!menuShown)
         return false;
     const auto line = highlightedLine(*screen, agent);
@@ -276,23 +291,28 @@ TerminalRouteResult TerminalRouter::typeText(const QString& text, bool submit, c
     const auto strategy = chooseStrategy(target, tmux.has_value());
     setLastStrategy(strategy);
     if (strategy != TerminalRouteStrategy::tmux)
-        return focusAndType(target, [this, line, submit](const auto& frontmost) { return typeByKeystrokes(line, submit, frontmost); });
+        return focusAndType(
+            target, [this, line, submit](const auto& frontmost) { return typeByKeystrokes(line, submit, frontmost); });
 
     const QString pane = *target.tmuxPane;
     if (m_dryRun)
-        return {TerminalRouteStrategy::tmux, true, QStringLiteral("dry-run")};
+        return { TerminalRouteStrategy::tmux, true, QStringLiteral("dry-run") };
     const QString socket = target.tmuxSocket.value_or(QString());
     if (!line.isEmpty()) {
-        const QStringList arguments{QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("-l"), QStringLiteral("--"),
-                                    TmuxCommands::escapeTrailingSemicolon(line)};
+        const QStringList arguments { QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("-l"),
+            QStringLiteral("--"), TmuxCommands::escapeTrailingSemicolon(line) };
         if (!TmuxCommands::runTmux(arguments, *tmux, socket)) {
-            qv::log(QStringLiteral("router: tmux send-keys fallito su ") + pane + QStringLiteral(" — si passa al focus"));
-            return focusAndType(target, [this, line, submit](const auto& frontmost) { return typeByKeystrokes(line, submit, frontmost); });
+            qv::log(
+                QStringLiteral("router: tmux send-keys fallito su ") + pane + QStringLiteral(" — si passa al focus"));
+            return focusAndType(target,
+                [this, line, submit](const auto& frontmost) { return typeByKeystrokes(line, submit, frontmost); });
         }
     }
-    if (submit && !TmuxCommands::runTmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Enter")}, *tmux, socket))
-        return {TerminalRouteStrategy::tmux, false, QStringLiteral("tmux: Invio fallito su ") + pane};
-    return {TerminalRouteStrategy::tmux, true, pane};
+    if (submit
+        && !TmuxCommands::runTmux(
+            { QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Enter") }, *tmux, socket))
+        return { TerminalRouteStrategy::tmux, false, QStringLiteral("tmux: Invio fallito su ") + pane };
+    return { TerminalRouteStrategy::tmux, true, pane };
 }
 
 TerminalRouteResult TerminalRouter::pressEscape(const TerminalTarget& target)
@@ -303,15 +323,16 @@ TerminalRouteResult TerminalRouter::pressEscape(const TerminalTarget& target)
     if (strategy != TerminalRouteStrategy::tmux)
         return focusAndType(target, [this](const auto& frontmost) { return escapeStep(frontmost); });
     if (m_dryRun)
-        return {TerminalRouteStrategy::tmux, true, QStringLiteral("dry-run")};
+        return { TerminalRouteStrategy::tmux, true, QStringLiteral("dry-run") };
     const QString pane = *target.tmuxPane;
-    if (TmuxCommands::runTmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Escape")}, *tmux,
-                              target.tmuxSocket.value_or(QString())))
-        return {TerminalRouteStrategy::tmux, true, pane};
-    return {TerminalRouteStrategy::tmux, false, QStringLiteral("send-keys Escape fallito")};
+    if (TmuxCommands::runTmux({ QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Escape") },
+            *tmux, target.tmuxSocket.value_or(QString())))
+        return { TerminalRouteStrategy::tmux, true, pane };
+    return { TerminalRouteStrategy::tmux, false, QStringLiteral("send-keys Escape fallito") };
 }
 
-void TerminalRouter::type(const QString& text, bool submit, const TerminalTarget& target, QObject* context, Completion completion)
+void TerminalRouter::type(
+    const QString& text, bool submit, const TerminalTarget& target, QObject* context, Completion completion)
 {
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([this, text, submit, target, guard, completion = std::move(completion)] {
@@ -352,8 +373,8 @@ bool TerminalRouter::activateByBundleID(const QString& bundleID)
     });
 }
 
-std::optional<QString> TerminalRouter::waitForFrontmost(const std::optional<QString>& expected, std::chrono::milliseconds limit,
-                                                        std::chrono::milliseconds pause)
+std::optional<QString> TerminalRouter::waitForFrontmost(
+    const std::optional<QString>& expected, std::chrono::milliseconds limit, std::chrono::milliseconds pause)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::optional<QString> front;
@@ -382,8 +403,8 @@ TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, c
     auto strategy = chooseStrategy(target, false);
     setLastStrategy(strategy);
     const auto bundle = bundleForProgram(target.program);
-    qv::log(QStringLiteral("router: target tty=") + target.tty.value_or(kNone) + QStringLiteral(" bundle=") + bundle.value_or(kNone)
-            + QStringLiteral(" strategy=") + rawValue(strategy));
+    qv::log(QStringLiteral("router: target tty=") + target.tty.value_or(kNone) + QStringLiteral(" bundle=")
+        + bundle.value_or(kNone) + QStringLiteral(" strategy=") + rawValue(strategy));
 
     std::optional<TerminalDesktop::Application> previous;
     if (!m_dryRun)
@@ -391,7 +412,7 @@ TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, c
     const bool previousIsTerminal = previous && isTerminalBundle(previous->bundleID);
     auto refuse = [&](TerminalRouteStrategy used, const QString& detail) {
         giveFocusBack(previous, previousIsTerminal);
-        return TerminalRouteResult{used, false, detail};
+        return TerminalRouteResult { used, false, detail };
     };
 
     bool frontmostMode = false;
@@ -409,19 +430,20 @@ TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, c
             qv::log(QStringLiteral("router: scheda tty=") + tty + QStringLiteral(" trovata e portata davanti"));
             break;
         }
-        qv::log(QStringLiteral("router: scheda tty=") + tty + QStringLiteral(" non selezionata (") + outcome.description()
-                + QStringLiteral(") — verifico la scheda davanti"));
+        qv::log(QStringLiteral("router: scheda tty=") + tty + QStringLiteral(" non selezionata (")
+            + outcome.description() + QStringLiteral(") — verifico la scheda davanti"));
         if (!m_dryRun && bundle)
             activateByBundleID(*bundle);
         const auto front = runAppleScript(TerminalScripts::frontTabScript());
-        const auto frontTTY = front.kind == AppleScriptRunner::Outcome::Kind::timeout ? std::nullopt : normalizeTTY(front.result);
+        const auto frontTTY
+            = front.kind == AppleScriptRunner::Outcome::Kind::timeout ? std::nullopt : normalizeTTY(front.result);
         if (frontTTY == tty) {
             qv::log(QStringLiteral("router: scheda davanti tty=") + *frontTTY + QStringLiteral(" combacia — batto"));
             strategy = TerminalRouteStrategy::activateApp;
             break;
         }
-        qv::log(QStringLiteral("router: scheda davanti tty=") + frontTTY.value_or(kNone) + QStringLiteral(" ≠ target tty=") + tty
-                + QStringLiteral(" — non batto"));
+        qv::log(QStringLiteral("router: scheda davanti tty=") + frontTTY.value_or(kNone)
+            + QStringLiteral(" ≠ target tty=") + tty + QStringLiteral(" — non batto"));
         return refuse(TerminalRouteStrategy::terminalApp, QStringLiteral("scheda tty non combacia"));
     }
     case TerminalRouteStrategy::iterm: {
@@ -437,7 +459,7 @@ TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, c
             }
         }
         qv::log(QStringLiteral("router: sessione iTerm ") + id.value_or(kNone) + QStringLiteral(" non selezionata (")
-                + (outcome ? outcome->description() : QStringLiteral("nil")) + QStringLiteral(") — non batto"));
+            + (outcome ? outcome->description() : QStringLiteral("nil")) + QStringLiteral(") — non batto"));
         return refuse(TerminalRouteStrategy::iterm, QStringLiteral("sessione iTerm non trovata"));
     }
     case TerminalRouteStrategy::activateApp:
@@ -456,7 +478,7 @@ TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, c
 
     setLastStrategy(strategy);
     if (m_dryRun)
-        return {strategy, true, QStringLiteral("dry-run")};
+        return { strategy, true, QStringLiteral("dry-run") };
     std::optional<QString> front;
     if (frontmostMode) {
         // Whatever is in front must be verified to be the agent's terminal before a key goes
@@ -469,7 +491,7 @@ TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, c
         front = app ? app->bundleID : std::nullopt;
         if (!app || !host || app->pid != host->pid) {
             qv::log(QStringLiteral("router: davanti c'è ") + front.value_or(QStringLiteral("nessuno"))
-                    + QStringLiteral(", non il terminale dell'agente — non batto niente"));
+                + QStringLiteral(", non il terminale dell'agente — non batto niente"));
             return refuse(strategy, QStringLiteral("terminale non verificato"));
         }
     } else {
@@ -479,17 +501,18 @@ TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, c
         || (front && !front->isEmpty() && sameApplication(*front, *bundle));
     if (!landed) {
         qv::log(QStringLiteral("router: focus atteso ") + bundle.value_or(kNone) + QStringLiteral(", trovato ")
-                + front.value_or(QStringLiteral("nessuno")) + QStringLiteral(" — non batto niente"));
+            + front.value_or(QStringLiteral("nessuno")) + QStringLiteral(" — non batto niente"));
         return refuse(strategy, QStringLiteral("focus non arrivato"));
     }
     const auto failure = step(front);
     giveFocusBack(previous, previousIsTerminal);
     if (failure)
-        return {strategy, false, *failure};
-    return {strategy, true, std::nullopt};
+        return { strategy, false, *failure };
+    return { strategy, true, std::nullopt };
 }
 
-std::optional<QString> TerminalRouter::typeByKeystrokes(const QString& line, bool submit, const std::optional<QString>& frontmost)
+std::optional<QString> TerminalRouter::typeByKeystrokes(
+    const QString& line, bool submit, const std::optional<QString>& frontmost)
 {
     auto desk = desktop();
     if (auto block = desk->injectionBlock(std::nullopt))
@@ -549,7 +572,7 @@ std::optional<TerminalRouter::HostApp> TerminalRouter::hostApp(const TerminalTar
             for (int step = 1; step <= 16; ++step) {
                 const auto bundle = bundleIDForPID(current);
                 if (bundle && !bundle->isEmpty())
-                    return HostApp{current, *bundle};
+                    return HostApp { current, *bundle };
                 if (!visited.insert(current).second)
                     break;
                 const auto parent = ProcessTable::parentPID(current);
@@ -612,42 +635,43 @@ TerminalRouteResult TerminalRouter::focusTerminal(const TerminalTarget& target)
             const auto outcome = runAppleScript(TerminalScripts::terminalTabScript(*target.tty));
             if (outcome == AppleScriptRunner::Outcome::done(QStringLiteral("ok"))) {
                 qv::log(QStringLiteral("router: focus scheda Terminal tty=") + *target.tty);
-                return {TerminalRouteStrategy::terminalApp, true, std::nullopt};
+                return { TerminalRouteStrategy::terminalApp, true, std::nullopt };
             }
         } else if (strategy == TerminalRouteStrategy::iterm) {
             if (const auto id = iTermSessionUUID(target)) {
                 const auto outcome = runAppleScript(TerminalScripts::itermSessionScript(*id));
                 if (outcome == AppleScriptRunner::Outcome::done(QStringLiteral("ok"))) {
                     qv::log(QStringLiteral("router: focus sessione iTerm ") + *id);
-                    return {TerminalRouteStrategy::iterm, true, std::nullopt};
+                    return { TerminalRouteStrategy::iterm, true, std::nullopt };
                 }
             }
         }
         if (!bundle)
-            return {TerminalRouteStrategy::frontmost, false, QStringLiteral("attivazione fallita")};
+            return { TerminalRouteStrategy::frontmost, false, QStringLiteral("attivazione fallita") };
         if (m_dryRun)
-            return {TerminalRouteStrategy::activateApp, true, std::nullopt};
+            return { TerminalRouteStrategy::activateApp, true, std::nullopt };
         if (activateByBundleID(*bundle))
-            return {TerminalRouteStrategy::activateApp, true, std::nullopt};
-        return {TerminalRouteStrategy::frontmost, false, QStringLiteral("attivazione fallita")};
+            return { TerminalRouteStrategy::activateApp, true, std::nullopt };
+        return { TerminalRouteStrategy::frontmost, false, QStringLiteral("attivazione fallita") };
     }
 
     if (host) {
         setLastStrategy(TerminalRouteStrategy::activateApp);
         const bool ok = activateHostApp(host->bundleID, host->pid, true);
-        qv::log(QStringLiteral("router: focus app ospite ") + host->bundleID + QStringLiteral(" pid=") + QString::number(host->pid)
-                + QStringLiteral(" → ") + (ok ? QStringLiteral("ok") : QStringLiteral("fallito")));
+        qv::log(QStringLiteral("router: focus app ospite ") + host->bundleID + QStringLiteral(" pid=")
+            + QString::number(host->pid) + QStringLiteral(" → ")
+            + (ok ? QStringLiteral("ok") : QStringLiteral("fallito")));
         if (ok)
-            return {TerminalRouteStrategy::activateApp, true, std::nullopt};
-        return {TerminalRouteStrategy::activateApp, false, QStringLiteral("app ospite non attivata")};
+            return { TerminalRouteStrategy::activateApp, true, std::nullopt };
+        return { TerminalRouteStrategy::activateApp, false, QStringLiteral("app ospite non attivata") };
     }
 
     setLastStrategy(bundle ? TerminalRouteStrategy::activateApp : TerminalRouteStrategy::frontmost);
     if (!bundle)
-        return {TerminalRouteStrategy::frontmost, false, QStringLiteral("nessun bundle")};
+        return { TerminalRouteStrategy::frontmost, false, QStringLiteral("nessun bundle") };
     if (m_dryRun)
-        return {TerminalRouteStrategy::activateApp, true, std::nullopt};
+        return { TerminalRouteStrategy::activateApp, true, std::nullopt };
     if (activateByBundleID(*bundle))
-        return {TerminalRouteStrategy::activateApp, true, std::nullopt};
-    return {TerminalRouteStrategy::frontmost, false, QStringLiteral("nessun bundle")};
+        return { TerminalRouteStrategy::activateApp, true, std::nullopt };
+    return { TerminalRouteStrategy::frontmost, false, QStringLiteral("nessun bundle") };
 }

@@ -33,7 +33,8 @@ public:
     using Sleep = std::function<void(std::chrono::milliseconds)>;
 
     // pathValue: the PATH searched for tmux (the process environment's when absent).
-    explicit TerminalRouter(std::shared_ptr<TerminalDesktop> desktop = nullptr, std::optional<QString> pathValue = std::nullopt);
+    explicit TerminalRouter(
+        std::shared_ptr<TerminalDesktop> desktop = nullptr, std::optional<QString> pathValue = std::nullopt);
     Q_DISABLE_COPY_MOVE(TerminalRouter)
 
     static TerminalRouter& shared();
@@ -57,8 +58,8 @@ public:
     static std::optional<QString> terminalBundleIDForKey(const QString& terminalKey);
     static std::optional<QString> iTermSessionUUID(const TerminalTarget& target);
     static std::optional<QString> normalizeTTY(const std::optional<QString>& tty);
-    static std::optional<QString> findExecutableTmux(const std::optional<QString>& pathValue, const QStringList& fallbackDirectories,
-                                                     const std::function<bool(const QString&)>& isExecutableFile);
+    static std::optional<QString> findExecutableTmux(const std::optional<QString>& pathValue,
+        const QStringList& fallbackDirectories, const std::function<bool(const QString&)>& isExecutableFile);
     static const QStringList& tmuxFallbackDirectories();
     // Looked up once; "not found" is remembered too.
     std::optional<QString> tmuxPath();
@@ -66,7 +67,7 @@ public:
     // tmux screen driver and the clicked option.
     std::optional<TmuxScreenDriver> makeTmuxDriver(const TerminalTarget& target);
     bool selectOptionByClick(int index, const QStringList& options, AgentKind agent, const TerminalTarget& target,
-                             const AgentReplyTyper::IsCurrent& isCurrent);
+        const AgentReplyTyper::IsCurrent& isCurrent);
 
     // Apple Events (none on Linux: the runner says the script did not run).
     AppleScriptRunner::Outcome runAppleScript(const QString& source);
@@ -74,7 +75,8 @@ public:
     // Typing (synchronous bodies, and the asynchronous TerminalTyping operations).
     TerminalRouteResult typeText(const QString& text, bool submit, const TerminalTarget& target);
     TerminalRouteResult pressEscape(const TerminalTarget& target);
-    void type(const QString& text, bool submit, const TerminalTarget& target, QObject* context, Completion completion) override;
+    void type(const QString& text, bool submit, const TerminalTarget& target, QObject* context,
+        Completion completion) override;
     void sendEscape(const TerminalTarget& target, QObject* context, Completion completion) override;
     TerminalRouteResult focusAndType(const TerminalTarget& target, const TypingStep& step);
     static QString flatten(const QString& text);
@@ -92,19 +94,18 @@ private:
     std::optional<QString> frontmostBundleID();
     bool activateByBundleID(const QString& bundleID);
     std::optional<QString> bundleIDForPID(qint32 pid);
-    std::optional<QString> waitForFrontmost(const std::optional<QString>& expected, std::chrono::milliseconds limit,
-                                            std::chrono::milliseconds pause);
+    std::optional<QString> waitForFrontmost(
+        const std::optional<QString>& expected, std::chrono::milliseconds limit, std::chrono::milliseconds pause);
     void giveFocusBack(const std::optional<TerminalDesktop::Application>& previous, bool previousIsTerminal);
     std::optional<QString> typeByKeystrokes(const QString& line, bool submit, const std::optional<QString>& frontmost);
     std::optional<QString> escapeStep(const std::optional<QString>& frontmost);
     void sleep(std::chrono::milliseconds duration);
-    template <class F>
-    auto onMainSync(F fn) -> decltype(fn());
+    template <class F> auto onMainSync(F fn) -> decltype(fn());
 
     mutable std::mutex m_lock; // guards m_desktop and m_lastStrategy
     std::shared_ptr<TerminalDesktop> m_desktop;
     std::optional<TerminalRouteStrategy> m_lastStrategy;
-    std::atomic<bool> m_dryRun{false};
+    std::atomic<bool> m_dryRun { false };
     std::mutex m_tmuxLock;
     std::optional<std::optional<QString>> m_cachedTmux;
     std::optional<QString> m_pathValue;

@@ -21,7 +21,7 @@ QString embed(const QString& id)
 
 QString terminalTabScript(const QString& tty)
 {
-    const QStringList lines{
+    const QStringList lines {
         indented(0, QStringLiteral("set qvFound to false")),
         indented(0, QStringLiteral("set qvTarget to missing value")),
         indented(0, QStringLiteral("tell application \"Terminal\"")),
@@ -54,7 +54,7 @@ QString terminalTabScript(const QString& tty)
 
 QString itermSessionScript(const QString& sessionID)
 {
-    const QStringList lines{
+    const QStringList lines {
         indented(0, QStringLiteral("set qvFound to false")),
         indented(0, QStringLiteral("tell application \"iTerm\"")),
         indented(4, QStringLiteral("activate")),
@@ -86,7 +86,7 @@ QString itermSessionScript(const QString& sessionID)
 
 QString frontTabScript()
 {
-    const QStringList lines{
+    const QStringList lines {
         indented(0, QStringLiteral("tell application \"Terminal\"")),
         indented(4, QStringLiteral("try")),
         indented(8, QStringLiteral("return tty of selected tab of front window")),

@@ -15,6 +15,8 @@ class TerminalTyping {
 public:
     using Completion = std::function<void(const TerminalRouteResult&)>;
     virtual ~TerminalTyping() = default;
-    virtual void type(const QString& text, bool submit, const TerminalTarget& target, QObject* context, Completion completion) = 0;
+    virtual void type(
+        const QString& text, bool submit, const TerminalTarget& target, QObject* context, Completion completion)
+        = 0;
     virtual void sendEscape(const TerminalTarget& target, QObject* context, Completion completion) = 0;
 };

@@ -7,11 +7,14 @@
 
 namespace TmuxCommands {
 
-std::optional<QString> runCapturing(const QString& executable, const QStringList& arguments, std::chrono::milliseconds timeout)
+std::optional<QString> runCapturing(
+    const QString& executable, const QStringList& arguments, std::chrono::milliseconds timeout)
 {
     const CommandResult result = runCommand(executable, arguments, timeout);
     if (result.timedOut)
-        qv::log(QStringLiteral("AGENT terminale: %1 senza risposta entro %2 ms — terminato").arg(executable).arg(timeout.count()));
+        qv::log(QStringLiteral("AGENT terminale: %1 senza risposta entro %2 ms — terminato")
+                    .arg(executable)
+                    .arg(timeout.count()));
     if (!result.succeeded())
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -21,7 +24,8 @@ std::optional<QString> runCapturing(const QString& executable, const QStringList
     return text;
 }
 
-bool runTmux(const QStringList& arguments, const QString& tmux, const QString& socket, std::chrono::milliseconds timeout)
+bool runTmux(
+    const QStringList& arguments, const QString& tmux, const QString& socket, std::chrono::milliseconds timeout)
 {
     const CommandResult result = runCommand(tmux, tmuxArguments(arguments, socket), timeout);
     if (result.timedOut)
@@ -33,7 +37,7 @@ QStringList tmuxArguments(const QStringList& arguments, const QString& socket)
 {
     if (socket.isEmpty())
         return arguments;
-    return QStringList{QStringLiteral("-S"), socket} + arguments;
+    return QStringList { QStringLiteral("-S"), socket } + arguments;
 }
 
 QString escapeTrailingSemicolon(const QString& text)

@@ -14,10 +14,11 @@ TmuxScreenDriver::TmuxScreenDriver(QString tmux, QString socket, QString pane, q
 
 std::optional<PaneStatus> TmuxScreenDriver::paneStatus() const
 {
-    const auto output = TmuxCommands::runCapturing(
-        m_tmux, TmuxCommands::tmuxArguments({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), m_pane,
-                                             QStringLiteral("#{pane_in_mode} #{synchronize-panes} #{pane_pid} #{pane_tty}")},
-                                            m_socket));
+    const auto output = TmuxCommands::runCapturing(m_tmux,
+        TmuxCommands::tmuxArguments(
+            { QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), m_pane,
+                QStringLiteral("#{pane_in_mode} #{synchronize-panes} #{pane_pid} #{pane_tty}") },
+            m_socket));
     if (!output)
         return std::nullopt;
     return PaneStatus::parse(*output);
@@ -48,8 +49,9 @@ std::optional<QString> TmuxScreenDriver::captureScreen() const
     const auto status = paneStatus();
     if (!status || status->inMode)
         return std::nullopt;
-    return TmuxCommands::runCapturing(
-        m_tmux, TmuxCommands::tmuxArguments({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), m_pane}, m_socket));
+    return TmuxCommands::runCapturing(m_tmux,
+        TmuxCommands::tmuxArguments(
+            { QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), m_pane }, m_socket));
 }
 
 bool TmuxScreenDriver::agentRunning(AgentKind agent) const
@@ -66,13 +68,15 @@ bool TmuxScreenDriver::agentRunning(AgentKind agent) const
 
 bool TmuxScreenDriver::sendText(const QString& text) const
 {
-    return TmuxCommands::runTmux({QStringLiteral("send-keys"), QStringLiteral("-t"), m_pane, QStringLiteral("-l"), QStringLiteral("--"), text},
-                                 m_tmux, m_socket);
+    return TmuxCommands::runTmux(
+        { QStringLiteral("send-keys"), QStringLiteral("-t"), m_pane, QStringLiteral("-l"), QStringLiteral("--"), text },
+        m_tmux, m_socket);
 }
 
 bool TmuxScreenDriver::sendKey(const QString& keyName) const
 {
-    return TmuxCommands::runTmux({QStringLiteral("send-keys"), QStringLiteral("-t"), m_pane, keyName}, m_tmux, m_socket);
+    return TmuxCommands::runTmux(
+        { QStringLiteral("send-keys"), QStringLiteral("-t"), m_pane, keyName }, m_tmux, m_socket);
 }
 
 bool TmuxScreenDriver::submitChoice() const

@@ -20,8 +20,7 @@ struct XFreeDeleter {
             XFree(data);
     }
 };
-template <class T>
-using XPtr = std::unique_ptr<T, XFreeDeleter>;
+template <class T> using XPtr = std::unique_ptr<T, XFreeDeleter>;
 
 int ignoreErrors(Display*, XErrorEvent*)
 {
@@ -85,11 +84,11 @@ public:
         if (windows.isEmpty())
             return false;
         if (!allWindows)
-            windows = {windows.last()};
+            windows = { windows.last() };
         const Window root = DefaultRootWindow(display);
         for (const Window window : windows) {
             XMapRaised(display, window); // shows a minimised (hidden) window again
-            XEvent event{};
+            XEvent event {};
             event.xclient.type = ClientMessage;
             event.xclient.window = window;
             event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
@@ -109,10 +108,10 @@ private:
     Time serverTime(Display* display)
     {
         if (!m_timeWindow) {
-            XSetWindowAttributes attributes{};
+            XSetWindowAttributes attributes {};
             attributes.event_mask = PropertyChangeMask;
-            m_timeWindow = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
-                                         &attributes);
+            m_timeWindow = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly,
+                CopyFromParent, CWEventMask, &attributes);
         }
         const Atom atom = XInternAtom(display, "QUENVALE_TIMESTAMP", False);
         XChangeProperty(display, m_timeWindow, atom, XA_STRING, 8, PropModeReplace, nullptr, 0);
@@ -143,7 +142,8 @@ private:
         unsigned long after = 0;
         unsigned char* raw = nullptr;
         QList<Window> result;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, XA_WINDOW, &type, &format, &count, &after, &raw)
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, XA_WINDOW, &type,
+                &format, &count, &after, &raw)
                 == Success
             && raw) {
             XPtr<unsigned char> data(raw);
@@ -154,7 +154,10 @@ private:
         return result;
     }
 
-    static QList<Window> clients(Display* display) { return windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST"); }
+    static QList<Window> clients(Display* display)
+    {
+        return windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST");
+    }
 
     static qint32 windowPID(Display* display, Window window)
     {
@@ -163,8 +166,8 @@ private:
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* raw = nullptr;
-        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                               &after, &raw)
+        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                &type, &format, &count, &after, &raw)
                 != Success
             || !raw)
             return 0;
@@ -174,7 +177,7 @@ private:
 
     static QString windowClass(Display* display, Window window)
     {
-        XClassHint hint{};
+        XClassHint hint {};
         if (!XGetClassHint(display, window, &hint))
             return {};
         XPtr<char> name(hint.res_name);
@@ -189,8 +192,8 @@ private:
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* raw = nullptr;
-        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &count,
-                               &after, &raw)
+        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                &type, &format, &count, &after, &raw)
                 != Success
             || !raw)
             return false;
@@ -217,7 +220,7 @@ private:
     }
 
     std::mutex m_lock;
-    DisplayPtr m_display{nullptr, &XCloseDisplay};
+    DisplayPtr m_display { nullptr, &XCloseDisplay };
     Window m_timeWindow = 0;
 };
 

@@ -27,12 +27,12 @@ struct GrabbedKey {
     KeySym keysym;
     quint16 macKeyCode;
 };
-constexpr GrabbedKey kKeys[] = {{XK_Return, 36}, {XK_KP_Enter, 76}, {XK_Down, 125}, {XK_Up, 126}};
+constexpr GrabbedKey kKeys[] = { { XK_Return, 36 }, { XK_KP_Enter, 76 }, { XK_Down, 125 }, { XK_Up, 126 } };
 
 // Modifiers that do not stop a key from being offered: Shift, Caps Lock, Num Lock and the
 // remaining lock-like ones. Control, Alt (Option) and Super (Command) are never grabbed, so those
 // combinations reach the application untouched.
-constexpr unsigned kIgnorable[] = {ShiftMask, LockMask, Mod2Mask, Mod3Mask, Mod5Mask};
+constexpr unsigned kIgnorable[] = { ShiftMask, LockMask, Mod2Mask, Mod3Mask, Mod5Mask };
 
 // A handler that takes longer than this counts as declining: the key is replayed.
 constexpr auto kHandlerLimit = std::chrono::milliseconds(500);
@@ -113,7 +113,7 @@ public:
 private:
     void run(Display* display, const std::vector<std::pair<KeyCode, quint16>>& codes, const Handler& handler)
     {
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        pollfd fds[2] = { { ConnectionNumber(display), POLLIN, 0 }, { m_wake[0], POLLIN, 0 } };
         while (!m_stop) {
             while (XPending(display) > 0 && !m_stop) {
                 XEvent event;
@@ -153,8 +153,8 @@ private:
 
     mutable std::mutex m_lock;
     std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop { false };
+    int m_wake[2] = { -1, -1 };
 };
 
 } // namespace

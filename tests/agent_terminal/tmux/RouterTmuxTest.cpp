@@ -19,15 +19,16 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for these tests (apt-get install tmux)";
-        router.setPacing(AgentReplyTyper::Pacing{12, 50ms, 40ms, {}});
+        router.setPacing(AgentReplyTyper::Pacing { 12, 50ms, 40ms, {} });
     }
 
     TerminalIdentity start(const QString& agent, const QStringList& arguments)
     {
         m_log = m_tmux.folder() + QStringLiteral("/keys-%1.log").arg(++m_agents);
-        const auto pane = m_tmux.startPane(QStringList{TmuxFixture::fakeAgent(agent)} + arguments + QStringList{QStringLiteral("--log"), m_log});
+        const auto pane = m_tmux.startPane(
+            QStringList { TmuxFixture::fakeAgent(agent) } + arguments + QStringList { QStringLiteral("--log"), m_log });
         EXPECT_TRUE(pane);
-        EXPECT_TRUE(waitForKeys(QStringList{QStringLiteral("ready")}));
+        EXPECT_TRUE(waitForKeys(QStringList { QStringLiteral("ready") }));
         TerminalIdentity identity;
         identity.program = QStringLiteral("tmux");
         identity.tmux = pane;
@@ -61,54 +62,61 @@ protected:
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
-    TerminalRouter router{nullptr, std::nullopt};
+    TerminalRouter router { nullptr, std::nullopt };
     TmuxFixture m_tmux;
     QString m_log;
     int m_agents = 0;
 };
 
-const QStringList kOptions{QStringLiteral("Red"), QStringLiteral("Blue")};
+const QStringList kOptions { QStringLiteral("Red"), QStringLiteral("Blue") };
 const QString kReady = QStringLiteral("ready");
-const QStringList kQuestion{QStringLiteral("--screen"), QStringLiteral("question"), QStringLiteral("--options"), QStringLiteral("Red|Blue")};
+const QStringList kQuestion { QStringLiteral("--screen"), QStringLiteral("question"), QStringLiteral("--options"),
+    QStringLiteral("Red|Blue") };
 
 } // namespace
 
 TEST_F(RouterTmuxTest, TypingAndEscapeGoStraightToThePane)
 {
-    const auto identity = start(QStringLiteral("claude"), {QStringLiteral("--screen"), QStringLiteral("prompt")});
+    const auto identity = start(QStringLiteral("claude"), { QStringLiteral("--screen"), QStringLiteral("prompt") });
     const TerminalTarget target(identity);
-    EXPECT_EQ(router.typeText(QStringLiteral("make check;\n"), true, target), (TerminalRouteResult{TerminalRouteStrategy::tmux, true, identity.tmux}));
-    EXPECT_EQ(router.pressEscape(target), (TerminalRouteResult{TerminalRouteStrategy::tmux, true, identity.tmux}));
+    EXPECT_EQ(router.typeText(QStringLiteral("make check;\n"), true, target),
+        (TerminalRouteResult { TerminalRouteStrategy::tmux, true, identity.tmux }));
+    EXPECT_EQ(router.pressEscape(target), (TerminalRouteResult { TerminalRouteStrategy::tmux, true, identity.tmux }));
     EXPECT_EQ(router.typeText(QString(), true, target).delivered, true);
-    EXPECT_TRUE(waitForKeys({kReady, QStringLiteral("text:make check;"), QStringLiteral("Enter"), QStringLiteral("Escape"), QStringLiteral("Enter")}))
+    EXPECT_TRUE(waitForKeys({ kReady, QStringLiteral("text:make check;"), QStringLiteral("Enter"),
+        QStringLiteral("Escape"), QStringLiteral("Enter") }))
         << keys().join(u',').toStdString();
     EXPECT_EQ(router.lastStrategy(), TerminalRouteStrategy::tmux);
 
     router.setDryRun(true);
-    EXPECT_EQ(router.typeText(QStringLiteral("more"), true, target), (TerminalRouteResult{TerminalRouteStrategy::tmux, true, QStringLiteral("dry-run")}));
+    EXPECT_EQ(router.typeText(QStringLiteral("more"), true, target),
+        (TerminalRouteResult { TerminalRouteStrategy::tmux, true, QStringLiteral("dry-run") }));
     EXPECT_FALSE(router.makeTmuxDriver(target));
 }
 
 TEST_F(RouterTmuxTest, GoneServerFallsBackToFocusAndRefuses)
 {
-    const auto identity = start(QStringLiteral("claude"), {QStringLiteral("--screen"), QStringLiteral("prompt")});
+    const auto identity = start(QStringLiteral("claude"), { QStringLiteral("--screen"), QStringLiteral("prompt") });
     TerminalTarget target(identity);
     target.tmuxSocket = m_tmux.folder() + QStringLiteral("/no-such-server");
     const auto result = router.typeText(QStringLiteral("hello"), false, target);
     EXPECT_FALSE(result.delivered);
     EXPECT_NE(result.strategy, TerminalRouteStrategy::tmux);
-    EXPECT_TRUE(logText().contains(QStringLiteral("router: tmux send-keys fallito su ") + *identity.tmux + QStringLiteral(" — si passa al focus")));
-    EXPECT_EQ(router.pressEscape(target), (TerminalRouteResult{TerminalRouteStrategy::tmux, false, QStringLiteral("send-keys Escape fallito")}));
+    EXPECT_TRUE(logText().contains(QStringLiteral("router: tmux send-keys fallito su ") + *identity.tmux
+        + QStringLiteral(" — si passa al focus")));
+    EXPECT_EQ(router.pressEscape(target),
+        (TerminalRouteResult { TerminalRouteStrategy::tmux, false, QStringLiteral("send-keys Escape fallito") }));
 }
 
 TEST_F(RouterTmuxTest, ClickedOptionIsHighlightedVerifiedAndConfirmed)
 {
-    for (const QString& agent : {QStringLiteral("claude"), QStringLiteral("codex")}) {
+    for (const QString& agent : { QStringLiteral("claude"), QStringLiteral("codex") }) {
         SCOPED_TRACE(agent.toStdString());
         const auto kind = agent == QStringLiteral("claude") ? AgentKind::claude : AgentKind::codex;
-        const auto identity = start(agent, kQuestion + QStringList{QStringLiteral("--recommend"), QStringLiteral("1")});
+        const auto identity
+            = start(agent, kQuestion + QStringList { QStringLiteral("--recommend"), QStringLiteral("1") });
         RouterTerminalTyper typer(&router);
-        const QStringList options{QStringLiteral("Red"), QStringLiteral("Blue")};
+        const QStringList options { QStringLiteral("Red"), QStringLiteral("Blue") };
         const bool chosen = typer.chooseOption(1, options, kind, identity, [] { return true; });
         if (kind == AgentKind::codex) {
             // Codex labels the option "Blue (Recommended)", which matches the clicked option.
@@ -129,19 +137,21 @@ TEST_F(RouterTmuxTest, RefusedClicks)
         SCOPED_TRACE("index equal to the option count");
         const auto identity = start(QStringLiteral("claude"), kQuestion);
         EXPECT_FALSE(typer.chooseOption(2, kOptions, AgentKind::claude, identity, [] { return true; }));
-        EXPECT_EQ(keys(), QStringList{kReady});
+        EXPECT_EQ(keys(), QStringList { kReady });
     }
     {
         SCOPED_TRACE("editor indicator on screen");
-        const auto identity = start(QStringLiteral("claude"), kQuestion + QStringList{QStringLiteral("--normal")});
+        const auto identity = start(QStringLiteral("claude"), kQuestion + QStringList { QStringLiteral("--normal") });
         EXPECT_FALSE(typer.chooseOption(0, kOptions, AgentKind::claude, identity, [] { return true; }));
         EXPECT_FALSE(keys().contains(QStringLiteral("Enter")));
     }
     {
         SCOPED_TRACE("earlier option normalises alike");
-        const auto identity = start(QStringLiteral("claude"), {QStringLiteral("--screen"), QStringLiteral("question"), QStringLiteral("--options"),
-                                                               QStringLiteral("Sì|si")});
-        EXPECT_FALSE(typer.chooseOption(1, {QStringLiteral("Sì"), QStringLiteral("si")}, AgentKind::claude, identity, [] { return true; }));
+        const auto identity = start(QStringLiteral("claude"),
+            { QStringLiteral("--screen"), QStringLiteral("question"), QStringLiteral("--options"),
+                QStringLiteral("Sì|si") });
+        EXPECT_FALSE(typer.chooseOption(
+            1, { QStringLiteral("Sì"), QStringLiteral("si") }, AgentKind::claude, identity, [] { return true; }));
         EXPECT_FALSE(keys().contains(QStringLiteral("Enter")));
     }
     {
@@ -149,27 +159,35 @@ TEST_F(RouterTmuxTest, RefusedClicks)
         auto identity = start(QStringLiteral("claude"), kQuestion);
         identity.tmuxSocket.reset();
         EXPECT_FALSE(typer.chooseOption(0, kOptions, AgentKind::claude, identity, [] { return true; }));
-        EXPECT_EQ(keys(), QStringList{kReady});
+        EXPECT_EQ(keys(), QStringList { kReady });
     }
-    EXPECT_EQ(logText().count(QStringLiteral("AGENT terminale: scelta col clic rifiutata (menu non verificato o terminale non tmux)")), 4);
+    EXPECT_EQ(logText().count(QStringLiteral(
+                  "AGENT terminale: scelta col clic rifiutata (menu non verificato o terminale non tmux)")),
+        4);
 }
 
 TEST_F(RouterTmuxTest, RepliesThroughTheRouter)
 {
     RouterTerminalTyper typer(&router);
-    const auto identity = start(QStringLiteral("claude"), {QStringLiteral("--screen"), QStringLiteral("prompt")});
-    EXPECT_EQ(typer.reply(AgentReplyTarget::done(), AgentKind::claude, QStringLiteral("add a test"), identity, [] { return true; }),
-              AgentReplyOutcome::typed(QStringLiteral("add a test")));
+    const auto identity = start(QStringLiteral("claude"), { QStringLiteral("--screen"), QStringLiteral("prompt") });
+    EXPECT_EQ(typer.reply(AgentReplyTarget::done(), AgentKind::claude, QStringLiteral("add a test"), identity,
+                  [] { return true; }),
+        AgentReplyOutcome::typed(QStringLiteral("add a test")));
     EXPECT_EQ(typer.reply(AgentReplyTarget::permission(), AgentKind::codex, QString(), identity, [] { return true; }),
-              AgentReplyOutcome::codexPermission());
-    EXPECT_EQ(typer.reply(AgentReplyTarget::done(), AgentKind::claude, QStringLiteral("/!"), identity, [] { return true; }),
-              AgentReplyOutcome::failed(AgentReplyFailure::emptyText));
+        AgentReplyOutcome::codexPermission());
+    EXPECT_EQ(
+        typer.reply(AgentReplyTarget::done(), AgentKind::claude, QStringLiteral("/!"), identity, [] { return true; }),
+        AgentReplyOutcome::failed(AgentReplyFailure::emptyText));
     TerminalIdentity elsewhere;
     elsewhere.program = QStringLiteral("kitty");
-    EXPECT_EQ(typer.reply(AgentReplyTarget::done(), AgentKind::claude, QStringLiteral("add a test"), elsewhere, [] { return true; }),
-              AgentReplyOutcome::failed(AgentReplyFailure::unsupportedTerminal));
+    EXPECT_EQ(typer.reply(AgentReplyTarget::done(), AgentKind::claude, QStringLiteral("add a test"), elsewhere,
+                  [] { return true; }),
+        AgentReplyOutcome::failed(AgentReplyFailure::unsupportedTerminal));
     const QString log = logText();
-    EXPECT_TRUE(log.contains(QStringLiteral("AGENT terminale: risposta a voce finito claude → scritto (10 char) (tmux)")));
-    EXPECT_TRUE(log.contains(QStringLiteral("AGENT terminale: risposta a voce permesso codex → permesso Codex: nessun tasto")));
-    EXPECT_TRUE(log.contains(QStringLiteral("AGENT terminale: risposta a voce finito claude → fallito: unsupportedTerminal (activateApp)")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("AGENT terminale: risposta a voce finito claude → scritto (10 char) (tmux)")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("AGENT terminale: risposta a voce permesso codex → permesso Codex: nessun tasto")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("AGENT terminale: risposta a voce finito claude → fallito: unsupportedTerminal (activateApp)")));
 }

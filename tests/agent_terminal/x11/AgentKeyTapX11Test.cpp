@@ -16,7 +16,6 @@
 
 using namespace std::chrono_literals;
 
-
 TEST(AgentKeyTapX11Test, OffersFourKeysWithoutCommandModifiers)
 {
     struct Row {
@@ -27,9 +26,15 @@ TEST(AgentKeyTapX11Test, OffersFourKeysWithoutCommandModifiers)
         bool offered;
     };
     const Row rows[] = {
-        {"return", 36, 0, false, true},          {"shift return", 36, 0x20000, false, true}, {"command return", 36, 0x100000, false, false},
-        {"option down", 125, 0x80000, false, false}, {"control up", 126, 0x40000, false, false}, {"keypad enter", 76, 0, false, true},
-        {"escape", 53, 0, false, false},         {"letter", 0, 0, false, false},             {"own typed return", 36, 0, true, false},
+        { "return", 36, 0, false, true },
+        { "shift return", 36, 0x20000, false, true },
+        { "command return", 36, 0x100000, false, false },
+        { "option down", 125, 0x80000, false, false },
+        { "control up", 126, 0x40000, false, false },
+        { "keypad enter", 76, 0, false, true },
+        { "escape", 53, 0, false, false },
+        { "letter", 0, 0, false, false },
+        { "own typed return", 36, 0, true, false },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -44,7 +49,7 @@ TEST(AgentKeyTapX11Test, OffersFourKeysWithoutCommandModifiers)
 
 TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
 {
-    for (const char* program : {"Xvfb", "openbox", "xterm", "xdotool"})
+    for (const char* program : { "Xvfb", "openbox", "xterm", "xdotool" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for this test";
     XDesktop desktop;
     const QString output = testHome() + QStringLiteral("/typed.bin");
@@ -64,10 +69,11 @@ TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
     // Keys go through xdotool while this thread keeps the event loop turning for the handler.
     QProcess keys;
     keys.setProgram(QStringLiteral("env"));
-    keys.setArguments({QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"), QStringLiteral("xdotool"), QStringLiteral("key"),
-                       QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("a"), QStringLiteral("Return"), QStringLiteral("b"),
-                       QStringLiteral("Up"), QStringLiteral("c"), QStringLiteral("KP_Enter"), QStringLiteral("ctrl+Return"), QStringLiteral("Down"),
-                       QStringLiteral("shift+Return"), QStringLiteral("Escape"), QStringLiteral("d")});
+    keys.setArguments({ QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"), QStringLiteral("xdotool"),
+        QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("a"),
+        QStringLiteral("Return"), QStringLiteral("b"), QStringLiteral("Up"), QStringLiteral("c"),
+        QStringLiteral("KP_Enter"), QStringLiteral("ctrl+Return"), QStringLiteral("Down"),
+        QStringLiteral("shift+Return"), QStringLiteral("Escape"), QStringLiteral("d") });
     keys.start();
     for (int i = 0; i < 2000 && keys.state() != QProcess::NotRunning; ++i) {
         QCoreApplication::processEvents();
@@ -87,7 +93,7 @@ TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
 
     // Return, Up and shift+Return were used and swallowed; keypad Enter and Down were declined and
     // reached the terminal; ctrl+Return was never offered.
-    EXPECT_EQ(offered, (QList<quint64>{36, 126, 76, 125, 36}));
+    EXPECT_EQ(offered, (QList<quint64> { 36, 126, 76, 125, 36 }));
     const QByteArray bytes = typed();
     EXPECT_TRUE(bytes.startsWith("abc")) << bytes.toStdString();
     EXPECT_FALSE(bytes.contains("\033[A") || bytes.contains("\033OA")) << "Up leaked";

@@ -51,10 +51,13 @@ public:
     std::optional<Application> runningApplication(qint32 pid) override { return m_inner.runningApplication(pid); }
     std::optional<Application> runningApplication(const QString& id) override { return m_inner.runningApplication(id); }
     bool activate(const Application& app, bool all) override { return m_inner.activate(app, all); }
-    std::optional<QString> injectionBlock(const std::optional<QString>& expected) override { return m_inner.injectionBlock(expected); }
+    std::optional<QString> injectionBlock(const std::optional<QString>& expected) override
+    {
+        return m_inner.injectionBlock(expected);
+    }
     std::optional<QString> typeText(const QString& line, const std::optional<QString>&) override
     {
-        if (!m_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), line}).succeeded())
+        if (!m_x.xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), line }).succeeded())
             return QStringLiteral("xdotool type fallito");
         return std::nullopt;
     }
@@ -75,12 +78,13 @@ QByteArray contents(const QString& path)
 
 TEST(FocusRoutingX11Test, RaisesTheAgentsTerminalVerifiesItAndTypesThere)
 {
-    for (const char* program : {"Xvfb", "openbox", "xterm", "xdotool"})
+    for (const char* program : { "Xvfb", "openbox", "xterm", "xdotool" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for this test";
     XDesktop desktop;
     const QString agentOutput = testHome() + QStringLiteral("/agent.bin");
     const QString otherOutput = testHome() + QStringLiteral("/other.bin");
-    ASSERT_FALSE(desktop.startTerminal(agentOutput, QStringLiteral("QvAgentTerm"), QStringLiteral("sleep 120 &")).isEmpty());
+    ASSERT_FALSE(
+        desktop.startTerminal(agentOutput, QStringLiteral("QvAgentTerm"), QStringLiteral("sleep 120 &")).isEmpty());
     const QString other = desktop.startTerminal(otherOutput, QStringLiteral("QvOther"));
     ASSERT_FALSE(other.isEmpty());
     const auto agent = agentUnder(desktop.terminalPID(0));
@@ -100,20 +104,28 @@ TEST(FocusRoutingX11Test, RaisesTheAgentsTerminalVerifiesItAndTypesThere)
     target.pid = *agent; // no TERM_PROGRAM, as in most Linux terminals
 
     // Bringing to the front: the xterm above the agent is found, raised and verified.
-    EXPECT_EQ(router.hostApp(target), (TerminalRouter::HostApp{desktop.terminalPID(0), QStringLiteral("qvagentterm")}));
-    EXPECT_EQ(router.focusTerminal(target), (TerminalRouteResult{TerminalRouteStrategy::activateApp, true, std::nullopt}));
-    EXPECT_EQ(Facility<FrontmostApplication>::get()->frontmost().value_or(ApplicationIdentity{}).pid, desktop.terminalPID(0));
+    EXPECT_EQ(
+        router.hostApp(target), (TerminalRouter::HostApp { desktop.terminalPID(0), QStringLiteral("qvagentterm") }));
+    EXPECT_EQ(
+        router.focusTerminal(target), (TerminalRouteResult { TerminalRouteStrategy::activateApp, true, std::nullopt }));
+    EXPECT_EQ(Facility<FrontmostApplication>::get()->frontmost().value_or(ApplicationIdentity {}).pid,
+        desktop.terminalPID(0));
 
     // Typing from another window: raised, typed, Return, and the focus goes back.
     ASSERT_TRUE(desktop.activate(other));
-    EXPECT_EQ(router.typeText(QStringLiteral("hello\n  agent"), true, target), (TerminalRouteResult{TerminalRouteStrategy::frontmost, true, std::nullopt}));
+    EXPECT_EQ(router.typeText(QStringLiteral("hello\n  agent"), true, target),
+        (TerminalRouteResult { TerminalRouteStrategy::frontmost, true, std::nullopt }));
     for (int i = 0; i < 300 && !contents(agentOutput).endsWith('\r'); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(contents(agentOutput), QByteArray("hello agent\r"));
     EXPECT_TRUE(contents(otherOutput).isEmpty());
-    for (int i = 0; i < 100 && Facility<FrontmostApplication>::get()->frontmost().value_or(ApplicationIdentity{}).pid != desktop.terminalPID(1); ++i)
+    for (int i = 0; i < 100
+         && Facility<FrontmostApplication>::get()->frontmost().value_or(ApplicationIdentity {}).pid
+             != desktop.terminalPID(1);
+         ++i)
         std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(Facility<FrontmostApplication>::get()->frontmost().value_or(ApplicationIdentity{}).pid, desktop.terminalPID(1));
+    EXPECT_EQ(Facility<FrontmostApplication>::get()->frontmost().value_or(ApplicationIdentity {}).pid,
+        desktop.terminalPID(1));
     if (HasFailure()) {
         qv::flushLog();
         ADD_FAILURE() << "log:\n" << contents(qv::logFilePath()).toStdString();

@@ -93,7 +93,9 @@ std::vector<std::string> menuLabels()
             labels.push_back(s.notesOpen ? "None of the above" : "None of the above");
         }
     } else if (g.screen == "permission") {
-        labels = {"Yes", "Yes, and don't ask again this session", s.amending ? (s.typed.empty() ? "No, and tell Claude what to do differently" : "No, " + shown(s.typed)) : "No"};
+        labels = { "Yes", "Yes, and don't ask again this session",
+            s.amending ? (s.typed.empty() ? "No, and tell Claude what to do differently" : "No, " + shown(s.typed))
+                       : "No" };
     }
     return labels;
 }
@@ -138,7 +140,8 @@ void draw()
         }
         line("");
         if (g.screen == "question" && g.claude) {
-            std::string footer = "Enter to select \xC2\xB7 \xE2\x86\x91/\xE2\x86\x93 to navigate \xC2\xB7 Esc to cancel";
+            std::string footer
+                = "Enter to select \xC2\xB7 \xE2\x86\x91/\xE2\x86\x93 to navigate \xC2\xB7 Esc to cancel";
             if (s.highlight == int(g.options.size()) + 1 && !g.noFreeLine)
                 footer += " \xC2\xB7 ctrl+g to edit";
             line(footer);
@@ -230,7 +233,7 @@ bool readByte(unsigned char& c, int timeoutMs)
         pushedBack = -1;
         return true;
     }
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    pollfd fd { STDIN_FILENO, POLLIN, 0 };
     if (poll(&fd, 1, timeoutMs) <= 0)
         return false;
     return read(STDIN_FILENO, &c, 1) == 1;
@@ -271,7 +274,7 @@ int main(int argc, char** argv)
     if (!g.logPath.empty())
         logFile.open(g.logPath, std::ios::app);
 
-    termios saved{};
+    termios saved {};
     tcgetattr(STDIN_FILENO, &saved);
     termios raw = saved;
     cfmakeraw(&raw);
