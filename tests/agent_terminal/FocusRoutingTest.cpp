@@ -8,7 +8,9 @@
 #include "support/FakeTerminalDesktop.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -211,4 +213,28 @@ TEST_F(FocusRoutingTest, DryRunSendsNothing)
     EXPECT_EQ(router->typeText(QStringLiteral("hello"), true, target(QStringLiteral("kitty"))),
         (TerminalRouteResult { TerminalRouteStrategy::activateApp, true, QStringLiteral("dry-run") }));
     EXPECT_TRUE(desktop->transcript.isEmpty());
+}
+
+TEST_F(FocusRoutingTest, AsynchronousTypingCompletesOnTheMainThread)
+{
+    desktop->frontPID = tree.shellPID();
+    QObject context;
+    std::optional<TerminalRouteResult> typed;
+    std::optional<TerminalRouteResult> escaped;
+    bool onMainThread = false;
+    router->type(QStringLiteral("hello"), false, target(QStringLiteral("kitty")), &context, [&](const TerminalRouteResult& result) {
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        typed = result;
+    });
+    router->sendEscape(target(QStringLiteral("kitty")), &context, [&](const TerminalRouteResult& result) { escaped = result; });
+    for (int i = 0; i < 500 && !(typed && escaped); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(typed && escaped);
+    EXPECT_TRUE(onMainThread);
+    EXPECT_TRUE(typed->delivered);
+    EXPECT_TRUE(escaped->delivered);
+    EXPECT_TRUE(desktop->transcript.contains(QStringLiteral("hello")));
+    EXPECT_TRUE(desktop->transcript.contains(QStringLiteral("⟨Escape⟩")));
 }

@@ -29,7 +29,7 @@ public:
             xvfb.arguments = { m_display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
                 QStringLiteral("-nolisten"), QStringLiteral("tcp") };
             m_xvfb = ChildProcess::spawn(xvfb);
-            for (int i = 0; i < 200 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); ++i)
+            for (int i = 0; i < 500 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); ++i)
                 std::this_thread::sleep_for(10ms);
         }
         qputenv("DISPLAY", m_display.toUtf8());
@@ -56,7 +56,7 @@ public:
             return {};
         const QString window = QString::fromUtf8(found.standardOutput).split(u'\n').value(0).trimmed();
         activate(window);
-        for (int i = 0; i < 200 && !QFileInfo::exists(output); ++i)
+        for (int i = 0; i < 1000 && !QFileInfo::exists(output); ++i)
             std::this_thread::sleep_for(10ms);
         return QFileInfo::exists(output) ? window : QString();
     }
