@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -36,8 +37,25 @@ void pointHomeAt(const std::string& home)
 }
 } // namespace
 
+// Defined per test program by qv_add_test: its NAME=value pairs, null-terminated.
+extern const char* const qvTestEnvironment[];
+
+namespace {
+void applyProgramEnvironment()
+{
+    for (const char* const* entry = qvTestEnvironment; *entry; ++entry) {
+        const std::string pair(*entry);
+        const auto equals = pair.find('=');
+        if (equals != std::string::npos)
+            ::setenv(pair.substr(0, equals).c_str(), pair.substr(equals + 1).c_str(), 1);
+    }
+    ::tzset();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    applyProgramEnvironment();
     const std::string home = makeFreshHome();
     pointHomeAt(home);
     ::setenv("LC_ALL", "C.UTF-8", 0);
