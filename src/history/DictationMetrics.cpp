@@ -153,8 +153,10 @@ qint64 countBacktracks(const QString& rawText)
 {
     const QString padded = QLatin1Char(' ') + rawText.toLower() + QLatin1Char(' ');
     qint64 total = 0;
+    // Non-overlapping, scanning from the start (QString::count would count overlaps).
     for (const auto& phrase : backtrackPhrases())
-        total += padded.count(phrase); // QString::count does not overlap matches
+        for (qsizetype at = padded.indexOf(phrase); at >= 0; at = padded.indexOf(phrase, at + phrase.size()))
+            ++total;
     return total;
 }
 
