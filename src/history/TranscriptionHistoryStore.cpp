@@ -33,7 +33,7 @@ void TranscriptionHistoryStore::loadAll()
     bool utf8 = false;
     if (data) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)decoder.decode(*data);
+        const QString text = decoder.decode(*data); // the result is lazy: convert to run the decoder
         utf8 = !decoder.hasError();
     }
     if (!data || !utf8) {
