@@ -48,8 +48,35 @@ QString historyTimestampText(const QDateTime& time)
     return QDateTime::fromMSecsSinceEpoch(floored, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
 }
 
+namespace {
+// The form the writer produces, read without the general ISO parser (it dominates a file load).
+std::optional<QDateTime> parseWrittenForm(const QString& text)
+{
+    if (text.size() != 20 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
+        || text[16] != u':' || text[19] != u'Z')
+        return std::nullopt;
+    auto number = [&](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int h = number(11, 2), m = number(14, 2), sec = number(17, 2);
+    if (!date.isValid() || !QTime::isValid(h, m, sec))
+        return std::nullopt;
+    return QDateTime(date, QTime(h, m, sec), Qt::UTC);
+}
+} // namespace
+
 std::optional<QDateTime> parseHistoryTimestamp(const QString& text)
 {
+    if (auto fast = parseWrittenForm(text))
+        return fast;
     // The written form, plus fractions and numeric offsets; a time without a zone is refused.
     static const QRegularExpression form(QStringLiteral(
         "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:?\\d{2})$"));

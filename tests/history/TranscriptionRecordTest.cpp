@@ -129,6 +129,8 @@ TEST(TranscriptionRecord, DecodingLineByLine)
         {"raw null", R"({"ts":"2025-03-01T10:15:30Z","raw":null,"final":"b"})", "raw"},
         {"time without zone", R"({"ts":"2025-03-01T10:15:30","raw":"a","final":"b"})", "ts"},
         {"time not a date", R"({"ts":"yesterday","raw":"a","final":"b"})", "ts"},
+        {"impossible day", R"({"ts":"2025-02-30T10:15:30Z","raw":"a","final":"b"})", "ts"},
+        {"impossible hour", R"({"ts":"2025-03-01T25:15:30Z","raw":"a","final":"b"})", "ts"},
         {"bundle as a number", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","bundle":1})", "bundle"},
         {"not JSON", "{\"ts\":", "(json)"},
         {"an array", "[1,2]", "(json)"},
