@@ -1,6 +1,7 @@
 #include "history/LifetimeStatsStore.h"
 
 #include "history/PrivateFiles.h"
+#include "app/AppFolders.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/TranscriptionRecord.h"
 #include "platform/AtomicFile.h"
@@ -26,6 +27,13 @@ LifetimeStatsStore::LifetimeStatsStore(std::function<QString()> dataFolder, Tran
     : m_dataFolder(std::move(dataFolder))
     , m_history(history)
 {
+}
+
+LifetimeStatsStore& LifetimeStatsStore::shared()
+{
+    static LifetimeStatsStore* store = new LifetimeStatsStore([] { return userDataDirectory(); },
+                                                              &TranscriptionHistoryStore::shared());
+    return *store;
 }
 
 QString LifetimeStatsStore::filePath() const

@@ -1,7 +1,11 @@
 #include "history/LifetimeSyncer.h"
 
 #include "history/LifetimePayload.h"
+#include "history/LifetimeStatsStore.h"
 #include "history/PrivateFiles.h"
+#include "app/AccountScope.h"
+#include "app/AppFolders.h"
+#include "app/Endpoints.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -31,6 +35,51 @@ bool isSuccess(std::optional<int> status)
     return status && *status >= 200 && *status <= 299;
 }
 } // namespace
+
+namespace {
+std::mutex tokenMutex;
+std::function<std::optional<QString>()>& tokenProviderSlot()
+{
+    static std::function<std::optional<QString>()> provider;
+    return provider;
+}
+} // namespace
+
+void LifetimeSyncer::setAuthTokenProvider(std::function<std::optional<QString>()> provider)
+{
+    std::lock_guard lock(tokenMutex);
+    tokenProviderSlot() = std::move(provider);
+}
+
+LifetimeSyncer& LifetimeSyncer::shared()
+{
+    static LifetimeSyncer* syncer = [] {
+        Collaborators c;
+        c.transport = std::make_shared<HttpLifetimeTransport>(20);
+        c.tokenProvider = []() -> std::optional<QString> {
+            std::function<std::optional<QString>()> provider;
+            {
+                std::lock_guard lock(tokenMutex);
+                provider = tokenProviderSlot();
+            }
+            return provider ? provider() : std::nullopt;
+        };
+        c.url = lifetimeStatsURL();
+        c.deviceProvider = [] { return lifetimeDeviceID(UserDefaults::standard()); };
+        c.statsProvider = [] { return LifetimeStatsStore::shared().snapshot(); };
+        c.scopeProvider = [] { return currentAccountScope(); };
+        c.emailProvider = [] { return UserDefaults::standard().stringValue(QStringLiteral("authEmail")).value_or(QString()); };
+        c.cacheFileForScope = [](const QString& scope) { return remoteCacheURL(scope); };
+        return new LifetimeSyncer(std::move(c)); // lives for the process
+    }();
+    return *syncer;
+}
+
+void LifetimeSyncer::startPull()
+{
+    static DispatchQueue* background = new DispatchQueue(QStringLiteral("quenvale.lifetime-sync.start"));
+    background->async([] { shared().pushNow(); });
+}
 
 LifetimeSyncer::LifetimeSyncer(Collaborators collaborators)
     : m_c(std::move(collaborators))
@@ -207,6 +256,11 @@ QString LifetimeSyncer::remoteCacheURL(const QString& scope, const QString& appl
     const QString folder = QDir(applicationSupport).filePath(QStringLiteral("users/") + scope);
     QDir().mkpath(folder);
     return QDir(folder).filePath(QStringLiteral("lifetime-remote.json"));
+}
+
+QString LifetimeSyncer::remoteCacheURL(const QString& scope)
+{
+    return remoteCacheURL(scope, appSupportDirectory());
 }
 
 QString LifetimeSyncer::lifetimeDeviceID(UserDefaults& defaults)

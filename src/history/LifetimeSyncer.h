@@ -42,11 +42,19 @@ public:
     ~LifetimeSyncer();
     Q_DISABLE_COPY_MOVE(LifetimeSyncer)
 
+    // The process-wide syncer: the lifetime endpoint, the shared counters, the standard defaults.
+    static LifetimeSyncer& shared();
+    // The account subsystem installs its token reader here; until then nobody counts as signed in.
+    static void setAuthTokenProvider(std::function<std::optional<QString>()> provider);
+    // One cycle of the shared syncer from a background thread (launch and account change).
+    static void startPull();
+
     void schedulePush(double delaySeconds);
     void pushNow();
 
     // lifetime-remote.json of an account scope: in the application folder for "anon", else under users/<scope>.
     static QString remoteCacheURL(const QString& scope, const QString& applicationSupport);
+    static QString remoteCacheURL(const QString& scope);
     // The device identifier stored under lifetimeDeviceID, made on first use.
     static QString lifetimeDeviceID(UserDefaults& defaults);
 

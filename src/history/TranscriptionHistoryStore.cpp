@@ -1,6 +1,7 @@
 #include "history/TranscriptionHistoryStore.h"
 
 #include "history/PrivateFiles.h"
+#include "app/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -17,6 +18,13 @@ TranscriptionHistoryStore::TranscriptionHistoryStore(QString fileURL, int maxEnt
     , m_maxEntries(maxEntries)
     , m_maxAgeSeconds(qint64(maxAgeDays) * 24 * 3600)
 {
+}
+
+TranscriptionHistoryStore& TranscriptionHistoryStore::shared()
+{
+    static TranscriptionHistoryStore* store =
+        new TranscriptionHistoryStore(userDataDirectory() + QStringLiteral("/history.jsonl"), 2000, 30); // lives for the process
+    return *store;
 }
 
 void TranscriptionHistoryStore::loadAll()

@@ -27,6 +27,9 @@ public:
     TranscriptionHistoryStore(QString fileURL, int maxEntries = 2000, int maxAgeDays = 30);
     Q_DISABLE_COPY_MOVE(TranscriptionHistoryStore)
 
+    // The current account's history.jsonl, 2,000 records, 30 days; made on first use.
+    static TranscriptionHistoryStore& shared();
+
     // Called on the caller's thread after appends, local updates and local removals.
     void setOnChange(ChangeHandler handler) { m_onChange = std::move(handler); }
     // Called after clear(); the application resets the account's learned corrections there.

@@ -2,6 +2,9 @@
 
 #include "HistoryTestSupport.h"
 #include "history/LifetimePayload.h"
+#include "history/LifetimeStatsStore.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "app/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
 #include "support/LifetimeStatsStandIn.h"
@@ -357,4 +360,16 @@ TEST_F(LifetimeSync, CacheFileLocationAndDeviceIdentifier)
     EXPECT_EQ(made.size(), 40);
     EXPECT_EQ(made, made.toLower());
     EXPECT_EQ(LifetimeSyncer::lifetimeDeviceID(defaults), made);
+}
+
+TEST(LifetimeSharedInstances, FollowTheCoreFoldersAndEndpoint)
+{
+    EXPECT_EQ(TranscriptionHistoryStore::shared().fileURL(), userDataDirectory() + QStringLiteral("/history.jsonl"));
+    EXPECT_EQ(LifetimeStatsStore::shared().filePath(), userDataDirectory() + QStringLiteral("/lifetime-stats.json"));
+    EXPECT_EQ(LifetimeSyncer::remoteCacheURL(QStringLiteral("anon")),
+              appSupportDirectory() + QStringLiteral("/lifetime-remote.json"));
+    // Without the account subsystem's token nobody is signed in: nothing is sent.
+    LifetimeSyncer::shared().pushNow();
+    LifetimeSyncer::shared().drain();
+    EXPECT_FALSE(logLinesWith(QStringLiteral("lifetime-sync: non loggato, rimando")).isEmpty());
 }
