@@ -15,9 +15,9 @@ const QDateTime base = QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
 
 QString sentence(QRandomGenerator& random, int words)
 {
-    static const QStringList vocabulary{"allora", "domani", "vado", "a", "roma", "con", "il", "treno", "delle",
-                                        "nove", "ehm", "poi", "ti", "scrivo", "quando", "arrivo", "cioè", "anzi",
-                                        "riunione", "progetto", "città", "perché", "insomma", "va", "bene"};
+    static const QStringList vocabulary { "allora", "domani", "vado", "a", "roma", "con", "il", "treno", "delle",
+        "nove", "ehm", "poi", "ti", "scrivo", "quando", "arrivo", "cioè", "anzi", "riunione", "progetto", "città",
+        "perché", "insomma", "va", "bene" };
     QStringList out;
     for (int i = 0; i < words; ++i)
         out.append(vocabulary[random.bounded(int(vocabulary.size()))]);
@@ -28,13 +28,14 @@ std::vector<TranscriptionRecord> makeRecords(int count)
 {
     QRandomGenerator random(7);
     std::vector<TranscriptionRecord> records;
-    const char* apps[] = {"code", "org.telegram.desktop", "org.mozilla.thunderbird", "com.slack.Slack", "org.gnome.TextEditor"};
+    const char* apps[]
+        = { "code", "org.telegram.desktop", "org.mozilla.thunderbird", "com.slack.Slack", "org.gnome.TextEditor" };
     for (int i = 0; i < count; ++i) {
         const QString raw = sentence(random, 10 + random.bounded(60));
         QString final = raw;
         final.replace(QStringLiteral("ehm "), QString());
-        records.push_back(TranscriptionRecord::make(base.addSecs(i * 600), raw, final,
-                                                    QString::fromLatin1(apps[i % 5]), 3.0 + random.bounded(20)));
+        records.push_back(TranscriptionRecord::make(
+            base.addSecs(i * 600), raw, final, QString::fromLatin1(apps[i % 5]), 3.0 + random.bounded(20)));
     }
     return records;
 }

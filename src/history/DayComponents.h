@@ -19,7 +19,7 @@ struct DayComponents {
     static DayComponents of(const QDateTime& time, const QTimeZone& zone)
     {
         const QDate date = time.toTimeZone(zone).date();
-        return {date.year(), date.month(), date.day()};
+        return { date.year(), date.month(), date.day() };
     }
     // Invalid when the three numbers form no date.
     [[nodiscard]] QDate toDate() const { return QDate(year, month, day); }

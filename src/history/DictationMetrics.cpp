@@ -38,7 +38,7 @@ std::pair<qint64, qint64> estimateEdits(const QStringList& a, const QStringList&
         }
     }
     const qint64 n = a.size(), m = b.size();
-    return {std::max<qint64>(0, std::min(n, m) - common), std::abs(n - m)};
+    return { std::max<qint64>(0, std::min(n, m) - common), std::abs(n - m) };
 }
 } // namespace
 
@@ -83,9 +83,9 @@ std::pair<qint64, qint64> editCounts(const QStringList& raw, const QStringList& 
     const QStringList b = final.mid(lo, finalEnd - lo);
     const qint64 n = a.size(), m = b.size();
     if (n == 0)
-        return {0, m};
+        return { 0, m };
     if (m == 0)
-        return {0, n};
+        return { 0, n };
     if (n * m > maxTableCells)
         return estimateEdits(a, b);
 
@@ -98,9 +98,8 @@ std::pair<qint64, qint64> editCounts(const QStringList& raw, const QStringList& 
         at(0, j) = quint32(j);
     for (qint64 i = 1; i <= n; ++i)
         for (qint64 j = 1; j <= m; ++j)
-            at(i, j) = a.at(i - 1) == b.at(j - 1)
-                ? at(i - 1, j - 1)
-                : 1 + std::min({at(i - 1, j - 1), at(i - 1, j), at(i, j - 1)});
+            at(i, j) = a.at(i - 1) == b.at(j - 1) ? at(i - 1, j - 1)
+                                                  : 1 + std::min({ at(i - 1, j - 1), at(i - 1, j), at(i, j - 1) });
 
     qint64 i = n, j = m, s = 0, e = 0;
     while (true) {
@@ -128,14 +127,14 @@ std::pair<qint64, qint64> editCounts(const QStringList& raw, const QStringList& 
             --j;
         }
     }
-    return {s, e};
+    return { s, e };
 }
 
 bool isFillerWord(const QString& word)
 {
     static const QSet<QString> fillers = [] {
         QSet<QString> set;
-        for (const char* w : {"ehm", "eh", "mmm", "uhm", "ehmm", "boh", "cioè", "insomma"})
+        for (const char* w : { "ehm", "eh", "mmm", "uhm", "ehmm", "boh", "cioè", "insomma" })
             set.insert(QString::fromUtf8(w).normalized(QString::NormalizationForm_C));
         return set;
     }();
@@ -144,8 +143,8 @@ bool isFillerWord(const QString& word)
 
 const QStringList& backtrackPhrases()
 {
-    static const QStringList phrases{QStringLiteral(" anzi "), QStringLiteral("no aspetta"),
-                                     QString::fromUtf8("in realtà"), QStringLiteral("scratch that")};
+    static const QStringList phrases { QStringLiteral(" anzi "), QStringLiteral("no aspetta"),
+        QString::fromUtf8("in realtà"), QStringLiteral("scratch that") };
     return phrases;
 }
 

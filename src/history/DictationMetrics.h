@@ -14,7 +14,7 @@ enum class PaceBand { slow, medium, fast };
 struct DictationMetrics {
     qint64 words = 0;
     qint64 substitutions = 0; // dictionary fixes
-    qint64 otherEdits = 0;    // words inserted or dropped
+    qint64 otherEdits = 0; // words inserted or dropped
     qint64 fillersRemoved = 0;
     qint64 backtracks = 0;
     // Present only when the record is a duration sample.

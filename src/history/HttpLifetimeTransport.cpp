@@ -11,7 +11,7 @@ struct HttpLifetimeTransport::Impl {
     {
     }
     std::chrono::milliseconds timeout;
-    DispatchQueue queue{QStringLiteral("quenvale.lifetime-sync.http")};
+    DispatchQueue queue { QStringLiteral("quenvale.lifetime-sync.http") };
 
     HttpRequest request(const QByteArray& method, const QUrl& url, const QString& token) const
     {

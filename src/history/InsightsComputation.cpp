@@ -32,11 +32,11 @@ InsightsData::AppCategory appCategory(const std::optional<QString>& bundleID)
         return C::other;
     const QString id = bundleID->toLower();
     static const std::pair<C, QStringList> groups[] = {
-        {C::messages, {"whatsapp", "telegram", "messages", "imessage", "signal", "messenger"}},
-        {C::ai, {"chatgpt", "openai", "claude", "anthropic", "perplexity", "poe", "gemini"}},
-        {C::email, {"mail", "outlook", "spark", "airmail", "sparkmail"}},
-        {C::work, {"slack", "teams", "discord", "webex", "zoom"}},
-        {C::documents, {"word", "pages", "notion", "obsidian", "docs", "textedit", "bear", "craft"}},
+        { C::messages, { "whatsapp", "telegram", "messages", "imessage", "signal", "messenger" } },
+        { C::ai, { "chatgpt", "openai", "claude", "anthropic", "perplexity", "poe", "gemini" } },
+        { C::email, { "mail", "outlook", "spark", "airmail", "sparkmail" } },
+        { C::work, { "slack", "teams", "discord", "webex", "zoom" } },
+        { C::documents, { "word", "pages", "notion", "obsidian", "docs", "textedit", "bear", "craft" } },
     };
     for (const auto& [category, keywords] : groups)
         for (const auto& keyword : keywords)
@@ -48,7 +48,7 @@ InsightsData::AppCategory appCategory(const std::optional<QString>& bundleID)
 std::pair<qint64, qint64> streaks(const std::set<DayComponents>& days, const QTimeZone& zone, const QDateTime& now)
 {
     if (days.empty())
-        return {0, 0};
+        return { 0, 0 };
     std::vector<QDate> dates;
     for (const auto& day : days)
         if (const QDate date = day.toDate(); date.isValid())
@@ -56,7 +56,7 @@ std::pair<qint64, qint64> streaks(const std::set<DayComponents>& days, const QTi
     std::sort(dates.begin(), dates.end());
     dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
     if (dates.empty())
-        return {0, 0};
+        return { 0, 0 };
     qint64 longest = 1, run = 1;
     for (size_t i = 1; i < dates.size(); ++i) {
         if (dates[i - 1].addDays(1) == dates[i]) {
@@ -73,11 +73,11 @@ std::pair<qint64, qint64> streaks(const std::set<DayComponents>& days, const QTi
         ++current;
         cursor = cursor.addDays(-1);
     }
-    return {current, std::max(longest, current)};
+    return { current, std::max(longest, current) };
 }
 
 InsightsData computeInsights(const std::vector<TranscriptionRecord>& records,
-                             const std::optional<LifetimeStats>& lifetime, const QTimeZone& zone, const QDateTime& now)
+    const std::optional<LifetimeStats>& lifetime, const QTimeZone& zone, const QDateTime& now)
 {
     using C = InsightsData::AppCategory;
     InsightsData out;
@@ -101,9 +101,15 @@ InsightsData computeInsights(const std::vector<TranscriptionRecord>& records,
             durationSeconds += *m.durationSeconds;
             ++samples;
             switch (*m.pace) {
-            case PaceBand::slow: ++bands.slow; break;
-            case PaceBand::medium: ++bands.medium; break;
-            case PaceBand::fast: ++bands.fast; break;
+            case PaceBand::slow:
+                ++bands.slow;
+                break;
+            case PaceBand::medium:
+                ++bands.medium;
+                break;
+            case PaceBand::fast:
+                ++bands.fast;
+                break;
             }
         }
         categories[appCategory(record.targetBundleID)] += 1;
@@ -130,8 +136,8 @@ InsightsData computeInsights(const std::vector<TranscriptionRecord>& records,
             durationSeconds = LifetimeStats::total(s, Counter::durationSeconds);
             samples = lifetimeSamples;
         }
-        const InsightsData::PaceBands lifetimeBands{sumOf(s, Counter::paceSlow), sumOf(s, Counter::paceMedium),
-                                                    sumOf(s, Counter::paceFast)};
+        const InsightsData::PaceBands lifetimeBands { sumOf(s, Counter::paceSlow), sumOf(s, Counter::paceMedium),
+            sumOf(s, Counter::paceFast) };
         if (lifetimeBands.slow + lifetimeBands.medium + lifetimeBands.fast >= bands.slow + bands.medium + bands.fast)
             bands = lifetimeBands;
         for (auto it = s.apps.cbegin(); it != s.apps.cend(); ++it)
@@ -157,19 +163,19 @@ InsightsData computeInsights(const std::vector<TranscriptionRecord>& records,
     for (const C category : InsightsData::allCases()) {
         const qint64 count = categories.count(category) ? categories.at(category) : 0;
         if (count > 0)
-            out.appBreakdown.append({QUuid::createUuid(), category, count,
-                                     categoryTotal < 1 ? 0.0 : double(count) / double(categoryTotal)});
+            out.appBreakdown.append({ QUuid::createUuid(), category, count,
+                categoryTotal < 1 ? 0.0 : double(count) / double(categoryTotal) });
     }
     std::stable_sort(out.appBreakdown.begin(), out.appBreakdown.end(),
-                     [](const auto& a, const auto& b) { return a.dictations > b.dictations; });
+        [](const auto& a, const auto& b) { return a.dictations > b.dictations; });
 
     qint64 appTotal = 0;
     for (const qint64 count : std::as_const(appCounts))
         appTotal += count;
     for (auto it = appCounts.cbegin(); it != appCounts.cend(); ++it)
-        out.appUsage.append({it.key(), it.value(), appTotal > 0 ? double(it.value()) / double(appTotal) : 0.0});
+        out.appUsage.append({ it.key(), it.value(), appTotal > 0 ? double(it.value()) / double(appTotal) : 0.0 });
     std::stable_sort(out.appUsage.begin(), out.appUsage.end(),
-                     [](const auto& a, const auto& b) { return a.dictations > b.dictations; });
+        [](const auto& a, const auto& b) { return a.dictations > b.dictations; });
 
     out.distinctApps = appCounts.size();
     out.paceBands = bands;
@@ -179,12 +185,11 @@ InsightsData computeInsights(const std::vector<TranscriptionRecord>& records,
 }
 
 void computeInsightsAsync(QObject* context, std::vector<TranscriptionRecord> records,
-                          std::optional<LifetimeStats> lifetime, QTimeZone zone, QDateTime now,
-                          std::function<void(InsightsData)> done)
+    std::optional<LifetimeStats> lifetime, QTimeZone zone, QDateTime now, std::function<void(InsightsData)> done)
 {
     static DispatchQueue queue(QStringLiteral("quenvale.insights"));
     queue.async([context = QPointer<QObject>(context), records = std::move(records), lifetime = std::move(lifetime),
-                 zone = std::move(zone), now = std::move(now), done = std::move(done)] {
+                    zone = std::move(zone), now = std::move(now), done = std::move(done)] {
         InsightsData data = computeInsights(records, lifetime, zone, now);
         // The pointer is checked on the main thread, where the context lives.
         onMain([context, data = std::move(data), done] {

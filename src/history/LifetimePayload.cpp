@@ -13,18 +13,18 @@ struct WireField {
     qint64 LifetimeDayWire::*integer;
 };
 const WireField integerFields[] = {
-    {"words", &LifetimeDayWire::words},
-    {"dictations", &LifetimeDayWire::dictations},
-    {"corrected", &LifetimeDayWire::corrected},
-    {"dictionary_fixes", &LifetimeDayWire::dictionary_fixes},
-    {"fillers_removed", &LifetimeDayWire::fillers_removed},
-    {"backtracks", &LifetimeDayWire::backtracks},
-    {"longest_words", &LifetimeDayWire::longest_words},
-    {"duration_words", &LifetimeDayWire::duration_words},
-    {"duration_samples", &LifetimeDayWire::duration_samples},
-    {"pace_slow", &LifetimeDayWire::pace_slow},
-    {"pace_medium", &LifetimeDayWire::pace_medium},
-    {"pace_fast", &LifetimeDayWire::pace_fast},
+    { "words", &LifetimeDayWire::words },
+    { "dictations", &LifetimeDayWire::dictations },
+    { "corrected", &LifetimeDayWire::corrected },
+    { "dictionary_fixes", &LifetimeDayWire::dictionary_fixes },
+    { "fillers_removed", &LifetimeDayWire::fillers_removed },
+    { "backtracks", &LifetimeDayWire::backtracks },
+    { "longest_words", &LifetimeDayWire::longest_words },
+    { "duration_words", &LifetimeDayWire::duration_words },
+    { "duration_samples", &LifetimeDayWire::duration_samples },
+    { "pace_slow", &LifetimeDayWire::pace_slow },
+    { "pace_medium", &LifetimeDayWire::pace_medium },
+    { "pace_fast", &LifetimeDayWire::pace_fast },
 };
 
 std::optional<qint64> integerOf(const QJsonValue& value)
@@ -40,9 +40,8 @@ std::optional<qint64> integerOf(const QJsonValue& value)
 
 LifetimeDayWire LifetimeDayWire::from(const LifetimeStats::Day& d)
 {
-    return {d.words,        d.dictations,      d.corrected,       d.dictionaryFixes, d.fillersRemoved,
-            d.backtracks,   d.longestWords,    d.durationSeconds, d.durationWords,   d.durationSamples,
-            d.paceSlow,     d.paceMedium,      d.paceFast};
+    return { d.words, d.dictations, d.corrected, d.dictionaryFixes, d.fillersRemoved, d.backtracks, d.longestWords,
+        d.durationSeconds, d.durationWords, d.durationSamples, d.paceSlow, d.paceMedium, d.paceFast };
 }
 
 LifetimePayload LifetimePayload::from(const LifetimeStats& stats, std::optional<QString> device)
@@ -70,7 +69,7 @@ std::optional<QByteArray> LifetimePayload::encode() const
     QJsonObject apps;
     for (auto it = this->apps.cbegin(); it != this->apps.cend(); ++it)
         apps.insert(it.key(), QJsonValue(it.value()));
-    QJsonObject root{{QStringLiteral("days"), days}, {QStringLiteral("apps"), apps}};
+    QJsonObject root { { QStringLiteral("days"), days }, { QStringLiteral("apps"), apps } };
     if (device)
         root.insert(QStringLiteral("device"), *device);
     return writeJsonLine(root);

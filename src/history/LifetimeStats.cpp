@@ -18,13 +18,19 @@ struct DayField {
 };
 // Sorted by key, as written.
 const DayField dayFields[] = {
-    {"bt", &LifetimeStats::Day::backtracks},     {"c", &LifetimeStats::Day::corrected},
-    {"d", &LifetimeStats::Day::dictations},      {"dn", &LifetimeStats::Day::durationSamples},
-    {"ds", nullptr},                             {"dw", &LifetimeStats::Day::durationWords},
-    {"f", &LifetimeStats::Day::dictionaryFixes}, {"fi", &LifetimeStats::Day::fillersRemoved},
-    {"lw", &LifetimeStats::Day::longestWords},   {"pf", &LifetimeStats::Day::paceFast},
-    {"pm", &LifetimeStats::Day::paceMedium},     {"ps", &LifetimeStats::Day::paceSlow},
-    {"w", &LifetimeStats::Day::words},
+    { "bt", &LifetimeStats::Day::backtracks },
+    { "c", &LifetimeStats::Day::corrected },
+    { "d", &LifetimeStats::Day::dictations },
+    { "dn", &LifetimeStats::Day::durationSamples },
+    { "ds", nullptr },
+    { "dw", &LifetimeStats::Day::durationWords },
+    { "f", &LifetimeStats::Day::dictionaryFixes },
+    { "fi", &LifetimeStats::Day::fillersRemoved },
+    { "lw", &LifetimeStats::Day::longestWords },
+    { "pf", &LifetimeStats::Day::paceFast },
+    { "pm", &LifetimeStats::Day::paceMedium },
+    { "ps", &LifetimeStats::Day::paceSlow },
+    { "w", &LifetimeStats::Day::words },
 };
 
 qint64 saturatingAdd(qint64 a, qint64 b)
@@ -69,7 +75,7 @@ std::optional<DayComponents> LifetimeStats::parseDayKey(const QString& key)
         if (!ok)
             return std::nullopt;
     }
-    return DayComponents{numbers[0], numbers[1], numbers[2]};
+    return DayComponents { numbers[0], numbers[1], numbers[2] };
 }
 
 void LifetimeStats::add(const TranscriptionRecord& record, const QTimeZone& zone)
@@ -94,9 +100,15 @@ void LifetimeStats::add(const TranscriptionRecord& record, const QTimeZone& zone
         day.durationWords += words;
         day.durationSamples += 1;
         switch (paceBand(double(words) / (seconds / 60.0))) {
-        case PaceBand::slow: ++day.paceSlow; break;
-        case PaceBand::medium: ++day.paceMedium; break;
-        case PaceBand::fast: ++day.paceFast; break;
+        case PaceBand::slow:
+            ++day.paceSlow;
+            break;
+        case PaceBand::medium:
+            ++day.paceMedium;
+            break;
+        case PaceBand::fast:
+            ++day.paceFast;
+            break;
         }
     }
     if (record.targetBundleID && !record.targetBundleID->isEmpty())
@@ -105,8 +117,8 @@ void LifetimeStats::add(const TranscriptionRecord& record, const QTimeZone& zone
     lastCountedEpoch = lastCountedEpoch ? std::max(*lastCountedEpoch, seconds) : seconds;
 }
 
-LifetimeStats LifetimeStats::merged(const QMap<QString, LifetimeDayWire>& remoteDays,
-                                    const QMap<QString, qint64>& remoteApps) const
+LifetimeStats LifetimeStats::merged(
+    const QMap<QString, LifetimeDayWire>& remoteDays, const QMap<QString, qint64>& remoteApps) const
 {
     LifetimeStats result = *this;
     for (auto it = remoteDays.cbegin(); it != remoteDays.cend(); ++it) {
@@ -141,19 +153,32 @@ double LifetimeStats::total(const LifetimeStats& stats, Counter counter)
     }
     auto field = [counter](const Day& d) -> qint64 {
         switch (counter) {
-        case Counter::words: return d.words;
-        case Counter::dictations: return d.dictations;
-        case Counter::corrected: return d.corrected;
-        case Counter::dictionaryFixes: return d.dictionaryFixes;
-        case Counter::fillersRemoved: return d.fillersRemoved;
-        case Counter::backtracks: return d.backtracks;
-        case Counter::longestWords: return d.longestWords;
-        case Counter::durationWords: return d.durationWords;
-        case Counter::durationSamples: return d.durationSamples;
-        case Counter::paceSlow: return d.paceSlow;
-        case Counter::paceMedium: return d.paceMedium;
-        case Counter::paceFast: return d.paceFast;
-        case Counter::durationSeconds: break;
+        case Counter::words:
+            return d.words;
+        case Counter::dictations:
+            return d.dictations;
+        case Counter::corrected:
+            return d.corrected;
+        case Counter::dictionaryFixes:
+            return d.dictionaryFixes;
+        case Counter::fillersRemoved:
+            return d.fillersRemoved;
+        case Counter::backtracks:
+            return d.backtracks;
+        case Counter::longestWords:
+            return d.longestWords;
+        case Counter::durationWords:
+            return d.durationWords;
+        case Counter::durationSamples:
+            return d.durationSamples;
+        case Counter::paceSlow:
+            return d.paceSlow;
+        case Counter::paceMedium:
+            return d.paceMedium;
+        case Counter::paceFast:
+            return d.paceFast;
+        case Counter::durationSeconds:
+            break;
         }
         return 0;
     };
@@ -188,9 +213,8 @@ QByteArray LifetimeStats::encode() const
     QJsonObject appObjects;
     for (auto it = apps.cbegin(); it != apps.cend(); ++it)
         appObjects.insert(it.key(), QJsonValue(it.value()));
-    QJsonObject root{{QStringLiteral("version"), QJsonValue(version)},
-                     {QStringLiteral("days"), dayObjects},
-                     {QStringLiteral("apps"), appObjects}};
+    QJsonObject root { { QStringLiteral("version"), QJsonValue(version) }, { QStringLiteral("days"), dayObjects },
+        { QStringLiteral("apps"), appObjects } };
     if (lastCountedEpoch)
         root.insert(QStringLiteral("lastCounted"), *lastCountedEpoch);
     return writeJsonLine(root);

@@ -34,8 +34,19 @@ struct LifetimeStats {
         bool operator==(const Day&) const = default;
     };
     enum class Counter {
-        words, dictations, corrected, dictionaryFixes, fillersRemoved, backtracks, longestWords,
-        durationSeconds, durationWords, durationSamples, paceSlow, paceMedium, paceFast
+        words,
+        dictations,
+        corrected,
+        dictionaryFixes,
+        fillersRemoved,
+        backtracks,
+        longestWords,
+        durationSeconds,
+        durationWords,
+        durationSamples,
+        paceSlow,
+        paceMedium,
+        paceFast
     };
 
     qint64 version = 1;
@@ -48,8 +59,8 @@ struct LifetimeStats {
     // Counts one dictation into its local day (zone = the user's time zone).
     void add(const TranscriptionRecord& record, const QTimeZone& zone);
     // These counters plus the other devices' ones; longestWords takes the larger, sums saturate.
-    [[nodiscard]] LifetimeStats merged(const QMap<QString, LifetimeDayWire>& remoteDays,
-                                       const QMap<QString, qint64>& remoteApps) const;
+    [[nodiscard]] LifetimeStats merged(
+        const QMap<QString, LifetimeDayWire>& remoteDays, const QMap<QString, qint64>& remoteApps) const;
 
     static QString dayKey(const QDateTime& time, const QTimeZone& zone);
     static std::optional<DayComponents> parseDayKey(const QString& key);

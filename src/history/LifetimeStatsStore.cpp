@@ -31,8 +31,8 @@ LifetimeStatsStore::LifetimeStatsStore(std::function<QString()> dataFolder, Tran
 
 LifetimeStatsStore& LifetimeStatsStore::shared()
 {
-    static LifetimeStatsStore* store = new LifetimeStatsStore([] { return userDataDirectory(); },
-                                                              &TranscriptionHistoryStore::shared());
+    static LifetimeStatsStore* store
+        = new LifetimeStatsStore([] { return userDataDirectory(); }, &TranscriptionHistoryStore::shared());
     return *store;
 }
 
@@ -61,7 +61,7 @@ LifetimeStats LifetimeStatsStore::read()
         qv::log(QStringLiteral("statistiche: %1 illeggibile in parte (%2), salto le voci guaste")
                     .arg(path, decoded.problems.join(QStringLiteral(", "))));
     }
-    return decoded.stats.value_or(LifetimeStats{});
+    return decoded.stats.value_or(LifetimeStats {});
 }
 
 void LifetimeStatsStore::write(const LifetimeStats& stats)
@@ -101,8 +101,8 @@ LifetimeStats LifetimeStatsStore::load(const std::vector<TranscriptionRecord>& r
     for (const auto& record : records)
         if (!threshold || secondsOf(record) > *threshold + countedMargin)
             fresh.push_back(&record);
-    std::stable_sort(fresh.begin(), fresh.end(),
-                     [](const auto* a, const auto* b) { return a->timestamp < b->timestamp; });
+    std::stable_sort(
+        fresh.begin(), fresh.end(), [](const auto* a, const auto* b) { return a->timestamp < b->timestamp; });
     for (const auto* record : fresh)
         stats.add(*record, zone);
     if (!fresh.empty())
@@ -112,7 +112,7 @@ LifetimeStats LifetimeStatsStore::load(const std::vector<TranscriptionRecord>& r
 
 LifetimeStats LifetimeStatsStore::snapshot(const QTimeZone& zone)
 {
-    const auto records = m_history ? m_history->records() : std::vector<TranscriptionRecord>{};
+    const auto records = m_history ? m_history->records() : std::vector<TranscriptionRecord> {};
     LifetimeStats stats;
     m_queue.sync([&] { stats = load(records, zone); });
     return stats;

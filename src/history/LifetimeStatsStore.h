@@ -46,6 +46,6 @@ private:
     std::function<QString()> m_dataFolder;
     TranscriptionHistoryStore* m_history;
     bool m_setAsideBeforeWrite = false;
-    DispatchQueue m_queue{QStringLiteral("quenvale.lifetime-stats")};
-    DispatchQueue m_warmUpQueue{QStringLiteral("quenvale.lifetime-stats.warmup")};
+    DispatchQueue m_queue { QStringLiteral("quenvale.lifetime-stats") };
+    DispatchQueue m_warmUpQueue { QStringLiteral("quenvale.lifetime-stats.warmup") };
 };

@@ -68,7 +68,8 @@ LifetimeSyncer& LifetimeSyncer::shared()
         c.deviceProvider = [] { return lifetimeDeviceID(UserDefaults::standard()); };
         c.statsProvider = [] { return LifetimeStatsStore::shared().snapshot(); };
         c.scopeProvider = [] { return currentAccountScope(); };
-        c.emailProvider = [] { return UserDefaults::standard().stringValue(QStringLiteral("authEmail")).value_or(QString()); };
+        c.emailProvider
+            = [] { return UserDefaults::standard().stringValue(QStringLiteral("authEmail")).value_or(QString()); };
         c.cacheFileForScope = [](const QString& scope) { return remoteCacheURL(scope); };
         return new LifetimeSyncer(std::move(c)); // lives for the process
     }();
@@ -155,16 +156,16 @@ void LifetimeSyncer::push()
         return;
     }
     // Token, account and counters are taken together, so the reply can be checked against this account.
-    Cycle cycle{*token, m_c.deviceProvider(), m_c.scopeProvider(), m_c.emailProvider().toLower()};
+    Cycle cycle { *token, m_c.deviceProvider(), m_c.scopeProvider(), m_c.emailProvider().toLower() };
     const auto body = LifetimePayload::from(m_c.statsProvider(), cycle.device).encode();
     if (!body)
         return;
     m_state.running = true;
     auto work = onWork();
-    m_c.transport->post(m_c.url, *body, cycle.token,
-                        [this, work, cycle](std::optional<int> status, std::optional<QString> error) {
-                            work([this, cycle, status, error] { handlePushReply(cycle, status, error); });
-                        });
+    m_c.transport->post(
+        m_c.url, *body, cycle.token, [this, work, cycle](std::optional<int> status, std::optional<QString> error) {
+            work([this, cycle, status, error] { handlePushReply(cycle, status, error); });
+        });
 }
 
 void LifetimeSyncer::handlePushReply(const Cycle& cycle, std::optional<int> status, std::optional<QString> error)
@@ -184,14 +185,13 @@ void LifetimeSyncer::handlePushReply(const Cycle& cycle, std::optional<int> stat
         pullUrl = m_c.url;
     auto work = onWork();
     m_c.transport->get(pullUrl, cycle.token,
-                       [this, work, cycle](std::optional<QByteArray> data, std::optional<int> status,
-                                           std::optional<QString> error) {
-                           work([this, cycle, data, status, error] { handlePullReply(cycle, data, status, error); });
-                       });
+        [this, work, cycle](std::optional<QByteArray> data, std::optional<int> status, std::optional<QString> error) {
+            work([this, cycle, data, status, error] { handlePullReply(cycle, data, status, error); });
+        });
 }
 
-void LifetimeSyncer::handlePullReply(const Cycle& cycle, std::optional<QByteArray> data, std::optional<int> status,
-                                     std::optional<QString> error)
+void LifetimeSyncer::handlePullReply(
+    const Cycle& cycle, std::optional<QByteArray> data, std::optional<int> status, std::optional<QString> error)
 {
     m_state.running = false;
     const auto payload = (!error && isSuccess(status) && data) ? LifetimePayload::decode(*data) : std::nullopt;

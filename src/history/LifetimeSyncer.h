@@ -59,7 +59,10 @@ public:
     static QString lifetimeDeviceID(UserDefaults& defaults);
 
     // Waits until the queue has run everything submitted so far (tests).
-    void drain() { m_work.sync([] {}); }
+    void drain()
+    {
+        m_work.sync([] {});
+    }
     struct State {
         bool running = false;
         bool scheduled = false;
@@ -82,8 +85,8 @@ private:
     void push();
     void afterDelay(double seconds);
     void handlePushReply(const Cycle& cycle, std::optional<int> status, std::optional<QString> error);
-    void handlePullReply(const Cycle& cycle, std::optional<QByteArray> data, std::optional<int> status,
-                         std::optional<QString> error);
+    void handlePullReply(
+        const Cycle& cycle, std::optional<QByteArray> data, std::optional<int> status, std::optional<QString> error);
     void endCycle();
     void noteFailure(const QString& what);
     // Runs fn on the queue unless the syncer is gone.
@@ -95,5 +98,5 @@ private:
     bool m_pushAfterCycle = false;
     struct Life;
     std::shared_ptr<Life> m_life;
-    DispatchQueue m_work{QStringLiteral("quenvale.lifetime-sync")}; // last: stops first
+    DispatchQueue m_work { QStringLiteral("quenvale.lifetime-sync") }; // last: stops first
 };

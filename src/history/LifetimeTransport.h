@@ -14,8 +14,8 @@ public:
     virtual ~LifetimeTransport() = default;
     // status is absent when no HTTP response came; error describes a transport failure.
     using PostCompletion = std::function<void(std::optional<int> status, std::optional<QString> error)>;
-    using GetCompletion =
-        std::function<void(std::optional<QByteArray> data, std::optional<int> status, std::optional<QString> error)>;
+    using GetCompletion
+        = std::function<void(std::optional<QByteArray> data, std::optional<int> status, std::optional<QString> error)>;
 
     virtual void post(const QUrl& url, const QByteArray& body, const QString& token, PostCompletion done) = 0;
     virtual void get(const QUrl& url, const QString& token, GetCompletion done) = 0;

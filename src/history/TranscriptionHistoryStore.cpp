@@ -22,8 +22,8 @@ TranscriptionHistoryStore::TranscriptionHistoryStore(QString fileURL, int maxEnt
 
 TranscriptionHistoryStore& TranscriptionHistoryStore::shared()
 {
-    static TranscriptionHistoryStore* store =
-        new TranscriptionHistoryStore(userDataDirectory() + QStringLiteral("/history.jsonl"), 2000, 30); // lives for the process
+    static TranscriptionHistoryStore* store = new TranscriptionHistoryStore(
+        userDataDirectory() + QStringLiteral("/history.jsonl"), 2000, 30); // lives for the process
     return *store;
 }
 
@@ -110,7 +110,7 @@ void TranscriptionHistoryStore::append(const TranscriptionRecord& record)
         save(std::move(*m_cache));
     });
     if (m_onChange)
-        m_onChange(Change{Change::Kind::appended, record});
+        m_onChange(Change { Change::Kind::appended, record });
 }
 
 bool TranscriptionHistoryStore::update(const TranscriptionRecord& record, bool fromSync, const QDateTime& now)
@@ -118,8 +118,8 @@ bool TranscriptionHistoryStore::update(const TranscriptionRecord& record, bool f
     std::optional<TranscriptionRecord> stored;
     m_queue.sync([&] {
         loadAll();
-        auto it = std::find_if(m_cache->begin(), m_cache->end(),
-                               [&](const TranscriptionRecord& r) { return r.sameId(record.id); });
+        auto it = std::find_if(
+            m_cache->begin(), m_cache->end(), [&](const TranscriptionRecord& r) { return r.sameId(record.id); });
         if (it == m_cache->end())
             return;
         TranscriptionRecord next = record;
@@ -135,19 +135,18 @@ bool TranscriptionHistoryStore::update(const TranscriptionRecord& record, bool f
         return false;
     postChanged();
     if (!fromSync && m_onChange)
-        m_onChange(Change{Change::Kind::updated, *stored});
+        m_onChange(Change { Change::Kind::updated, *stored });
     return true;
 }
 
-std::optional<TranscriptionRecord> TranscriptionHistoryStore::remove(const QString& id,
-                                                                     std::optional<qint64> unlessUpdatedAfterMs,
-                                                                     bool fromSync)
+std::optional<TranscriptionRecord> TranscriptionHistoryStore::remove(
+    const QString& id, std::optional<qint64> unlessUpdatedAfterMs, bool fromSync)
 {
     std::optional<TranscriptionRecord> removed;
     m_queue.sync([&] {
         loadAll();
-        auto it = std::find_if(m_cache->begin(), m_cache->end(),
-                               [&](const TranscriptionRecord& r) { return r.sameId(id); });
+        auto it = std::find_if(
+            m_cache->begin(), m_cache->end(), [&](const TranscriptionRecord& r) { return r.sameId(id); });
         if (it == m_cache->end())
             return;
         if (unlessUpdatedAfterMs && it->editStampMs() > *unlessUpdatedAfterMs)
@@ -160,7 +159,7 @@ std::optional<TranscriptionRecord> TranscriptionHistoryStore::remove(const QStri
         return std::nullopt;
     postChanged();
     if (!fromSync && m_onChange)
-        m_onChange(Change{Change::Kind::removed, *removed});
+        m_onChange(Change { Change::Kind::removed, *removed });
     return removed;
 }
 
@@ -169,8 +168,8 @@ std::optional<TranscriptionRecord> TranscriptionHistoryStore::find(const QString
     std::optional<TranscriptionRecord> found;
     m_queue.sync([&] {
         loadAll();
-        auto it = std::find_if(m_cache->begin(), m_cache->end(),
-                               [&](const TranscriptionRecord& r) { return r.sameId(id); });
+        auto it = std::find_if(
+            m_cache->begin(), m_cache->end(), [&](const TranscriptionRecord& r) { return r.sameId(id); });
         if (it != m_cache->end())
             found = *it;
     });
@@ -187,7 +186,7 @@ std::vector<TranscriptionRecord> TranscriptionHistoryStore::records(std::optiona
             return;
         }
         std::copy_if(m_cache->begin(), m_cache->end(), std::back_inserter(result),
-                     [&](const TranscriptionRecord& r) { return r.timestamp > *since; });
+            [&](const TranscriptionRecord& r) { return r.timestamp > *since; });
     });
     return result;
 }

@@ -37,9 +37,9 @@ public:
 
     void append(const TranscriptionRecord& record);
     bool update(const TranscriptionRecord& record, bool fromSync = false,
-                const QDateTime& now = QDateTime::currentDateTimeUtc());
-    std::optional<TranscriptionRecord> remove(const QString& id, std::optional<qint64> unlessUpdatedAfterMs = {},
-                                              bool fromSync = false);
+        const QDateTime& now = QDateTime::currentDateTimeUtc());
+    std::optional<TranscriptionRecord> remove(
+        const QString& id, std::optional<qint64> unlessUpdatedAfterMs = {}, bool fromSync = false);
     [[nodiscard]] std::optional<TranscriptionRecord> find(const QString& id);
     [[nodiscard]] std::vector<TranscriptionRecord> records(std::optional<QDateTime> since = {});
     void setFileURL(const QString& fileURL);
@@ -64,5 +64,5 @@ private:
     QByteArrayList m_keptLines;
     // The file existed but could not be read: it is moved aside before the first write.
     bool m_fileUnreadable = false;
-    DispatchQueue m_queue{QStringLiteral("quenvale.history")};
+    DispatchQueue m_queue { QStringLiteral("quenvale.history") };
 };

@@ -11,8 +11,7 @@
 #include <cmath>
 
 TranscriptionRecord TranscriptionRecord::make(QDateTime timestamp, QString raw, QString finalText,
-                                              std::optional<QString> targetBundleID,
-                                              std::optional<double> durationSeconds, std::optional<QDateTime> editTime)
+    std::optional<QString> targetBundleID, std::optional<double> durationSeconds, std::optional<QDateTime> editTime)
 {
     TranscriptionRecord record;
     record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -78,8 +77,8 @@ std::optional<QDateTime> parseHistoryTimestamp(const QString& text)
     if (auto fast = parseWrittenForm(text))
         return fast;
     // The written form, plus fractions and numeric offsets; a time without a zone is refused.
-    static const QRegularExpression form(QStringLiteral(
-        "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:?\\d{2})$"));
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:?\\d{2})$"));
     if (!form.match(text).hasMatch())
         return std::nullopt;
     QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -138,7 +137,7 @@ std::variant<TranscriptionRecord, HistoryLineRejection> decodeHistoryLine(const 
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return HistoryLineRejection{QStringLiteral("(json)")};
+        return HistoryLineRejection { QStringLiteral("(json)") };
     const QJsonObject o = doc.object();
     TranscriptionRecord r;
 
@@ -148,34 +147,34 @@ std::variant<TranscriptionRecord, HistoryLineRejection> decodeHistoryLine(const 
     else if (id.isUndefined() || id.isNull())
         r.id = stableIdFor(line);
     else
-        return HistoryLineRejection{QStringLiteral("id")};
+        return HistoryLineRejection { QStringLiteral("id") };
 
     const QJsonValue ts = o.value(QStringLiteral("ts"));
     const auto time = ts.isString() ? parseHistoryTimestamp(ts.toString()) : std::nullopt;
     if (!time)
-        return HistoryLineRejection{QStringLiteral("ts")};
+        return HistoryLineRejection { QStringLiteral("ts") };
     r.timestamp = *time;
-    for (const auto& [key, field] : {std::pair{"raw", &r.raw}, std::pair{"final", &r.finalText}}) {
+    for (const auto& [key, field] : { std::pair { "raw", &r.raw }, std::pair { "final", &r.finalText } }) {
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isString())
-            return HistoryLineRejection{QLatin1String(key)};
+            return HistoryLineRejection { QLatin1String(key) };
         *field = v.toString();
     }
-    const std::pair<const char*, std::optional<QString>*> optionalTexts[] = {
-        {"bundle", &r.targetBundleID}, {"audio", &r.audioFile}, {"ai", &r.aiText}, {"title", &r.title}};
+    const std::pair<const char*, std::optional<QString>*> optionalTexts[]
+        = { { "bundle", &r.targetBundleID }, { "audio", &r.audioFile }, { "ai", &r.aiText }, { "title", &r.title } };
     for (const auto& [key, field] : optionalTexts) {
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined() || v.isNull())
             continue;
         if (!v.isString())
-            return HistoryLineRejection{QLatin1String(key)};
+            return HistoryLineRejection { QLatin1String(key) };
         *field = v.toString();
     }
     const QJsonValue dur = o.value(QStringLiteral("dur"));
     if (dur.isDouble())
         r.durationSeconds = dur.toDouble();
     else if (!dur.isUndefined() && !dur.isNull())
-        return HistoryLineRejection{QStringLiteral("dur")};
+        return HistoryLineRejection { QStringLiteral("dur") };
     r.updatedAtMs = readInt64(o.value(QStringLiteral("upd")));
     const QJsonValue orig = o.value(QStringLiteral("orig"));
     if (orig.isString())

@@ -23,9 +23,8 @@ struct TranscriptionRecord {
 
     // A record with a new upper-case UUID id; with editTime, updatedAtMs is set to it.
     static TranscriptionRecord make(QDateTime timestamp, QString raw, QString finalText,
-                                    std::optional<QString> targetBundleID = std::nullopt,
-                                    std::optional<double> durationSeconds = std::nullopt,
-                                    std::optional<QDateTime> editTime = std::nullopt);
+        std::optional<QString> targetBundleID = std::nullopt, std::optional<double> durationSeconds = std::nullopt,
+        std::optional<QDateTime> editTime = std::nullopt);
 
     [[nodiscard]] qint64 editStampMs() const;
     [[nodiscard]] QString displayTitle() const;

@@ -16,9 +16,9 @@ std::pair<qint64, qint64> referenceEditCounts(const QStringList& a, const QStrin
 {
     const qsizetype n = a.size(), m = b.size();
     if (n == 0)
-        return {0, m};
+        return { 0, m };
     if (m == 0)
-        return {0, n};
+        return { 0, n };
     std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
     for (qsizetype i = 0; i <= n; ++i)
         d[i][0] = int(i);
@@ -26,17 +26,17 @@ std::pair<qint64, qint64> referenceEditCounts(const QStringList& a, const QStrin
         d[0][j] = int(j);
     for (qsizetype i = 1; i <= n; ++i)
         for (qsizetype j = 1; j <= m; ++j)
-            d[i][j] = a[i - 1] == b[j - 1] ? d[i - 1][j - 1]
-                                           : 1 + std::min({d[i - 1][j - 1], d[i - 1][j], d[i][j - 1]});
+            d[i][j]
+                = a[i - 1] == b[j - 1] ? d[i - 1][j - 1] : 1 + std::min({ d[i - 1][j - 1], d[i - 1][j], d[i][j - 1] });
     qsizetype i = n, j = m;
     qint64 s = 0, e = 0;
     while (true) {
         while (i > 0 && j > 0 && a[i - 1] == b[j - 1])
             --i, --j;
         if (i == 0)
-            return {s, e + j};
+            return { s, e + j };
         if (j == 0)
-            return {s, e + i};
+            return { s, e + i };
         if (d[i][j] == d[i - 1][j - 1] + 1)
             ++s, --i, --j;
         else if (d[i][j] == d[i - 1][j] + 1)
@@ -55,15 +55,15 @@ TEST(DictationMetrics, SplitsLowerCasedWordsOnLettersAndNumbers)
         QStringList expected;
     };
     const Case cases[] = {
-        {"punctuation", "Ciao, mondo!", {"ciao", "mondo"}},
-        {"hyphen", "e-mail", {"e", "mail"}},
-        {"apostrophe", "l'uomo", {"l", "uomo"}},
-        {"decimal", "3,5", {"3", "5"}},
-        {"empty", "   ", {}},
-        {"accent upper-case", "CIOÈ Perché", {QString::fromUtf8("cioè"), QString::fromUtf8("perché")}},
-        {"decomposed accent joins its letter", "citta\xcc\x80 bella", {QString::fromUtf8("città"), "bella"}},
-        {"outside the basic plane", "\xf0\x9d\x90\x80x 42", {QString::fromUtf8("\xf0\x9d\x90\x80x"), "42"}},
-        {"emoji separates", "ciao\xf0\x9f\x98\x80mondo", {"ciao", "mondo"}},
+        { "punctuation", "Ciao, mondo!", { "ciao", "mondo" } },
+        { "hyphen", "e-mail", { "e", "mail" } },
+        { "apostrophe", "l'uomo", { "l", "uomo" } },
+        { "decimal", "3,5", { "3", "5" } },
+        { "empty", "   ", {} },
+        { "accent upper-case", "CIOÈ Perché", { QString::fromUtf8("cioè"), QString::fromUtf8("perché") } },
+        { "decomposed accent joins its letter", "citta\xcc\x80 bella", { QString::fromUtf8("città"), "bella" } },
+        { "outside the basic plane", "\xf0\x9d\x90\x80x 42", { QString::fromUtf8("\xf0\x9d\x90\x80x"), "42" } },
+        { "emoji separates", "ciao\xf0\x9f\x98\x80mondo", { "ciao", "mondo" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,12 +82,12 @@ TEST(DictationMetrics, EditCountsFollowTheTableWalk)
         std::pair<qint64, qint64> expected;
     };
     const Case cases[] = {
-        {"substitution and dropped filler", "ehm vado a roma", "Vado a Milano.", {1, 1}},
-        {"empty raw", "", "ciao a tutti", {0, 3}},
-        {"empty final", "ciao a tutti", "", {0, 3}},
-        {"one replaced word", "ciao mondo", "ciao monte", {1, 0}},
-        {"identical", "uno due tre", "Uno, due, tre!", {0, 0}},
-        {"inserted in the middle", "uno tre", "uno due tre", {0, 1}},
+        { "substitution and dropped filler", "ehm vado a roma", "Vado a Milano.", { 1, 1 } },
+        { "empty raw", "", "ciao a tutti", { 0, 3 } },
+        { "empty final", "ciao a tutti", "", { 0, 3 } },
+        { "one replaced word", "ciao mondo", "ciao monte", { 1, 0 } },
+        { "identical", "uno due tre", "Uno, due, tre!", { 0, 0 } },
+        { "inserted in the middle", "uno tre", "uno due tre", { 0, 1 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +99,7 @@ TEST(DictationMetrics, PrefixAndSuffixShortcutAgreesWithTheFullTable)
 {
     // Small vocabularies make many ties, where the order of the walk's checks matters.
     QRandomGenerator random(42);
-    const QStringList vocabulary{"a", "b", "c", "d"};
+    const QStringList vocabulary { "a", "b", "c", "d" };
     for (int round = 0; round < 3000; ++round) {
         QStringList a, b;
         const int n = random.bounded(9), m = random.bounded(9);
@@ -140,8 +140,12 @@ TEST(DictationMetrics, FillersBacktracksAndPace)
         qint64 expected;
     };
     const Backtrack backtracks[] = {
-        {"Scratch that, anzi no", 2}, {"No, aspetta", 0}, {"anzi, poi", 0}, {"anzi anzi anzi", 2},
-        {"IN REALTÀ no aspetta", 2},  {"", 0},
+        { "Scratch that, anzi no", 2 },
+        { "No, aspetta", 0 },
+        { "anzi, poi", 0 },
+        { "anzi anzi anzi", 2 },
+        { "IN REALTÀ no aspetta", 2 },
+        { "", 0 },
     };
     for (const auto& c : backtracks) {
         SCOPED_TRACE(c.raw);
@@ -154,10 +158,14 @@ TEST(DictationMetrics, FillersBacktracksAndPace)
         std::optional<PaceBand> expected;
     };
     const Pace paces[] = {
-        {30, 12, PaceBand::medium}, {20, 12, PaceBand::medium}, {33, 12, PaceBand::fast},
-        {19, 12, PaceBand::slow},   {10, 1.0, std::nullopt},    {0, 12, std::nullopt},
-        {10, std::numeric_limits<double>::infinity(), std::nullopt},
-        {10, std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        { 30, 12, PaceBand::medium },
+        { 20, 12, PaceBand::medium },
+        { 33, 12, PaceBand::fast },
+        { 19, 12, PaceBand::slow },
+        { 10, 1.0, std::nullopt },
+        { 0, 12, std::nullopt },
+        { 10, std::numeric_limits<double>::infinity(), std::nullopt },
+        { 10, std::numeric_limits<double>::quiet_NaN(), std::nullopt },
     };
     for (const auto& c : paces) {
         SCOPED_TRACE(c.words);
@@ -172,11 +180,11 @@ TEST(DictationMetrics, FillersBacktracksAndPace)
 TEST(DictationMetrics, OneRecordsFigures)
 {
     auto record = TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), QStringLiteral("ehm vado a roma anzi no"),
-                                            QStringLiteral("Vado a Milano."), {}, 2.4);
+        QStringLiteral("Vado a Milano."), {}, 2.4);
     const DictationMetrics m = dictationMetrics(record);
     EXPECT_EQ(m.words, 3);
     EXPECT_EQ(std::make_pair(m.substitutions, m.otherEdits),
-              referenceEditCounts(words("ehm vado a roma anzi no"), words("vado a milano")));
+        referenceEditCounts(words("ehm vado a roma anzi no"), words("vado a milano")));
     EXPECT_EQ(m.substitutions + m.otherEdits, 4);
     EXPECT_EQ(m.fillersRemoved, 1);
     EXPECT_EQ(m.backtracks, 1);

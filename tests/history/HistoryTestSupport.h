@@ -13,8 +13,8 @@ class NotificationCounter final {
 public:
     explicit NotificationCounter(const QString& name)
         : m_id(NotificationCenter::shared().observe(
-              name, nullptr, [this](const NotificationCenter::Payload&) { ++m_count; },
-              NotificationCenter::Delivery::poster))
+            name, nullptr, [this](const NotificationCenter::Payload&) { ++m_count; },
+            NotificationCenter::Delivery::poster))
     {
     }
     ~NotificationCounter() { NotificationCenter::shared().remove(m_id); }
@@ -28,7 +28,7 @@ public:
 
 private:
     NotificationCenter::ObserverId m_id;
-    std::atomic<int> m_count{0};
+    std::atomic<int> m_count { 0 };
 };
 
 // The log lines written so far that contain the given text.
@@ -45,7 +45,7 @@ inline QStringList logLinesWith(const QString& text)
 }
 
 inline TranscriptionRecord recordAt(const QDateTime& time, const QString& finalText = QStringLiteral("ciao mondo"),
-                                    const QString& raw = QStringLiteral("ciao mondo"))
+    const QString& raw = QStringLiteral("ciao mondo"))
 {
     return TranscriptionRecord::make(time, raw, finalText);
 }

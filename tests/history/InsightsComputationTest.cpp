@@ -19,18 +19,18 @@ QString repeated(int words)
     return list.join(QLatin1Char(' '));
 }
 
-TranscriptionRecord dictation(int daysAgo, int words, std::optional<QString> bundle = {},
-                              std::optional<double> seconds = {})
+TranscriptionRecord dictation(
+    int daysAgo, int words, std::optional<QString> bundle = {}, std::optional<double> seconds = {})
 {
-    return TranscriptionRecord::make(now.addDays(-daysAgo).toUTC(), repeated(words), repeated(words), std::move(bundle),
-                                     seconds);
+    return TranscriptionRecord::make(
+        now.addDays(-daysAgo).toUTC(), repeated(words), repeated(words), std::move(bundle), seconds);
 }
 
 std::set<DayComponents> daysOfMarch(std::initializer_list<int> days)
 {
     std::set<DayComponents> result;
     for (const int d : days)
-        result.insert({2025, 3, d});
+        result.insert({ 2025, 3, d });
     return result;
 }
 } // namespace
@@ -45,7 +45,7 @@ TEST(Insights, NothingGivesZeros)
     EXPECT_TRUE(data.appUsage.isEmpty());
     EXPECT_TRUE(data.activeDays.empty());
     EXPECT_EQ(std::make_pair(data.currentStreak, data.longestStreak), (std::pair<qint64, qint64>(0, 0)));
-    EXPECT_EQ(data.paceBands, InsightsData::PaceBands{});
+    EXPECT_EQ(data.paceBands, InsightsData::PaceBands {});
 
     // Lifetime statistics with no days are ignored, even with applications.
     LifetimeStats noDays;
@@ -55,8 +55,8 @@ TEST(Insights, NothingGivesZeros)
 
 TEST(Insights, OneDictationToday)
 {
-    const InsightsData data = computeInsights({dictation(0, 150, QStringLiteral("com.apple.mail"), 60)}, std::nullopt,
-                                              rome, now);
+    const InsightsData data
+        = computeInsights({ dictation(0, 150, QStringLiteral("com.apple.mail"), 60) }, std::nullopt, rome, now);
     EXPECT_EQ(data.wpm, 150);
     EXPECT_EQ(data.wpmSamples, 1);
     EXPECT_EQ(data.paceBands.medium, 1);
@@ -79,11 +79,12 @@ TEST(Insights, Streaks)
         std::pair<qint64, qint64> expected;
     };
     const Case cases[] = {
-        {"yesterday and the day before", daysOfMarch({8, 9}), {2, 2}},
-        {"a gap before today", daysOfMarch({1, 2, 3, 5}), {0, 3}},
-        {"today and a run across the month end", {{2025, 2, 27}, {2025, 2, 28}, {2025, 3, 1}, {2025, 3, 10}}, {1, 3}},
-        {"days that form no date are skipped", {{2025, 2, 30}, {2025, 3, 9}, {2025, 3, 10}}, {2, 2}},
-        {"empty", {}, {0, 0}},
+        { "yesterday and the day before", daysOfMarch({ 8, 9 }), { 2, 2 } },
+        { "a gap before today", daysOfMarch({ 1, 2, 3, 5 }), { 0, 3 } },
+        { "today and a run across the month end", { { 2025, 2, 27 }, { 2025, 2, 28 }, { 2025, 3, 1 }, { 2025, 3, 10 } },
+            { 1, 3 } },
+        { "days that form no date are skipped", { { 2025, 2, 30 }, { 2025, 3, 9 }, { 2025, 3, 10 } }, { 2, 2 } },
+        { "empty", {}, { 0, 0 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +92,7 @@ TEST(Insights, Streaks)
     }
     // Just after local midnight, "today" is the local day, not the UTC one.
     const QDateTime afterMidnight = QDateTime(QDate(2025, 3, 10), QTime(0, 30), rome);
-    EXPECT_EQ(streaks(daysOfMarch({10}), rome, afterMidnight).first, 1);
+    EXPECT_EQ(streaks(daysOfMarch({ 10 }), rome, afterMidnight).first, 1);
 }
 
 TEST(Insights, CategoriesOfApplications)
@@ -102,10 +103,13 @@ TEST(Insights, CategoriesOfApplications)
         C expected;
     };
     const Case cases[] = {
-        {QStringLiteral("com.microsoft.teams"), C::work},  {QStringLiteral("com.apple.iWork.Pages"), C::documents},
-        {QStringLiteral("com.apple.MobileSMS"), C::other}, {QStringLiteral("com.mail.slack"), C::email},
-        {QStringLiteral("org.telegram.desktop"), C::messages}, {QStringLiteral("com.openai.chat"), C::ai},
-        {std::nullopt, C::other},
+        { QStringLiteral("com.microsoft.teams"), C::work },
+        { QStringLiteral("com.apple.iWork.Pages"), C::documents },
+        { QStringLiteral("com.apple.MobileSMS"), C::other },
+        { QStringLiteral("com.mail.slack"), C::email },
+        { QStringLiteral("org.telegram.desktop"), C::messages },
+        { QStringLiteral("com.openai.chat"), C::ai },
+        { std::nullopt, C::other },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id.value_or("none").toStdString());
@@ -117,8 +121,8 @@ TEST(Insights, CategoriesOfApplications)
 TEST(Insights, HistoryAndLifetimeTogether)
 {
     // 10 words over 3 dictations: 3 per dictation; one of them has no application.
-    std::vector<TranscriptionRecord> records{dictation(0, 5, QStringLiteral("code")), dictation(0, 3),
-                                             dictation(1, 2, QStringLiteral("code"))};
+    std::vector<TranscriptionRecord> records { dictation(0, 5, QStringLiteral("code")), dictation(0, 3),
+        dictation(1, 2, QStringLiteral("code")) };
     InsightsData history = computeInsights(records, std::nullopt, rome, now);
     EXPECT_EQ(history.avgWordsPerDictation, 3);
     ASSERT_EQ(history.appBreakdown.size(), 1);
@@ -159,8 +163,8 @@ TEST(Insights, AsyncComputationReportsOnTheMainThread)
 {
     QObject context;
     std::optional<InsightsData> result;
-    computeInsightsAsync(&context, {dictation(0, 12)}, std::nullopt, rome, now,
-                         [&](InsightsData data) { result = std::move(data); });
+    computeInsightsAsync(
+        &context, { dictation(0, 12) }, std::nullopt, rome, now, [&](InsightsData data) { result = std::move(data); });
     for (int i = 0; i < 10000 && !result; ++i) {
         QCoreApplication::processEvents();
         QThread::msleep(1);

@@ -21,7 +21,8 @@ class StatsStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = QDir(testHome()).filePath(QStringLiteral("data/Quenvale/users/") + QUuid::createUuid().toString(QUuid::Id128));
+        folder = QDir(testHome())
+                     .filePath(QStringLiteral("data/Quenvale/users/") + QUuid::createUuid().toString(QUuid::Id128));
         history = std::make_unique<TranscriptionHistoryStore>(QDir(folder).filePath(QStringLiteral("history.jsonl")));
         stats = std::make_unique<LifetimeStatsStore>([this] { return folder; }, history.get());
     }
@@ -31,7 +32,10 @@ protected:
         stats->queue().sync([&] { result = stats->load({}, rome); });
         return result;
     }
-    void settle() { stats->queue().sync([] {}); }
+    void settle()
+    {
+        stats->queue().sync([] {});
+    }
 
     QString folder;
     std::unique_ptr<TranscriptionHistoryStore> history;
@@ -89,7 +93,7 @@ TEST_F(StatsStore, ABadDayCostsOnlyThatDayAndTheFileIsKeptAside)
     EXPECT_EQ(loaded.apps.value("code"), 1);
     EXPECT_EQ(LifetimeStats::total(loaded, LifetimeStats::Counter::dictations), 2);
 
-    const QStringList aside = QDir(folder).entryList({QStringLiteral("lifetime-stats.json.bad-*")});
+    const QStringList aside = QDir(folder).entryList({ QStringLiteral("lifetime-stats.json.bad-*") });
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readWholeFile(QDir(folder).filePath(aside.first())), damaged);
     EXPECT_FALSE(logLinesWith(QStringLiteral("giorno 2025-03-01")).isEmpty());
@@ -98,7 +102,7 @@ TEST_F(StatsStore, ABadDayCostsOnlyThatDayAndTheFileIsKeptAside)
     EXPECT_TRUE(LifetimeStats::decode(*readWholeFile(stats->filePath())).problems.isEmpty());
     history->append(recordAt(base.addSecs(10)));
     (void)stats->snapshot(rome);
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("lifetime-stats.json.bad-*")}).size(), 1);
+    EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("lifetime-stats.json.bad-*") }).size(), 1);
 }
 
 TEST_F(StatsStore, UnreadableFileIsRebuiltFromTheHistoryAfterACopy)
@@ -107,9 +111,9 @@ TEST_F(StatsStore, UnreadableFileIsRebuiltFromTheHistoryAfterACopy)
     history->append(recordAt(base));
     history->append(recordAt(base.addSecs(1)));
     EXPECT_EQ(LifetimeStats::total(stats->snapshot(rome), LifetimeStats::Counter::dictations), 2);
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("lifetime-stats.json.bad-*")}).size(), 1);
+    EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("lifetime-stats.json.bad-*") }).size(), 1);
 
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(stats->filePath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }

@@ -18,7 +18,7 @@ QDateTime utc(const char* text)
 }
 
 TranscriptionRecord dictation(const QDateTime& time, const QString& raw, const QString& finalText,
-                              std::optional<double> seconds = {}, std::optional<QString> bundle = {})
+    std::optional<double> seconds = {}, std::optional<QString> bundle = {})
 {
     return TranscriptionRecord::make(time, raw, finalText, std::move(bundle), seconds);
 }
@@ -73,7 +73,7 @@ TEST(LifetimeDayCounting, AddsOneDictationToItsDay)
     EXPECT_EQ(day.fillersRemoved, 0); // more fillers in the final text never count negative
     EXPECT_EQ(day.longestWords, 4);
     EXPECT_EQ(day.durationSamples, 0); // exactly 1.0 s is no sample
-    EXPECT_EQ(stats.apps, (QMap<QString, qint64>{{"org.gnome.TextEditor", 1}}));
+    EXPECT_EQ(stats.apps, (QMap<QString, qint64> { { "org.gnome.TextEditor", 1 } }));
     EXPECT_DOUBLE_EQ(*stats.lastCountedEpoch, double(t.addSecs(120).toSecsSinceEpoch()));
 
     // An older record leaves the newest counted time alone.
@@ -89,8 +89,12 @@ TEST(LifetimeDayCounting, PaceBandsAndTheLongestDictation)
         qint64 slow, medium, fast, samples;
     };
     const Case cases[] = {
-        {50, 30, 0, 1, 0, 1}, {81, 30, 0, 0, 1, 1}, {49, 30, 1, 0, 0, 1}, {10, {}, 0, 0, 0, 0},
-        {0, 30, 0, 0, 0, 0},  {10, std::numeric_limits<double>::infinity(), 0, 0, 0, 0},
+        { 50, 30, 0, 1, 0, 1 },
+        { 81, 30, 0, 0, 1, 1 },
+        { 49, 30, 1, 0, 0, 1 },
+        { 10, {}, 0, 0, 0, 0 },
+        { 0, 30, 0, 0, 0, 0 },
+        { 10, std::numeric_limits<double>::infinity(), 0, 0, 0, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
@@ -98,13 +102,13 @@ TEST(LifetimeDayCounting, PaceBandsAndTheLongestDictation)
         stats.add(dictation(utc("2025-03-07T10:00:00Z"), {}, repeated(c.words), c.seconds), rome);
         const auto& day = stats.days.first();
         EXPECT_EQ(std::tuple(day.paceSlow, day.paceMedium, day.paceFast, day.durationSamples),
-                  std::tuple(c.slow, c.medium, c.fast, c.samples));
+            std::tuple(c.slow, c.medium, c.fast, c.samples));
         EXPECT_EQ(day.dictations, 1);
         EXPECT_EQ(day.words, c.words);
         EXPECT_TRUE(LifetimeStats::decode(stats.encode()).problems.isEmpty());
     }
     LifetimeStats stats;
-    for (const int words : {12, 40, 7})
+    for (const int words : { 12, 40, 7 })
         stats.add(dictation(utc("2025-03-07T10:00:00Z"), {}, repeated(words)), rome);
     EXPECT_EQ(stats.days.first().longestWords, 40);
 }
@@ -118,18 +122,17 @@ TEST(LifetimeDayCounting, DayKeysFollowLocalMidnightAndDaylightSavingChanges)
         const char* expected;
     };
     const Case cases[] = {
-        {"Rome, just after local midnight, same UTC day before", "Europe/Rome", "2025-03-06T23:00:30Z", "2025-03-07"},
-        {"Rome, just before local midnight", "Europe/Rome", "2025-03-06T22:59:59Z", "2025-03-06"},
-        {"Rome, spring forward night", "Europe/Rome", "2025-03-30T01:30:00Z", "2025-03-30"},
-        {"Rome, last second of the short day", "Europe/Rome", "2025-03-30T21:59:59Z", "2025-03-30"},
-        {"Rome, fall back, the repeated hour", "Europe/Rome", "2025-10-26T00:30:00Z", "2025-10-26"},
-        {"Rome, last second of the long day", "Europe/Rome", "2025-10-26T22:59:59Z", "2025-10-26"},
-        {"New York, evening is the previous UTC day", "America/New_York", "2025-03-10T03:59:59Z", "2025-03-09"},
-        {"New York, after the spring change", "America/New_York", "2025-03-10T04:00:00Z", "2025-03-10"},
-        {"Sydney, ahead of UTC across its April change", "Australia/Sydney", "2025-04-05T14:00:00Z", "2025-04-06"},
-        {"Santiago, midnight skipped at the spring change", "America/Santiago", "2025-09-07T04:00:00Z",
-         "2025-09-07"},
-        {"UTC", "UTC", "2025-12-31T23:59:59Z", "2025-12-31"},
+        { "Rome, just after local midnight, same UTC day before", "Europe/Rome", "2025-03-06T23:00:30Z", "2025-03-07" },
+        { "Rome, just before local midnight", "Europe/Rome", "2025-03-06T22:59:59Z", "2025-03-06" },
+        { "Rome, spring forward night", "Europe/Rome", "2025-03-30T01:30:00Z", "2025-03-30" },
+        { "Rome, last second of the short day", "Europe/Rome", "2025-03-30T21:59:59Z", "2025-03-30" },
+        { "Rome, fall back, the repeated hour", "Europe/Rome", "2025-10-26T00:30:00Z", "2025-10-26" },
+        { "Rome, last second of the long day", "Europe/Rome", "2025-10-26T22:59:59Z", "2025-10-26" },
+        { "New York, evening is the previous UTC day", "America/New_York", "2025-03-10T03:59:59Z", "2025-03-09" },
+        { "New York, after the spring change", "America/New_York", "2025-03-10T04:00:00Z", "2025-03-10" },
+        { "Sydney, ahead of UTC across its April change", "Australia/Sydney", "2025-04-05T14:00:00Z", "2025-04-06" },
+        { "Santiago, midnight skipped at the spring change", "America/Santiago", "2025-09-07T04:00:00Z", "2025-09-07" },
+        { "UTC", "UTC", "2025-12-31T23:59:59Z", "2025-12-31" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +145,7 @@ TEST(LifetimeDayCounting, DayKeysFollowLocalMidnightAndDaylightSavingChanges)
     LifetimeStats stats;
     stats.add(dictation(utc("2025-03-06T22:59:00Z"), "a", "a"), rome);
     stats.add(dictation(utc("2025-03-06T23:01:00Z"), "a", "a"), rome);
-    EXPECT_EQ(stats.days.keys(), (QStringList{"2025-03-06", "2025-03-07"}));
+    EXPECT_EQ(stats.days.keys(), (QStringList { "2025-03-06", "2025-03-07" }));
 }
 
 TEST(LifetimeDayCounting, ParsesDayKeys)
@@ -152,10 +155,13 @@ TEST(LifetimeDayCounting, ParsesDayKeys)
         std::optional<DayComponents> expected;
     };
     const Case cases[] = {
-        {"2025-03-07", DayComponents{2025, 3, 7}}, {"2025-3-7", DayComponents{2025, 3, 7}},
-        {"2025--3-7", DayComponents{2025, 3, 7}},  {"2025-03", std::nullopt},
-        {"2025-03-07-1", std::nullopt},            {"2025-0x-07", std::nullopt},
-        {"", std::nullopt},
+        { "2025-03-07", DayComponents { 2025, 3, 7 } },
+        { "2025-3-7", DayComponents { 2025, 3, 7 } },
+        { "2025--3-7", DayComponents { 2025, 3, 7 } },
+        { "2025-03", std::nullopt },
+        { "2025-03-07-1", std::nullopt },
+        { "2025-0x-07", std::nullopt },
+        { "", std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -171,8 +177,8 @@ TEST(LifetimeStatsFile, EncodesSortedCompactAndDecodesDayByDay)
     stats.apps[QStringLiteral("code")] = 2;
     stats.lastCountedEpoch = 1741341600.25;
     EXPECT_EQ(stats.encode(),
-              QByteArray(R"({"apps":{"code":2},"days":{"2025-03-07":{"bt":0,"c":0,"d":0,"dn":0,"ds":12.5,"dw":0,)"
-                         R"("f":0,"fi":0,"lw":0,"pf":0,"pm":0,"ps":0,"w":5}},"lastCounted":1741341600.25,"version":1})"));
+        QByteArray(R"({"apps":{"code":2},"days":{"2025-03-07":{"bt":0,"c":0,"d":0,"dn":0,"ds":12.5,"dw":0,)"
+                   R"("f":0,"fi":0,"lw":0,"pf":0,"pm":0,"ps":0,"w":5}},"lastCounted":1741341600.25,"version":1})"));
     EXPECT_EQ(LifetimeStats::decode(stats.encode()).stats, stats);
 
     struct Case {
@@ -183,14 +189,14 @@ TEST(LifetimeStatsFile, EncodesSortedCompactAndDecodesDayByDay)
         qsizetype problems;
     };
     const Case cases[] = {
-        {"a day with only w", R"({"days":{"2025-03-07":{"w":5}}})", true, 1, 0},
-        {"one counter a string: only that day is lost", R"({"days":{"a":{"w":"5"},"b":{"w":1}}})", true, 1, 1},
-        {"a day that is not an object", R"({"days":{"a":[],"b":{"d":1}}})", true, 1, 1},
-        {"a fractional counter", R"({"days":{"a":{"w":1.5}}})", true, 0, 1},
-        {"an app count of the wrong type", R"({"apps":{"x":"1","y":2}})", true, 0, 1},
-        {"days not an object", R"({"days":[]})", false, 0, 1},
-        {"not JSON", "{", false, 0, 1},
-        {"empty object", "{}", true, 0, 0},
+        { "a day with only w", R"({"days":{"2025-03-07":{"w":5}}})", true, 1, 0 },
+        { "one counter a string: only that day is lost", R"({"days":{"a":{"w":"5"},"b":{"w":1}}})", true, 1, 1 },
+        { "a day that is not an object", R"({"days":{"a":[],"b":{"d":1}}})", true, 1, 1 },
+        { "a fractional counter", R"({"days":{"a":{"w":1.5}}})", true, 0, 1 },
+        { "an app count of the wrong type", R"({"apps":{"x":"1","y":2}})", true, 0, 1 },
+        { "days not an object", R"({"days":[]})", false, 0, 1 },
+        { "not JSON", "{", false, 0, 1 },
+        { "empty object", "{}", true, 0, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +233,7 @@ TEST(LifetimeStatsFile, TotalsActiveDaysAndMerging)
     local.lastCountedEpoch = 10;
     EXPECT_EQ(LifetimeStats::total(local, LifetimeStats::Counter::words), 101);
     EXPECT_EQ(LifetimeStats::total(local, LifetimeStats::Counter::longestWords), 55);
-    EXPECT_EQ(LifetimeStats::activeDays(local), (std::set<DayComponents>{{2025, 3, 7}, {2025, 3, 8}}));
+    EXPECT_EQ(LifetimeStats::activeDays(local), (std::set<DayComponents> { { 2025, 3, 7 }, { 2025, 3, 8 } }));
 
     LifetimeDayWire remote;
     remote.words = 250;
@@ -236,16 +242,16 @@ TEST(LifetimeStatsFile, TotalsActiveDaysAndMerging)
     LifetimeDayWire only;
     only.words = 7;
     only.dictations = std::numeric_limits<qint64>::max();
-    const LifetimeStats merged = local.merged({{"2025-03-07", remote}, {"2025-01-01", only}},
-                                              {{"code", 2}, {"org.mozilla.firefox", 1}});
+    const LifetimeStats merged = local.merged(
+        { { "2025-03-07", remote }, { "2025-01-01", only } }, { { "code", 2 }, { "org.mozilla.firefox", 1 } });
     EXPECT_EQ(merged.days["2025-03-07"].words, 350);
     EXPECT_EQ(merged.days["2025-03-07"].longestWords, 55);
     EXPECT_EQ(merged.days["2025-03-07"].durationSeconds, 1.5);
     EXPECT_EQ(merged.days["2025-01-01"].words, 7);
-    EXPECT_EQ(merged.apps, (QMap<QString, qint64>{{"code", 5}, {"org.mozilla.firefox", 1}}));
+    EXPECT_EQ(merged.apps, (QMap<QString, qint64> { { "code", 5 }, { "org.mozilla.firefox", 1 } }));
     EXPECT_EQ(merged.lastCountedEpoch, 10);
     // Absurd sums saturate instead of overflowing.
-    const LifetimeStats twice = merged.merged({{"2025-01-01", only}}, {});
+    const LifetimeStats twice = merged.merged({ { "2025-01-01", only } }, {});
     EXPECT_EQ(twice.days["2025-01-01"].dictations, std::numeric_limits<qint64>::max());
 }
 
@@ -259,7 +265,12 @@ TEST(LifetimeStatsFile, PayloadRoundTripAndStrictDecoding)
     const auto bytes = payload.encode();
     ASSERT_TRUE(bytes);
     EXPECT_EQ(LifetimePayload::decode(*bytes), payload);
-    EXPECT_TRUE(QJsonDocument::fromJson(*bytes).object().value("days").toObject().value("2025-03-07").toObject()
+    EXPECT_TRUE(QJsonDocument::fromJson(*bytes)
+                    .object()
+                    .value("days")
+                    .toObject()
+                    .value("2025-03-07")
+                    .toObject()
                     .contains("dictionary_fixes"));
 
     QByteArray missingPaceFast = *bytes;

@@ -168,8 +168,8 @@ TEST_F(LifetimeSync, OneCyclePushesTheTableAndCachesTheOtherDevices)
     const auto body = LifetimePayload::decode(seen.pushBodies.first());
     ASSERT_TRUE(body);
     EXPECT_EQ(*body, LifetimePayload::from(stats, QStringLiteral("mac-device-1")));
-    EXPECT_EQ(seen.pullDevices, QStringList{"mac-device-1"});
-    EXPECT_EQ(seen.authorizations, (QList<QByteArray>{"Bearer token-1", "Bearer token-1"}));
+    EXPECT_EQ(seen.pullDevices, QStringList { "mac-device-1" });
+    EXPECT_EQ(seen.authorizations, (QList<QByteArray> { "Bearer token-1", "Bearer token-1" }));
     EXPECT_EQ(seen.contentTypes.first(), QByteArray("application/json"));
 
     const auto cached = LifetimePayload::decode(readWholeFile(cacheFile("user-1")).value_or(""));
@@ -189,7 +189,7 @@ TEST_F(LifetimeSync, BacksOffOnAVirtualClockAndGivesUpAfterSevenFailures)
     syncer->schedulePush(20);
     advance(20s);
     ASSERT_EQ(standIn.pushes(), 1);
-    const std::chrono::seconds delays[] = {30s, 60s, 120s, 240s, 480s, 900s};
+    const std::chrono::seconds delays[] = { 30s, 60s, 120s, 240s, 480s, 900s };
     for (const auto delay : delays) {
         SCOPED_TRACE(delay.count());
         const auto state = syncer->state();
@@ -203,7 +203,8 @@ TEST_F(LifetimeSync, BacksOffOnAVirtualClockAndGivesUpAfterSevenFailures)
     EXPECT_EQ(syncer->state().failures, 7);
     EXPECT_EQ(logLinesWith(failed).size(), before + 7);
     EXPECT_FALSE(logLinesWith(QString::fromUtf8("fallito (7ª volta), invio ancora in attesa")).isEmpty());
-    EXPECT_EQ(logLinesWith(QStringLiteral("lifetime-sync: 6 tentativi a vuoto, aspetto la prossima dettatura")).size(), 1);
+    EXPECT_EQ(
+        logLinesWith(QStringLiteral("lifetime-sync: 6 tentativi a vuoto, aspetto la prossima dettatura")).size(), 1);
     EXPECT_EQ(clock.pending(), 0u);
     EXPECT_TRUE(syncer->state().pendingPush);
 
@@ -261,9 +262,9 @@ TEST_F(LifetimeSync, BadPullRepliesKeepTheCache)
         const char* logged;
     };
     const Case cases[] = {
-        {"a day lacks pace_fast", 200, lacksPaceFast, "lettura fallita (status 200), resta la cache"},
-        {"not JSON", 200, "<html>", "lettura fallita (status 200), resta la cache"},
-        {"server error", 502, remoteReply, "lettura fallita (status 502), resta la cache"},
+        { "a day lacks pace_fast", 200, lacksPaceFast, "lettura fallita (status 200), resta la cache" },
+        { "not JSON", 200, "<html>", "lettura fallita (status 200), resta la cache" },
+        { "server error", 502, remoteReply, "lettura fallita (status 502), resta la cache" },
     };
     NotificationCounter synced(LifetimeSyncer::syncedNotification);
     for (const auto& c : cases) {
@@ -290,8 +291,8 @@ TEST_F(LifetimeSync, AReplyForAnotherAccountIsDropped)
     };
     // Two accounts without an e-mail differ only in their scope.
     const Case cases[] = {
-        {"signed out", QStringLiteral("anon"), QString()},
-        {"another account without e-mail", QStringLiteral("user-2"), QString()},
+        { "signed out", QStringLiteral("anon"), QString() },
+        { "another account without e-mail", QStringLiteral("user-2"), QString() },
     };
     standIn.setPullReply(200, remoteReply);
     for (const auto& c : cases) {
@@ -306,9 +307,9 @@ TEST_F(LifetimeSync, AReplyForAnotherAccountIsDropped)
             account.scope = c.newScope;
             account.email = c.newEmail;
         });
-        const int before =
-            int(logLinesWith(QStringLiteral("lifetime-sync: utente cambiato durante la richiesta, risposta scartata"))
-                    .size());
+        const int before
+            = int(logLinesWith(QStringLiteral("lifetime-sync: utente cambiato durante la richiesta, risposta scartata"))
+                      .size());
         syncer->schedulePush(0);
         advance(0s);
         EXPECT_EQ(logLinesWith(QStringLiteral("utente cambiato durante la richiesta")).size(), before + 1);
@@ -367,7 +368,7 @@ TEST(LifetimeSharedInstances, FollowTheCoreFoldersAndEndpoint)
     EXPECT_EQ(TranscriptionHistoryStore::shared().fileURL(), userDataDirectory() + QStringLiteral("/history.jsonl"));
     EXPECT_EQ(LifetimeStatsStore::shared().filePath(), userDataDirectory() + QStringLiteral("/lifetime-stats.json"));
     EXPECT_EQ(LifetimeSyncer::remoteCacheURL(QStringLiteral("anon")),
-              appSupportDirectory() + QStringLiteral("/lifetime-remote.json"));
+        appSupportDirectory() + QStringLiteral("/lifetime-remote.json"));
     // Without the account subsystem's token nobody is signed in: nothing is sent.
     LifetimeSyncer::shared().pushNow();
     LifetimeSyncer::shared().drain();

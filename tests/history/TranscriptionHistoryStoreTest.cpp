@@ -18,7 +18,7 @@
 namespace {
 unsigned modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0u;
 }
 
@@ -28,7 +28,8 @@ class HistoryStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = QDir(testHome()).filePath(QStringLiteral("data/Quenvale/users/") + QUuid::createUuid().toString(QUuid::Id128));
+        folder = QDir(testHome())
+                     .filePath(QStringLiteral("data/Quenvale/users/") + QUuid::createUuid().toString(QUuid::Id128));
         path = QDir(folder).filePath(QStringLiteral("history.jsonl"));
     }
     QByteArray fileBytes() const { return readWholeFile(path).value_or("<missing>"); }
@@ -59,7 +60,7 @@ TEST_F(HistoryStore, PrunesByPositionAndByAgeOnAppend)
             result.append(r.id);
         return result;
     };
-    EXPECT_EQ(ids(), (QStringList{appended[1].id, appended[2].id, appended[3].id}));
+    EXPECT_EQ(ids(), (QStringList { appended[1].id, appended[2].id, appended[3].id }));
 
     // Exactly 30 days older is kept, one second more is dropped.
     TranscriptionHistoryStore aged(path + QStringLiteral(".aged"), 2000, 30);
@@ -147,7 +148,7 @@ TEST_F(HistoryStore, UpdatesRemovalsAndWhatTheyAnnounce)
     EXPECT_EQ(logLinesWith(QStringLiteral("self-improve: cronologia dettature cancellata")).size(), 1);
 
     using K = TranscriptionHistoryStore::Change::Kind;
-    EXPECT_EQ(changes, (std::vector<K>{K::appended, K::updated, K::updated, K::updated, K::appended, K::removed}));
+    EXPECT_EQ(changes, (std::vector<K> { K::appended, K::updated, K::updated, K::updated, K::appended, K::removed }));
 }
 
 TEST_F(HistoryStore, SetFileURLSwitchesFilesOnlyWhenItChanges)
@@ -186,7 +187,7 @@ TEST_F(HistoryStore, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
     EXPECT_EQ(fileBytes(), notUtf8); // reading alone changes nothing
     store.append(recordAt(base));
 
-    const QStringList aside = QDir(folder).entryList({QStringLiteral("history.jsonl.bad-*")});
+    const QStringList aside = QDir(folder).entryList({ QStringLiteral("history.jsonl.bad-*") });
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readWholeFile(QDir(folder).filePath(aside.first())), notUtf8);
     EXPECT_EQ(fileBytes().count('\n'), 1);
@@ -195,7 +196,7 @@ TEST_F(HistoryStore, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
     // A missing file is simply empty: nothing is set aside.
     TranscriptionHistoryStore fresh(path + QStringLiteral(".new"));
     fresh.append(recordAt(base));
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("history.jsonl.new.bad-*")}).size(), 0);
+    EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("history.jsonl.new.bad-*") }).size(), 0);
 }
 
 TEST_F(HistoryStore, KillDuringSaveLeavesTheOldOrTheNewFile)

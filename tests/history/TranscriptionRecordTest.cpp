@@ -76,13 +76,13 @@ TEST(TranscriptionRecord, WrittenFormOfKeysAndTime)
     minimal.preEditText.reset();
     minimal.durationSeconds.reset();
     const QJsonObject o = QJsonDocument::fromJson(encodeHistoryLine(minimal)).object();
-    EXPECT_EQ(o.keys(), (QStringList{"final", "id", "raw", "ts"}));
+    EXPECT_EQ(o.keys(), (QStringList { "final", "id", "raw", "ts" }));
     EXPECT_EQ(o.value("ts").toString(), QStringLiteral("2025-03-01T10:15:30Z"));
 
     // Fractions are dropped, never rounded up, also before 1970.
     EXPECT_EQ(historyTimestampText(utc("2025-03-01T10:15:30.999Z")), QStringLiteral("2025-03-01T10:15:30Z"));
-    EXPECT_EQ(historyTimestampText(QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC)),
-              QStringLiteral("1969-12-31T23:59:59Z"));
+    EXPECT_EQ(
+        historyTimestampText(QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC)), QStringLiteral("1969-12-31T23:59:59Z"));
     EXPECT_EQ(encodeHistoryLine(full()).count("\\/"), 1); // slashes written as \/
 }
 
@@ -97,8 +97,8 @@ TEST(TranscriptionRecord, FractionalTimeDoesNotSurviveTheFile)
 
 TEST(TranscriptionRecord, NonFiniteDurationIsLeftOutAndTheRecordStaysWritable)
 {
-    for (const double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double bad : { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+             std::numeric_limits<double>::quiet_NaN() }) {
         TranscriptionRecord record = full();
         record.durationSeconds = bad;
         const QByteArray line = encodeHistoryLine(record);
@@ -117,23 +117,23 @@ TEST(TranscriptionRecord, DecodingLineByLine)
         const char* rejectedField; // null: accepted
     };
     const Case cases[] = {
-        {"only the required keys", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b"})", nullptr},
-        {"upd as a string is dropped", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","upd":"12"})", nullptr},
-        {"orig as a number is dropped", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","orig":3})", nullptr},
-        {"upd too large is dropped", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","upd":1e30})", nullptr},
-        {"nulls are empty", R"({"id":null,"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","title":null})", nullptr},
-        {"unknown keys ignored", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","x":[1]})", nullptr},
-        {"fraction and offset", R"({"ts":"2025-03-01T11:15:30.5+01:00","raw":"a","final":"b"})", nullptr},
-        {"dur as a string", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","dur":"3"})", "dur"},
-        {"final missing", R"({"ts":"2025-03-01T10:15:30Z","raw":"a"})", "final"},
-        {"raw null", R"({"ts":"2025-03-01T10:15:30Z","raw":null,"final":"b"})", "raw"},
-        {"time without zone", R"({"ts":"2025-03-01T10:15:30","raw":"a","final":"b"})", "ts"},
-        {"time not a date", R"({"ts":"yesterday","raw":"a","final":"b"})", "ts"},
-        {"impossible day", R"({"ts":"2025-02-30T10:15:30Z","raw":"a","final":"b"})", "ts"},
-        {"impossible hour", R"({"ts":"2025-03-01T25:15:30Z","raw":"a","final":"b"})", "ts"},
-        {"bundle as a number", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","bundle":1})", "bundle"},
-        {"not JSON", "{\"ts\":", "(json)"},
-        {"an array", "[1,2]", "(json)"},
+        { "only the required keys", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b"})", nullptr },
+        { "upd as a string is dropped", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","upd":"12"})", nullptr },
+        { "orig as a number is dropped", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","orig":3})", nullptr },
+        { "upd too large is dropped", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","upd":1e30})", nullptr },
+        { "nulls are empty", R"({"id":null,"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","title":null})", nullptr },
+        { "unknown keys ignored", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","x":[1]})", nullptr },
+        { "fraction and offset", R"({"ts":"2025-03-01T11:15:30.5+01:00","raw":"a","final":"b"})", nullptr },
+        { "dur as a string", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","dur":"3"})", "dur" },
+        { "final missing", R"({"ts":"2025-03-01T10:15:30Z","raw":"a"})", "final" },
+        { "raw null", R"({"ts":"2025-03-01T10:15:30Z","raw":null,"final":"b"})", "raw" },
+        { "time without zone", R"({"ts":"2025-03-01T10:15:30","raw":"a","final":"b"})", "ts" },
+        { "time not a date", R"({"ts":"yesterday","raw":"a","final":"b"})", "ts" },
+        { "impossible day", R"({"ts":"2025-02-30T10:15:30Z","raw":"a","final":"b"})", "ts" },
+        { "impossible hour", R"({"ts":"2025-03-01T25:15:30Z","raw":"a","final":"b"})", "ts" },
+        { "bundle as a number", R"({"ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","bundle":1})", "bundle" },
+        { "not JSON", "{\"ts\":", "(json)" },
+        { "an array", "[1,2]", "(json)" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,8 +176,8 @@ TEST(TranscriptionRecord, DerivedValues)
     r.updatedAtMs = 7;
     EXPECT_EQ(r.editStampMs(), 7);
 
-    const auto made = TranscriptionRecord::make(utc("2025-03-01T10:15:30Z"), "a", "b", {}, {},
-                                                QDateTime::fromMSecsSinceEpoch(1234, Qt::UTC));
+    const auto made = TranscriptionRecord::make(
+        utc("2025-03-01T10:15:30Z"), "a", "b", {}, {}, QDateTime::fromMSecsSinceEpoch(1234, Qt::UTC));
     EXPECT_EQ(made.updatedAtMs, 1234);
     EXPECT_EQ(made.id, made.id.toUpper());
     EXPECT_TRUE(made.sameId(made.id.toLower()));
