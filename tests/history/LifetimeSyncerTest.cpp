@@ -21,6 +21,8 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -175,6 +177,9 @@ TEST_F(LifetimeSync, OneCyclePushesTheTableAndCachesTheOtherDevices)
     const auto cached = LifetimePayload::decode(readWholeFile(cacheFile("user-1")).value_or(""));
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->days.value("2025-03-13").words, 100);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(cacheFile("user-1")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(synced.take(), 1);
     EXPECT_FALSE(logLinesWith(QStringLiteral("lifetime-sync: 1 giorni dagli altri dispositivi")).isEmpty());
     const auto state = syncer->state();
