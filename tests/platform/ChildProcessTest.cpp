@@ -157,7 +157,7 @@ TEST(RunCommand, OutputInputDeadlineAndMissingPrograms)
     EXPECT_EQ(failing.standardError, QByteArray("e\n"));
 
     const CommandResult slow
-        = runCommand(QStringLiteral("sleep"), { QStringLiteral("10") }, std::chrono::milliseconds(200));
+        = runCommand(QStringLiteral("sleep"), { QStringLiteral("10") }, std::chrono::milliseconds(1000));
     EXPECT_TRUE(slow.timedOut);
     EXPECT_FALSE(slow.succeeded());
 
