@@ -1,5 +1,7 @@
 // Every test process gets a fresh home: HOME, the XDG folders and TMPDIR point into one
 // temporary folder, so no test reads or writes the real user's files.
+#include "platform/Log.h"
+
 #include <QApplication>
 #include <QDir>
 
@@ -64,7 +66,11 @@ int main(int argc, char** argv)
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
     const int status = RUN_ALL_TESTS();
-    if (!std::getenv("QV_KEEP_TEST_HOME"))
-        std::filesystem::remove_all(home);
+    // Lines still queued would otherwise be written into the home while it is being removed.
+    qv::flushLog();
+    if (!std::getenv("QV_KEEP_TEST_HOME")) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
     return status;
 }
