@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
@@ -21,7 +22,11 @@ inline QString engineLog()
 // The folder holding the stand-in whisper-server and llama-server programs.
 inline QString standInBin()
 {
-    return qEnvironmentVariable("QV_STANDIN_BIN");
+    const QString configured = qEnvironmentVariable("QV_STANDIN_BIN");
+    if (!configured.isEmpty())
+        return configured;
+    // Built beside the test program (the test's ENV list does not always reach the process).
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/standin-resources/bin");
 }
 
 // A 16 kHz mono 16-bit WAV of the given length, with a quiet tone.

@@ -74,7 +74,13 @@ int main(int argc, char** argv)
             response.set_content("not found", "text/plain");
         });
         server.Post("/inference", [&](const httplib::Request& request, httplib::Response& response) {
-            record("inference.body", request.body);
+            // Each form part as the server's multipart parser saw it: name;filename;content type.
+            std::string parts;
+            for (const auto& [name, file] : request.files) {
+                parts += name + ";" + file.filename + ";" + file.content_type + "\n";
+                record("inference." + name, file.content);
+            }
+            record("inference.parts", parts);
             record("inference.ctype", request.get_header_value("Content-Type"));
             response.status = std::atoi(env("STANDIN_WHISPER_STATUS", "200").c_str());
             response.set_content(env("STANDIN_WHISPER_REPLY", "{\"text\":\" ciao\\nmondo \"}"), "application/json");

@@ -7,10 +7,8 @@
 StandInServer::StandInServer()
     : m_server(std::make_unique<httplib::Server>())
 {
-    m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-        record(request);
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    // Recorded after routing: before it, the server has not read the request body yet.
+    m_server->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) { record(request); });
 }
 
 StandInServer::~StandInServer()
