@@ -48,6 +48,7 @@ QList<ProcessInfo> processTable()
         QByteArray cmdline = readProcFile(base + QStringLiteral("/cmdline"));
         while (cmdline.endsWith('\0'))
             cmdline.chop(1);
+        info.executable = QString::fromUtf8(cmdline.left(cmdline.indexOf('\0') < 0 ? cmdline.size() : cmdline.indexOf('\0')));
         cmdline.replace('\0', ' ');
         info.commandLine = QString::fromUtf8(cmdline);
         table.append(info);
@@ -68,11 +69,12 @@ QList<pid_t> killOrphanServers(const QList<ProcessInfo>& table, const std::funct
     QList<pid_t> signalled;
     for (const QString& name : {QStringLiteral("whisper-server"), QStringLiteral("llama-server")}) {
         for (const QString& pattern : patterns(name)) {
-            const QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+            const QRegularExpression expression(QStringLiteral("^(.*/)?") + pattern + QStringLiteral("$"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
             for (const ProcessInfo& process : table) {
                 if (process.uid != ownUid || process.pid == ::getpid())
                     continue; // never another user's process
-                if (!expression.match(process.commandLine).hasMatch() || !isAdopter(process.parentPid))
+                if (!expression.match(process.executable).hasMatch() || !isAdopter(process.parentPid))
                     continue;
                 kill(process.pid);
                 signalled.append(process.pid);
