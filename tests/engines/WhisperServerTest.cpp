@@ -151,3 +151,34 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
     EXPECT_EQ(result.error.description, QStringLiteral("whisper-server non risponde"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("Quenvale: impossibile avviare whisper-server: programma non trovato")));
 }
+
+TEST_F(WhisperServerTest, VoiceActivityModelArrivalRestartsTheServerWithIt)
+{
+    UserDefaults::standard().set(QStringLiteral("vadEnabled"), false);
+    WhisperServer::ensureVADModel();
+    EXPECT_FALSE(WhisperServer::vadDownloadRunning());
+    UserDefaults::standard().set(QStringLiteral("vadEnabled"), true);
+    env().vadModel = QStringLiteral("/modelli/vad.bin");
+    WhisperServer::ensureVADModel(); // already there: nothing to fetch
+    EXPECT_FALSE(WhisperServer::vadDownloadRunning());
+
+    env().vadModel.reset();
+    WhisperServer::start();
+    const auto first = WhisperServer::processId();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(WhisperServer::vadActive());
+
+    WhisperServer::vadModelDownloaded(EngineError{EngineError::transport, QStringLiteral("rete assente")});
+    EXPECT_EQ(WhisperServer::processId(), first);
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("download VAD fallito: rete assente — si continua senza")));
+
+    env().vadModel = QStringLiteral("/modelli/vad.bin");
+    forget(QStringLiteral("whisper-server.args"));
+    WhisperServer::vadModelDownloaded(std::nullopt);
+    const auto second = WhisperServer::processId();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(WhisperServer::vadActive());
+    EXPECT_TRUE(awaitRecorded(QStringLiteral("whisper-server.args")).contains("--vad\n-vm\n/modelli/vad.bin\n"));
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("modello VAD pronto: riavvio whisper-server con --vad")));
+}
