@@ -1,19 +1,18 @@
 #include "engines/EngineEnvironment.h"
 
-#include "engines/EngineSettings.h"
+#include "app/AppFolders.h"
+#include "app/CleanupPrompts.h"
+#include "app/Endpoints.h"
+#include "app/Localization.h"
+#include "app/Settings.h"
 #include "engines/ModelCatalog.h"
-#include "platform/AppPaths.h"
-#include "platform/ChildProcess.h"
 #include "platform/Facility.h"
-
-#include <QFileInfo>
-
-#ifndef QV_API_BASE
-#define QV_API_BASE "https://api.quenvale.app"
-#endif
 
 std::shared_ptr<EngineEnvironment> EngineEnvironment::makeNull()
 {
+    // The core's model locations need the catalog; the first use of the engines provides it.
+    static std::once_flag installed;
+    std::call_once(installed, [] { ModelCatalog::installAppLookup(); });
     return std::make_shared<EngineEnvironment>();
 }
 
@@ -22,13 +21,15 @@ std::shared_ptr<EngineEnvironment> EngineEnvironment::current()
     return Facility<EngineEnvironment>::get();
 }
 
-QString findServerExecutable(const QString& name)
+QString rawValue(AppContext context)
 {
-    const QString bundled = resourcesDirectory() + QStringLiteral("/bin/") + name;
-    const QFileInfo info(bundled);
-    if (info.isFile() && info.isExecutable())
-        return info.absoluteFilePath();
-    return findOnPath(name);
+    switch (context) {
+    case AppContext::message: return QStringLiteral("message");
+    case AppContext::code: return QStringLiteral("code");
+    case AppContext::terminal: return QStringLiteral("terminal");
+    case AppContext::standard: break;
+    }
+    return QStringLiteral("standard");
 }
 
 std::optional<QString> EngineEnvironment::authToken() const
@@ -36,96 +37,23 @@ std::optional<QString> EngineEnvironment::authToken() const
     return std::nullopt;
 }
 
-QUrl EngineEnvironment::apiBaseURL() const
-{
-    return QUrl(QStringLiteral(QV_API_BASE));
-}
+QUrl EngineEnvironment::apiBaseURL() const { return ::apiBaseURL(); }
+QUrl EngineEnvironment::ollamaGenerateURL() const { return ::ollamaGenerateURL(); }
+QString EngineEnvironment::whisperServerPath() const { return ::whisperServerURL(); }
+QString EngineEnvironment::llamaServerPath() const { return ::llamaServerURL(); }
+QString EngineEnvironment::modelsDirectory() const { return ::modelsDirectory(); }
+QString EngineEnvironment::asrModelPath() const { return ::asrModelURL(); }
+bool EngineEnvironment::hasUsableASRModel() const { return ::hasUsableASRModel(); }
+std::optional<QString> EngineEnvironment::cleanupModelPath() const { return ::cleanupModelURL(); }
+std::optional<QString> EngineEnvironment::vadModelPath() const { return ::vadModelURL(); }
 
-QUrl EngineEnvironment::ollamaGenerateURL() const
-{
-    return QUrl(QStringLiteral("http://127.0.0.1:11434/api/generate"));
-}
+QString EngineEnvironment::loadCleanupPrompt() const { return ::loadCleanupPrompt(); }
+QString EngineEnvironment::candidateCleanupPrompt() const { return ::candidateCleanupPrompt(); }
 
-QString EngineEnvironment::whisperServerPath() const
+QString EngineEnvironment::cleanupLevelRules(const QString& level, AppContext context,
+                                             std::optional<StyleCategory> category, const QString& text) const
 {
-    return findServerExecutable(QStringLiteral("whisper-server"));
-}
-
-QString EngineEnvironment::llamaServerPath() const
-{
-    return findServerExecutable(QStringLiteral("llama-server"));
-}
-
-QString EngineEnvironment::modelsDirectory() const
-{
-    const QString configured = EngineSettings::modelsDir();
-    return configured.isEmpty() ? applicationSupportDirectory() + QStringLiteral("/models") : configured;
-}
-
-QString EngineEnvironment::asrModelPath() const
-{
-    const auto& entry = ModelCatalog::speechModel(EngineSettings::asrTier());
-    if (auto installed = ModelCatalog::installedURL(entry, modelsDirectory()))
-        return *installed;
-    const QString bundled = resourcesDirectory() + QStringLiteral("/ggml-model.bin");
-    if (QFileInfo::exists(bundled))
-        return bundled;
-    return ModelCatalog::developerModelsDirectory() + QStringLiteral("/ggml-large-v3-turbo-q8_0.bin");
-}
-
-bool EngineEnvironment::hasUsableASRModel() const
-{
-    if (ModelCatalog::isInstalled(ModelCatalog::speechModel(EngineSettings::asrTier()), modelsDirectory()))
-        return true;
-    return QFileInfo::exists(resourcesDirectory() + QStringLiteral("/ggml-model.bin"));
-}
-
-std::optional<QString> EngineEnvironment::cleanupModelPath() const
-{
-    const auto& entry = ModelCatalog::cleanupModel(EngineSettings::cleanupTier());
-    if (entry.id == QStringLiteral("none") || entry.fileName.isEmpty())
-        return std::nullopt;
-    const QString path = modelsDirectory() + QLatin1Char('/') + entry.fileName;
-    if (ModelCatalog::isValidFile(path, entry))
-        return path;
-    return std::nullopt;
-}
-
-std::optional<QString> EngineEnvironment::vadModelPath() const
-{
-    const QString bundled = resourcesDirectory() + QStringLiteral("/ggml-silero-v5.1.2.bin");
-    if (QFileInfo::exists(bundled))
-        return bundled;
-    const auto& entry = ModelCatalog::vadModel();
-    const QString path = modelsDirectory() + QLatin1Char('/') + entry.fileName;
-    if (ModelCatalog::isValidFile(path, entry))
-        return path;
-    return std::nullopt;
-}
-
-namespace {
-// Used only until the application core supplies the real prompt texts.
-QString minimalPrompt()
-{
-    return QStringLiteral("Correggi punteggiatura e maiuscole della trascrizione senza cambiare le parole. "
-                          "Rispondi solo con il testo corretto.\n\nTrascrizione grezza:\n{TEXT}");
-}
-} // namespace
-
-QString EngineEnvironment::loadCleanupPrompt() const
-{
-    return minimalPrompt();
-}
-
-QString EngineEnvironment::candidateCleanupPrompt() const
-{
-    return minimalPrompt();
-}
-
-QString EngineEnvironment::cleanupLevelRules(const QString&, AppContext, std::optional<StyleCategory>,
-                                             const QString&) const
-{
-    return minimalPrompt();
+    return ::cleanupLevelRules(level, rawValue(context), category, userDataDirectory(), text);
 }
 
 QString EngineEnvironment::applyStyle(const QString& text, StyleCategory) const
@@ -153,9 +81,12 @@ QStringList EngineEnvironment::recentTerms(const QString&) const
     return {};
 }
 
+QStringList EngineEnvironment::allDictionaryTerms() const
+{
+    return ::dictionaryTerms();
+}
+
 QStringList EngineEnvironment::supportedLanguageCodes() const
 {
-    return {QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
-            QStringLiteral("de"), QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("zh"),
-            QStringLiteral("hi"), QStringLiteral("ar"), QStringLiteral("bn"), QStringLiteral("ur")};
+    return ::supportedLanguageCodes();
 }

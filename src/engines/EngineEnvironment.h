@@ -12,8 +12,9 @@
 
 // What the engines need from the rest of the program: the account token, endpoints, folders and
 // model files, the cleanup prompt texts, the style pass and the terms that bias recognition.
-// The application installs its own through Facility<EngineEnvironment>; the built-in one below
-// computes what it can from the defaults and answers the rest neutrally. Tests override pieces.
+// The built-in one asks the application core; what belongs to subsystems not wired in yet (the
+// account token, the style finishing pass, the vocabulary caches) answers neutrally until the
+// application installs a fuller one through Facility<EngineEnvironment>. Tests override pieces.
 class EngineEnvironment {
 public:
     virtual ~EngineEnvironment() = default;
@@ -29,7 +30,7 @@ public:
     [[nodiscard]] virtual int whisperServerPort() const { return 8765; }
     [[nodiscard]] virtual int llamaServerPort() const { return 8766; }
 
-    // Programs and model files; a server path is empty when the program is nowhere to be found.
+    // Programs and model files.
     [[nodiscard]] virtual QString whisperServerPath() const;
     [[nodiscard]] virtual QString llamaServerPath() const;
     [[nodiscard]] virtual QString modelsDirectory() const;
@@ -53,9 +54,6 @@ public:
     [[nodiscard]] virtual QStringList appVocabularyHints(const QString& app, int limit) const;
     [[nodiscard]] virtual DictationDomain dictationDomain(const QString& app) const;
     [[nodiscard]] virtual QStringList recentTerms(const QString& app) const;
-    [[nodiscard]] virtual QStringList allDictionaryTerms() const { return {}; }
+    [[nodiscard]] virtual QStringList allDictionaryTerms() const;
     [[nodiscard]] virtual QStringList supportedLanguageCodes() const;
 };
-
-// The server program: the resources folder's bin/ first, then PATH; empty when neither has it.
-QString findServerExecutable(const QString& name);

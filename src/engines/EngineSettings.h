@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The defaults keys the engines read on every use, with their defaults in code.
-// These read the standard user defaults directly until the application core's accessors take over.
+// The defaults keys the engines read on every use, with their defaults in code: the application
+// core's accessors where it has one, else the key read here.
 namespace EngineSettings {
 QString cleanupLevel();        // "medium"
 bool cleanupCloud();           // true

@@ -43,4 +43,7 @@ bool isInstalled(const Entry& entry, const QString& modelsDirectory);
 // The size must equal expectedSize; without one, the file must exceed 100,000,000 bytes.
 bool isValidFile(const QString& path, const Entry& entry);
 
+// Gives the application core's folder code this catalog's installed-file lookup.
+void installAppLookup();
+
 } // namespace ModelCatalog

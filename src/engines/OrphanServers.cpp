@@ -1,6 +1,5 @@
 #include "engines/OrphanServers.h"
 
-#include "engines/ModelCatalog.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
 
@@ -58,9 +57,10 @@ QList<ProcessInfo> processTable()
 
 QStringList patterns(const QString& serverName)
 {
-    const QString developerFolder = QDir(homeDirectory()).relativeFilePath(QFileInfo(ModelCatalog::developerModelsDirectory()).path());
+    // A developer's own build lives in the server's checkout under the home folder.
+    const QString checkout = serverName == QStringLiteral("llama-server") ? QStringLiteral("llama.cpp") : QStringLiteral("whisper.cpp");
     return {QRegularExpression::escape(QDir::cleanPath(resourcesDirectory()) + QStringLiteral("/bin/")) + serverName,
-            QRegularExpression::escape(developerFolder) + QStringLiteral("/.*/") + serverName};
+            QRegularExpression::escape(checkout) + QStringLiteral("/.*/") + serverName};
 }
 
 QList<pid_t> killOrphanServers(const QList<ProcessInfo>& table, const std::function<bool(pid_t)>& isAdopter,

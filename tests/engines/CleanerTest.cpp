@@ -98,7 +98,7 @@ TEST_F(CleanerTest, AnUnchangedAnswerGetsExactlyOneRetryWithTheWarning)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        UserDefaults::standard().set(QStringLiteral("dictationLanguage"), row.language);
+        UserDefaults::standard().set(QStringLiteral("language"), row.language);
         const int before = backend.count("/api/generate");
         EXPECT_EQ(Cleaner::clean(kRaw, AppContext::standard, std::nullopt), kRaw);
         ASSERT_EQ(backend.count("/api/generate") - before, 2);

@@ -11,16 +11,6 @@
 #include <QFile>
 
 namespace {
-void makeExecutable(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 void makeSized(const QString& path, qint64 size)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -29,19 +19,6 @@ void makeSized(const QString& path, qint64 size)
     ASSERT_TRUE(file.resize(size));
 }
 } // namespace
-
-TEST(EngineEnvironment, ServerProgramsComeFromTheResourcesThenThePath)
-{
-    const QString resources = testHome() + QStringLiteral("/risorse");
-    const QString pathFolder = testHome() + QStringLiteral("/bin-path");
-    qputenv("QUENVALE_RESOURCES", resources.toUtf8());
-    qputenv("PATH", pathFolder.toUtf8() + ":/usr/bin:/bin");
-    EXPECT_TRUE(findServerExecutable(QStringLiteral("whisper-server")).isEmpty());
-    makeExecutable(pathFolder + QStringLiteral("/whisper-server"));
-    EXPECT_EQ(findServerExecutable(QStringLiteral("whisper-server")), pathFolder + QStringLiteral("/whisper-server"));
-    makeExecutable(resources + QStringLiteral("/bin/whisper-server"));
-    EXPECT_EQ(findServerExecutable(QStringLiteral("whisper-server")), resources + QStringLiteral("/bin/whisper-server"));
-}
 
 TEST(EngineEnvironment, ModelFilesFollowTheTiersAndTheModelsFolder)
 {
@@ -70,4 +47,21 @@ TEST(EngineEnvironment, ModelFilesFollowTheTiersAndTheModelsFolder)
 
     defaults.set(QStringLiteral("modelsDir"), QString());
     EXPECT_EQ(environment->modelsDirectory(), testHome() + QStringLiteral("/data/Quenvale/models"));
+    EXPECT_FALSE(environment->hasUsableASRModel()); // the fast model is in the other folder
+
+    const auto& vad = ModelCatalog::vadModel();
+    defaults.set(QStringLiteral("modelsDir"), models);
+    EXPECT_FALSE(environment->vadModelPath().has_value());
+    makeSized(models + QLatin1Char('/') + vad.fileName, vad.expectedSize);
+    EXPECT_EQ(environment->vadModelPath(), models + QLatin1Char('/') + vad.fileName);
+}
+
+TEST(EngineEnvironment, PromptsComeFromTheCore)
+{
+    const auto environment = EngineEnvironment::makeNull();
+    const QString rules = environment->cleanupLevelRules(QStringLiteral("medium"), AppContext::message, std::nullopt,
+                                                         QStringLiteral("ciao"));
+    EXPECT_TRUE(rules.contains(QStringLiteral("{TEXT}")));
+    EXPECT_TRUE(environment->loadCleanupPrompt().contains(QStringLiteral("{TEXT}")));
+    EXPECT_EQ(rawValue(AppContext::terminal), QStringLiteral("terminal"));
 }

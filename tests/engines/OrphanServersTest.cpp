@@ -19,7 +19,7 @@ using OrphanServers::ProcessInfo;
 TEST(OrphanServers, OnlyOwnOrphansMatchingTheServerPathsAreSignalled)
 {
     qputenv("QUENVALE_RESOURCES", "/opt/quenvale/share/quenvale");
-    const QString developer = testHome() + QStringLiteral("/Developer/quenvale/whisper.cpp/build/bin/whisper-server");
+    const QString developer = testHome() + QStringLiteral("/whisper.cpp/build/bin/whisper-server");
     auto process = [](pid_t pid, pid_t parent, uid_t uid, const QString& commandLine) {
         return ProcessInfo{pid, parent, uid, commandLine, QString(), commandLine.section(QLatin1Char(' '), 0, 0)};
     };

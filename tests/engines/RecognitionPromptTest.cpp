@@ -108,7 +108,7 @@ TEST(RecognitionPrompt, FormFieldsAndBoundary)
 {
     auto fake = std::make_shared<FakeEngineEnvironment>();
     ScopedFacility<EngineEnvironment> guard(fake);
-    UserDefaults::standard().set(QStringLiteral("dictationLanguage"), QStringLiteral("en"));
+    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("en"));
     auto fields = recognitionFormFields(makeWav(1));
     ASSERT_EQ(fields.size(), 1); // no prompt for English without terms
     EXPECT_EQ(fields[0], (QPair<QByteArray, QByteArray>{"language", "en"}));

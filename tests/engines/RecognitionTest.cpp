@@ -56,7 +56,7 @@ protected:
 
 TEST_F(RecognitionTest, CloudBodyForASmallClip)
 {
-    UserDefaults::standard().set(QStringLiteral("dictationLanguage"), QStringLiteral("it"));
+    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("it"));
     const QByteArray clip = makeWav(2);
     const QByteArray expected = "--Quenvale-T"
         "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\nContent-Type: audio/wav\r\n\r\n"
@@ -159,7 +159,7 @@ TEST_F(RecognitionTest, CloudFailuresCarryTheStatus)
 TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
 {
     UserDefaults::standard().set(QStringLiteral("debugMode"), true);
-    UserDefaults::standard().set(QStringLiteral("dictationLanguage"), QStringLiteral("en"));
+    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("en"));
     qputenv("STANDIN_WHISPER_REPLY", R"({"text":" dal server locale "})");
 
     auto result = SpeechRecognizer::transcribe(writeClip(makeWav(1)));

@@ -87,7 +87,7 @@ TEST_F(WhisperServerTest, StartsLeaveALoadingServerAloneAndReplaceADeadOne)
 
 TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
 {
-    UserDefaults::standard().set(QStringLiteral("dictationLanguage"), QStringLiteral("it"));
+    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("it"));
     const QByteArray clip = makeWav(1.5);
     const QByteArray expected = "--Quenvale-T"
         "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\nContent-Type: audio/wav\r\n\r\n"
@@ -107,7 +107,7 @@ TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
     EXPECT_EQ(recorded(QStringLiteral("inference.response_format")), QByteArray("json"));
 
     // An empty prompt leaves three parts.
-    UserDefaults::standard().set(QStringLiteral("dictationLanguage"), QStringLiteral("en"));
+    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("en"));
     ASSERT_TRUE(transcribeLocal(clip, false).ok());
     EXPECT_EQ(recorded(QStringLiteral("inference.parts")),
               QByteArray("file;audio.wav;audio/wav\nlanguage;;\nresponse_format;;\n"));
