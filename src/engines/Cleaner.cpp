@@ -47,16 +47,16 @@ std::chrono::milliseconds Cleaner::engineReadyWait()
     return EngineTimeouts::current().engineReadyWait;
 }
 
-bool Cleaner::needsCleanup(const QString& text, AppContext context)
+bool Cleaner::needsCleanup(const QString& text, CleanupContext context)
 {
     if (EngineSettings::cleanupLevel() == QStringLiteral("none"))
         return false;
-    if (context == AppContext::terminal)
+    if (context == CleanupContext::terminal)
         return false;
     return TextUnits::graphemeCount(text) > EngineSettings::cleanupMinChars();
 }
 
-QString Cleaner::cleanupPrompt(AppContext context, std::optional<StyleCategory> category, const QString& text)
+QString Cleaner::cleanupPrompt(CleanupContext context, std::optional<StyleCategory> category, const QString& text)
 {
     const auto environment = EngineEnvironment::current();
     if (EngineSettings::customPromptEnabled())
@@ -111,18 +111,18 @@ QString Cleaner::attemptWithRetry(const QString& prompt, const QString& raw, con
     return result;
 }
 
-QString Cleaner::clean(const QString& text, AppContext context, std::optional<StyleCategory> category)
+QString Cleaner::clean(const QString& text, CleanupContext context, std::optional<StyleCategory> category)
 {
     const QString& raw = text;
     g_skippedEngineLoading = false;
     if (!needsCleanup(raw, context))
-        return context == AppContext::terminal ? raw : stylePass(raw, category);
+        return context == CleanupContext::terminal ? raw : stylePass(raw, category);
     const QString prompt = instantiatePrompt(cleanupPrompt(context, category, raw), raw);
     const auto environment = EngineEnvironment::current();
 
     if (EngineSettings::cleanupCloud()) {
         if (const auto token = environment->authToken()) {
-            const auto timeout = std::chrono::seconds(context == AppContext::standard ? 6 : 20);
+            const auto timeout = std::chrono::seconds(context == CleanupContext::standard ? 6 : 20);
             if (const auto answer = CloudCleanup::cleanCloud(prompt, *token, timeout))
                 return stylePass(accept(*answer, raw), category);
         }
@@ -147,7 +147,7 @@ QString Cleaner::clean(const QString& text, AppContext context, std::optional<St
     return stylePass(attemptWithRetry(prompt, raw, *answer, OllamaClient::ollamaGenerate), category);
 }
 
-std::optional<StreamOutcome> Cleaner::cleanStreaming(const QString& text, AppContext context,
+std::optional<StreamOutcome> Cleaner::cleanStreaming(const QString& text, CleanupContext context,
                                                      std::optional<StyleCategory> category,
                                                      const std::function<void(const QString&)>& feed)
 {

@@ -16,16 +16,16 @@ class Cleaner final {
 public:
     Cleaner() = delete;
 
-    static bool needsCleanup(const QString& text, AppContext context);
+    static bool needsCleanup(const QString& text, CleanupContext context);
     // The chosen prompt, with the placeholder "{TEXT}" still in it.
-    static QString cleanupPrompt(AppContext context, std::optional<StyleCategory> category, const QString& text);
+    static QString cleanupPrompt(CleanupContext context, std::optional<StyleCategory> category, const QString& text);
     // The prompt with the raw text in place; a prompt without the placeholder gets the text appended.
     static QString instantiatePrompt(const QString& prompt, const QString& raw);
     // The second prompt after a rejected answer: the warning before the raw-transcript marker, or at the end.
     static QString retryPrompt(const QString& prompt, const QString& language);
 
-    static QString clean(const QString& text, AppContext context, std::optional<StyleCategory> category);
-    static std::optional<StreamOutcome> cleanStreaming(const QString& text, AppContext context,
+    static QString clean(const QString& text, CleanupContext context, std::optional<StyleCategory> category);
+    static std::optional<StreamOutcome> cleanStreaming(const QString& text, CleanupContext context,
                                                        std::optional<StyleCategory> category,
                                                        const std::function<void(const QString&)>& feed);
     static std::optional<QString> transform(const QString& text, const QString& instruction);

@@ -1,12 +1,12 @@
 #include "engines/CloudRecognition.h"
 
+#include "engines/AacEncoder.h"
+
 #include "engines/EngineEnvironment.h"
 #include "engines/EngineTimeouts.h"
 #include "engines/RecognitionPrompt.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
-#include "platform/AudioTools.h"
-#include "platform/Facility.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 
@@ -36,8 +36,7 @@ std::optional<QByteArray> compressForUpload(const QByteArray& wav)
         failure = out.errorString();
     } else {
         out.close();
-        if (auto error = Facility<AudioTools>::get()->convertToAac(wavPath, m4aPath, 32000,
-                                                                   EngineTimeouts::current().audioConversion)) {
+        if (auto error = AacEncoder::encode(wavPath, m4aPath, 32000)) {
             failure = *error;
         } else if (auto bytes = readWholeFile(m4aPath, &failure)) {
             if (bytes->size() < wav.size())

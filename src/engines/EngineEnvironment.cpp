@@ -21,17 +21,6 @@ std::shared_ptr<EngineEnvironment> EngineEnvironment::current()
     return Facility<EngineEnvironment>::get();
 }
 
-QString rawValue(AppContext context)
-{
-    switch (context) {
-    case AppContext::message: return QStringLiteral("message");
-    case AppContext::code: return QStringLiteral("code");
-    case AppContext::terminal: return QStringLiteral("terminal");
-    case AppContext::standard: break;
-    }
-    return QStringLiteral("standard");
-}
-
 std::optional<QString> EngineEnvironment::authToken() const
 {
     return std::nullopt;
@@ -50,7 +39,7 @@ std::optional<QString> EngineEnvironment::vadModelPath() const { return ::vadMod
 QString EngineEnvironment::loadCleanupPrompt() const { return ::loadCleanupPrompt(); }
 QString EngineEnvironment::candidateCleanupPrompt() const { return ::candidateCleanupPrompt(); }
 
-QString EngineEnvironment::cleanupLevelRules(const QString& level, AppContext context,
+QString EngineEnvironment::cleanupLevelRules(const QString& level, CleanupContext context,
                                              std::optional<StyleCategory> category, const QString& text) const
 {
     return ::cleanupLevelRules(level, rawValue(context), category, userDataDirectory(), text);
@@ -71,9 +60,9 @@ QStringList EngineEnvironment::appVocabularyHints(const QString&, int) const
     return {};
 }
 
-DictationDomain EngineEnvironment::dictationDomain(const QString&) const
+QString EngineEnvironment::dictationDomain(const QString&) const
 {
-    return DictationDomain::general;
+    return QStringLiteral("general");
 }
 
 QStringList EngineEnvironment::recentTerms(const QString&) const

@@ -42,7 +42,7 @@ public:
     // Cleanup prompt texts, each holding the placeholder "{TEXT}".
     [[nodiscard]] virtual QString loadCleanupPrompt() const;
     [[nodiscard]] virtual QString candidateCleanupPrompt() const;
-    [[nodiscard]] virtual QString cleanupLevelRules(const QString& level, AppContext context,
+    [[nodiscard]] virtual QString cleanupLevelRules(const QString& level, CleanupContext context,
                                                     std::optional<StyleCategory> category, const QString& text) const;
     // The writing-style pass for a category (the stored tone applied to the text).
     [[nodiscard]] virtual QString applyStyle(const QString& text, StyleCategory category) const;
@@ -52,7 +52,8 @@ public:
     [[nodiscard]] virtual QStringList connectorBiasTerms(const QSet<QString>& seen, int limit) const;
     [[nodiscard]] virtual QString currentApp() const { return {}; }
     [[nodiscard]] virtual QStringList appVocabularyHints(const QString& app, int limit) const;
-    [[nodiscard]] virtual DictationDomain dictationDomain(const QString& app) const;
+    // The raw value of the application's dictation domain ("general", "dev", "medical", "legal", "science").
+    [[nodiscard]] virtual QString dictationDomain(const QString& app) const;
     [[nodiscard]] virtual QStringList recentTerms(const QString& app) const;
     [[nodiscard]] virtual QStringList allDictionaryTerms() const;
     [[nodiscard]] virtual QStringList supportedLanguageCodes() const;

@@ -2,10 +2,13 @@
 
 #include "app/StyleTone.h" // StyleCategory
 
-// The kind of target application, which shapes the cleanup prompt and its time-out.
-enum class AppContext { standard, message, code, terminal };
-// "standard", "message", "code" or "terminal".
-QString rawValue(AppContext context);
+#include <QString>
 
-// The domain of the target application, which chooses the recognition glossary's domain terms.
-enum class DictationDomain { general, dev, medical, legal, science };
+#include <optional>
+
+// The kind of target application as the cleanup sees it (the application context of a dictation,
+// one to one): it shapes the cleanup prompt and its time-out.
+enum class CleanupContext { standard, message, code, terminal };
+// "standard", "message", "code" or "terminal".
+QString rawValue(CleanupContext context);
+std::optional<CleanupContext> cleanupContextFromRaw(const QString& raw);

@@ -30,7 +30,7 @@ QString instructionSentence(const QString& language)
     return sentences.value(language);
 }
 
-const QStringList& domainGlossaryTerms(DictationDomain domain)
+const QStringList& domainGlossaryTerms(const QString& domain)
 {
     static const QStringList none;
     static const QStringList dev = {
@@ -55,14 +55,16 @@ const QStringList& domainGlossaryTerms(DictationDomain domain)
         QStringLiteral("algoritmo"), QStringLiteral("derivata"),  QStringLiteral("integrale"),   QStringLiteral("matrice"),
         QStringLiteral("entropia"),  QStringLiteral("molecola"),  QStringLiteral("enzima"),      QStringLiteral("proteina"),
         QStringLiteral("teorema"),   QStringLiteral("coefficiente"), QStringLiteral("equazione"), QStringLiteral("logaritmo")};
-    switch (domain) {
-    case DictationDomain::dev: return dev;
-    case DictationDomain::medical: return medical;
-    case DictationDomain::legal: return legal;
-    case DictationDomain::science: return science;
-    case DictationDomain::general: break;
-    }
-    return none;
+    if (domain == QStringLiteral("dev"))
+        return dev;
+    if (domain == QStringLiteral("medical"))
+        return medical;
+    if (domain == QStringLiteral("legal"))
+        return legal;
+    if (domain == QStringLiteral("science"))
+        return science;
+    return none; // general
+
 }
 
 QString recognitionPrompt(const QString& language, const QStringList& glossary)

@@ -12,7 +12,8 @@
 namespace RecognitionPrompt {
 // The instruction sentence for a dictation language (empty for en, auto and unknown ones).
 QString instructionSentence(const QString& language);
-const QStringList& domainGlossaryTerms(DictationDomain domain);
+// The fixed terms of a dictation domain by its raw value ("general", "dev", "medical", "legal", "science").
+const QStringList& domainGlossaryTerms(const QString& domain);
 
 QString recognitionPrompt();
 // Pure form: the sentence for the language followed by " Glossario: " and the terms.

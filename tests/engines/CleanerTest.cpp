@@ -48,18 +48,18 @@ TEST_F(CleanerTest, DecisionLengthLevelAndTerminal)
         const char* name;
         QString level;
         QString text;
-        AppContext context;
+        CleanupContext context;
         std::optional<StyleCategory> category;
         QString expected;
         int cloudCalls;
     } rows[] = {
-        {"fifty characters", QStringLiteral("medium"), fifty, AppContext::standard, StyleCategory::work,
+        {"fifty characters", QStringLiteral("medium"), fifty, CleanupContext::standard, StyleCategory::work,
          fifty + QStringLiteral(" [stile]"), 0},
-        {"level none still styled", QStringLiteral("none"), kRaw, AppContext::message, StyleCategory::personal,
+        {"level none still styled", QStringLiteral("none"), kRaw, CleanupContext::message, StyleCategory::personal,
          kRaw + QStringLiteral(" [stile]"), 0},
-        {"terminal exact", QStringLiteral("high"), kRaw, AppContext::terminal, StyleCategory::work, kRaw, 0},
-        {"no category unstyled", QStringLiteral("none"), kRaw, AppContext::standard, std::nullopt, kRaw, 0},
-        {"cleaned on the cloud", QStringLiteral("medium"), kRaw, AppContext::standard, StyleCategory::work,
+        {"terminal exact", QStringLiteral("high"), kRaw, CleanupContext::terminal, StyleCategory::work, kRaw, 0},
+        {"no category unstyled", QStringLiteral("none"), kRaw, CleanupContext::standard, std::nullopt, kRaw, 0},
+        {"cleaned on the cloud", QStringLiteral("medium"), kRaw, CleanupContext::standard, StyleCategory::work,
          kClean + QStringLiteral(" [stile]"), 1},
     };
     for (const auto& row : rows) {
@@ -69,7 +69,7 @@ TEST_F(CleanerTest, DecisionLengthLevelAndTerminal)
         EXPECT_EQ(Cleaner::clean(row.text, row.context, row.category), row.expected);
         EXPECT_EQ(backend.count("/api/clean") - before, row.cloudCalls);
     }
-    EXPECT_TRUE(Cleaner::needsCleanup(QString(51, QLatin1Char('a')), AppContext::standard));
+    EXPECT_TRUE(Cleaner::needsCleanup(QString(51, QLatin1Char('a')), CleanupContext::standard));
 }
 
 TEST_F(CleanerTest, ARejectedCloudAnswerLeavesTheRawTextWithoutTouchingLocalEngines)
@@ -77,7 +77,7 @@ TEST_F(CleanerTest, ARejectedCloudAnswerLeavesTheRawTextWithoutTouchingLocalEngi
     env().token = QStringLiteral("tok");
     env().cleanupModel = testHome() + QStringLiteral("/model.gguf");
     cloudAnswer = QStringLiteral("Domani andremo tutti insieme al mare con la famiglia intera.");
-    EXPECT_EQ(Cleaner::clean(kRaw, AppContext::standard, StyleCategory::email), kRaw + QStringLiteral(" [stile]"));
+    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, StyleCategory::email), kRaw + QStringLiteral(" [stile]"));
     EXPECT_FALSE(LlamaServer::hasProcess());
     EXPECT_EQ(backend.count("/api/generate"), 0);
     const auto clean = backend.received().value(0);
@@ -100,7 +100,7 @@ TEST_F(CleanerTest, AnUnchangedAnswerGetsExactlyOneRetryWithTheWarning)
         SCOPED_TRACE(row.name);
         UserDefaults::standard().set(QStringLiteral("language"), row.language);
         const int before = backend.count("/api/generate");
-        EXPECT_EQ(Cleaner::clean(kRaw, AppContext::standard, std::nullopt), kRaw);
+        EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, std::nullopt), kRaw);
         ASSERT_EQ(backend.count("/api/generate") - before, 2);
         const QString second = promptOf(backend.received().last());
         const qsizetype warning = second.indexOf(row.warningStart);
@@ -110,7 +110,7 @@ TEST_F(CleanerTest, AnUnchangedAnswerGetsExactlyOneRetryWithTheWarning)
     EXPECT_TRUE(engineLog().contains(QStringLiteral("cleanup: anche il secondo tentativo è stato rifiutato, uso il grezzo")));
 
     ollamaAnswers = {kRaw, kClean};
-    EXPECT_EQ(Cleaner::clean(kRaw, AppContext::standard, StyleCategory::other), kClean + QStringLiteral(" [stile]"));
+    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, StyleCategory::other), kClean + QStringLiteral(" [stile]"));
 }
 
 TEST_F(CleanerTest, RetryPromptPlacesTheWarning)
@@ -130,11 +130,11 @@ TEST_F(CleanerTest, PromptChoiceAndACustomPromptWithoutThePlaceholderStillGetsTh
 {
     ollamaAnswers = {kClean, kClean, kClean};
     UserDefaults::standard().set(QStringLiteral("candidatePromptEnabled"), true);
-    Cleaner::clean(kRaw, AppContext::code, std::nullopt);
+    Cleaner::clean(kRaw, CleanupContext::code, std::nullopt);
     EXPECT_EQ(promptOf(backend.received().last()), QStringLiteral("Prompt candidato:\n") + kRaw);
     UserDefaults::standard().set(QStringLiteral("customPromptEnabled"), true);
     env().customPrompt = QStringLiteral("Sistema il testo che segue.");
-    Cleaner::clean(kRaw, AppContext::code, std::nullopt);
+    Cleaner::clean(kRaw, CleanupContext::code, std::nullopt);
     EXPECT_EQ(promptOf(backend.received().last()), QStringLiteral("Sistema il testo che segue.\n\n") + kRaw);
     EXPECT_EQ(Cleaner::instantiatePrompt(QStringLiteral("{TEXT} e {TEXT}"), QStringLiteral("x")), QStringLiteral("x e x"));
 }
@@ -142,7 +142,7 @@ TEST_F(CleanerTest, PromptChoiceAndACustomPromptWithoutThePlaceholderStillGetsTh
 TEST_F(CleanerTest, WithoutAnyEngineTheRawTextComesBackUnstyled)
 {
     backend.stop();
-    EXPECT_EQ(Cleaner::clean(kRaw, AppContext::standard, StyleCategory::work), kRaw);
+    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, StyleCategory::work), kRaw);
     EXPECT_FALSE(Cleaner::transform(kRaw, QStringLiteral("Traduci")).has_value());
 }
 
@@ -198,12 +198,12 @@ TEST_F(CleanerTest, StreamingFromOllamaWhenNoModelIsInstalled)
     ASSERT_TRUE(ollama.start());
     env().ollamaURL = QUrl(ollama.baseUrl() + QStringLiteral("/api/generate"));
     QStringList typed;
-    const auto outcome = Cleaner::cleanStreaming(kRaw, AppContext::message, std::nullopt,
+    const auto outcome = Cleaner::cleanStreaming(kRaw, CleanupContext::message, std::nullopt,
                                                  [&](const QString& delta) { typed << delta; });
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->text, QStringLiteral("Allora, domani."));
     EXPECT_TRUE(outcome->quoteOpened);
     EXPECT_FALSE(outcome->incomplete);
     EXPECT_EQ(typed.value(0), QStringLiteral("Allora,"));
-    EXPECT_FALSE(Cleaner::cleanStreaming(QStringLiteral("corto"), AppContext::message, std::nullopt, {}).has_value());
+    EXPECT_FALSE(Cleaner::cleanStreaming(QStringLiteral("corto"), CleanupContext::message, std::nullopt, {}).has_value());
 }

@@ -59,9 +59,9 @@ TEST(EngineEnvironment, ModelFilesFollowTheTiersAndTheModelsFolder)
 TEST(EngineEnvironment, PromptsComeFromTheCore)
 {
     const auto environment = EngineEnvironment::makeNull();
-    const QString rules = environment->cleanupLevelRules(QStringLiteral("medium"), AppContext::message, std::nullopt,
+    const QString rules = environment->cleanupLevelRules(QStringLiteral("medium"), CleanupContext::message, std::nullopt,
                                                          QStringLiteral("ciao"));
     EXPECT_TRUE(rules.contains(QStringLiteral("{TEXT}")));
     EXPECT_TRUE(environment->loadCleanupPrompt().contains(QStringLiteral("{TEXT}")));
-    EXPECT_EQ(rawValue(AppContext::terminal), QStringLiteral("terminal"));
+    EXPECT_EQ(rawValue(CleanupContext::terminal), QStringLiteral("terminal"));
 }

@@ -110,12 +110,12 @@ TEST_F(LlamaServerTest, CleanerUsesTheLocalServerAndReportsALoadingOne)
     env().cleanupModel = QStringLiteral("/modelli/light.gguf");
     qputenv("STANDIN_LLAMA_REPLY", "Allora, domani mattina andiamo al mare con tutta la famiglia.");
     qputenv("STANDIN_LLAMA_STREAM", "\"Allora,| domani mattina|.\"");
-    EXPECT_EQ(Cleaner::clean(kRaw, AppContext::standard, StyleCategory::work),
+    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, StyleCategory::work),
               QStringLiteral("Allora, domani mattina andiamo al mare con tutta la famiglia. [stile]"));
     EXPECT_FALSE(Cleaner::skippedEngineLoading());
 
     QStringList typed;
-    const auto outcome = Cleaner::cleanStreaming(kRaw, AppContext::message, std::nullopt,
+    const auto outcome = Cleaner::cleanStreaming(kRaw, CleanupContext::message, std::nullopt,
                                                  [&](const QString& delta) { typed << delta; });
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->text, QStringLiteral("Allora, domani mattina."));
@@ -128,9 +128,9 @@ TEST_F(LlamaServerTest, CleanerUsesTheLocalServerAndReportsALoadingOne)
     EngineTimeouts timeouts = EngineTimeouts::current();
     timeouts.engineReadyWait = std::chrono::milliseconds(300);
     ScopedEngineTimeouts shorter(timeouts);
-    EXPECT_EQ(Cleaner::clean(kRaw, AppContext::standard, StyleCategory::work), kRaw);
+    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, StyleCategory::work), kRaw);
     EXPECT_TRUE(Cleaner::skippedEngineLoading());
-    EXPECT_FALSE(Cleaner::cleanStreaming(kRaw, AppContext::standard, std::nullopt, {}).has_value());
+    EXPECT_FALSE(Cleaner::cleanStreaming(kRaw, CleanupContext::standard, std::nullopt, {}).has_value());
     const QString log = engineLog();
     EXPECT_TRUE(log.contains(QStringLiteral("cleanup saltato: il motore embedded sta ancora caricando il modello — si usa il grezzo")));
     EXPECT_TRUE(log.contains(QStringLiteral("cleanup streaming saltato: motore embedded non ancora pronto — si inietta il grezzo")));

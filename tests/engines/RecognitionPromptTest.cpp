@@ -46,7 +46,7 @@ TEST(RecognitionPrompt, GlossaryTermsFillUpToTwelveInOrder)
     fake->connectorTerms = {QStringLiteral("docker"), QStringLiteral("Linear")};
     fake->app = QStringLiteral("code");
     fake->appHints = {QStringLiteral("refactor")};
-    fake->domain = DictationDomain::dev;
+    fake->domain = QStringLiteral("dev");
     fake->recent = {QStringLiteral("recente")};
     EXPECT_EQ(recognitionGlossaryTerms(),
               (QStringList{QStringLiteral("Docker"), QStringLiteral("Claude"), QStringLiteral("Linear"),

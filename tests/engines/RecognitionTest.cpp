@@ -4,7 +4,7 @@
 #include "EngineFixture.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
-#include "support/FakeAudioTools.h"
+#include "support/FakeAacEncoder.h"
 
 #include <httplib.h>
 
@@ -27,8 +27,7 @@ protected:
         });
         startBackend();
         env().token = QStringLiteral("tok-9");
-        tools = std::make_shared<FakeAudioTools>();
-        toolsGuard = std::make_unique<ScopedFacility<AudioTools>>(tools);
+        toolsGuard = std::make_unique<AacEncoder::Scoped>(tools.function());
     }
     QString writeClip(const QByteArray& bytes)
     {
@@ -50,8 +49,8 @@ protected:
     QByteArray lastContentType;
     QMap<QByteArray, QByteArray> lastParts; // name -> filename;content type;content
     int asrCalls = 0;
-    std::shared_ptr<FakeAudioTools> tools;
-    std::unique_ptr<ScopedFacility<AudioTools>> toolsGuard;
+    FakeAacEncoder tools;
+    std::unique_ptr<AacEncoder::Scoped> toolsGuard;
 };
 
 TEST_F(RecognitionTest, CloudBodyForASmallClip)
@@ -69,7 +68,7 @@ TEST_F(RecognitionTest, CloudBodyForASmallClip)
     const auto result = CloudRecognition::transcribeCloud(clip, QStringLiteral("tok-9"), false);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(*result.text, QStringLiteral("Ciao dal cloud"));
-    EXPECT_TRUE(tools->calls.isEmpty());
+    EXPECT_TRUE(tools.calls.isEmpty());
     const auto request = backend.received().last();
     EXPECT_EQ(request.path, QByteArray("/api/asr"));
     EXPECT_EQ(request.headers.value("authorization"), QByteArray("Bearer tok-9"));
@@ -86,26 +85,26 @@ TEST_F(RecognitionTest, CompressionThresholdAndFailures)
     QByteArray below = makeWav(1);
     below.append(QByteArray(CloudRecognition::compressionThreshold - 1 - below.size(), '\0'));
     ASSERT_TRUE(CloudRecognition::transcribeCloud(below, QStringLiteral("t"), false).ok());
-    EXPECT_TRUE(tools->calls.isEmpty());
+    EXPECT_TRUE(tools.calls.isEmpty());
     EXPECT_TRUE(lastParts.value("file").startsWith("audio.wav;audio/wav;RIFF"));
 
     const QByteArray at = below + QByteArray(1, '\0');
     ASSERT_TRUE(CloudRecognition::transcribeCloud(at, QStringLiteral("t"), false).ok());
-    ASSERT_EQ(tools->calls.size(), 1);
-    EXPECT_TRUE(tools->calls[0].endsWith(QStringLiteral(".wav @32000")));
-    EXPECT_EQ(lastParts.value("file"), "audio.m4a;audio/mp4;" + tools->output);
+    ASSERT_EQ(tools.calls.size(), 1);
+    EXPECT_TRUE(tools.calls[0].endsWith(QStringLiteral(".wav @32000")));
+    EXPECT_EQ(lastParts.value("file"), "audio.m4a;audio/mp4;" + tools.output);
     EXPECT_EQ(lastParts.value("seconds"), QByteArray(";;1.00")); // from the WAV, not the AAC
-    EXPECT_TRUE(CloudRecognition::uploadBody(at, tools->output, true, "B").startsWith(
+    EXPECT_TRUE(CloudRecognition::uploadBody(at, tools.output, true, "B").startsWith(
         "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.m4a\"\r\nContent-Type: audio/mp4\r\n\r\n"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: caricamento 0 KB in AAC invece di 120 KB in WAV")));
 
-    tools->failure = QStringLiteral("ffmpeg uscito con codice 1");
+    tools.failure = QStringLiteral("ffmpeg uscito con codice 1");
     ASSERT_TRUE(CloudRecognition::transcribeCloud(at, QStringLiteral("t"), false).ok());
     EXPECT_TRUE(lastParts.value("file").startsWith("audio.wav;audio/wav;"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: compressione fallita (ffmpeg uscito con codice 1) → mando il WAV")));
 
-    tools->failure.reset();
-    tools->output = QByteArray(at.size(), 'b'); // not smaller: the WAV goes
+    tools.failure.reset();
+    tools.output = QByteArray(at.size(), 'b'); // not smaller: the WAV goes
     ASSERT_TRUE(CloudRecognition::transcribeCloud(at, QStringLiteral("t"), false).ok());
     EXPECT_TRUE(lastParts.value("file").startsWith("audio.wav;audio/wav;"));
     EXPECT_TRUE(leftoverTemporaries().isEmpty());
@@ -115,7 +114,9 @@ TEST_F(RecognitionTest, RealEncoderMakesASmallerUpload)
 {
     if (!haveProgram(QStringLiteral("ffmpeg")))
         FAIL() << "ffmpeg is needed for this test (Debian package ffmpeg)";
-    ScopedFacility<AudioTools> real(AudioTools::makeSystem());
+    AacEncoder::Scoped real([](const QString& wav, const QString& m4a, int bitRate) {
+        return AacEncoder::encodeWithFfmpeg(wav, m4a, bitRate, std::chrono::seconds(60));
+    });
     const QByteArray clip = makeWav(10);
     const auto compressed = CloudRecognition::compressForUpload(clip);
     ASSERT_TRUE(compressed.has_value());
@@ -172,7 +173,7 @@ TEST_F(RecognitionTest, EngineChoiceAndFallBacks)
     EXPECT_TRUE(engineLog().contains(QStringLiteral("asr: locale (nessun account)")));
 
     env().token = QStringLiteral("t");
-    tools->failure = QStringLiteral("niente AAC");
+    tools.failure = QStringLiteral("niente AAC");
     QByteArray limit = makeWav(1);
     limit.append(QByteArray(SpeechRecognizer::cloudClipLimit - limit.size(), '\0'));
     const int cloudBefore = asrCalls;

@@ -28,7 +28,7 @@ public:
     QStringList connectorTerms;
     QString app;
     QStringList appHints;
-    DictationDomain domain = DictationDomain::general;
+    QString domain = QStringLiteral("general");
     QStringList recent;
     QStringList dictionaryTerms;
 
@@ -46,7 +46,7 @@ public:
     std::optional<QString> vadModelPath() const override { return vadModel; }
     QString loadCleanupPrompt() const override { return customPrompt; }
     QString candidateCleanupPrompt() const override { return candidatePrompt; }
-    QString cleanupLevelRules(const QString&, AppContext, std::optional<StyleCategory>, const QString&) const override
+    QString cleanupLevelRules(const QString&, CleanupContext, std::optional<StyleCategory>, const QString&) const override
     {
         return prompt;
     }
@@ -58,7 +58,7 @@ public:
     QStringList connectorBiasTerms(const QSet<QString>&, int limit) const override { return connectorTerms.mid(0, limit); }
     QString currentApp() const override { return app; }
     QStringList appVocabularyHints(const QString&, int limit) const override { return appHints.mid(0, limit); }
-    DictationDomain dictationDomain(const QString&) const override { return domain; }
+    QString dictationDomain(const QString&) const override { return domain; }
     QStringList recentTerms(const QString&) const override { return recent; }
     QStringList allDictionaryTerms() const override { return dictionaryTerms; }
 };

@@ -1,7 +1,5 @@
 #include "platform/PlatformLoader.h"
 
-#include "platform/AudioTools.h"
-#include "platform/Facility.h"
 #include "platform/Log.h"
 
 #include <QGuiApplication>
@@ -16,6 +14,5 @@ bool isX11Session()
 void loadPlatformFacilities()
 {
     // Each facility's installer is called here once, X11 ones only when isX11Session().
-    Facility<AudioTools>::install(AudioTools::makeSystem());
     qv::log(QStringLiteral("platform: sessione %1").arg(isX11Session() ? QStringLiteral("X11") : QStringLiteral("senza X11")));
 }
