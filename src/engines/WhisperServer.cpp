@@ -166,7 +166,10 @@ RecognitionResult transcribeLocal(const QByteArray& clip, bool fast)
 {
     const auto& timeouts = EngineTimeouts::current();
     WhisperServer::start();
-    if (!WhisperServer::waitUntilReady(fast ? timeouts.whisperReadyFast : timeouts.whisperReady))
+    // Without a running server (no model, or the program could not be launched; the log says which)
+    // there is nothing to wait for.
+    if (!WhisperServer::processId()
+        || !WhisperServer::waitUntilReady(fast ? timeouts.whisperReadyFast : timeouts.whisperReady))
         return RecognitionResult::failure(EngineError::serverDown());
     const QByteArray boundary = RecognitionPrompt::newBoundary();
     HttpRequest request;
