@@ -3,6 +3,8 @@
 
 #include "EngineFixture.h"
 
+#include <httplib.h>
+
 #include <csignal>
 
 using LlamaServerTest = EngineFixture;
@@ -134,4 +136,32 @@ TEST_F(LlamaServerTest, CleanerUsesTheLocalServerAndReportsALoadingOne)
     const QString log = engineLog();
     EXPECT_TRUE(log.contains(QStringLiteral("cleanup saltato: il motore embedded sta ancora caricando il modello — si usa il grezzo")));
     EXPECT_TRUE(log.contains(QStringLiteral("cleanup streaming saltato: motore embedded non ancora pronto — si inietta il grezzo")));
+}
+
+TEST_F(LlamaServerTest, AnUnusableChatFallsBackToOllamaAndWarmUpStartsTheServer)
+{
+    backend.post("/api/generate", [](const httplib::Request&, httplib::Response& response) {
+        respondJson(response, R"({"response":"Allora, domani mattina andiamo al mare con tutta la famiglia."})");
+    });
+    startBackend();
+    env().cleanupModel = QStringLiteral("/modelli/light.gguf");
+    qputenv("STANDIN_LLAMA_RAW", R"({"choices":[{"message":{"content":)");
+    EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, std::nullopt),
+              QStringLiteral("Allora, domani mattina andiamo al mare con tutta la famiglia."));
+    EXPECT_FALSE(awaitRecorded(QStringLiteral("chat.1.body")).isEmpty());
+    EXPECT_EQ(backend.count("/api/generate"), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(backend.received().last().body).object().value(QStringLiteral("prompt")).toString(),
+              QJsonDocument::fromJson(recorded(QStringLiteral("chat.1.body")))
+                  .object()
+                  .value(QStringLiteral("messages"))
+                  .toArray()
+                  .first()
+                  .toObject()
+                  .value(QStringLiteral("content"))
+                  .toString()); // the same prompt
+
+    LlamaServer::stop();
+    Cleaner::warmUp(); // signed out with a local model: the server is started, nothing is sent to Ollama
+    EXPECT_TRUE(LlamaServer::processId().has_value());
+    EXPECT_EQ(backend.count("/api/generate"), 1);
 }

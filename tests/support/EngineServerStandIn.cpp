@@ -5,6 +5,7 @@
 //   STANDIN_LOADING_MS  model loading time: whisper does not listen yet, llama answers /health 503
 //   STANDIN_WHISPER_REPLY / STANDIN_WHISPER_STATUS  the /inference reply
 //   STANDIN_LLAMA_REPLY  the non-streamed answer; STANDIN_LLAMA_STREAM deltas separated by '|'
+//   STANDIN_LLAMA_RAW  a raw chat reply body instead (malformed replies)
 #include <httplib.h>
 
 #include <atomic>
@@ -92,6 +93,10 @@ int main(int argc, char** argv)
         });
         server.Post("/v1/chat/completions", [&](const httplib::Request& request, httplib::Response& response) {
             record("chat." + std::to_string(++requests) + ".body", request.body);
+            if (const std::string raw = env("STANDIN_LLAMA_RAW"); !raw.empty()) {
+                response.set_content(raw, "application/json");
+                return;
+            }
             if (request.body.find("\"stream\":true") != std::string::npos) {
                 std::string stream = env("STANDIN_LLAMA_STREAM", "Ciao| mondo");
                 std::string events;
