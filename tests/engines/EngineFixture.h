@@ -43,6 +43,9 @@ protected:
     {
         WhisperServer::stop();
         LlamaServer::stop();
+        for (const char* name : {"STANDIN_LOADING_MS", "STANDIN_WHISPER_REPLY", "STANDIN_WHISPER_STATUS",
+                                 "STANDIN_LLAMA_REPLY", "STANDIN_LLAMA_STREAM", "STANDIN_LLAMA_RAW"})
+            qunsetenv(name);
     }
 
     FakeEngineEnvironment& env() { return *m_environment; }
