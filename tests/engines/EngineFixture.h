@@ -41,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        backend.stop(); // a slow handler ends while the state it uses still exists
         WhisperServer::stop();
         LlamaServer::stop();
         for (const char* name : {"STANDIN_LOADING_MS", "STANDIN_WHISPER_REPLY", "STANDIN_WHISPER_STATUS",
