@@ -1,6 +1,8 @@
 #include "platform/PlatformLoader.h"
 
 #include "platform/Log.h"
+#include "platform/linux/Cld2LanguageGuesser.h"
+#include "platform/linux/HunspellSpellChecker.h"
 
 #include <QGuiApplication>
 
@@ -14,5 +16,7 @@ bool isX11Session()
 void loadPlatformFacilities()
 {
     // Each facility's installer is called here once, X11 ones only when isX11Session().
+    installSpellChecker();
+    installLanguageGuesser();
     qv::log(QStringLiteral("platform: sessione %1").arg(isX11Session() ? QStringLiteral("X11") : QStringLiteral("senza X11")));
 }

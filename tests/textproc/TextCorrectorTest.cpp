@@ -1,0 +1,5 @@
+#include "textproc/TextCorrector.h"
+
+#include <gtest/gtest.h>
+
+TEST(TextCorrector, Placeholder) { EXPECT_EQ(TextCorrector::dropRepeats(QStringLiteral("ciao ciao")), QStringLiteral("ciao")); }
