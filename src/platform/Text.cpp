@@ -3,6 +3,8 @@
 #include <QStringView>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace Text {
 namespace {
 
@@ -41,21 +43,32 @@ void forEachGrapheme(const QString& text, F&& visit)
     }
 }
 
+} // namespace
+
 char32_t scalarAt(const QString& text, qsizetype i)
 {
+    if (i < 0 || i >= text.size())
+        return 0;
     const QChar c = text.at(i);
     if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
         return QChar::surrogateToUcs4(c, text.at(i + 1));
     return c.unicode();
 }
 
-} // namespace
-
 QStringList graphemes(const QString& text)
 {
     QStringList out;
     out.reserve(text.size());
     forEachGrapheme(text, [&](qsizetype start, qsizetype length) { out.append(text.mid(start, length)); });
+    return out;
+}
+
+std::vector<qsizetype> graphemeBoundaries(const QString& text)
+{
+    std::vector<qsizetype> out;
+    out.reserve(size_t(text.size()) + 1);
+    forEachGrapheme(text, [&](qsizetype start, qsizetype) { out.push_back(start); });
+    out.push_back(text.size());
     return out;
 }
 
@@ -124,6 +137,9 @@ bool isUppercase(const QString& character)
 {
     if (character.isEmpty())
         return false;
+    // A lone unit below U+0250 other than İ has single-unit case mappings: the category decides.
+    if (character.size() == 1 && character.at(0).unicode() < 0x250 && character.at(0).unicode() != 0x130)
+        return character.at(0).category() == QChar::Letter_Uppercase;
     const char32_t first = firstScalar(character);
     if (QChar::category(first) == QChar::Letter_Uppercase && character.size() == QChar::requiresSurrogates(first) + 1)
         return true;
@@ -169,7 +185,13 @@ QString capitalizeFirst(const QString& text)
     return toUpper(text.left(firstLength)) + text.mid(firstLength);
 }
 
-QString nfc(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
+QString nfc(const QString& text)
+{
+    // Nothing below U+0300 composes or decomposes.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; }))
+        return text;
+    return text.normalized(QString::NormalizationForm_C);
+}
 QString nfd(const QString& text) { return text.normalized(QString::NormalizationForm_D); }
 
 QString foldDiacritics(const QString& text)
@@ -228,21 +250,22 @@ QString trimSpacesAndTabs(const QString& text)
 QStringList splitOnWhitespace(const QString& text)
 {
     QStringList out;
-    QString current;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    qsizetype start = -1;
+    qsizetype i = 0;
+    while (i < text.size()) {
         const char32_t c = scalarAt(text, i);
         const qsizetype width = QChar::requiresSurrogates(c) ? 2 : 1;
         if (isWhitespace(c)) {
-            if (!current.isEmpty())
-                out.append(current);
-            current.clear();
-        } else {
-            current.append(text.mid(i, width));
+            if (start >= 0)
+                out.append(text.mid(start, i - start));
+            start = -1;
+        } else if (start < 0) {
+            start = i;
         }
-        i += width - 1;
+        i += width;
     }
-    if (!current.isEmpty())
-        out.append(current);
+    if (start >= 0)
+        out.append(text.mid(start));
     return out;
 }
 

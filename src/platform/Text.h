@@ -12,6 +12,8 @@ namespace Text {
 
 // The grapheme clusters of a text, in order; concatenated they give the text back.
 QStringList graphemes(const QString& text);
+// UTF-16 offsets where each grapheme cluster starts, followed by the text's length.
+std::vector<qsizetype> graphemeBoundaries(const QString& text);
 // Number of grapheme clusters.
 qsizetype graphemeCount(const QString& text);
 // One code per grapheme cluster of the canonically composed text: the scalar itself when the cluster is one
@@ -21,6 +23,8 @@ std::vector<char32_t> graphemeCodes(const QString& text);
 
 // The first Unicode scalar of a string (0 for an empty one).
 char32_t firstScalar(const QString& text);
+// The scalar starting at a UTF-16 offset (a lone surrogate is returned as itself).
+char32_t scalarAt(const QString& text, qsizetype index);
 
 // Properties of one character, decided by its first scalar.
 bool isWhitespace(char32_t c);

@@ -33,6 +33,13 @@ QString fillDate(const QString& expansion, const QDateTime& now)
     return QString(expansion).replace(placeholder, date);
 }
 
+// A trigger can only match where its first word stands, compared case-folded as the case-insensitive pattern
+// does; most triggers of a long list are not in a given dictation, and this spares compiling their patterns.
+bool mayContain(const QString& foldedText, const QString& normalizedTrigger)
+{
+    return foldedText.contains(normalizedTrigger.section(QLatin1Char(' '), 0, 0).toCaseFolded());
+}
+
 } // namespace
 
 SnippetExpander::Snippets SnippetExpander::parse(const QString& fileText)
@@ -148,7 +155,10 @@ QString SnippetExpander::expand(const QString& text, const Snippets& snippets, c
         QString text;
     };
     std::vector<Replacement> accepted;
+    const QString folded = text.toCaseFolded();
     for (const Entry& e : prepared) {
+        if (!mayContain(folded, e.trigger))
+            continue;
         const auto re = pattern(e.trigger);
         if (!re)
             continue;
@@ -193,9 +203,12 @@ bool SnippetExpander::containsTrigger(const QString& text, const Snippets& snipp
     if (prepared.empty())
         return false;
     const QString whole = normalizeWhole(text);
+    const QString folded = text.toCaseFolded();
     for (const Entry& e : prepared) {
         if (e.trigger == whole)
             return true;
+        if (!mayContain(folded, e.trigger))
+            continue;
         if (const auto re = pattern(e.trigger); re && re->match(text).hasMatch())
             return true;
     }

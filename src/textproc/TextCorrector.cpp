@@ -166,51 +166,213 @@ Analysed analyse(const QString& word)
     return a;
 }
 
-// The classification once the keys are known; shared by classify and correct.
-std::optional<TextCorrector::Classification> classifyKeys(const QStringList& words, const std::vector<QString>& wordKeys,
-                                                          const std::vector<Codes>& wordKeyCodes, const QString& spanKey,
-                                                          const Codes& spanCodes, const QString& term,
-                                                          const Codes& termCodes, bool isAuto, bool codeContext,
-                                                          const TextCorrector::WordPredicate& isValidWord,
-                                                          double threshold)
+// Edit distance when it is at most maxEdits, else maxEdits + 1; rows stop as soon as every cell exceeds the bound.
+int boundedEdits(const Codes& a, const Codes& b, int maxEdits)
+{
+    const int n = int(a.size());
+    const int m = int(b.size());
+    if (std::abs(n - m) > maxEdits)
+        return maxEdits + 1;
+    if (n == 0 || m == 0)
+        return std::max(n, m);
+    constexpr int kStack = 64;
+    int stackRows[2][kStack + 1];
+    std::vector<int> heapRows;
+    int* previous = stackRows[0];
+    int* current = stackRows[1];
+    if (m > kStack) {
+        heapRows.resize(size_t(2 * (m + 1)));
+        previous = heapRows.data();
+        current = heapRows.data() + m + 1;
+    }
+    for (int j = 0; j <= m; ++j)
+        previous[j] = j;
+    for (int i = 1; i <= n; ++i) {
+        current[0] = i;
+        int rowMinimum = current[0];
+        for (int j = 1; j <= m; ++j) {
+            const int substitute = previous[j - 1] + (a[size_t(i - 1)] == b[size_t(j - 1)] ? 0 : 1);
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitute});
+            rowMinimum = std::min(rowMinimum, current[j]);
+        }
+        if (rowMinimum > maxEdits)
+            return maxEdits + 1;
+        std::swap(previous, current);
+    }
+    return std::min(previous[m], maxEdits + 1);
+}
+
+// A span of one to three tokens with what classification asks of it, computed once per text.
+struct SpanInfo {
+    int start = 0;
+    int len = 0;
+    QStringList words; // the cores
+    std::vector<Codes> wordKeyCodes;
+    QString key;
+    Codes codes;
+    Codes phoneticCodes;
+    quint64 mask = 0;
+    quint64 phoneticHash = 0;
+    QString joined; // the cores joined with single spaces, composed
+    bool allCapitalized = false;
+    bool hasFunctionWord = false;
+    // Predicate answers, asked only when a term needs them.
+    std::optional<bool> keyValid;
+    std::vector<std::optional<bool>> wordValid;
+    std::optional<bool> hasInvalidWord;
+};
+
+struct TermInfo {
+    QString term;
+    Codes codes;
+    Codes phoneticCodes;
+    quint64 mask = 0;
+    quint64 phoneticHash = 0;
+    bool startsUpper = false;
+    bool hasSpace = false;
+};
+
+// One bit per character (hashed): a character of one key whose bit the other lacks costs at least one edit.
+quint64 characterMask(const Codes& codes)
+{
+    quint64 mask = 0;
+    for (const char32_t c : codes)
+        mask |= quint64(1) << ((c * 2654435761u) >> 26 & 63);
+    return mask;
+}
+
+quint64 codesHash(const Codes& codes)
+{
+    quint64 hash = 1469598103934665603ULL;
+    for (const char32_t c : codes) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+SpanInfo makeSpan(int start, const QStringList& words, const std::vector<QString>& keys,
+                  const std::vector<Codes>& keyCodes)
+{
+    SpanInfo span;
+    span.start = start;
+    span.len = int(words.size());
+    span.words = words;
+    span.wordKeyCodes = keyCodes;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        span.key += keys[i];
+        span.codes.insert(span.codes.end(), keyCodes[i].begin(), keyCodes[i].end());
+        span.hasFunctionWord = span.hasFunctionWord || TextCorrector::isFunctionWord(Text::foldDiacritics(keys[i]));
+    }
+    span.phoneticCodes = phonetic(span.codes);
+    span.mask = characterMask(span.codes);
+    span.phoneticHash = codesHash(span.phoneticCodes);
+    span.joined = Text::nfc(words.join(QLatin1Char(' ')));
+    span.allCapitalized = TextCorrector::allCapitalized(words);
+    span.wordValid.resize(size_t(words.size()));
+    return span;
+}
+
+TermInfo makeTerm(const QString& term)
+{
+    TermInfo info;
+    info.term = term;
+    info.codes = Text::graphemeCodes(TextCorrector::normalizedKey(term));
+    info.phoneticCodes = phonetic(info.codes);
+    info.mask = characterMask(info.codes);
+    info.phoneticHash = codesHash(info.phoneticCodes);
+    info.startsUpper = startsUppercase(term);
+    info.hasSpace = term.contains(QLatin1Char(' '));
+    return info;
+}
+
+// Whether a word of two or more key characters is rejected by the predicate (each word asked once per text).
+bool spanHasInvalidWord(SpanInfo& span, const TextCorrector::WordPredicate& isValidWord)
+{
+    if (!span.hasInvalidWord) {
+        bool invalid = false;
+        for (size_t i = 0; i < span.wordKeyCodes.size() && !invalid; ++i) {
+            if (span.wordKeyCodes[i].size() < 2)
+                continue;
+            if (!span.wordValid[i])
+                span.wordValid[i] = isValidWord && isValidWord(span.words.at(qsizetype(i)));
+            invalid = !*span.wordValid[i];
+        }
+        span.hasInvalidWord = invalid;
+    }
+    return *span.hasInvalidWord;
+}
+
+inline int bitCount(quint64 v)
+{
+    // Portable SWAR count: the baseline x86-64 target has no popcount instruction, and the library call is slow
+    // in the pair loop of correct().
+    v = v - ((v >> 1) & 0x5555555555555555ULL);
+    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((v * 0x0101010101010101ULL) >> 56);
+}
+
+inline int maskLowerBound(quint64 a, quint64 b)
+{
+    return std::max(bitCount(a & ~b), bitCount(b & ~a));
+}
+
+// The classification of a prepared span against a prepared term; shared by classify and correct.
+std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, const TermInfo& term, bool isAuto,
+                                                              bool codeContext,
+                                                              const TextCorrector::WordPredicate& isValidWord,
+                                                              double threshold)
 {
     using Tier = TextCorrector::ReplacementTier;
-    const auto valid = [&](const QString& w) { return isValidWord && isValidWord(w); };
-    if (termCodes.size() <= 2 || spanCodes.empty())
+    const auto keyValid = [&] {
+        if (!span.keyValid)
+            span.keyValid = isValidWord && isValidWord(span.key);
+        return *span.keyValid;
+    };
+    const auto wordValid = [&](size_t i) {
+        if (!span.wordValid[i])
+            span.wordValid[i] = isValidWord && isValidWord(span.words.at(qsizetype(i)));
+        return *span.wordValid[i];
+    };
+    if (term.codes.size() <= 2 || span.codes.empty())
         return std::nullopt;
-    const double d = levenshtein(spanCodes, termCodes);
+    const double longest = double(std::max(span.codes.size(), term.codes.size()));
+    // Distances up to 0.45 matter only when the span holds a word the predicate rejects (the non-word rule);
+    // otherwise fusion (0.25) and near miss (0.2) are the only rules left. Beyond the bound the exact value
+    // does not matter, so the distance stops counting there.
+    const double bound = spanHasInvalidWord(span, isValidWord) ? 0.45 : 0.25;
+    const int maxEdits = int(std::floor(bound * longest + 1e-9));
+    if (maskLowerBound(span.mask, term.mask) > maxEdits)
+        return std::nullopt;
+    const int edits = boundedEdits(span.codes, term.codes, maxEdits);
+    const double d = edits > maxEdits ? 1.0 : edits / longest;
     if (d == 0) {
-        if (words.size() > 1)
+        if (span.words.size() > 1)
             return TextCorrector::Classification{Tier::identity, 0};
-        if (codeContext || valid(spanKey))
+        if (codeContext || keyValid())
             return std::nullopt;
         return TextCorrector::Classification{Tier::identity, 0};
     }
     if (d > 0.45)
         return std::nullopt;
-    const bool capitalized = TextCorrector::allCapitalized(words);
-    if (d > 0.2 && capitalized)
+    if (d > 0.2 && span.allCapitalized)
         return std::nullopt;
-    if (isAuto && (startsUppercase(term) || capitalized || words.isEmpty()))
+    if (isAuto && (term.startsUpper || span.allCapitalized || span.words.isEmpty()))
         return std::nullopt;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        if (wordKeyCodes[size_t(i)].size() < 2)
+    for (size_t i = 0; i < span.wordKeyCodes.size(); ++i) {
+        if (span.wordKeyCodes[i].size() < 2 || wordValid(i))
             continue;
-        if (valid(words.at(i)))
-            continue;
-        const double score = isAuto ? d : std::min(d, levenshtein(phonetic(spanCodes), phonetic(termCodes)));
+        const double score = isAuto ? d : std::min(d, levenshtein(span.phoneticCodes, term.phoneticCodes));
         if (score <= threshold)
             return TextCorrector::Classification{Tier::nonWord, score};
         return std::nullopt;
     }
-    if (isAuto)
+    if (isAuto || span.hasFunctionWord)
         return std::nullopt;
-    for (const QString& key : wordKeys)
-        if (TextCorrector::isFunctionWord(Text::foldDiacritics(key)))
-            return std::nullopt;
-    if (words.size() >= 2 && !term.contains(QLatin1Char(' ')) && !valid(spanKey) && d <= 0.25)
+    if (span.words.size() >= 2 && !term.hasSpace && d <= 0.25 && !keyValid())
         return TextCorrector::Classification{Tier::fusion, d};
-    if (spanCodes.size() >= 5 && d <= 0.2 && phonetic(spanCodes) == phonetic(termCodes))
+    if (span.codes.size() >= 5 && d <= 0.2 && span.phoneticCodes == term.phoneticCodes)
         return TextCorrector::Classification{Tier::nearMiss, d};
     return std::nullopt;
 }
@@ -246,52 +408,59 @@ const std::vector<TextCorrector::ReplacementTier>& TextCorrector::allTiers()
 TextCorrector::Tokens TextCorrector::tokenize(const QString& text)
 {
     Tokens out;
-    QString ws;
-    QString word;
-    for (const QString& g : Text::graphemes(text)) {
-        if (Text::isWhitespace(g)) {
-            if (!word.isEmpty()) {
-                out.tokens.push_back({ws, word});
-                ws.clear();
-                word.clear();
+    const std::vector<qsizetype> bounds = Text::graphemeBoundaries(text);
+    qsizetype wsStart = 0;
+    qsizetype wordStart = -1;
+    for (size_t g = 0; g + 1 < bounds.size(); ++g) {
+        const qsizetype at = bounds[g];
+        if (Text::isWhitespace(Text::scalarAt(text, at))) {
+            if (wordStart >= 0) {
+                out.tokens.push_back({text.mid(wsStart, wordStart - wsStart), text.mid(wordStart, at - wordStart)});
+                wordStart = -1;
+                wsStart = at;
             }
-            ws += g;
-        } else {
-            word += g;
+        } else if (wordStart < 0) {
+            wordStart = at;
         }
     }
-    if (!word.isEmpty())
-        out.tokens.push_back({ws, word});
+    if (wordStart >= 0)
+        out.tokens.push_back({text.mid(wsStart, wordStart - wsStart), text.mid(wordStart)});
     else
-        out.trailing = ws;
+        out.trailing = text.mid(wsStart);
     return out;
 }
 
 TextCorrector::WordParts TextCorrector::splitPunctuation(const QString& word)
 {
-    const QStringList chars = Text::graphemes(word);
+    const std::vector<qsizetype> bounds = Text::graphemeBoundaries(word);
     qsizetype first = -1;
     qsizetype last = -1;
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        if (Text::isLetterOrNumber(chars.at(i))) {
+    for (size_t g = 0; g + 1 < bounds.size(); ++g) {
+        if (Text::isLetterOrNumber(Text::scalarAt(word, bounds[g]))) {
             if (first < 0)
-                first = i;
-            last = i;
+                first = bounds[g];
+            last = bounds[g + 1];
         }
     }
     if (first < 0)
         return {word, {}, {}};
-    const auto join = [&](qsizetype from, qsizetype to) {
-        QString s;
-        for (qsizetype i = from; i < to; ++i)
-            s += chars.at(i);
-        return s;
-    };
-    return {join(0, first), join(first, last + 1), join(last + 1, chars.size())};
+    return {word.left(first), word.mid(first, last - first), word.mid(last)};
 }
 
 QString TextCorrector::normalizedKey(const QString& text)
 {
+    // Below U+0250 every unit is a whole character, lower-cases to one unit and is already composed.
+    const bool simple = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x250 && c != QChar(0x130); });
+    if (simple) {
+        QString out;
+        out.reserve(text.size());
+        for (const QChar c : text) {
+            const char32_t lower = QChar::toLower(char32_t(c.unicode()));
+            if (Text::isLetterOrNumber(lower))
+                out.append(QChar(char16_t(lower)));
+        }
+        return out;
+    }
     QString out;
     for (const QString& g : Text::graphemes(Text::toLower(text)))
         if (Text::isLetterOrNumber(g))
@@ -338,15 +507,12 @@ std::optional<TextCorrector::Classification> TextCorrector::classify(const QStri
 {
     std::vector<QString> keys;
     std::vector<Codes> keyCodes;
-    QString spanKey;
     for (const QString& w : spanWords) {
         keys.push_back(normalizedKey(w));
         keyCodes.push_back(Text::graphemeCodes(keys.back()));
-        spanKey += keys.back();
     }
-    const QString termKey = normalizedKey(term);
-    return classifyKeys(spanWords, keys, keyCodes, spanKey, Text::graphemeCodes(spanKey), term,
-                        Text::graphemeCodes(termKey), isAuto, codeContext, isValidWord, threshold);
+    SpanInfo span = makeSpan(0, spanWords, keys, keyCodes);
+    return classifyPrepared(span, makeTerm(term), isAuto, codeContext, isValidWord, threshold);
 }
 
 QString TextCorrector::correct(const QString& text, const QStringList& dictionary, const QSet<QString>& autoTerms,
@@ -385,17 +551,8 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
     }
 
     // The spans that pass the term-independent filters, in (start, length) order.
-    struct Span {
-        int start;
-        int len;
-        QStringList words;
-        std::vector<QString> keys;
-        std::vector<Codes> keyCodes;
-        QString key;
-        Codes codes;
-        QString joined;
-    };
-    std::vector<Span> spans;
+    std::vector<SpanInfo> spans;
+    spans.reserve(size_t(count) * 3);
     for (int s = 0; s < count; ++s) {
         for (int n = 1; n <= 3 && s + n <= count; ++n) {
             bool clean = true;
@@ -419,45 +576,102 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
                 if (uppers != 0 && uppers != considered)
                     continue;
             }
-            Span span{s, n, {}, {}, {}, {}, {}, {}};
-            for (int i = s; i < s + n; ++i) {
-                span.words.append(info[size_t(i)].parts.core);
-                span.keys.push_back(info[size_t(i)].key);
-                span.keyCodes.push_back(info[size_t(i)].keyCodes);
-                span.key += info[size_t(i)].key;
-                span.codes.insert(span.codes.end(), info[size_t(i)].keyCodes.begin(), info[size_t(i)].keyCodes.end());
-            }
-            if (n == 1 && span.codes.size() <= 2)
+            size_t keyLength = 0;
+            for (int i = s; i < s + n; ++i)
+                keyLength += info[size_t(i)].keyCodes.size();
+            if (n == 1 && keyLength <= 2)
                 continue;
-            span.joined = Text::nfc(span.words.join(QLatin1Char(' ')));
-            spans.push_back(std::move(span));
+            QStringList words;
+            std::vector<QString> keys;
+            std::vector<Codes> keyCodes;
+            for (int i = s; i < s + n; ++i) {
+                words.append(info[size_t(i)].parts.core);
+                keys.push_back(info[size_t(i)].key);
+                keyCodes.push_back(info[size_t(i)].keyCodes);
+            }
+            spans.push_back(makeSpan(s, words, keys, keyCodes));
         }
     }
 
+    // Which spans a term must be classified against. classify refuses every pair that is not identical unless
+    // the span holds a rejected word (any distance up to 0.45 may then count), or, with no function word and
+    // a term that is not automatic, the pair is a near miss (equal phonetic keys) or, for several words and a
+    // term without a space, a fusion (distance up to 0.25). So spans are found through their key length, then
+    // by equal character masks (identity), equal phonetic keys, or a scan with a cheap lower bound of the
+    // edit distance (characters one key has and the other lacks) for the two kinds that allow a distance.
+    // The length filter itself is still applied to every pair.
+    struct Index {
+        QHash<quint64, std::vector<size_t>> byMask;
+        QHash<quint64, std::vector<size_t>> byPhonetic; // no rejected word, no function word
+        std::vector<size_t> withRejectedWord;
+        std::vector<size_t> fusible; // several words, none rejected, no function word
+    };
+    std::vector<Index> byLength;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        SpanInfo& span = spans[i];
+        const size_t length = span.codes.size();
+        if (byLength.size() <= length)
+            byLength.resize(length + 1);
+        Index& index = byLength[length];
+        index.byMask[span.mask].push_back(i);
+        if (spanHasInvalidWord(span, isValidWord)) {
+            index.withRejectedWord.push_back(i);
+        } else if (!span.hasFunctionWord) {
+            index.byPhonetic[span.phoneticHash].push_back(i);
+            if (span.len > 1)
+                index.fusible.push_back(i);
+        }
+    }
+    std::vector<int> visitedBy(spans.size(), -1);
+
     std::vector<Candidate> candidates;
+    int termNumber = -1;
     for (const QString& term : dictionary) {
-        const Codes termCodes = Text::graphemeCodes(normalizedKey(term));
-        if (termCodes.size() < 3)
+        ++termNumber;
+        const TermInfo info = makeTerm(term);
+        if (info.codes.size() < 3)
             continue;
         const QString termComposed = Text::nfc(term);
-        bool isAuto = false;
-        bool autoKnown = false;
-        for (const Span& span : spans) {
-            const double a = double(span.codes.size());
-            const double b = double(termCodes.size());
-            if (std::abs(a - b) / std::max(a, b) > threshold)
-                continue;
+        const double termLength = double(info.codes.size());
+        const bool termIsAuto = !autoTerms.isEmpty() && autoTerms.contains(Text::toLower(term));
+        const size_t shortest = size_t(std::max(1.0, std::floor(termLength * (1 - threshold))));
+        const size_t longestLength = threshold < 1 ? size_t(std::ceil(termLength / (1 - threshold))) : byLength.size();
+        const auto visit = [&](size_t i) {
+            if (visitedBy[i] == termNumber)
+                return;
+            visitedBy[i] = termNumber;
+            SpanInfo& span = spans[i];
             if (span.joined == termComposed) {
                 candidates.push_back({span.start, span.len, term, 0, ReplacementTier::identity});
-                continue;
+                return;
             }
-            if (!autoKnown) {
-                isAuto = autoTerms.contains(Text::toLower(term));
-                autoKnown = true;
-            }
-            if (const auto c = classifyKeys(span.words, span.keys, span.keyCodes, span.key, span.codes, term,
-                                            termCodes, isAuto, codeContext, isValidWord, threshold))
+            if (const auto c = classifyPrepared(span, info, termIsAuto, codeContext, isValidWord, threshold))
                 candidates.push_back({span.start, span.len, term, c->score, c->tier});
+        };
+        for (size_t length = shortest; length <= longestLength && length < byLength.size(); ++length) {
+            const double spanLength = double(length);
+            const double longest = std::max(spanLength, termLength);
+            if (std::abs(spanLength - termLength) / longest > threshold)
+                continue;
+            const Index& index = byLength[length];
+            const int maxEditsRejected = int(std::floor(0.45 * longest + 1e-9));
+            const int maxEditsFusion = int(std::floor(0.25 * longest + 1e-9));
+            for (const size_t i : index.withRejectedWord)
+                if (maskLowerBound(spans[i].mask, info.mask) <= maxEditsRejected)
+                    visit(i);
+            if (const auto it = index.byMask.constFind(info.mask); it != index.byMask.constEnd())
+                for (const size_t i : *it)
+                    visit(i);
+            if (termIsAuto)
+                continue;
+            if (const auto it = index.byPhonetic.constFind(info.phoneticHash); it != index.byPhonetic.constEnd())
+                for (const size_t i : *it)
+                    visit(i);
+            if (info.hasSpace)
+                continue;
+            for (const size_t i : index.fusible)
+                if (maskLowerBound(spans[i].mask, info.mask) <= maxEditsFusion)
+                    visit(i);
         }
     }
     if (candidates.empty())

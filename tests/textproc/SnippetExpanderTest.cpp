@@ -43,6 +43,8 @@ TEST(SnippetExpander, Expansion)
         {"empty text", {{"ciao", "X"}}, "", ""},
         {"empty map", {}, "ciao", "ciao"},
         {"accented trigger", {{"caffè", "☕"}}, "un CAFFÈ", "un ☕"},
+        {"greek capitals and final sigma", {{"σοφίας", "X"}}, "la ΣΟΦΊΑΣ qui", "la X qui"},
+        {"capital sharp s", {{"straße", "X"}}, "la STRAẞE qui", "la X qui"},
         {"emoji next to a trigger", {{"ok", "va bene"}}, "🎉ok🎉", "🎉va bene🎉"},
     };
     for (const auto& c : cases) {
