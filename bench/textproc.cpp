@@ -16,10 +16,10 @@
 
 namespace {
 
-const QStringList kWords{"domani", "mattina", "vado", "in", "ufficio", "presto", "perché", "devo", "finire", "la",
-                         "relazione", "per", "il", "cliente", "e", "poi", "chiamo", "Paolo", "sul", "cloud",
-                         "kubernetis", "deploy", "server", "virgola", "punto", "anzi", "martedì", "firma", "open",
-                         "ai", "milanno", "ciao", "grazie", "progetto", "riunione", "settimana"};
+const QStringList kWords { "domani", "mattina", "vado", "in", "ufficio", "presto", "perché", "devo", "finire", "la",
+    "relazione", "per", "il", "cliente", "e", "poi", "chiamo", "Paolo", "sul", "cloud", "kubernetis", "deploy",
+    "server", "virgola", "punto", "anzi", "martedì", "firma", "open", "ai", "milanno", "ciao", "grazie", "progetto",
+    "riunione", "settimana" };
 
 struct Fixture {
     QString transcript;
@@ -39,7 +39,7 @@ struct Fixture {
             words.append(kWords.at(pick(rng)));
         transcript = words.join(QLatin1Char(' '));
         const auto syllable = [&rng] {
-            static const QStringList syllables{"ka", "ri", "to", "ne", "lu", "ve", "zo", "ban", "ter", "qui", "ø"};
+            static const QStringList syllables { "ka", "ri", "to", "ne", "lu", "ve", "zo", "ban", "ter", "qui", "ø" };
             std::uniform_int_distribution<qsizetype> s(0, syllables.size() - 1);
             return syllables.at(s(rng));
         };
@@ -53,11 +53,12 @@ struct Fixture {
         dictionary.append(QStringLiteral("Kubernetes"));
         dictionary.append(QStringLiteral("OpenAI"));
         for (int i = 0; i < 200; ++i)
-            snippets.insert(QStringLiteral("scorciatoia %1").arg(i), QStringLiteral("testo espanso %1 {{data}}").arg(i));
+            snippets.insert(
+                QStringLiteral("scorciatoia %1").arg(i), QStringLiteral("testo espanso %1 {{data}}").arg(i));
         snippets.insert(QStringLiteral("firma"), QStringLiteral("Mario Rossi"));
-        rules.map = {{"milanno", "Milano"}};
+        rules.map = { { "milanno", "Milano" } };
         rules.anywhere = rules.map;
-        recognitionCorrections = {{"open ai", "OpenAI"}};
+        recognitionCorrections = { { "open ai", "OpenAI" } };
         const QSet<QString> known(kWords.begin(), kWords.end());
         isValidWord = [known](const QString& w) { return known.contains(w.toLower()); };
     }
@@ -87,7 +88,8 @@ void knownTermCorrection(benchmark::State& state)
 {
     const Fixture f;
     for (auto _ : state)
-        benchmark::DoNotOptimize(TextCorrector::correct(f.transcript, f.dictionary, f.autoTerms, f.isValidWord, false, 0.34));
+        benchmark::DoNotOptimize(
+            TextCorrector::correct(f.transcript, f.dictionary, f.autoTerms, f.isValidWord, false, 0.34));
 }
 BENCHMARK(knownTermCorrection)->Unit(benchmark::kMillisecond);
 
@@ -100,30 +102,33 @@ void snippetExpansion(benchmark::State& state)
 BENCHMARK(snippetExpansion)->Unit(benchmark::kMillisecond);
 
 // Each step alone on the transcript, to see which one a change of the chain's figure comes from.
-template <class F>
-void step(benchmark::State& state, F&& run)
+template <class F> void step(benchmark::State& state, F&& run)
 {
     const Fixture f;
     for (auto _ : state)
         benchmark::DoNotOptimize(run(f));
 }
-BENCHMARK_CAPTURE(step, dropRepeats, [](const Fixture& f) { return TextCorrector::dropRepeats(f.transcript); })
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(step, voiceCommands, [](const Fixture& f) { return VoiceCommands::apply(f.transcript, "it"); })
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(step, homophones, [](const Fixture& f) { return resolveHomophones(f.transcript); })
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(step, snippetPresence,
-                  [](const Fixture& f) { return SnippetExpander::containsTrigger(f.transcript, f.snippets); })
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(step, replacePhrases,
-                  [](const Fixture& f) { return TextCorrector::replacePhrases(f.transcript, f.recognitionCorrections); })
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(step, learnedApply,
-                  [](const Fixture& f) { return LearnedCorrections::apply(f.transcript, f.rules, true, true); })
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(step, emailLayout, [](const Fixture& f) { return layoutEmail(f.transcript); })
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, dropRepeats, [](const Fixture& f) {
+    return TextCorrector::dropRepeats(f.transcript);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, voiceCommands, [](const Fixture& f) {
+    return VoiceCommands::apply(f.transcript, "it");
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, homophones, [](const Fixture& f) {
+    return resolveHomophones(f.transcript);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, snippetPresence, [](const Fixture& f) {
+    return SnippetExpander::containsTrigger(f.transcript, f.snippets);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, replacePhrases, [](const Fixture& f) {
+    return TextCorrector::replacePhrases(f.transcript, f.recognitionCorrections);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, learnedApply, [](const Fixture& f) {
+    return LearnedCorrections::apply(f.transcript, f.rules, true, true);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, emailLayout, [](const Fixture& f) {
+    return layoutEmail(f.transcript);
+})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -21,8 +21,7 @@ bool isSimple(const QString& text)
     return true;
 }
 
-template <class F>
-void forEachGrapheme(const QString& text, F&& visit)
+template <class F> void forEachGrapheme(const QString& text, F&& visit)
 {
     if (text.isEmpty())
         return;
@@ -125,9 +124,18 @@ bool isNumber(char32_t c)
     return QChar::isNumber(c);
 }
 
-bool isWhitespace(const QString& character) { return !character.isEmpty() && isWhitespace(firstScalar(character)); }
-bool isLetter(const QString& character) { return !character.isEmpty() && isLetter(firstScalar(character)); }
-bool isNumber(const QString& character) { return !character.isEmpty() && isNumber(firstScalar(character)); }
+bool isWhitespace(const QString& character)
+{
+    return !character.isEmpty() && isWhitespace(firstScalar(character));
+}
+bool isLetter(const QString& character)
+{
+    return !character.isEmpty() && isLetter(firstScalar(character));
+}
+bool isNumber(const QString& character)
+{
+    return !character.isEmpty() && isNumber(firstScalar(character));
+}
 bool isLetterOrNumber(const QString& character)
 {
     return !character.isEmpty() && isLetterOrNumber(firstScalar(character));
@@ -174,8 +182,14 @@ bool containsWhitespace(const QString& text)
     return false;
 }
 
-QString toLower(const QString& text) { return text.toLower(); }
-QString toUpper(const QString& text) { return text.toUpper(); }
+QString toLower(const QString& text)
+{
+    return text.toLower();
+}
+QString toUpper(const QString& text)
+{
+    return text.toUpper();
+}
 
 QString capitalizeFirst(const QString& text)
 {
@@ -192,7 +206,10 @@ QString nfc(const QString& text)
         return text;
     return text.normalized(QString::NormalizationForm_C);
 }
-QString nfd(const QString& text) { return text.normalized(QString::NormalizationForm_D); }
+QString nfd(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_D);
+}
 
 QString foldDiacritics(const QString& text)
 {

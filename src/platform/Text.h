@@ -30,7 +30,10 @@ char32_t scalarAt(const QString& text, qsizetype index);
 bool isWhitespace(char32_t c);
 bool isLetter(char32_t c);
 bool isNumber(char32_t c);
-inline bool isLetterOrNumber(char32_t c) { return isLetter(c) || isNumber(c); }
+inline bool isLetterOrNumber(char32_t c)
+{
+    return isLetter(c) || isNumber(c);
+}
 bool isWhitespace(const QString& character);
 bool isLetter(const QString& character);
 bool isNumber(const QString& character);

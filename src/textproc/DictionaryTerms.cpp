@@ -29,11 +29,11 @@ void DictionaryTerms::setEmergingTermList(UserDefaults& defaults, const QString&
 }
 
 QStringList DictionaryTerms::allDictionaryTerms(const QStringList& userTerms, const QStringList& teamTerms,
-                                                const QStringList& packTerms, const QStringList& autoTerms)
+    const QStringList& packTerms, const QStringList& autoTerms)
 {
     QStringList out;
     QSet<QString> taken;
-    for (const QStringList* source : {&userTerms, &teamTerms, &packTerms, &autoTerms}) {
+    for (const QStringList* source : { &userTerms, &teamTerms, &packTerms, &autoTerms }) {
         for (const QString& term : *source) {
             const QString lowered = Text::toLower(term);
             if (taken.contains(lowered))
@@ -46,7 +46,7 @@ QStringList DictionaryTerms::allDictionaryTerms(const QStringList& userTerms, co
 }
 
 QSet<QString> DictionaryTerms::knownTermsLowercased(const QStringList& userTerms, const QStringList& teamTerms,
-                                                    const QSet<QString>& packLowercased, const QStringList& autoTerms)
+    const QSet<QString>& packLowercased, const QStringList& autoTerms)
 {
     QSet<QString> out;
     for (const QString& t : autoTerms)

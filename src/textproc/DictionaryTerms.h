@@ -22,8 +22,8 @@ public:
 
     // Every known term once, in source order; the earliest source decides the written form.
     static QStringList allDictionaryTerms(const QStringList& userTerms, const QStringList& teamTerms,
-                                          const QStringList& packTerms, const QStringList& autoTerms);
+        const QStringList& packTerms, const QStringList& autoTerms);
     // The automatic terms, lower-cased, that no user, team or pack term equals ignoring case.
     static QSet<QString> knownTermsLowercased(const QStringList& userTerms, const QStringList& teamTerms,
-                                              const QSet<QString>& packLowercased, const QStringList& autoTerms);
+        const QSet<QString>& packLowercased, const QStringList& autoTerms);
 };

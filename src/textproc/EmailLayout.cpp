@@ -10,14 +10,28 @@ namespace {
 
 const QStringList& salutations()
 {
-    static const QStringList list{
-        QStringLiteral("ciao"),        QStringLiteral("salve"),        QStringLiteral("buongiorno"),
-        QStringLiteral("buonasera"),   QStringLiteral("buon pomeriggio"), QStringLiteral("gentile"),
-        QStringLiteral("gentilissimo"), QStringLiteral("gentilissima"), QStringLiteral("caro"),
-        QStringLiteral("cara"),        QStringLiteral("carissimo"),    QStringLiteral("carissima"),
-        QStringLiteral("spettabile"),  QStringLiteral("egregio"),      QStringLiteral("egregia"),
-        QStringLiteral("hey"),         QStringLiteral("hi"),           QStringLiteral("hello"),
-        QStringLiteral("dear"),        QStringLiteral("good morning"), QStringLiteral("good afternoon"),
+    static const QStringList list {
+        QStringLiteral("ciao"),
+        QStringLiteral("salve"),
+        QStringLiteral("buongiorno"),
+        QStringLiteral("buonasera"),
+        QStringLiteral("buon pomeriggio"),
+        QStringLiteral("gentile"),
+        QStringLiteral("gentilissimo"),
+        QStringLiteral("gentilissima"),
+        QStringLiteral("caro"),
+        QStringLiteral("cara"),
+        QStringLiteral("carissimo"),
+        QStringLiteral("carissima"),
+        QStringLiteral("spettabile"),
+        QStringLiteral("egregio"),
+        QStringLiteral("egregia"),
+        QStringLiteral("hey"),
+        QStringLiteral("hi"),
+        QStringLiteral("hello"),
+        QStringLiteral("dear"),
+        QStringLiteral("good morning"),
+        QStringLiteral("good afternoon"),
     };
     return list;
 }
@@ -26,17 +40,30 @@ const QStringList& salutations()
 const QStringList& closings()
 {
     static const QStringList list = [] {
-        QStringList stored{
-            QStringLiteral("cordiali saluti"), QStringLiteral("distinti saluti"), QStringLiteral("un caro saluto"),
-            QStringLiteral("un saluto"),       QStringLiteral("a presto"),        QStringLiteral("un abbraccio"),
-            QStringLiteral("buona giornata"),  QStringLiteral("buona serata"),    QStringLiteral("buon proseguimento"),
-            QStringLiteral("grazie mille"),    QStringLiteral("grazie in anticipo"), QStringLiteral("grazie ancora"),
-            QStringLiteral("best regards"),    QStringLiteral("kind regards"),    QStringLiteral("regards"),
-            QStringLiteral("best"),            QStringLiteral("thanks"),          QStringLiteral("thank you"),
-            QStringLiteral("cheers"),          QStringLiteral("sincerely"),
+        QStringList stored {
+            QStringLiteral("cordiali saluti"),
+            QStringLiteral("distinti saluti"),
+            QStringLiteral("un caro saluto"),
+            QStringLiteral("un saluto"),
+            QStringLiteral("a presto"),
+            QStringLiteral("un abbraccio"),
+            QStringLiteral("buona giornata"),
+            QStringLiteral("buona serata"),
+            QStringLiteral("buon proseguimento"),
+            QStringLiteral("grazie mille"),
+            QStringLiteral("grazie in anticipo"),
+            QStringLiteral("grazie ancora"),
+            QStringLiteral("best regards"),
+            QStringLiteral("kind regards"),
+            QStringLiteral("regards"),
+            QStringLiteral("best"),
+            QStringLiteral("thanks"),
+            QStringLiteral("thank you"),
+            QStringLiteral("cheers"),
+            QStringLiteral("sincerely"),
         };
-        std::stable_sort(stored.begin(), stored.end(),
-                         [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        std::stable_sort(
+            stored.begin(), stored.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
         return stored;
     }();
     return list;
@@ -44,12 +71,26 @@ const QStringList& closings()
 
 bool isAbbreviation(const QString& word)
 {
-    static const QSet<QString> set{
-        QStringLiteral("sig"), QStringLiteral("dott"), QStringLiteral("ing"),  QStringLiteral("avv"),
-        QStringLiteral("prof"), QStringLiteral("geom"), QStringLiteral("arch"), QStringLiteral("rag"),
-        QStringLiteral("ecc"), QStringLiteral("es"),   QStringLiteral("etc"),  QStringLiteral("mr"),
-        QStringLiteral("mrs"), QStringLiteral("dr"),   QStringLiteral("no"),   QStringLiteral("art"),
-        QStringLiteral("p"),   QStringLiteral("pag"),  QStringLiteral("n"),
+    static const QSet<QString> set {
+        QStringLiteral("sig"),
+        QStringLiteral("dott"),
+        QStringLiteral("ing"),
+        QStringLiteral("avv"),
+        QStringLiteral("prof"),
+        QStringLiteral("geom"),
+        QStringLiteral("arch"),
+        QStringLiteral("rag"),
+        QStringLiteral("ecc"),
+        QStringLiteral("es"),
+        QStringLiteral("etc"),
+        QStringLiteral("mr"),
+        QStringLiteral("mrs"),
+        QStringLiteral("dr"),
+        QStringLiteral("no"),
+        QStringLiteral("art"),
+        QStringLiteral("p"),
+        QStringLiteral("pag"),
+        QStringLiteral("n"),
     };
     return set.contains(word);
 }
@@ -57,10 +98,9 @@ bool isAbbreviation(const QString& word)
 // Marks and closing quotes that stay with the sentence they end: "Aspetta..." and «Va bene?»
 bool isTrailingMark(const QString& c)
 {
-    static const QSet<QString> set{QStringLiteral("."),      QStringLiteral("!"),      QStringLiteral("?"),
-                                   QStringLiteral("\u2026"), QStringLiteral("\""),     QStringLiteral("'"),
-                                   QStringLiteral("\u00BB"), QStringLiteral("\u201D"), QStringLiteral("\u2019"),
-                                   QStringLiteral(")"),      QStringLiteral("]")};
+    static const QSet<QString> set { QStringLiteral("."), QStringLiteral("!"), QStringLiteral("?"),
+        QStringLiteral("\u2026"), QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("\u00BB"),
+        QStringLiteral("\u201D"), QStringLiteral("\u2019"), QStringLiteral(")"), QStringLiteral("]") };
     return set.contains(c);
 }
 
@@ -93,7 +133,8 @@ std::optional<qsizetype> EmailLayout::closingStart(const QString& text)
         tail += lowered;
         origin.insert(origin.end(), size_t(lowered.size()), i);
     }
-    const auto boundaryAt = [&](qsizetype g) { return g < 0 || g >= chars.size() || !Text::isLetterOrNumber(chars.at(g)); };
+    const auto boundaryAt
+        = [&](qsizetype g) { return g < 0 || g >= chars.size() || !Text::isLetterOrNumber(chars.at(g)); };
     for (const QString& formula : closings()) {
         // The last occurrence that stands as whole words: "best" inside "bestseller" is no closing.
         qsizetype found = -1;
@@ -179,8 +220,8 @@ QString EmailLayout::layout(const QString& text)
     if (firstLetter >= chars.size())
         firstLetter = 0;
     const QString fromLetter = Text::toLower(trimmed.mid(Text::utf16OffsetOfGrapheme(trimmed, firstLetter)));
-    const bool opensWithSalutation = std::any_of(salutations().begin(), salutations().end(),
-                                                 [&](const QString& s) { return fromLetter.startsWith(s); });
+    const bool opensWithSalutation = std::any_of(
+        salutations().begin(), salutations().end(), [&](const QString& s) { return fromLetter.startsWith(s); });
     const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
     if (opensWithSalutation && comma >= 0
         && trimmed.left(comma).split(QLatin1Char(' '), Qt::SkipEmptyParts).size() <= 6) {

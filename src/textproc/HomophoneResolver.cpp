@@ -35,12 +35,14 @@ QSet<QString> hints(const char* words)
 
 const std::vector<HomophoneResolver::Pair>& HomophoneResolver::pairs()
 {
-    static const std::vector<Pair> table{
-        {QStringLiteral("cloud"), QStringLiteral("Claude"),
-         hints("server deploy deployment storage aws azure gcp infrastruttura istanza bucket hosting kubernetes docker "
-               "container provider cdn"),
-         hints("chiedi chiesto chiedo prompt assistente modello rispondi risposto genera generato anthropic opus sonnet "
-               "chatbot llm agente")},
+    static const std::vector<Pair> table {
+        { QStringLiteral("cloud"), QStringLiteral("Claude"),
+            hints("server deploy deployment storage aws azure gcp infrastruttura istanza bucket hosting kubernetes "
+                  "docker "
+                  "container provider cdn"),
+            hints("chiedi chiesto chiedo prompt assistente modello rispondi risposto genera generato anthropic opus "
+                  "sonnet "
+                  "chatbot llm agente") },
     };
     return table;
 }

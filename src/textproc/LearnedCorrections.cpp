@@ -71,7 +71,7 @@ std::optional<LearnedCorrections::Word> LearnedCorrections::makeWord(const QStri
     const QString key = wordKey(core);
     if (key.isEmpty())
         return std::nullopt;
-    return Word{piece, core, key};
+    return Word { piece, core, key };
 }
 
 std::vector<LearnedCorrections::Word> LearnedCorrections::words(const QString& text)
@@ -145,7 +145,7 @@ QByteArray LearnedCorrections::encode(const std::vector<Rule>& rules)
 LearnedCorrections::Decoded LearnedCorrections::decode(const QByteArray& data)
 {
     Decoded out;
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray()) {
         out.unreadable = true;
@@ -161,7 +161,7 @@ LearnedCorrections::Decoded LearnedCorrections::decode(const QByteArray& data)
             ++out.skipped;
             continue;
         }
-        Rule rule{from.toString(), to.toString(), *hits, last.toString(), {}, {}, {}, {}, {}, {}};
+        Rule rule { from.toString(), to.toString(), *hits, last.toString(), {}, {}, {}, {}, {}, {} };
         bool valid = true;
         const auto optionalInteger = [&](const char* key, std::optional<qint64>& field) {
             const QJsonValue v = o.value(QLatin1String(key));
@@ -200,8 +200,8 @@ LearnedCorrections::Decoded LearnedCorrections::decode(const QByteArray& data)
 
 std::optional<QDateTime> LearnedCorrections::parseInternetDate(const QString& text)
 {
-    static const QRegularExpression shape(QStringLiteral(
-        "^\\d{4}-\\d{2}-\\d{2}[Tt]\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?([Zz]|[+-]\\d{2}:\\d{2})$"));
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[Tt]\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?([Zz]|[+-]\\d{2}:\\d{2})$"));
     if (!shape.match(text).hasMatch())
         return std::nullopt;
     QDateTime date = QDateTime::fromString(text.toUpper(), Qt::ISODateWithMs);
@@ -235,10 +235,12 @@ std::vector<LearnedCorrections::Rule> LearnedCorrections::cachedRules(const QStr
             decoded.unreadable = true;
         }
         if (decoded.unreadable)
-            qv::log(QStringLiteral("reward: %1 illeggibile, si riparte da vuoto (copia conservata al primo salvataggio)")
-                        .arg(fileName(file)));
+            qv::log(
+                QStringLiteral("reward: %1 illeggibile, si riparte da vuoto (copia conservata al primo salvataggio)")
+                    .arg(fileName(file)));
         else if (decoded.skipped > 0)
-            qv::log(QStringLiteral("reward: %1: %2 regole non valide ignorate").arg(fileName(file)).arg(decoded.skipped));
+            qv::log(
+                QStringLiteral("reward: %1: %2 regole non valide ignorate").arg(fileName(file)).arg(decoded.skipped));
     }
     c.path = file;
     c.rules = decoded.rules;
@@ -258,10 +260,12 @@ void LearnedCorrections::save(const std::vector<Rule>& rules, const QString& fil
         const QString kept = moveAsideBadFile(file);
         if (kept.isEmpty()) {
             // Writing now would destroy what could not be read; the rules stay in the cache for this run.
-            qv::log(QStringLiteral("reward: impossibile conservare %1 illeggibile: salvataggio rinviato").arg(fileName(file)));
+            qv::log(QStringLiteral("reward: impossibile conservare %1 illeggibile: salvataggio rinviato")
+                        .arg(fileName(file)));
             return;
         }
-        qv::log(QStringLiteral("reward: %1 illeggibile conservato come %2").arg(fileName(file), QFileInfo(kept).fileName()));
+        qv::log(QStringLiteral("reward: %1 illeggibile conservato come %2")
+                    .arg(fileName(file), QFileInfo(kept).fileName()));
     }
     c.keepAsideBeforeSave = false;
     QDir().mkpath(QFileInfo(file).absolutePath());
@@ -324,8 +328,8 @@ LearnedCorrections::Rules LearnedCorrections::activeRules(const Context& context
     if (!context.historyEnabled || !context.localDataStorageEnabled)
         return {};
     const QStringList terms = context.userTerms + context.teamTerms + context.packTerms;
-    const QString signature = terms.join(QLatin1Char('\n')) + QChar(0x0001)
-        + QString::number(context.now.toSecsSinceEpoch() / 86400);
+    const QString signature
+        = terms.join(QLatin1Char('\n')) + QChar(0x0001) + QString::number(context.now.toSecsSinceEpoch() / 86400);
     std::vector<Rule> rules;
     {
         std::lock_guard guard(lock());
@@ -392,9 +396,8 @@ QStringList LearnedCorrections::recentRules(const Context& context)
             continue;
         recent.push_back(r);
     }
-    std::stable_sort(recent.begin(), recent.end(), [&](const Rule& a, const Rule& b) {
-        return ranksBefore(a, b, context.now, context.isCommonWord);
-    });
+    std::stable_sort(recent.begin(), recent.end(),
+        [&](const Rule& a, const Rule& b) { return ranksBefore(a, b, context.now, context.isCommonWord); });
     QStringList out;
     for (const Rule& r : recent)
         out.append(r.to);
@@ -440,10 +443,13 @@ QString LearnedCorrections::apply(const QString& text, const Rules& rules, bool 
                     r = Text::capitalizeFirst(r);
                 // A closing quote or bracket inside the replaced stretch that closes one opened in the prefix
                 // is put back after the replacement: «roma», nord becomes «Roma Nord», not «Roma Nord.
-                static const QList<QPair<QString, QString>> pairs{
-                    {QStringLiteral("\u00AB"), QStringLiteral("\u00BB")}, {QStringLiteral("\u201C"), QStringLiteral("\u201D")},
-                    {QStringLiteral("\u2018"), QStringLiteral("\u2019")}, {QStringLiteral("\""), QStringLiteral("\"")},
-                    {QStringLiteral("("), QStringLiteral(")")},           {QStringLiteral("["), QStringLiteral("]")},
+                static const QList<QPair<QString, QString>> pairs {
+                    { QStringLiteral("\u00AB"), QStringLiteral("\u00BB") },
+                    { QStringLiteral("\u201C"), QStringLiteral("\u201D") },
+                    { QStringLiteral("\u2018"), QStringLiteral("\u2019") },
+                    { QStringLiteral("\""), QStringLiteral("\"") },
+                    { QStringLiteral("("), QStringLiteral(")") },
+                    { QStringLiteral("["), QStringLiteral("]") },
                 };
                 const QStringList prefixChars = Text::graphemes(prefix);
                 QString closers;

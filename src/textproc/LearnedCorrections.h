@@ -20,7 +20,7 @@ public:
 
     struct Rule {
         QString from; // key phrase of the wrong form
-        QString to;   // the replacement as the user wrote it
+        QString to; // the replacement as the user wrote it
         qint64 hits = 0;
         QString last; // ISO 8601 UTC, whole seconds, suffix Z
         std::optional<QString> pending;
@@ -52,8 +52,8 @@ public:
         QStringList userTerms;
         QStringList teamTerms;
         QStringList packTerms;
-        WordTest isCommonWord;                              // the spell guard's common-word test
-        std::function<QStringList()> recognitionTargets;    // values of the built-in recognition corrections
+        WordTest isCommonWord; // the spell guard's common-word test
+        std::function<QStringList()> recognitionTargets; // values of the built-in recognition corrections
         QDateTime now = QDateTime::currentDateTimeUtc();
     };
 
@@ -70,7 +70,7 @@ public:
     struct Decoded {
         std::vector<Rule> rules;
         bool unreadable = false; // not JSON, or not an array
-        int skipped = 0;         // elements without the required keys or with wrong types
+        int skipped = 0; // elements without the required keys or with wrong types
     };
     static Decoded decode(const QByteArray& data);
     static std::optional<QDateTime> parseInternetDate(const QString& text);

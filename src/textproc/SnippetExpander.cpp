@@ -29,7 +29,8 @@ QString fillDate(const QString& expansion, const QDateTime& now)
     static const QString placeholder = QStringLiteral("{{data}}");
     if (!expansion.contains(placeholder))
         return expansion;
-    const QString date = QLocale(QLocale::Italian, QLocale::Italy).toString(now.toLocalTime(), QStringLiteral("dd/MM/yyyy"));
+    const QString date
+        = QLocale(QLocale::Italian, QLocale::Italy).toString(now.toLocalTime(), QStringLiteral("dd/MM/yyyy"));
     return QString(expansion).replace(placeholder, date);
 }
 
@@ -60,14 +61,15 @@ SnippetExpander::Snippets SnippetExpander::parse(const QString& fileText)
             break;
         start = end + 1;
     }
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {};
     Snippets out;
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.key().startsWith(QStringLiteral("//")) || it.key().startsWith(QLatin1Char('_')) || !it.value().isString())
+        if (it.key().startsWith(QStringLiteral("//")) || it.key().startsWith(QLatin1Char('_'))
+            || !it.value().isString())
             continue;
         out.insert(it.key(), it.value().toString());
     }
@@ -98,8 +100,8 @@ std::vector<SnippetExpander::Entry> SnippetExpander::entries(const Snippets& sni
         const QString trigger = normalize(it.key());
         if (trigger.isEmpty())
             continue;
-        prepared.push_back({{trigger, it.value()}, trigger.count(QLatin1Char(' ')) + 1, Text::graphemeCount(trigger),
-                            Text::nfc(trigger), it.key()});
+        prepared.push_back({ { trigger, it.value() }, trigger.count(QLatin1Char(' ')) + 1, Text::graphemeCount(trigger),
+            Text::nfc(trigger), it.key() });
     }
     // Equal triggers (keys that differ only in case or spacing) are ordered by their key as written, so the
     // same file always expands the same way.
@@ -128,8 +130,8 @@ std::optional<QRegularExpression> SnippetExpander::pattern(const QString& normal
     for (const QString& w : words)
         escaped.append(QRegularExpression::escape(w));
     QRegularExpression re(QStringLiteral("(?<![\\p{L}\\p{N}])") + escaped.join(QStringLiteral("\\s+"))
-                              + QStringLiteral("(?![\\p{L}\\p{N}])"),
-                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+            + QStringLiteral("(?![\\p{L}\\p{N}])"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (!re.isValid())
         return std::nullopt;
     return re;
@@ -169,21 +171,21 @@ QString SnippetExpander::expand(const QString& text, const Snippets& snippets, c
             const auto match = it.next();
             const qsizetype start = match.capturedStart();
             const qsizetype end = match.capturedEnd();
-            const bool overlaps = std::any_of(accepted.begin(), accepted.end(), [&](const Replacement& r) {
-                return start < r.end && r.start < end;
-            });
+            const bool overlaps = std::any_of(
+                accepted.begin(), accepted.end(), [&](const Replacement& r) { return start < r.end && r.start < end; });
             if (overlaps)
                 continue;
             if (!filledReady) {
                 filled = fillDate(e.expansion, now);
                 filledReady = true;
             }
-            accepted.push_back({start, end, filled});
+            accepted.push_back({ start, end, filled });
         }
     }
     if (accepted.empty())
         return text;
-    std::sort(accepted.begin(), accepted.end(), [](const Replacement& a, const Replacement& b) { return a.start < b.start; });
+    std::sort(
+        accepted.begin(), accepted.end(), [](const Replacement& a, const Replacement& b) { return a.start < b.start; });
     QString out;
     qsizetype at = 0;
     for (const Replacement& r : accepted) {

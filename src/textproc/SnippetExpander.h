@@ -14,7 +14,7 @@ public:
     SnippetExpander() = delete;
 
     struct Entry {
-        QString trigger;   // normalised
+        QString trigger; // normalised
         QString expansion; // as written in the file
         bool operator==(const Entry&) const = default;
     };

@@ -9,16 +9,16 @@
 namespace {
 const QStringList& supportedCodes()
 {
-    static const QStringList codes{QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("zh"), QStringLiteral("hi"),
-                                   QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("bn"),
-                                   QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("ur"), QStringLiteral("de")};
+    static const QStringList codes { QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("zh"),
+        QStringLiteral("hi"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("bn"),
+        QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("ur"), QStringLiteral("de") };
     return codes;
 }
 
 bool isItalianOneLetterWord(const QString& key)
 {
-    static const QStringList words{QStringLiteral("a"), QStringLiteral("e"), QStringLiteral("\u00E8"),
-                                   QStringLiteral("\u00E9"), QStringLiteral("i"), QStringLiteral("o")};
+    static const QStringList words { QStringLiteral("a"), QStringLiteral("e"), QStringLiteral("\u00E8"),
+        QStringLiteral("\u00E9"), QStringLiteral("i"), QStringLiteral("o") };
     return words.contains(key);
 }
 } // namespace

@@ -9,7 +9,8 @@ namespace {
 using Codes = std::vector<char32_t>;
 
 // Italian lines first, then English; folded and lower-cased when the set is built.
-const char* const kFunctionWords = R"(il lo la i gli le un uno una di a da in con su per tra fra del dello della dei degli delle al allo alla ai agli alle
+const char* const kFunctionWords
+    = R"(il lo la i gli le un uno una di a da in con su per tra fra del dello della dei degli delle al allo alla ai agli alle
 dal dallo dalla dai dagli dalle nel nello nella nei negli nelle sul sullo sulla sui sugli sulle
 e ed o od ma pero anche neanche nemmeno oppure quindi dunque allora percio perche come quando dove mentre se
 che chi cui cosa quale quali quanto quanta quanti quante questo questa questi queste quello quella quelli quelle
@@ -87,10 +88,16 @@ const QSet<QString>& functionWords()
 
 const QSet<QString>& keptReduplications()
 {
-    static const QSet<QString> set{
-        QStringLiteral("piano piano"), QStringLiteral("pian piano"), QStringLiteral("via via"),
-        QStringLiteral("poco poco"),   QStringLiteral("appena appena"), QStringLiteral("quasi quasi"),
-        QStringLiteral("adagio adagio"), QStringLiteral("forte forte"), QStringLiteral("man mano"),
+    static const QSet<QString> set {
+        QStringLiteral("piano piano"),
+        QStringLiteral("pian piano"),
+        QStringLiteral("via via"),
+        QStringLiteral("poco poco"),
+        QStringLiteral("appena appena"),
+        QStringLiteral("quasi quasi"),
+        QStringLiteral("adagio adagio"),
+        QStringLiteral("forte forte"),
+        QStringLiteral("man mano"),
     };
     return set;
 }
@@ -107,7 +114,7 @@ double levenshtein(const Codes& a, const Codes& b)
         current[0] = int(i);
         for (size_t j = 1; j <= b.size(); ++j) {
             const int substitute = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitute});
+            current[j] = std::min({ previous[j] + 1, current[j - 1] + 1, substitute });
         }
         std::swap(previous, current);
     }
@@ -192,7 +199,7 @@ int boundedEdits(const Codes& a, const Codes& b, int maxEdits)
         int rowMinimum = current[0];
         for (int j = 1; j <= m; ++j) {
             const int substitute = previous[j - 1] + (a[size_t(i - 1)] == b[size_t(j - 1)] ? 0 : 1);
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitute});
+            current[j] = std::min({ previous[j] + 1, current[j - 1] + 1, substitute });
             rowMinimum = std::min(rowMinimum, current[j]);
         }
         if (rowMinimum > maxEdits)
@@ -251,8 +258,8 @@ quint64 codesHash(const Codes& codes)
     return hash;
 }
 
-SpanInfo makeSpan(int start, const QStringList& words, const std::vector<QString>& keys,
-                  const std::vector<Codes>& keyCodes)
+SpanInfo makeSpan(
+    int start, const QStringList& words, const std::vector<QString>& keys, const std::vector<Codes>& keyCodes)
 {
     SpanInfo span;
     span.start = start;
@@ -320,9 +327,7 @@ inline int maskLowerBound(quint64 a, quint64 b)
 
 // The classification of a prepared span against a prepared term; shared by classify and correct.
 std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, const TermInfo& term, bool isAuto,
-                                                              bool codeContext,
-                                                              const TextCorrector::WordPredicate& isValidWord,
-                                                              double threshold)
+    bool codeContext, const TextCorrector::WordPredicate& isValidWord, double threshold)
 {
     using Tier = TextCorrector::ReplacementTier;
     const auto keyValid = [&] {
@@ -349,10 +354,10 @@ std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, co
     const double d = edits > maxEdits ? 1.0 : edits / longest;
     if (d == 0) {
         if (span.words.size() > 1)
-            return TextCorrector::Classification{Tier::identity, 0};
+            return TextCorrector::Classification { Tier::identity, 0 };
         if (codeContext || keyValid())
             return std::nullopt;
-        return TextCorrector::Classification{Tier::identity, 0};
+        return TextCorrector::Classification { Tier::identity, 0 };
     }
     if (d > 0.45)
         return std::nullopt;
@@ -365,15 +370,15 @@ std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, co
             continue;
         const double score = isAuto ? d : std::min(d, levenshtein(span.phoneticCodes, term.phoneticCodes));
         if (score <= threshold)
-            return TextCorrector::Classification{Tier::nonWord, score};
+            return TextCorrector::Classification { Tier::nonWord, score };
         return std::nullopt;
     }
     if (isAuto || span.hasFunctionWord)
         return std::nullopt;
     if (span.words.size() >= 2 && !term.hasSpace && d <= 0.25 && !keyValid())
-        return TextCorrector::Classification{Tier::fusion, d};
+        return TextCorrector::Classification { Tier::fusion, d };
     if (span.codes.size() >= 5 && d <= 0.2 && span.phoneticCodes == term.phoneticCodes)
-        return TextCorrector::Classification{Tier::nearMiss, d};
+        return TextCorrector::Classification { Tier::nearMiss, d };
     return std::nullopt;
 }
 
@@ -382,10 +387,14 @@ std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, co
 QString TextCorrector::tierRawValue(ReplacementTier tier)
 {
     switch (tier) {
-    case ReplacementTier::identity: return QStringLiteral("R0");
-    case ReplacementTier::nonWord: return QStringLiteral("R1");
-    case ReplacementTier::fusion: return QStringLiteral("R1F");
-    case ReplacementTier::nearMiss: return QStringLiteral("R2");
+    case ReplacementTier::identity:
+        return QStringLiteral("R0");
+    case ReplacementTier::nonWord:
+        return QStringLiteral("R1");
+    case ReplacementTier::fusion:
+        return QStringLiteral("R1F");
+    case ReplacementTier::nearMiss:
+        return QStringLiteral("R2");
     }
     return {};
 }
@@ -400,8 +409,8 @@ std::optional<TextCorrector::ReplacementTier> TextCorrector::tierFromRawValue(co
 
 const std::vector<TextCorrector::ReplacementTier>& TextCorrector::allTiers()
 {
-    static const std::vector<ReplacementTier> tiers{ReplacementTier::identity, ReplacementTier::nonWord,
-                                                    ReplacementTier::fusion, ReplacementTier::nearMiss};
+    static const std::vector<ReplacementTier> tiers { ReplacementTier::identity, ReplacementTier::nonWord,
+        ReplacementTier::fusion, ReplacementTier::nearMiss };
     return tiers;
 }
 
@@ -415,7 +424,7 @@ TextCorrector::Tokens TextCorrector::tokenize(const QString& text)
         const qsizetype at = bounds[g];
         if (Text::isWhitespace(Text::scalarAt(text, at))) {
             if (wordStart >= 0) {
-                out.tokens.push_back({text.mid(wsStart, wordStart - wsStart), text.mid(wordStart, at - wordStart)});
+                out.tokens.push_back({ text.mid(wsStart, wordStart - wsStart), text.mid(wordStart, at - wordStart) });
                 wordStart = -1;
                 wsStart = at;
             }
@@ -424,7 +433,7 @@ TextCorrector::Tokens TextCorrector::tokenize(const QString& text)
         }
     }
     if (wordStart >= 0)
-        out.tokens.push_back({text.mid(wsStart, wordStart - wsStart), text.mid(wordStart)});
+        out.tokens.push_back({ text.mid(wsStart, wordStart - wsStart), text.mid(wordStart) });
     else
         out.trailing = text.mid(wsStart);
     return out;
@@ -443,14 +452,15 @@ TextCorrector::WordParts TextCorrector::splitPunctuation(const QString& word)
         }
     }
     if (first < 0)
-        return {word, {}, {}};
-    return {word.left(first), word.mid(first, last - first), word.mid(last)};
+        return { word, {}, {} };
+    return { word.left(first), word.mid(first, last - first), word.mid(last) };
 }
 
 QString TextCorrector::normalizedKey(const QString& text)
 {
     // Below U+0250 every unit is a whole character, lower-cases to one unit and is already composed.
-    const bool simple = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x250 && c != QChar(0x130); });
+    const bool simple
+        = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x250 && c != QChar(0x130); });
     if (simple) {
         QString out;
         out.reserve(text.size());
@@ -477,7 +487,7 @@ QString TextCorrector::phoneticKey(const QString& key)
 {
     const QStringList chars = Text::graphemes(Text::nfc(key));
     const Codes codes = Text::graphemeCodes(key);
-    QHash<char32_t, QString> spelled{{U't', QStringLiteral("t")}, {U'i', QStringLiteral("i")}};
+    QHash<char32_t, QString> spelled { { U't', QStringLiteral("t") }, { U'i', QStringLiteral("i") } };
     for (size_t i = 0; i < codes.size() && qsizetype(i) < chars.size(); ++i)
         spelled.insert(codes[i], chars.at(qsizetype(i)));
     QString out;
@@ -502,8 +512,7 @@ bool TextCorrector::isFunctionWord(const QString& normalizedWord)
 }
 
 std::optional<TextCorrector::Classification> TextCorrector::classify(const QStringList& spanWords, const QString& term,
-                                                                     bool isAuto, bool codeContext,
-                                                                     const WordPredicate& isValidWord, double threshold)
+    bool isAuto, bool codeContext, const WordPredicate& isValidWord, double threshold)
 {
     std::vector<QString> keys;
     std::vector<Codes> keyCodes;
@@ -516,7 +525,7 @@ std::optional<TextCorrector::Classification> TextCorrector::classify(const QStri
 }
 
 QString TextCorrector::correct(const QString& text, const QStringList& dictionary, const QSet<QString>& autoTerms,
-                               const WordPredicate& isValidWord, bool codeContext, double threshold)
+    const WordPredicate& isValidWord, bool codeContext, double threshold)
 {
     if (dictionary.isEmpty())
         return text;
@@ -642,11 +651,11 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
             visitedBy[i] = termNumber;
             SpanInfo& span = spans[i];
             if (span.joined == termComposed) {
-                candidates.push_back({span.start, span.len, term, 0, ReplacementTier::identity});
+                candidates.push_back({ span.start, span.len, term, 0, ReplacementTier::identity });
                 return;
             }
             if (const auto c = classifyPrepared(span, info, termIsAuto, codeContext, isValidWord, threshold))
-                candidates.push_back({span.start, span.len, term, c->score, c->tier});
+                candidates.push_back({ span.start, span.len, term, c->score, c->tier });
         };
         for (size_t length = shortest; length <= longestLength && length < byLength.size(); ++length) {
             const double spanLength = double(length);
@@ -714,7 +723,7 @@ QString TextCorrector::dropRepeats(const QString& text)
     const Tokens tokenized = tokenize(text);
     if (tokenized.tokens.size() < 2)
         return text;
-    std::vector<Token> out{tokenized.tokens.front()};
+    std::vector<Token> out { tokenized.tokens.front() };
     for (size_t i = 1; i < tokenized.tokens.size(); ++i) {
         const Token& current = tokenized.tokens[i];
         Token& last = out.back();

@@ -16,7 +16,7 @@ public:
     TextCorrector() = delete;
 
     struct Token {
-        QString ws;   // whitespace in front of the word, possibly empty
+        QString ws; // whitespace in front of the word, possibly empty
         QString word; // a maximal run of non-whitespace characters, never empty
         bool operator==(const Token&) const = default;
     };
@@ -49,10 +49,9 @@ public:
     static const std::vector<ReplacementTier>& allTiers();
 
     static QString correct(const QString& text, const QStringList& dictionary, const QSet<QString>& autoTerms,
-                           const WordPredicate& isValidWord, bool codeContext, double threshold);
+        const WordPredicate& isValidWord, bool codeContext, double threshold);
     static std::optional<Classification> classify(const QStringList& spanWords, const QString& term, bool isAuto,
-                                                  bool codeContext, const WordPredicate& isValidWord,
-                                                  double threshold);
+        bool codeContext, const WordPredicate& isValidWord, double threshold);
 
     static QString dropRepeats(const QString& text);
     // Keys are phrase keys: the keys of one to three words joined by single spaces.

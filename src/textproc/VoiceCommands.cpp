@@ -17,27 +17,27 @@ const QHash<QString, Sym>& commandTable()
         QHash<QString, Sym> t;
         const auto add = [&](std::initializer_list<const char*> phrases, Kind kind, const QString& text) {
             for (const char* p : phrases)
-                t.insert(QString::fromUtf8(p), Sym{kind, text});
+                t.insert(QString::fromUtf8(p), Sym { kind, text });
         };
-        add({"punto", "full stop", "period"}, Kind::close, QStringLiteral("."));
-        add({"virgola", "comma"}, Kind::close, QStringLiteral(","));
-        add({"punto e virgola", "semicolon"}, Kind::close, QStringLiteral(";"));
-        add({"due punti", "colon"}, Kind::close, QStringLiteral(":"));
-        add({"punto interrogativo", "punto di domanda", "punto domanda", "question mark"}, Kind::close,
+        add({ "punto", "full stop", "period" }, Kind::close, QStringLiteral("."));
+        add({ "virgola", "comma" }, Kind::close, QStringLiteral(","));
+        add({ "punto e virgola", "semicolon" }, Kind::close, QStringLiteral(";"));
+        add({ "due punti", "colon" }, Kind::close, QStringLiteral(":"));
+        add({ "punto interrogativo", "punto di domanda", "punto domanda", "question mark" }, Kind::close,
             QStringLiteral("?"));
-        add({"punto esclamativo", "punto ammirativo", "exclamation mark", "exclamation point"}, Kind::close,
+        add({ "punto esclamativo", "punto ammirativo", "exclamation mark", "exclamation point" }, Kind::close,
             QStringLiteral("!"));
-        add({"chiusa parentesi", "chiudi parentesi", "parentesi chiusa", "close paren", "close parenthesis"},
+        add({ "chiusa parentesi", "chiudi parentesi", "parentesi chiusa", "close paren", "close parenthesis" },
             Kind::close, QStringLiteral(")"));
-        add({"aperta parentesi", "apri parentesi", "parentesi aperta", "open paren", "open parenthesis"}, Kind::open,
+        add({ "aperta parentesi", "apri parentesi", "parentesi aperta", "open paren", "open parenthesis" }, Kind::open,
             QStringLiteral("("));
-        add({"trattino", "lineetta", "dash", "hyphen"}, Kind::dash, QStringLiteral("-"));
-        add({"slash", "forward slash", "barra obliqua"}, Kind::slash, QStringLiteral("/"));
-        add({"backslash", "back slash"}, Kind::slash, QStringLiteral("\\"));
-        add({"chiocciola", "chioccio la", "at sign"}, Kind::slash, QStringLiteral("@"));
-        add({"a capo", "vai a capo", "nuova riga", "nuova linea", "new line", "newline"}, Kind::newline,
+        add({ "trattino", "lineetta", "dash", "hyphen" }, Kind::dash, QStringLiteral("-"));
+        add({ "slash", "forward slash", "barra obliqua" }, Kind::slash, QStringLiteral("/"));
+        add({ "backslash", "back slash" }, Kind::slash, QStringLiteral("\\"));
+        add({ "chiocciola", "chioccio la", "at sign" }, Kind::slash, QStringLiteral("@"));
+        add({ "a capo", "vai a capo", "nuova riga", "nuova linea", "new line", "newline" }, Kind::newline,
             QStringLiteral("\n"));
-        add({"nuovo paragrafo", "nuovo capoverso", "new paragraph"}, Kind::newline, QStringLiteral("\n\n"));
+        add({ "nuovo paragrafo", "nuovo capoverso", "new paragraph" }, Kind::newline, QStringLiteral("\n\n"));
         return t;
     }();
     return table;
@@ -45,11 +45,19 @@ const QHash<QString, Sym>& commandTable()
 
 const QSet<QString>& nounCommands()
 {
-    static const QSet<QString> set{
-        QStringLiteral("punto"),          QStringLiteral("virgola"),           QStringLiteral("punto e virgola"),
-        QStringLiteral("due punti"),      QStringLiteral("punto interrogativo"), QStringLiteral("punto di domanda"),
-        QStringLiteral("punto domanda"),  QStringLiteral("punto esclamativo"), QStringLiteral("punto ammirativo"),
-        QStringLiteral("trattino"),       QStringLiteral("lineetta"),          QStringLiteral("chiocciola"),
+    static const QSet<QString> set {
+        QStringLiteral("punto"),
+        QStringLiteral("virgola"),
+        QStringLiteral("punto e virgola"),
+        QStringLiteral("due punti"),
+        QStringLiteral("punto interrogativo"),
+        QStringLiteral("punto di domanda"),
+        QStringLiteral("punto domanda"),
+        QStringLiteral("punto esclamativo"),
+        QStringLiteral("punto ammirativo"),
+        QStringLiteral("trattino"),
+        QStringLiteral("lineetta"),
+        QStringLiteral("chiocciola"),
     };
     return set;
 }
@@ -103,7 +111,7 @@ std::vector<VoiceCommands::Tok> VoiceCommands::tokens(const QString& text, QStri
     std::vector<Tok> out;
     out.reserve(tokenized.tokens.size());
     for (const auto& t : tokenized.tokens)
-        out.push_back({t.ws, t.word});
+        out.push_back({ t.ws, t.word });
     if (trailing)
         *trailing = tokenized.trailing;
     return out;
@@ -116,15 +124,15 @@ QString VoiceCommands::commandKey(const QString& word)
 
 QString VoiceCommands::apply(const QString& text, const QString& language)
 {
-    static const QSet<QString> withCommands{QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("misto"),
-                                            QStringLiteral("auto")};
+    static const QSet<QString> withCommands { QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("misto"),
+        QStringLiteral("auto") };
     if (!withCommands.contains(language))
         return groupDigits(text);
     return groupDigits(applySymbols(applySelfCorrections(text)));
 }
 
-bool VoiceCommands::isNotCommand(const QString& phrase, const std::optional<QString>& previous,
-                                 const std::optional<QString>& next)
+bool VoiceCommands::isNotCommand(
+    const QString& phrase, const std::optional<QString>& previous, const std::optional<QString>& next)
 {
     if (nounCommands().contains(phrase) && previous && determiners().contains(*previous))
         return true;
@@ -174,7 +182,7 @@ QString VoiceCommands::applySymbols(const QString& text)
             }
         }
         if (!command) {
-            elements.push_back(Out{false, toks[size_t(j)].word, {}});
+            elements.push_back(Out { false, toks[size_t(j)].word, {} });
             if (keys[size_t(j)] == QStringLiteral("www")) {
                 addressMode = true;
                 plainCount = 0;
@@ -190,11 +198,11 @@ QString VoiceCommands::applySymbols(const QString& text)
         if (sym.kind == Kind::slash && sym.text == QStringLiteral("@")) {
             addressMode = true;
         } else if (sym.kind == Kind::close && sym.text == QStringLiteral(".") && addressMode && j + length < count) {
-            sym = Sym{Kind::slash, QStringLiteral(".")};
+            sym = Sym { Kind::slash, QStringLiteral(".") };
         } else {
             addressMode = false;
         }
-        elements.push_back(Out{true, {}, sym});
+        elements.push_back(Out { true, {}, sym });
         j += length;
     }
     if (!found)
@@ -249,9 +257,11 @@ QString VoiceCommands::groupDigits(const QString& text)
             if (!digits.isEmpty())
                 output.append(digits.join(QLatin1Char(' ')) + pendingSuffix);
         } else {
+            // Counted in digits, not UTF-16 units: a digit outside the BMP is one digit.
             QString joined = digits.join(QString());
-            if (joined.size() == 10 && joined.startsWith(QLatin1Char('3')))
-                joined = joined.left(3) + QLatin1Char(' ') + joined.mid(3, 3) + QLatin1Char(' ') + joined.mid(6);
+            if (digits.size() == 10 && digits.first() == QStringLiteral("3"))
+                joined = digits.mid(0, 3).join(QString()) + QLatin1Char(' ') + digits.mid(3, 3).join(QString())
+                    + QLatin1Char(' ') + digits.mid(6).join(QString());
             output.append(joined + pendingSuffix);
         }
         digits.clear();

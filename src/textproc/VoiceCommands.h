@@ -24,7 +24,7 @@ public:
     struct Out {
         bool isSym = false;
         QString word;
-        Sym sym{Sym::Kind::close, {}};
+        Sym sym { Sym::Kind::close, {} };
     };
     struct Target {
         int position;
@@ -33,19 +33,20 @@ public:
 
     static QString apply(const QString& text, const QString& language);
     static QString applySymbols(const QString& text);
-    static bool isNotCommand(const QString& phrase, const std::optional<QString>& previous,
-                             const std::optional<QString>& next);
+    static bool isNotCommand(
+        const QString& phrase, const std::optional<QString>& previous, const std::optional<QString>& next);
     static QString groupDigits(const QString& text);
     static QString commandKey(const QString& word);
 
     static QString applySelfCorrections(const QString& text);
-    static std::optional<Target> findCorrectionTarget(int start, const QStringList& words,
-                                                      const std::vector<bool>& removed);
+    static std::optional<Target> findCorrectionTarget(
+        int start, const QStringList& words, const std::vector<bool>& removed);
     // "day", "month", "time", "num", or empty for none.
     static QString wordKind(const QString& word);
     static bool isNumberWithUnit(const QString& word);
     static bool isSuperlativePair(const QString& a, const QString& b);
-    static bool isCapitalizedMidSentence(int position, const std::vector<Tok>& tokens, const std::vector<bool>& removed);
+    static bool isCapitalizedMidSentence(
+        int position, const std::vector<Tok>& tokens, const std::vector<bool>& removed);
 
     static std::vector<Tok> tokens(const QString& text, QString* trailing = nullptr);
 };

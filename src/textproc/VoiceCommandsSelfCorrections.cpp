@@ -19,25 +19,19 @@ QSet<QString> wordSet(const char* words)
 
 const std::vector<Cue>& immediateCues()
 {
-    static const std::vector<Cue> cues{{QStringLiteral("no"), QStringLiteral("aspetta")},
-                                       {QStringLiteral("in"), QStringLiteral("realta")},
-                                       {QStringLiteral("no"), QStringLiteral("anzi")},
-                                       {QStringLiteral("anzi"), QStringLiteral("no")},
-                                       {QStringLiteral("anzi")}};
+    static const std::vector<Cue> cues { { QStringLiteral("no"), QStringLiteral("aspetta") },
+        { QStringLiteral("in"), QStringLiteral("realta") }, { QStringLiteral("no"), QStringLiteral("anzi") },
+        { QStringLiteral("anzi"), QStringLiteral("no") }, { QStringLiteral("anzi") } };
     return cues;
 }
 
 const std::vector<Cue>& restartCues()
 {
-    static const std::vector<Cue> cues{{QStringLiteral("volevo"), QStringLiteral("dire")},
-                                       {QStringLiteral("cioe"), QStringLiteral("no")},
-                                       {QStringLiteral("nel"), QStringLiteral("senso")},
-                                       {QStringLiteral("i"), QStringLiteral("mean")},
-                                       {QStringLiteral("no"), QStringLiteral("aspetta")},
-                                       {QStringLiteral("no"), QStringLiteral("anzi")},
-                                       {QStringLiteral("anzi"), QStringLiteral("no")},
-                                       {QStringLiteral("anzi")},
-                                       {QStringLiteral("no")}};
+    static const std::vector<Cue> cues { { QStringLiteral("volevo"), QStringLiteral("dire") },
+        { QStringLiteral("cioe"), QStringLiteral("no") }, { QStringLiteral("nel"), QStringLiteral("senso") },
+        { QStringLiteral("i"), QStringLiteral("mean") }, { QStringLiteral("no"), QStringLiteral("aspetta") },
+        { QStringLiteral("no"), QStringLiteral("anzi") }, { QStringLiteral("anzi"), QStringLiteral("no") },
+        { QStringLiteral("anzi") }, { QStringLiteral("no") } };
     return cues;
 }
 
@@ -243,8 +237,8 @@ public:
 
 } // namespace
 
-std::optional<VoiceCommands::Target> VoiceCommands::findCorrectionTarget(int start, const QStringList& words,
-                                                                         const std::vector<bool>& removed)
+std::optional<VoiceCommands::Target> VoiceCommands::findCorrectionTarget(
+    int start, const QStringList& words, const std::vector<bool>& removed)
 {
     std::vector<int> skipped;
     const int count = int(words.size());
@@ -263,7 +257,7 @@ std::optional<VoiceCommands::Target> VoiceCommands::findCorrectionTarget(int sta
             continue;
         }
         if (skipped.size() >= 2)
-            return Target{p, skipped};
+            return Target { p, skipped };
         if (isHesitation(w)) {
             skipped.push_back(p);
             continue;
@@ -271,13 +265,13 @@ std::optional<VoiceCommands::Target> VoiceCommands::findCorrectionTarget(int sta
         if (isLeadInVerb(w) && p < count - 1) {
             const int next = nextKept(p);
             if (next < 0)
-                return Target{p, skipped};
+                return Target { p, skipped };
             if (!wordKind(words.at(next)).isEmpty()) {
                 skipped.push_back(p);
                 continue;
             }
         }
-        return Target{p, skipped};
+        return Target { p, skipped };
     }
     return std::nullopt;
 }
@@ -289,8 +283,8 @@ bool VoiceCommands::isNumberWithUnit(const QString& word)
         return false;
     qsizetype i = 0;
     while (i < chars.size()
-           && (Text::isNumber(chars.at(i)) || chars.at(i) == QStringLiteral(":") || chars.at(i) == QStringLiteral(",")
-               || chars.at(i) == QStringLiteral(".")))
+        && (Text::isNumber(chars.at(i)) || chars.at(i) == QStringLiteral(":") || chars.at(i) == QStringLiteral(",")
+            || chars.at(i) == QStringLiteral(".")))
         ++i;
     const qsizetype rest = chars.size() - i;
     if (rest < 1 || rest > 4)
@@ -306,8 +300,8 @@ QString VoiceCommands::wordKind(const QString& word)
     static const QSet<QString> days = wordSet("lunedi martedi mercoledi giovedi venerdi sabato domenica");
     static const QSet<QString> months
         = wordSet("gennaio febbraio marzo aprile maggio giugno luglio agosto settembre ottobre novembre dicembre");
-    static const QSet<QString> times
-        = wordSet("oggi domani dopodomani ieri altroieri stamattina stasera stanotte stamane pomeriggio mattina sera notte");
+    static const QSet<QString> times = wordSet(
+        "oggi domani dopodomani ieri altroieri stamattina stasera stanotte stamane pomeriggio mattina sera notte");
     static const QSet<QString> numbers
         = wordSet("zero uno una due tre quattro cinque sei sette otto nove dieci undici dodici tredici quattordici "
                   "quindici sedici diciassette diciotto diciannove venti trenta quaranta cinquanta sessanta settanta "
@@ -339,8 +333,8 @@ bool VoiceCommands::isSuperlativePair(const QString& a, const QString& b)
 {
     if (a == b)
         return false;
-    static const QStringList endings{QStringLiteral("issimo"), QStringLiteral("issima"), QStringLiteral("issimi"),
-                                     QStringLiteral("issime")};
+    static const QStringList endings { QStringLiteral("issimo"), QStringLiteral("issima"), QStringLiteral("issimi"),
+        QStringLiteral("issime") };
     const auto check = [&](const QString& x, const QString& y) {
         for (const QString& ending : endings) {
             if (!y.endsWith(ending))
@@ -358,8 +352,8 @@ bool VoiceCommands::isSuperlativePair(const QString& a, const QString& b)
     return check(a, b) || check(b, a);
 }
 
-bool VoiceCommands::isCapitalizedMidSentence(int position, const std::vector<Tok>& tokens,
-                                             const std::vector<bool>& removed)
+bool VoiceCommands::isCapitalizedMidSentence(
+    int position, const std::vector<Tok>& tokens, const std::vector<bool>& removed)
 {
     if (position <= 0 || position >= int(tokens.size()))
         return false;
@@ -395,8 +389,8 @@ QString VoiceCommands::applySelfCorrections(const QString& text)
             if (scan.matches(cue, f))
                 next = scan.restart(f, cue, false);
         }
-        if (!next && scan.matches({QStringLiteral("scusa")}, f))
-            next = scan.restart(f, {QStringLiteral("scusa")}, true);
+        if (!next && scan.matches({ QStringLiteral("scusa") }, f))
+            next = scan.restart(f, { QStringLiteral("scusa") }, true);
         f = next ? *next : f + 1;
     }
     if (!scan.changed)

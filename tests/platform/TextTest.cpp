@@ -12,14 +12,14 @@ TEST(Text, GraphemesAndCounts)
         qsizetype count;
     };
     const Case cases[] = {
-        {"ascii", QStringLiteral("abc"), 3},
-        {"combining mark", QStringLiteral("e\u0301a"), 2},
-        {"CR LF is one", QStringLiteral("a\r\nb"), 3},
-        {"flag", QString::fromUtf8("🇮🇹!"), 2},
-        {"family emoji", QString::fromUtf8("👨‍👩‍👧"), 1},
-        {"outside the BMP", QString::fromUtf8("𝐀𝐁"), 2},
-        {"hebrew with points", QString::fromUtf8("שָׁלוֹם"), 4},
-        {"empty", QString(), 0},
+        { "ascii", QStringLiteral("abc"), 3 },
+        { "combining mark", QStringLiteral("e\u0301a"), 2 },
+        { "CR LF is one", QStringLiteral("a\r\nb"), 3 },
+        { "flag", QString::fromUtf8("🇮🇹!"), 2 },
+        { "family emoji", QString::fromUtf8("👨‍👩‍👧"), 1 },
+        { "outside the BMP", QString::fromUtf8("𝐀𝐁"), 2 },
+        { "hebrew with points", QString::fromUtf8("שָׁלוֹם"), 4 },
+        { "empty", QString(), 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -38,11 +38,21 @@ TEST(Text, PropertiesOfCharacters)
         bool letter, number, space, upper;
     };
     const Case cases[] = {
-        {"a", true, false, false, false},  {"É", true, false, false, true},  {"ß", true, false, false, false},
-        {"İ", true, false, false, true},   {"ǅ", true, false, false, false}, {"𝐀", true, false, false, true},
-        {"٣", false, true, false, false},  {"½", false, true, false, false}, {"²", false, true, false, false},
-        {"Ⅻ", true, true, false, true},    {"\u00A0", false, false, true, false}, {"\u2028", false, false, true, false},
-        {"'", false, false, false, false}, {"🎉", false, false, false, false}, {"ש", true, false, false, false},
+        { "a", true, false, false, false },
+        { "É", true, false, false, true },
+        { "ß", true, false, false, false },
+        { "İ", true, false, false, true },
+        { "ǅ", true, false, false, false },
+        { "𝐀", true, false, false, true },
+        { "٣", false, true, false, false },
+        { "½", false, true, false, false },
+        { "²", false, true, false, false },
+        { "Ⅻ", true, true, false, true },
+        { "\u00A0", false, false, true, false },
+        { "\u2028", false, false, true, false },
+        { "'", false, false, false, false },
+        { "🎉", false, false, false, false },
+        { "ש", true, false, false, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.character);
@@ -66,7 +76,7 @@ TEST(Text, CaseMappingFoldingAndNormalisation)
     EXPECT_EQ(Text::nfd(QStringLiteral("\u00E9")), QStringLiteral("e\u0301"));
     EXPECT_EQ(Text::trimWhitespace(QStringLiteral("\u2028 a b\u00A0\n")), QStringLiteral("a b"));
     EXPECT_EQ(Text::trimSpacesAndTabs(QStringLiteral("\t a \n")), QStringLiteral("a \n"));
-    EXPECT_EQ(Text::splitOnWhitespace(QStringLiteral(" a\u3000b\nc ")), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(Text::splitOnWhitespace(QStringLiteral(" a\u3000b\nc ")), (QStringList { "a", "b", "c" }));
 }
 
 TEST(Text, Utf16Offsets)

@@ -19,13 +19,14 @@ TEST(DictionaryTerms, CombinedListAndAutomaticOnlySet)
         QSet<QString> autoOnly;
     };
     const Case cases[] = {
-        {"nothing", {}, {}, {}, {}, {}, {}, {}},
-        {"user term hides the automatic one", {"Kubernetes"}, {}, {}, {}, {"kubernetes", "Qdrant"},
-         {"Kubernetes", "Qdrant"}, {"qdrant"}},
-        {"team spelling wins", {}, {"FastAPI"}, {}, {}, {"fastapi"}, {"FastAPI"}, {}},
-        {"two automatic spellings", {}, {}, {}, {}, {"Figma", "figma"}, {"Figma"}, {"figma"}},
-        {"pack terms", {}, {}, {"Qdrant"}, {"qdrant"}, {"Qdrant", "Weaviate"}, {"Qdrant", "Weaviate"}, {"weaviate"}},
-        {"dotted capital and ß", {"İzmir"}, {}, {}, {}, {"i̇zmir", "Straße"}, {"İzmir", "Straße"}, {"straße"}},
+        { "nothing", {}, {}, {}, {}, {}, {}, {} },
+        { "user term hides the automatic one", { "Kubernetes" }, {}, {}, {}, { "kubernetes", "Qdrant" },
+            { "Kubernetes", "Qdrant" }, { "qdrant" } },
+        { "team spelling wins", {}, { "FastAPI" }, {}, {}, { "fastapi" }, { "FastAPI" }, {} },
+        { "two automatic spellings", {}, {}, {}, {}, { "Figma", "figma" }, { "Figma" }, { "figma" } },
+        { "pack terms", {}, {}, { "Qdrant" }, { "qdrant" }, { "Qdrant", "Weaviate" }, { "Qdrant", "Weaviate" },
+            { "weaviate" } },
+        { "dotted capital and ß", { "İzmir" }, {}, {}, {}, { "i̇zmir", "Straße" }, { "İzmir", "Straße" }, { "straße" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -38,14 +39,14 @@ TEST(DictionaryTerms, StorageIsScopedByAccount)
 {
     UserDefaults defaults(QDir(testHome()).filePath(QStringLiteral("defaults-test.json")));
     EXPECT_EQ(DictionaryTerms::scopedKey(QStringLiteral("autoDictionary"), QStringLiteral("anon")),
-              QStringLiteral("autoDictionary"));
+        QStringLiteral("autoDictionary"));
     EXPECT_EQ(DictionaryTerms::scopedKey(QStringLiteral("emergingTerms"), QStringLiteral("u1234")),
-              QStringLiteral("emergingTerms.u1234"));
-    DictionaryTerms::setAutoDictionaryTerms(defaults, QStringLiteral("u1234"), {"b", "a"});
-    DictionaryTerms::setEmergingTermList(defaults, QStringLiteral("anon"), {"x"});
-    EXPECT_EQ(DictionaryTerms::autoDictionaryTerms(defaults, QStringLiteral("u1234")), (QStringList{"b", "a"}));
+        QStringLiteral("emergingTerms.u1234"));
+    DictionaryTerms::setAutoDictionaryTerms(defaults, QStringLiteral("u1234"), { "b", "a" });
+    DictionaryTerms::setEmergingTermList(defaults, QStringLiteral("anon"), { "x" });
+    EXPECT_EQ(DictionaryTerms::autoDictionaryTerms(defaults, QStringLiteral("u1234")), (QStringList { "b", "a" }));
     EXPECT_TRUE(DictionaryTerms::autoDictionaryTerms(defaults, QStringLiteral("anon")).isEmpty());
-    EXPECT_EQ(DictionaryTerms::emergingTermList(defaults, QStringLiteral("anon")), QStringList{"x"});
+    EXPECT_EQ(DictionaryTerms::emergingTermList(defaults, QStringLiteral("anon")), QStringList { "x" });
     defaults.set(QStringLiteral("autoDictionary"), 42);
     EXPECT_TRUE(DictionaryTerms::autoDictionaryTerms(defaults, QStringLiteral("anon")).isEmpty());
 }

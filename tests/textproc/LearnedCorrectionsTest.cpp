@@ -24,7 +24,7 @@ QString ago(int days)
 
 Rule rule(const QString& from, const QString& to, qint64 hits, const QString& last)
 {
-    return Rule{from, to, hits, last, {}, {}, {}, {}, {}, {}};
+    return Rule { from, to, hits, last, {}, {}, {}, {}, {}, {} };
 }
 
 LearnedCorrections::WordTest commonWords(int* calls = nullptr)
@@ -32,15 +32,16 @@ LearnedCorrections::WordTest commonWords(int* calls = nullptr)
     return [calls](const QString& w) {
         if (calls)
             ++*calls;
-        static const QSet<QString> words{"casa", "cassa", "milano", "a", "vado", "domani", "roma", "nord", "perché"};
+        static const QSet<QString> words { "casa", "cassa", "milano", "a", "vado", "domani", "roma", "nord", "perché" };
         return words.contains(w);
     };
 }
 
 QString freshFile()
 {
-    return QDir(testHome()).filePath(QStringLiteral("users/%1/learned-corrections.json")
-                                         .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    return QDir(testHome())
+        .filePath(QStringLiteral("users/%1/learned-corrections.json")
+                      .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
 }
 
 QByteArray fileBytes(const QString& path)
@@ -63,7 +64,7 @@ TEST(LearnedCorrections, FileIsWrittenByteForByte)
     const QString file = freshFile();
     {
         std::lock_guard guard(LearnedCorrections::lock());
-        LearnedCorrections::save({full, plain}, file);
+        LearnedCorrections::save({ full, plain }, file);
     }
     const QByteArray expected = "[\n"
                                 "  {\n"
@@ -87,7 +88,7 @@ TEST(LearnedCorrections, FileIsWrittenByteForByte)
                                 "]";
     EXPECT_EQ(fileBytes(file), expected);
     const auto decoded = LearnedCorrections::decode(expected);
-    EXPECT_EQ(decoded.rules, (std::vector<Rule>{full, plain}));
+    EXPECT_EQ(decoded.rules, (std::vector<Rule> { full, plain }));
 }
 
 TEST(LearnedCorrections, DecodingSkipsOnlyWhatIsMalformed)
@@ -100,19 +101,19 @@ TEST(LearnedCorrections, DecodingSkipsOnlyWhatIsMalformed)
         int skipped;
     };
     const Case cases[] = {
-        {"empty array", "[]", 0, false, 0},
-        {"truncated", "[{\"from\":\"a\",", 0, true, 0},
-        {"object at the top", "{}", 0, true, 0},
-        {"one malformed element among good ones",
-         "[{\"from\":\"a\",\"to\":\"b\",\"hits\":1,\"last\":\"x\"},{\"from\":\"c\"},"
-         "{\"from\":\"d\",\"to\":\"e\",\"hits\":2,\"last\":\"y\"}]",
-         2, false, 1},
-        {"fractional hits", "[{\"from\":\"a\",\"to\":\"b\",\"hits\":1.5,\"last\":\"x\"}]", 0, false, 1},
-        {"optional of the wrong type", "[{\"from\":\"a\",\"to\":\"b\",\"hits\":1,\"last\":\"x\",\"cap\":\"yes\"}]", 0,
-         false, 1},
-        {"unknown keys and nulls ignored",
-         "[{\"from\":\"a\",\"to\":\"b\",\"hits\":1,\"last\":\"x\",\"colour\":3,\"off\":null}]", 1, false, 0},
-        {"element that is no object", "[3, \"x\"]", 0, false, 2},
+        { "empty array", "[]", 0, false, 0 },
+        { "truncated", "[{\"from\":\"a\",", 0, true, 0 },
+        { "object at the top", "{}", 0, true, 0 },
+        { "one malformed element among good ones",
+            "[{\"from\":\"a\",\"to\":\"b\",\"hits\":1,\"last\":\"x\"},{\"from\":\"c\"},"
+            "{\"from\":\"d\",\"to\":\"e\",\"hits\":2,\"last\":\"y\"}]",
+            2, false, 1 },
+        { "fractional hits", "[{\"from\":\"a\",\"to\":\"b\",\"hits\":1.5,\"last\":\"x\"}]", 0, false, 1 },
+        { "optional of the wrong type", "[{\"from\":\"a\",\"to\":\"b\",\"hits\":1,\"last\":\"x\",\"cap\":\"yes\"}]", 0,
+            false, 1 },
+        { "unknown keys and nulls ignored",
+            "[{\"from\":\"a\",\"to\":\"b\",\"hits\":1,\"last\":\"x\",\"colour\":3,\"off\":null}]", 1, false, 0 },
+        { "element that is no object", "[3, \"x\"]", 0, false, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,8 +132,8 @@ TEST(LearnedCorrections, UnreadableFileIsKeptAsideBeforeTheFirstSave)
         size_t readRules;
     };
     const Case cases[] = {
-        {"truncated file", "[{\"from\":\"a\",", 0},
-        {"one bad element", "[{\"from\":\"a\",\"to\":\"b\",\"hits\":1,\"last\":\"x\"},{\"from\":3}]", 1},
+        { "truncated file", "[{\"from\":\"a\",", 0 },
+        { "one bad element", "[{\"from\":\"a\",\"to\":\"b\",\"hits\":1,\"last\":\"x\"},{\"from\":3}]", 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,13 +144,13 @@ TEST(LearnedCorrections, UnreadableFileIsKeptAsideBeforeTheFirstSave)
         EXPECT_EQ(rules.size(), c.readRules);
         rules.push_back(rule("milanno", "Milano", 1, "2025-03-14T09:26:53Z"));
         LearnedCorrections::save(rules, file);
-        const QStringList kept = QFileInfo(file).dir().entryList({"learned-corrections.json.bad-*"}, QDir::Files);
+        const QStringList kept = QFileInfo(file).dir().entryList({ "learned-corrections.json.bad-*" }, QDir::Files);
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(fileBytes(QFileInfo(file).dir().filePath(kept.first())), c.content);
         EXPECT_EQ(LearnedCorrections::decode(fileBytes(file)).rules, rules);
         // Later saves write over the new file; nothing more is kept aside.
         LearnedCorrections::save(rules, file);
-        EXPECT_EQ(QFileInfo(file).dir().entryList({"learned-corrections.json.bad-*"}, QDir::Files).size(), 1);
+        EXPECT_EQ(QFileInfo(file).dir().entryList({ "learned-corrections.json.bad-*" }, QDir::Files).size(), 1);
     }
 }
 
@@ -158,9 +159,9 @@ TEST(LearnedCorrections, MissingFileReadsEmptyAndTheFirstSaveCreatesIt)
     const QString file = freshFile();
     std::lock_guard guard(LearnedCorrections::lock());
     EXPECT_TRUE(LearnedCorrections::cachedRules(file).empty());
-    LearnedCorrections::save({rule("a", "b", 1, "x")}, file);
+    LearnedCorrections::save({ rule("a", "b", 1, "x") }, file);
     EXPECT_TRUE(QFile::exists(file));
-    EXPECT_TRUE(QFileInfo(file).dir().entryList({"*.bad-*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QFileInfo(file).dir().entryList({ "*.bad-*" }, QDir::Files).isEmpty());
 }
 
 TEST(LearnedCorrections, FailedSaveIsLoggedAndTheCacheKeepsTheRules)
@@ -170,7 +171,7 @@ TEST(LearnedCorrections, FailedSaveIsLoggedAndTheCacheKeepsTheRules)
     const QString file = blocker + QStringLiteral("/learned-corrections.json");
     {
         std::lock_guard guard(LearnedCorrections::lock());
-        LearnedCorrections::save({rule("a", "b", 1, "x")}, file);
+        LearnedCorrections::save({ rule("a", "b", 1, "x") }, file);
     }
     EXPECT_EQ(LearnedCorrections::loadRules(file).size(), 1u);
     qv::flushLog();
@@ -193,16 +194,16 @@ TEST(LearnedCorrections, ActiveTestAndThreshold)
     Rule redictated = rule("milanno", "milano", 1, ago(1));
     redictated.redict = 1;
     const Case cases[] = {
-        {"three hits, 121 days", rule("milanno", "milano", 3, ago(121)), false},
-        {"four hits never expire", rule("milanno", "milano", 4, ago(121)), true},
-        {"unparsable last never expires", rule("milanno", "milano", 1, "yesterday"), true},
-        {"switched off", off, false},
-        {"no hits", rule("milanno", "milano", 0, ago(1)), false},
-        {"capitalised non-word needs two", capitalised, false},
-        {"explicit correction needs one", explicitCap, true},
-        {"re-dictated only needs one more", redictated, false},
-        {"common words need two", rule("casa", "cassa", 1, ago(1)), false},
-        {"common words with two", rule("casa", "cassa", 2, ago(1)), true},
+        { "three hits, 121 days", rule("milanno", "milano", 3, ago(121)), false },
+        { "four hits never expire", rule("milanno", "milano", 4, ago(121)), true },
+        { "unparsable last never expires", rule("milanno", "milano", 1, "yesterday"), true },
+        { "switched off", off, false },
+        { "no hits", rule("milanno", "milano", 0, ago(1)), false },
+        { "capitalised non-word needs two", capitalised, false },
+        { "explicit correction needs one", explicitCap, true },
+        { "re-dictated only needs one more", redictated, false },
+        { "common words need two", rule("casa", "cassa", 1, ago(1)), false },
+        { "common words with two", rule("casa", "cassa", 2, ago(1)), true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,9 +222,13 @@ TEST(LearnedCorrections, ActiveRulesBuildsBothMapsOncePerSignature)
 {
     const QString file = freshFile();
     Rule roma = rule("romma", "Roma", 2, ago(1));
-    const std::vector<Rule> rules{
-        rule("milanno", "Milano", 2, ago(1)), rule("casa", "cassa", 2, ago(1)), rule("perke", "perché", 1, ago(1)),
-        rule("kubernetis", "kubernetes", 1, ago(1)), rule("torinno", "torino", 2, ago(1)), roma,
+    const std::vector<Rule> rules {
+        rule("milanno", "Milano", 2, ago(1)),
+        rule("casa", "cassa", 2, ago(1)),
+        rule("perke", "perché", 1, ago(1)),
+        rule("kubernetis", "kubernetes", 1, ago(1)),
+        rule("torinno", "torino", 2, ago(1)),
+        roma,
         rule("qdrnt", "Qdrant", 2, ago(1)),
     };
     {
@@ -233,19 +238,19 @@ TEST(LearnedCorrections, ActiveRulesBuildsBothMapsOncePerSignature)
     int calls = 0;
     LearnedCorrections::Context context;
     context.file = file;
-    context.userTerms = {QStringLiteral("Torinno")};
-    context.teamTerms = {QStringLiteral("Milano")};
+    context.userTerms = { QStringLiteral("Torinno") };
+    context.teamTerms = { QStringLiteral("Milano") };
     context.isCommonWord = commonWords(&calls);
-    context.recognitionTargets = [] { return QStringList{QStringLiteral("Roma")}; };
+    context.recognitionTargets = [] { return QStringList { QStringLiteral("Roma") }; };
     context.now = kNow;
 
     const auto built = LearnedCorrections::activeRules(context);
-    const QHash<QString, QString> map{{"milanno", "Milano"}, {"casa", "cassa"},       {"perke", "perché"},
-                                      {"kubernetis", "kubernetes"}, {"romma", "Roma"}, {"qdrnt", "Qdrant"}};
+    const QHash<QString, QString> map { { "milanno", "Milano" }, { "casa", "cassa" }, { "perke", "perché" },
+        { "kubernetis", "kubernetes" }, { "romma", "Roma" }, { "qdrnt", "Qdrant" } };
     EXPECT_EQ(built.map, map);
     // Known targets (a dictionary key, a recognition correction) and plain lower-case words go anywhere;
     // ordinary-word forms and unknown capitalised targets stay whole-text only.
-    const QHash<QString, QString> anywhere{{"milanno", "Milano"}, {"perke", "perché"}, {"romma", "Roma"}};
+    const QHash<QString, QString> anywhere { { "milanno", "Milano" }, { "perke", "perché" }, { "romma", "Roma" } };
     EXPECT_EQ(built.anywhere, anywhere);
 
     const int callsAfterBuild = calls;
@@ -263,10 +268,10 @@ TEST(LearnedCorrections, ActiveRulesBuildsBothMapsOncePerSignature)
     EXPECT_GT(calls, callsBeforeMidnight) << "a new UTC day rebuilds";
 
     context.historyEnabled = false;
-    EXPECT_EQ(LearnedCorrections::activeRules(context), LearnedCorrections::Rules{});
+    EXPECT_EQ(LearnedCorrections::activeRules(context), LearnedCorrections::Rules {});
     context.historyEnabled = true;
     context.localDataStorageEnabled = false;
-    EXPECT_EQ(LearnedCorrections::activeRules(context), LearnedCorrections::Rules{});
+    EXPECT_EQ(LearnedCorrections::activeRules(context), LearnedCorrections::Rules {});
 }
 
 TEST(LearnedCorrections, RecentRulesAndWrongForms)
@@ -274,11 +279,15 @@ TEST(LearnedCorrections, RecentRulesAndWrongForms)
     const QString file = freshFile();
     Rule off = rule("spento", "acceso", 5, ago(1));
     off.off = true;
-    const std::vector<Rule> rules{
-        rule("vecchia", "old", 3, ago(121)),    rule("vecchissima", "older", 4, ago(121)),
-        rule("ieri", "yesterday", 9, "yesterday"), off,
-        rule("uno", "one", 1, ago(3)),          rule("due", "two", 5, ago(2)),
-        rule("tre", "three", 5, ago(1)),        rule("quattro", "four", 2, ago(1)),
+    const std::vector<Rule> rules {
+        rule("vecchia", "old", 3, ago(121)),
+        rule("vecchissima", "older", 4, ago(121)),
+        rule("ieri", "yesterday", 9, "yesterday"),
+        off,
+        rule("uno", "one", 1, ago(3)),
+        rule("due", "two", 5, ago(2)),
+        rule("tre", "three", 5, ago(1)),
+        rule("quattro", "four", 2, ago(1)),
     };
     {
         std::lock_guard guard(LearnedCorrections::lock());
@@ -289,9 +298,9 @@ TEST(LearnedCorrections, RecentRulesAndWrongForms)
     context.isCommonWord = commonWords();
     context.now = kNow;
     // In force first (more hits, then the later change), then the rules not yet in force.
-    EXPECT_EQ(LearnedCorrections::recentRules(context), (QStringList{"three", "two", "four", "one"}));
+    EXPECT_EQ(LearnedCorrections::recentRules(context), (QStringList { "three", "two", "four", "one" }));
     EXPECT_EQ(LearnedCorrections::wrongForms(file),
-              (QSet<QString>{"vecchia", "vecchissima", "ieri", "spento", "uno", "due", "tre", "quattro"}));
+        (QSet<QString> { "vecchia", "vecchissima", "ieri", "spento", "uno", "due", "tre", "quattro" }));
     context.historyEnabled = false;
     EXPECT_TRUE(LearnedCorrections::recentRules(context).isEmpty());
 }
@@ -301,7 +310,7 @@ TEST(LearnedCorrections, ResetDeletesTheFileUnderTheLock)
     const QString file = freshFile();
     {
         std::lock_guard guard(LearnedCorrections::lock());
-        LearnedCorrections::save({rule("milanno", "milano", 1, ago(1))}, file);
+        LearnedCorrections::save({ rule("milanno", "milano", 1, ago(1)) }, file);
     }
     bool called = false;
     LearnedCorrections::reset(file, [&] {
@@ -314,15 +323,15 @@ TEST(LearnedCorrections, ResetDeletesTheFileUnderTheLock)
     context.file = file;
     context.isCommonWord = commonWords();
     context.now = kNow;
-    EXPECT_EQ(LearnedCorrections::activeRules(context), LearnedCorrections::Rules{});
+    EXPECT_EQ(LearnedCorrections::activeRules(context), LearnedCorrections::Rules {});
 }
 
 TEST(LearnedCorrections, Apply)
 {
     LearnedCorrections::Rules rules;
-    rules.map = {{"milanno", "Milano"}, {"casa", "cassa"},    {"roma nord", "Roma Nord"}, {"a", "ah"},
-                 {"strasse", "straße"}, {"milanno domani", "Milano domani"}, {"istanbul", "istanbul"}};
-    rules.anywhere = {{"milanno", "Milano"}, {"milanno domani", "Milano Domani"}};
+    rules.map = { { "milanno", "Milano" }, { "casa", "cassa" }, { "roma nord", "Roma Nord" }, { "a", "ah" },
+        { "strasse", "straße" }, { "milanno domani", "Milano domani" }, { "istanbul", "istanbul" } };
+    rules.anywhere = { { "milanno", "Milano" }, { "milanno domani", "Milano Domani" } };
     struct Case {
         const char* name;
         const char* text;
@@ -331,31 +340,31 @@ TEST(LearnedCorrections, Apply)
         const char* expected;
     };
     const Case cases[] = {
-        {"whole text keeps punctuation", "milanno.", true, true, "Milano."},
-        {"all capitals", "MILANNO!", true, true, "MILANO!"},
-        {"first capital raised", "Casa.", true, true, "Cassa."},
-        {"stored capital kept", "milanno", true, true, "Milano"},
-        {"closing quote kept balanced", "«roma», nord", true, true, "«Roma Nord»"},
-        {"closing quote already after", "«roma nord»", true, true, "«Roma Nord»"},
-        {"one-letter capital", "A.", true, true, "Ah."},
-        {"full upper-case mapping", "STRASSE", true, true, "STRASSE"},
-        {"whole match off", "milanno.", true, false, "Milano."},
-        {"whole match off, map-only rule", "Casa.", true, false, "Casa."},
-        {"anywhere off", "vado a milanno, domani", false, true, "vado a milanno, domani"},
-        {"inside a text", "vado a milanno, domani", true, true, "vado a Milano, domani"},
-        {"longer run first", "a milanno domani", true, true, "a Milano Domani"},
-        {"pure punctuation", "...", true, true, "..."},
-        {"empty", "", true, true, ""},
-        {"dotted capital", "İSTANBUL", true, true, "İSTANBUL"},
+        { "whole text keeps punctuation", "milanno.", true, true, "Milano." },
+        { "all capitals", "MILANNO!", true, true, "MILANO!" },
+        { "first capital raised", "Casa.", true, true, "Cassa." },
+        { "stored capital kept", "milanno", true, true, "Milano" },
+        { "closing quote kept balanced", "«roma», nord", true, true, "«Roma Nord»" },
+        { "closing quote already after", "«roma nord»", true, true, "«Roma Nord»" },
+        { "one-letter capital", "A.", true, true, "Ah." },
+        { "full upper-case mapping", "STRASSE", true, true, "STRASSE" },
+        { "whole match off", "milanno.", true, false, "Milano." },
+        { "whole match off, map-only rule", "Casa.", true, false, "Casa." },
+        { "anywhere off", "vado a milanno, domani", false, true, "vado a milanno, domani" },
+        { "inside a text", "vado a milanno, domani", true, true, "vado a Milano, domani" },
+        { "longer run first", "a milanno domani", true, true, "a Milano Domani" },
+        { "pure punctuation", "...", true, true, "..." },
+        { "empty", "", true, true, "" },
+        { "dotted capital", "İSTANBUL", true, true, "İSTANBUL" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LearnedCorrections::apply(QString::fromUtf8(c.text), rules, c.useAnywhere, c.wholeMatch),
-                  QString::fromUtf8(c.expected));
+            QString::fromUtf8(c.expected));
     }
-    EXPECT_EQ(LearnedCorrections::apply(QStringLiteral("milanno"), LearnedCorrections::Rules{{}, {{"milanno", "X"}}},
-                                        true, true),
-              QStringLiteral("milanno"));
+    EXPECT_EQ(LearnedCorrections::apply(
+                  QStringLiteral("milanno"), LearnedCorrections::Rules { {}, { { "milanno", "X" } } }, true, true),
+        QStringLiteral("milanno"));
 }
 
 TEST(LearnedCorrections, WordsAndKeyPhrases)
@@ -363,7 +372,7 @@ TEST(LearnedCorrections, WordsAndKeyPhrases)
     const auto words = LearnedCorrections::words(QStringLiteral("  a  b  "));
     ASSERT_EQ(words.size(), 2u);
     EXPECT_EQ(LearnedCorrections::makeWord(QStringLiteral("l'anno,")),
-              (LearnedCorrections::Word{"l'anno,", "l'anno", "lanno"}));
+        (LearnedCorrections::Word { "l'anno,", "l'anno", "lanno" }));
     EXPECT_EQ(LearnedCorrections::makeWord(QStringLiteral("(e-mail)"))->key, QStringLiteral("email"));
     EXPECT_EQ(LearnedCorrections::makeWord(QStringLiteral("2024"))->key, QStringLiteral("2024"));
     EXPECT_FALSE(LearnedCorrections::makeWord(QStringLiteral("—")).has_value());
@@ -374,5 +383,5 @@ TEST(LearnedCorrections, WordsAndKeyPhrases)
     EXPECT_TRUE(LearnedCorrections::hasUnknownWord(QStringLiteral("casa milanno"), commonWords()));
     EXPECT_FALSE(LearnedCorrections::parseInternetDate(QStringLiteral("2025-03-14")).has_value());
     EXPECT_EQ(LearnedCorrections::parseInternetDate(QStringLiteral("2025-03-14T10:26:53+01:00")),
-              QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC));
+        QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC));
 }

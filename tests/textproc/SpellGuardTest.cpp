@@ -12,10 +12,10 @@
 namespace {
 std::shared_ptr<FakeSpellChecker> fakeChecker()
 {
-    return std::make_shared<FakeSpellChecker>(QHash<QString, QSet<QString>>{
-        {"it_IT", {"acqua", "casa", "azienda", "perché"}},
-        {"en_GB", {"water", "house"}},
-        {"en_US", {"water", "house", "color"}},
+    return std::make_shared<FakeSpellChecker>(QHash<QString, QSet<QString>> {
+        { "it_IT", { "acqua", "casa", "azienda", "perché" } },
+        { "en_GB", { "water", "house" } },
+        { "en_US", { "water", "house", "color" } },
     });
 }
 } // namespace
@@ -27,10 +27,18 @@ TEST(SpellGuard, WordKeys)
         std::optional<QString> key;
     };
     const Case cases[] = {
-        {"dell'acqua", "acqua"}, {"dell\u2019acqua", "acqua"}, {"l'", "l"},           {"'", std::nullopt},
-        {"covid19", std::nullopt}, {"e-mail", std::nullopt},   {"node.js", std::nullopt}, {"", std::nullopt},
-        {"È", "è"},              {"Perche\u0301", "perché"},  {"İ", "i\u0307"} /* dotted capital: i + dot */,
-        {"👍", std::nullopt},
+        { "dell'acqua", "acqua" },
+        { "dell\u2019acqua", "acqua" },
+        { "l'", "l" },
+        { "'", std::nullopt },
+        { "covid19", std::nullopt },
+        { "e-mail", std::nullopt },
+        { "node.js", std::nullopt },
+        { "", std::nullopt },
+        { "È", "è" },
+        { "Perche\u0301", "perché" },
+        { "İ", "i\u0307" } /* dotted capital: i + dot */,
+        { "👍", std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
@@ -56,17 +64,22 @@ TEST(SpellGuard, VerdictsAndCaches)
         bool known;
     };
     const Case cases[] = {
-        {"È", "it", true},          {"È", "en", false},        {"dell\u2019acqua", "it", true},
-        {"DELL'ACQUA", "it", true}, {"covid19", "it", false},  {"Water", "en", true},
-        {"color", "en", false},     {"perche\u0301", "it", true}, {"x", "it", false},
+        { "È", "it", true },
+        { "È", "en", false },
+        { "dell\u2019acqua", "it", true },
+        { "DELL'ACQUA", "it", true },
+        { "covid19", "it", false },
+        { "Water", "en", true },
+        { "color", "en", false },
+        { "perche\u0301", "it", true },
+        { "x", "it", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
         EXPECT_EQ(guard.isKnown(QString::fromUtf8(c.word), QString::fromUtf8(c.code)), c.known);
     }
     // "È" and "x" never reach the checker; "acqua" was asked once although checked twice.
-    EXPECT_EQ(checker->asked(),
-              (QStringList{"it_IT|acqua", "en_GB|water", "en_GB|color", "it_IT|perché"}));
+    EXPECT_EQ(checker->asked(), (QStringList { "it_IT|acqua", "en_GB|water", "en_GB|color", "it_IT|perché" }));
 }
 
 TEST(SpellGuard, SettingsAndCommonWords)
@@ -112,7 +125,8 @@ TEST(SpellGuard, AnswersFromAnyThreadWithoutTheMainThread)
     SpellGuard guard([checker] { return checker; });
     bool known = false;
     // The main thread is not running an event loop here: a hop to it would never return.
-    std::unique_ptr<QThread> worker(QThread::create([&] { known = guard.isKnown(QStringLiteral("acqua"), QStringLiteral("it")); }));
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { known = guard.isKnown(QStringLiteral("acqua"), QStringLiteral("it")); }));
     worker->start();
     ASSERT_TRUE(worker->wait(10000));
     EXPECT_TRUE(known);
@@ -132,10 +146,18 @@ TEST(SpellGuard, RealHunspellDictionaries)
         bool known;
     };
     const Case cases[] = {
-        {"acqua", "it", true},     {"dell'acqua", "it", true},   {"dell\u2019azienda", "it", true},
-        {"perché", "it", true},    {"città", "it", true},        {"milanno", "it", false},
-        {"house", "en", true},     {"Houses", "en", true},       {"qdrant", "en", false},
-        {"giornata", "en", false},     {"è", "it", true},            {"kubernetis", "it", false},
+        { "acqua", "it", true },
+        { "dell'acqua", "it", true },
+        { "dell\u2019azienda", "it", true },
+        { "perché", "it", true },
+        { "città", "it", true },
+        { "milanno", "it", false },
+        { "house", "en", true },
+        { "Houses", "en", true },
+        { "qdrant", "en", false },
+        { "giornata", "en", false },
+        { "è", "it", true },
+        { "kubernetis", "it", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);

@@ -17,18 +17,97 @@
 namespace {
 
 // Pieces that stress the transforms: command and cue words, digits, marks, emoji, other scripts, odd spaces.
-const QStringList kLivelyPieces{
-    "punto", "virgola", "a capo", "anzi", "no", "scusa", "scratch that", "lunedì", "martedì", "Paolo", "Luca",
-    "3", "4 5 6 7 8 9 0", "ciao", "ciao ciao", "cloud", "Claude", "chiedi", "server", "firma", "open ai",
-    "milanno", "e\u0301", "\u0301", "ß", "İ", "🎉", "👨‍👩‍👧", "🇮🇹", "שלום", "مرحبا", "日本語", "«", "»", "\"", "(", ")",
-    "...", "$1", "\\", ".", ",", "!", "?", ":", "\n", "\r\n", "\t", "  ", "\u2028", "\u00A0", "{{data}}", "www",
-    "chiocciola", "apri parentesi", "Gentile", "Cordiali saluti,", "½", "²", "٣", "10:30", "5km", "issimo",
+const QStringList kLivelyPieces {
+    "punto",
+    "virgola",
+    "a capo",
+    "anzi",
+    "no",
+    "scusa",
+    "scratch that",
+    "lunedì",
+    "martedì",
+    "Paolo",
+    "Luca",
+    "3",
+    "4 5 6 7 8 9 0",
+    "ciao",
+    "ciao ciao",
+    "cloud",
+    "Claude",
+    "chiedi",
+    "server",
+    "firma",
+    "open ai",
+    "milanno",
+    "e\u0301",
+    "\u0301",
+    "ß",
+    "İ",
+    "🎉",
+    "👨‍👩‍👧",
+    "🇮🇹",
+    "שלום",
+    "مرحبا",
+    "日本語",
+    "«",
+    "»",
+    "\"",
+    "(",
+    ")",
+    "...",
+    "$1",
+    "\\",
+    ".",
+    ",",
+    "!",
+    "?",
+    ":",
+    "\n",
+    "\r\n",
+    "\t",
+    "  ",
+    "\u2028",
+    "\u00A0",
+    "{{data}}",
+    "www",
+    "chiocciola",
+    "apri parentesi",
+    "Gentile",
+    "Cordiali saluti,",
+    "½",
+    "²",
+    "٣",
+    "10:30",
+    "5km",
+    "issimo",
 };
 
 // Pieces none of the transforms acts on; words start with distinct letters, so no word is a false start of another.
-const QStringList kInertPieces{
-    "bosco", "fiume", "gatto", "hotel", "lampada", "nuvola", "quadro", "sedia", "tavolo", "uva", "zaino", "🎉", "👍🏽",
-    "日本語", "שלום", "→", "—", "e\u0301tude", "çava", "øre", "#", "&", "~",
+const QStringList kInertPieces {
+    "bosco",
+    "fiume",
+    "gatto",
+    "hotel",
+    "lampada",
+    "nuvola",
+    "quadro",
+    "sedia",
+    "tavolo",
+    "uva",
+    "zaino",
+    "🎉",
+    "👍🏽",
+    "日本語",
+    "שלום",
+    "→",
+    "—",
+    "e\u0301tude",
+    "çava",
+    "øre",
+    "#",
+    "&",
+    "~",
 };
 
 QString randomScalarText(std::mt19937& rng, int length)
@@ -84,20 +163,22 @@ TEST(TransformFuzz, NoTransformCrashesOnRandomUnicode)
 {
     std::mt19937 rng(20250305);
     std::uniform_int_distribution<int> length(0, 60);
-    const QStringList dictionary{"OpenAI", "Kubernetes", "Qdrant", "Caffè Bar", "İzmir", "Straße", "🎉Party"};
-    const QSet<QString> autoTerms{"qdrant"};
+    const QStringList dictionary { "OpenAI", "Kubernetes", "Qdrant", "Caffè Bar", "İzmir", "Straße", "🎉Party" };
+    const QSet<QString> autoTerms { "qdrant" };
     const auto valid = [](const QString& w) { return w.size() % 3 == 0; };
-    const SnippetExpander::Snippets snippets{{"firma", "Mario $1 \\ {{data}}"}, {"ciao", "(ciao)"}, {"( )", "x"}};
+    const SnippetExpander::Snippets snippets { { "firma", "Mario $1 \\ {{data}}" }, { "ciao", "(ciao)" },
+        { "( )", "x" } };
     LearnedCorrections::Rules rules;
-    rules.map = {{"milanno", "Milano"}, {"ciao", "«Ciao»"}};
+    rules.map = { { "milanno", "Milano" }, { "ciao", "«Ciao»" } };
     rules.anywhere = rules.map;
-    FakeLanguageGuesser guesser({{"it", 0.9}});
+    FakeLanguageGuesser guesser({ { "it", 0.9 } });
     for (int i = 0; i < 3000; ++i) {
-        const QString text = i % 2 == 0 ? randomScalarText(rng, length(rng)) : randomFromPieces(rng, kLivelyPieces, length(rng), false);
+        const QString text = i % 2 == 0 ? randomScalarText(rng, length(rng))
+                                        : randomFromPieces(rng, kLivelyPieces, length(rng), false);
         SCOPED_TRACE(text.toStdString());
         (void)TextCorrector::correct(text, dictionary, autoTerms, valid, i % 3 == 0, 0.34);
         (void)TextCorrector::dropRepeats(text);
-        (void)TextCorrector::replacePhrases(text, {{"open ai", "OpenAI"}});
+        (void)TextCorrector::replacePhrases(text, { { "open ai", "OpenAI" } });
         (void)VoiceCommands::apply(text, QStringLiteral("it"));
         (void)resolveHomophones(text);
         (void)SnippetExpander::expand(text, snippets, kDate);
@@ -114,17 +195,17 @@ TEST(TransformFuzz, TextWithNothingToChangeComesBackUnchanged)
 {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> length(0, 40);
-    const QStringList dictionary{"Kubernetes", "Anthropic"};
+    const QStringList dictionary { "Kubernetes", "Anthropic" };
     LearnedCorrections::Rules rules;
-    rules.map = {{"milanno", "Milano"}};
+    rules.map = { { "milanno", "Milano" } };
     rules.anywhere = rules.map;
-    const SnippetExpander::Snippets snippets{{"firma", "Mario"}};
+    const SnippetExpander::Snippets snippets { { "firma", "Mario" } };
     for (int i = 0; i < 3000; ++i) {
         const QString text = randomFromPieces(rng, kInertPieces, length(rng), true);
         SCOPED_TRACE(text.toStdString());
         ASSERT_EQ(TextCorrector::correct(text, dictionary, {}, {}, false, 0.34), text);
         ASSERT_EQ(TextCorrector::dropRepeats(text), text);
-        ASSERT_EQ(TextCorrector::replacePhrases(text, {{"new york", "New York"}}), text);
+        ASSERT_EQ(TextCorrector::replacePhrases(text, { { "new york", "New York" } }), text);
         ASSERT_EQ(VoiceCommands::apply(text, QStringLiteral("it")), text);
         ASSERT_EQ(resolveHomophones(text), text);
         ASSERT_EQ(SnippetExpander::expand(text, snippets, kDate), text);

@@ -14,18 +14,18 @@ std::vector<LanguageHypothesis> Cld2LanguageGuesser::hypotheses(const QString& t
 {
     const QByteArray utf8 = text.toUtf8();
     CLD2::Language languages[3];
-    int percents[3] = {0, 0, 0};
-    double scores[3] = {0, 0, 0};
+    int percents[3] = { 0, 0, 0 };
+    double scores[3] = { 0, 0, 0 };
     int textBytes = 0;
     bool reliable = false;
     CLD2::ExtDetectLanguageSummary(utf8.constData(), int(utf8.size()), true, nullptr, 0, CLD2::UNKNOWN_LANGUAGE,
-                                   languages, percents, scores, &textBytes, &reliable);
+        languages, percents, scores, &textBytes, &reliable);
     std::vector<LanguageHypothesis> out;
     for (int i = 0; i < 3 && int(out.size()) < maximum; ++i) {
         if (languages[i] == CLD2::UNKNOWN_LANGUAGE || languages[i] == CLD2::TG_UNKNOWN_LANGUAGE || percents[i] <= 0)
             continue;
         const double probability = percents[i] / 100.0 * (reliable ? 1.0 : 0.5);
-        out.push_back({QString::fromLatin1(CLD2::LanguageCode(languages[i])), probability});
+        out.push_back({ QString::fromLatin1(CLD2::LanguageCode(languages[i])), probability });
     }
     return out;
 }

@@ -29,7 +29,7 @@ int preference(const QString& name)
 HunspellSpellChecker::HunspellSpellChecker(QString folder)
     : m_folder(std::move(folder))
 {
-    const QStringList dictionaries = QDir(m_folder).entryList({QStringLiteral("*.dic")}, QDir::Files, QDir::Name);
+    const QStringList dictionaries = QDir(m_folder).entryList({ QStringLiteral("*.dic") }, QDir::Files, QDir::Name);
     for (const QString& dic : dictionaries) {
         const QString name = QFileInfo(dic).completeBaseName();
         if (QFileInfo::exists(QDir(m_folder).filePath(name + QStringLiteral(".aff"))))
@@ -92,7 +92,8 @@ void installSpellChecker()
 {
     auto hunspell = std::make_shared<HunspellSpellChecker>();
     if (hunspell->isAvailable()) {
-        qv::log(QStringLiteral("spellguard: Hunspell con %1").arg(hunspell->availableLanguages().join(QStringLiteral(", "))));
+        qv::log(QStringLiteral("spellguard: Hunspell con %1")
+                    .arg(hunspell->availableLanguages().join(QStringLiteral(", "))));
         Facility<SpellChecker>::install(std::move(hunspell));
     } else {
         qv::log(QStringLiteral("spellguard: ") + hunspell->unavailableReason());
