@@ -474,3 +474,19 @@ QString LearnedCorrections::apply(const QString& text, const Rules& rules, bool 
         return TextCorrector::replacePhrases(text, rules.anywhere);
     return text;
 }
+
+void LearnedCorrections::appendWithinLimit(std::vector<Rule>& rules, Rule rule)
+{
+    const bool full = rules.size() >= kRuleLimit;
+    rules.push_back(std::move(rule));
+    if (!full)
+        return;
+    std::stable_sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) {
+        const bool confirmedA = a.hits >= 2;
+        const bool confirmedB = b.hits >= 2;
+        if (confirmedA != confirmedB)
+            return !confirmedA;
+        return a.last < b.last;
+    });
+    rules.erase(rules.begin(), rules.begin() + qsizetype(rules.size() - kRuleLimit));
+}

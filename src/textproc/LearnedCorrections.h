@@ -92,5 +92,10 @@ public:
 
     static QString apply(const QString& text, const Rules& rules, bool useAnywhere, bool wholeMatch);
 
+    // Appends a newly learnt rule; a list already at the limit is first ordered stably by (hits ≥ 2, last)
+    // ascending and cut from the front, so single-confirmation and older rules go first.
+    static void appendWithinLimit(std::vector<Rule>& rules, Rule rule);
+    static constexpr size_t kRuleLimit = 200;
+
     static constexpr qint64 kExpirySeconds = 10'368'000; // 120 days
 };

@@ -385,3 +385,28 @@ TEST(LearnedCorrections, WordsAndKeyPhrases)
     EXPECT_EQ(LearnedCorrections::parseInternetDate(QStringLiteral("2025-03-14T10:26:53+01:00")),
         QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC));
 }
+
+TEST(LearnedCorrections, TheListStaysWithinTwoHundredRules)
+{
+    std::vector<Rule> rules;
+    for (int i = 0; i < 200; ++i)
+        rules.push_back(rule(QStringLiteral("forma%1").arg(i), QStringLiteral("x"), i == 7 ? 1 : 2, ago(300 - i)));
+    LearnedCorrections::appendWithinLimit(rules, rule("nuova", "y", 1, ago(0)));
+    ASSERT_EQ(rules.size(), 200u);
+    // The one single-confirmation old rule goes; the new rule (one hit, newest) stays.
+    EXPECT_TRUE(std::none_of(rules.begin(), rules.end(), [](const Rule& r) { return r.from == "forma7"; }));
+    EXPECT_TRUE(std::any_of(rules.begin(), rules.end(), [](const Rule& r) { return r.from == "nuova"; }));
+
+    std::vector<Rule> confirmed;
+    for (int i = 0; i < 200; ++i)
+        confirmed.push_back(rule(QStringLiteral("forma%1").arg(i), QStringLiteral("x"), 2, ago(300 - i)));
+    LearnedCorrections::appendWithinLimit(confirmed, rule("nuova", "y", 1, ago(0)));
+    ASSERT_EQ(confirmed.size(), 200u);
+    EXPECT_TRUE(std::none_of(confirmed.begin(), confirmed.end(), [](const Rule& r) { return r.from == "nuova"; }))
+        << "with every stored rule confirmed twice the new rule is the one dropped";
+
+    std::vector<Rule> small{rule("a", "b", 1, ago(1))};
+    LearnedCorrections::appendWithinLimit(small, rule("c", "d", 1, ago(2)));
+    EXPECT_EQ(small.size(), 2u);
+    EXPECT_EQ(small.back().from, QStringLiteral("c")) << "below the limit the order of learning is kept";
+}
