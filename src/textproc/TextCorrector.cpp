@@ -237,6 +237,8 @@ struct TermInfo {
     quint64 phoneticHash = 0;
     bool startsUpper = false;
     bool hasSpace = false;
+    QString composed;
+    QString lowered;
 };
 
 // One bit per character (hashed): a character of one key whose bit the other lacks costs at least one edit.
@@ -290,6 +292,8 @@ TermInfo makeTerm(const QString& term)
     info.phoneticHash = codesHash(info.phoneticCodes);
     info.startsUpper = startsUppercase(term);
     info.hasSpace = term.contains(QLatin1Char(' '));
+    info.composed = Text::nfc(term);
+    info.lowered = Text::toLower(term);
     return info;
 }
 
@@ -635,14 +639,25 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
 
     std::vector<Candidate> candidates;
     int termNumber = -1;
-    for (const QString& term : dictionary) {
+    // The prepared terms are kept per thread for the last dictionary seen: the pipeline and the streamed typer
+    // pass the same list again and again, and equal lists (the same shared data, at once) reuse them.
+    thread_local QStringList preparedFor;
+    thread_local std::vector<TermInfo> prepared;
+    if (prepared.empty() || preparedFor != dictionary) {
+        prepared.clear();
+        prepared.reserve(size_t(dictionary.size()));
+        for (const QString& term : dictionary)
+            prepared.push_back(makeTerm(term));
+        preparedFor = dictionary;
+    }
+    for (const TermInfo& info : prepared) {
         ++termNumber;
-        const TermInfo info = makeTerm(term);
+        const QString& term = info.term;
         if (info.codes.size() < 3)
             continue;
-        const QString termComposed = Text::nfc(term);
+        const QString& termComposed = info.composed;
         const double termLength = double(info.codes.size());
-        const bool termIsAuto = !autoTerms.isEmpty() && autoTerms.contains(Text::toLower(term));
+        const bool termIsAuto = !autoTerms.isEmpty() && autoTerms.contains(info.lowered);
         const size_t shortest = size_t(std::max(1.0, std::floor(termLength * (1 - threshold))));
         const size_t longestLength = threshold < 1 ? size_t(std::ceil(termLength / (1 - threshold))) : byLength.size();
         const auto visit = [&](size_t i) {

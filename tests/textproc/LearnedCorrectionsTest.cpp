@@ -408,7 +408,7 @@ TEST(LearnedCorrections, TheListStaysWithinTwoHundredRules)
     EXPECT_TRUE(std::none_of(confirmed.begin(), confirmed.end(), [](const Rule& r) { return r.from == "nuova"; }))
         << "with every stored rule confirmed twice the new rule is the one dropped";
 
-    std::vector<Rule> small{rule("a", "b", 1, ago(1))};
+    std::vector<Rule> small { rule("a", "b", 1, ago(1)) };
     LearnedCorrections::appendWithinLimit(small, rule("c", "d", 1, ago(2)));
     EXPECT_EQ(small.size(), 2u);
     EXPECT_EQ(small.back().from, QStringLiteral("c")) << "below the limit the order of learning is kept";
