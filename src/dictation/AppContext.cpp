@@ -118,9 +118,9 @@ AppContext AppContext::forBundleID(const std::optional<QString>& id)
     const auto lower = lowered(id);
     if (!lower)
         return standard;
-    const QVariantMap overrides = DictationSettings::contextOverrides();
+    const auto overrides = DictationSettings::contextOverrides();
     if (const auto it = overrides.constFind(*lower); it != overrides.cend())
-        if (const auto context = fromRawValue(it.value().toString()))
+        if (const auto context = fromRawValue(it.value()))
             return *context;
     return defaultForBundleID(lower);
 }
@@ -205,9 +205,9 @@ DictationDomain dictationDomain(const std::optional<QString>& id)
     const auto lower = lowered(id);
     if (!lower)
         return DictationDomain::general;
-    const QVariantMap overrides = DictationSettings::domainOverrides();
+    const auto overrides = DictationSettings::domainOverrides();
     if (const auto it = overrides.constFind(*lower); it != overrides.cend())
-        if (const auto domain = dictationDomainFromRawValue(it.value().toString()))
+        if (const auto domain = dictationDomainFromRawValue(it.value()))
             return *domain;
     return defaultDictationDomain(lower);
 }

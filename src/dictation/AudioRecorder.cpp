@@ -144,6 +144,7 @@ std::optional<AudioRecorder::Error> AudioRecorder::startRecording()
         + QStringLiteral(".caf");
 
     std::unique_ptr<AudioStream> stream = takeWarmEngine();
+    const bool usedWarm = stream != nullptr;
     if (stream) {
         diag("motore caldo", t0.nsecsElapsed());
     } else {
@@ -171,12 +172,19 @@ std::optional<AudioRecorder::Error> AudioRecorder::startRecording()
     m_shared->onMaxDuration = onMaxDuration;
     std::weak_ptr<Shared> weak = m_shared;
     diag("tap installato", t0.nsecsElapsed());
-    const bool started = stream->start(
-        [weak](const float* samples, qsizetype frames, const AudioFormat& f) {
-            if (const auto shared = weak.lock())
-                shared->handleBuffer(shared, samples, frames, f);
-        },
-        &error);
+    const auto handler = [weak](const float* samples, qsizetype frames, const AudioFormat& f) {
+        if (const auto shared = weak.lock())
+            shared->handleBuffer(shared, samples, frames, f);
+    };
+    bool started = stream->start(handler, &error);
+    if (!started && usedWarm) {
+        // The kept stream went stale (its device left meanwhile): one fresh try on the current default.
+        auto fresh = m_capture->openStream(QString(), &error);
+        if (fresh && fresh->format() == format) {
+            stream = std::move(fresh);
+            started = stream->start(handler, &error);
+        }
+    }
     if (!started) {
         std::lock_guard lock(m_shared->fileLock);
         m_shared->file.reset();

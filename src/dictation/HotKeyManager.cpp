@@ -1,5 +1,6 @@
 #include "dictation/HotKeyManager.h"
 
+#include "app/Localization.h"
 #include "dictation/DictationSettings.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
@@ -64,21 +65,20 @@ void HotKeyManager::unregisterHotKey()
     m_registered = false;
 }
 
-QList<HotKeyManager::Preset> HotKeyManager::hotKeyPresets(const QString& language)
+QList<HotKeyManager::Preset> HotKeyManager::hotKeyPresets(const std::optional<QString>& language)
 {
-    const bool en = language == QStringLiteral("en");
     return {
-        {QStringLiteral("opt-space"), en ? QStringLiteral("⌥ Space") : QStringLiteral("⌥ Spazio"), 49,
+        {QStringLiteral("opt-space"), translate(QStringLiteral("⌥ Spazio"), QStringLiteral("⌥ Space"), language), 49,
          KeyTable::carbonOption},
-        {QStringLiteral("ctrl-opt-space"), en ? QStringLiteral("⌃⌥ Space") : QStringLiteral("⌃⌥ Spazio"), 49,
-         KeyTable::carbonControl | KeyTable::carbonOption},
-        {QStringLiteral("cmd-shift-space"), en ? QStringLiteral("⌘⇧ Space") : QStringLiteral("⌘⇧ Spazio"), 49,
-         KeyTable::carbonCommand | KeyTable::carbonShift},
+        {QStringLiteral("ctrl-opt-space"), translate(QStringLiteral("⌃⌥ Spazio"), QStringLiteral("⌃⌥ Space"), language),
+         49, KeyTable::carbonControl | KeyTable::carbonOption},
+        {QStringLiteral("cmd-shift-space"), translate(QStringLiteral("⌘⇧ Spazio"), QStringLiteral("⌘⇧ Space"), language),
+         49, KeyTable::carbonCommand | KeyTable::carbonShift},
         {QStringLiteral("opt-backtick"), QStringLiteral("⌥ ` (backtick)"), 50, KeyTable::carbonOption},
     };
 }
 
-HotKeyManager::CurrentHotKey HotKeyManager::currentHotKey(const QString& language)
+HotKeyManager::CurrentHotKey HotKeyManager::currentHotKey(const std::optional<QString>& language)
 {
     const QString preset = DictationSettings::hotkeyPreset();
     const qint64 customCode = DictationSettings::hotkeyCustomKeyCode();

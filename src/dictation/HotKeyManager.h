@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class GlobalHotKeys;
 
@@ -46,9 +47,9 @@ public:
     [[nodiscard]] bool isRegistered() const { return m_registered; }
     [[nodiscard]] quint32 hotKeyIdValue() const { return m_hotKeyIdValue; }
 
-    // language: "it" or "en" (the labels of the presets are translated when the list is made).
-    [[nodiscard]] static QList<Preset> hotKeyPresets(const QString& language = QStringLiteral("it"));
-    [[nodiscard]] static CurrentHotKey currentHotKey(const QString& language = QStringLiteral("it"));
+    // The presets' labels are translated when the list is made (the UI language unless one is given).
+    [[nodiscard]] static QList<Preset> hotKeyPresets(const std::optional<QString>& language = std::nullopt);
+    [[nodiscard]] static CurrentHotKey currentHotKey(const std::optional<QString>& language = std::nullopt);
     [[nodiscard]] static bool isValidCustomHotKey(qint64 keyCode, quint64 modifierFlags);
     [[nodiscard]] static quint32 carbonModifiers(quint64 modifierFlags);
     [[nodiscard]] static QStringList keyCaps(const QString& label);

@@ -44,7 +44,15 @@ XvfbSession::XvfbSession()
         return;
     }
     m_running = true;
-    m_windowManager = spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    // openbox without key bindings: its default ones (Alt+Space for the window menu) would take the
+    // shortcuts the tests register.
+    const QString config = temporaryDirectory() + QStringLiteral("/openbox-rc-%1.xml").arg(quintptr(this));
+    QFile rc(config);
+    if (rc.open(QIODevice::WriteOnly))
+        rc.write("<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                 "<focus><focusNew>yes</focusNew></focus><keyboard/><mouse/></openbox_config>\n");
+    rc.close();
+    m_windowManager = spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), config});
     // openbox is ready once it announces itself on the root window.
     for (int i = 0; i < 100; ++i) {
         const auto r = runCommand(QStringLiteral("sh"),
