@@ -39,7 +39,7 @@ void BM_TypingPacePerGrapheme(benchmark::State& state)
                                              : QStringLiteral("Perché così è più già lì: 😀 日本語 ÀÉÌÒÙ ñ ß ø å ç.");
     const qsizetype graphemes = graphemeCount(text);
     for (auto _ : state) {
-        const auto result = typer->typeText(text, SyntheticTyper::Options {false, std::chrono::microseconds(0)});
+        const auto result = typer->typeText(text, SyntheticTyper::Options { false, std::chrono::microseconds(0) });
         if (!result.complete()) {
             state.SkipWithError(result.error.toUtf8().constData());
             return;
@@ -83,7 +83,7 @@ void BM_Resample120sClip(benchmark::State& state)
     const QString wav = temporaryDirectory() + QStringLiteral("/quenvale-bench-120s.wav");
     {
         QString error;
-        auto writer = tools->createClipWriter(clip, AudioFormat {48000, 2}, &error);
+        auto writer = tools->createClipWriter(clip, AudioFormat { 48000, 2 }, &error);
         if (!writer) {
             state.SkipWithError(error.toUtf8().constData());
             return;

@@ -33,8 +33,8 @@ public:
     static constexpr quint32 voiceToAgentHotKeyId = 42;
 
     // Uses the shared GlobalHotKeys facility unless one is given.
-    explicit HotKeyManager(quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKeys> hotKeys = nullptr,
-                           QObject* parent = nullptr);
+    explicit HotKeyManager(
+        quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKeys> hotKeys = nullptr, QObject* parent = nullptr);
     ~HotKeyManager() override;
 
     std::function<void()> onKeyDown;

@@ -17,8 +17,8 @@ XvfbSession::XvfbSession()
     const QString numberFile = temporaryDirectory() + QStringLiteral("/xvfb-display-%1").arg(quintptr(this));
     ChildProcess::Options options;
     options.program = QStringLiteral("Xvfb");
-    options.arguments = {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")};
+    options.arguments = { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") };
     options.stdoutPath = numberFile;
     m_server = ChildProcess::spawn(options, &m_error);
     if (!m_server)
@@ -52,12 +52,13 @@ XvfbSession::XvfbSession()
         rc.write("<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
                  "<focus><focusNew>yes</focusNew></focus><keyboard/><mouse/></openbox_config>\n");
     rc.close();
-    m_windowManager = spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), config});
+    m_windowManager
+        = spawn(QStringLiteral("openbox"), { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), config });
     // openbox is ready once it announces itself on the root window.
     for (int i = 0; i < 100; ++i) {
         const auto r = runCommand(QStringLiteral("sh"),
-                                  {QStringLiteral("-c"), QStringLiteral("DISPLAY=%1 xprop -root _NET_SUPPORTING_WM_CHECK").arg(m_display)},
-                                  2000ms);
+            { QStringLiteral("-c"), QStringLiteral("DISPLAY=%1 xprop -root _NET_SUPPORTING_WM_CHECK").arg(m_display) },
+            2000ms);
         if (r.succeeded() && r.standardOutput.contains("window id"))
             return;
         QThread::msleep(50);
@@ -93,7 +94,7 @@ bool XvfbSession::xdotool(const QStringList& arguments) const
     for (const auto& a : arguments)
         quoted << QStringLiteral("'%1'").arg(a);
     const auto r = runCommand(QStringLiteral("sh"),
-                              {QStringLiteral("-c"), QStringLiteral("DISPLAY=%1 xdotool %2").arg(m_display, quoted.join(QLatin1Char(' ')))},
-                              5000ms);
+        { QStringLiteral("-c"), QStringLiteral("DISPLAY=%1 xdotool %2").arg(m_display, quoted.join(QLatin1Char(' '))) },
+        5000ms);
     return r.succeeded();
 }

@@ -12,16 +12,14 @@
 namespace {
 using SteadyClock = std::chrono::steady_clock;
 
-template <class T>
-struct GObjectUnref {
+template <class T> struct GObjectUnref {
     void operator()(T* p) const
     {
         if (p)
             g_object_unref(p);
     }
 };
-template <class T>
-using GPtr = std::unique_ptr<T, GObjectUnref<T>>;
+template <class T> using GPtr = std::unique_ptr<T, GObjectUnref<T>>;
 
 struct ErrorSlot {
     GError* error = nullptr;
@@ -129,7 +127,7 @@ private:
         element.isPassword = role == ATSPI_ROLE_PASSWORD_TEXT;
         const AtspiObject* object = ATSPI_OBJECT(node);
         element.elementId = QStringLiteral("%1%2").arg(QString::fromUtf8(object->app ? object->app->bus_name : ""),
-                                                       QString::fromUtf8(object->path ? object->path : ""));
+            QString::fromUtf8(object->path ? object->path : ""));
         GPtr<AtspiText> text(atspi_accessible_get_text_iface(node));
         if (!text || element.isPassword)
             return element; // never read a password field's text
@@ -153,8 +151,8 @@ private:
         element.characterCount = int(value.size());
         const QList<uint> points = value.toUcs4();
         if (!caretError && caret >= 0) {
-            const QString before = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()),
-                                                     std::min<qsizetype>(caret, points.size()));
+            const QString before = QString::fromUcs4(
+                reinterpret_cast<const char32_t*>(points.constData()), std::min<qsizetype>(caret, points.size()));
             element.caretOffset = int(before.size());
             element.textBeforeCaret = before;
         } else {

@@ -41,7 +41,7 @@ private:
 
 AudioTools::Result failure(const QString& message)
 {
-    return {false, message};
+    return { false, message };
 }
 
 QString ffmpegError(const CommandResult& r)
@@ -61,7 +61,8 @@ public:
     bool isAvailable() const override { return true; }
     QString unavailableReason() const override { return {}; }
 
-    std::unique_ptr<AudioClipWriter> createClipWriter(const QString& path, const AudioFormat& format, QString* error) override
+    std::unique_ptr<AudioClipWriter> createClipWriter(
+        const QString& path, const AudioFormat& format, QString* error) override
     {
         SF_INFO info {};
         info.samplerate = format.sampleRate;
@@ -138,39 +139,38 @@ public:
             QFile::remove(partial);
             return failure(QStringLiteral("file non scrivibile: ") + destination);
         }
-        return {true, {}};
+        return { true, {} };
     }
 
     Result encodeAac(const QString& source, const QString& destination, int bitsPerSecond) override
     {
         const auto r = runCommand(QStringLiteral("ffmpeg"),
-                                  {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
-                                   QStringLiteral("error"), QStringLiteral("-i"), source, QStringLiteral("-vn"),
-                                   QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
-                                   QString::number(bitsPerSecond), QStringLiteral("-f"), QStringLiteral("mp4"), destination},
-                                  120s);
-        return r.succeeded() ? Result {true, {}} : failure(ffmpegError(r));
+            { QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                QStringLiteral("-i"), source, QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                QStringLiteral("-b:a"), QString::number(bitsPerSecond), QStringLiteral("-f"), QStringLiteral("mp4"),
+                destination },
+            120s);
+        return r.succeeded() ? Result { true, {} } : failure(ffmpegError(r));
     }
 
     Result decodeToWav16kMono(const QString& source, const QString& destination) override
     {
         const auto r = runCommand(QStringLiteral("ffmpeg"),
-                                  {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
-                                   QStringLiteral("error"), QStringLiteral("-i"), source, QStringLiteral("-vn"),
-                                   QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"),
-                                   QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-f"),
-                                   QStringLiteral("wav"), destination},
-                                  120s);
-        return r.succeeded() ? Result {true, {}} : failure(ffmpegError(r));
+            { QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                QStringLiteral("-i"), source, QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"),
+                QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+                QStringLiteral("-f"), QStringLiteral("wav"), destination },
+            120s);
+        return r.succeeded() ? Result { true, {} } : failure(ffmpegError(r));
     }
 
     std::optional<double> durationSeconds(const QString& path) override
     {
         const auto r = runCommand(QStringLiteral("ffprobe"),
-                                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                   QStringLiteral("format=duration"), QStringLiteral("-of"),
-                                   QStringLiteral("default=noprint_wrappers=1:nokey=1"), path},
-                                  20s);
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                QStringLiteral("format=duration"), QStringLiteral("-of"),
+                QStringLiteral("default=noprint_wrappers=1:nokey=1"), path },
+            20s);
         if (!r.succeeded())
             return std::nullopt;
         bool ok = false;

@@ -25,8 +25,7 @@ bool isX11Session()
 
 namespace {
 // Installs what the maker returns, or keeps the Null implementation and says why, once.
-template <class T, class Maker>
-void installOrExplain(const char* what, Maker make)
+template <class T, class Maker> void installOrExplain(const char* what, Maker make)
 {
     QString error;
     if (auto implementation = make(&error)) {
@@ -39,21 +38,26 @@ void installOrExplain(const char* what, Maker make)
 void installInputFacilities()
 {
     const QString display; // $DISPLAY
-    installOrExplain<SyntheticTyper>("scrittura sintetica", [&](QString* e) { return LinuxFacilities::makeX11SyntheticTyper(display, e); });
-    installOrExplain<GlobalHotKeys>("scorciatoie globali", [&](QString* e) { return LinuxFacilities::makeX11GlobalHotKeys(display, e); });
-    installOrExplain<InputMonitor>("monitor di input", [&](QString* e) { return LinuxFacilities::makeX11InputMonitor(display, e); });
+    installOrExplain<SyntheticTyper>(
+        "scrittura sintetica", [&](QString* e) { return LinuxFacilities::makeX11SyntheticTyper(display, e); });
+    installOrExplain<GlobalHotKeys>(
+        "scorciatoie globali", [&](QString* e) { return LinuxFacilities::makeX11GlobalHotKeys(display, e); });
+    installOrExplain<InputMonitor>(
+        "monitor di input", [&](QString* e) { return LinuxFacilities::makeX11InputMonitor(display, e); });
     installOrExplain<Clipboard>("appunti", [&](QString* e) { return LinuxFacilities::makeX11Clipboard(display, e); });
-    installOrExplain<FrontmostApplication>("app in primo piano",
-                                           [&](QString* e) { return LinuxFacilities::makeX11FrontmostApplication(display, e); });
+    installOrExplain<FrontmostApplication>(
+        "app in primo piano", [&](QString* e) { return LinuxFacilities::makeX11FrontmostApplication(display, e); });
 }
 
 void installAudioFacilities()
 {
     const QString server; // the default server ($PULSE_SERVER or the session's)
-    installOrExplain<AudioCapture>("microfono", [&](QString* e) { return LinuxFacilities::makePulseAudioCapture(server, e); });
-    installOrExplain<AudioDeviceList>("elenco dispositivi audio",
-                                      [&](QString* e) { return LinuxFacilities::makePulseAudioDeviceList(server, e); });
-    installOrExplain<OutputMute>("muto dell'uscita", [&](QString* e) { return LinuxFacilities::makePulseOutputMute(server, e); });
+    installOrExplain<AudioCapture>(
+        "microfono", [&](QString* e) { return LinuxFacilities::makePulseAudioCapture(server, e); });
+    installOrExplain<AudioDeviceList>(
+        "elenco dispositivi audio", [&](QString* e) { return LinuxFacilities::makePulseAudioDeviceList(server, e); });
+    installOrExplain<OutputMute>(
+        "muto dell'uscita", [&](QString* e) { return LinuxFacilities::makePulseOutputMute(server, e); });
     Facility<AudioTools>::install(LinuxFacilities::makeLinuxAudioTools());
 }
 } // namespace
@@ -65,7 +69,9 @@ void loadPlatformFacilities()
     if (x11)
         installInputFacilities();
     else
-        qv::log(QStringLiteral("platform: niente X11: tasti globali e scrittura non disponibili, il testo resta negli appunti"));
-    installOrExplain<Accessibility>("accessibilità", [](QString* e) { return LinuxFacilities::makeAtSpiAccessibility(e); });
+        qv::log(QStringLiteral(
+            "platform: niente X11: tasti globali e scrittura non disponibili, il testo resta negli appunti"));
+    installOrExplain<Accessibility>(
+        "accessibilità", [](QString* e) { return LinuxFacilities::makeAtSpiAccessibility(e); });
     installAudioFacilities();
 }

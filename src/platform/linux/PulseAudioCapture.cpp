@@ -132,7 +132,7 @@ public:
         });
         if (!read || !info.found)
             return fail(QStringLiteral("PulseAudio: nessun ingresso audio"));
-        pa_sample_spec spec {PA_SAMPLE_FLOAT32NE, info.spec.rate, uint8_t(std::clamp<int>(info.spec.channels, 1, 2))};
+        pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, info.spec.rate, uint8_t(std::clamp<int>(info.spec.channels, 1, 2)) };
         if (spec.rate == 0)
             return fail(QStringLiteral("PulseAudio: formato dell'ingresso non utilizzabile"));
         pa_stream* stream = nullptr;
@@ -146,7 +146,7 @@ public:
             attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &spec));
             const QByteArray device = info.name.toUtf8();
             if (pa_stream_connect_record(stream, device.constData(), &attr,
-                                         pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY))
+                    pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY))
                 < 0) {
                 pa_stream_unref(stream);
                 return fail(QStringLiteral("PulseAudio: registrazione rifiutata"));
@@ -167,7 +167,8 @@ public:
         }
         if (!ok)
             return fail(QStringLiteral("PulseAudio: il flusso non è partito in tempo"));
-        return std::make_unique<PulseStream>(m_context, stream, AudioFormat {int(spec.rate), int(spec.channels)}, info.name);
+        return std::make_unique<PulseStream>(
+            m_context, stream, AudioFormat { int(spec.rate), int(spec.channels) }, info.name);
     }
 
     std::optional<QString> defaultSourceName() override

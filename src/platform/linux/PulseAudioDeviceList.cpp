@@ -26,8 +26,8 @@ public:
                 [](pa_context*, const pa_source_info* i, int eol, void* userdata) {
                     if (eol != 0 || !i || i->monitor_of_sink != PA_INVALID_INDEX)
                         return;
-                    static_cast<QList<Device>*>(userdata)->append(
-                        {i->index, QString::fromUtf8(i->name), QString::fromUtf8(i->description ? i->description : i->name)});
+                    static_cast<QList<Device>*>(userdata)->append({ i->index, QString::fromUtf8(i->name),
+                        QString::fromUtf8(i->description ? i->description : i->name) });
                 },
                 &devices);
         });

@@ -18,8 +18,8 @@ std::shared_ptr<PulseContext> PulseContext::connect(const QString& server, QStri
     self->m_context = pa_context_new(pa_threaded_mainloop_get_api(self->m_mainloop), "Quenvale");
     const QByteArray address = server.toUtf8();
     if (!self->m_context
-        || pa_context_connect(self->m_context, address.isEmpty() ? nullptr : address.constData(), PA_CONTEXT_NOAUTOSPAWN,
-                              nullptr)
+        || pa_context_connect(
+               self->m_context, address.isEmpty() ? nullptr : address.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr)
             < 0
         || pa_threaded_mainloop_start(self->m_mainloop) < 0) {
         if (error)

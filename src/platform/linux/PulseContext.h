@@ -14,7 +14,7 @@ struct pa_threaded_mainloop;
 // a server that does not answer in time makes that call fail, never hang.
 class PulseContext final {
 public:
-    static constexpr std::chrono::milliseconds defaultDeadline {1500};
+    static constexpr std::chrono::milliseconds defaultDeadline { 1500 };
 
     static std::shared_ptr<PulseContext> connect(const QString& server, QString* error);
     ~PulseContext();
@@ -27,7 +27,8 @@ public:
 
     // Starts an operation under the loop's lock and waits for its end; false on a missed deadline
     // (the operation is cancelled, so its callback never runs after this returns).
-    bool run(const std::function<pa_operation*(pa_context*)>& start, std::chrono::milliseconds deadline = defaultDeadline);
+    bool run(
+        const std::function<pa_operation*(pa_context*)>& start, std::chrono::milliseconds deadline = defaultDeadline);
     // Waits, unlocking the loop between checks, until the condition holds (checked under the lock).
     bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = defaultDeadline);
 

@@ -21,7 +21,6 @@
 namespace {
 using namespace std::chrono_literals;
 
-
 // Keysyms of a grapheme: the Latin-1 range maps to itself, the rest to the Unicode keysym range.
 std::vector<KeySym> keysymsOf(const QString& grapheme)
 {
@@ -51,7 +50,7 @@ public:
             for (int i = 0; i < perCode; ++i)
                 empty = empty && map[(code - minCode) * perCode + i] == NoSymbol;
             if (empty)
-                m_spare.push_back({KeyCode(code), NoSymbol, 0});
+                m_spare.push_back({ KeyCode(code), NoSymbol, 0 });
         }
         XFree(map);
         m_restorer = std::thread([this] { restoreLoop(); });
@@ -97,7 +96,8 @@ public:
             for (; end < graphemes.size(); ++end) {
                 std::vector<KeySym> needed;
                 for (const KeySym s : keysymsOf(graphemes[end]))
-                    if (!isSpecial(graphemes[end]) && !onKeyboard(s) && std::find(batch.begin(), batch.end(), s) == batch.end()
+                    if (!isSpecial(graphemes[end]) && !onKeyboard(s)
+                        && std::find(batch.begin(), batch.end(), s) == batch.end()
                         && std::find(needed.begin(), needed.end(), s) == needed.end())
                         needed.push_back(s);
                 if (batch.size() + needed.size() > m_spare.size())
@@ -146,7 +146,7 @@ public:
             mods.push_back(XKeysymToKeycode(m_display, XK_Super_L));
         KeyCode code = XKeysymToKeycode(m_display, KeySym(*keysym));
         if (code == 0) {
-            assignSpare({KeySym(*keysym)});
+            assignSpare({ KeySym(*keysym) });
             code = spareFor(KeySym(*keysym));
         }
         if (code == 0)
@@ -184,12 +184,12 @@ private:
     {
         const KeyCode code = XKeysymToKeycode(m_display, sym);
         if (code == 0 || isSpareCode(code))
-            return {0, false};
+            return { 0, false };
         if (XkbKeycodeToKeysym(m_display, code, 0, 0) == sym)
-            return {code, false};
+            return { code, false };
         if (XkbKeycodeToKeysym(m_display, code, 0, 1) == sym)
-            return {code, true};
-        return {0, false};
+            return { code, true };
+        return { 0, false };
     }
     bool onKeyboard(KeySym sym) { return onKeyboardKey(sym).first != 0; }
 
@@ -235,7 +235,7 @@ private:
         for (const Spare& s : m_spare) {
             if (std::find(missing.begin(), missing.end(), s.sym) == missing.end())
                 continue;
-            KeySym syms[2] = {s.sym, s.sym};
+            KeySym syms[2] = { s.sym, s.sym };
             XChangeKeyboardMapping(m_display, s.code, 2, syms, 1);
         }
         XSync(m_display, False);
@@ -282,7 +282,7 @@ private:
         for (Spare& s : m_spare) {
             if (s.sym == NoSymbol)
                 continue;
-            KeySym none[2] = {NoSymbol, NoSymbol};
+            KeySym none[2] = { NoSymbol, NoSymbol };
             XChangeKeyboardMapping(m_display, s.code, 2, none, 1);
             s.sym = NoSymbol;
             any = true;

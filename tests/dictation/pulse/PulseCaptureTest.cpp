@@ -61,7 +61,7 @@ class PulseCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* program : {"pulseaudio", "pactl", "pacat", "paplay", "ffmpeg", "ffprobe"})
+        for (const char* program : { "pulseaudio", "pactl", "pacat", "paplay", "ffmpeg", "ffprobe" })
             ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for the audio tests";
         ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
         QString error;
@@ -149,17 +149,22 @@ TEST_F(PulseCaptureTest, MutesTheOutputDuringADictationAndRestoresThatOutput)
     ScopedFacility<OutputMute> guard(mute);
     MusicMuter::setStateFilePath(testHome() + QStringLiteral("/pulse-mute.json"));
     UserDefaults::standard().set(QStringLiteral("betaMuteMusic"), true);
-    auto speakersMuted = [&] { return server.pactl({QStringLiteral("get-sink-mute"), QStringLiteral("speakers")}).value_or(QString()).trimmed(); };
+    auto speakersMuted = [&] {
+        return server.pactl({ QStringLiteral("get-sink-mute"), QStringLiteral("speakers") })
+            .value_or(QString())
+            .trimmed();
+    };
     ASSERT_EQ(speakersMuted(), QStringLiteral("Mute: no"));
     MusicMuter::muteOutputForDictation();
     EXPECT_EQ(speakersMuted(), QStringLiteral("Mute: yes"));
-    server.pactl({QStringLiteral("set-default-sink"), QStringLiteral("mic")}); // the user switches outputs
+    server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("mic") }); // the user switches outputs
     MusicMuter::restoreOutputMute();
     EXPECT_EQ(speakersMuted(), QStringLiteral("Mute: no"));
-    EXPECT_EQ(server.pactl({QStringLiteral("get-sink-mute"), QStringLiteral("mic")}).value_or(QString()).trimmed(), QStringLiteral("Mute: no"));
+    EXPECT_EQ(server.pactl({ QStringLiteral("get-sink-mute"), QStringLiteral("mic") }).value_or(QString()).trimmed(),
+        QStringLiteral("Mute: no"));
 
     // A run that ended while muted is undone at the next launch.
-    server.pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")});
+    server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("speakers") });
     MusicMuter::muteOutputForDictation();
     EXPECT_EQ(speakersMuted(), QStringLiteral("Mute: yes"));
     MusicMuter::restoreAfterCrash();

@@ -80,15 +80,15 @@ int main(int argc, char** argv)
         return 3;
     const Window root = DefaultRootWindow(d);
     const Window w = XCreateSimpleWindow(d, root, 10, 10, 400, 200, 1, 0, 0xffffff);
-    XClassHint hint {const_cast<char*>("receiver"), const_cast<char*>(wmClass.c_str())};
+    XClassHint hint { const_cast<char*>("receiver"), const_cast<char*>(wmClass.c_str()) };
     XSetClassHint(d, w, &hint);
     const long pid = long(getpid());
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
+        reinterpret_cast<const unsigned char*>(&pid), 1);
     const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     if (!appId.empty())
         XChangeProperty(d, w, XInternAtom(d, "_GTK_APPLICATION_ID", False), utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(appId.data()), int(appId.size()));
+            reinterpret_cast<const unsigned char*>(appId.data()), int(appId.size()));
     XStoreName(d, w, "receiver");
     XSelectInput(d, w, KeyPressMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask);
     XMapWindow(d, w);
@@ -147,8 +147,8 @@ int main(int argc, char** argv)
             int format;
             unsigned long count, after;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(d, w, pasteProperty, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-                                   &after, &data)
+            if (XGetWindowProperty(
+                    d, w, pasteProperty, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after, &data)
                     == Success
                 && data) {
                 g_text.append(reinterpret_cast<const char*>(data), count);
@@ -167,13 +167,13 @@ int main(int argc, char** argv)
             reply.time = r.time;
             reply.property = None;
             if (g_ownClipboard && r.target == targets) {
-                const Atom offered[] = {targets, utf8};
+                const Atom offered[] = { targets, utf8 };
                 XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(offered), 2);
+                    reinterpret_cast<const unsigned char*>(offered), 2);
                 reply.property = r.property;
             } else if (g_ownClipboard && r.target == utf8) {
                 XChangeProperty(d, r.requestor, r.property, utf8, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(g_clipboard.data()), int(g_clipboard.size()));
+                    reinterpret_cast<const unsigned char*>(g_clipboard.data()), int(g_clipboard.size()));
                 reply.property = r.property;
             }
             XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
