@@ -46,7 +46,7 @@ bool HotKeyManager::registerHotKey(quint32 keyCode, quint32 modifiers)
     switch (result) {
     case GlobalHotKeys::RegisterResult::conflict:
         qv::log(QStringLiteral(
-            "hotkey: registrazione hotkey fallita (status BadAccess) — probabilmente già in uso da un'altra app"));
+            "registrazione hotkey fallita (status BadAccess) — probabilmente già in uso da un'altra app"));
         break;
     case GlobalHotKeys::RegisterResult::unknownKey:
         qv::log(QStringLiteral("hotkey: registrazione hotkey fallita (tasto %1 sconosciuto)").arg(keyCode));

@@ -23,7 +23,7 @@ XvfbSession::XvfbSession()
     m_server = ChildProcess::spawn(options, &m_error);
     if (!m_server)
         return;
-    for (int i = 0; i < 200 && m_display.isEmpty(); ++i) {
+    for (int i = 0; i < 600 && m_display.isEmpty(); ++i) { // up to 15 s on a loaded machine
         QFile file(numberFile);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray line = file.readAll();
@@ -55,7 +55,7 @@ XvfbSession::XvfbSession()
     m_windowManager
         = spawn(QStringLiteral("openbox"), { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), config });
     // openbox is ready once it announces itself on the root window.
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
         const auto r = runCommand(QStringLiteral("sh"),
             { QStringLiteral("-c"), QStringLiteral("DISPLAY=%1 xprop -root _NET_SUPPORTING_WM_CHECK").arg(m_display) },
             2000ms);
