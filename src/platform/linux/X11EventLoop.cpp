@@ -39,7 +39,8 @@ std::unique_ptr<X11EventLoop> X11EventLoop::open(const QString& displayName, QSt
     Display* display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
     if (!display) {
         if (error)
-            *error = QStringLiteral("display X non raggiungibile (%1)").arg(displayName.isEmpty() ? qEnvironmentVariable("DISPLAY") : displayName);
+            *error = QStringLiteral("display X non raggiungibile (%1)")
+                         .arg(displayName.isEmpty() ? qEnvironmentVariable("DISPLAY") : displayName);
         return nullptr;
     }
     return std::unique_ptr<X11EventLoop>(new X11EventLoop(display));
@@ -119,7 +120,7 @@ void X11EventLoop::run()
                 m_handler(m_display, event);
         }
         XFlush(m_display);
-        pollfd fds[2] = {{xfd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        pollfd fds[2] = { { xfd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
         ::poll(fds, 2, 200);
         if (fds[1].revents & POLLIN) {
             quint64 value = 0;

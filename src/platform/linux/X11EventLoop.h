@@ -29,7 +29,8 @@ public:
     void start();
     // Runs the work on the loop's thread and waits for it; false when the deadline passed first
     // (the work still runs later, so it must not reference the caller's stack then: use shared state).
-    bool runSync(std::function<void(Display*)> work, std::chrono::milliseconds deadline = std::chrono::milliseconds(2000));
+    bool runSync(
+        std::function<void(Display*)> work, std::chrono::milliseconds deadline = std::chrono::milliseconds(2000));
     void post(std::function<void(Display*)> work);
     [[nodiscard]] bool isLoopThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 

@@ -20,8 +20,7 @@ struct XFreeDeleter {
             XFree(p);
     }
 };
-template <class T>
-using XPtr = std::unique_ptr<T, XFreeDeleter>;
+template <class T> using XPtr = std::unique_ptr<T, XFreeDeleter>;
 
 // The desktop-file id a launcher left in the process environment, when there is one.
 QString desktopIdFromEnvironment(qint64 pid)
@@ -32,7 +31,7 @@ QString desktopIdFromEnvironment(qint64 pid)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     for (const QByteArray& entry : file.read(256 * 1024).split('\0')) {
-        for (const char* key : {"GIO_LAUNCHED_DESKTOP_FILE=", "BAMF_DESKTOP_FILE_HINT="}) {
+        for (const char* key : { "GIO_LAUNCHED_DESKTOP_FILE=", "BAMF_DESKTOP_FILE_HINT=" }) {
             if (entry.startsWith(key)) {
                 const QString path = QString::fromLocal8Bit(entry.mid(qsizetype(qstrlen(key))));
                 QString id = QFileInfo(path).fileName();
@@ -100,7 +99,8 @@ private:
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* raw = nullptr;
-        if (XGetWindowProperty(m_display, window, property, 0, 1, False, type, &actualType, &format, &count, &after, &raw)
+        if (XGetWindowProperty(
+                m_display, window, property, 0, 1, False, type, &actualType, &format, &count, &after, &raw)
             != Success)
             return std::nullopt;
         XPtr<unsigned char> data(raw);
@@ -116,7 +116,7 @@ private:
         unsigned long count = 0, after = 0;
         unsigned char* raw = nullptr;
         if (XGetWindowProperty(m_display, window, property, 0, 1024, False, AnyPropertyType, &actualType, &format,
-                               &count, &after, &raw)
+                &count, &after, &raw)
             != Success)
             return {};
         XPtr<unsigned char> data(raw);
