@@ -1,0 +1,23 @@
+#include "app/shell/DelegateServices.h"
+
+#include "app/shell/LinuxDesktopIntegration.h"
+#include "app/shell/PactlMicrophoneSource.h"
+
+DelegateServices DelegateServices::nulls()
+{
+    return {
+        EngineControl::makeNull(),   CaptureControl::makeNull(),   HistoryHooks::makeNull(),
+        AccountServices::makeNull(), AudiosServices::makeNull(),   AgentServices::makeNull(),
+        HomeControl::makeNull(),     WindowControllers::makeNull(), UpdaterControl::makeNull(),
+        LearningServices::makeNull(), SoundCues::makeNull(),       Injector::makeNull(),
+        MicrophoneSource::makeNull(), DesktopIntegration::makeNull(),
+    };
+}
+
+DelegateServices DelegateServices::production()
+{
+    DelegateServices services = nulls();
+    services.microphones = std::make_shared<PactlMicrophoneSource>();
+    services.desktop = std::make_shared<LinuxDesktopIntegration>();
+    return services;
+}
