@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// The program's own remote services and the local Ollama service. Hosts are build options
+// (QV_API_BASE, QV_SYNC_BASE, QV_WEB_BASE, QV_SITE_BASE); clients take their base as a parameter,
+// so tests point them at a loopback stand-in without a special build.
+
+[[nodiscard]] QUrl apiBaseURL();
+[[nodiscard]] QUrl syncBaseURL();
+[[nodiscard]] QUrl usageStatsURL();
+[[nodiscard]] QUrl lifetimeStatsURL();
+[[nodiscard]] QUrl webPagesBaseURL();
+[[nodiscard]] QUrl productSiteBaseURL();
+[[nodiscard]] QUrl ollamaGenerateURL();
+
+// The feed to fetch now: QUENVALE_UPDATE_FEED (even empty, it hides the override), else
+// updateFeedURLOverride, when it is a location with a scheme; else the pages base's updates(-beta).json.
+[[nodiscard]] QUrl updateFeedURL();
+// The same rule on given inputs, so tests need no environment.
+[[nodiscard]] QUrl updateFeedURL(const std::optional<QString>& environmentFeed, const std::optional<QString>& storedOverride,
+                                 bool betaChannel, const QUrl& pagesBase);
+
+// The product site's sign-in page with lang=it for Italian and lang=en for every other language;
+// without a language the UI language is used.
+[[nodiscard]] QUrl webLoginURL(const std::optional<QString>& language = std::nullopt);

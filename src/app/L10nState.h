@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <shared_mutex>
+
+// The current UI language, one shared observable object: views connect to langChanged and re-render.
+// lang() may be read from any thread; setLang() belongs to the main thread.
+class L10nState final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(L10nState)
+    Q_PROPERTY(QString lang READ lang NOTIFY langChanged)
+public:
+    // Created on first use from appLanguage as stored ("it" when absent), never released.
+    static L10nState& shared();
+
+    [[nodiscard]] QString lang() const;
+    void setLang(const QString& code);
+
+Q_SIGNALS:
+    void langChanged(const QString& code);
+
+private:
+    explicit L10nState(QString initial);
+    mutable std::shared_mutex m_mutex;
+    QString m_lang;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+// Voice snippets: "snippets.json" in the per-account data folder, JSON with whole-line // comments.
+using Snippets = QMap<QString, QString>; // trigger to expansion
+
+// The current account's snippets, read afresh at every call. A missing file gets the commented
+// template written and its snippets returned; a file that cannot be read as UTF-8 is left alone,
+// logged, and the template's snippets are used.
+[[nodiscard]] Snippets loadSnippetsFile();
+// The same on a given file.
+[[nodiscard]] Snippets loadSnippetsFile(const QString& path);
+// Drops comment lines, parses strict JSON, keeps string members whose name starts with neither "//" nor "_".
+// Empty when the text is not a JSON object.
+[[nodiscard]] Snippets parseSnippetsText(const QString& text);
+[[nodiscard]] QString snippetsTemplateText();
