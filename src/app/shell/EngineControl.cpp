@@ -1,5 +1,7 @@
 #include "app/shell/EngineControl.h"
 
+#include "app/AppFolders.h"
+
 namespace {
 class NullEngineControl final : public EngineControl {
 public:
@@ -10,7 +12,8 @@ public:
     bool needsLocalEngine() const override { return false; }
     void killOrphanServers() override {}
     void ensureVADModel() override {}
-    bool hasUsableASRModel() const override { return false; }
+    // The model check is the application core's, whether or not the engines are built.
+    bool hasUsableASRModel() const override { return ::hasUsableASRModel(); }
 };
 } // namespace
 

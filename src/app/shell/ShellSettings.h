@@ -4,9 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 
-// The few settings the shell reads, each with its default in code.
-// Stop-gap: these read the defaults store directly until the application core's accessors land,
-// then each forwards to its accessor.
+// The few settings the shell reads, forwarded to the application core's accessors (one seam for the shell).
 class ShellSettings final {
 public:
     // Answers fallback only when the key is absent.
@@ -25,7 +23,7 @@ public:
     [[nodiscard]] static QUrl helpCenterUrl();
 
     // The twelve UI language codes, in the language table's order.
-    [[nodiscard]] static const QStringList& supportedLanguageCodes();
+    [[nodiscard]] static QStringList supportedLanguageCodes();
     // The Italian text when the UI speaks Italian, else the English one.
     [[nodiscard]] static QString translate(const QString& italian, const QString& english);
 };
