@@ -1,5 +1,6 @@
 #include "FakeDelegateServices.h"
 
+#include "app/Localization.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/PendingSignIn.h"
 #include "app/shell/StatusItem.h"
@@ -9,6 +10,9 @@
 #include "support/ManualClock.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -273,6 +277,53 @@ TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlert)
     delegate->finishLaunching();
     const QStringList calls = fake->calls();
     EXPECT_EQ(calls.indexOf("showSettings "), calls.indexOf("installHotKey") + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppDelegateTest, menusFollowTheUiLanguage)
+{
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    QMenuBar bar;
+    delegate->installMainMenu(&bar);
+    ASSERT_EQ(bar.actions().size(), 3);
+    EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("Modifica"));
+    EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("Apri Quenvale"));
+
+    setAppLanguage(QStringLiteral("en"));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(bar.actions().size(), 3);
+    EXPECT_EQ(bar.actions()[0]->text(), QStringLiteral("Quenvale"));
+    EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("Edit"));
+    EXPECT_EQ(bar.actions()[2]->menu()->actions()[1]->text(), QStringLiteral("Zoom"));
+    EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("Open Quenvale"));
+    setAppLanguage(QStringLiteral("it"));
+}
+
+TEST_F(AppDelegateTest, editCommandsReachTheFocusedTextField)
+{
+    auto delegate = makeDelegate();
+    QLineEdit field;
+    field.setText(QStringLiteral("ciao"));
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    QCoreApplication::processEvents();
+    if (QApplication::focusWidget() != &field)
+        GTEST_SKIP() << "the offscreen platform gave the field no focus";
+    delegate->perform(MenuAction::selectAll);
+    EXPECT_EQ(field.selectedText(), QStringLiteral("ciao"));
+    delegate->perform(MenuAction::cut);
+    EXPECT_TRUE(field.text().isEmpty());
+    delegate->perform(MenuAction::undo);
+    EXPECT_EQ(field.text(), QStringLiteral("ciao"));
+    delegate->perform(MenuAction::hide);
+    EXPECT_FALSE(field.isVisible());
 }
 
 } // namespace

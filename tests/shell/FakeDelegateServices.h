@@ -126,9 +126,6 @@ public:
     void showAnalytics() override { call(QStringLiteral("showAnalytics")); }
     void showAdminDashboard() override { call(QStringLiteral("showAdminDashboard")); }
     void hideWindowsForSignIn() override { call(QStringLiteral("hideWindowsForSignIn")); }
-    void showAllHidden() override { call(QStringLiteral("showAllHidden")); }
-    void hideAll() override { call(QStringLiteral("hideAll")); }
-    bool hasVisibleWindows() const override { return false; }
     void setAssistantOpen(bool open) override { call(QStringLiteral("setAssistantOpen %1").arg(open)); }
     // UpdaterControl
     void start(std::function<bool()> isBusy) override { call(QStringLiteral("Updater.start")); busyTest = std::move(isBusy); }

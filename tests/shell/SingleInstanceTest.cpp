@@ -98,6 +98,13 @@ TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
     EXPECT_EQ(withLink.exitCode, 0);
     EXPECT_TRUE(waitForLog(QStringLiteral("connettori: ritorno dal browser (deep link) — non riuscito"))) << logText().toStdString();
     EXPECT_EQ(first.process().state(), QProcess::Running) << "the running copy goes on";
+
+    // A termination signal quits in order: the quit steps run and the status is 0.
+    first.process().terminate();
+    ASSERT_TRUE(first.process().waitForFinished(30000));
+    EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.process().exitCode(), 0);
+    EXPECT_TRUE(waitForLog(QStringLiteral("chiusura: arresto dei server locali")));
 }
 
 TEST(SingleInstanceProgram, developerModeNotBuiltYetEndsWithStatusTwo)

@@ -3,6 +3,7 @@
 #include "app/shell/DeepLink.h"
 #include "app/shell/HotkeySelfTest.h"
 #include "app/shell/MainMenuModel.h"
+#include "app/shell/MenuBuilder.h"
 #include "app/shell/PendingSignIn.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/StatusItem.h"
@@ -15,6 +16,8 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPalette>
@@ -222,6 +225,7 @@ void AppDelegate::applyAppearance(bool dark)
 void AppDelegate::applicationWillTerminate()
 {
     // Only the two engine servers are stopped; everything else is already on disk.
+    qv::log(QStringLiteral("chiusura: arresto dei server locali"));
     m_services.engines->stopSpeechServer();
     m_services.engines->stopLanguageModelServer();
 }
@@ -346,16 +350,21 @@ void AppDelegate::perform(MenuAction action, const QVariant& payload)
     case MenuAction::installUpdate: installUpdate(); break;
     case MenuAction::quit: QCoreApplication::quit(); break;
     case MenuAction::openSettings: openSettings(); break;
-    case MenuAction::hide: m_services.windows->hideAll(); break;
-    // The edit and window commands act on the focused window's own widgets.
-    case MenuAction::undo:
-    case MenuAction::redo:
-    case MenuAction::cut:
-    case MenuAction::copy:
-    case MenuAction::paste:
-    case MenuAction::selectAll:
+    case MenuAction::hide: hideProgramWindows(); break;
+    case MenuAction::undo: sendToFocusedWidget("undo"); break;
+    case MenuAction::redo: sendToFocusedWidget("redo"); break;
+    case MenuAction::cut: sendToFocusedWidget("cut"); break;
+    case MenuAction::copy: sendToFocusedWidget("copy"); break;
+    case MenuAction::paste: sendToFocusedWidget("paste"); break;
+    case MenuAction::selectAll: sendToFocusedWidget("selectAll"); break;
     case MenuAction::minimize:
-    case MenuAction::zoom: break;
+        if (QWidget* window = QApplication::activeWindow())
+            window->showMinimized();
+        break;
+    case MenuAction::zoom:
+        if (QWidget* window = QApplication::activeWindow())
+            window->isMaximized() ? window->showNormal() : window->showMaximized();
+        break;
     }
 }
 
@@ -432,7 +441,46 @@ void AppDelegate::talkToSupport()
 
 // MARK: main menu, window openers and permission shortcuts
 
-void AppDelegate::buildMainMenu() { m_mainMenu = MainMenuModel::entries(tr2); }
+void AppDelegate::buildMainMenu()
+{
+    m_mainMenu = MainMenuModel::entries(tr2);
+    QPointer<AppDelegate> weak(this);
+    const auto dispatch = [weak](MenuAction action, const QVariant& payload) {
+        if (weak)
+            weak->perform(action, payload);
+    };
+    for (const QPointer<QMenuBar>& bar : std::as_const(m_menuBars)) {
+        if (!bar)
+            continue;
+        bar->clear();
+        MenuBuilder::fill(bar.data(), m_mainMenu, dispatch);
+    }
+}
+
+void AppDelegate::installMainMenu(QMenuBar* bar)
+{
+    if (!bar)
+        return;
+    m_menuBars.erase(std::remove_if(m_menuBars.begin(), m_menuBars.end(), [](const QPointer<QMenuBar>& b) { return b.isNull(); }),
+                     m_menuBars.end());
+    m_menuBars.push_back(bar);
+    buildMainMenu();
+}
+
+void AppDelegate::hideProgramWindows()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && !qobject_cast<QMenu*>(widget))
+            widget->hide();
+    }
+}
+
+void AppDelegate::sendToFocusedWidget(const char* slot)
+{
+    // Text widgets answer these by name; other widgets have nothing to undo or copy.
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, slot);
+}
 
 void AppDelegate::openSettings() { m_services.windows->showSettings(QString()); }
 

@@ -6,11 +6,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <memory>
 
 class DispatchQueue;
+class QMenuBar;
 class PendingSignIn;
 class Scheduler;
 class StatusItem;
@@ -64,6 +66,8 @@ public:
     // Main menu, window openers and permission shortcuts.
     void buildMainMenu();
     [[nodiscard]] const std::vector<MenuEntry>& mainMenu() const { return m_mainMenu; }
+    // A window's menu bar gets the main menu, and follows it when the UI language changes.
+    void installMainMenu(QMenuBar* bar);
     void openSettings();
     void openMainWindow();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
@@ -94,6 +98,8 @@ private:
     void observeNotifications();
     void observe(const QString& name, std::function<void(const QVariantMap&)> handler);
     void applyAppearance(bool dark);
+    void hideProgramWindows();
+    static void sendToFocusedWidget(const char* slot);
 
     DelegateServices m_services;
     Scheduler& m_scheduler;
@@ -101,6 +107,7 @@ private:
     std::unique_ptr<DispatchQueue> m_pipelineQueue;
     std::unique_ptr<StatusItem> m_statusItem;
     std::vector<MenuEntry> m_mainMenu;
+    std::vector<QPointer<QMenuBar>> m_menuBars;
     State m_state = State::idle;
     bool m_showInDock = true;
     quint64 m_warningToken = 0;

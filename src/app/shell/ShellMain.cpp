@@ -5,6 +5,7 @@
 #include "app/shell/DeveloperModeRunner.h"
 #include "app/shell/DeveloperSwitches.h"
 #include "app/shell/SingleInstance.h"
+#include "app/shell/TerminationSignals.h"
 #include "platform/Log.h"
 #include "platform/PlatformLoader.h"
 
@@ -55,6 +56,7 @@ int runQuenvale(int argc, char** argv)
 
     qv::log(QStringLiteral("avvio Quenvale ") + appVersion());
     loadPlatformFacilities();
+    TerminationSignals signals;
     AppDelegate delegate(DelegateServices::production());
     QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate,
                      [&delegate](const QStringList& urls) { delegate.handleDeepLink(toUrls(urls)); });

@@ -14,9 +14,6 @@ public:
     void showAnalytics() override {}
     void showAdminDashboard() override {}
     void hideWindowsForSignIn() override {}
-    void showAllHidden() override {}
-    void hideAll() override {}
-    bool hasVisibleWindows() const override { return false; }
     void setAssistantOpen(bool open) override { Q_UNUSED(open) }
 };
 } // namespace

@@ -22,9 +22,6 @@ public:
     virtual void showAdminDashboard() = 0;
     // Hides (without closing) the main, settings, analytics, admin and feedback windows.
     virtual void hideWindowsForSignIn() = 0;
-    virtual void showAllHidden() = 0;
-    virtual void hideAll() = 0;
-    [[nodiscard]] virtual bool hasVisibleWindows() const = 0;
     virtual void setAssistantOpen(bool open) = 0;
 
     [[nodiscard]] static std::shared_ptr<WindowControllers> makeNull();
