@@ -1,12 +1,15 @@
 #include "app/shell/MenuBuilder.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
 void MenuBuilder::fill(QMenu* menu, const std::vector<MenuEntry>& entries, const Dispatch& dispatch)
 {
+    // A list of choices (microphones, languages) shows as one exclusive group.
+    QActionGroup* choices = nullptr;
     for (const MenuEntry& entry : entries) {
         if (entry.kind == MenuEntry::Kind::separator) {
             menu->addSeparator();
@@ -22,6 +25,13 @@ void MenuBuilder::fill(QMenu* menu, const std::vector<MenuEntry>& entries, const
         action->setCheckable(entry.checkable);
         action->setChecked(entry.checked);
         action->setData(entry.payload);
+        if (entry.checkable) {
+            if (!choices) {
+                choices = new QActionGroup(menu);
+                choices->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+            }
+            choices->addAction(action);
+        }
         if (!entry.shortcut.isEmpty())
             action->setShortcut(QKeySequence(entry.shortcut));
         if (entry.action != MenuAction::none) {
