@@ -54,7 +54,7 @@ const QStringList launchWithMainWindow = {
     "showMainWindow", "showReadyCard", "restoreSession", "Updater.start", "SelfImproveReviewer.start",
     "startConnectivityMonitor", "pingUsageIfDue", "showWhatsNew", "setHotKeyHandlers", "installHotKey",
     "setVoiceHintHandler", "publishDictationHotkeyHandlers", "installEventMonitors", "applyNotchHover",
-    "startTeamDictionary", "warmUpRecorder",
+    "startTeamDictionary", "warmUpRecorder", "runSoundSelfTest",
 };
 
 TEST_F(AppDelegateTest, launchRunsEveryStepInOrder)
@@ -199,6 +199,17 @@ TEST_F(AppDelegateTest, warningTooltipIsCutAndClearedOnlyWhenIdle)
     clock.advance(std::chrono::seconds(8));
     EXPECT_EQ(delegate->statusItem()->toolTip(), QStringLiteral("⚠️ m")) << "a dictation keeps the warning";
     EXPECT_TRUE(delegate->isBusyForUpdate());
+    delegate->setState(AppDelegate::State::idle);
+    EXPECT_FALSE(delegate->isBusyForUpdate());
+
+    // A newer warning keeps its own 8 s even when an older one's time runs out first.
+    delegate->showStatusWarning(QStringLiteral("t"), QStringLiteral("first"));
+    clock.advance(std::chrono::seconds(5));
+    delegate->showStatusWarning(QStringLiteral("t"), QStringLiteral("second"));
+    clock.advance(std::chrono::seconds(3));
+    EXPECT_EQ(delegate->statusItem()->toolTip(), QStringLiteral("⚠️ second"));
+    clock.advance(std::chrono::seconds(5));
+    EXPECT_TRUE(delegate->statusItem()->toolTip().isEmpty());
 }
 
 TEST_F(AppDelegateTest, menuActionsReachTheirTargets)

@@ -22,6 +22,7 @@ class FakeDelegateServices final : public EngineControl,
                                    public Injector,
                                    public MicrophoneSource,
                                    public DesktopIntegration,
+                                   public SelfTests,
                                    public std::enable_shared_from_this<FakeDelegateServices> {
 public:
     // Shares this fake as every service.
@@ -149,6 +150,8 @@ public:
     void explain(const QString& title, const QString&) override { call(QStringLiteral("explain ") + title); }
     bool microphoneAccessible() override { return true; }
     bool accessibilityUsable() override { return false; }
+    // SelfTests
+    void runSoundSelfTest() override { call(QStringLiteral("runSoundSelfTest")); }
 
 private:
     void call(const QString& line) const;

@@ -399,9 +399,11 @@ void AppDelegate::showStatusWarning(const QString& title, const QString& message
     if (!m_statusItem)
         return;
     m_statusItem->setToolTip(QStringLiteral("⚠️ ") + message.left(120));
+    // Each warning keeps its own 8 s: an older warning's timer leaves a newer warning alone.
+    const quint64 token = ++m_warningToken;
     QPointer<AppDelegate> weak(this);
-    m_scheduler.schedule(8s, [weak] {
-        if (weak && weak->m_state == State::idle && weak->m_statusItem)
+    m_scheduler.schedule(8s, [weak, token] {
+        if (weak && weak->m_warningToken == token && weak->m_state == State::idle && weak->m_statusItem)
             weak->m_statusItem->setToolTip(QString());
     });
 }
@@ -650,6 +652,7 @@ void AppDelegate::showWelcomeCard() { m_services.home->showWelcomeCard(); }
 
 void AppDelegate::runHotkeySelfTest()
 {
+    m_services.selfTests->runSoundSelfTest();
     HotkeySelfTest::run(qEnvironmentVariable("QUENVALE_HOTKEY_SELFTEST"),
                         ShellSettings::defaultsBool(QStringLiteral("holdOptionToDictate"), true), *m_services.capture,
                         m_scheduler, [](const QString& line) { qv::log(line); });

@@ -10,7 +10,7 @@ DelegateServices DelegateServices::nulls()
         AccountServices::makeNull(), AudiosServices::makeNull(),   AgentServices::makeNull(),
         HomeControl::makeNull(),     WindowControllers::makeNull(), UpdaterControl::makeNull(),
         LearningServices::makeNull(), SoundCues::makeNull(),       Injector::makeNull(),
-        MicrophoneSource::makeNull(), DesktopIntegration::makeNull(),
+        MicrophoneSource::makeNull(), DesktopIntegration::makeNull(), SelfTests::makeNull(),
     };
 }
 

@@ -11,6 +11,7 @@
 #include "app/shell/Injector.h"
 #include "app/shell/LearningServices.h"
 #include "app/shell/MicrophoneSource.h"
+#include "app/shell/SelfTests.h"
 #include "app/shell/SoundCues.h"
 #include "app/shell/UpdaterControl.h"
 #include "app/shell/WindowControllers.h"
@@ -33,6 +34,7 @@ struct DelegateServices {
     std::shared_ptr<Injector> injector;
     std::shared_ptr<MicrophoneSource> microphones;
     std::shared_ptr<DesktopIntegration> desktop;
+    std::shared_ptr<SelfTests> selfTests;
 
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();
