@@ -105,7 +105,7 @@ TEST_F(AppDelegateTest, withoutAUsableModelTheOnboardingOpensAndNoEngineStarts)
     fake->localEngine = true;
     fake->onboardingCompletion();
     drain(*delegate);
-    EXPECT_EQ(fake->calls(), (QStringList{"hideNotchNow", "applyNotchHover", "showMainWindow", "activateOverlayIfReady", "showReadyCard"}));
+    EXPECT_EQ(fake->calls(), (QStringList{"setOnboardingHomeActivated 0", "hideNotchNow", "applyNotchHover", "showMainWindow", "activateOverlayIfReady", "showReadyCard"}));
     EXPECT_EQ(fake->engineCalls(), QStringList{"startSpeechServer"});
 }
 

@@ -111,6 +111,7 @@ public:
     void showReadyCard() override { call(QStringLiteral("showReadyCard")); }
     void showTestHintPanel(const QString& kind) override { call(QStringLiteral("showTestHintPanel ") + kind); }
     void hideNotchNow() override { call(QStringLiteral("hideNotchNow")); }
+    void setOnboardingHomeActivated(bool activated) override { call(QStringLiteral("setOnboardingHomeActivated %1").arg(activated)); }
     void showSignInCard(std::function<void()> signIn) override { call(QStringLiteral("showSignInCard")); signInCardAction = std::move(signIn); }
     void showWelcomeCard() override { call(QStringLiteral("showWelcomeCard")); }
     void dismissHintCard() override { call(QStringLiteral("dismissHintCard")); }

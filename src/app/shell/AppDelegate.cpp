@@ -266,6 +266,7 @@ void AppDelegate::onboardingFinished()
 {
     auto engines = m_services.engines;
     m_pipelineQueue->async([engines] { engines->startSpeechServer(); });
+    m_services.home->setOnboardingHomeActivated(false);
     m_services.home->hideNotchNow();
     m_services.home->applyNotchHover();
     m_services.windows->showMainWindow();

@@ -11,6 +11,7 @@ public:
     void showReadyCard() override {}
     void showTestHintPanel(const QString& kind) override { Q_UNUSED(kind) }
     void hideNotchNow() override {}
+    void setOnboardingHomeActivated(bool activated) override { Q_UNUSED(activated) }
     void showSignInCard(std::function<void()> signIn) override { Q_UNUSED(signIn) }
     void showWelcomeCard() override {}
     void dismissHintCard() override {}

@@ -19,6 +19,8 @@ public:
     // "disconnesso" shows the signed-out card; anything else the welcome card.
     virtual void showTestHintPanel(const QString& kind) = 0;
     virtual void hideNotchNow() = 0;
+    // True while the onboarding has chosen the home and drives it.
+    virtual void setOnboardingHomeActivated(bool activated) = 0;
     virtual void showSignInCard(std::function<void()> signIn) = 0;
     virtual void showWelcomeCard() = 0;
     virtual void dismissHintCard() = 0;
