@@ -1,3 +1,6 @@
 #include "app/shell/ShellMain.h"
 
-int main(int argc, char** argv) { return runQuenvale(argc, argv); }
+int main(int argc, char** argv)
+{
+    return runQuenvale(argc, argv);
+}

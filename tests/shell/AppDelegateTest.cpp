@@ -40,21 +40,47 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    static void set(const char* key, const QVariant& value) { UserDefaults::standard().set(QString::fromLatin1(key), value); }
+    static void set(const char* key, const QVariant& value)
+    {
+        UserDefaults::standard().set(QString::fromLatin1(key), value);
+    }
 
     ManualClock clock;
-    PendingSignIn pending{clock};
+    PendingSignIn pending { clock };
     std::shared_ptr<FakeDelegateServices> fake;
 };
 
 const QStringList launchWithMainWindow = {
-    "LifetimeStats.warmUp", "LifetimeSyncer.startPull", "hookChangesToAudiosSync", "startAudiosSync",
-    "refreshConnectorTermsIfDue 0", "startMCPSync", "refreshAgentMode", "killOrphanServers", "purgeTempRecordings 3600",
-    "setLevelProvider", "setOnMaxDuration", "wireCallbacks", "activateOverlayIfReady",
-    "showMainWindow", "showReadyCard", "restoreSession", "Updater.start", "SelfImproveReviewer.start",
-    "startConnectivityMonitor", "pingUsageIfDue", "showWhatsNew", "setHotKeyHandlers", "installHotKey",
-    "setVoiceHintHandler", "publishDictationHotkeyHandlers", "installEventMonitors", "applyNotchHover",
-    "startTeamDictionary", "warmUpRecorder", "runSoundSelfTest",
+    "LifetimeStats.warmUp",
+    "LifetimeSyncer.startPull",
+    "hookChangesToAudiosSync",
+    "startAudiosSync",
+    "refreshConnectorTermsIfDue 0",
+    "startMCPSync",
+    "refreshAgentMode",
+    "killOrphanServers",
+    "purgeTempRecordings 3600",
+    "setLevelProvider",
+    "setOnMaxDuration",
+    "wireCallbacks",
+    "activateOverlayIfReady",
+    "showMainWindow",
+    "showReadyCard",
+    "restoreSession",
+    "Updater.start",
+    "SelfImproveReviewer.start",
+    "startConnectivityMonitor",
+    "pingUsageIfDue",
+    "showWhatsNew",
+    "setHotKeyHandlers",
+    "installHotKey",
+    "setVoiceHintHandler",
+    "publishDictationHotkeyHandlers",
+    "installEventMonitors",
+    "applyNotchHover",
+    "startTeamDictionary",
+    "warmUpRecorder",
+    "runSoundSelfTest",
 };
 
 TEST_F(AppDelegateTest, launchRunsEveryStepInOrder)
@@ -66,21 +92,22 @@ TEST_F(AppDelegateTest, launchRunsEveryStepInOrder)
     EXPECT_EQ(fake->calls(), launchWithMainWindow);
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("overlayStyle")));
     drain(*delegate);
-    EXPECT_EQ(fake->engineCalls(), QStringList{"startSpeechServer"}) << "the language model waits until local cleanup needs it";
+    EXPECT_EQ(fake->engineCalls(), QStringList { "startSpeechServer" })
+        << "the language model waits until local cleanup needs it";
 
     // Queued steps: the VAD model at once, the audios-sync card after 4 s.
     fake->clear();
     clock.advance(std::chrono::milliseconds(0));
-    EXPECT_EQ(fake->calls(), QStringList{"ensureVADModel"});
+    EXPECT_EQ(fake->calls(), QStringList { "ensureVADModel" });
     clock.advance(std::chrono::milliseconds(3999));
-    EXPECT_EQ(fake->calls(), QStringList{"ensureVADModel"});
+    EXPECT_EQ(fake->calls(), QStringList { "ensureVADModel" });
     clock.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(fake->calls(), (QStringList{"ensureVADModel", "showAudiosSyncIntro"}));
+    EXPECT_EQ(fake->calls(), (QStringList { "ensureVADModel", "showAudiosSyncIntro" }));
 
     // Quit stops the speech server before the language-model server.
     fake->clear();
     delegate->applicationWillTerminate();
-    EXPECT_EQ(fake->engineCalls(), (QStringList{"stopSpeechServer", "stopLanguageModelServer"}));
+    EXPECT_EQ(fake->engineCalls(), (QStringList { "stopSpeechServer", "stopLanguageModelServer" }));
 }
 
 TEST_F(AppDelegateTest, withoutAUsableModelTheOnboardingOpensAndNoEngineStarts)
@@ -105,8 +132,10 @@ TEST_F(AppDelegateTest, withoutAUsableModelTheOnboardingOpensAndNoEngineStarts)
     fake->localEngine = true;
     fake->onboardingCompletion();
     drain(*delegate);
-    EXPECT_EQ(fake->calls(), (QStringList{"setOnboardingHomeActivated 0", "hideNotchNow", "applyNotchHover", "showMainWindow", "activateOverlayIfReady", "showReadyCard"}));
-    EXPECT_EQ(fake->engineCalls(), QStringList{"startSpeechServer"});
+    EXPECT_EQ(fake->calls(),
+        (QStringList { "setOnboardingHomeActivated 0", "hideNotchNow", "applyNotchHover", "showMainWindow",
+            "activateOverlayIfReady", "showReadyCard" }));
+    EXPECT_EQ(fake->engineCalls(), QStringList { "startSpeechServer" });
 }
 
 TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyThatSignInCompletes)
@@ -115,7 +144,7 @@ TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyTha
     fake->signedIn = false;
     auto delegate = makeDelegate();
     // A link that arrives before any sign-in was opened is refused.
-    delegate->handleDeepLink({QUrl("quenvale://auth#token=evil&email=mallory%40example.com")});
+    delegate->handleDeepLink({ QUrl("quenvale://auth#token=evil&email=mallory%40example.com") });
     drain(*delegate);
     EXPECT_FALSE(fake->calls().join(",").contains("completeSignIn"));
 
@@ -123,13 +152,14 @@ TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyTha
     fake->clear();
     fake->sessionRestored();
     drain(*delegate);
-    EXPECT_EQ(fake->calls(), (QStringList{"openSignIn", "activateOverlayIfReady"}));
+    EXPECT_EQ(fake->calls(), (QStringList { "openSignIn", "activateOverlayIfReady" }));
 
     fake->clear();
-    delegate->handleDeepLink({QUrl("quenvale://connector-ok?error=x"), QUrl("quenvale://auth#token=t1&email=ada%40example.com"),
-                              QUrl("quenvale://auth#token=t2&email=eve%40example.com")});
+    delegate->handleDeepLink(
+        { QUrl("quenvale://connector-ok?error=x"), QUrl("quenvale://auth#token=t1&email=ada%40example.com"),
+            QUrl("quenvale://auth#token=t2&email=eve%40example.com") });
     drain(*delegate);
-    EXPECT_EQ(fake->calls(), (QStringList{"completeSignIn t1 ada@example.com", "dismissHintCard"}))
+    EXPECT_EQ(fake->calls(), (QStringList { "completeSignIn t1 ada@example.com", "dismissHintCard" }))
         << "the failed connector return refreshes nothing; the second sign-in link finds nothing pending";
 }
 
@@ -138,10 +168,12 @@ TEST_F(AppDelegateTest, connectorReturnRefreshesTermsAndAlwaysAnnouncesItself)
     auto delegate = makeDelegate();
     int announced = 0;
     QObject context;
-    NotificationCenter::shared().observe(QStringLiteral("qvConnectorReturned"), &context, [&](const QVariantMap&) { ++announced; },
-                                         NotificationCenter::Delivery::poster);
-    delegate->handleDeepLink({QUrl("quenvale://connector-ok"), QUrl("https://connector-ok"), QUrl("quenvale:///connector-ok?error")});
-    EXPECT_EQ(fake->calls(), QStringList{"refreshConnectorTermsIfDue 1"});
+    NotificationCenter::shared().observe(
+        QStringLiteral("qvConnectorReturned"), &context, [&](const QVariantMap&) { ++announced; },
+        NotificationCenter::Delivery::poster);
+    delegate->handleDeepLink(
+        { QUrl("quenvale://connector-ok"), QUrl("https://connector-ok"), QUrl("quenvale:///connector-ok?error") });
+    EXPECT_EQ(fake->calls(), QStringList { "refreshConnectorTermsIfDue 1" });
     EXPECT_EQ(announced, 2);
 }
 
@@ -152,7 +184,7 @@ TEST_F(AppDelegateTest, globalSwitchActsOnlyOnAChange)
     EXPECT_TRUE(fake->calls().isEmpty()) << "already on: no sound, nothing";
 
     delegate->setGlobalDictationEnabled(false);
-    EXPECT_EQ(fake->calls(), (QStringList{"stopForGlobalSwitchOff", "play morse toggle-globale"}));
+    EXPECT_EQ(fake->calls(), (QStringList { "stopForGlobalSwitchOff", "play morse toggle-globale" }));
     EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("dictationEnabled")));
 
     fake->clear();
@@ -160,7 +192,7 @@ TEST_F(AppDelegateTest, globalSwitchActsOnlyOnAChange)
     delegate->toggleDictationEnabled();
     drain(*delegate);
     EXPECT_FALSE(fake->calls().join(",").contains("play"));
-    EXPECT_EQ(fake->engineCalls(), QStringList{"startSpeechServer"});
+    EXPECT_EQ(fake->engineCalls(), QStringList { "startSpeechServer" });
 
     fake->clear();
     fake->usableModel = false;
@@ -175,12 +207,14 @@ TEST_F(AppDelegateTest, enginesRestartInFullOrder)
     auto delegate = makeDelegate();
     delegate->restartEngines();
     drain(*delegate);
-    EXPECT_EQ(fake->engineCalls(), (QStringList{"stopSpeechServer", "stopLanguageModelServer", "startSpeechServer", "startLanguageModelServer"}));
+    EXPECT_EQ(fake->engineCalls(),
+        (QStringList {
+            "stopSpeechServer", "stopLanguageModelServer", "startSpeechServer", "startLanguageModelServer" }));
     fake->clear();
     fake->localEngine = true;
     delegate->startEngines();
     drain(*delegate);
-    EXPECT_EQ(fake->engineCalls(), (QStringList{"startSpeechServer", "startLanguageModelServer"}));
+    EXPECT_EQ(fake->engineCalls(), (QStringList { "startSpeechServer", "startLanguageModelServer" }));
 }
 
 TEST_F(AppDelegateTest, warningTooltipIsCutAndClearedOnlyWhenIdle)
@@ -219,7 +253,7 @@ TEST_F(AppDelegateTest, menuActionsReachTheirTargets)
     delegate->perform(MenuAction::pasteLastTranscript);
     EXPECT_TRUE(fake->calls().isEmpty()) << "the paste waits 0.15 s";
     clock.advance(std::chrono::milliseconds(150));
-    EXPECT_EQ(fake->calls(), QStringList{"pasteText ultima frase"});
+    EXPECT_EQ(fake->calls(), QStringList { "pasteText ultima frase" });
 
     fake->clear();
     fake->lastText = QString();
@@ -245,10 +279,10 @@ TEST_F(AppDelegateTest, menuActionsReachTheirTargets)
     delegate->openAccessibilitySettings();
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(true));
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));
-    EXPECT_EQ(fake->calls(), (QStringList{"setDefaultInput alsa_input.usb", "showSettings general", "showMainWindow",
-                                          "setAssistantOpen 1", "offerAvailableUpdate", "showFeedback",
-                                          "openUrl https://quenvale.app/aiuto", "openSoundSettings", "openSoundSettings",
-                                          "explain Microfono", "explain Accessibilità", "showMainWindow"}));
+    EXPECT_EQ(fake->calls(),
+        (QStringList { "setDefaultInput alsa_input.usb", "showSettings general", "showMainWindow", "setAssistantOpen 1",
+            "offerAvailableUpdate", "showFeedback", "openUrl https://quenvale.app/aiuto", "openSoundSettings",
+            "openSoundSettings", "explain Microfono", "explain Accessibilità", "showMainWindow" }));
 }
 
 TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
@@ -260,13 +294,14 @@ TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
     fake->clear();
     auto& center = NotificationCenter::shared();
     center.post(QStringLiteral("qzOpenShortcutSettings"));
-    center.post(QStringLiteral("qvProvaRiquadro"), {{QStringLiteral("object"), QStringLiteral("disconnesso")}});
+    center.post(QStringLiteral("qvProvaRiquadro"), { { QStringLiteral("object"), QStringLiteral("disconnesso") } });
     center.post(QStringLiteral("qzRestartEngines"));
     center.post(QStringLiteral("authLoggedOut"));
     QCoreApplication::processEvents();
     drain(*delegate);
-    EXPECT_EQ(fake->calls(), (QStringList{"showSettings general", "showTestHintPanel disconnesso", "hideWindowsForSignIn",
-                                          "activateOverlayIfReady", "setAssistantOpen 0", "showSignInOnly"}));
+    EXPECT_EQ(fake->calls(),
+        (QStringList { "showSettings general", "showTestHintPanel disconnesso", "hideWindowsForSignIn",
+            "activateOverlayIfReady", "setAssistantOpen 0", "showSignInOnly" }));
     EXPECT_EQ(fake->engineCalls().size(), 4);
 }
 

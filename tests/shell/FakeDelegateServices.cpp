@@ -3,7 +3,7 @@
 DelegateServices FakeDelegateServices::services()
 {
     auto self = shared_from_this();
-    return {self, self, self, self, self, self, self, self, self, self, self, self, self, self, self};
+    return { self, self, self, self, self, self, self, self, self, self, self, self, self, self, self };
 }
 
 QStringList FakeDelegateServices::calls() const

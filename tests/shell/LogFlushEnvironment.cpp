@@ -10,5 +10,6 @@ public:
     void TearDown() override { qv::flushLog(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new LogFlushEnvironment);
+[[maybe_unused]] ::testing::Environment* const environment
+    = ::testing::AddGlobalTestEnvironment(new LogFlushEnvironment);
 } // namespace

@@ -11,8 +11,14 @@
 
 namespace {
 
-QString italian(const QString& it, const QString&) { return it; }
-QString english(const QString&, const QString& en) { return en; }
+QString italian(const QString& it, const QString&)
+{
+    return it;
+}
+QString english(const QString&, const QString& en)
+{
+    return en;
+}
 
 QStringList titles(const std::vector<MenuEntry>& entries)
 {
@@ -44,9 +50,9 @@ TEST(StatusMenuModel, holdsTheEntriesInOrderWithTheirShortcuts)
 {
     const auto entries = StatusMenuModel::entries(baseInputs());
     EXPECT_EQ(titles(entries),
-              (QStringList{"Apri Quenvale", "Controlla aggiornamenti…", "Incolla ultima trascrizione", "---", "Scorciatoie",
-                           "Microfono", "Lingue", "---", "Centro assistenza", "Parla col supporto", "Condividi feedback", "---",
-                           "Esci da Quenvale"}));
+        (QStringList { "Apri Quenvale", "Controlla aggiornamenti…", "Incolla ultima trascrizione", "---", "Scorciatoie",
+            "Microfono", "Lingue", "---", "Centro assistenza", "Parla col supporto", "Condividi feedback", "---",
+            "Esci da Quenvale" }));
     EXPECT_EQ(find(entries, MenuAction::pasteLastTranscript).shortcut, QStringLiteral("Ctrl+Meta+V"));
     EXPECT_EQ(find(entries, MenuAction::talkToSupport).shortcut, QStringLiteral("Ctrl+'"));
     EXPECT_EQ(find(entries, MenuAction::quit).shortcut, QStringLiteral("Ctrl+Q"));
@@ -64,10 +70,10 @@ TEST(StatusMenuModel, pasteItemFollowsTheNewestRecordOnly)
         bool enabled;
     };
     const std::vector<Case> cases = {
-        {"no history", std::nullopt, false},
-        {"blank newest record", QStringLiteral("  \n\t "), false},
-        {"empty newest record", QString(), false},
-        {"text", QStringLiteral(" ciao "), true},
+        { "no history", std::nullopt, false },
+        { "blank newest record", QStringLiteral("  \n\t "), false },
+        { "empty newest record", QString(), false },
+        { "text", QStringLiteral(" ciao "), true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,11 +86,11 @@ TEST(StatusMenuModel, pasteItemFollowsTheNewestRecordOnly)
 TEST(StatusMenuModel, microphonesAreCheckedAgainstTheDefaultInput)
 {
     auto in = baseInputs();
-    EXPECT_EQ(titles(StatusMenuModel::entries(in)[5].submenu), QStringList{"Nessun microfono"});
+    EXPECT_EQ(titles(StatusMenuModel::entries(in)[5].submenu), QStringList { "Nessun microfono" });
     EXPECT_FALSE(StatusMenuModel::entries(in)[5].submenu[0].enabled);
 
-    in.microphones = {{QStringLiteral("alsa_input.usb"), QStringLiteral("USB Mic")},
-                      {QStringLiteral("alsa_input.pci"), QStringLiteral("Built-in")}};
+    in.microphones = { { QStringLiteral("alsa_input.usb"), QStringLiteral("USB Mic") },
+        { QStringLiteral("alsa_input.pci"), QStringLiteral("Built-in") } };
     in.defaultMicrophone = QStringLiteral("alsa_input.pci");
     auto mics = StatusMenuModel::entries(in)[5].submenu;
     ASSERT_EQ(mics.size(), 2u);
@@ -104,7 +110,8 @@ TEST(StatusMenuModel, languagesListFifteenRowsWithTheCurrentOneChecked)
         const char* language;
         const char* checkedTitle;
     };
-    for (const Case& c : {Case{"misto", "Italiano + English"}, Case{"auto", "Automatica"}, Case{"de", "Deutsch"}}) {
+    for (const Case& c :
+        { Case { "misto", "Italiano + English" }, Case { "auto", "Automatica" }, Case { "de", "Deutsch" } }) {
         SCOPED_TRACE(c.language);
         auto in = baseInputs();
         in.dictationLanguage = QString::fromLatin1(c.language);
@@ -115,7 +122,7 @@ TEST(StatusMenuModel, languagesListFifteenRowsWithTheCurrentOneChecked)
         for (const MenuEntry& e : languages)
             if (e.checked)
                 checked << e.title;
-        EXPECT_EQ(checked, QStringList{QString::fromUtf8(c.checkedTitle)});
+        EXPECT_EQ(checked, QStringList { QString::fromUtf8(c.checkedTitle) });
     }
     auto in = baseInputs();
     in.translate = english;
@@ -152,12 +159,12 @@ TEST(StatusIconModel, iconTintAndDimmingPerState)
     const QColor warm = QColor::fromRgbF(232 / 255.0f, 114 / 255.0f, 76 / 255.0f);
     const QColor cool = QColor::fromRgbF(127 / 255.0f, 168 / 255.0f, 204 / 255.0f);
     const std::vector<Case> cases = {
-        {AppDelegateState::idle, true, "status-idle", std::nullopt, 1.0},
-        {AppDelegateState::idle, false, "status-idle", std::nullopt, 0.4},
-        {AppDelegateState::recording, false, "status-recording", warm, 1.0},
-        {AppDelegateState::transcribing, true, "status-transcribing", cool, 1.0},
-        {AppDelegateState::cleaning, false, "status-cleaning", cool, 1.0},
-        {AppDelegateState::typing, true, "status-typing", std::nullopt, 1.0},
+        { AppDelegateState::idle, true, "status-idle", std::nullopt, 1.0 },
+        { AppDelegateState::idle, false, "status-idle", std::nullopt, 0.4 },
+        { AppDelegateState::recording, false, "status-recording", warm, 1.0 },
+        { AppDelegateState::transcribing, true, "status-transcribing", cool, 1.0 },
+        { AppDelegateState::cleaning, false, "status-cleaning", cool, 1.0 },
+        { AppDelegateState::typing, true, "status-typing", std::nullopt, 1.0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
@@ -172,12 +179,13 @@ TEST(MainMenuModel, followsTheUiLanguageExceptTheFixedTitles)
 {
     const auto it = MainMenuModel::entries(italian);
     const auto en = MainMenuModel::entries(english);
-    EXPECT_EQ(titles(it), (QStringList{"Quenvale", "Modifica", "Finestra"}));
-    EXPECT_EQ(titles(en), (QStringList{"Quenvale", "Edit", "Window"}));
-    EXPECT_EQ(titles(it[0].submenu), (QStringList{"Impostazioni…", "---", "Nascondi Quenvale", "---", "Esci da Quenvale"}));
-    EXPECT_EQ(titles(en[1].submenu), (QStringList{"Undo", "Redo", "---", "Cut", "Copy", "Paste", "Select All"}));
-    EXPECT_EQ(titles(it[2].submenu), (QStringList{"Minimizza", "Zoom"}));
-    EXPECT_EQ(titles(en[2].submenu), (QStringList{"Minimize", "Zoom"}));
+    EXPECT_EQ(titles(it), (QStringList { "Quenvale", "Modifica", "Finestra" }));
+    EXPECT_EQ(titles(en), (QStringList { "Quenvale", "Edit", "Window" }));
+    EXPECT_EQ(titles(it[0].submenu),
+        (QStringList { "Impostazioni…", "---", "Nascondi Quenvale", "---", "Esci da Quenvale" }));
+    EXPECT_EQ(titles(en[1].submenu), (QStringList { "Undo", "Redo", "---", "Cut", "Copy", "Paste", "Select All" }));
+    EXPECT_EQ(titles(it[2].submenu), (QStringList { "Minimizza", "Zoom" }));
+    EXPECT_EQ(titles(en[2].submenu), (QStringList { "Minimize", "Zoom" }));
     EXPECT_EQ(en[1].submenu[1].shortcut, QStringLiteral("Ctrl+Shift+Z"));
     EXPECT_EQ(en[2].submenu[0].shortcut, QStringLiteral("Ctrl+M"));
     EXPECT_TRUE(en[2].submenu[1].shortcut.isEmpty());
@@ -187,11 +195,12 @@ TEST(MenuBuilder, qtMenuMirrorsTheModelAndDispatchesChoices)
 {
     auto in = baseInputs();
     in.lastFinalText = QString();
-    in.microphones = {{QStringLiteral("mic-a"), QStringLiteral("Mic A")}};
+    in.microphones = { { QStringLiteral("mic-a"), QStringLiteral("Mic A") } };
     in.defaultMicrophone = QStringLiteral("mic-a");
     QMenu menu;
     std::vector<std::pair<MenuAction, QVariant>> chosen;
-    MenuBuilder::fill(&menu, StatusMenuModel::entries(in), [&](MenuAction a, const QVariant& p) { chosen.emplace_back(a, p); });
+    MenuBuilder::fill(
+        &menu, StatusMenuModel::entries(in), [&](MenuAction a, const QVariant& p) { chosen.emplace_back(a, p); });
 
     const auto actions = menu.actions();
     ASSERT_EQ(actions.size(), 13);

@@ -14,8 +14,11 @@ TEST(PactlMicrophoneSource, listsMicrophonesWithoutOutputMonitors)
     ])";
     const auto devices = PactlMicrophoneSource::parseSources(json);
     ASSERT_EQ(devices.size(), 2u);
-    EXPECT_EQ(devices[0], (MicrophoneDevice{QStringLiteral("alsa_input.pci.analog-stereo"), QStringLiteral("Built-in Audio Analog Stereo")}));
-    EXPECT_EQ(devices[1], (MicrophoneDevice{QStringLiteral("alsa_input.usb-mic"), QStringLiteral("alsa_input.usb-mic")}));
+    EXPECT_EQ(devices[0],
+        (MicrophoneDevice {
+            QStringLiteral("alsa_input.pci.analog-stereo"), QStringLiteral("Built-in Audio Analog Stereo") }));
+    EXPECT_EQ(
+        devices[1], (MicrophoneDevice { QStringLiteral("alsa_input.usb-mic"), QStringLiteral("alsa_input.usb-mic") }));
     EXPECT_TRUE(PactlMicrophoneSource::parseSources("not json").empty());
 }
 

@@ -15,7 +15,10 @@
 
 namespace {
 
-QString programPath() { return QStringLiteral(QV_PROGRAM_PATH); }
+QString programPath()
+{
+    return QStringLiteral(QV_PROGRAM_PATH);
+}
 
 QString logText()
 {
@@ -79,7 +82,8 @@ Finished runSecond(const QStringList& arguments, const QStringList& extraEnviron
         second.waitForFinished();
         return {};
     }
-    return {second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1, QString::fromUtf8(second.readAllStandardError())};
+    return { second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1,
+        QString::fromUtf8(second.readAllStandardError()) };
 }
 
 TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
@@ -92,11 +96,13 @@ TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
 
     const Finished plain = runSecond({});
     EXPECT_EQ(plain.exitCode, 0);
-    EXPECT_TRUE(logText().contains(QStringLiteral("istanza già attiva (pid %1): esco").arg(pid))) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("istanza già attiva (pid %1): esco").arg(pid)))
+        << logText().toStdString();
 
-    const Finished withLink = runSecond({QStringLiteral("quenvale://connector-ok?error=denied")});
+    const Finished withLink = runSecond({ QStringLiteral("quenvale://connector-ok?error=denied") });
     EXPECT_EQ(withLink.exitCode, 0);
-    EXPECT_TRUE(waitForLog(QStringLiteral("connettori: ritorno dal browser (deep link) — non riuscito"))) << logText().toStdString();
+    EXPECT_TRUE(waitForLog(QStringLiteral("connettori: ritorno dal browser (deep link) — non riuscito")))
+        << logText().toStdString();
     EXPECT_EQ(first.process().state(), QProcess::Running) << "the running copy goes on";
 
     // A termination signal quits in order: the quit steps run and the status is 0.
@@ -109,7 +115,7 @@ TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
 
 TEST(SingleInstanceProgram, developerModeNotBuiltYetEndsWithStatusTwo)
 {
-    const Finished run = runSecond({}, {QStringLiteral("QUENVALE_HUD_SELFTEST=1")});
+    const Finished run = runSecond({}, { QStringLiteral("QUENVALE_HUD_SELFTEST=1") });
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("QUENVALE_HUD_SELFTEST"))) << run.errorOutput.toStdString();
     EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("non è ancora disponibile")));
@@ -130,7 +136,8 @@ TEST(SingleInstance, claimsOnceAndDeliversHandedOverLinksInOrder)
     // The hand-over blocks on the socket, so it runs beside the listening event loop.
     bool delivered = false;
     QThread* sender = QThread::create([&] {
-        delivered = second.handOver({QStringLiteral("quenvale://a"), QStringLiteral("quenvale://b")}, std::chrono::seconds(10));
+        delivered = second.handOver(
+            { QStringLiteral("quenvale://a"), QStringLiteral("quenvale://b") }, std::chrono::seconds(10));
     });
     sender->start();
     QElapsedTimer elapsed;
@@ -143,7 +150,7 @@ TEST(SingleInstance, claimsOnceAndDeliversHandedOverLinksInOrder)
     delete sender;
     EXPECT_TRUE(delivered);
     ASSERT_EQ(received.size(), 1);
-    EXPECT_EQ(received.at(0), (QStringList{"quenvale://a", "quenvale://b"}));
+    EXPECT_EQ(received.at(0), (QStringList { "quenvale://a", "quenvale://b" }));
 }
 
 TEST(SingleInstance, staleLockOfADeadCopyIsTakenOver)
@@ -161,9 +168,10 @@ TEST(SingleInstance, staleLockOfADeadCopyIsTakenOver)
 
 TEST(ShellMain, keepsOnlyQuenvaleLinksFromTheArguments)
 {
-    EXPECT_EQ(deepLinkArguments({"quenvale", "quenvale://auth#token=x", "--flag", "https://example.com", "quenvale:///connector-ok"}),
-              (QStringList{"quenvale://auth#token=x", "quenvale:///connector-ok"}));
-    EXPECT_TRUE(deepLinkArguments({"quenvale://not-the-program-name"}).isEmpty()) << "argument 0 is the program";
+    EXPECT_EQ(deepLinkArguments({ "quenvale", "quenvale://auth#token=x", "--flag", "https://example.com",
+                  "quenvale:///connector-ok" }),
+        (QStringList { "quenvale://auth#token=x", "quenvale:///connector-ok" }));
+    EXPECT_TRUE(deepLinkArguments({ "quenvale://not-the-program-name" }).isEmpty()) << "argument 0 is the program";
 }
 
 } // namespace

@@ -28,7 +28,10 @@
 using namespace std::chrono_literals;
 
 namespace {
-QString tr2(const QString& italian, const QString& english) { return ShellSettings::translate(italian, english); }
+QString tr2(const QString& italian, const QString& english)
+{
+    return ShellSettings::translate(italian, english);
+}
 } // namespace
 
 AppDelegate::AppDelegate(DelegateServices services, QObject* parent)
@@ -89,7 +92,8 @@ void AppDelegate::finishLaunching()
     buildStatusMenu();
     updateStatusIcon();
     // 16-18. The home views' level and callbacks.
-    m_services.home->setLevelProvider([weak]() -> float { return weak ? weak->m_services.capture->recorderLevel() : 0.0f; });
+    m_services.home->setLevelProvider(
+        [weak]() -> float { return weak ? weak->m_services.capture->recorderLevel() : 0.0f; });
     m_services.capture->setOnMaxDuration([weak] {
         if (weak)
             weak->m_services.capture->finishCaptureIfCapturing();
@@ -107,7 +111,8 @@ void AppDelegate::finishLaunching()
     });
     // 21. The first window.
     bool onboardingShown = false;
-    if (ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false) && m_services.engines->hasUsableASRModel()) {
+    if (ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false)
+        && m_services.engines->hasUsableASRModel()) {
         requestPermissions();
         m_services.windows->showMainWindow();
         m_services.home->showReadyCard();
@@ -190,15 +195,17 @@ void AppDelegate::observe(const QString& name, std::function<void(const QVariant
 void AppDelegate::observeNotifications()
 {
     observe(QStringLiteral("qzHotkeyChanged"), [this](const QVariantMap&) { reinstallHotKey(); });
-    observe(QStringLiteral("qvProvaRiquadro"),
-            [this](const QVariantMap& payload) { m_services.home->showTestHintPanel(payload.value(QStringLiteral("object")).toString()); });
+    observe(QStringLiteral("qvProvaRiquadro"), [this](const QVariantMap& payload) {
+        m_services.home->showTestHintPanel(payload.value(QStringLiteral("object")).toString());
+    });
     observe(QStringLiteral("qvAppLanguageChanged"), [this](const QVariantMap&) {
         buildStatusMenu();
         buildMainMenu();
         updateStatusIcon();
     });
     observe(QStringLiteral("qzDictationEnabledChanged"), [this](const QVariantMap&) { updateStatusIcon(); });
-    observe(QStringLiteral("qzOpenShortcutSettings"), [this](const QVariantMap&) { m_services.windows->showSettings(QStringLiteral("general")); });
+    observe(QStringLiteral("qzOpenShortcutSettings"),
+        [this](const QVariantMap&) { m_services.windows->showSettings(QStringLiteral("general")); });
     observe(QStringLiteral("qzReplayOnboarding"), [this](const QVariantMap&) { replayOnboarding(); });
     observe(QStringLiteral("qzRestartEngines"), [this](const QVariantMap&) { restartEngines(); });
 }
@@ -251,7 +258,10 @@ void AppDelegate::restartEngines()
     });
 }
 
-void AppDelegate::warmUpRecorder() { m_services.capture->warmUpRecorder(); }
+void AppDelegate::warmUpRecorder()
+{
+    m_services.capture->warmUpRecorder();
+}
 
 void AppDelegate::afterSessionRestore(bool onboardingShown)
 {
@@ -299,7 +309,8 @@ void AppDelegate::handleLoggedOut()
 bool AppDelegate::isBusyForUpdate() const
 {
     return m_state != State::idle || m_services.windows->isOnboardingVisible()
-        || !ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false) || !m_services.engines->hasUsableASRModel();
+        || !ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false)
+        || !m_services.engines->hasUsableASRModel();
 }
 
 void AppDelegate::setState(State state)
@@ -316,11 +327,11 @@ void AppDelegate::buildStatusMenu()
     if (!m_statusItem)
         return;
     QPointer<AppDelegate> weak(this);
-    m_statusItem->rebuildMenu([weak] { return weak ? weak->statusMenuEntries() : std::vector<MenuEntry>{}; },
-                              [weak](MenuAction action, const QVariant& payload) {
-                                  if (weak)
-                                      weak->perform(action, payload);
-                              });
+    m_statusItem->rebuildMenu([weak] { return weak ? weak->statusMenuEntries() : std::vector<MenuEntry> {}; },
+        [weak](MenuAction action, const QVariant& payload) {
+            if (weak)
+                weak->perform(action, payload);
+        });
 }
 
 std::vector<MenuEntry> AppDelegate::statusMenuEntries() const
@@ -338,26 +349,65 @@ std::vector<MenuEntry> AppDelegate::statusMenuEntries() const
 void AppDelegate::perform(MenuAction action, const QVariant& payload)
 {
     switch (action) {
-    case MenuAction::none: break;
-    case MenuAction::openMainWindow: openMainWindow(); break;
-    case MenuAction::checkForUpdates: checkForUpdatesFromMenu(); break;
-    case MenuAction::pasteLastTranscript: pasteLastTranscript(); break;
-    case MenuAction::openShortcuts: openShortcuts(); break;
-    case MenuAction::selectMic: selectMic(payload); break;
-    case MenuAction::selectLanguage: selectLanguage(payload); break;
-    case MenuAction::openHelpCenter: openHelpCenter(); break;
-    case MenuAction::talkToSupport: talkToSupport(); break;
-    case MenuAction::openFeedback: openFeedbackAction(); break;
-    case MenuAction::installUpdate: installUpdate(); break;
-    case MenuAction::quit: QCoreApplication::quit(); break;
-    case MenuAction::openSettings: openSettings(); break;
-    case MenuAction::hide: hideProgramWindows(); break;
-    case MenuAction::undo: sendToFocusedWidget("undo"); break;
-    case MenuAction::redo: sendToFocusedWidget("redo"); break;
-    case MenuAction::cut: sendToFocusedWidget("cut"); break;
-    case MenuAction::copy: sendToFocusedWidget("copy"); break;
-    case MenuAction::paste: sendToFocusedWidget("paste"); break;
-    case MenuAction::selectAll: sendToFocusedWidget("selectAll"); break;
+    case MenuAction::none:
+        break;
+    case MenuAction::openMainWindow:
+        openMainWindow();
+        break;
+    case MenuAction::checkForUpdates:
+        checkForUpdatesFromMenu();
+        break;
+    case MenuAction::pasteLastTranscript:
+        pasteLastTranscript();
+        break;
+    case MenuAction::openShortcuts:
+        openShortcuts();
+        break;
+    case MenuAction::selectMic:
+        selectMic(payload);
+        break;
+    case MenuAction::selectLanguage:
+        selectLanguage(payload);
+        break;
+    case MenuAction::openHelpCenter:
+        openHelpCenter();
+        break;
+    case MenuAction::talkToSupport:
+        talkToSupport();
+        break;
+    case MenuAction::openFeedback:
+        openFeedbackAction();
+        break;
+    case MenuAction::installUpdate:
+        installUpdate();
+        break;
+    case MenuAction::quit:
+        QCoreApplication::quit();
+        break;
+    case MenuAction::openSettings:
+        openSettings();
+        break;
+    case MenuAction::hide:
+        hideProgramWindows();
+        break;
+    case MenuAction::undo:
+        sendToFocusedWidget("undo");
+        break;
+    case MenuAction::redo:
+        sendToFocusedWidget("redo");
+        break;
+    case MenuAction::cut:
+        sendToFocusedWidget("cut");
+        break;
+    case MenuAction::copy:
+        sendToFocusedWidget("copy");
+        break;
+    case MenuAction::paste:
+        sendToFocusedWidget("paste");
+        break;
+    case MenuAction::selectAll:
+        sendToFocusedWidget("selectAll");
+        break;
     case MenuAction::minimize:
         if (QWidget* window = QApplication::activeWindow())
             window->showMinimized();
@@ -381,12 +431,16 @@ void AppDelegate::setGlobalDictationEnabled(bool enabled)
     }
     updateStatusIcon();
     if (ShellSettings::defaultsBool(QStringLiteral("toggleSoundEnabled"), true))
-        m_services.sounds->play(enabled ? QStringLiteral("tink") : QStringLiteral("morse"), QStringLiteral("toggle-globale"));
+        m_services.sounds->play(
+            enabled ? QStringLiteral("tink") : QStringLiteral("morse"), QStringLiteral("toggle-globale"));
     qv::log(QStringLiteral("Quenvale ") + (enabled ? QStringLiteral("riattivato") : QStringLiteral("sospeso"))
-            + QStringLiteral(" dall'interruttore globale"));
+        + QStringLiteral(" dall'interruttore globale"));
 }
 
-void AppDelegate::toggleDictationEnabled() { setGlobalDictationEnabled(!ShellSettings::dictationEnabled()); }
+void AppDelegate::toggleDictationEnabled()
+{
+    setGlobalDictationEnabled(!ShellSettings::dictationEnabled());
+}
 
 void AppDelegate::updateStatusIcon()
 {
@@ -415,12 +469,15 @@ void AppDelegate::showShortcutConflict()
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
     box.setText(tr2(QStringLiteral("Scorciatoia ") + label + QStringLiteral(" già in uso"),
-                    QStringLiteral("Shortcut ") + label + QStringLiteral(" is already in use")));
+        QStringLiteral("Shortcut ") + label + QStringLiteral(" is already in use")));
     box.setInformativeText(tr2(QStringLiteral("Un'altra app sta usando ") + label
-                                   + QStringLiteral(". Scegli un'altra scorciatoia nelle Impostazioni di Quenvale, o libera quella attuale nell'altra app."),
-                               QStringLiteral("Another app is using ") + label
-                                   + QStringLiteral(". Pick a different shortcut in Quenvale's Settings, or free up this one in the other app.")));
-    QAbstractButton* open = box.addButton(tr2(QStringLiteral("Apri Impostazioni"), QStringLiteral("Open Settings")), QMessageBox::AcceptRole);
+            + QStringLiteral(". Scegli un'altra scorciatoia nelle Impostazioni di Quenvale, o libera quella attuale "
+                             "nell'altra app."),
+        QStringLiteral("Another app is using ") + label
+            + QStringLiteral(
+                ". Pick a different shortcut in Quenvale's Settings, or free up this one in the other app.")));
+    QAbstractButton* open = box.addButton(
+        tr2(QStringLiteral("Apri Impostazioni"), QStringLiteral("Open Settings")), QMessageBox::AcceptRole);
     box.addButton(tr2(QStringLiteral("Più tardi"), QStringLiteral("Later")), QMessageBox::RejectRole);
     qv::log(QStringLiteral("hotkey: scorciatoia ") + label + QStringLiteral(" già in uso"));
     box.exec();
@@ -434,7 +491,10 @@ void AppDelegate::reinstallHotKey()
         showShortcutConflict();
 }
 
-void AppDelegate::openShortcuts() { m_services.windows->showSettings(QStringLiteral("general")); }
+void AppDelegate::openShortcuts()
+{
+    m_services.windows->showSettings(QStringLiteral("general"));
+}
 
 void AppDelegate::talkToSupport()
 {
@@ -464,8 +524,9 @@ void AppDelegate::installMainMenu(QMenuBar* bar)
 {
     if (!bar)
         return;
-    m_menuBars.erase(std::remove_if(m_menuBars.begin(), m_menuBars.end(), [](const QPointer<QMenuBar>& b) { return b.isNull(); }),
-                     m_menuBars.end());
+    m_menuBars.erase(
+        std::remove_if(m_menuBars.begin(), m_menuBars.end(), [](const QPointer<QMenuBar>& b) { return b.isNull(); }),
+        m_menuBars.end());
     m_menuBars.push_back(bar);
     buildMainMenu();
 }
@@ -485,9 +546,15 @@ void AppDelegate::sendToFocusedWidget(const char* slot)
         QMetaObject::invokeMethod(focus, slot);
 }
 
-void AppDelegate::openSettings() { m_services.windows->showSettings(QString()); }
+void AppDelegate::openSettings()
+{
+    m_services.windows->showSettings(QString());
+}
 
-void AppDelegate::openMainWindow() { m_services.windows->showMainWindow(); }
+void AppDelegate::openMainWindow()
+{
+    m_services.windows->showMainWindow();
+}
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
@@ -496,11 +563,20 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
     return true;
 }
 
-void AppDelegate::openAnalytics() { m_services.windows->showAnalytics(); }
+void AppDelegate::openAnalytics()
+{
+    m_services.windows->showAnalytics();
+}
 
-void AppDelegate::openAdminDashboard() { m_services.windows->showAdminDashboard(); }
+void AppDelegate::openAdminDashboard()
+{
+    m_services.windows->showAdminDashboard();
+}
 
-void AppDelegate::openFeedbackAction() { m_services.windows->showFeedback(); }
+void AppDelegate::openFeedbackAction()
+{
+    m_services.windows->showFeedback();
+}
 
 void AppDelegate::installUpdate()
 {
@@ -508,31 +584,40 @@ void AppDelegate::installUpdate()
         m_services.updater->offerAvailableUpdate();
 }
 
-void AppDelegate::checkForUpdatesFromMenu() { m_services.updater->checkForUpdates(); }
+void AppDelegate::checkForUpdatesFromMenu()
+{
+    m_services.updater->checkForUpdates();
+}
 
 void AppDelegate::openAccessibilitySettings()
 {
-    m_services.desktop->explain(
-        tr2(QStringLiteral("Accessibilità"), QStringLiteral("Accessibility")),
-        tr2(QStringLiteral("Su Linux Quenvale trova il campo di testo attivo e il cursore tramite AT-SPI, il servizio di accessibilità del desktop. "
-                           "Attiva le tecnologie assistive nelle impostazioni di accessibilità del desktop (su GNOME: "
-                           "gsettings set org.gnome.desktop.interface toolkit-accessibility true), poi riavvia le app in cui detti. "
-                           "Senza AT-SPI Quenvale scrive comunque il testo, ma non vede il cursore né il testo intorno."),
-            QStringLiteral("On Linux Quenvale finds the focused text field and the caret through AT-SPI, the desktop's accessibility service. "
-                           "Turn on assistive technologies in the desktop's accessibility settings (on GNOME: "
-                           "gsettings set org.gnome.desktop.interface toolkit-accessibility true), then restart the apps you dictate into. "
-                           "Without AT-SPI Quenvale still types your text, but it cannot see the caret or the text around it.")));
+    m_services.desktop->explain(tr2(QStringLiteral("Accessibilità"), QStringLiteral("Accessibility")),
+        tr2(QStringLiteral(
+                "Su Linux Quenvale trova il campo di testo attivo e il cursore tramite AT-SPI, il servizio di "
+                "accessibilità del desktop. "
+                "Attiva le tecnologie assistive nelle impostazioni di accessibilità del desktop (su GNOME: "
+                "gsettings set org.gnome.desktop.interface toolkit-accessibility true), poi riavvia le app in cui "
+                "detti. "
+                "Senza AT-SPI Quenvale scrive comunque il testo, ma non vede il cursore né il testo intorno."),
+            QStringLiteral(
+                "On Linux Quenvale finds the focused text field and the caret through AT-SPI, the desktop's "
+                "accessibility service. "
+                "Turn on assistive technologies in the desktop's accessibility settings (on GNOME: "
+                "gsettings set org.gnome.desktop.interface toolkit-accessibility true), then restart the apps you "
+                "dictate into. "
+                "Without AT-SPI Quenvale still types your text, but it cannot see the caret or the text around it.")));
 }
 
 void AppDelegate::openMicSettings()
 {
     if (m_services.desktop->openSoundSettings())
         return;
-    m_services.desktop->explain(
-        tr2(QStringLiteral("Microfono"), QStringLiteral("Microphone")),
-        tr2(QStringLiteral("Questo desktop non ha un pannello audio che Quenvale sappia aprire. Scegli il microfono dal menu di Quenvale "
+    m_services.desktop->explain(tr2(QStringLiteral("Microfono"), QStringLiteral("Microphone")),
+        tr2(QStringLiteral("Questo desktop non ha un pannello audio che Quenvale sappia aprire. Scegli il microfono "
+                           "dal menu di Quenvale "
                            "nell'area di notifica, oppure installa pavucontrol."),
-            QStringLiteral("This desktop has no sound panel Quenvale knows how to open. Choose the microphone from Quenvale's menu in the "
+            QStringLiteral("This desktop has no sound panel Quenvale knows how to open. Choose the microphone from "
+                           "Quenvale's menu in the "
                            "tray, or install pavucontrol.")));
 }
 
@@ -557,7 +642,8 @@ void AppDelegate::selectLanguage(const QVariant& code)
     if (code.typeId() != QMetaType::QString)
         return;
     const QString value = code.toString();
-    if (value != QStringLiteral("auto") && value != QStringLiteral("misto") && !ShellSettings::supportedLanguageCodes().contains(value))
+    if (value != QStringLiteral("auto") && value != QStringLiteral("misto")
+        && !ShellSettings::supportedLanguageCodes().contains(value))
         return;
     ShellSettings::setDictationLanguageChosen(value);
 }
@@ -571,8 +657,10 @@ void AppDelegate::openHelpCenter()
 
 void AppDelegate::requestPermissions()
 {
-    qv::log(QStringLiteral("permesso microfono: ") + (m_services.desktop->microphoneAccessible() ? QStringLiteral("OK") : QStringLiteral("NEGATO")));
-    qv::log(QStringLiteral("permesso accessibilità: ") + (m_services.desktop->accessibilityUsable() ? QStringLiteral("OK") : QStringLiteral("NEGATO")));
+    qv::log(QStringLiteral("permesso microfono: ")
+        + (m_services.desktop->microphoneAccessible() ? QStringLiteral("OK") : QStringLiteral("NEGATO")));
+    qv::log(QStringLiteral("permesso accessibilità: ")
+        + (m_services.desktop->accessibilityUsable() ? QStringLiteral("OK") : QStringLiteral("NEGATO")));
 }
 
 void AppDelegate::hideWindowsForSignIn()
@@ -610,7 +698,8 @@ void AppDelegate::handleDeepLink(const QList<QUrl>& urls)
         if (!link)
             continue;
         if (link->kind == DeepLink::Kind::connectorReturn) {
-            qv::log(QStringLiteral("connettori: ritorno dal browser (deep link)") + (link->failed ? QStringLiteral(" — non riuscito") : QString()));
+            qv::log(QStringLiteral("connettori: ritorno dal browser (deep link)")
+                + (link->failed ? QStringLiteral(" — non riuscito") : QString()));
             if (!link->failed)
                 m_services.account->refreshConnectorTermsIfDue(true);
             NotificationCenter::shared().post(QStringLiteral("qvConnectorReturned"));
@@ -649,12 +738,15 @@ void AppDelegate::showSignInCard()
     });
 }
 
-void AppDelegate::showWelcomeCard() { m_services.home->showWelcomeCard(); }
+void AppDelegate::showWelcomeCard()
+{
+    m_services.home->showWelcomeCard();
+}
 
 void AppDelegate::runHotkeySelfTest()
 {
     m_services.selfTests->runSoundSelfTest();
     HotkeySelfTest::run(qEnvironmentVariable("QUENVALE_HOTKEY_SELFTEST"),
-                        ShellSettings::defaultsBool(QStringLiteral("holdOptionToDictate"), true), *m_services.capture,
-                        m_scheduler, [](const QString& line) { qv::log(line); });
+        ShellSettings::defaultsBool(QStringLiteral("holdOptionToDictate"), true), *m_services.capture, m_scheduler,
+        [](const QString& line) { qv::log(line); });
 }

@@ -28,7 +28,8 @@ public:
 
     explicit AppDelegate(DelegateServices services, QObject* parent = nullptr);
     // Tests drive time and the sign-in window.
-    AppDelegate(DelegateServices services, Scheduler& scheduler, PendingSignIn& pendingSignIn, QObject* parent = nullptr);
+    AppDelegate(
+        DelegateServices services, Scheduler& scheduler, PendingSignIn& pendingSignIn, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // Launch and quit.

@@ -8,11 +8,16 @@ enum class AppDelegateState { idle, recording, transcribing, cleaning, typing };
 inline QString rawValue(AppDelegateState state)
 {
     switch (state) {
-    case AppDelegateState::idle: return QStringLiteral("idle");
-    case AppDelegateState::recording: return QStringLiteral("🔴 Registrazione…");
-    case AppDelegateState::transcribing: return QStringLiteral("⏳ Trascrizione…");
-    case AppDelegateState::cleaning: return QStringLiteral("🪄 Pulizia testo…");
-    case AppDelegateState::typing: return QStringLiteral("⌨️ Scrittura…");
+    case AppDelegateState::idle:
+        return QStringLiteral("idle");
+    case AppDelegateState::recording:
+        return QStringLiteral("🔴 Registrazione…");
+    case AppDelegateState::transcribing:
+        return QStringLiteral("⏳ Trascrizione…");
+    case AppDelegateState::cleaning:
+        return QStringLiteral("🪄 Pulizia testo…");
+    case AppDelegateState::typing:
+        return QStringLiteral("⌨️ Scrittura…");
     }
     return {};
 }

@@ -12,8 +12,8 @@ struct DeepLink {
 
     Kind kind = Kind::connectorReturn;
     bool failed = false; // connector return: the query names an "error" item
-    QString token;       // sign-in return
-    QString email;       // sign-in return; empty when the link has none
+    QString token; // sign-in return
+    QString email; // sign-in return; empty when the link has none
 
     bool operator==(const DeepLink&) const = default;
 

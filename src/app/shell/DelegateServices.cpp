@@ -6,11 +6,21 @@
 DelegateServices DelegateServices::nulls()
 {
     return {
-        EngineControl::makeNull(),   CaptureControl::makeNull(),   HistoryHooks::makeNull(),
-        AccountServices::makeNull(), AudiosServices::makeNull(),   AgentServices::makeNull(),
-        HomeControl::makeNull(),     WindowControllers::makeNull(), UpdaterControl::makeNull(),
-        LearningServices::makeNull(), SoundCues::makeNull(),       Injector::makeNull(),
-        MicrophoneSource::makeNull(), DesktopIntegration::makeNull(), SelfTests::makeNull(),
+        EngineControl::makeNull(),
+        CaptureControl::makeNull(),
+        HistoryHooks::makeNull(),
+        AccountServices::makeNull(),
+        AudiosServices::makeNull(),
+        AgentServices::makeNull(),
+        HomeControl::makeNull(),
+        WindowControllers::makeNull(),
+        UpdaterControl::makeNull(),
+        LearningServices::makeNull(),
+        SoundCues::makeNull(),
+        Injector::makeNull(),
+        MicrophoneSource::makeNull(),
+        DesktopIntegration::makeNull(),
+        SelfTests::makeNull(),
     };
 }
 

@@ -3,12 +3,15 @@
 namespace {
 class NullDesktopIntegration final : public DesktopIntegration {
 public:
-    void openUrl(const QUrl&) override {}
+    void openUrl(const QUrl&) override { }
     bool openSoundSettings() override { return false; }
-    void explain(const QString&, const QString&) override {}
+    void explain(const QString&, const QString&) override { }
     bool microphoneAccessible() override { return false; }
     bool accessibilityUsable() override { return false; }
 };
 } // namespace
 
-std::shared_ptr<DesktopIntegration> DesktopIntegration::makeNull() { return std::make_shared<NullDesktopIntegration>(); }
+std::shared_ptr<DesktopIntegration> DesktopIntegration::makeNull()
+{
+    return std::make_shared<NullDesktopIntegration>();
+}

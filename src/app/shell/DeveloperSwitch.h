@@ -41,10 +41,10 @@ enum class ModeStart {
 };
 
 enum class ModeEnd {
-    sleepThenExit,     // the mode returns; sleep 0.5 s, exit 0
-    neverReturns,      // the mode ends the process itself
+    sleepThenExit, // the mode returns; sleep 0.5 s, exit 0
+    neverReturns, // the mode ends the process itself
     eventLoopThenExit, // the event loop runs; exit 0 if it ever returns
-    exitAtOnce,        // the mode returns; exit 0 without an event loop
+    exitAtOnce, // the mode returns; exit 0 without an event loop
 };
 
 struct DeveloperSwitch {

@@ -22,5 +22,5 @@ public:
 
     // Schedules every step when switchValue is exactly "1"; returns whether it did.
     static bool run(const QString& switchValue, bool holdOptionToDictate, CaptureControl& capture, Scheduler& scheduler,
-                    const Log& log);
+        const Log& log);
 };

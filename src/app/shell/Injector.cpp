@@ -7,4 +7,7 @@ public:
 };
 } // namespace
 
-std::shared_ptr<Injector> Injector::makeNull() { return std::make_shared<NullInjector>(); }
+std::shared_ptr<Injector> Injector::makeNull()
+{
+    return std::make_shared<NullInjector>();
+}

@@ -3,8 +3,11 @@
 namespace {
 class NullLearningServices final : public LearningServices {
 public:
-    void startSelfImproveReviewer() override {}
+    void startSelfImproveReviewer() override { }
 };
 } // namespace
 
-std::shared_ptr<LearningServices> LearningServices::makeNull() { return std::make_shared<NullLearningServices>(); }
+std::shared_ptr<LearningServices> LearningServices::makeNull()
+{
+    return std::make_shared<NullLearningServices>();
+}

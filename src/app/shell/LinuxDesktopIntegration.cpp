@@ -7,17 +7,20 @@
 #include <QMessageBox>
 #include <QProcess>
 
-void LinuxDesktopIntegration::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+void LinuxDesktopIntegration::openUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
 
 bool LinuxDesktopIntegration::openSoundSettings()
 {
     // The desktops' own sound panels first, then the generic mixer.
     const std::pair<const char*, QStringList> candidates[] = {
-        {"gnome-control-center", {QStringLiteral("sound")}},
-        {"kcmshell6", {QStringLiteral("kcm_pulseaudio")}},
-        {"kcmshell5", {QStringLiteral("kcm_pulseaudio")}},
-        {"pavucontrol", {QStringLiteral("--tab=4")}},
-        {"pavucontrol-qt", {}},
+        { "gnome-control-center", { QStringLiteral("sound") } },
+        { "kcmshell6", { QStringLiteral("kcm_pulseaudio") } },
+        { "kcmshell5", { QStringLiteral("kcm_pulseaudio") } },
+        { "pavucontrol", { QStringLiteral("--tab=4") } },
+        { "pavucontrol-qt", {} },
     };
     for (const auto& [program, arguments] : candidates) {
         const QString path = findOnPath(QString::fromLatin1(program));
@@ -36,7 +39,10 @@ void LinuxDesktopIntegration::explain(const QString& title, const QString& text)
 bool LinuxDesktopIntegration::microphoneAccessible()
 {
     // No permission gate: the microphone is reachable when the sound server answers.
-    return runCommand(QStringLiteral("pactl"), {QStringLiteral("info")}, std::chrono::milliseconds(2000)).succeeded();
+    return runCommand(QStringLiteral("pactl"), { QStringLiteral("info") }, std::chrono::milliseconds(2000)).succeeded();
 }
 
-bool LinuxDesktopIntegration::accessibilityUsable() { return isX11Session(); }
+bool LinuxDesktopIntegration::accessibilityUsable()
+{
+    return isX11Session();
+}

@@ -44,7 +44,7 @@ struct MenuEntry {
     bool enabled = true;
     bool checkable = false;
     bool checked = false;
-    QVariant payload;              // the device id or language code the action gets
+    QVariant payload; // the device id or language code the action gets
     std::vector<MenuEntry> submenu; // non-empty (or hasSubmenu) for a submenu
     bool hasSubmenu = false;
 

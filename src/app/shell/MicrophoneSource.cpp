@@ -9,4 +9,7 @@ public:
 };
 } // namespace
 
-std::shared_ptr<MicrophoneSource> MicrophoneSource::makeNull() { return std::make_shared<NullMicrophoneSource>(); }
+std::shared_ptr<MicrophoneSource> MicrophoneSource::makeNull()
+{
+    return std::make_shared<NullMicrophoneSource>();
+}

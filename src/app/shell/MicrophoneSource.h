@@ -7,7 +7,7 @@
 #include <vector>
 
 struct MicrophoneDevice {
-    QString id;   // the sound server's name of the input
+    QString id; // the sound server's name of the input
     QString name; // what the menu shows
     bool operator==(const MicrophoneDevice&) const = default;
 };

@@ -7,7 +7,7 @@
 #include <QJsonObject>
 
 namespace {
-constexpr std::chrono::milliseconds deadline{2000};
+constexpr std::chrono::milliseconds deadline { 2000 };
 }
 
 std::vector<MicrophoneDevice> PactlMicrophoneSource::parseSources(const QByteArray& json)
@@ -19,20 +19,20 @@ std::vector<MicrophoneDevice> PactlMicrophoneSource::parseSources(const QByteArr
         const QString name = source.value(QStringLiteral("name")).toString();
         const QJsonValue monitorOf = source.value(QStringLiteral("monitor_of_sink"));
         const bool isMonitor = name.endsWith(QStringLiteral(".monitor"))
-            || (monitorOf.isString() && !monitorOf.toString().isEmpty() && monitorOf.toString() != QStringLiteral("n/a"));
+            || (monitorOf.isString() && !monitorOf.toString().isEmpty()
+                && monitorOf.toString() != QStringLiteral("n/a"));
         if (name.isEmpty() || isMonitor)
             continue;
         QString description = source.value(QStringLiteral("description")).toString();
-        devices.push_back({name, description.isEmpty() ? name : description});
+        devices.push_back({ name, description.isEmpty() ? name : description });
     }
     return devices;
 }
 
 std::vector<MicrophoneDevice> PactlMicrophoneSource::inputDevices()
 {
-    const CommandResult result = runCommand(QStringLiteral("pactl"), {QStringLiteral("-f"), QStringLiteral("json"),
-                                                                      QStringLiteral("list"), QStringLiteral("sources")},
-                                            deadline);
+    const CommandResult result = runCommand(QStringLiteral("pactl"),
+        { QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("list"), QStringLiteral("sources") }, deadline);
     if (!result.succeeded())
         return {};
     return parseSources(result.standardOutput);
@@ -40,7 +40,8 @@ std::vector<MicrophoneDevice> PactlMicrophoneSource::inputDevices()
 
 std::optional<QString> PactlMicrophoneSource::defaultInputId()
 {
-    const CommandResult result = runCommand(QStringLiteral("pactl"), {QStringLiteral("get-default-source")}, deadline);
+    const CommandResult result
+        = runCommand(QStringLiteral("pactl"), { QStringLiteral("get-default-source") }, deadline);
     if (!result.succeeded())
         return std::nullopt;
     const QString id = QString::fromUtf8(result.standardOutput).trimmed();
@@ -51,5 +52,5 @@ std::optional<QString> PactlMicrophoneSource::defaultInputId()
 
 bool PactlMicrophoneSource::setDefaultInput(const QString& id)
 {
-    return runCommand(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), id}, deadline).succeeded();
+    return runCommand(QStringLiteral("pactl"), { QStringLiteral("set-default-source"), id }, deadline).succeeded();
 }

@@ -13,7 +13,7 @@ class Clock;
 // The opener of the browser sign-in calls begin(); the link handler calls accept().
 class PendingSignIn final {
 public:
-    static constexpr std::chrono::minutes window{15};
+    static constexpr std::chrono::minutes window { 15 };
 
     explicit PendingSignIn(Clock& clock);
     static PendingSignIn& shared();

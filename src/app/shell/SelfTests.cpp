@@ -3,8 +3,11 @@
 namespace {
 class NullSelfTests final : public SelfTests {
 public:
-    void runSoundSelfTest() override {}
+    void runSoundSelfTest() override { }
 };
 } // namespace
 
-std::shared_ptr<SelfTests> SelfTests::makeNull() { return std::make_shared<NullSelfTests>(); }
+std::shared_ptr<SelfTests> SelfTests::makeNull()
+{
+    return std::make_shared<NullSelfTests>();
+}

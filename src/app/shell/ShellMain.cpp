@@ -59,8 +59,9 @@ int runQuenvale(int argc, char** argv)
     TerminationSignals signals;
     AppDelegate delegate(DelegateServices::production());
     QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate,
-                     [&delegate](const QStringList& urls) { delegate.handleDeepLink(toUrls(urls)); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+        [&delegate](const QStringList& urls) { delegate.handleDeepLink(toUrls(urls)); });
+    QObject::connect(
+        &app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
     QTimer::singleShot(0, &delegate, [&delegate, links] {
         delegate.finishLaunching();
         if (!links.isEmpty())

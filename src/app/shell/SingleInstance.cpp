@@ -29,9 +29,15 @@ QString SingleInstance::defaultFolder()
     return runtime.isEmpty() ? temporaryDirectory() : runtime;
 }
 
-QString SingleInstance::lockPath() const { return QDir(m_folder).filePath(QStringLiteral("quenvale.lock")); }
+QString SingleInstance::lockPath() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("quenvale.lock"));
+}
 
-QString SingleInstance::socketPath() const { return QDir(m_folder).filePath(QStringLiteral("quenvale.sock")); }
+QString SingleInstance::socketPath() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("quenvale.sock"));
+}
 
 SingleInstance::Claim SingleInstance::claim()
 {

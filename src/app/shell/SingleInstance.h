@@ -17,9 +17,9 @@ class SingleInstance final : public QObject {
     Q_DISABLE_COPY_MOVE(SingleInstance)
 public:
     enum class Claim {
-        primary,      // this process runs the program and listens for later starts
+        primary, // this process runs the program and listens for later starts
         otherRunning, // another copy holds the lock; otherPid() names it
-        unchecked,    // the folder could not be used: run without the check
+        unchecked, // the folder could not be used: run without the check
     };
 
     // folder: $XDG_RUNTIME_DIR normally; defaultFolder() picks it.
@@ -31,7 +31,8 @@ public:
     [[nodiscard]] Claim claim();
     [[nodiscard]] qint64 otherPid() const { return m_otherPid; }
     // From a second start: gives the links to the running copy. False when it could not be reached in time.
-    [[nodiscard]] bool handOver(const QStringList& urls, std::chrono::milliseconds deadline = std::chrono::seconds(3)) const;
+    [[nodiscard]] bool handOver(
+        const QStringList& urls, std::chrono::milliseconds deadline = std::chrono::seconds(3)) const;
 
     [[nodiscard]] QString lockPath() const;
     [[nodiscard]] QString socketPath() const;

@@ -3,8 +3,15 @@
 namespace {
 class NullSoundCues final : public SoundCues {
 public:
-    void play(const QString& cue, const QString& moment) override { Q_UNUSED(cue) Q_UNUSED(moment) }
+    void play(const QString& cue, const QString& moment) override
+    {
+        Q_UNUSED(cue)
+        Q_UNUSED(moment)
+    }
 };
 } // namespace
 
-std::shared_ptr<SoundCues> SoundCues::makeNull() { return std::make_shared<NullSoundCues>(); }
+std::shared_ptr<SoundCues> SoundCues::makeNull()
+{
+    return std::make_shared<NullSoundCues>();
+}

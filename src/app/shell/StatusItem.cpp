@@ -50,7 +50,8 @@ void StatusItem::refreshMenu()
 
 QIcon StatusItem::renderIcon(const StatusIconModel& model)
 {
-    const QString path = QDir(resourcesDirectory()).filePath(QStringLiteral("icons/") + model.imageName + QStringLiteral(".svg"));
+    const QString path
+        = QDir(resourcesDirectory()).filePath(QStringLiteral("icons/") + model.imageName + QStringLiteral(".svg"));
     QIcon source;
     if (QFileInfo::exists(path)) {
         source = QIcon(path);
@@ -61,7 +62,7 @@ QIcon StatusItem::renderIcon(const StatusIconModel& model)
     // Template images take one colour: the state's tint, or the desktop's text colour.
     const QColor colour = model.tint.value_or(QApplication::palette().color(QPalette::WindowText));
     QIcon result;
-    for (int size : {24, 48}) {
+    for (int size : { 24, 48 }) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
@@ -98,8 +99,17 @@ void StatusItem::setIcon(const StatusIconModel& model)
         m_tray->show();
 }
 
-QIcon StatusItem::icon() const { return m_tray->icon(); }
+QIcon StatusItem::icon() const
+{
+    return m_tray->icon();
+}
 
-void StatusItem::setToolTip(const QString& text) { m_tray->setToolTip(text); }
+void StatusItem::setToolTip(const QString& text)
+{
+    m_tray->setToolTip(text);
+}
 
-QString StatusItem::toolTip() const { return m_tray->toolTip(); }
+QString StatusItem::toolTip() const
+{
+    return m_tray->toolTip();
+}

@@ -14,21 +14,21 @@ MenuEntry item(const QString& title, MenuAction action, const QString& shortcut 
 std::vector<StatusMenuModel::LanguageChoice> StatusMenuModel::languageChoices(const Translate& tr)
 {
     return {
-        {QStringLiteral("Italiano"), QStringLiteral("it")},
-        {QStringLiteral("English"), QStringLiteral("en")},
-        {QStringLiteral("中文"), QStringLiteral("zh")},
-        {QStringLiteral("हिन्दी"), QStringLiteral("hi")},
-        {QStringLiteral("Español"), QStringLiteral("es")},
-        {QStringLiteral("Français"), QStringLiteral("fr")},
-        {QStringLiteral("العربية"), QStringLiteral("ar")},
-        {QStringLiteral("বাংলা"), QStringLiteral("bn")},
-        {QStringLiteral("Português"), QStringLiteral("pt")},
-        {QStringLiteral("Русский"), QStringLiteral("ru")},
-        {QStringLiteral("اردو"), QStringLiteral("ur")},
-        {QStringLiteral("Deutsch"), QStringLiteral("de")},
-        {QString(), QString()},
-        {tr(QStringLiteral("Italiano + English"), QStringLiteral("Italian + English")), QStringLiteral("misto")},
-        {tr(QStringLiteral("Automatica"), QStringLiteral("Automatic")), QStringLiteral("auto")},
+        { QStringLiteral("Italiano"), QStringLiteral("it") },
+        { QStringLiteral("English"), QStringLiteral("en") },
+        { QStringLiteral("中文"), QStringLiteral("zh") },
+        { QStringLiteral("हिन्दी"), QStringLiteral("hi") },
+        { QStringLiteral("Español"), QStringLiteral("es") },
+        { QStringLiteral("Français"), QStringLiteral("fr") },
+        { QStringLiteral("العربية"), QStringLiteral("ar") },
+        { QStringLiteral("বাংলা"), QStringLiteral("bn") },
+        { QStringLiteral("Português"), QStringLiteral("pt") },
+        { QStringLiteral("Русский"), QStringLiteral("ru") },
+        { QStringLiteral("اردو"), QStringLiteral("ur") },
+        { QStringLiteral("Deutsch"), QStringLiteral("de") },
+        { QString(), QString() },
+        { tr(QStringLiteral("Italiano + English"), QStringLiteral("Italian + English")), QStringLiteral("misto") },
+        { tr(QStringLiteral("Automatica"), QStringLiteral("Automatic")), QStringLiteral("auto") },
     };
 }
 
@@ -39,15 +39,16 @@ std::vector<MenuEntry> StatusMenuModel::entries(const Inputs& in)
 
     if (in.availableUpdateVersion) {
         menu.push_back(item(tr(QStringLiteral("Aggiorna a ") + *in.availableUpdateVersion,
-                               QStringLiteral("Update to ") + *in.availableUpdateVersion),
-                            MenuAction::installUpdate));
+                                QStringLiteral("Update to ") + *in.availableUpdateVersion),
+            MenuAction::installUpdate));
     }
-    menu.push_back(item(tr(QStringLiteral("Apri Quenvale"), QStringLiteral("Open Quenvale")), MenuAction::openMainWindow));
+    menu.push_back(
+        item(tr(QStringLiteral("Apri Quenvale"), QStringLiteral("Open Quenvale")), MenuAction::openMainWindow));
     menu.push_back(item(tr(QStringLiteral("Controlla aggiornamenti…"), QStringLiteral("Check for updates…")),
-                        MenuAction::checkForUpdates));
+        MenuAction::checkForUpdates));
     // Command maps to Ctrl on Linux, Control to the Super (Meta) key.
     MenuEntry paste = item(tr(QStringLiteral("Incolla ultima trascrizione"), QStringLiteral("Paste last transcript")),
-                           MenuAction::pasteLastTranscript, QStringLiteral("Ctrl+Meta+V"));
+        MenuAction::pasteLastTranscript, QStringLiteral("Ctrl+Meta+V"));
     paste.enabled = in.lastFinalText && !in.lastFinalText->trimmed().isEmpty();
     menu.push_back(paste);
     menu.push_back(MenuEntry::separator());
@@ -63,7 +64,8 @@ std::vector<MenuEntry> StatusMenuModel::entries(const Inputs& in)
         mic.submenu.push_back(choice);
     }
     if (mic.submenu.empty()) {
-        MenuEntry none = item(tr(QStringLiteral("Nessun microfono"), QStringLiteral("No microphone")), MenuAction::none);
+        MenuEntry none
+            = item(tr(QStringLiteral("Nessun microfono"), QStringLiteral("No microphone")), MenuAction::none);
         none.enabled = false;
         mic.submenu.push_back(none);
     }
@@ -85,12 +87,14 @@ std::vector<MenuEntry> StatusMenuModel::entries(const Inputs& in)
     menu.push_back(languages);
 
     menu.push_back(MenuEntry::separator());
-    menu.push_back(item(tr(QStringLiteral("Centro assistenza"), QStringLiteral("Help center")), MenuAction::openHelpCenter));
+    menu.push_back(
+        item(tr(QStringLiteral("Centro assistenza"), QStringLiteral("Help center")), MenuAction::openHelpCenter));
     menu.push_back(item(tr(QStringLiteral("Parla col supporto"), QStringLiteral("Talk to support")),
-                        MenuAction::talkToSupport, QStringLiteral("Ctrl+'")));
-    menu.push_back(item(tr(QStringLiteral("Condividi feedback"), QStringLiteral("Share feedback")), MenuAction::openFeedback));
+        MenuAction::talkToSupport, QStringLiteral("Ctrl+'")));
+    menu.push_back(
+        item(tr(QStringLiteral("Condividi feedback"), QStringLiteral("Share feedback")), MenuAction::openFeedback));
     menu.push_back(MenuEntry::separator());
     menu.push_back(item(tr(QStringLiteral("Esci da Quenvale"), QStringLiteral("Quit Quenvale")), MenuAction::quit,
-                        QStringLiteral("Ctrl+Q")));
+        QStringLiteral("Ctrl+Q")));
     return menu;
 }

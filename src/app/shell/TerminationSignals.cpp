@@ -12,7 +12,7 @@
 
 namespace {
 // Written by the signal handler, read by the event loop: the only safe way out of a handler.
-int g_pipe[2] = {-1, -1};
+int g_pipe[2] = { -1, -1 };
 
 void onSignal(int number)
 {
@@ -30,11 +30,11 @@ TerminationSignals::TerminationSignals(QObject* parent)
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int number : {SIGTERM, SIGINT, SIGHUP})
+    for (int number : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(number, &action, nullptr);
 }
 
@@ -42,10 +42,10 @@ TerminationSignals::~TerminationSignals()
 {
     if (g_pipe[0] < 0)
         return;
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (int number : {SIGTERM, SIGINT, SIGHUP})
+    for (int number : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(number, &action, nullptr);
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
