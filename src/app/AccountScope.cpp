@@ -269,8 +269,8 @@ void handleAccountChange()
         steps.refreshLifetimeStats();
     if (steps.applySyncIdentity)
         steps.applySyncIdentity();
-    if (steps.showAudiosSyncIntro)
-        QTimer::singleShot(2000, qApp, steps.showAudiosSyncIntro);
+    if (steps.showAudiosSyncIntro && QCoreApplication::instance())
+        QTimer::singleShot(2000, QCoreApplication::instance(), steps.showAudiosSyncIntro);
     if (steps.refreshConnectorTerms)
         steps.refreshConnectorTerms();
     if (steps.startMCPPasses)

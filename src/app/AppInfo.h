@@ -2,5 +2,9 @@
 
 #include <QString>
 
-// The program's version as built.
+#include <optional>
+
+// The program's version as built ("0.0.0" when the build set none).
 QString appVersion();
+// The build number, when the build set one (QUENVALE_BUILD_NUMBER).
+std::optional<QString> appBuildNumber();

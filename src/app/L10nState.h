@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <shared_mutex>
 
 // The current UI language, one shared observable object: views connect to langChanged and re-render.
@@ -22,7 +23,10 @@ Q_SIGNALS:
     void langChanged(const QString& code);
 
 private:
-    explicit L10nState(QString initial);
+    explicit L10nState(const QString& initial);
+    // One of the twelve UI languages is held as its index and read without a lock (translate runs on
+    // every thread); any other stored code (-1) is read under the lock.
+    std::atomic<int> m_index{-1};
     mutable std::shared_mutex m_mutex;
-    QString m_lang;
+    QString m_other;
 };

@@ -48,13 +48,12 @@ QString translateWithTable(const QString& italian, const QString& english, const
         return italian;
     if (code == QStringLiteral("en"))
         return english;
-    if (!table)
+    // An empty table has no entries and no patterns.
+    if (!table || table->isEmpty())
         return english;
-    if (!table->isEmpty()) {
-        const auto it = table->constFind(english);
-        if (it != table->cend() && !it.value().isEmpty())
-            return it.value();
-    }
+    const auto it = table->constFind(english);
+    if (it != table->cend() && !it.value().isEmpty())
+        return it.value();
     if (auto matched = QVPatterns::shared().translate(english, code, *table))
         return *matched;
     return english;

@@ -1,6 +1,7 @@
 #include "app/QVPatterns.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 const QChar kMarker(0x0001);
@@ -33,7 +34,14 @@ std::vector<QVPatterns::Pattern> QVPatterns::buildPatterns(const L10nTable& tabl
 
 const std::vector<QVPatterns::Pattern>& QVPatterns::patterns(const QString& code, const L10nTable& table)
 {
-    std::lock_guard lock(m_lock);
+    {
+        std::shared_lock lock(m_lock);
+        const auto found = m_cache.constFind(code);
+        if (found != m_cache.cend())
+            return *found.value();
+    }
+    // Built under the exclusive lock, so two threads meeting a new language build it once.
+    std::unique_lock lock(m_lock);
     auto it = m_cache.find(code);
     if (it == m_cache.end())
         it = m_cache.insert(code, new std::vector<Pattern>(buildPatterns(table)));

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <vector>
 
@@ -31,7 +31,7 @@ public:
 
 private:
     QVPatterns() = default;
-    std::mutex m_lock;
+    std::shared_mutex m_lock;
     // Node-based so references handed out stay valid while other languages are added.
     QHash<QString, std::vector<Pattern>*> m_cache;
 };

@@ -79,7 +79,7 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const Options& options, QStrin
             if (::getppid() != parent)
                 ::_exit(127);
         }
-        const int devnull = ::open("/dev/null", O_RDONLY);
+        const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC); // dup2 clears the flag on 0
         ::dup2(devnull, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);

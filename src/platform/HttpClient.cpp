@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
+
 namespace {
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -25,7 +27,7 @@ struct Transfer {
     HttpResponse* response = nullptr;
     CURL* handle = nullptr;
     CancelFlag cancel;
-    std::function<bool(const char*, size_t)> sink; // false aborts the transfer
+    std::function<bool(const char*, size_t, int)> sink; // (data, size, status); false aborts the transfer
     bool stoppedBySink = false;
 };
 
@@ -45,12 +47,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    if (transfer->response->status == 0) {
-        long code = 0;
-        curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &code);
-        transfer->response->status = int(code);
-    }
-    if (transfer->sink && !transfer->sink(data, bytes)) {
+    // Asked at every piece: after a redirect the status belongs to the response now arriving.
+    long code = 0;
+    curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &code);
+    transfer->response->status = int(code);
+    if (transfer->sink && !transfer->sink(data, bytes, transfer->response->status)) {
         transfer->stoppedBySink = true;
         return 0;
     }
@@ -63,7 +64,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return (transfer->cancel && transfer->cancel->load()) ? 1 : 0;
 }
 
-HttpResult run(const HttpRequest& request, const CancelFlag& cancel, std::function<bool(const char*, size_t)> sink,
+HttpResult run(const HttpRequest& request, const CancelFlag& cancel, std::function<bool(const char*, size_t, int)> sink,
                const std::function<void(qint64, qint64)>& progress = {})
 {
     initialiseOnce();
@@ -152,7 +153,7 @@ namespace HttpClient {
 HttpResult perform(const HttpRequest& request, const CancelFlag& cancel)
 {
     QByteArray body;
-    auto result = run(request, cancel, [&body](const char* data, size_t size) {
+    auto result = run(request, cancel, [&body](const char* data, size_t size, int) {
         body.append(data, qsizetype(size));
         return true;
     });
@@ -165,7 +166,6 @@ HttpResult streamLines(const HttpRequest& request, const std::function<bool(cons
 {
     QByteArray pending;
     QByteArray errorBody;
-    HttpResponse* response = nullptr;
     bool stopped = false;
     auto deliver = [&](QByteArray line) {
         if (line.endsWith('\r'))
@@ -173,8 +173,12 @@ HttpResult streamLines(const HttpRequest& request, const std::function<bool(cons
         if (!onLine(line))
             stopped = true;
     };
-    HttpResult result = run(request, cancel, [&](const char* data, size_t size) {
-        (void)response;
+    HttpResult result = run(request, cancel, [&](const char* data, size_t size, int status) {
+        // A refusal's body is the server's explanation, not lines of the stream.
+        if (status < 200 || status >= 300) {
+            errorBody.append(data, qsizetype(size));
+            return true;
+        }
         pending.append(data, qsizetype(size));
         qsizetype newline;
         while (!stopped && (newline = pending.indexOf('\n')) >= 0) {
@@ -189,7 +193,6 @@ HttpResult streamLines(const HttpRequest& request, const std::function<bool(cons
         if (!stopped && !pending.isEmpty() && result.error == HttpError::none)
             deliver(pending);
     } else {
-        errorBody = pending;
         result.response.body = errorBody;
     }
     return result;
@@ -207,27 +210,39 @@ HttpResult download(const HttpRequest& request, const QString& destination,
         return result;
     }
     QByteArray errorBody;
-    int* statusSeen = nullptr;
-    (void)statusSeen;
+    bool writeFailed = false;
     HttpResult result = run(
         request, cancel,
-        [&](const char* data, size_t size) {
+        [&](const char* data, size_t size, int status) {
             // Only a 2xx body belongs in the file; anything else is the server's explanation.
-            return file.write(data, qint64(size)) == qint64(size);
+            if (status < 200 || status >= 300) {
+                if (errorBody.size() < 64 * 1024)
+                    errorBody.append(data, qsizetype(size));
+                return true;
+            }
+            if (file.write(data, qint64(size)) != qint64(size)) {
+                writeFailed = true;
+                return false;
+            }
+            return true;
         },
         progress);
+    if (!file.flush())
+        writeFailed = true;
     file.close();
+    if (writeFailed && result.error == HttpError::none) {
+        // A full disk must not pass for a finished download.
+        result.error = HttpError::fileWriteFailed;
+        result.errorText = QStringLiteral("scrittura fallita: ") + file.errorString();
+    }
     if (!result.ok()) {
-        if (result.response.status >= 300) {
-            QFile failed(partial);
-            if (failed.open(QIODevice::ReadOnly))
-                result.response.body = failed.read(64 * 1024);
-        }
+        if (result.response.status >= 300)
+            result.response.body = errorBody;
         QFile::remove(partial);
         return result;
     }
-    QFile::remove(destination);
-    if (!QFile::rename(partial, destination)) {
+    // rename(2) replaces the destination in one step, so a reader never sees it missing.
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(destination).constData()) != 0) {
         result.error = HttpError::fileWriteFailed;
         result.errorText = QStringLiteral("rename fallito: ") + destination;
         QFile::remove(partial);

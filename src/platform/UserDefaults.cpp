@@ -128,13 +128,13 @@ void UserDefaults::save()
 
 bool UserDefaults::contains(const QString& key) const
 {
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     return m_values.contains(key);
 }
 
 QVariant UserDefaults::object(const QString& key) const
 {
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     return m_values.value(key);
 }
 
@@ -179,7 +179,7 @@ void UserDefaults::removeAll()
 
 QStringList UserDefaults::keys() const
 {
-    std::lock_guard lock(m_mutex);
+    std::shared_lock lock(m_mutex);
     return m_values.keys();
 }
 

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 
 // The program's settings store: one JSON file ($XDG_CONFIG_HOME/Quenvale/defaults.json), read once,
@@ -59,6 +60,7 @@ private:
     void save();
 
     QString m_filePath;
-    mutable std::recursive_mutex m_mutex;
+    // Reads share the lock, so settings reads from many threads do not queue behind each other.
+    mutable std::shared_mutex m_mutex;
     QVariantMap m_values;
 };

@@ -4,12 +4,20 @@
 
 #include <chrono>
 
+namespace {
+// Set while a routed handler runs on this server thread, so the request is recorded once.
+thread_local bool recordedByHandler = false;
+} // namespace
+
 StandInServer::StandInServer()
     : m_server(std::make_unique<httplib::Server>())
 {
-    m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-        record(request);
-        return httplib::Server::HandlerResponse::Unhandled;
+    // Routed requests are recorded by their handler wrapper, once the body has been read (the
+    // pre-routing hook runs before that); requests no route took are recorded here afterwards.
+    m_server->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        if (!recordedByHandler)
+            record(request);
+        recordedByHandler = false;
     });
 }
 
@@ -18,14 +26,14 @@ StandInServer::~StandInServer()
     stop();
 }
 
-namespace {
-httplib::Server::Handler wrap(StandInServer::Handler handler)
+httplib::Server::Handler StandInServer::wrap(Handler handler)
 {
-    return [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+    return [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+        record(request);
+        recordedByHandler = true;
         handler(request, response);
     };
 }
-} // namespace
 
 void StandInServer::get(const QByteArray& pattern, Handler handler) { m_server->Get(pattern.toStdString(), wrap(std::move(handler))); }
 void StandInServer::post(const QByteArray& pattern, Handler handler) { m_server->Post(pattern.toStdString(), wrap(std::move(handler))); }

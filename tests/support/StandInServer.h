@@ -52,6 +52,7 @@ public:
 
 private:
     void record(const httplib::Request& request);
+    std::function<void(const httplib::Request&, httplib::Response&)> wrap(Handler handler);
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
