@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 QString programPath()
@@ -164,6 +166,17 @@ TEST(SingleInstance, staleLockOfADeadCopyIsTakenOver)
     }
     SingleInstance instance(folder.path());
     EXPECT_EQ(instance.claim(), SingleInstance::Claim::primary);
+}
+
+TEST(SingleInstance, withoutARuntimeFolderEachUserGetsAFolderOfTheirOwn)
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString folder = SingleInstance::defaultFolder();
+    qputenv("XDG_RUNTIME_DIR", saved);
+    EXPECT_TRUE(folder.startsWith(temporaryDirectory()));
+    EXPECT_TRUE(folder.endsWith(QStringLiteral("/quenvale-%1").arg(::getuid())));
+    EXPECT_EQ(SingleInstance::defaultFolder(), QString::fromLocal8Bit(saved));
 }
 
 TEST(ShellMain, keepsOnlyQuenvaleLinksFromTheArguments)

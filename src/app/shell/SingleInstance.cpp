@@ -5,10 +5,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+
+#include <unistd.h>
 
 namespace {
 // A hand-over line is a link; the reader stops at this size so a stray client cannot grow memory without end.
@@ -26,7 +30,10 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::defaultFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? temporaryDirectory() : runtime;
+    if (!runtime.isEmpty())
+        return runtime;
+    // A shared temporary folder needs a folder of this user's own, or one user's copy would refuse another's.
+    return QDir(temporaryDirectory()).filePath(QStringLiteral("quenvale-%1").arg(::getuid()));
 }
 
 QString SingleInstance::lockPath() const
@@ -41,7 +48,10 @@ QString SingleInstance::socketPath() const
 
 SingleInstance::Claim SingleInstance::claim()
 {
-    QDir().mkpath(m_folder);
+    if (!QFileInfo::exists(m_folder)) {
+        QDir().mkpath(m_folder);
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     m_lock = std::make_unique<QLockFile>(lockPath());
     // Only a dead owner makes the lock stale, never its age: the program runs for days.
     m_lock->setStaleLockTime(0);
