@@ -59,23 +59,43 @@ QIcon StatusItem::renderIcon(const StatusIconModel& model)
         qv::log(QStringLiteral("assets: icona mancante nel bundle → ") + model.imageName);
         source = QIcon::fromTheme(model.fallbackIcon);
     }
-    // Template images take one colour: the state's tint, or the desktop's text colour.
+    // Template images take one colour: the state's tint, or the desktop's text colour. A thin halo of
+    // the opposite lightness keeps the glyph visible on light and dark panels alike.
     const QColor colour = model.tint.value_or(QApplication::palette().color(QPalette::WindowText));
+    const QColor halo = colour.lightnessF() < 0.5 ? QColor(255, 255, 255, 170) : QColor(0, 0, 0, 170);
     QIcon result;
-    for (int size : { 24, 48 }) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
+    for (int size : {24, 48}) {
+        QPixmap glyph(size, size);
+        glyph.fill(Qt::transparent);
+        QPainter painter(&glyph);
         if (!source.isNull()) {
-            source.paint(&painter, QRect(0, 0, size, size));
-            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(pixmap.rect(), colour);
+            source.paint(&painter, QRect(0, 0, size, size).adjusted(1, 1, -1, -1));
         } else {
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.setBrush(colour);
+            painter.setBrush(Qt::black);
             painter.setPen(Qt::NoPen);
             painter.drawEllipse(QRectF(size * 0.2, size * 0.2, size * 0.6, size * 0.6));
         }
+        painter.end();
+        const auto coloured = [&glyph, size](const QColor& fill) {
+            QPixmap out(size, size);
+            out.fill(Qt::transparent);
+            QPainter p(&out);
+            p.drawPixmap(0, 0, glyph);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(out.rect(), fill);
+            return out;
+        };
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        painter.begin(&pixmap);
+        const QPixmap haloPixmap = coloured(halo);
+        const int step = std::max(1, size / 24);
+        for (int dx : {-step, 0, step})
+            for (int dy : {-step, 0, step})
+                if (dx || dy)
+                    painter.drawPixmap(dx, dy, haloPixmap);
+        painter.drawPixmap(0, 0, coloured(colour));
         painter.end();
         if (model.opacity < 1.0) {
             QPixmap dimmed(size, size);
