@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -88,6 +89,11 @@ void SingleInstance::listen()
 void SingleInstance::acceptConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // A second start hands over and hangs up at once; a client that lingers is cut off.
+        QTimer::singleShot(10000, socket, [socket] {
+            socket->setProperty("qvDropped", true);
+            socket->abort();
+        });
         connect(socket, &QLocalSocket::readyRead, socket, [socket] {
             if (socket->bytesAvailable() > maxHandOverBytes) {
                 qv::log(QStringLiteral("istanza: consegna troppo lunga, scartata"));
