@@ -1,5 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/Localization.h"
+#include "app/Settings.h"
 #include "app/shell/DeepLink.h"
 #include "app/shell/HotkeySelfTest.h"
 #include "app/shell/MainMenuModel.h"
@@ -22,7 +24,6 @@
 #include <QPushButton>
 #include <QPalette>
 #include <QPointer>
-#include <QStyle>
 #include <QStyleFactory>
 
 using namespace std::chrono_literals;
@@ -195,15 +196,15 @@ void AppDelegate::observe(const QString& name, std::function<void(const QVariant
 void AppDelegate::observeNotifications()
 {
     observe(QStringLiteral("qzHotkeyChanged"), [this](const QVariantMap&) { reinstallHotKey(); });
-    observe(QStringLiteral("qvProvaRiquadro"), [this](const QVariantMap& payload) {
-        m_services.home->showTestHintPanel(payload.value(QStringLiteral("object")).toString());
+    observe(qvProvaRiquadro, [this](const QVariantMap& payload) {
+        m_services.home->showTestHintPanel(payload.value(notificationObjectKey).toString());
     });
-    observe(QStringLiteral("qvAppLanguageChanged"), [this](const QVariantMap&) {
+    observe(qvAppLanguageChanged, [this](const QVariantMap&) {
         buildStatusMenu();
         buildMainMenu();
         updateStatusIcon();
     });
-    observe(QStringLiteral("qzDictationEnabledChanged"), [this](const QVariantMap&) { updateStatusIcon(); });
+    observe(qzDictationEnabledChanged, [this](const QVariantMap&) { updateStatusIcon(); });
     observe(QStringLiteral("qzOpenShortcutSettings"),
         [this](const QVariantMap&) { m_services.windows->showSettings(QStringLiteral("general")); });
     observe(QStringLiteral("qzReplayOnboarding"), [this](const QVariantMap&) { replayOnboarding(); });
