@@ -1,5 +1,6 @@
 #include "app/shell/DelegateServices.h"
 
+#include "app/shell/AgentModeServices.h"
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "app/shell/PactlMicrophoneSource.h"
 
@@ -29,5 +30,6 @@ DelegateServices DelegateServices::production()
     DelegateServices services = nulls();
     services.microphones = std::make_shared<PactlMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
+    services.agent = std::make_shared<AgentModeServices>();
     return services;
 }
