@@ -31,6 +31,7 @@ function(qv_add_subsystem name)
   target_include_directories(qv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(qv_${name} PUBLIC qv_pch ${ARG_DEPS})
   qv_use_pch(qv_${name})
+  set_property(GLOBAL APPEND PROPERTY QV_SUBSYSTEM_LIBRARIES qv_${name})
 endfunction()
 
 # qv_add_test(name [SOURCES ...] [DEPS ...] [LABELS ...] [ENV ...])

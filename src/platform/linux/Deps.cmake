@@ -2,3 +2,10 @@
 pkg_check_modules(QV_NATIVE REQUIRED IMPORTED_TARGET x11 xtst xi atspi-2 libpulse sndfile samplerate hunspell)
 find_library(CLD2_LIBRARY NAMES cld2 REQUIRED)
 set(QV_PLATFORM_LINUX_DEPS PkgConfig::QV_NATIVE ${CLD2_LIBRARY})
+# GLib's pkg-config flags add -pthread/-D_REENTRANT, which would make the shared precompiled header
+# unusable here; Threads::Threads (linked through qv_platform) already gives the same at link time.
+get_target_property(_qv_native_options PkgConfig::QV_NATIVE INTERFACE_COMPILE_OPTIONS)
+if(_qv_native_options)
+  list(FILTER _qv_native_options EXCLUDE REGEX "^(-D_REENTRANT|-pthread)$")
+  set_target_properties(PkgConfig::QV_NATIVE PROPERTIES INTERFACE_COMPILE_OPTIONS "${_qv_native_options}")
+endif()

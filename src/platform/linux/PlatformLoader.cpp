@@ -1,6 +1,10 @@
 #include "platform/PlatformLoader.h"
 
+#include "platform/DesktopApplications.h"
+#include "platform/KeyTap.h"
 #include "platform/Log.h"
+#include "platform/linux/X11DesktopApplications.h"
+#include "platform/linux/X11KeyTap.h"
 
 #include <QGuiApplication>
 
@@ -14,5 +18,9 @@ bool isX11Session()
 void loadPlatformFacilities()
 {
     // Each facility's installer is called here once, X11 ones only when isX11Session().
+    if (isX11Session()) {
+        KeyTaps::install(makeX11KeyTap());
+        DesktopApplicationsFacility::install(makeX11DesktopApplications());
+    }
     qv::log(QStringLiteral("platform: sessione %1").arg(isX11Session() ? QStringLiteral("X11") : QStringLiteral("senza X11")));
 }

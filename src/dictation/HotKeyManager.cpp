@@ -1,0 +1,150 @@
+#include "dictation/HotKeyManager.h"
+
+#include "dictation/DictationSettings.h"
+#include "platform/Facility.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/KeyTable.h"
+#include "platform/Log.h"
+
+#include <array>
+
+HotKeyManager::HotKeyManager(quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKeys> hotKeys, QObject* parent)
+    : QObject(parent)
+    , m_hotKeyIdValue(hotKeyIdValue)
+    , m_hotKeys(hotKeys ? std::move(hotKeys) : Facility<GlobalHotKeys>::get())
+{
+    // The facility signals every manager's shortcut; each manager answers only to its own id.
+    connect(m_hotKeys.get(), &GlobalHotKeys::pressed, this, [this](quint32 id) {
+        if (id == m_hotKeyIdValue && onKeyDown)
+            onKeyDown();
+    });
+    connect(m_hotKeys.get(), &GlobalHotKeys::released, this, [this](quint32 id) {
+        if (id == m_hotKeyIdValue && onKeyUp)
+            onKeyUp();
+    });
+}
+
+HotKeyManager::~HotKeyManager()
+{
+    unregisterHotKey();
+}
+
+bool HotKeyManager::installHotKey()
+{
+    const CurrentHotKey current = currentHotKey();
+    unregisterHotKey();
+    return registerHotKey(current.keyCode, current.modifiers);
+}
+
+bool HotKeyManager::registerHotKey(quint32 keyCode, quint32 modifiers)
+{
+    const auto result = m_hotKeys->registerHotKey(m_hotKeyIdValue, keyCode, modifiers);
+    m_registered = result == GlobalHotKeys::RegisterResult::registered;
+    if (m_registered)
+        return true;
+    switch (result) {
+    case GlobalHotKeys::RegisterResult::conflict:
+        qv::log(QStringLiteral("hotkey: registrazione hotkey fallita (status BadAccess) — probabilmente già in uso da un'altra app"));
+        break;
+    case GlobalHotKeys::RegisterResult::unknownKey:
+        qv::log(QStringLiteral("hotkey: registrazione hotkey fallita (tasto %1 sconosciuto)").arg(keyCode));
+        break;
+    default:
+        qv::log(QStringLiteral("hotkey: registrazione hotkey fallita (%1)").arg(m_hotKeys->unavailableReason()));
+        break;
+    }
+    return false;
+}
+
+void HotKeyManager::unregisterHotKey()
+{
+    if (!m_registered)
+        return;
+    m_hotKeys->unregisterHotKey(m_hotKeyIdValue);
+    m_registered = false;
+}
+
+QList<HotKeyManager::Preset> HotKeyManager::hotKeyPresets(const QString& language)
+{
+    const bool en = language == QStringLiteral("en");
+    return {
+        {QStringLiteral("opt-space"), en ? QStringLiteral("⌥ Space") : QStringLiteral("⌥ Spazio"), 49,
+         KeyTable::carbonOption},
+        {QStringLiteral("ctrl-opt-space"), en ? QStringLiteral("⌃⌥ Space") : QStringLiteral("⌃⌥ Spazio"), 49,
+         KeyTable::carbonControl | KeyTable::carbonOption},
+        {QStringLiteral("cmd-shift-space"), en ? QStringLiteral("⌘⇧ Space") : QStringLiteral("⌘⇧ Spazio"), 49,
+         KeyTable::carbonCommand | KeyTable::carbonShift},
+        {QStringLiteral("opt-backtick"), QStringLiteral("⌥ ` (backtick)"), 50, KeyTable::carbonOption},
+    };
+}
+
+HotKeyManager::CurrentHotKey HotKeyManager::currentHotKey(const QString& language)
+{
+    const QString preset = DictationSettings::hotkeyPreset();
+    const qint64 customCode = DictationSettings::hotkeyCustomKeyCode();
+    if (preset == QStringLiteral("custom") && customCode >= 0 && customCode <= 0xffffffffLL) {
+        const QString stored = DictationSettings::hotkeyCustomLabel();
+        const QString label = stored.isEmpty() ? QStringLiteral("⌨") + QString::number(customCode) : stored;
+        const qint64 flags = DictationSettings::hotkeyCustomModifiers();
+        return {quint32(customCode), carbonModifiers(flags < 0 ? 0 : quint64(flags)), label, keyCaps(label)};
+    }
+    const auto presets = hotKeyPresets(language);
+    Preset chosen = presets.first();
+    for (const auto& p : presets)
+        if (p.id == preset)
+            chosen = p;
+    return {chosen.keyCode, chosen.modifiers, chosen.label, keyCaps(chosen.label)};
+}
+
+bool HotKeyManager::isValidCustomHotKey(qint64 keyCode, quint64 modifierFlags)
+{
+    static constexpr std::array<qint64, 20> kFunctionKeys {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                                            103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
+    if (keyCode < 0)
+        return false;
+    for (const qint64 f : kFunctionKeys)
+        if (f == keyCode)
+            return true;
+    return carbonModifiers(modifierFlags) != 0;
+}
+
+quint32 HotKeyManager::carbonModifiers(quint64 flags)
+{
+    quint32 mask = 0;
+    if (flags & KeyTable::flagCommand)
+        mask |= KeyTable::carbonCommand;
+    if (flags & KeyTable::flagOption)
+        mask |= KeyTable::carbonOption;
+    if (flags & KeyTable::flagControl)
+        mask |= KeyTable::carbonControl;
+    if (flags & KeyTable::flagShift)
+        mask |= KeyTable::carbonShift;
+    return mask;
+}
+
+QStringList HotKeyManager::keyCaps(const QString& label)
+{
+    static const QStringList kModifierTokens {QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("⇧"),
+                                              QStringLiteral("⌘")};
+    QStringList caps;
+    QString rest;
+    for (qsizetype i = 0; i < label.size();) {
+        if (label.mid(i, 2) == QStringLiteral("fn")) {
+            caps.append(QStringLiteral("fn"));
+            i += 2;
+            continue;
+        }
+        const QString ch = label.at(i).isHighSurrogate() ? label.mid(i, 2) : label.mid(i, 1);
+        if (kModifierTokens.contains(ch))
+            caps.append(ch);
+        else
+            rest += ch;
+        i += ch.size();
+    }
+    rest = rest.trimmed();
+    if (!rest.isEmpty())
+        caps.append(rest);
+    if (caps.isEmpty())
+        caps.append(label);
+    return caps;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class GlobalHotKeys;
+
+// One system-wide shortcut and its presses and releases, plus the catalogue of built-in dictation
+// shortcuts and the reading of the chosen one from the defaults.
+class HotKeyManager final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HotKeyManager)
+public:
+    struct Preset {
+        QString id;
+        QString label;
+        quint32 keyCode = 0; // macOS virtual key code
+        quint32 modifiers = 0; // Carbon mask
+    };
+    struct CurrentHotKey {
+        quint32 keyCode = 0;
+        quint32 modifiers = 0;
+        QString label;
+        QStringList keyCaps;
+    };
+
+    static constexpr quint32 dictationHotKeyId = 1;
+    static constexpr quint32 voiceToAgentHotKeyId = 42;
+
+    // Uses the shared GlobalHotKeys facility unless one is given.
+    explicit HotKeyManager(quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKeys> hotKeys = nullptr,
+                           QObject* parent = nullptr);
+    ~HotKeyManager() override;
+
+    std::function<void()> onKeyDown;
+    std::function<void()> onKeyUp;
+
+    // Registers the current shortcut in place of the one registered before; false when refused.
+    [[nodiscard]] bool installHotKey();
+    [[nodiscard]] bool registerHotKey(quint32 keyCode, quint32 modifiers);
+    void unregisterHotKey();
+    [[nodiscard]] bool isRegistered() const { return m_registered; }
+    [[nodiscard]] quint32 hotKeyIdValue() const { return m_hotKeyIdValue; }
+
+    // language: "it" or "en" (the labels of the presets are translated when the list is made).
+    [[nodiscard]] static QList<Preset> hotKeyPresets(const QString& language = QStringLiteral("it"));
+    [[nodiscard]] static CurrentHotKey currentHotKey(const QString& language = QStringLiteral("it"));
+    [[nodiscard]] static bool isValidCustomHotKey(qint64 keyCode, quint64 modifierFlags);
+    [[nodiscard]] static quint32 carbonModifiers(quint64 modifierFlags);
+    [[nodiscard]] static QStringList keyCaps(const QString& label);
+
+private:
+    quint32 m_hotKeyIdValue;
+    std::shared_ptr<GlobalHotKeys> m_hotKeys;
+    bool m_registered = false;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// Hides a text field's placeholder during a dictation: one space typed when the capture starts,
+// deleted with one Delete key just before the dictated text (or when the dictation ends without
+// text). The space goes only into an empty field with no selection, and the Delete key only lands
+// when the same application, element and caret still have the focus.
+namespace PlaceholderHiding {
+
+[[nodiscard]] const QSet<QString>& placeholderRoles();
+[[nodiscard]] bool placeholderHidingEnabled();
+// The AX role name of the focused element; none when unknown.
+[[nodiscard]] std::optional<QString> focusedRole();
+
+void typePlaceholderSpace(const std::optional<QString>& targetAppId, bool caretFallback);
+void removePlaceholderSpace(const std::optional<QString>& currentAppId, const QString& reason);
+// Whether a space is waiting to be removed (for tests and the session control's logging).
+[[nodiscard]] bool hasPendingSpace();
+
+} // namespace PlaceholderHiding

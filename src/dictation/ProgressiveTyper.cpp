@@ -1,0 +1,189 @@
+#include "dictation/ProgressiveTyper.h"
+
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+
+#include <QRegularExpression>
+
+namespace {
+bool isSentenceEnd(QChar ch)
+{
+    return ch == QLatin1Char('.') || ch == QLatin1Char('!') || ch == QLatin1Char('?') || ch == QLatin1Char('\n');
+}
+} // namespace
+
+std::shared_ptr<ProgressiveTyper> ProgressiveTyper::create(AppContext context, Corrections corrections,
+                                                           std::optional<QString> expectedBundleID)
+{
+    return std::shared_ptr<ProgressiveTyper>(
+        new ProgressiveTyper(context, std::move(corrections), std::move(expectedBundleID)));
+}
+
+ProgressiveTyper::ProgressiveTyper(AppContext context, Corrections corrections, std::optional<QString> expectedBundleID)
+    : m_context(context)
+    , m_corrections(std::move(corrections))
+    , m_expectedBundleID(std::move(expectedBundleID))
+    , m_typeQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.progressive-typing")))
+{
+}
+
+ProgressiveTyper::~ProgressiveTyper() = default;
+
+std::optional<qsizetype> ProgressiveTyper::cutPoint(const QString& text)
+{
+    std::optional<qsizetype> cut;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        const bool candidate = isSentenceEnd(ch) || (ch == QLatin1Char(',') && i > 100);
+        if (!candidate || i + 1 >= text.size() || !text.at(i + 1).isSpace())
+            continue;
+        qsizetype j = i + 1;
+        while (j < text.size() && text.at(j).isSpace())
+            ++j;
+        if (j < text.size())
+            cut = i + 1;
+    }
+    return cut;
+}
+
+QString ProgressiveTyper::dropSelfCorrectionComma(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')))
+        return text;
+    static const QRegularExpression kPattern(QStringLiteral(R"(,\s+(anzi|cio[èe]),\s+(\S+)(\s*[.!?,;:)]|\s*$))"),
+                                             QRegularExpression::CaseInsensitiveOption
+                                                 | QRegularExpression::UseUnicodePropertiesOption);
+    if (!kPattern.isValid())
+        return text;
+    QString out = text;
+    return out.replace(kPattern, QStringLiteral(", \\1 \\2\\3"));
+}
+
+void ProgressiveTyper::feed(const QString& delta)
+{
+    QStringList segments;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_cancelled)
+            return;
+        m_pending += delta;
+        while (const auto cut = cutPoint(m_pending)) {
+            segments.append(m_pending.left(*cut));
+            m_pending = m_pending.mid(*cut);
+        }
+    }
+    for (const auto& segment : segments)
+        processSegment(segment, false);
+}
+
+void ProgressiveTyper::processSegment(const QString& segment, bool wholeText)
+{
+    if (segment.isEmpty())
+        return;
+    QString text = segment;
+    if (m_corrections.replacePhrases)
+        text = m_corrections.replacePhrases(text);
+    if (m_corrections.correctTerms)
+        text = m_corrections.correctTerms(text);
+    if (m_corrections.applyLearned)
+        text = m_corrections.applyLearned(text, wholeText);
+    text = dropSelfCorrectionComma(text);
+
+    std::lock_guard lock(m_lock);
+    if (m_cancelled)
+        return;
+    m_typedText += text;
+    if (m_block)
+        return;
+    std::weak_ptr<ProgressiveTyper> weak = weak_from_this();
+    m_typeQueue->async([weak, text] {
+        if (const auto self = weak.lock())
+            self->typeSegment(text);
+    });
+}
+
+void ProgressiveTyper::typeSegment(const QString& text)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_cancelled || m_block)
+            return;
+    }
+    auto block = Injector::injectionBlock(m_expectedBundleID);
+    if (!block) {
+        if (!m_firstTypeDone) {
+            if (beforeFirstType)
+                beforeFirstType();
+            m_firstTypeDone = true;
+            if (onFirstType)
+                onFirstType();
+        }
+        // The application was just checked, so only a password field or the typing itself can still
+        // refuse; text that did not arrive must reach the clipboard, so that refusal is kept too.
+        const bool newlineAsShiftReturn = m_context == AppContext::standard || m_context == AppContext::message;
+        block = Injector::typeText(text, std::nullopt, newlineAsShiftReturn);
+        if (!block)
+            return;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_block)
+            m_block = block;
+    }
+    qv::log(QStringLiteral("streaming: iniezione rifiutata (%1) — il testo finisce negli appunti").arg(block->description()));
+}
+
+QString ProgressiveTyper::finish(bool dropTrailingQuote, const std::function<QString(const QString&)>& transform)
+{
+    QString remainder;
+    bool nothingTypedYet = false;
+    {
+        std::lock_guard lock(m_lock);
+        auto trimEnd = [](QString& s) {
+            while (!s.isEmpty() && s.back().isSpace())
+                s.chop(1);
+        };
+        trimEnd(m_pending);
+        if (dropTrailingQuote && m_pending.endsWith(QLatin1Char('"'))) {
+            m_pending.chop(1);
+            trimEnd(m_pending);
+        }
+        remainder = m_pending;
+        m_pending.clear();
+        nothingTypedYet = m_typedText.isEmpty();
+    }
+    if (!remainder.isEmpty()) {
+        QString text = remainder;
+        if (m_corrections.correctTerms)
+            text = m_corrections.correctTerms(text);
+        text = AppContext::adapt(text, m_context);
+        if (transform)
+            text = transform(text);
+        processSegment(text, nothingTypedYet);
+    }
+    m_typeQueue->sync([] { });
+    std::lock_guard lock(m_lock);
+    return m_typedText;
+}
+
+void ProgressiveTyper::cancel()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_cancelled = true;
+        m_pending.clear();
+    }
+    m_typeQueue->sync([] { });
+}
+
+std::optional<Injector::Block> ProgressiveTyper::block() const
+{
+    std::lock_guard lock(m_lock);
+    return m_block;
+}
+
+QString ProgressiveTyper::typedText() const
+{
+    std::lock_guard lock(m_lock);
+    return m_typedText;
+}

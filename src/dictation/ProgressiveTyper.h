@@ -1,0 +1,63 @@
+#pragma once
+
+#include "dictation/AppContext.h"
+#include "dictation/Injector.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class DispatchQueue;
+
+// Types a streamed cleanup answer sentence by sentence while it arrives, through the injector on
+// its own serial queue. A refusal stops the typing but not the collecting: the caller then puts the
+// whole text on the clipboard. One typer per dictation.
+class ProgressiveTyper final : public std::enable_shared_from_this<ProgressiveTyper> {
+public:
+    // The word corrections the final text also gets; each may be left empty (the text passes unchanged).
+    struct Corrections {
+        std::function<QString(const QString&)> replacePhrases; // the known recognition corrections
+        std::function<QString(const QString&)> correctTerms; // dictionary terms, code flag, threshold 0.34
+        std::function<QString(const QString&, bool wholeText)> applyLearned;
+    };
+
+    static std::shared_ptr<ProgressiveTyper> create(AppContext context, Corrections corrections,
+                                                    std::optional<QString> expectedBundleID);
+    ~ProgressiveTyper();
+    ProgressiveTyper(const ProgressiveTyper&) = delete;
+    ProgressiveTyper& operator=(const ProgressiveTyper&) = delete;
+
+    std::function<void()> beforeFirstType;
+    std::function<void()> onFirstType;
+
+    void feed(const QString& delta);
+    QString finish(bool dropTrailingQuote, const std::function<QString(const QString&)>& transform = {});
+    void cancel();
+
+    [[nodiscard]] std::optional<Injector::Block> block() const;
+    [[nodiscard]] QString typedText() const;
+
+    // The position just after the last sentence boundary followed by blank and more text; none without one.
+    [[nodiscard]] static std::optional<qsizetype> cutPoint(const QString& text);
+    // Drops the comma after a spoken self-correction word followed by exactly one word.
+    [[nodiscard]] static QString dropSelfCorrectionComma(const QString& text);
+
+private:
+    ProgressiveTyper(AppContext context, Corrections corrections, std::optional<QString> expectedBundleID);
+    void processSegment(const QString& segment, bool wholeText);
+    void typeSegment(const QString& text);
+
+    AppContext m_context;
+    Corrections m_corrections;
+    std::optional<QString> m_expectedBundleID;
+    std::unique_ptr<DispatchQueue> m_typeQueue;
+    mutable std::mutex m_lock;
+    QString m_pending;
+    QString m_typedText;
+    std::optional<Injector::Block> m_block;
+    bool m_cancelled = false;
+    bool m_firstTypeDone = false; // only on the typing queue
+};

@@ -1,0 +1,76 @@
+#include "platform/AppIdentityTable.h"
+
+#include <QHash>
+
+namespace AppIdentityTable {
+namespace {
+const QHash<QString, QStringList>& table()
+{
+    static const QHash<QString, QStringList> kTable {
+        // terminals
+        {QStringLiteral("com.apple.terminal"),
+         {QStringLiteral("org.gnome.terminal"), QStringLiteral("gnome-terminal-server"), QStringLiteral("gnome-terminal"),
+          QStringLiteral("org.gnome.console"), QStringLiteral("kgx"), QStringLiteral("org.kde.konsole"),
+          QStringLiteral("konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("xterm"), QStringLiteral("uxterm"),
+          QStringLiteral("com.gexperts.tilix"), QStringLiteral("tilix"), QStringLiteral("terminator"),
+          QStringLiteral("lxterminal"), QStringLiteral("mate-terminal"), QStringLiteral("urxvt"),
+          QStringLiteral("st-256color"), QStringLiteral("foot")}},
+        {QStringLiteral("com.googlecode.iterm2"), {}},
+        {QStringLiteral("dev.warp.warp-stable"), {QStringLiteral("dev.warp.warp"), QStringLiteral("warp")}},
+        {QStringLiteral("net.kovidgoyal.kitty"), {QStringLiteral("kitty")}},
+        {QStringLiteral("com.github.wez.wezterm"), {QStringLiteral("org.wezfurlong.wezterm")}},
+        {QStringLiteral("com.mitchellh.ghostty"), {QStringLiteral("ghostty")}},
+        {QStringLiteral("co.zeit.hyper"), {QStringLiteral("hyper")}},
+        {QStringLiteral("org.alacritty"), {QStringLiteral("alacritty")}},
+        // code editors
+        {QStringLiteral("com.microsoft.vscode"), {QStringLiteral("code"), QStringLiteral("code-oss"), QStringLiteral("code-url-handler")}},
+        {QStringLiteral("com.apple.dt.xcode"), {}},
+        {QStringLiteral("dev.zed.zed"), {QStringLiteral("zed"), QStringLiteral("dev.zed.zed")}},
+        {QStringLiteral("com.todesktop.230313mzl4w4u92"), {QStringLiteral("cursor")}},
+        {QStringLiteral("com.sublimetext.4"), {QStringLiteral("sublime_text"), QStringLiteral("sublime-text")}},
+        {QStringLiteral("com.sublimetext.3"), {QStringLiteral("sublime_text"), QStringLiteral("sublime-text")}},
+        {QStringLiteral("com.vscodium"), {QStringLiteral("codium"), QStringLiteral("com.vscodium.codium"), QStringLiteral("vscodium")}},
+        // messaging and mail
+        {QStringLiteral("com.apple.mail"),
+         {QStringLiteral("org.mozilla.thunderbird"), QStringLiteral("thunderbird"), QStringLiteral("org.gnome.evolution"),
+          QStringLiteral("evolution"), QStringLiteral("geary"), QStringLiteral("org.gnome.geary"), QStringLiteral("org.kde.kmail2")}},
+        {QStringLiteral("com.microsoft.outlook"), {}},
+        {QStringLiteral("com.readdle.smartemail-mac"), {}},
+        {QStringLiteral("com.tinyspeck.slackmacgap"), {QStringLiteral("slack"), QStringLiteral("com.slack.slack")}},
+        {QStringLiteral("ru.keepcoder.telegram"), {QStringLiteral("org.telegram.desktop"), QStringLiteral("telegramdesktop"), QStringLiteral("telegram-desktop")}},
+        {QStringLiteral("com.tdesktop.telegram"), {QStringLiteral("org.telegram.desktop"), QStringLiteral("telegramdesktop"), QStringLiteral("telegram-desktop")}},
+        {QStringLiteral("net.whatsapp.whatsapp"), {QStringLiteral("whatsapp-for-linux"), QStringLiteral("whatsapp")}},
+        {QStringLiteral("com.hnc.discord"), {QStringLiteral("discord"), QStringLiteral("com.discordapp.discord")}},
+        {QStringLiteral("com.apple.mobilesms"), {}},
+        {QStringLiteral("org.whispersystems.signal-desktop"), {QStringLiteral("signal"), QStringLiteral("signal-desktop"), QStringLiteral("org.signal.signal")}},
+        {QStringLiteral("com.microsoft.teams2"), {QStringLiteral("teams-for-linux")}},
+        {QStringLiteral("com.anthropic.claudefordesktop"), {}},
+        {QStringLiteral("com.openai.chat"), {}},
+        {QStringLiteral("it.bloop.airmail2"), {}},
+        {QStringLiteral("com.airmailapp.airmail"), {}},
+        {QStringLiteral("com.sparkmailapp.spark"), {}},
+        {QStringLiteral("com.google.chrome.app.mail"), {}},
+    };
+    return kTable;
+}
+} // namespace
+
+QStringList linuxIdsFor(const QString& macBundleId)
+{
+    return table().value(macBundleId.toLower());
+}
+
+QStringList withLinuxIds(const QStringList& macBundleIds)
+{
+    QStringList all;
+    for (const auto& id : macBundleIds)
+        if (!all.contains(id))
+            all.append(id);
+    for (const auto& id : macBundleIds)
+        for (const auto& linuxId : linuxIdsFor(id))
+            if (!all.contains(linuxId))
+                all.append(linuxId);
+    return all;
+}
+
+} // namespace AppIdentityTable

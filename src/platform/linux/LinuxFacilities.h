@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class Accessibility;
+class AudioCapture;
+class AudioDeviceList;
+class AudioTools;
+class Clipboard;
+class FrontmostApplication;
+class GlobalHotKeys;
+class InputMonitor;
+class OutputMute;
+class SyntheticTyper;
+
+// The Linux implementations of the facilities, for the loader and for tests that point them at a
+// display or sound server of their own. Each returns nullptr with the reason when it cannot connect.
+// display: an X display name (empty: $DISPLAY); server: a PulseAudio server address (empty: the default).
+namespace LinuxFacilities {
+
+std::shared_ptr<SyntheticTyper> makeX11SyntheticTyper(const QString& display, QString* error = nullptr);
+std::shared_ptr<GlobalHotKeys> makeX11GlobalHotKeys(const QString& display, QString* error = nullptr);
+std::shared_ptr<InputMonitor> makeX11InputMonitor(const QString& display, QString* error = nullptr);
+std::shared_ptr<Clipboard> makeX11Clipboard(const QString& display, QString* error = nullptr);
+std::shared_ptr<FrontmostApplication> makeX11FrontmostApplication(const QString& display, QString* error = nullptr);
+std::shared_ptr<Accessibility> makeAtSpiAccessibility(QString* error = nullptr);
+std::shared_ptr<AudioCapture> makePulseAudioCapture(const QString& server, QString* error = nullptr);
+std::shared_ptr<AudioDeviceList> makePulseAudioDeviceList(const QString& server, QString* error = nullptr);
+std::shared_ptr<OutputMute> makePulseOutputMute(const QString& server, QString* error = nullptr);
+std::shared_ptr<AudioTools> makeLinuxAudioTools();
+
+} // namespace LinuxFacilities

@@ -1,0 +1,148 @@
+#include "platform/FrontmostApplication.h"
+
+#include "platform/linux/LinuxFacilities.h"
+#include "platform/linux/X11EventLoop.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <mutex>
+
+namespace {
+struct XFreeDeleter {
+    void operator()(void* p) const
+    {
+        if (p)
+            XFree(p);
+    }
+};
+template <class T>
+using XPtr = std::unique_ptr<T, XFreeDeleter>;
+
+// The desktop-file id a launcher left in the process environment, when there is one.
+QString desktopIdFromEnvironment(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& entry : file.read(256 * 1024).split('\0')) {
+        for (const char* key : {"GIO_LAUNCHED_DESKTOP_FILE=", "BAMF_DESKTOP_FILE_HINT="}) {
+            if (entry.startsWith(key)) {
+                const QString path = QString::fromLocal8Bit(entry.mid(qsizetype(qstrlen(key))));
+                QString id = QFileInfo(path).fileName();
+                if (id.endsWith(QStringLiteral(".desktop")))
+                    id.chop(8);
+                if (!id.isEmpty())
+                    return id;
+            }
+        }
+    }
+    return {};
+}
+
+// The active window from EWMH (_NET_ACTIVE_WINDOW) and its owner: _NET_WM_PID, the toolkit's
+// application id, WM_CLASS.
+class X11FrontmostApplication final : public FrontmostApplication {
+public:
+    explicit X11FrontmostApplication(Display* display)
+        : m_display(display)
+    {
+    }
+    ~X11FrontmostApplication() override { XCloseDisplay(m_display); }
+
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return {}; }
+
+    std::optional<ApplicationIdentity> frontmost() override
+    {
+        std::lock_guard lock(m_mutex);
+        const Window root = DefaultRootWindow(m_display);
+        const auto active = cardinal(root, atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
+        if (!active || *active == 0)
+            return std::nullopt;
+        const Window window = Window(*active);
+        ApplicationIdentity identity;
+        identity.windowId = window;
+        identity.pid = qint64(cardinal(window, atom("_NET_WM_PID"), XA_CARDINAL).value_or(0));
+        XClassHint hint {};
+        if (XGetClassHint(m_display, window, &hint)) {
+            identity.wmClass = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        identity.name = utf8(window, atom("_NET_WM_NAME"));
+        QString id = utf8(window, atom("_GTK_APPLICATION_ID"));
+        if (id.isEmpty())
+            id = utf8(window, atom("_KDE_NET_WM_DESKTOP_FILE"));
+        if (id.isEmpty())
+            id = desktopIdFromEnvironment(identity.pid);
+        if (id.isEmpty())
+            id = identity.wmClass.toLower();
+        identity.appId = id;
+        X11EventLoop::takeLastError(); // a window that went away meanwhile answers with errors
+        if (identity.appId.isEmpty())
+            return std::nullopt;
+        return identity;
+    }
+
+private:
+    Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
+
+    std::optional<unsigned long> cardinal(Window window, Atom property, Atom type)
+    {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* raw = nullptr;
+        if (XGetWindowProperty(m_display, window, property, 0, 1, False, type, &actualType, &format, &count, &after, &raw)
+            != Success)
+            return std::nullopt;
+        XPtr<unsigned char> data(raw);
+        if (!data || count < 1 || format != 32)
+            return std::nullopt;
+        return reinterpret_cast<unsigned long*>(data.get())[0];
+    }
+
+    QString utf8(Window window, Atom property)
+    {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* raw = nullptr;
+        if (XGetWindowProperty(m_display, window, property, 0, 1024, False, AnyPropertyType, &actualType, &format,
+                               &count, &after, &raw)
+            != Success)
+            return {};
+        XPtr<unsigned char> data(raw);
+        if (!data || format != 8)
+            return {};
+        return QString::fromUtf8(reinterpret_cast<const char*>(data.get()), qsizetype(count));
+    }
+
+    std::mutex m_mutex;
+    Display* m_display;
+};
+} // namespace
+
+namespace LinuxFacilities {
+
+std::shared_ptr<FrontmostApplication> makeX11FrontmostApplication(const QString& display, QString* error)
+{
+    X11EventLoop::installErrorHandler();
+    const QByteArray name = display.toLocal8Bit();
+    Display* d = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+    if (!d) {
+        if (error)
+            *error = QStringLiteral("display X non raggiungibile");
+        return nullptr;
+    }
+    return std::make_shared<X11FrontmostApplication>(d);
+}
+
+} // namespace LinuxFacilities

@@ -1,0 +1,322 @@
+#include "dictation/AudioArchive.h"
+#include "dictation/AudioDevices.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/MicMeter.h"
+#include "dictation/MusicMuter.h"
+
+#include "platform/AppPaths.h"
+#include "platform/Facility.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeAudio.h"
+#include "support/FakeOutputMute.h"
+#include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+
+namespace {
+std::vector<float> tone(float amplitude, int frames, int channels = 1)
+{
+    std::vector<float> samples(size_t(frames * channels));
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[size_t(i * channels + c)] = amplitude * float(std::sin(i * 0.1));
+    return samples;
+}
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void TearDown() override { UserDefaults::standard().removeAll(); }
+    ManualClock clock;
+    std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
+    std::shared_ptr<FakeAudioTools> tools = std::make_shared<FakeAudioTools>();
+    AudioRecorder recorder {&clock, capture, tools};
+
+    AudioRecorder::StopOutcome record(double seconds, float amplitude)
+    {
+        EXPECT_EQ(recorder.startRecording(), std::nullopt);
+        capture->last->push(tone(amplitude, 2400));
+        clock.advance(std::chrono::milliseconds(qint64(seconds * 1000)));
+        return recorder.stopRecording();
+    }
+};
+} // namespace
+
+bool operator==(const AudioRecorder::Error& a, const AudioRecorder::Error& b)
+{
+    return a.code == b.code && a.description == b.description;
+}
+
+TEST(MicMeter, LevelsAndRms)
+{
+    MicMeter meter;
+    EXPECT_NEAR(meter.update(0.1f, 0.05), 0.6f, 1e-4); // at the peak: x = 1, rising
+    EXPECT_NEAR(meter.update(0.0001f, 0.05), 0.82f * 0.6f, 1e-4); // far below the floor: x = 0, falling
+    EXPECT_FLOAT_EQ(meter.peak, std::max(0.1f * float(std::exp(-0.25 * 0.05)), 0.0001f));
+    MicMeter negative;
+    negative.peak = 0.5f;
+    negative.update(0.0f, -1);
+    EXPECT_FLOAT_EQ(negative.peak, 0.5f);
+
+    const float stereo[] = {0.5f, 0.0f, -0.5f, 0.0f};
+    EXPECT_FLOAT_EQ(MicMeter::rms(stereo, 2, 2), 0.5f);
+    EXPECT_FLOAT_EQ(MicMeter::rms(nullptr, 0, 1), 0.0f);
+}
+
+TEST(AudioRecorderStats, ClipStatsPercentile)
+{
+    QList<float> ten;
+    for (int i = 10; i >= 1; --i)
+        ten << float(i) / 10;
+    EXPECT_FLOAT_EQ(AudioRecorder::clipStats(ten).floor, 0.3f); // sorted index 2
+    EXPECT_FLOAT_EQ(AudioRecorder::clipStats(ten).peak, 1.0f);
+    EXPECT_FLOAT_EQ(AudioRecorder::clipStats({0.3f, 0.1f, 0.2f}).floor, 0.1f);
+    const auto one = AudioRecorder::clipStats({0.4f});
+    EXPECT_FLOAT_EQ(one.floor, one.peak);
+    EXPECT_FLOAT_EQ(AudioRecorder::clipStats({}).peak, 0.0f);
+}
+
+TEST_F(RecorderTest, StopOutcomes)
+{
+    struct Row {
+        const char* name;
+        double seconds;
+        float amplitude; // a sine of this amplitude has an RMS of amplitude / sqrt(2)
+        AudioRecorder::StopOutcome::Kind kind;
+    };
+    const QList<Row> rows = {
+        {"0.29 s is too short", 0.29, 0.5f, AudioRecorder::StopOutcome::Kind::tooShort},
+        {"0.3 s with signal is ok", 0.3, 0.5f, AudioRecorder::StopOutcome::Kind::ok},
+        {"silence is no signal", 1.0, 0.0026f, AudioRecorder::StopOutcome::Kind::noSignal},
+        {"just above the floor is ok", 1.0, 0.0030f, AudioRecorder::StopOutcome::Kind::ok},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto outcome = record(row.seconds, row.amplitude);
+        EXPECT_EQ(outcome.kind, row.kind);
+        if (row.kind == AudioRecorder::StopOutcome::Kind::ok) {
+            EXPECT_TRUE(QFileInfo::exists(outcome.url));
+            EXPECT_TRUE(outcome.url.startsWith(AudioRecorder::temporaryClipsDirectory() + QStringLiteral("/quenvale-")));
+            EXPECT_TRUE(outcome.url.endsWith(QStringLiteral(".caf")));
+            QFile::remove(outcome.url);
+        }
+    }
+    EXPECT_EQ(recorder.stopRecording().kind, AudioRecorder::StopOutcome::Kind::notRecording);
+    // Only the clip of the last capture could be left: every discarded clip was deleted.
+    EXPECT_TRUE(QDir(AudioRecorder::temporaryClipsDirectory()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(RecorderTest, ClipsFolderIsPrivate)
+{
+    const QString dir = AudioRecorder::temporaryClipsDirectory();
+    ASSERT_FALSE(dir.isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::chmod(QFile::encodeName(dir).constData(), 0755); // loosened by someone: tightened again
+    EXPECT_EQ(AudioRecorder::temporaryClipsDirectory(), dir);
+    ::stat(QFile::encodeName(dir).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(RecorderTest, WarmStreamIsUsedOnlyForTheSameDefaultInput)
+{
+    recorder.warmUpEngine();
+    EXPECT_EQ(capture->opened, 1);
+    recorder.warmUpEngine(); // one is kept already
+    EXPECT_EQ(capture->opened, 1);
+    ASSERT_EQ(recorder.startRecording(), std::nullopt);
+    EXPECT_EQ(capture->opened, 1);
+    recorder.stopRecording();
+
+    recorder.warmUpEngine();
+    capture->defaultSource = QStringLiteral("usb-mic"); // unplugged between warm-up and start
+    ASSERT_EQ(recorder.startRecording(), std::nullopt);
+    EXPECT_EQ(capture->opened, 3);
+    recorder.stopRecording();
+
+    recorder.warmUpEngine();
+    recorder.configurationChanged();
+    EXPECT_FALSE(recorder.hasWarmEngine());
+}
+
+TEST_F(RecorderTest, SecondStartDropsTheFirstClipAndMaxDurationFiresOnce)
+{
+    ASSERT_EQ(recorder.startRecording(), std::nullopt);
+    ASSERT_EQ(recorder.startRecording(), std::nullopt);
+    EXPECT_EQ(QDir(AudioRecorder::temporaryClipsDirectory()).entryList(QDir::Files).size(), 1);
+    int fired = 0;
+    recorder.onMaxDuration = [&] { ++fired; };
+    ASSERT_EQ(recorder.startRecording(), std::nullopt); // onMaxDuration is taken at start
+    for (int i = 0; i < 130; ++i)
+        capture->last->push(tone(0.3f, 48000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, 1);
+    EXPECT_GT(recorder.meterLevel(), 0.0f);
+    clock.advance(std::chrono::seconds(130));
+    const auto outcome = recorder.stopRecording();
+    EXPECT_EQ(outcome.kind, AudioRecorder::StopOutcome::Kind::ok);
+    EXPECT_EQ(recorder.meterLevel(), 0.0f);
+    QFile::remove(outcome.url);
+}
+
+TEST_F(RecorderTest, NoMicrophoneAndConversionFailure)
+{
+    capture->format = {};
+    const auto error = recorder.startRecording();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 1);
+    EXPECT_EQ(error->description, QStringLiteral("Microfono non disponibile"));
+    EXPECT_FALSE(recorder.isRecording());
+
+    const QString clip = AudioRecorder::temporaryClipsDirectory() + QStringLiteral("/quenvale-x.caf");
+    QFile f(clip);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(recorder.convertToWAV(clip), AudioRecorder::temporaryClipsDirectory() + QStringLiteral("/quenvale-x.wav"));
+    tools->failure = QStringLiteral("bad data");
+    AudioRecorder::Error failure;
+    EXPECT_EQ(recorder.convertToWAV(clip, &failure), std::nullopt);
+    EXPECT_EQ(failure.code, 2);
+    EXPECT_EQ(failure.description, QStringLiteral("conversione audio fallita: bad data"));
+    EXPECT_FALSE(QFileInfo::exists(AudioRecorder::temporaryClipsDirectory() + QStringLiteral("/quenvale-x.wav")));
+}
+
+TEST(AudioRecorderPurge, RemovesOnlyOldClips)
+{
+    const QString dir = AudioRecorder::temporaryClipsDirectory();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const char* name : {"quenvale-old.caf", "quenvale-old.wav", "quenvale-old.txt", "other-old.caf", "quenvale-new.caf"}) {
+        QFile f(dir + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (!QString::fromLatin1(name).contains(QStringLiteral("new")))
+            f.setFileTime(now.addSecs(-7200), QFileDevice::FileModificationTime);
+    }
+    EXPECT_EQ(AudioRecorder::purgeTempRecordings(3600, now), 2);
+    auto left = QDir(dir).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList {QStringLiteral("other-old.caf"), QStringLiteral("quenvale-new.caf"), QStringLiteral("quenvale-old.txt")}));
+}
+
+TEST(AudioArchive, ArchivePruneDeleteAndSwitch)
+{
+    auto tools = std::make_shared<FakeAudioTools>();
+    const QString base = testHome() + QStringLiteral("/archive-test");
+    AudioArchive archive(base + QStringLiteral("/a/audio"), tools);
+    const QString source = testHome() + QStringLiteral("/clip.wav");
+    QFile s(source);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("RIFF");
+    s.close();
+
+    EXPECT_EQ(archive.archiveAudio(source, QStringLiteral("r1")), QStringLiteral("r1.m4a"));
+    EXPECT_EQ(tools->calls.last(), QStringLiteral("aac 32000"));
+    tools->failure = QStringLiteral("boom");
+    EXPECT_EQ(archive.archiveAudio(source, QStringLiteral("r2")), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(archive.fileURL(QStringLiteral("r2.m4a"))));
+    tools->failure.clear();
+    ASSERT_TRUE(archive.archiveAudio(source, QStringLiteral("r3")));
+    QFile other(archive.fileURL(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    EXPECT_EQ(archive.pruneArchive({{QStringLiteral("r1"), QStringLiteral("r1.m4a")}, {QStringLiteral("r9"), std::nullopt}}), 1);
+    EXPECT_TRUE(QFileInfo::exists(archive.fileURL(QStringLiteral("r1.m4a"))));
+    EXPECT_FALSE(QFileInfo::exists(archive.fileURL(QStringLiteral("r3.m4a"))));
+    EXPECT_TRUE(QFileInfo::exists(archive.fileURL(QStringLiteral("notes.txt"))));
+
+    QStringList deleted;
+    archive.onDelete = [&](const AudioArchive::RecordRef& r) { deleted << r.id; };
+    const AudioArchive::RecordRef gone {QStringLiteral("r3"), QStringLiteral("r3.m4a")};
+    EXPECT_EQ(archive.audioURL(gone), std::nullopt);
+    archive.deleteAudio(gone);
+    archive.deleteAudio({QStringLiteral("r4"), std::nullopt});
+    EXPECT_EQ(deleted, QStringList {QStringLiteral("r3")});
+
+    archive.setDirectory(base + QStringLiteral("/b/audio"));
+    EXPECT_EQ(archive.audioURL({QStringLiteral("r1"), QStringLiteral("r1.m4a")}), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/a/audio/r1.m4a")));
+    tools->failure = QStringLiteral("");
+    EXPECT_EQ(archive.decodeToWAV(source, testHome() + QStringLiteral("/out.wav")), std::nullopt);
+    archive.setDirectory(base + QStringLiteral("/a/audio"));
+    archive.deleteAll();
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/a/audio")));
+}
+
+TEST(MusicMuter, MutesTheDefaultOutputAndRestoresThatSameOutput)
+{
+    auto outputs = std::make_shared<FakeOutputMute>();
+    ScopedFacility<OutputMute> guard(outputs);
+    MusicMuter::setStateFilePath(testHome() + QStringLiteral("/mute-state.json"));
+    outputs->outputs = {{QStringLiteral("speakers"), false}, {QStringLiteral("headset"), true}};
+    outputs->defaultName = QStringLiteral("speakers");
+
+    MusicMuter::muteOutputForDictation(); // setting off: nothing
+    MusicMuter::restoreOutputMute();
+    EXPECT_TRUE(outputs->writes.isEmpty());
+
+    UserDefaults::standard().set(QStringLiteral("betaMuteMusic"), true);
+    MusicMuter::muteOutputForDictation();
+    MusicMuter::muteOutputForDictation(); // a second start keeps the first saved value
+    outputs->defaultName = QStringLiteral("headset"); // the user switched outputs meanwhile
+    MusicMuter::restoreOutputMute();
+    MusicMuter::restoreOutputMute(); // at most once
+    EXPECT_EQ(outputs->writes, (QStringList {QStringLiteral("speakers=1"), QStringLiteral("speakers=0")}));
+
+    // An output already muted stays muted; an output without a mute switch is left alone.
+    outputs->writes.clear();
+    MusicMuter::muteOutputForDictation();
+    MusicMuter::restoreOutputMute();
+    EXPECT_EQ(outputs->writes, (QStringList {QStringLiteral("headset=1"), QStringLiteral("headset=1")}));
+    outputs->writes.clear();
+    outputs->defaultName = QStringLiteral("hdmi");
+    MusicMuter::muteOutputForDictation();
+    EXPECT_FALSE(MusicMuter::hasSavedState());
+    EXPECT_TRUE(outputs->writes.isEmpty());
+    UserDefaults::standard().removeAll();
+}
+
+TEST(MusicMuter, ACrashDuringADictationIsUndoneAtTheNextLaunch)
+{
+    auto outputs = std::make_shared<FakeOutputMute>();
+    ScopedFacility<OutputMute> guard(outputs);
+    const QString state = testHome() + QStringLiteral("/crash-state.json");
+    MusicMuter::setStateFilePath(state);
+    outputs->outputs = {{QStringLiteral("speakers"), false}};
+    outputs->defaultName = QStringLiteral("speakers");
+    UserDefaults::standard().set(QStringLiteral("betaMuteMusic"), true);
+    MusicMuter::muteOutputForDictation();
+    EXPECT_TRUE(QFileInfo::exists(state));
+    MusicMuter::restoreAfterCrash(); // as the next launch would
+    EXPECT_EQ(outputs->outputs.value(QStringLiteral("speakers")), false);
+    EXPECT_FALSE(QFileInfo::exists(state));
+    MusicMuter::restoreOutputMute(); // the in-memory state of this process, cleared quietly
+    UserDefaults::standard().removeAll();
+}
+
+TEST(AudioDevicesNames, DefaultInputName)
+{
+    class Devices final : public AudioDeviceList {
+    public:
+        bool isAvailable() const override { return true; }
+        QString unavailableReason() const override { return {}; }
+        QList<Device> inputDevices() override { return {{1, QStringLiteral("mic-a"), QStringLiteral("Mic A")}}; }
+        std::optional<QString> defaultInputUid() override { return uid; }
+        bool setDefaultInput(const QString&) override { return true; }
+        std::optional<QString> uid;
+    };
+    auto devices = std::make_shared<Devices>();
+    ScopedFacility<AudioDeviceList> guard(devices);
+    EXPECT_EQ(AudioDevices::defaultInputName(), QStringLiteral("Built-in mic (recommended)"));
+    devices->uid = QStringLiteral("mic-a");
+    EXPECT_EQ(AudioDevices::defaultInputName(), QStringLiteral("Mic A"));
+}

@@ -1,0 +1,119 @@
+#include "dictation/ProgressiveTyper.h"
+
+#include "DesktopFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+TEST(ProgressiveTyper, CutPoints)
+{
+    const QString longPrefix(101, QLatin1Char('x'));
+    const QString prefix100(99, QLatin1Char('x'));
+    struct Row {
+        QString text;
+        std::optional<qsizetype> cut;
+    };
+    const QList<Row> rows = {
+        {QStringLiteral("Ciao. Come"), 5},
+        {QStringLiteral("Ciao. "), std::nullopt},
+        {QStringLiteral("Ciao."), std::nullopt},
+        {QStringLiteral("Uno. Due! Tre"), 9},
+        {QStringLiteral("riga\n altra"), 5},
+        {prefix100 + QStringLiteral(", dopo"), std::nullopt}, // comma at index 99
+        {longPrefix + QStringLiteral(", dopo"), 102},
+        {QStringLiteral("v1.2 ok"), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        EXPECT_EQ(ProgressiveTyper::cutPoint(row.text), row.cut);
+    }
+    EXPECT_EQ(ProgressiveTyper::dropSelfCorrectionComma(QStringLiteral("domani, anzi, giovedì.")), QStringLiteral("domani, anzi giovedì."));
+    EXPECT_EQ(ProgressiveTyper::dropSelfCorrectionComma(QStringLiteral("a, Cioè, b")), QStringLiteral("a, Cioè b"));
+    EXPECT_EQ(ProgressiveTyper::dropSelfCorrectionComma(QStringLiteral("a, anzi, due parole")), QStringLiteral("a, anzi, due parole"));
+}
+
+TEST(ProgressiveTyper, TypesSentencesAsTheyCompleteAndTheRestAtFinish)
+{
+    DesktopFakes fakes;
+    fakes.front->setFrontmost(QStringLiteral("org.gnome.gedit"));
+    QStringList hooks;
+    QStringList segments;
+    ProgressiveTyper::Corrections corrections;
+    corrections.applyLearned = [&](const QString& t, bool whole) {
+        segments << t + (whole ? QStringLiteral("|whole") : QString());
+        return t;
+    };
+    auto typer = ProgressiveTyper::create(AppContext::standard, corrections, QStringLiteral("org.gnome.gedit"));
+    typer->beforeFirstType = [&] { hooks << QStringLiteral("before:") + fakes.typer->transcript(); };
+    typer->onFirstType = [&] { hooks << QStringLiteral("first"); };
+    typer->feed(QStringLiteral("Ciao"));
+    EXPECT_TRUE(segments.isEmpty());
+    typer->feed(QStringLiteral(". Come"));
+    typer->feed(QStringLiteral(" stai? Bene  "));
+    const QString all = typer->finish(false, [](const QString& t) { return t + QStringLiteral("!"); });
+    EXPECT_EQ(segments, (QStringList {QStringLiteral("Ciao."), QStringLiteral(" Come stai?"), QStringLiteral(" Bene!")}));
+    EXPECT_EQ(all, QStringLiteral("Ciao. Come stai? Bene!"));
+    EXPECT_EQ(fakes.typer->transcript(), all);
+    EXPECT_EQ(hooks, (QStringList {QStringLiteral("before:"), QStringLiteral("first")}));
+    EXPECT_FALSE(typer->block());
+}
+
+TEST(ProgressiveTyper, WholeTextInATerminalAndTrailingQuote)
+{
+    DesktopFakes fakes;
+    QStringList segments;
+    ProgressiveTyper::Corrections corrections;
+    corrections.applyLearned = [&](const QString& t, bool whole) {
+        segments << t + (whole ? QStringLiteral("|whole") : QString());
+        return t;
+    };
+    auto typer = ProgressiveTyper::create(AppContext::terminal, corrections, std::nullopt);
+    typer->feed(QStringLiteral("Ls -la.\"  "));
+    EXPECT_EQ(typer->finish(true), QStringLiteral("ls -la"));
+    EXPECT_EQ(segments, QStringList {QStringLiteral("ls -la|whole")});
+    EXPECT_EQ(fakes.typer->transcript(), QStringLiteral("ls -la"));
+}
+
+TEST(ProgressiveTyper, RefusalMidwayKeepsCollecting)
+{
+    DesktopFakes fakes;
+    fakes.front->setFrontmost(QStringLiteral("code"));
+    auto typer = ProgressiveTyper::create(AppContext::code, {}, QStringLiteral("code"));
+    typer->feed(QStringLiteral("Uno. Due"));
+    typer->finish(false);
+    EXPECT_EQ(fakes.typer->transcript(), QStringLiteral("Uno. Due"));
+
+    fakes.typer->clear();
+    auto second = ProgressiveTyper::create(AppContext::standard, {}, QStringLiteral("code"));
+    second->feed(QStringLiteral("Primo. Secondo"));
+    auto password = FakeAccessibility::emptyField(QStringLiteral("AXSecureTextField"));
+    password.isPassword = true;
+    // The second segment is cut only when "Terzo" arrives; by then a password field has the focus.
+    std::atomic<bool> typedFirst = false;
+    while (!typedFirst) {
+        typedFirst = fakes.typer->transcript() == QStringLiteral("Primo.");
+        std::this_thread::yield();
+    }
+    fakes.ax->setFocused(password);
+    second->feed(QStringLiteral(". Terzo"));
+    const QString all = second->finish(false);
+    EXPECT_EQ(all, QStringLiteral("Primo. Secondo. Terzo"));
+    EXPECT_EQ(fakes.typer->transcript(), QStringLiteral("Primo."));
+    ASSERT_TRUE(second->block());
+    EXPECT_EQ(second->block()->kind, Injector::Block::Kind::secureInput);
+}
+
+TEST(ProgressiveTyper, CancelStopsEverything)
+{
+    DesktopFakes fakes;
+    auto typer = ProgressiveTyper::create(AppContext::standard, {}, std::nullopt);
+    typer->feed(QStringLiteral("Uno. Due"));
+    typer->cancel();
+    typer->feed(QStringLiteral(". Tre. Quattro"));
+    EXPECT_EQ(typer->finish(false), QStringLiteral("Uno."));
+    // "Uno." was typed or, when the cancel came first, skipped; nothing after it ever is.
+    const QString typed = fakes.typer->transcript();
+    EXPECT_TRUE(typed.isEmpty() || typed == QStringLiteral("Uno.")) << typed.toStdString();
+}
