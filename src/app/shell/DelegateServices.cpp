@@ -2,7 +2,7 @@
 
 #include "app/shell/AgentModeServices.h"
 #include "app/shell/LinuxDesktopIntegration.h"
-#include "app/shell/PactlMicrophoneSource.h"
+#include "app/shell/DeviceListMicrophoneSource.h"
 
 DelegateServices DelegateServices::nulls()
 {
@@ -28,7 +28,7 @@ DelegateServices DelegateServices::nulls()
 DelegateServices DelegateServices::production()
 {
     DelegateServices services = nulls();
-    services.microphones = std::make_shared<PactlMicrophoneSource>();
+    services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>();
     return services;

@@ -5,7 +5,7 @@
 #include <QByteArray>
 
 // The sound server's inputs through its command-line client, each call with a deadline.
-// Stands until the capture subsystem's device facility replaces it.
+// The fall-back of DeviceListMicrophoneSource while the device-list facility is not available.
 class PactlMicrophoneSource final : public MicrophoneSource {
 public:
     std::vector<MicrophoneDevice> inputDevices() override;
