@@ -1,0 +1,507 @@
+#include "dictation/pipeline/DictationPipeline.h"
+
+#include "app/Localization.h"
+#include "app/Settings.h"
+#include "dictation/pipeline/PipelineHost.h"
+#include "dictation/pipeline/RawTranscriptFilters.h"
+#include "dictation/pipeline/RecentContext.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/Text.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QUuid>
+
+namespace {
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+QString nothingHeardMessage()
+{
+    return translate(QStringLiteral("Non ho sentito nulla — controlla il microfono nel menu"),
+        QStringLiteral("I didn't hear anything — check the microphone in the menu"));
+}
+
+QString cleanupInterruptedMessage()
+{
+    return translate(QStringLiteral("Pulizia interrotta — testo integrale negli appunti (Cmd+V)"),
+        QStringLiteral("Cleanup interrupted — full text is in your clipboard (Cmd+V)"));
+}
+
+QString blockMessage(const Injector::Block& block)
+{
+    switch (block.kind) {
+    case Injector::Block::Kind::secureInput:
+        return translate(QStringLiteral("Campo protetto (Secure Input) — testo negli appunti (Cmd+V)"),
+            QStringLiteral("Protected field (Secure Input) — text is in your clipboard (Cmd+V)"));
+    case Injector::Block::Kind::appChanged:
+        return translate(QStringLiteral("L'app è cambiata durante la dettatura — testo negli appunti (Cmd+V)"),
+            QStringLiteral("The target app changed during dictation — text is in your clipboard (Cmd+V)"));
+    case Injector::Block::Kind::cannotType:
+        break;
+    }
+    // Linux has places where synthetic typing cannot reach (Wayland, no X server): say so, never pretend.
+    return translate(QStringLiteral("Non riesco a scrivere qui (%1) — testo negli appunti (Cmd+V)").arg(block.reason),
+        QStringLiteral("Couldn't type here (%1) — text is in your clipboard (Cmd+V)").arg(block.reason));
+}
+
+// Lower-cased, diacritic-folded words of four or more letters or digits.
+QSet<QString> contentWords(const QString& text)
+{
+    QSet<QString> out;
+    QString word;
+    auto close = [&] {
+        if (word.size() >= 4)
+            out.insert(Text::foldDiacritics(word));
+        word.clear();
+    };
+    const QString lower = text.toLower();
+    for (const QChar ch : lower) {
+        if (ch.isLetterOrNumber() || ch.isMark())
+            word.append(ch);
+        else
+            close();
+    }
+    close();
+    return out;
+}
+
+} // namespace
+
+struct DictationPipeline::Values {
+    PipelineRun in;
+    std::optional<QString> wav;
+    QString raw;
+    QString filtered;
+    QString cleaned;
+    QString finalText;
+    bool streamed = false;
+    bool trusted = false;
+    bool emailLayout = false;
+    bool snippetTrigger = false;
+    QMap<QString, QString> snippets;
+    QString dictationId;
+    bool debug = false;
+    std::function<void()> afterDelivery;
+    bool ended = false;
+};
+
+DictationPipeline::DictationPipeline(QObject* context, PipelineHost* host, PipelineServices services)
+    : m_context(context)
+    , m_host(host)
+    , m_services(std::move(services))
+{
+}
+
+bool DictationPipeline::useStreaming(const StreamingConditions& c)
+{
+    return c.accessibilityTrusted && c.streamingInjection && c.typingSpeed.has_value()
+        && *c.typingSpeed != QLatin1String("instant") && !c.emailLayout && !c.snippetTrigger && !c.personalExcited
+        && !c.agentPlan && c.needsCleanup;
+}
+
+bool DictationPipeline::streamNeedsReview(
+    const QString& cleaned, const QString& filtered, bool incomplete, bool* missingWords)
+{
+    const QSet<QString> have = contentWords(cleaned);
+    bool missing = false;
+    for (const QString& word : contentWords(filtered)) {
+        if (!have.contains(word)) {
+            missing = true;
+            break;
+        }
+    }
+    if (missingWords)
+        *missingWords = missing;
+    return incomplete || cleaned.size() < filtered.size() / 3 || missing;
+}
+
+int DictationPipeline::wordCount(const QString& text)
+{
+    int count = 0;
+    bool inWord = false;
+    for (const QChar ch : text) {
+        const bool blank = ch.isSpace();
+        if (!blank && !inWord)
+            ++count;
+        inWord = !blank;
+    }
+    return count;
+}
+
+bool DictationPipeline::hostGone() const
+{
+    return m_context.isNull();
+}
+
+void DictationPipeline::changeState(int token, AppDelegateState state, bool refresh, std::optional<QString> text)
+{
+    QObject* context = m_context.data();
+    if (!context)
+        return;
+    PipelineHost* host = m_host;
+    onMain(context, [host, token, state, refresh, text] {
+        if (host->pipelineToken() == token) {
+            host->setState(state);
+            if (refresh)
+                host->overlayRefresh();
+        }
+        if (text)
+            host->showDictationError(*text);
+    });
+}
+
+void DictationPipeline::message(const QString& text)
+{
+    if (QObject* context = m_context.data()) {
+        PipelineHost* host = m_host;
+        onMain(context, [host, text] { host->showDictationError(text); });
+    }
+}
+
+void DictationPipeline::toClipboard(const QString& text, int token, std::optional<QString> note)
+{
+    QObject* context = m_context.data();
+    if (!context)
+        return;
+    auto setClipboard = m_services.setClipboard;
+    onMain(context, [setClipboard, text] {
+        if (setClipboard)
+            setClipboard(text);
+    });
+    changeState(token, AppDelegateState::idle, true, std::move(note));
+}
+
+void DictationPipeline::logChange(const QString& label, const QString& before, const QString& after) const
+{
+    if (before != after && defaultsBool(QStringLiteral("debugMode"), false))
+        qv::log(label + QStringLiteral(": ") + quoted(before) + QStringLiteral(" → ") + quoted(after));
+}
+
+void DictationPipeline::deleteFiles(const QString& clip, const std::optional<QString>& wav) const
+{
+    QFile::remove(clip);
+    if (wav)
+        QFile::remove(*wav);
+}
+
+void DictationPipeline::failRun(const QString& description, int token)
+{
+    qv::log(QStringLiteral("ERRORE pipeline: ") + description);
+    changeState(token, AppDelegateState::idle, true, description);
+}
+
+void DictationPipeline::run(const PipelineRun& input)
+{
+    if (hostGone())
+        return;
+    Values v;
+    v.in = input;
+    v.debug = defaultsBool(QStringLiteral("debugMode"), false);
+    const int token = input.token;
+
+    // Conversion. A failure keeps the clip: the dictation is not lost and can be tried again.
+    QString error;
+    v.wav = m_services.convertToWAV(input.clip, &error);
+    if (!v.wav) {
+        if (m_services.keepFailedRecording)
+            m_services.keepFailedRecording(input.clip);
+        failRun(error, token);
+        return;
+    }
+    qv::log(QStringLiteral("audio convertito: %1 byte").arg(QFileInfo(*v.wav).size()));
+
+    // Recognition. A failure keeps the WAV for a retry; only the clip goes.
+    const RecognitionResult recognized = m_services.transcribe(*v.wav);
+    if (!recognized.ok()) {
+        std::optional<QString> kept;
+        if (m_services.keepFailedRecording)
+            kept = m_services.keepFailedRecording(*v.wav);
+        if (!kept)
+            QFile::remove(*v.wav);
+        QFile::remove(input.clip);
+        failRun(recognized.error.description, token);
+        return;
+    }
+    v.raw = *recognized.text;
+    if (v.debug)
+        qv::log(QStringLiteral("trascrizione grezza: ") + quoted(v.raw));
+    else
+        qv::log(QStringLiteral("trascrizione: %1 caratteri").arg(v.raw.size()));
+    if (defaultsBool(QStringLiteral("werCapture"), false))
+        RawTranscriptFilters::captureWERSample(*v.wav, v.raw);
+
+    // Raw-transcript filters.
+    v.filtered = m_services.dedupRepeatedWords(v.raw);
+    logChange(QStringLiteral("dedup ripetizioni"), v.raw, v.filtered);
+    const bool vad = m_services.voiceActivityDetection && m_services.voiceActivityDetection();
+    if (v.filtered.isEmpty() || RawTranscriptFilters::filterHallucinations(v.filtered, vad)) {
+        changeState(token, AppDelegateState::idle, true, nothingHeardMessage());
+        deleteFiles(input.clip, v.wav);
+        return;
+    }
+    const QString beforeCommands = v.filtered;
+    v.filtered = m_services.resolveHomophones(m_services.voiceCommands(v.filtered, dictationLanguage()));
+    logChange(QStringLiteral("comandi vocali/omofoni"), beforeCommands, v.filtered);
+    if (v.filtered.size() > longTranscriptLimit) {
+        qv::log(QStringLiteral("trascrizione abnorme (%1 char > %2): niente iniezione, testo negli appunti")
+                    .arg(v.filtered.size())
+                    .arg(longTranscriptLimit));
+        m_services.removePlaceholderSpace(input.target, QStringLiteral("annullata"));
+        toClipboard(v.filtered, token, cleanupInterruptedMessage());
+        deleteFiles(input.clip, v.wav);
+        return;
+    }
+
+    // An ordinary dictation from here on.
+    changeState(token, AppDelegateState::cleaning, false);
+    const int words = wordCount(v.filtered);
+    if (QObject* context = m_context.data()) {
+        PipelineHost* host = m_host;
+        onMain(context, [host, words] { host->setCaretWordCount(words); });
+    }
+    v.trusted = m_services.accessibilityTrusted();
+    v.snippets = m_services.loadSnippets();
+    v.snippetTrigger = !v.filtered.isEmpty() && !v.snippets.isEmpty()
+        && m_services.containsSnippetTrigger(v.filtered, v.snippets);
+    v.emailLayout = input.emailMode
+        || (defaultsBool(QStringLiteral("emailAutoLayout"), true) && AppContext::isMailApp(input.target));
+
+    if (!cleanup(v)) {
+        deleteFiles(input.clip, v.wav);
+        return;
+    }
+    if (!v.streamed)
+        finalText(v);
+    recordDictation(v);
+
+    const QDateTime now = m_services.now();
+    const double sinceRelease = input.releasedAt.isValid() ? input.releasedAt.msecsTo(now) / 1000.0 : 0;
+    qv::log(QString::asprintf("tempi: clip %.1fs, testo finale +%.1fs dal rilascio", input.duration, sinceRelease)
+        + (v.streamed ? QStringLiteral(" (streaming)") : QString()));
+
+    deliver(v);
+    deleteFiles(input.clip, v.wav);
+}
+
+bool DictationPipeline::cleanup(Values& v)
+{
+    const PipelineRun& in = v.in;
+    StreamingConditions conditions;
+    conditions.accessibilityTrusted = v.trusted;
+    conditions.streamingInjection = defaultsBool(QStringLiteral("streamingInjection"), true);
+    conditions.typingSpeed = UserDefaults::standard().stringValue(QStringLiteral("typingSpeed"));
+    conditions.emailLayout = v.emailLayout;
+    conditions.snippetTrigger = v.snippetTrigger;
+    conditions.personalExcited
+        = in.category == StyleCategory::personal && styleTone(StyleCategory::personal) == StyleTone::excited;
+    conditions.agentPlan = in.agentSessionId.has_value();
+    // Read last, as it may be the costliest.
+    if (conditions.accessibilityTrusted && conditions.streamingInjection && conditions.typingSpeed
+        && *conditions.typingSpeed != QLatin1String("instant") && !conditions.emailLayout
+        && !conditions.snippetTrigger && !conditions.personalExcited && !conditions.agentPlan)
+        conditions.needsCleanup = m_services.needsCleanup(v.filtered, in.context);
+
+    if (useStreaming(conditions)) {
+        const QDateTime start = m_services.now();
+        QPointer<QObject> context = m_context;
+        PipelineHost* host = m_host;
+        const int token = in.token;
+        const QDateTime releasedAt = in.releasedAt;
+        auto now = m_services.now;
+        auto onFirstType = [context, host, token, releasedAt, now] {
+            const double seconds = releasedAt.isValid() ? releasedAt.msecsTo(now()) / 1000.0 : 0;
+            qv::log(QString::asprintf("streaming cleanup: primo carattere +%.1fs dal rilascio", seconds));
+            if (QObject* c = context.data()) {
+                onMain(c, [host, token] {
+                    if (host->pipelineToken() != token)
+                        return;
+                    host->setState(AppDelegateState::typing);
+                    host->overlayRefresh();
+                });
+            }
+        };
+        const StreamedCleanup streamed
+            = m_services.cleanStreaming(v.filtered, in.context, in.category, in.target, onFirstType);
+        if (!streamed.cleaned) {
+            const qint64 elapsed = start.secsTo(m_services.now());
+            if (streamed.skippedEngineLoading || elapsed > streamRetrySeconds) {
+                qv::log(QStringLiteral("streaming fallito dopo %1s: si inietta il grezzo").arg(elapsed));
+                v.cleaned = v.filtered;
+                return true;
+            }
+        } else {
+            v.finalText = streamed.finalText;
+            if (streamed.block) {
+                guardInjection(v.finalText, *streamed.block, v);
+                return false;
+            }
+            if (!v.finalText.isEmpty()) {
+                bool missing = false;
+                if (streamNeedsReview(*streamed.cleaned, v.filtered, streamed.incomplete, &missing)) {
+                    qv::log(QStringLiteral("cleanup streaming da rivedere (troncato=%1 verbatim=%2, %3/%4 char): "
+                                           "grezzo negli appunti")
+                                .arg(streamed.incomplete ? QStringLiteral("true") : QStringLiteral("false"),
+                                    missing ? QStringLiteral("violato") : QStringLiteral("ok"))
+                                .arg(streamed.cleaned->size())
+                                .arg(v.filtered.size()));
+                    if (QObject* c = m_context.data()) {
+                        auto setClipboard = m_services.setClipboard;
+                        const QString filtered = v.filtered;
+                        onMain(c, [setClipboard, filtered, host] {
+                            if (setClipboard)
+                                setClipboard(filtered);
+                            host->showDictationError(cleanupInterruptedMessage());
+                        });
+                    }
+                }
+                v.cleaned = *streamed.cleaned;
+                v.streamed = true;
+                return true;
+            }
+        }
+    }
+    v.cleaned = m_services.clean(v.filtered, in.context, in.category);
+    v.streamed = false;
+    return true;
+}
+
+void DictationPipeline::finalText(Values& v)
+{
+    const PipelineRun& in = v.in;
+    if (v.debug)
+        qv::log(QStringLiteral("testo pulito: ") + quoted(v.cleaned));
+    QString text = m_services.finalCorrections(v.cleaned, in.context);
+    logChange(QStringLiteral("dizionario applicato"), v.cleaned, text);
+
+    QString before = text;
+    text = m_services.adaptToContext(text, in.context);
+    logChange(QStringLiteral("contesto ") + in.context.rawValue(), before, text);
+
+    before = text;
+    text = m_services.expandSnippets(text, v.snippets, m_services.now());
+    if (text != before) {
+        if (v.debug)
+            logChange(QStringLiteral("snippet espanso"), before, text);
+        else
+            qv::log(QStringLiteral("snippet espanso (%1 → %2 caratteri)").arg(before.size()).arg(text.size()));
+    }
+    if (v.emailLayout) {
+        text = m_services.formatTone(m_services.layoutEmail(text), in.category);
+        qv::log(QStringLiteral("modalità email: testo impaginato (%1 caratteri)").arg(text.size()));
+    }
+    if (in.textBeforeCaret) {
+        before = text;
+        text = m_services.adjustCaseToCaret(text, *in.textBeforeCaret);
+        logChange(QStringLiteral("capitalizzazione AX"), before, text);
+    }
+    v.finalText = text;
+}
+
+void DictationPipeline::recordDictation(Values& v)
+{
+    const PipelineRun& in = v.in;
+    const QDateTime now = m_services.now();
+    if (!v.finalText.isEmpty())
+        RecentContext::record(v.finalText, in.target, now);
+    v.dictationId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const bool history = defaultsBool(QStringLiteral("historyEnabled"), true) && localDataStorageEnabled();
+    if (!v.finalText.isEmpty()) {
+        TranscriptionRecord record;
+        record.id = v.dictationId;
+        record.timestamp = now.toUTC();
+        record.raw = v.raw;
+        record.finalText = v.finalText;
+        record.targetBundleID = in.target;
+        if (in.duration > 0)
+            record.durationSeconds = in.duration;
+        if (history) {
+            if (defaultsBool(QStringLiteral("keepDictationAudio"), true) && v.wav && m_services.archiveAudio)
+                record.audioFile = m_services.archiveAudio(*v.wav, v.dictationId);
+            m_services.appendHistory(record);
+            if (m_services.pruneArchive)
+                m_services.pruneArchive();
+        }
+        m_services.recordLifetimeStats(record);
+    }
+
+    // What follows the delivery: the edit watch and the reward observation, and session sync.
+    const bool sync = defaultsBool(QStringLiteral("shareWordsEnabled"), true) && bool(m_services.enqueueSync);
+    const bool mayLearn = history && !defaultsBool(QStringLiteral("werCapture"), false);
+    const bool reward = defaultsBool(QStringLiteral("rewardCaptureEnabled"), true);
+    if (v.finalText.isEmpty() || !(sync || (mayLearn && reward)))
+        return;
+    if (reward) {
+        auto watch = m_services.afterDeliveryWatch;
+        if (watch) {
+            v.afterDelivery = [watch, finalText = v.finalText, raw = v.raw, target = in.target, id = v.dictationId,
+                                  mayLearn] { watch(finalText, raw, target, id, mayLearn); };
+        }
+    } else if (sync) {
+        m_services.enqueueSync(v.raw, v.finalText, in.target);
+    }
+}
+
+void DictationPipeline::deliver(Values& v)
+{
+    const PipelineRun& in = v.in;
+    const int token = in.token;
+    if (!v.trusted) {
+        qv::log(QStringLiteral("iniezione SALTATA: permesso accessibilità mancante"));
+        toClipboard(v.finalText, token,
+            translate(QStringLiteral("Testo copiato negli appunti — manca il permesso Accessibilità (menu)"),
+                QStringLiteral("Text copied to your clipboard — Accessibility permission is missing (menu)")));
+        if (QObject* c = m_context.data()) {
+            PipelineHost* host = m_host;
+            onMain(c, [host] { host->openAccessibilitySettings(); });
+        }
+        return;
+    }
+    if (in.agentSessionId && m_services.deliverToAgent) {
+        const std::optional<QString> left = m_services.deliverToAgent(v.finalText, *in.agentSessionId);
+        if (!left) {
+            m_services.removePlaceholderSpace(in.target, QStringLiteral("annullata"));
+            changeState(token, AppDelegateState::idle, true);
+            return;
+        }
+        v.finalText = *left;
+    }
+    if (!v.streamed) {
+        if (const auto block = m_services.injectionBlock(in.target)) {
+            guardInjection(v.finalText, *block, v);
+            return;
+        }
+        changeState(token, AppDelegateState::typing, true);
+        m_services.removePlaceholderSpace(in.target, QStringLiteral("prima del testo"));
+        const bool shiftReturn = in.context == AppContext::standard || in.context == AppContext::message;
+        if (const auto block = m_services.typeText(v.finalText, in.target, shiftReturn)) {
+            guardInjection(v.finalText, *block, v);
+            return;
+        }
+    }
+    qv::log(QStringLiteral("iniezione completata (%1 caratteri)").arg(v.finalText.size()));
+    QObject* c = m_context.data();
+    if (!c)
+        return;
+    if (v.afterDelivery)
+        onMain(c, v.afterDelivery);
+    PipelineHost* host = m_host;
+    onMain(c, [host, token, finalText = v.finalText, duration = in.duration] {
+        if (host->pipelineToken() == token)
+            host->setState(AppDelegateState::idle);
+        host->countDelivery(finalText, duration);
+    });
+}
+
+void DictationPipeline::guardInjection(const QString& text, const Injector::Block& block, const Values& v)
+{
+    m_services.removePlaceholderSpace(v.in.target, QStringLiteral("annullata"));
+    qv::log(QStringLiteral("iniezione rifiutata (%1): %2 caratteri negli appunti").arg(block.description()).arg(text.size()));
+    toClipboard(text, v.in.token, blockMessage(block));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/shell/AppDelegateState.h"
+#include "dictation/pipeline/PipelineRun.h"
+#include "dictation/pipeline/PipelineServices.h"
+
+#include <QPointer>
+
+class PipelineHost;
+class QObject;
+
+// One dictation's road from the recorded clip to text in the focused application: conversion,
+// recognition, the raw-transcript filters, cleanup (blocking or streamed), the final text, the
+// recording and the delivery. run() blocks its caller (the pipeline queue); every state change and
+// message goes to the host on the main thread, guarded by the run's token.
+class DictationPipeline final {
+public:
+    static constexpr qsizetype longTranscriptLimit = 6000;
+    static constexpr double streamRetrySeconds = 30;
+
+    // context: the host's QObject; once it is gone a run does nothing more.
+    DictationPipeline(QObject* context, PipelineHost* host, PipelineServices services);
+
+    void run(const PipelineRun& input);
+
+    // Pure decisions, exposed for tests.
+    struct StreamingConditions {
+        bool accessibilityTrusted = false;
+        bool streamingInjection = true;
+        std::optional<QString> typingSpeed;
+        bool emailLayout = false;
+        bool snippetTrigger = false;
+        bool personalExcited = false;
+        bool agentPlan = false;
+        bool needsCleanup = false;
+    };
+    [[nodiscard]] static bool useStreaming(const StreamingConditions& conditions);
+    // Whether a streamed cleanup looks cut short or untrue to the transcript; missingWords is set
+    // when a content word of four or more letters of the transcript is missing from the answer.
+    [[nodiscard]] static bool streamNeedsReview(
+        const QString& cleaned, const QString& filtered, bool incomplete, bool* missingWords = nullptr);
+    [[nodiscard]] static int wordCount(const QString& text);
+
+private:
+    struct Values;
+    bool hostGone() const;
+    void changeState(int token, AppDelegateState state, bool overlayRefresh, std::optional<QString> message = {});
+    void message(const QString& text);
+    void toClipboard(const QString& text, int token, std::optional<QString> message);
+    void logChange(const QString& label, const QString& before, const QString& after) const;
+    void deleteFiles(const QString& clip, const std::optional<QString>& wav) const;
+    void failRun(const QString& description, int token);
+    bool cleanup(Values& v);
+    void finalText(Values& v);
+    void recordDictation(Values& v);
+    void deliver(Values& v);
+    void guardInjection(const QString& text, const Injector::Block& block, const Values& v);
+
+    QPointer<QObject> m_context;
+    PipelineHost* m_host;
+    PipelineServices m_services;
+};

@@ -1,0 +1,495 @@
+#include "dictation/pipeline/DictationSessionController.h"
+
+#include "app/Localization.h"
+#include "app/Settings.h"
+#include "dictation/Injector.h"
+#include "dictation/pipeline/RecentContext.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+
+using Command = DictationHotkeyController::Command;
+using Event = DictationHotkeyController::Event;
+
+DictationSessionController::DictationSessionController(SessionServices services, Clock& clock, Scheduler& scheduler,
+    std::function<void(const PipelineRun&)> runPipeline, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_runPipeline(std::move(runPipeline))
+{
+}
+
+DictationSessionController::~DictationSessionController()
+{
+    clearPendingStart();
+    cancelStartChime();
+}
+
+double DictationSessionController::eventTime() const
+{
+    return double(m_clock.uptime().count()) / 1000.0;
+}
+
+// Event intake ------------------------------------------------------------------------------------
+
+void DictationSessionController::bareOptionPressed()
+{
+    if (!defaultsBool(QStringLiteral("holdOptionToDictate"), true))
+        return;
+    m_optionEngagedAt = m_clock.now();
+    resetGhostSession();
+    handleHotkeyCommand(m_dictationController.handle(Event::bareOptionDown, eventTime()));
+}
+
+void DictationSessionController::optionChanged(bool optionHeldInChord)
+{
+    handleHotkeyCommand(m_dictationController.handle(
+        optionHeldInChord ? Event::optionChordChanged : Event::optionReleased, eventTime()));
+}
+
+void DictationSessionController::handleKeyDown(bool isHotkeyKey, bool autoRepeat, bool synthetic)
+{
+    if (synthetic || Injector::isTyping() || !m_dictationController.session() || autoRepeat)
+        return;
+    if (isHotkeyKey) {
+        // Alt+Space with Alt already down as a bare press: the shortcut's key promotes the session.
+        const auto commands = m_dictationController.handle(Event::hotkeyKeyDuringOption, eventTime());
+        if (commands.isEmpty() && m_dictationController.session()
+            && m_dictationController.session()->origin == DictationHotkeyController::Origin::hotkey
+            && commitPendingBareStart())
+            qv::log(QStringLiteral("hotkey: ⌥Space promozione (tasto) → start"));
+        handleHotkeyCommand(commands);
+        return;
+    }
+    handleHotkeyCommand(m_dictationController.handle(Event::otherKeyDown, eventTime()));
+}
+
+void DictationSessionController::handleMouseDown(bool synthetic)
+{
+    if (synthetic || Injector::isTyping() || !m_dictationController.session())
+        return;
+    handleHotkeyCommand(m_dictationController.handle(Event::mouseDown, eventTime()));
+}
+
+void DictationSessionController::hotkeyPressed()
+{
+    if (!m_dictationController.session())
+        m_optionEngagedAt = m_clock.now();
+    resetGhostSession();
+    const auto commands = m_dictationController.handle(Event::hotkeyDown, eventTime());
+    if (commands.isEmpty() && m_dictationController.session()) {
+        qv::log(commitPendingBareStart() ? QStringLiteral("hotkey: ⌥Space promozione → start")
+                                         : QStringLiteral("hotkey: ⌥Space promozione"));
+    }
+    handleHotkeyCommand(commands);
+}
+
+void DictationSessionController::hotkeyReleased()
+{
+    const bool wasHandsFree = m_dictationController.session() && m_dictationController.session()->handsFree;
+    const auto commands = m_dictationController.handle(Event::hotkeyUp, eventTime());
+    if (commands.isEmpty() && m_dictationController.session() && !wasHandsFree
+        && m_dictationController.session()->handsFree)
+        qv::log(QStringLiteral("hotkey: mani libere ON (dettatura resta attiva)"));
+    handleHotkeyCommand(commands);
+}
+
+void DictationSessionController::dictateFromOverlay()
+{
+    if (m_capturing)
+        return;
+    const double t = eventTime();
+    handleHotkeyCommand(m_dictationController.handle(Event::hotkeyDown, t));
+    handleHotkeyCommand(m_dictationController.handle(Event::hotkeyUp, t));
+}
+
+void DictationSessionController::resetGhostSession()
+{
+    if (m_dictationController.session() && !m_capturing && !m_pendingBareStart) {
+        qv::log(QStringLiteral("hotkey: sessione fantasma nella macchina a stati — azzerata"));
+        m_dictationController.reset();
+    }
+}
+
+// Commands ----------------------------------------------------------------------------------------
+
+void DictationSessionController::handleHotkeyCommand(const QList<Command>& commands)
+{
+    if (m_services.onboardingOwnsDictationKeys && m_services.onboardingOwnsDictationKeys()) {
+        qv::log(QStringLiteral("comandi dettatura ignorati: li gestisce l'onboarding"));
+        return;
+    }
+    for (const Command& command : commands) {
+        switch (command.kind) {
+        case Command::Kind::start:
+            if (command.startKind == DictationHotkeyController::StartKind::barePTT) {
+                qv::log(QStringLiteral("hotkey: bare-option PTT start"));
+                const CaptureOutcome outcome = beginCapture();
+                if (m_pendingBareStart)
+                    m_scheduler.cancel(*m_pendingBareStart);
+                m_pendingCaptureOutcome = outcome;
+                // The recording has begun; only its arming (or the refusal's message) waits, so that
+                // Alt used as an ordinary modifier shows nothing.
+                const int delay = outcome.kind == CaptureKind::started ? bareArmingDelayMs : bareConfirmDelayMs;
+                m_pendingBareStart = m_scheduler.schedule(std::chrono::milliseconds(delay),
+                    [guard = QPointer<DictationSessionController>(this)] {
+                        if (guard)
+                            guard->armPendingBareStart();
+                    });
+            } else {
+                qv::log(QStringLiteral("hotkey: hotkey PTT start"));
+                if (!commitPendingBareStart())
+                    afterCaptureStart(beginCapture(), true);
+            }
+            break;
+        case Command::Kind::stopAndTranscribe:
+            if (m_pendingBareStart) {
+                discardPendingBareStart();
+                qv::log(QStringLiteral("hotkey: stop ma sessione non ancora avviata — scartata"));
+            } else {
+                qv::log(QStringLiteral("hotkey: stop → trascrivi"));
+                finishCapture();
+            }
+            break;
+        case Command::Kind::cancel:
+            if (m_pendingBareStart) {
+                discardPendingBareStart();
+                qv::log(QStringLiteral("hotkey: cancel (start annullato prima dell'arm)"));
+            } else {
+                qv::log(QStringLiteral("hotkey: cancel (sessione scartata)"));
+                cancelDictation();
+            }
+            break;
+        }
+    }
+}
+
+void DictationSessionController::discardPendingBareStart()
+{
+    clearPendingStart();
+    if (m_capturing) {
+        m_capturing = false;
+        stopAndDeleteClip();
+    }
+}
+
+void DictationSessionController::armPendingBareStart()
+{
+    m_pendingBareStart.reset();
+    const CaptureOutcome outcome = m_pendingCaptureOutcome.value_or(CaptureOutcome {});
+    m_pendingCaptureOutcome.reset();
+    afterCaptureStart(outcome, false);
+}
+
+bool DictationSessionController::commitPendingBareStart()
+{
+    if (!m_pendingBareStart)
+        return false;
+    m_scheduler.cancel(*m_pendingBareStart);
+    m_pendingBareStart.reset();
+    const CaptureOutcome outcome = m_pendingCaptureOutcome.value_or(CaptureOutcome {});
+    m_pendingCaptureOutcome.reset();
+    const bool fromHotkey = m_dictationController.session()
+        && m_dictationController.session()->origin == DictationHotkeyController::Origin::hotkey;
+    afterCaptureStart(outcome, fromHotkey);
+    return true;
+}
+
+void DictationSessionController::clearPendingStart()
+{
+    if (m_pendingBareStart)
+        m_scheduler.cancel(*m_pendingBareStart);
+    m_pendingBareStart.reset();
+    m_pendingCaptureOutcome.reset();
+}
+
+// The start gate ----------------------------------------------------------------------------------
+
+DictationSessionController::CaptureOutcome DictationSessionController::beginCapture()
+{
+    if (m_capturing) {
+        qv::log(QStringLiteral("start ignorato: registrazione già in corso"));
+        return {CaptureKind::busy, {}, {}};
+    }
+    auto denied = [](QString reason, std::function<void()> notify) {
+        return CaptureOutcome {CaptureKind::denied, std::move(reason), std::move(notify)};
+    };
+    if (!defaultsBool(QStringLiteral("dictationEnabled"), true)) {
+        qv::log(QStringLiteral("dettatura sospesa: Quenvale è in pausa (toggle OFF) — start ignorato"));
+        return denied(QStringLiteral("in pausa"), [this] { showPausedNotice(); });
+    }
+    if (m_services.agentConnectPromptShowing && m_services.agentConnectPromptShowing()) {
+        qv::log(QStringLiteral("dettatura rifiutata: riquadro di richiesta connessione a schermo"));
+        return denied(QStringLiteral("richiesta di connessione a schermo"), [this] { call(m_services.shakeAgentCard); });
+    }
+    if (m_services.hasAuthToken && !m_services.hasAuthToken())
+        return denied(QStringLiteral("login richiesto"), [this] { call(m_services.showSignInCard); });
+    if (m_services.welcomeShown && !m_services.welcomeShown()) {
+        qv::log(QStringLiteral("prima pressione: riquadro di benvenuto invece della dettatura"));
+        return denied(QStringLiteral("benvenuto"), [this] { call(m_services.showWelcomeCard); });
+    }
+    if (m_services.hasUsableASRModel && !m_services.hasUsableASRModel())
+        return denied(QStringLiteral("modello mancante"), [this] { showModelMissing(); });
+    m_targetBundleID = m_services.frontmostApplication ? m_services.frontmostApplication() : std::nullopt;
+
+    if (const auto error = m_services.startRecording()) {
+        const AudioRecorder::Error e = *error;
+        return denied(QStringLiteral("recorder in errore"), [this, e] { showRecordingFailed(e); });
+    }
+    m_capturing = true;
+    ++m_pipelineToken;
+    m_dictationStartedAt = m_clock.now();
+    m_emailMode = false;
+    call(m_services.muteOutput);
+    call(m_services.warmUpCleaner);
+    return {CaptureKind::started, {}, {}};
+}
+
+void DictationSessionController::afterCaptureStart(const CaptureOutcome& outcome, bool fromHotkey)
+{
+    switch (outcome.kind) {
+    case CaptureKind::busy:
+        return;
+    case CaptureKind::denied:
+        if (outcome.notify)
+            outcome.notify();
+        dictationNotStarted(outcome.reason);
+        return;
+    case CaptureKind::started:
+        break;
+    }
+    if (!m_capturing)
+        return;
+    setState(AppDelegateState::recording);
+    if (m_services.voiceToAgentNoteStart)
+        m_services.voiceToAgentNoteStart(m_targetBundleID);
+    if (defaultsBool(QStringLiteral("overlayEnabled"), true))
+        call(m_services.showDictating);
+    playStartCue(fromHotkey);
+    if (m_services.secureInputEnabled && m_services.secureInputEnabled() && m_services.showStatusWarning) {
+        m_services.showStatusWarning(QStringLiteral("Secure Input attivo all'avvio"),
+            translate(QStringLiteral("Campo protetto: il testo dettato finirà negli appunti"),
+                QStringLiteral("Protected field: the dictated text will go to your clipboard")));
+    }
+}
+
+void DictationSessionController::playStartCue(bool fromHotkey)
+{
+    cancelStartChime();
+    m_dictationAudible = false;
+    if (fromHotkey) {
+        m_dictationAudible = true;
+        if (m_services.playSound)
+            m_services.playSound(QStringLiteral("tink"), QStringLiteral("dettatura-avviata"));
+        return;
+    }
+    m_pendingStartChime = m_scheduler.schedule(std::chrono::milliseconds(startChimeDelayMs),
+        [guard = QPointer<DictationSessionController>(this)] {
+            if (!guard)
+                return;
+            guard->m_pendingStartChime.reset();
+            if (!guard->m_capturing)
+                return;
+            guard->m_dictationAudible = true;
+            if (guard->m_services.playSound)
+                guard->m_services.playSound(QStringLiteral("tink"), QStringLiteral("dettatura-confermata"));
+        });
+}
+
+void DictationSessionController::cancelStartChime()
+{
+    if (m_pendingStartChime)
+        m_scheduler.cancel(*m_pendingStartChime);
+    m_pendingStartChime.reset();
+}
+
+void DictationSessionController::dictationNotStarted(const QString& reason)
+{
+    m_dictationController.reset();
+    if (m_pendingBareStart) {
+        clearPendingStart();
+        discardCapture();
+    }
+    cancelStartChime();
+    m_emailMode = false;
+    call(m_services.voiceToAgentDisarm);
+    call(m_services.hideCaretIndicator);
+    call(m_services.overlayRefresh);
+    if (m_services.removePlaceholderSpace)
+        m_services.removePlaceholderSpace(m_targetBundleID, QStringLiteral("annullata"));
+    qv::log(QStringLiteral("dettatura non avviata (") + reason + QStringLiteral(") — sessione hotkey azzerata"));
+}
+
+// Messages ----------------------------------------------------------------------------------------
+
+void DictationSessionController::showDictationError(const QString& message)
+{
+    if (m_services.playSound)
+        m_services.playSound(QStringLiteral("silent"), QStringLiteral("errore-dettatura"));
+    if (m_services.showStatusWarning)
+        m_services.showStatusWarning(QStringLiteral("errore dettatura"), message);
+    else
+        qv::log(QStringLiteral("errore dettatura: ") + message);
+}
+
+void DictationSessionController::showPausedNotice()
+{
+    const QDateTime now = m_clock.now();
+    if (m_lastPauseNoticeAt && m_lastPauseNoticeAt->secsTo(now) < pauseNoticeThrottleSeconds)
+        return;
+    m_lastPauseNoticeAt = now;
+    showDictationError(translate(QStringLiteral("Quenvale è in pausa — riattivalo dal menu o dall'interruttore"),
+        QStringLiteral("Quenvale is paused — turn it back on from the menu or the switch")));
+}
+
+void DictationSessionController::showModelMissing()
+{
+    showDictationError(translate(QStringLiteral("Modello di trascrizione non scaricato — scaricalo dalle Impostazioni"),
+        QStringLiteral("Transcription model not downloaded — get it from Settings")));
+    call(m_services.openSettings);
+}
+
+void DictationSessionController::showRecordingFailed(const AudioRecorder::Error& error)
+{
+    showDictationError(translate(QStringLiteral("Impossibile avviare la registrazione: "),
+                           QStringLiteral("Couldn't start recording: "))
+        + error.description);
+}
+
+// Stop, hand-over, cancel --------------------------------------------------------------------------
+
+void DictationSessionController::stopAndDeleteClip()
+{
+    const AudioRecorder::StopOutcome outcome = m_services.stopRecording();
+    if (outcome.kind == AudioRecorder::StopOutcome::Kind::ok)
+        QFile::remove(outcome.url);
+    call(m_services.restoreOutput);
+    call(m_services.warmUpRecorder);
+}
+
+void DictationSessionController::finishCapture()
+{
+    if (!m_capturing)
+        return;
+    m_capturing = false;
+    clearPendingStart();
+    const QDateTime releasedAt = m_clock.now();
+    const double seconds = m_dictationStartedAt ? m_dictationStartedAt->msecsTo(releasedAt) / 1000.0 : 0;
+    const AudioRecorder::StopOutcome outcome = m_services.stopRecording();
+    call(m_services.restoreOutput);
+    call(m_services.warmUpRecorder);
+    cancelStartChime();
+    const bool audible = m_dictationAudible;
+    m_dictationAudible = false;
+    const int token = m_pipelineToken;
+
+    using Kind = AudioRecorder::StopOutcome::Kind;
+    if (outcome.kind != Kind::ok) {
+        setState(AppDelegateState::idle);
+        if (m_pipelineToken == token)
+            overlayRefresh();
+        if (outcome.kind == Kind::tooShort)
+            showDictationError(translate(QStringLiteral("Troppo breve — tieni premuto mentre parli"),
+                QStringLiteral("Too short — hold the key while you speak")));
+        else if (outcome.kind == Kind::noSignal)
+            showDictationError(translate(QStringLiteral("Nessun segnale dal microfono — controlla l'ingresso nel menu"),
+                QStringLiteral("No signal from the microphone — check the input in the menu")));
+        return;
+    }
+    if (audible && m_services.playSound)
+        m_services.playSound(QStringLiteral("purr"), QStringLiteral("dettatura-conclusa"));
+    setState(AppDelegateState::transcribing);
+
+    PipelineRun run;
+    run.clip = outcome.url;
+    run.token = token;
+    run.target = m_targetBundleID;
+    run.duration = seconds;
+    run.context = defaultsBool(QStringLiteral("contextAwareCleanup"), true) ? AppContext::forBundleID(m_targetBundleID)
+                                                                            : AppContext(AppContext::standard);
+    run.emailMode = m_emailMode;
+    run.category = m_services.styleCategory ? m_services.styleCategory(m_targetBundleID) : StyleCategory::other;
+    if (defaultsBool(QStringLiteral("axCapitalization"), false) && m_services.textBeforeCaret)
+        run.textBeforeCaret = m_services.textBeforeCaret();
+    if (m_services.voiceToAgentPlan)
+        run.agentSessionId = m_services.voiceToAgentPlan(m_targetBundleID);
+    run.releasedAt = releasedAt;
+    qv::log(QStringLiteral("app target: ") + m_targetBundleID.value_or(QStringLiteral("sconosciuta"))
+        + QStringLiteral(" → profilo ") + run.context.rawValue());
+    RecentContext::setCurrentApp(m_targetBundleID);
+    auto runPipeline = m_runPipeline;
+    if (m_services.queuePipeline)
+        m_services.queuePipeline([runPipeline, run] { runPipeline(run); });
+    else
+        runPipeline(run);
+}
+
+void DictationSessionController::cancelDictation()
+{
+    if (!m_capturing)
+        return;
+    m_capturing = false;
+    clearPendingStart();
+    stopAndDeleteClip();
+    setState(AppDelegateState::idle);
+    overlayRefresh();
+    if (m_services.removePlaceholderSpace)
+        m_services.removePlaceholderSpace(m_targetBundleID, QStringLiteral("annullata"));
+    cancelStartChime();
+    call(m_services.voiceToAgentDisarm);
+    if (m_dictationAudible && m_services.playSound)
+        m_services.playSound(QStringLiteral("morse"), QStringLiteral("dettatura-annullata"));
+    m_dictationAudible = false;
+    qv::log(QStringLiteral("dettatura annullata dall'overlay"));
+}
+
+void DictationSessionController::discardCapture()
+{
+    if (!m_capturing)
+        return;
+    m_capturing = false;
+    stopAndDeleteClip();
+}
+
+void DictationSessionController::stopForGlobalSwitchOff()
+{
+    if (m_pendingBareStart) {
+        clearPendingStart();
+        discardCapture();
+    }
+    m_dictationController.reset();
+    cancelDictation();
+}
+
+// PipelineHost ------------------------------------------------------------------------------------
+
+void DictationSessionController::setState(AppDelegateState state)
+{
+    m_state = state;
+    if (m_services.setState)
+        m_services.setState(state);
+}
+
+void DictationSessionController::overlayRefresh()
+{
+    call(m_services.overlayRefresh);
+}
+
+void DictationSessionController::openAccessibilitySettings()
+{
+    // X11 needs no permission for synthetic typing: there is no pane to open.
+}
+
+void DictationSessionController::setCaretWordCount(int)
+{
+    // The caret indicator belongs to the overlay subsystem, which is not part of this build yet.
+}
+
+void DictationSessionController::countDelivery(const QString&, double)
+{
+    setDictationCount(dictationCount() + 1);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "dictation/DictationHotkeyController.h"
+#include "dictation/pipeline/PipelineHost.h"
+#include "dictation/pipeline/PipelineRun.h"
+#include "dictation/pipeline/SessionServices.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class Scheduler;
+
+// Turns the dictation shortcut, the bare Alt key, other keys and clicks into dictations: feeds the
+// hotkey state machine, runs the start gate, starts and stops the recorder, tells the user why a
+// dictation did not start, and hands a finished clip to the pipeline. Main thread only.
+class DictationSessionController final : public QObject, public PipelineHost {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DictationSessionController)
+public:
+    enum class CaptureKind { denied, started, busy };
+    struct CaptureOutcome {
+        CaptureKind kind = CaptureKind::busy;
+        QString reason; // denied
+        std::function<void()> notify; // denied
+    };
+
+    static constexpr int bareArmingDelayMs = 120;
+    static constexpr int bareConfirmDelayMs = 450;
+    static constexpr int startChimeDelayMs = 330;
+    static constexpr qint64 pauseNoticeThrottleSeconds = 10;
+
+    // runPipeline is called on the pipeline queue with the hand-over of a finished capture.
+    DictationSessionController(SessionServices services, Clock& clock, Scheduler& scheduler,
+        std::function<void(const PipelineRun&)> runPipeline, QObject* parent = nullptr);
+    ~DictationSessionController() override;
+
+    // Event intake.
+    void bareOptionPressed();
+    void optionChanged(bool optionHeldInChord); // modifiers changed and not a bare Alt press
+    void handleKeyDown(bool isHotkeyKey, bool autoRepeat, bool synthetic);
+    void handleMouseDown(bool synthetic);
+    void hotkeyPressed();
+    void hotkeyReleased();
+    void dictateFromOverlay();
+
+    // Session operations.
+    void handleHotkeyCommand(const QList<DictationHotkeyController::Command>& commands);
+    CaptureOutcome beginCapture();
+    void afterCaptureStart(const CaptureOutcome& outcome, bool fromHotkey);
+    bool commitPendingBareStart();
+    void clearPendingStart();
+    void finishCapture();
+    void cancelDictation();
+    void discardCapture();
+    void dictationNotStarted(const QString& reason);
+    // The global switch turned dictation off.
+    void stopForGlobalSwitchOff();
+
+    [[nodiscard]] bool capturing() const { return m_capturing; }
+    [[nodiscard]] AppDelegateState state() const { return m_state; }
+    [[nodiscard]] bool hasPendingBareStart() const { return m_pendingBareStart.has_value(); }
+    [[nodiscard]] DictationHotkeyController& hotkeyController() { return m_dictationController; }
+    [[nodiscard]] std::optional<QString> targetBundleID() const { return m_targetBundleID; }
+
+    // PipelineHost
+    [[nodiscard]] int pipelineToken() const override { return m_pipelineToken; }
+    void setState(AppDelegateState state) override;
+    void overlayRefresh() override;
+    void showDictationError(const QString& message) override;
+    void openAccessibilitySettings() override;
+    void setCaretWordCount(int words) override;
+    void countDelivery(const QString& finalText, double duration) override;
+
+private:
+    [[nodiscard]] double eventTime() const;
+    void resetGhostSession();
+    void armPendingBareStart();
+    void discardPendingBareStart();
+    void playStartCue(bool fromHotkey);
+    void cancelStartChime();
+    void showPausedNotice();
+    void showModelMissing();
+    void showRecordingFailed(const AudioRecorder::Error& error);
+    void stopAndDeleteClip();
+    template <class F> void call(const F& f) const
+    {
+        if (f)
+            f();
+    }
+
+    SessionServices m_services;
+    Clock& m_clock;
+    Scheduler& m_scheduler;
+    std::function<void(const PipelineRun&)> m_runPipeline;
+    DictationHotkeyController m_dictationController;
+    std::optional<quint64> m_pendingBareStart;
+    std::optional<CaptureOutcome> m_pendingCaptureOutcome;
+    std::optional<quint64> m_pendingStartChime;
+    bool m_dictationAudible = false;
+    std::optional<QDateTime> m_dictationStartedAt;
+    AppDelegateState m_state = AppDelegateState::idle;
+    std::optional<QString> m_targetBundleID;
+    bool m_emailMode = false;
+    bool m_capturing = false;
+    int m_pipelineToken = 0;
+    std::optional<QDateTime> m_optionEngagedAt;
+    std::optional<QDateTime> m_lastPauseNoticeAt;
+};

@@ -1,0 +1,59 @@
+#include "dictation/pipeline/PipelineEngineEnvironment.h"
+
+#include "app/AppFolders.h"
+#include "app/Settings.h"
+#include "dictation/pipeline/RawTranscriptFilters.h"
+#include "dictation/pipeline/RecentContext.h"
+#include "dictation/pipeline/VocabularyHints.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/Facility.h"
+#include "textproc/CurrentAccount.h"
+#include "textproc/DictionaryTerms.h"
+
+namespace {
+
+std::vector<TranscriptionRecord> allRecords()
+{
+    return TranscriptionHistoryStore::shared().records();
+}
+
+} // namespace
+
+QStringList PipelineEngineEnvironment::vocabularyHints() const
+{
+    // Team and pack terms belong to subsystems not in this build yet: the dictionary is the user's and the automatic one.
+    const QStringList user = ::dictionaryTerms();
+    VocabularyHints::Inputs inputs;
+    inputs.dictionary = DictionaryTerms::allDictionaryTerms(user, {}, {}, CurrentAccount::autoDictionaryTerms());
+    for (const QString& term : user)
+        inputs.explicitTerms.insert(term.toLower());
+    inputs.learned = LearnedCorrections::recentRules(CurrentAccount::learnedCorrectionsContext(
+        {}, {}, [] { return QStringList(asrCorrections().values()); }));
+    inputs.historyUsable = defaultsBool(QStringLiteral("historyEnabled"), true) && localDataStorageEnabled()
+        && !defaultsBool(QStringLiteral("werCapture"), false);
+    inputs.records = allRecords;
+    inputs.isKnownWord = RawTranscriptFilters::isKnownWord;
+    return VocabularyHints::vocabularyHints(inputs, QDateTime::currentDateTimeUtc());
+}
+
+QString PipelineEngineEnvironment::currentApp() const
+{
+    return RecentContext::currentApp().value_or(QString());
+}
+
+QStringList PipelineEngineEnvironment::appVocabularyHints(const QString& app, int limit) const
+{
+    return VocabularyHints::appVocabularyHints(app, limit, allRecords);
+}
+
+QStringList PipelineEngineEnvironment::recentTerms(const QString& app) const
+{
+    return RecentContext::recentTerms(
+        app.isEmpty() ? std::nullopt : std::optional<QString>(app), QDateTime::currentDateTime());
+}
+
+void PipelineEngineEnvironment::install()
+{
+    (void)EngineEnvironment::makeNull(); // the model catalog's lookup, as the built-in environment does
+    Facility<EngineEnvironment>::install(std::make_shared<PipelineEngineEnvironment>());
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engines/EngineEnvironment.h"
+
+// The engines' environment with the dictation side's recognition vocabulary: the ordered dictionary
+// hints, the application's own terms from the history, the recent dictations' terms and the target.
+class PipelineEngineEnvironment final : public EngineEnvironment {
+public:
+    QStringList vocabularyHints() const override;
+    QString currentApp() const override;
+    QStringList appVocabularyHints(const QString& app, int limit) const override;
+    QStringList recentTerms(const QString& app) const override;
+
+    // Installs it as the shared engine environment (once, at launch).
+    static void install();
+};

@@ -1,0 +1,173 @@
+#include "dictation/pipeline/PipelineServices.h"
+
+#include "app/AppFolders.h"
+#include "app/Settings.h"
+#include "app/SnippetsFile.h"
+#include "dictation/AudioArchive.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/PlaceholderHiding.h"
+#include "dictation/ProgressiveTyper.h"
+#include "dictation/pipeline/FailedRecordings.h"
+#include "dictation/pipeline/RawTranscriptFilters.h"
+#include "engines/Cleaner.h"
+#include "engines/SpeechRecognizer.h"
+#include "engines/WhisperServer.h"
+#include "history/LifetimeStatsStore.h"
+#include "history/LifetimeSyncer.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/Clipboard.h"
+#include "platform/Facility.h"
+#include "textproc/CurrentAccount.h"
+#include "textproc/DictionaryTerms.h"
+#include "textproc/EmailLayout.h"
+#include "textproc/HomophoneResolver.h"
+#include "textproc/LearnedCorrections.h"
+#include "textproc/SnippetExpander.h"
+#include "textproc/TextCorrector.h"
+#include "textproc/VoiceCommands.h"
+
+#include <QDir>
+
+namespace {
+
+AudioArchive& sharedArchive()
+{
+    static AudioArchive archive(QDir(userDataDirectory()).filePath(QStringLiteral("audio")));
+    return archive;
+}
+
+struct TermSets {
+    QStringList all;
+    QSet<QString> autoLower;
+};
+
+// The dictionary as the corrections see it: user terms, then the automatic ones. The team and pack
+// terms come from subsystems that are not part of this build yet.
+TermSets termSets()
+{
+    const QStringList user = dictionaryTerms();
+    const QStringList autoTerms = CurrentAccount::autoDictionaryTerms();
+    return {DictionaryTerms::allDictionaryTerms(user, {}, {}, autoTerms),
+        DictionaryTerms::knownTermsLowercased(user, {}, {}, autoTerms)};
+}
+
+LearnedCorrections::Rules activeLearnedRules()
+{
+    return LearnedCorrections::activeRules(CurrentAccount::learnedCorrectionsContext({}, {}, [] {
+        return QStringList(asrCorrections().values());
+    }));
+}
+
+QString correctTerms(const QString& text, AppContext context)
+{
+    const TermSets terms = termSets();
+    const bool code = context == AppContext::code || context == AppContext::terminal;
+    return TextCorrector::correct(text, terms.all, terms.autoLower, RawTranscriptFilters::isKnownWord, code, 0.34);
+}
+
+ProgressiveTyper::Corrections typerCorrections(AppContext context)
+{
+    ProgressiveTyper::Corrections corrections;
+    corrections.replacePhrases = [](const QString& text) { return TextCorrector::replacePhrases(text, asrCorrections()); };
+    corrections.correctTerms = [context](const QString& text) { return correctTerms(text, context); };
+    const LearnedCorrections::Rules rules = activeLearnedRules();
+    corrections.applyLearned = [rules](const QString& text, bool wholeText) {
+        return LearnedCorrections::apply(text, rules, true, wholeText);
+    };
+    return corrections;
+}
+
+} // namespace
+
+PipelineServices PipelineServices::production(AudioRecorder& recorder)
+{
+    PipelineServices s;
+    AudioRecorder* r = &recorder;
+    s.convertToWAV = [r](const QString& clip, QString* error) {
+        AudioRecorder::Error e;
+        auto wav = r->convertToWAV(clip, &e);
+        if (!wav && error)
+            *error = e.description;
+        return wav;
+    };
+    s.transcribe = [](const QString& wav) { return SpeechRecognizer::transcribe(wav, false); };
+    s.voiceActivityDetection = [] { return WhisperServer::vadActive(); };
+    s.needsCleanup = [](const QString& text, AppContext context) {
+        return Cleaner::needsCleanup(text, CleanupContext(int(AppContext::Value(context))));
+    };
+    s.clean = [](const QString& text, AppContext context, StyleCategory category) {
+        return Cleaner::clean(text, CleanupContext(int(AppContext::Value(context))), category);
+    };
+    s.cleanStreaming = [](const QString& text, AppContext context, StyleCategory category,
+                           const std::optional<QString>& target, std::function<void()> onFirstType) {
+        auto typer = ProgressiveTyper::create(context, typerCorrections(context), target);
+        typer->beforeFirstType = [target] { PlaceholderHiding::removePlaceholderSpace(target, QStringLiteral("prima del testo")); };
+        typer->onFirstType = std::move(onFirstType);
+        const auto outcome = Cleaner::cleanStreaming(text, CleanupContext(int(AppContext::Value(context))), category,
+            [typer](const QString& delta) { typer->feed(delta); });
+        StreamedCleanup result;
+        result.skippedEngineLoading = Cleaner::skippedEngineLoading();
+        if (!outcome) {
+            typer->cancel();
+            return result;
+        }
+        result.cleaned = outcome->text;
+        result.incomplete = outcome->incomplete;
+        // The tone's ending rule belongs to the personalization subsystem; until it exists the text ends as typed.
+        result.finalText = typer->finish(outcome->quoteOpened);
+        result.block = typer->block();
+        return result;
+    };
+
+    s.dedupRepeatedWords = [](const QString& text) { return TextCorrector::dropRepeats(text); };
+    s.voiceCommands = [](const QString& text, const QString& language) { return VoiceCommands::apply(text, language); };
+    s.resolveHomophones = [](const QString& text) { return ::resolveHomophones(text); };
+    s.loadSnippets = [] { return loadSnippetsFile(); };
+    s.containsSnippetTrigger = [](const QString& text, const QMap<QString, QString>& snippets) {
+        return SnippetExpander::containsTrigger(text, snippets);
+    };
+    s.finalCorrections = [](const QString& text, AppContext context) {
+        QString out = TextCorrector::replacePhrases(text, asrCorrections());
+        out = correctTerms(out, context);
+        out = LearnedCorrections::apply(out, activeLearnedRules(), true, true);
+        return ProgressiveTyper::dropSelfCorrectionComma(out);
+    };
+    s.adaptToContext = [](const QString& text, AppContext context) { return AppContext::adapt(text, context); };
+    s.expandSnippets = [](const QString& text, const QMap<QString, QString>& snippets, const QDateTime& now) {
+        return SnippetExpander::expand(text, snippets, now);
+    };
+    s.layoutEmail = [](const QString& text) { return ::layoutEmail(text); };
+    // The tone formatting belongs to the personalization subsystem; until it exists the text stays as laid out.
+    s.formatTone = [](const QString& text, StyleCategory) { return text; };
+    s.adjustCaseToCaret = [](const QString& text, const QString& before) {
+        return ::adjustCaseToCaret(text, before, termSets().all);
+    };
+
+    s.archiveAudio = [](const QString& wav, const QString& id) { return sharedArchive().archiveAudio(wav, id); };
+    s.appendHistory = [](const TranscriptionRecord& record) { TranscriptionHistoryStore::shared().append(record); };
+    s.pruneArchive = [] {
+        QList<AudioArchive::RecordRef> refs;
+        for (const TranscriptionRecord& record : TranscriptionHistoryStore::shared().records())
+            refs.append({record.id, record.audioFile});
+        sharedArchive().pruneArchive(refs);
+    };
+    s.recordLifetimeStats = [](const TranscriptionRecord& record) {
+        LifetimeStatsStore::shared().record(record);
+        LifetimeSyncer::shared().schedulePush(20);
+    };
+
+    // No accessibility permission gates synthetic typing on X11; where typing cannot happen the
+    // injector says so and the text goes to the clipboard.
+    s.accessibilityTrusted = [] { return true; };
+    s.injectionBlock = [](const std::optional<QString>& target) { return Injector::injectionBlock(target); };
+    s.typeText = [](const QString& text, const std::optional<QString>& target, bool shiftReturn) {
+        return Injector::typeText(text, target, shiftReturn);
+    };
+    s.setClipboard = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
+    s.removePlaceholderSpace = [](const std::optional<QString>& target, const QString& reason) {
+        PlaceholderHiding::removePlaceholderSpace(target, reason);
+    };
+    s.keepFailedRecording = [](const QString& path) { return FailedRecordings::keep(path); };
+    s.now = [] { return QDateTime::currentDateTime(); };
+    return s;
+}

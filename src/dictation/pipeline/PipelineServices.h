@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/StyleTone.h"
+#include "dictation/AppContext.h"
+#include "dictation/Injector.h"
+#include "engines/EngineError.h"
+#include "history/TranscriptionRecord.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AudioRecorder;
+
+// What a streamed cleanup left behind: the typer has typed what it could.
+struct StreamedCleanup {
+    std::optional<QString> cleaned; // none: the stream gave no text (the typer was cancelled)
+    bool incomplete = false;
+    QString finalText; // what the typer typed, after its corrections and the tone's ending
+    std::optional<Injector::Block> block;
+    bool skippedEngineLoading = false;
+};
+
+// Everything a pipeline run reaches outside itself, one seam each, so the order of the steps can be
+// tested with fakes. production() wires the real engines, transforms, history and injector.
+struct PipelineServices {
+    // Engines.
+    std::function<std::optional<QString>(const QString& clip, QString* error)> convertToWAV;
+    std::function<RecognitionResult(const QString& wav)> transcribe;
+    std::function<bool()> voiceActivityDetection;
+    std::function<bool(const QString& text, AppContext context)> needsCleanup;
+    std::function<QString(const QString& text, AppContext context, StyleCategory category)> clean;
+    // Streams the cleanup into a progressive typer; onFirstType runs once on the typing queue.
+    std::function<StreamedCleanup(const QString& text, AppContext context, StyleCategory category,
+        const std::optional<QString>& target, std::function<void()> onFirstType)>
+        cleanStreaming;
+
+    // Text transforms, in the order the run applies them.
+    std::function<QString(const QString&)> dedupRepeatedWords;
+    std::function<QString(const QString&, const QString& language)> voiceCommands;
+    std::function<QString(const QString&)> resolveHomophones;
+    std::function<QMap<QString, QString>()> loadSnippets;
+    std::function<bool(const QString&, const QMap<QString, QString>&)> containsSnippetTrigger;
+    // Known recognition fixes, term correction, learned corrections, the self-correction comma rule.
+    std::function<QString(const QString&, AppContext context)> finalCorrections;
+    std::function<QString(const QString&, AppContext context)> adaptToContext;
+    std::function<QString(const QString&, const QMap<QString, QString>&, const QDateTime&)> expandSnippets;
+    std::function<QString(const QString&)> layoutEmail;
+    std::function<QString(const QString&, StyleCategory)> formatTone;
+    std::function<QString(const QString&, const QString& before)> adjustCaseToCaret;
+
+    // Recording.
+    // Archives the WAV under the id when audio is kept; returns the archived name.
+    std::function<std::optional<QString>(const QString& wav, const QString& id)> archiveAudio;
+    std::function<void(const TranscriptionRecord&)> appendHistory;
+    std::function<void()> pruneArchive;
+    std::function<void(const TranscriptionRecord&)> recordLifetimeStats;
+    std::function<void(const QString& finalText, const QString& raw, const std::optional<QString>& target,
+        const QString& dictationId, bool mayLearn)>
+        afterDeliveryWatch; // main thread; empty: nothing to learn from
+    std::function<void(const QString& raw, const QString& finalText, const std::optional<QString>& target)>
+        enqueueSync; // session sync (its own issue); empty: sync off
+
+    // Delivery.
+    std::function<bool()> accessibilityTrusted;
+    std::function<std::optional<Injector::Block>(const std::optional<QString>& target)> injectionBlock;
+    std::function<std::optional<Injector::Block>(const QString&, const std::optional<QString>&, bool)> typeText;
+    // Voice-to-agent: none when the agent took the text, else the text to type.
+    std::function<std::optional<QString>(const QString& text, const QString& sessionId)> deliverToAgent;
+    std::function<void(const QString& text)> setClipboard; // main thread
+    std::function<void(const std::optional<QString>& target, const QString& reason)> removePlaceholderSpace;
+
+    // Keeps a WAV whose recognition failed so that it can be retried; returns where it went.
+    std::function<std::optional<QString>(const QString& wav)> keepFailedRecording;
+
+    std::function<QDateTime()> now;
+
+    // recorder converts the clips; it must outlive the services.
+    [[nodiscard]] static PipelineServices production(AudioRecorder& recorder);
+};

@@ -1,0 +1,277 @@
+#include "dictation/pipeline/DictationPipeline.h"
+
+#include "PipelineFakes.h"
+#include "dictation/pipeline/RecentContext.h"
+#include "platform/UserDefaults.h"
+#include "support/TestEnvironment.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DictationPipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RecentContext::reset();
+        world.folder = dir.path();
+        UserDefaults::standard().remove(QStringLiteral("typingSpeed"));
+    }
+
+    PipelineRun runFor(const QString& clip)
+    {
+        PipelineRun run;
+        run.clip = clip;
+        run.token = 1;
+        run.target = QStringLiteral("org.gnome.TextEditor");
+        run.duration = 2.5;
+        run.releasedAt = QDateTime(QDate(2025, 3, 14), QTime(9, 0, 9));
+        return run;
+    }
+
+    void runOnce(const PipelineRun& run)
+    {
+        DictationPipeline pipeline(&host, &host, world.services());
+        pipeline.run(run);
+        drainMainQueue();
+    }
+
+    QTemporaryDir dir;
+    FakePipelineHost host;
+    FakePipelineWorld world;
+};
+
+TEST_F(DictationPipelineTest, OrdinaryRunCleansRecordsAndTypesInOrder)
+{
+    const QString clip = world.makeClip();
+    runOnce(runFor(clip));
+
+    EXPECT_EQ(world.calls,
+        (QStringList {QStringLiteral("convert"), QStringLiteral("transcribe"), QStringLiteral("dedup"),
+            QStringLiteral("commands"), QStringLiteral("homophones"), QStringLiteral("clean"),
+            QStringLiteral("corrections"), QStringLiteral("adapt"), QStringLiteral("snippets"), QStringLiteral("type")}));
+    EXPECT_EQ(host.events,
+        (QStringList {QStringLiteral("state cleaning"), QStringLiteral("words 4"), QStringLiteral("state typing"),
+            QStringLiteral("overlay"), QStringLiteral("state idle"),
+            QStringLiteral("count ciao mondo come stai (pulito)")}));
+    EXPECT_EQ(world.typed, QStringList {QStringLiteral("ciao mondo come stai (pulito)")});
+    ASSERT_EQ(world.history.size(), 1u);
+    const TranscriptionRecord& record = world.history.front();
+    EXPECT_EQ(record.raw, QStringLiteral("ciao mondo come stai"));
+    EXPECT_EQ(record.finalText, QStringLiteral("ciao mondo come stai (pulito)"));
+    EXPECT_EQ(record.targetBundleID, QStringLiteral("org.gnome.TextEditor"));
+    EXPECT_EQ(record.durationSeconds, 2.5);
+    EXPECT_EQ(record.audioFile, record.id + QStringLiteral(".m4a"));
+    EXPECT_EQ(world.statsRecorded, 1);
+    EXPECT_FALSE(QFile::exists(clip));
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"))));
+}
+
+TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
+{
+    struct Row {
+        const char* name;
+        RecognitionResult recognition;
+        QStringList events;
+        QStringList clipboard;
+        bool wavKept;
+    };
+    const QString longText(6001, u'a');
+    const Row rows[] = {
+        {"nothing heard", RecognitionResult::success(QString()),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu")},
+            {}, false},
+        {"artefact", RecognitionResult::success(QStringLiteral("[BLANK_AUDIO]")),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu")},
+            {}, false},
+        {"recognition failure keeps the audio", RecognitionResult::failure(EngineError::serverDown()),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"), QStringLiteral("error whisper-server non risponde")},
+            {}, true},
+        {"abnormally long", RecognitionResult::success(longText),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Cmd+V)")},
+            {longText}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.events.clear();
+        world.clipboard.clear();
+        world.typed.clear();
+        world.history.clear();
+        world.recognition = row.recognition;
+        const QString clip = world.makeClip();
+        runOnce(runFor(clip));
+        EXPECT_EQ(host.events, row.events);
+        EXPECT_EQ(world.clipboard, row.clipboard);
+        EXPECT_TRUE(world.typed.isEmpty());
+        EXPECT_TRUE(world.history.empty());
+        EXPECT_FALSE(QFile::exists(clip));
+        EXPECT_EQ(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"))), row.wavKept);
+    }
+}
+
+TEST_F(DictationPipelineTest, SixThousandCharactersStillGoOn)
+{
+    world.recognition = RecognitionResult::success(QString(6000, u'a'));
+    world.cleaner = [](const QString& t) { return t; };
+    runOnce(runFor(world.makeClip()));
+    EXPECT_TRUE(world.clipboard.isEmpty());
+    EXPECT_EQ(world.typed.size(), 1);
+}
+
+TEST_F(DictationPipelineTest, RefusedTypingLeavesTheTextOnTheClipboardButRecordsIt)
+{
+    struct Row {
+        const char* name;
+        Injector::Block block;
+        QString message;
+    };
+    const Row rows[] = {
+        {"app changed", Injector::Block::appChanged(QStringLiteral("a"), QStringLiteral("b")),
+            QStringLiteral("error L'app è cambiata durante la dettatura — testo negli appunti (Cmd+V)")},
+        {"secure input", Injector::Block::secureInput(),
+            QStringLiteral("error Campo protetto (Secure Input) — testo negli appunti (Cmd+V)")},
+        {"cannot type", Injector::Block::cannotType(QStringLiteral("Wayland")),
+            QStringLiteral("error Non riesco a scrivere qui (Wayland) — testo negli appunti (Cmd+V)")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.events.clear();
+        world.clipboard.clear();
+        world.history.clear();
+        world.block = row.block;
+        runOnce(runFor(world.makeClip()));
+        EXPECT_TRUE(world.typed.isEmpty());
+        EXPECT_EQ(world.clipboard, QStringList {QStringLiteral("ciao mondo come stai (pulito)")});
+        EXPECT_EQ(host.events,
+            (QStringList {QStringLiteral("state cleaning"), QStringLiteral("words 4"), QStringLiteral("state idle"),
+                QStringLiteral("overlay"), row.message}));
+        EXPECT_EQ(world.history.size(), 1u);
+    }
+}
+
+TEST_F(DictationPipelineTest, ALateRunLeavesTheNewerDictationsStateAlone)
+{
+    host.token = 2; // a newer capture started
+    runOnce(runFor(world.makeClip()));
+    EXPECT_EQ(host.events,
+        (QStringList {QStringLiteral("words 4"), QStringLiteral("count ciao mondo come stai (pulito)")}));
+    EXPECT_EQ(world.typed.size(), 1);
+}
+
+TEST_F(DictationPipelineTest, MailTargetsGetTheEmailLayoutAndCaretCase)
+{
+    PipelineRun run = runFor(world.makeClip());
+    run.emailMode = true;
+    run.textBeforeCaret = QStringLiteral("Ciao. ");
+    runOnce(run);
+    EXPECT_EQ(world.calls.mid(6),
+        (QStringList {QStringLiteral("corrections"), QStringLiteral("adapt"), QStringLiteral("snippets"),
+            QStringLiteral("email"), QStringLiteral("tone"), QStringLiteral("caret"), QStringLiteral("type")}));
+}
+
+TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
+{
+    UserDefaults::standard().set(QStringLiteral("typingSpeed"), QStringLiteral("natural"));
+    world.recognition = RecognitionResult::success(QStringLiteral("porta la casa domani mattina"));
+    world.streamed = StreamedCleanup {QStringLiteral("Porta domani mattina."), false, QStringLiteral("Porta domani mattina."), {}, false};
+    runOnce(runFor(world.makeClip()));
+    EXPECT_FALSE(world.calls.contains(QStringLiteral("clean")));
+    EXPECT_FALSE(world.calls.contains(QStringLiteral("type")));
+    EXPECT_EQ(world.typed, QStringList {QStringLiteral("Porta domani mattina.")});
+    // "casa" was dropped: the whole transcript goes to the clipboard, the typed text stays.
+    EXPECT_EQ(world.clipboard, QStringList {QStringLiteral("porta la casa domani mattina")});
+    EXPECT_EQ(host.events,
+        (QStringList {QStringLiteral("state cleaning"), QStringLiteral("words 5"), QStringLiteral("state typing"),
+            QStringLiteral("overlay"), QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Cmd+V)"),
+            QStringLiteral("state idle"), QStringLiteral("count Porta domani mattina.")}));
+    ASSERT_EQ(world.history.size(), 1u);
+    EXPECT_EQ(world.history.front().finalText, QStringLiteral("Porta domani mattina."));
+}
+
+TEST_F(DictationPipelineTest, FailedStreamIsCleanedAgainOnlyWhenItFailedQuickly)
+{
+    UserDefaults::standard().set(QStringLiteral("typingSpeed"), QStringLiteral("natural"));
+    world.streamed = StreamedCleanup {};
+    world.streamSeconds = 5;
+    runOnce(runFor(world.makeClip()));
+    EXPECT_TRUE(world.calls.contains(QStringLiteral("clean")));
+    EXPECT_EQ(world.typed, QStringList {QStringLiteral("ciao mondo come stai (pulito)")});
+
+    world.calls.clear();
+    world.typed.clear();
+    world.streamSeconds = 31;
+    runOnce(runFor(world.makeClip()));
+    EXPECT_FALSE(world.calls.contains(QStringLiteral("clean")));
+    EXPECT_EQ(world.typed, QStringList {QStringLiteral("ciao mondo come stai")});
+}
+
+TEST(DictationPipelineDecisions, Streaming)
+{
+    using C = DictationPipeline::StreamingConditions;
+    const C all {true, true, QStringLiteral("natural"), false, false, false, false, true};
+    struct Row {
+        const char* name;
+        C conditions;
+        bool expected;
+    };
+    auto with = [&](auto change) {
+        C c = all;
+        change(c);
+        return c;
+    };
+    const Row rows[] = {
+        {"all met", all, true},
+        {"typing speed absent", with([](C& c) { c.typingSpeed.reset(); }), false},
+        {"instant", with([](C& c) { c.typingSpeed = QStringLiteral("instant"); }), false},
+        {"no trust", with([](C& c) { c.accessibilityTrusted = false; }), false},
+        {"switched off", with([](C& c) { c.streamingInjection = false; }), false},
+        {"mail layout", with([](C& c) { c.emailLayout = true; }), false},
+        {"snippet trigger", with([](C& c) { c.snippetTrigger = true; }), false},
+        {"excited personal tone", with([](C& c) { c.personalExcited = true; }), false},
+        {"voice to agent", with([](C& c) { c.agentPlan = true; }), false},
+        {"no cleanup needed", with([](C& c) { c.needsCleanup = false; }), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DictationPipeline::useStreaming(row.conditions), row.expected);
+    }
+}
+
+TEST(DictationPipelineDecisions, StreamReview)
+{
+    struct Row {
+        const char* name;
+        QString cleaned;
+        QString filtered;
+        bool incomplete;
+        bool doubtful;
+        bool missing;
+    };
+    const Row rows[] = {
+        {"faithful", QStringLiteral("Porta la casa."), QStringLiteral("porta la casa"), false, false, false},
+        {"too short", QString(30, u'x'), QString(100, u'x'), false, true, true},
+        {"four-letter word dropped", QStringLiteral("porta la"), QStringLiteral("porta la casa"), false, true, true},
+        {"three-letter word dropped", QStringLiteral("porta casa"), QStringLiteral("porta per casa"), false, false, false},
+        {"accents are the same word", QStringLiteral("perche"), QStringLiteral("perché"), false, false, false},
+        {"cut short", QStringLiteral("porta la casa"), QStringLiteral("porta la casa"), true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool missing = false;
+        EXPECT_EQ(DictationPipeline::streamNeedsReview(row.cleaned, row.filtered, row.incomplete, &missing), row.doubtful);
+        EXPECT_EQ(missing, row.missing);
+    }
+}
+
+TEST(DictationPipelineDecisions, WordCount)
+{
+    EXPECT_EQ(DictationPipeline::wordCount(QStringLiteral("  uno\tdue\ntre  ")), 3);
+    EXPECT_EQ(DictationPipeline::wordCount(QString()), 0);
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+#include "dictation/pipeline/DictationSessionController.h"
+
+#include "PipelineFakes.h"
+#include "platform/UserDefaults.h"
+#include "support/ManualClock.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class DictationSessionControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().remove(QStringLiteral("dictationEnabled"));
+        clip = QDir(dir.path()).filePath(QStringLiteral("quenvale-1.caf"));
+        controller = std::make_unique<DictationSessionController>(services(), clock, clock,
+            [this](const PipelineRun& run) { runs.push_back(run); });
+    }
+
+    SessionServices services()
+    {
+        SessionServices s;
+        s.startRecording = [this]() -> std::optional<AudioRecorder::Error> {
+            events.append(QStringLiteral("rec start"));
+            if (recorderError)
+                return AudioRecorder::Error {1, *recorderError};
+            QFile f(clip);
+            f.open(QIODevice::WriteOnly);
+            return std::nullopt;
+        };
+        s.stopRecording = [this] {
+            events.append(QStringLiteral("rec stop"));
+            AudioRecorder::StopOutcome outcome = stopOutcome;
+            if (outcome.kind == AudioRecorder::StopOutcome::Kind::ok)
+                outcome.url = clip;
+            return outcome;
+        };
+        s.hasUsableASRModel = [this] { return modelPresent; };
+        s.frontmostApplication = [] { return std::optional<QString>(QStringLiteral("org.gnome.TextEditor")); };
+        s.setState = [this](AppDelegateState state) {
+            events.append(QStringLiteral("state ") + FakePipelineHost::stateName(state));
+        };
+        s.showStatusWarning = [this](const QString& title, const QString& message) {
+            events.append(title + QStringLiteral(": ") + message);
+        };
+        s.playSound = [this](const QString& sound, const QString&) { events.append(QStringLiteral("sound ") + sound); };
+        s.openSettings = [this] { events.append(QStringLiteral("settings")); };
+        return s;
+    }
+
+    QTemporaryDir dir;
+    QString clip;
+    ManualClock clock;
+    QStringList events;
+    std::vector<PipelineRun> runs;
+    std::optional<QString> recorderError;
+    bool modelPresent = true;
+    AudioRecorder::StopOutcome stopOutcome {AudioRecorder::StopOutcome::Kind::ok, {}, 0, 0};
+    std::unique_ptr<DictationSessionController> controller;
+};
+
+TEST_F(DictationSessionControllerTest, ShortcutHeldThenReleasedHandsTheClipToThePipeline)
+{
+    controller->hotkeyPressed();
+    EXPECT_TRUE(controller->capturing());
+    clock.advance(1500ms);
+    controller->hotkeyReleased();
+    EXPECT_FALSE(controller->capturing());
+    EXPECT_EQ(events,
+        (QStringList {QStringLiteral("rec start"), QStringLiteral("state recording"), QStringLiteral("sound tink"),
+            QStringLiteral("rec stop"), QStringLiteral("sound purr"), QStringLiteral("state transcribing")}));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].clip, clip);
+    EXPECT_EQ(runs[0].token, 1);
+    EXPECT_EQ(runs[0].target, QStringLiteral("org.gnome.TextEditor"));
+    EXPECT_DOUBLE_EQ(runs[0].duration, 1.5);
+    EXPECT_EQ(controller->pipelineToken(), 1);
+}
+
+TEST_F(DictationSessionControllerTest, RefusedStartsSayWhyAndLeaveNoSession)
+{
+    struct Row {
+        const char* name;
+        bool enabled;
+        bool model;
+        std::optional<QString> recorderError;
+        QStringList events;
+    };
+    const Row rows[] = {
+        {"paused", false, true, std::nullopt,
+            {QStringLiteral("sound silent"),
+                QStringLiteral("errore dettatura: Quenvale è in pausa — riattivalo dal menu o dall'interruttore")}},
+        {"model missing", true, false, std::nullopt,
+            {QStringLiteral("sound silent"),
+                QStringLiteral("errore dettatura: Modello di trascrizione non scaricato — scaricalo dalle Impostazioni"),
+                QStringLiteral("settings")}},
+        {"recorder fails", true, true, QStringLiteral("Microfono non disponibile"),
+            {QStringLiteral("rec start"), QStringLiteral("sound silent"),
+                QStringLiteral("errore dettatura: Impossibile avviare la registrazione: Microfono non disponibile")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        events.clear();
+        UserDefaults::standard().set(QStringLiteral("dictationEnabled"), row.enabled);
+        modelPresent = row.model;
+        recorderError = row.recorderError;
+        clock.advance(20s); // past the paused notice's throttle
+        controller->hotkeyPressed();
+        EXPECT_FALSE(controller->capturing());
+        EXPECT_FALSE(controller->hotkeyController().session().has_value());
+        controller->hotkeyReleased();
+        EXPECT_EQ(events, row.events);
+        EXPECT_TRUE(runs.empty());
+    }
+}
+
+TEST_F(DictationSessionControllerTest, PausedNoticeIsShownOnceInTenSeconds)
+{
+    UserDefaults::standard().set(QStringLiteral("dictationEnabled"), false);
+    controller->hotkeyPressed();
+    controller->hotkeyReleased();
+    clock.advance(5s);
+    controller->hotkeyPressed();
+    controller->hotkeyReleased();
+    EXPECT_EQ(events.count(QStringLiteral("sound silent")), 1);
+}
+
+TEST_F(DictationSessionControllerTest, QuickBareAltPressIsThrownAwaySilently)
+{
+    controller->bareOptionPressed();
+    EXPECT_TRUE(controller->capturing());
+    EXPECT_TRUE(controller->hasPendingBareStart());
+    clock.advance(100ms);
+    controller->optionChanged(false);
+    EXPECT_FALSE(controller->capturing());
+    EXPECT_EQ(events, (QStringList {QStringLiteral("rec start"), QStringLiteral("rec stop")}));
+    EXPECT_FALSE(QFile::exists(clip));
+    clock.advance(1s);
+    EXPECT_EQ(controller->state(), AppDelegateState::idle);
+    EXPECT_TRUE(runs.empty());
+}
+
+TEST_F(DictationSessionControllerTest, BareAltHeldIsArmedAndConfirmedBySound)
+{
+    controller->bareOptionPressed();
+    clock.advance(120ms);
+    EXPECT_EQ(controller->state(), AppDelegateState::recording);
+    EXPECT_FALSE(events.contains(QStringLiteral("sound tink")));
+    clock.advance(330ms);
+    EXPECT_TRUE(events.contains(QStringLiteral("sound tink")));
+    clock.advance(1s);
+    controller->optionChanged(false);
+    ASSERT_EQ(runs.size(), 1u);
+}
+
+TEST_F(DictationSessionControllerTest, StopsWithoutAClipEndWithTheirMessage)
+{
+    struct Row {
+        const char* name;
+        AudioRecorder::StopOutcome outcome;
+        std::optional<QString> message;
+    };
+    using Kind = AudioRecorder::StopOutcome::Kind;
+    const Row rows[] = {
+        {"too short", {Kind::tooShort, {}, 0.1, 0},
+            QStringLiteral("errore dettatura: Troppo breve — tieni premuto mentre parli")},
+        {"no signal", {Kind::noSignal, {}, 0, 0.0001f},
+            QStringLiteral("errore dettatura: Nessun segnale dal microfono — controlla l'ingresso nel menu")},
+        {"not recording", {Kind::notRecording, {}, 0, 0}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        events.clear();
+        stopOutcome = row.outcome;
+        controller->hotkeyPressed();
+        clock.advance(1s);
+        controller->hotkeyReleased();
+        EXPECT_EQ(controller->state(), AppDelegateState::idle);
+        EXPECT_EQ(row.message.has_value(), events.contains(row.message.value_or(QString())));
+        EXPECT_TRUE(runs.empty());
+        clock.advance(1s);
+    }
+}
+
+TEST_F(DictationSessionControllerTest, SecondDictationGetsANewToken)
+{
+    controller->hotkeyPressed();
+    clock.advance(1s);
+    controller->hotkeyReleased();
+    clock.advance(2s);
+    controller->hotkeyPressed();
+    clock.advance(1s);
+    controller->hotkeyReleased();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].token, 1);
+    EXPECT_EQ(runs[1].token, 2);
+    // A start while capturing is busy and silent.
+    clock.advance(1s);
+    controller->hotkeyPressed();
+    ASSERT_TRUE(controller->capturing());
+    EXPECT_EQ(controller->beginCapture().kind, DictationSessionController::CaptureKind::busy);
+}
+
+} // namespace
