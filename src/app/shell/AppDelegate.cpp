@@ -57,6 +57,7 @@ void AppDelegate::finishLaunching()
 {
     requireMainThread("AppDelegate::finishLaunching");
     QPointer<AppDelegate> weak(this);
+    m_services.capture->connectDelegate(*this);
     auto& defaults = UserDefaults::standard();
 
     // 1. An overlay style from older versions no longer means anything.

@@ -4,11 +4,15 @@
 #include <functional>
 #include <memory>
 
+class AppDelegate;
+
 // The recorder, the dictation hot key, the event monitors and the dictation session handlers.
 // Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
 class CaptureControl {
 public:
     virtual ~CaptureControl() = default;
+    // Called once at launch, before anything else: the delegate whose state, messages and pipeline queue it uses.
+    virtual void connectDelegate(AppDelegate&) {}
     virtual void purgeTempRecordings(int maxAgeSeconds) = 0;
     virtual void warmUpRecorder() = 0;
     [[nodiscard]] virtual float recorderLevel() const = 0;
