@@ -1,0 +1,330 @@
+#include "dictation/AudioRecorder.h"
+#include "dictation/HotKeyManager.h"
+#include "dictation/pipeline/DictationPipeline.h"
+#include "dictation/pipeline/DictationSessionController.h"
+#include "engines/EngineTimeouts.h"
+#include "engines/LlamaServer.h"
+#include "engines/WhisperServer.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/Accessibility.h"
+#include "platform/AppPaths.h"
+#include "platform/AudioCapture.h"
+#include "platform/AudioTools.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/SyntheticTyper.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/LinuxFacilities.h"
+#include "support/FakeEngineEnvironment.h"
+#include "support/PulseServer.h"
+#include "support/TestEnvironment.h"
+#include "support/XvfbSession.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms = 15000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void pump(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString buildDir()
+{
+    return binaryDir().isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../..") : binaryDir();
+}
+
+const QString spoken = QStringLiteral("allora domani mattina porto il rapporto in ufficio e poi chiamo il cliente");
+const QString cleaned = QStringLiteral("Allora, domani mattina porto il rapporto in ufficio e poi chiamo il cliente.");
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"Xvfb", "openbox", "xdotool", "pulseaudio", "pactl", "ffmpeg"})
+            ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for this test";
+        ASSERT_TRUE(xvfb.isRunning()) << xvfb.error().toStdString();
+        ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+
+        QString error;
+        const QString display = xvfb.displayName();
+        front = LinuxFacilities::makeX11FrontmostApplication(display, &error);
+        auto typer = LinuxFacilities::makeX11SyntheticTyper(display, &error);
+        auto clipboard = LinuxFacilities::makeX11Clipboard(display, &error);
+        auto hotKeys = LinuxFacilities::makeX11GlobalHotKeys(display, &error);
+        auto capture = LinuxFacilities::makePulseAudioCapture(pulse.address(), &error);
+        ASSERT_TRUE(front && typer && clipboard && hotKeys && capture) << error.toStdString();
+        clipboardFacility = clipboard;
+        guards.push_back(std::make_shared<ScopedFacility<FrontmostApplication>>(front));
+        guards.push_back(std::make_shared<ScopedFacility<SyntheticTyper>>(typer));
+        guards.push_back(std::make_shared<ScopedFacility<Clipboard>>(clipboard));
+        guards.push_back(std::make_shared<ScopedFacility<GlobalHotKeys>>(hotKeys));
+        guards.push_back(std::make_shared<ScopedFacility<AudioCapture>>(capture));
+        guards.push_back(std::make_shared<ScopedFacility<AudioTools>>(LinuxFacilities::makeLinuxAudioTools()));
+        guards.push_back(std::make_shared<ScopedFacility<Accessibility>>(Accessibility::makeNull()));
+
+        // The engines: the stand-in programs on free loopback ports, with model files that exist.
+        environment = std::make_shared<FakeEngineEnvironment>();
+        guards.push_back(std::make_shared<ScopedFacility<EngineEnvironment>>(environment));
+        const QString bin = qEnvironmentVariable("QV_STANDIN_BIN");
+        environment->whisperPath = bin + QStringLiteral("/whisper-server");
+        environment->llamaPath = bin + QStringLiteral("/llama-server");
+        ASSERT_TRUE(QFileInfo(environment->whisperPath).isExecutable()) << "stand-in programs not built";
+        environment->whisperPort = freeLoopbackPort();
+        environment->llamaPort = freeLoopbackPort();
+        environment->asrModel = touch(QStringLiteral("ggml-model.bin"));
+        environment->cleanupModel = touch(QStringLiteral("cleanup-model.gguf"));
+        environment->styleMarks = false;
+        EngineTimeouts timeouts;
+        timeouts.engineReadyWait = std::chrono::milliseconds(10000);
+        timeouts.whisperReady = std::chrono::milliseconds(10000);
+        timeouts.whisperPoll = std::chrono::milliseconds(50);
+        timeouts.llamaPoll = std::chrono::milliseconds(50);
+        engineTimeouts = std::make_unique<ScopedEngineTimeouts>(timeouts);
+        qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
+        qputenv("STANDIN_LLAMA_REPLY", cleaned.toUtf8());
+        UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
+
+        // Launch: the engines start on the pipeline queue, as the delegate does.
+        queue.async([] {
+            WhisperServer::start();
+            LlamaServer::start();
+        });
+        queue.sync([] {});
+
+        recorder = std::make_unique<AudioRecorder>();
+        SessionServices session = SessionServices::production(*recorder, queue);
+        session.hasUsableASRModel = [] { return true; };
+        session.setState = [this](AppDelegateState state) { states.append(int(state)); };
+        session.showStatusWarning = [this](const QString&, const QString& message) { messages.append(message); };
+        controller = std::make_unique<DictationSessionController>(std::move(session), Clock::system(),
+            Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });
+        pipeline = std::make_unique<DictationPipeline>(
+            controller.get(), controller.get(), PipelineServices::production(*recorder));
+        hotKey = std::make_unique<HotKeyManager>(HotKeyManager::dictationHotKeyId, hotKeys);
+        hotKey->onKeyDown = [this] { controller->hotkeyPressed(); };
+        hotKey->onKeyUp = [this] { controller->hotkeyReleased(); };
+        ASSERT_TRUE(hotKey->installHotKey());
+        ASSERT_TRUE(pulse.makeTone(tone, 3.0, 0.5));
+    }
+
+    void TearDown() override
+    {
+        queue.sync([] {
+            WhisperServer::stop();
+            LlamaServer::stop();
+        });
+        hotKey.reset();
+        pipeline.reset();
+        controller.reset();
+        recorder.reset();
+        for (const char* name : {"STANDIN_WHISPER_REPLY", "STANDIN_WHISPER_STATUS", "STANDIN_LLAMA_REPLY"})
+            qunsetenv(name);
+    }
+
+    // The stand-in reads its replies from the environment when it starts.
+    void restartSpeechServer()
+    {
+        queue.sync([] {
+            WhisperServer::stop();
+            WhisperServer::start();
+        });
+    }
+
+    QString touch(const QString& name)
+    {
+        const QString path = testHome() + u'/' + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("model");
+        return path;
+    }
+
+    void startReceiver()
+    {
+        out = testHome() + QStringLiteral("/received.txt");
+        receiver = xvfb.spawn(buildDir() + QStringLiteral("/tests/support/XTextReceiver/qv_x_text_receiver"),
+            {out, QStringLiteral("--class"), QStringLiteral("QvReceiver")});
+        ASSERT_TRUE(receiver);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(out + QStringLiteral(".ready")); }));
+        int attempts = 0;
+        ASSERT_TRUE(waitFor([&] {
+            const auto app = front->frontmost();
+            if (app && app->pid == receiver->pid())
+                return true;
+            if (++attempts % 25 == 0)
+                xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(receiver->pid()),
+                    QStringLiteral("windowmap"), QStringLiteral("windowactivate"), QStringLiteral("windowfocus")});
+            return false;
+        })) << "receiver never became the active window";
+    }
+
+    // Holds the shortcut for a while the known sound plays into the microphone, then lets it go.
+    void dictate(int holdMs = 1500)
+    {
+        auto player = pulse.play(tone);
+        pump(300);
+        ASSERT_TRUE(xvfb.xdotool({QStringLiteral("keydown"), QStringLiteral("alt+space")}));
+        ASSERT_TRUE(waitFor([&] { return controller->capturing(); }, 5000)) << "the shortcut started nothing";
+        pump(holdMs);
+        // Both keys come up in one client request, as a hand lets go of the shortcut.
+        ASSERT_TRUE(xvfb.xdotool({QStringLiteral("keyup"), QStringLiteral("alt+space")}));
+        ASSERT_TRUE(waitFor([&] { return !controller->capturing(); }, 5000));
+    }
+
+    QString received() const { return readText(out); }
+    QString log() const { return readText(logsDirectory() + QStringLiteral("/Quenvale.log")); }
+    bool idleAgain() const { return !states.isEmpty() && states.last() == int(AppDelegateState::idle); }
+
+    XvfbSession xvfb;
+    PulseServer pulse;
+    std::shared_ptr<FrontmostApplication> front;
+    std::shared_ptr<Clipboard> clipboardFacility;
+    std::shared_ptr<FakeEngineEnvironment> environment;
+    std::unique_ptr<ScopedEngineTimeouts> engineTimeouts;
+    std::vector<std::shared_ptr<void>> guards;
+    DispatchQueue queue {QStringLiteral("quenvale.pipeline")};
+    std::unique_ptr<AudioRecorder> recorder;
+    std::unique_ptr<DictationSessionController> controller;
+    std::unique_ptr<DictationPipeline> pipeline;
+    std::unique_ptr<HotKeyManager> hotKey;
+    std::unique_ptr<ChildProcess> receiver;
+    QString tone = testHome() + QStringLiteral("/tone.wav");
+    QString out;
+    QList<int> states;
+    QStringList messages;
+};
+
+TEST_F(EndToEndTest, ShortcutDictationIsCleanedTypedRecordedAndTimed)
+{
+    startReceiver();
+    dictate();
+    ASSERT_TRUE(waitFor([&] { return received() == cleaned; }, 30000))
+        << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
+    const auto records = TranscriptionHistoryStore::shared().records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().raw, spoken);
+    EXPECT_EQ(records.back().finalText, cleaned);
+    EXPECT_EQ(records.back().targetBundleID, QStringLiteral("qvreceiver"));
+    EXPECT_TRUE(waitFor([&] { return log().contains(QStringLiteral("tempi: clip ")); })) << log().toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(EndToEndTest, RecognitionFailureEndsWithItsMessageAndKeepsTheAudio)
+{
+    qputenv("STANDIN_WHISPER_STATUS", "500");
+    qputenv("STANDIN_WHISPER_REPLY", "internal error");
+    restartSpeechServer();
+    startReceiver();
+    dictate();
+    const size_t before = TranscriptionHistoryStore::shared().records().size();
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 60000)) << "states " << states.size();
+    EXPECT_EQ(messages.first(), QStringLiteral("risposta whisper-server non valida"));
+    EXPECT_TRUE(idleAgain());
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_EQ(TranscriptionHistoryStore::shared().records().size(), before);
+    const auto kept = QDir(AudioRecorder::temporaryClipsDirectory())
+                          .entryList({QStringLiteral("quenvale-*.wav")}, QDir::Files);
+    EXPECT_EQ(kept.size(), 1) << "the converted recording is kept for a retry";
+}
+
+TEST_F(EndToEndTest, NothingHeardWhenTheRecognizerReturnsAnArtefact)
+{
+    qputenv("STANDIN_WHISPER_REPLY", "{\"text\":\" [BLANK_AUDIO]\"}");
+    restartSpeechServer();
+    startReceiver();
+    dictate();
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 30000));
+    EXPECT_EQ(messages.first(), QStringLiteral("Non ho sentito nulla — controlla il microfono nel menu"));
+    EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(EndToEndTest, LanguageModelFailureTypesTheRawText)
+{
+    qputenv("STANDIN_LLAMA_REPLY", "");
+    environment->cleanupModel = QStringLiteral("/nonexistent/cleanup.gguf");
+    queue.sync([] { LlamaServer::stop(); });
+    startReceiver();
+    dictate();
+    ASSERT_TRUE(waitFor([&] { return received() == spoken; }, 60000)) << received().toStdString();
+}
+
+TEST_F(EndToEndTest, FrontmostApplicationChangedLeavesTheTextOnTheClipboard)
+{
+    startReceiver();
+    auto player = pulse.play(tone);
+    pump(300);
+    ASSERT_TRUE(xvfb.xdotool({QStringLiteral("keydown"), QStringLiteral("alt+space")}));
+    ASSERT_TRUE(waitFor([&] { return controller->capturing(); }, 5000));
+    pump(1500);
+    // Another application takes the focus before the text arrives.
+    auto other = xvfb.spawn(buildDir() + QStringLiteral("/tests/support/XTextReceiver/qv_x_text_receiver"),
+        {testHome() + QStringLiteral("/other.txt"), QStringLiteral("--class"), QStringLiteral("QvOther")});
+    ASSERT_TRUE(waitFor([&] {
+        const auto app = front->frontmost();
+        if (app && app->appId == QStringLiteral("qvother"))
+            return true;
+        xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("QvOther"),
+            QStringLiteral("windowactivate")});
+        return false;
+    }));
+    ASSERT_TRUE(xvfb.xdotool({QStringLiteral("keyup"), QStringLiteral("space")}));
+    ASSERT_TRUE(xvfb.xdotool({QStringLiteral("keyup"), QStringLiteral("alt")}));
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 30000));
+    EXPECT_EQ(messages.first(),
+        QStringLiteral("L'app è cambiata durante la dettatura — testo negli appunti (Cmd+V)"));
+    EXPECT_TRUE(waitFor([&] { return clipboardFacility->text() == cleaned; }));
+    EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(EndToEndTest, SecondDictationWhileTheFirstStillRuns)
+{
+    const size_t before = TranscriptionHistoryStore::shared().records().size();
+    startReceiver();
+    dictate();
+    // The second press comes while the first run may still be on the pipeline queue.
+    dictate();
+    // The first text is typed while the second press still holds the shortcut: the keys typed during
+    // the hot key's grab can be lost (the typer waits only so long for the keys to come up), so only
+    // the second text is compared whole.
+    ASSERT_TRUE(waitFor(
+        [&] { return received().count(QStringLiteral("chiamo il cliente.")) == 2 && received().endsWith(cleaned); },
+        60000))
+        << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString()
+        << "\nlog: " << log().toStdString();
+    EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
+    EXPECT_EQ(controller->pipelineToken(), 2);
+    EXPECT_EQ(TranscriptionHistoryStore::shared().records().size(), before + 2);
+}
+
+} // namespace
