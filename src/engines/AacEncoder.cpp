@@ -1,0 +1,82 @@
+#include "engines/AacEncoder.h"
+
+#include "engines/EngineTimeouts.h"
+#include "platform/AudioTools.h"
+#include "platform/ChildProcess.h"
+#include "platform/Facility.h"
+
+#include <QFileInfo>
+
+#include <mutex>
+
+namespace AacEncoder {
+namespace {
+std::mutex& mutex()
+{
+    static std::mutex m;
+    return m;
+}
+Encode& slot()
+{
+    static Encode encoder;
+    return encoder;
+}
+} // namespace
+
+std::optional<QString> encodeWithFfmpeg(const QString& wavPath, const QString& m4aPath, int bitRate,
+                                        std::chrono::milliseconds timeout)
+{
+    const QString program = findOnPath(QStringLiteral("ffmpeg"));
+    if (program.isEmpty())
+        return QStringLiteral("ffmpeg non trovato nel PATH");
+    const CommandResult result = runCommand(
+        program,
+        {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+         QStringLiteral("-y"), QStringLiteral("-i"), wavPath, QStringLiteral("-c:a"), QStringLiteral("aac"),
+         QStringLiteral("-b:a"), QString::number(bitRate), QStringLiteral("-f"), QStringLiteral("mp4"), m4aPath},
+        timeout);
+    if (!result.started)
+        return QStringLiteral("ffmpeg non avviabile: ") + QString::fromUtf8(result.standardError);
+    if (result.timedOut)
+        return QStringLiteral("ffmpeg non ha finito in tempo");
+    if (result.exitCode != 0)
+        return QStringLiteral("ffmpeg uscito con codice %1: %2")
+            .arg(result.exitCode)
+            .arg(QString::fromUtf8(result.standardError).trimmed().left(200));
+    if (!QFileInfo::exists(m4aPath))
+        return QStringLiteral("ffmpeg non ha prodotto il file");
+    return std::nullopt;
+}
+
+std::optional<QString> encode(const QString& wavPath, const QString& m4aPath, int bitRate)
+{
+    Encode encoder;
+    {
+        std::lock_guard lock(mutex());
+        encoder = slot();
+    }
+    if (encoder)
+        return encoder(wavPath, m4aPath, bitRate);
+    // The platform's audio tools when they are installed; ffmpeg directly otherwise.
+    const auto tools = Facility<AudioTools>::get();
+    if (tools->isAvailable()) {
+        const auto result = tools->encodeAac(wavPath, m4aPath, bitRate);
+        if (result.ok)
+            return std::nullopt;
+        return result.message;
+    }
+    return encodeWithFfmpeg(wavPath, m4aPath, bitRate, EngineTimeouts::current().audioConversion);
+}
+
+Scoped::Scoped(Encode encode)
+{
+    std::lock_guard lock(mutex());
+    m_previous = std::exchange(slot(), std::move(encode));
+}
+
+Scoped::~Scoped()
+{
+    std::lock_guard lock(mutex());
+    slot() = std::move(m_previous);
+}
+} // namespace AacEncoder

@@ -1,0 +1,225 @@
+#include "engines/Cleaner.h"
+
+#include "engines/CleanupFilters.h"
+#include "engines/CloudCleanup.h"
+#include "engines/EngineEnvironment.h"
+#include "engines/EngineSettings.h"
+#include "engines/EngineTimeouts.h"
+#include "engines/LlamaServer.h"
+#include "engines/OllamaClient.h"
+#include "engines/StreamLineParsers.h"
+#include "engines/TextUnits.h"
+#include "platform/Log.h"
+
+namespace {
+std::atomic<bool> g_skippedEngineLoading{false};
+
+const QString kPlaceholder = QStringLiteral("{TEXT}");
+
+QString retryWarning(const QString& language)
+{
+    if (language == QStringLiteral("en"))
+        return QStringLiteral("\n\nWARNING — the previous attempt was thrown away because it had changed a word. Rewrite "
+                              "the text changing ONLY capitalisation and punctuation: do not conjugate the verbs "
+                              "differently, do not change tense or person, do not swap in synonyms, do not add words. "
+                              "Every word of your output must appear identical in the raw transcript.");
+    return QStringLiteral("\n\nATTENZIONE — l'ultimo tentativo è stato scartato perché aveva cambiato una parola. "
+                          "Riscrivi il testo cambiando SOLO maiuscole e punteggiatura: non coniugare i verbi in modo "
+                          "diverso, non cambiare tempo o persona, non sostituire sinonimi, non aggiungere parole. Ogni "
+                          "parola dell'output deve comparire identica nella trascrizione grezza.");
+}
+
+QString accept(const QString& answer, const QString& raw)
+{
+    return CleanupFilters::verbatimGuardrail(CleanupFilters::postProcess(answer, raw), raw);
+}
+} // namespace
+
+bool Cleaner::skippedEngineLoading()
+{
+    return g_skippedEngineLoading.load();
+}
+
+std::chrono::milliseconds Cleaner::engineReadyWait()
+{
+    if (qEnvironmentVariable("QUENVALE_STYLE_SELFTEST") == QStringLiteral("1"))
+        return EngineTimeouts::current().styleSelfTestReadyWait;
+    return EngineTimeouts::current().engineReadyWait;
+}
+
+bool Cleaner::needsCleanup(const QString& text, CleanupContext context)
+{
+    if (EngineSettings::cleanupLevel() == QStringLiteral("none"))
+        return false;
+    if (context == CleanupContext::terminal)
+        return false;
+    return TextUnits::graphemeCount(text) > EngineSettings::cleanupMinChars();
+}
+
+QString Cleaner::cleanupPrompt(CleanupContext context, std::optional<StyleCategory> category, const QString& text)
+{
+    const auto environment = EngineEnvironment::current();
+    if (EngineSettings::customPromptEnabled())
+        return environment->loadCleanupPrompt();
+    if (EngineSettings::candidatePromptEnabled())
+        return environment->candidateCleanupPrompt();
+    return environment->cleanupLevelRules(EngineSettings::cleanupLevel(), context, category, text);
+}
+
+QString Cleaner::instantiatePrompt(const QString& prompt, const QString& raw)
+{
+    // A prompt the user wrote without the placeholder would otherwise reach the model without the transcript.
+    if (!prompt.contains(kPlaceholder))
+        return prompt + QStringLiteral("\n\n") + raw;
+    QString instantiated = prompt;
+    instantiated.replace(kPlaceholder, raw);
+    return instantiated;
+}
+
+QString Cleaner::retryPrompt(const QString& prompt, const QString& language)
+{
+    const QString warning = retryWarning(language);
+    for (const QString& marker : {QStringLiteral("\n\nTrascrizione grezza:"), QStringLiteral("\n\nRaw transcript:")}) {
+        if (prompt.contains(marker)) {
+            QString result = prompt;
+            result.replace(marker, warning + marker);
+            return result;
+        }
+    }
+    return prompt + warning;
+}
+
+QString Cleaner::stylePass(const QString& text, std::optional<StyleCategory> category)
+{
+    if (!category)
+        return text;
+    return EngineEnvironment::current()->applyStyle(text, *category);
+}
+
+QString Cleaner::attemptWithRetry(const QString& prompt, const QString& raw, const QString& firstAnswer,
+                                  const std::function<std::optional<QString>(const QString&)>& engine)
+{
+    QString result = accept(firstAnswer, raw);
+    if (result != raw)
+        return result;
+    const auto second = engine(retryPrompt(prompt, EngineSettings::dictationLanguage()));
+    if (!second)
+        return raw;
+    result = accept(*second, raw);
+    if (result == raw)
+        qv::log(QStringLiteral("cleanup: anche il secondo tentativo è stato rifiutato, uso il grezzo"));
+    return result;
+}
+
+QString Cleaner::clean(const QString& text, CleanupContext context, std::optional<StyleCategory> category)
+{
+    const QString& raw = text;
+    g_skippedEngineLoading = false;
+    if (!needsCleanup(raw, context))
+        return context == CleanupContext::terminal ? raw : stylePass(raw, category);
+    const QString prompt = instantiatePrompt(cleanupPrompt(context, category, raw), raw);
+    const auto environment = EngineEnvironment::current();
+
+    if (EngineSettings::cleanupCloud()) {
+        if (const auto token = environment->authToken()) {
+            const auto timeout = std::chrono::seconds(context == CleanupContext::standard ? 6 : 20);
+            if (const auto answer = CloudCleanup::cleanCloud(prompt, *token, timeout))
+                return stylePass(accept(*answer, raw), category);
+        }
+    }
+
+    if (environment->cleanupModelPath()) {
+        const auto wait = engineReadyWait();
+        LlamaServer::start();
+        if (!LlamaServer::hasProcess() || !LlamaServer::waitUntilReady(wait)) {
+            g_skippedEngineLoading = true;
+            qv::log(QStringLiteral("cleanup saltato: il motore embedded sta ancora caricando il modello — si usa il grezzo"));
+            return raw;
+        }
+        auto server = [](const QString& p) { return LlamaServer::chat(p, std::chrono::milliseconds(0)); };
+        if (const auto answer = server(prompt))
+            return stylePass(attemptWithRetry(prompt, raw, *answer, server), category);
+    }
+
+    const auto answer = OllamaClient::ollamaGenerate(prompt);
+    if (!answer)
+        return raw;
+    return stylePass(attemptWithRetry(prompt, raw, *answer, OllamaClient::ollamaGenerate), category);
+}
+
+std::optional<StreamOutcome> Cleaner::cleanStreaming(const QString& text, CleanupContext context,
+                                                     std::optional<StyleCategory> category,
+                                                     const std::function<void(const QString&)>& feed)
+{
+    const QString& raw = text;
+    g_skippedEngineLoading = false;
+    if (!needsCleanup(raw, context))
+        return std::nullopt;
+    const QString prompt = instantiatePrompt(cleanupPrompt(context, category, raw), raw);
+    const qsizetype limit = 3 * TextUnits::graphemeCount(raw);
+    const auto environment = EngineEnvironment::current();
+
+    if (EngineSettings::cleanupCloud()) {
+        if (const auto token = environment->authToken()) {
+            if (const auto answer = CloudCleanup::cleanCloud(prompt, *token, std::chrono::seconds(6))) {
+                const QString result = stylePass(accept(*answer, raw), category);
+                if (feed)
+                    feed(result);
+                return StreamOutcome{result, false, false};
+            }
+        }
+    }
+
+    auto ollamaStream = [&] {
+        return LineStream::runLineStream(OllamaClient::ollamaRequest(prompt), StreamLineParsers::parseOllamaStreamLine,
+                                         limit, feed);
+    };
+    if (!environment->cleanupModelPath())
+        return ollamaStream();
+
+    const auto wait = engineReadyWait();
+    LlamaServer::start();
+    if (LlamaServer::hasProcess() && LlamaServer::waitUntilReady(wait)) {
+        if (auto outcome = LineStream::runLineStream(LlamaServer::embeddedChatRequest(prompt),
+                                                     StreamLineParsers::parseServerStreamLine, limit, feed))
+            return outcome;
+        return ollamaStream();
+    }
+    g_skippedEngineLoading = true;
+    qv::log(QStringLiteral("cleanup streaming saltato: motore embedded non ancora pronto — si inietta il grezzo"));
+    return std::nullopt;
+}
+
+std::optional<QString> Cleaner::transform(const QString& text, const QString& instruction)
+{
+    const QString prompt = instruction
+        + QStringLiteral("\n\nRestituisci SOLO il testo trasformato, senza commenti, spiegazioni o virgolette attorno.\n\nTesto:\n")
+        + text + QStringLiteral("\n\nTesto trasformato:");
+    if (EngineEnvironment::current()->cleanupModelPath()) {
+        if (const auto answer = LlamaServer::chat(prompt, std::chrono::seconds(60)))
+            return CleanupFilters::transformOutput(*answer);
+    }
+    const auto answer = OllamaClient::ollamaGenerate(prompt);
+    if (!answer)
+        return std::nullopt;
+    return CleanupFilters::transformOutput(*answer);
+}
+
+bool Cleaner::needsLocalEngine()
+{
+    if (EngineSettings::cleanupLevel() == QStringLiteral("none"))
+        return false;
+    if (!EngineSettings::cleanupCloud())
+        return true;
+    return !EngineEnvironment::current()->authToken().has_value();
+}
+
+void Cleaner::warmUp()
+{
+    if (!needsLocalEngine())
+        return;
+    if (EngineEnvironment::current()->cleanupModelPath())
+        LlamaServer::start();
+    else
+        OllamaClient::sendWarmUp();
+}

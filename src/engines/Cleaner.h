@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engines/EngineTypes.h"
+#include "engines/LineStream.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Turns a raw transcript into clean text with a language model: the backend's cleanup endpoint,
+// then the local language-model server, then a local Ollama service. Every operation blocks its
+// caller (the pipeline queue) and never fails: a failure falls back to the raw text.
+class Cleaner final {
+public:
+    Cleaner() = delete;
+
+    static bool needsCleanup(const QString& text, CleanupContext context);
+    // The chosen prompt, with the placeholder "{TEXT}" still in it.
+    static QString cleanupPrompt(CleanupContext context, std::optional<StyleCategory> category, const QString& text);
+    // The prompt with the raw text in place; a prompt without the placeholder gets the text appended.
+    static QString instantiatePrompt(const QString& prompt, const QString& raw);
+    // The second prompt after a rejected answer: the warning before the raw-transcript marker, or at the end.
+    static QString retryPrompt(const QString& prompt, const QString& language);
+
+    static QString clean(const QString& text, CleanupContext context, std::optional<StyleCategory> category);
+    static std::optional<StreamOutcome> cleanStreaming(const QString& text, CleanupContext context,
+                                                       std::optional<StyleCategory> category,
+                                                       const std::function<void(const QString&)>& feed);
+    static std::optional<QString> transform(const QString& text, const QString& instruction);
+    static bool needsLocalEngine();
+    static void warmUp();
+    static std::chrono::milliseconds engineReadyWait();
+
+    // Set when the last cleanup gave up because the local server was still loading its model.
+    static bool skippedEngineLoading();
+
+private:
+    static QString stylePass(const QString& text, std::optional<StyleCategory> category);
+    static QString attemptWithRetry(const QString& prompt, const QString& raw, const QString& firstAnswer,
+                                    const std::function<std::optional<QString>(const QString&)>& engine);
+};

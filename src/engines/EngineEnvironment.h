@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engines/EngineTypes.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+// What the engines need from the rest of the program: the account token, endpoints, folders and
+// model files, the cleanup prompt texts, the style pass and the terms that bias recognition.
+// The built-in one asks the application core; what belongs to subsystems not wired in yet (the
+// account token, the style finishing pass, the vocabulary caches) answers neutrally until the
+// application installs a fuller one through Facility<EngineEnvironment>. Tests override pieces.
+class EngineEnvironment {
+public:
+    virtual ~EngineEnvironment() = default;
+    static std::shared_ptr<EngineEnvironment> makeNull();
+    static std::shared_ptr<EngineEnvironment> current();
+
+    // Account.
+    [[nodiscard]] virtual std::optional<QString> authToken() const;
+
+    // Endpoints.
+    [[nodiscard]] virtual QUrl apiBaseURL() const;
+    [[nodiscard]] virtual QUrl ollamaGenerateURL() const;
+    [[nodiscard]] virtual int whisperServerPort() const { return 8765; }
+    [[nodiscard]] virtual int llamaServerPort() const { return 8766; }
+
+    // Programs and model files.
+    [[nodiscard]] virtual QString whisperServerPath() const;
+    [[nodiscard]] virtual QString llamaServerPath() const;
+    [[nodiscard]] virtual QString modelsDirectory() const;
+    [[nodiscard]] virtual QString asrModelPath() const;
+    [[nodiscard]] virtual bool hasUsableASRModel() const;
+    [[nodiscard]] virtual std::optional<QString> cleanupModelPath() const;
+    [[nodiscard]] virtual std::optional<QString> vadModelPath() const;
+
+    // Cleanup prompt texts, each holding the placeholder "{TEXT}".
+    [[nodiscard]] virtual QString loadCleanupPrompt() const;
+    [[nodiscard]] virtual QString candidateCleanupPrompt() const;
+    [[nodiscard]] virtual QString cleanupLevelRules(const QString& level, CleanupContext context,
+                                                    std::optional<StyleCategory> category, const QString& text) const;
+    // The writing-style pass for a category (the stored tone applied to the text).
+    [[nodiscard]] virtual QString applyStyle(const QString& text, StyleCategory category) const;
+
+    // Recognition vocabulary.
+    [[nodiscard]] virtual QStringList vocabularyHints() const { return {}; }
+    [[nodiscard]] virtual QStringList connectorBiasTerms(const QSet<QString>& seen, int limit) const;
+    [[nodiscard]] virtual QString currentApp() const { return {}; }
+    [[nodiscard]] virtual QStringList appVocabularyHints(const QString& app, int limit) const;
+    // The raw value of the application's dictation domain ("general", "dev", "medical", "legal", "science").
+    [[nodiscard]] virtual QString dictationDomain(const QString& app) const;
+    [[nodiscard]] virtual QStringList recentTerms(const QString& app) const;
+    [[nodiscard]] virtual QStringList allDictionaryTerms() const;
+    [[nodiscard]] virtual QStringList supportedLanguageCodes() const;
+};

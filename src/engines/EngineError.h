@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// A failure of a recognition engine or a download, with the code of the program's error domain.
+struct EngineError {
+    enum Code : int {
+        transport = 0, // the platform's transport error; description from the HTTP layer
+        fileUnreadable = 1,
+        serverNotResponding = 3,
+        invalidServerReply = 4,
+        cloudHttp = 6,
+        incompleteDownload = 10,
+    };
+    int code = transport;
+    QString description;
+
+    static EngineError serverDown() { return {serverNotResponding, QStringLiteral("whisper-server non risponde")}; }
+    static EngineError badServerReply() { return {invalidServerReply, QStringLiteral("risposta whisper-server non valida")}; }
+    static EngineError cloudStatus(int status) { return {cloudHttp, QStringLiteral("worker asr HTTP %1").arg(status)}; }
+};
+
+// A recognized text, or the error that stopped the recognition.
+struct RecognitionResult {
+    std::optional<QString> text;
+    EngineError error;
+    [[nodiscard]] bool ok() const { return text.has_value(); }
+    static RecognitionResult success(QString value) { return {std::move(value), {}}; }
+    static RecognitionResult failure(EngineError e) { return {std::nullopt, std::move(e)}; }
+};

@@ -1,0 +1,40 @@
+#include "engines/EngineSettings.h"
+
+#include "app/Localization.h"
+#include "app/Settings.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+bool boolOr(const char* key, bool fallback)
+{
+    return defaultsBool(QString::fromLatin1(key), fallback);
+}
+QString stringOr(const char* key, const QString& fallback)
+{
+    return UserDefaults::standard().stringValue(QString::fromLatin1(key)).value_or(fallback);
+}
+} // namespace
+
+namespace EngineSettings {
+QString cleanupLevel() { return stringOr("cleanupLevel", QStringLiteral("medium")); }
+bool cleanupCloud() { return boolOr("cleanupCloud", true); }
+bool customPromptEnabled() { return boolOr("customPromptEnabled", false); }
+bool candidatePromptEnabled() { return boolOr("candidatePromptEnabled", false); }
+int cleanupMinChars() { return int(::cleanupMinChars()); }
+QString dictationLanguage() { return ::dictationLanguage(); }
+QString primaryDictationLanguage() { return ::primaryDictationLanguage(); }
+QString ollamaModel() { return stringOr("cleanupModel", QStringLiteral("gemma3:4b")); }
+QString asrEngine() { return stringOr("asrEngine", QStringLiteral("cloud")); }
+bool asrCloudFallbackLocal() { return boolOr("asrCloudFallbackLocal", true); }
+bool debugMode() { return boolOr("debugMode", false); }
+bool vadEnabled() { return boolOr("vadEnabled", true); }
+float vadThreshold() { return defaultsFloat(QStringLiteral("vadThreshold"), 0.5f); }
+int vadMinSpeechMs() { return int(::vadMinSpeechMs()); }
+int vadSpeechPadMs() { return int(::vadSpeechPadMs()); }
+bool domainAdaptive() { return boolOr("domainAdaptive", true); }
+bool contextBias() { return boolOr("contextBias", true); }
+QString modelMirrorBase() { return ::modelMirrorBase().value_or(QString()).trimmed(); }
+QString asrTier() { return stringOr("asrTier", QStringLiteral("best")); }
+QString cleanupTier() { return stringOr("cleanupTier", QStringLiteral("none")); }
+QString modelsDir() { return stringOr("modelsDir", QString()); }
+} // namespace EngineSettings

@@ -1,0 +1,7 @@
+#include "engines/EngineTimeouts.h"
+
+EngineTimeouts& EngineTimeouts::current()
+{
+    static EngineTimeouts timeouts;
+    return timeouts;
+}

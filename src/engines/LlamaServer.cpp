@@ -1,0 +1,184 @@
+#include "engines/LlamaServer.h"
+
+#include "engines/EngineEnvironment.h"
+#include "engines/EngineTimeouts.h"
+#include "platform/ChildProcess.h"
+#include "platform/Log.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <thread>
+
+namespace {
+struct ServerState {
+    std::recursive_mutex mutex;
+    std::unique_ptr<ChildProcess> process;
+    std::optional<QString> modelPath;
+    std::optional<std::chrono::steady_clock::time_point> startedAt;
+};
+
+ServerState& state()
+{
+    static ServerState* s = new ServerState; // lives for the process; the child dies with it
+    return *s;
+}
+
+QUrl serverURL(const QString& path)
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(EngineEnvironment::current()->llamaServerPort()).arg(path));
+}
+} // namespace
+
+QStringList LlamaServer::launchArguments(const QString& modelPath, int port)
+{
+    return {QStringLiteral("-m"),     modelPath,           QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+            QStringLiteral("--port"), QString::number(port), QStringLiteral("-c"),   QStringLiteral("8192")};
+}
+
+QUrl LlamaServer::chatURL()
+{
+    return serverURL(QStringLiteral("/v1/chat/completions"));
+}
+
+QByteArray LlamaServer::chatBody(const QString& prompt, bool stream)
+{
+    const QJsonObject body{
+        {QStringLiteral("messages"),
+         QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), prompt}}}},
+        {QStringLiteral("temperature"), 0.1},
+        {QStringLiteral("stream"), stream},
+        {QStringLiteral("cache_prompt"), true},
+    };
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+void LlamaServer::start()
+{
+    const auto environment = EngineEnvironment::current();
+    const std::optional<QString> model = environment->cleanupModelPath();
+    if (!model)
+        return;
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.modelPath == model && isHealthy())
+        return;
+    if (s.modelPath == model && s.process && s.process->isRunning() && s.startedAt
+        && std::chrono::steady_clock::now() - *s.startedAt < EngineTimeouts::current().serverLoadingGrace)
+        return; // still loading its model
+    if (s.process && s.process->isRunning())
+        s.process->terminate();
+
+    ChildProcess::Options options;
+    options.program = environment->llamaServerPath();
+    options.arguments = launchArguments(*model, environment->llamaServerPort());
+    QString error;
+    std::unique_ptr<ChildProcess> child;
+    if (options.program.isEmpty())
+        error = QStringLiteral("programma llama-server non trovato (né in bin/ delle risorse né nel PATH)");
+    else
+        child = ChildProcess::spawn(options, &error);
+    if (!child) {
+        s.startedAt.reset();
+        qv::log(QStringLiteral("llama-server non avviabile: ") + error);
+        return;
+    }
+    qv::log(QStringLiteral("llama-server spawn pid=%1 (%2)").arg(child->pid()).arg(QFileInfo(*model).fileName()));
+    s.process = std::move(child);
+    s.modelPath = model;
+    s.startedAt = std::chrono::steady_clock::now();
+}
+
+bool LlamaServer::isHealthy()
+{
+    auto& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.process || !s.process->isRunning())
+            return false;
+    }
+    HttpRequest request;
+    request.url = serverURL(QStringLiteral("/health"));
+    request.timeout = EngineTimeouts::current().llamaHealth;
+    request.connectTimeout = request.timeout;
+    const HttpResult result = HttpClient::perform(request);
+    return result.error == HttpError::none && result.response.status == 200;
+}
+
+bool LlamaServer::waitUntilReady(std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    if (isHealthy())
+        return true;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(EngineTimeouts::current().llamaPoll);
+        if (isHealthy())
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> LlamaServer::chat(const QString& prompt, std::chrono::milliseconds readinessWait)
+{
+    start();
+    if (!hasProcess() || !waitUntilReady(readinessWait))
+        return std::nullopt;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = chatURL();
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = chatBody(prompt, false);
+    request.timeout = EngineTimeouts::current().llamaChat;
+    const HttpResult result = HttpClient::perform(request);
+    if (result.error != HttpError::none)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
+    const QJsonArray choices = document.object().value(QStringLiteral("choices")).toArray();
+    if (choices.isEmpty())
+        return std::nullopt;
+    const QJsonValue content =
+        choices.first().toObject().value(QStringLiteral("message")).toObject().value(QStringLiteral("content"));
+    if (!content.isString())
+        return std::nullopt;
+    return content.toString();
+}
+
+void LlamaServer::stop()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.process)
+        s.process->terminate();
+    s.process.reset();
+    s.modelPath.reset();
+    s.startedAt.reset();
+}
+
+HttpRequest LlamaServer::embeddedChatRequest(const QString& prompt)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = chatURL();
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = chatBody(prompt, true);
+    request.timeout = std::chrono::seconds(90);
+    return request;
+}
+
+std::optional<pid_t> LlamaServer::processId()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.process || !s.process->isRunning())
+        return std::nullopt;
+    return s.process->pid();
+}
+
+bool LlamaServer::hasProcess()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.process != nullptr;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// The fixed list of model files the program can download and use, where an entry's file is
+// installed and whether a file on disk is a complete copy. Pure: folders come from the caller.
+namespace ModelCatalog {
+
+struct Entry {
+    QString id;
+    QString label;
+    QString detail;
+    QString fileName; // empty for the entry that has no file
+    QUrl url;
+    qint64 expectedSize = 0; // 0 when unknown or when there is no file
+    QByteArray sha256;       // lower-case hex; empty when the catalog carries none
+};
+
+// Host of the public model hub, and of its public mirror.
+QString hubHost();
+QString hubMirrorHost();
+
+const QList<Entry>& speechModels();
+const QList<Entry>& cleanupModels();
+const Entry& vadModel();
+
+// Unknown ids (compared exactly) give "best" and "none".
+const Entry& speechModel(const QString& id);
+const Entry& cleanupModel(const QString& id);
+
+// The models folder of a developer checkout under the home folder; the second place searched.
+QString developerModelsDirectory();
+
+// The path of a valid installed file (models folder first, then the developer folder), or none.
+std::optional<QString> installedURL(const Entry& entry, const QString& modelsDirectory);
+// True for the entry without a file, else exactly when installedURL finds one.
+bool isInstalled(const Entry& entry, const QString& modelsDirectory);
+// The size must equal expectedSize; without one, the file must exceed 100,000,000 bytes.
+bool isValidFile(const QString& path, const Entry& entry);
+
+// Gives the application core's folder code this catalog's installed-file lookup.
+void installAppLookup();
+
+} // namespace ModelCatalog

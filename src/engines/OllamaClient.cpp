@@ -1,0 +1,74 @@
+#include "engines/OllamaClient.h"
+
+#include "engines/EngineEnvironment.h"
+#include "engines/EngineSettings.h"
+#include "engines/EngineTimeouts.h"
+#include "platform/DispatchQueue.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace OllamaClient {
+namespace {
+HttpRequest baseRequest()
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = EngineEnvironment::current()->ollamaGenerateURL();
+    request.headers = {{"Content-Type", "application/json"}};
+    return request;
+}
+} // namespace
+
+QByteArray generationBody(const QString& prompt, bool stream)
+{
+    const QJsonObject body{
+        {QStringLiteral("model"), EngineSettings::ollamaModel()},
+        {QStringLiteral("prompt"), prompt},
+        {QStringLiteral("stream"), stream},
+        {QStringLiteral("keep_alive"), QStringLiteral("60m")},
+        {QStringLiteral("options"), QJsonObject{{QStringLiteral("temperature"), 0.1}}},
+    };
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+QByteArray warmUpBody()
+{
+    const QJsonObject body{{QStringLiteral("model"), EngineSettings::ollamaModel()},
+                           {QStringLiteral("keep_alive"), QStringLiteral("60m")}};
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QString> ollamaGenerate(const QString& prompt)
+{
+    HttpRequest request = baseRequest();
+    request.body = generationBody(prompt, false);
+    request.timeout = EngineTimeouts::current().ollamaGenerate;
+    const HttpResult result = HttpClient::perform(request);
+    if (result.error != HttpError::none)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(result.response.body);
+    const QJsonValue response = document.object().value(QStringLiteral("response"));
+    if (!document.isObject() || !response.isString())
+        return std::nullopt;
+    return response.toString();
+}
+
+HttpRequest ollamaRequest(const QString& prompt)
+{
+    HttpRequest request = baseRequest();
+    request.body = generationBody(prompt, true);
+    request.timeout = std::chrono::seconds(90);
+    return request;
+}
+
+void sendWarmUp()
+{
+    static DispatchQueue* queue = new DispatchQueue(QStringLiteral("quenvale.ollama-warmup")); // lives for the process
+    HttpRequest request = baseRequest();
+    request.body = warmUpBody();
+    request.timeout = EngineTimeouts::current().ollamaWarmUp;
+    queue->async([request] { (void)HttpClient::perform(request); });
+}
+
+} // namespace OllamaClient

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <sys/types.h>
+
+// Stops engine servers left behind by a crashed run: a whisper-server or llama-server of this
+// program, owned by this user, whose parent is gone (it was adopted by the init process or by the
+// session's process manager). A server with a live parent is left alone.
+namespace OrphanServers {
+struct ProcessInfo {
+    pid_t pid = 0;
+    pid_t parentPid = -1;
+    uid_t uid = 0;
+    QString commandLine; // arguments joined by blanks
+    QString name;        // the kernel's short command name
+    QString executable;  // the first argument: the program as it was started
+};
+
+// The running processes as /proc shows them.
+QList<ProcessInfo> processTable();
+// The command-line patterns of a server name: the installed resources' bin/ and a developer checkout.
+QStringList patterns(const QString& serverName);
+
+// Sends SIGTERM (through kill) to every orphan whose program path matches, and logs it; answers the
+// pids it signalled. Only the program path is matched: a shell or an editor whose arguments merely
+// mention a server's path is never a server.
+QList<pid_t> killOrphanServers(const QList<ProcessInfo>& table, const std::function<bool(pid_t)>& isAdopter,
+                               uid_t ownUid, const std::function<void(pid_t)>& kill);
+// Production form: this machine's processes, the current user, SIGTERM.
+void killOrphanServers();
+} // namespace OrphanServers

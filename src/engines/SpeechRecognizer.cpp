@@ -1,0 +1,55 @@
+#include "engines/SpeechRecognizer.h"
+
+#include "engines/CloudRecognition.h"
+#include "engines/EngineEnvironment.h"
+#include "engines/EngineSettings.h"
+#include "engines/RecognizedTextCleanup.h"
+#include "engines/WhisperServer.h"
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+
+#include <QElapsedTimer>
+
+namespace SpeechRecognizer {
+
+RecognitionResult transcribe(const QString& clipPath, bool fast)
+{
+    QString readError;
+    const auto clip = readWholeFile(clipPath, &readError);
+    if (!clip)
+        return RecognitionResult::failure({EngineError::fileUnreadable, readError});
+    const auto token = EngineEnvironment::current()->authToken();
+    const QString engine = EngineSettings::asrEngine();
+
+    QString reason;
+    bool cloud = false;
+    if (engine == QStringLiteral("cloud")) {
+        if (!token)
+            reason = QStringLiteral("nessun account");
+        else if (clip->size() > cloudClipLimit)
+            reason = QStringLiteral("clip troppo grande (%1 byte)").arg(clip->size());
+        else
+            cloud = true;
+    } else {
+        reason = QStringLiteral("asrEngine=") + engine;
+    }
+
+    if (!cloud) {
+        if (EngineSettings::debugMode())
+            qv::log(QStringLiteral("asr: locale (") + reason + QLatin1Char(')'));
+        return transcribeLocal(*clip, fast);
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const RecognitionResult result = CloudRecognition::transcribeCloud(*clip, *token, fast);
+    if (result.ok()) {
+        qv::log(QStringLiteral("asr: cloud %1 ms").arg(elapsed.elapsed()));
+        return RecognitionResult::success(RecognizedTextCleanup::cleanRecognizedText(*result.text));
+    }
+    qv::log(QStringLiteral("asr: cloud fallito (") + result.error.description + QStringLiteral(") → locale"));
+    if (EngineSettings::asrCloudFallbackLocal())
+        return transcribeLocal(*clip, fast);
+    return result;
+}
+
+} // namespace SpeechRecognizer

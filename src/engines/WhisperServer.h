@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engines/EngineError.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <optional>
+#include <sys/types.h>
+
+class Downloader;
+
+// The local speech-recognition server child process (whisper-server on 127.0.0.1:8765) and the
+// recognition request to it. Starts and stops are serialized across threads, so two servers are
+// never launched.
+class WhisperServer final {
+public:
+    WhisperServer() = delete;
+
+    static void start();
+    static void stop();
+    // True when our own server answers any HTTP reply; a server we did not start never counts.
+    static bool isHealthy();
+    static bool waitUntilReady(std::chrono::milliseconds timeout);
+    // The server runs with voice-activity detection.
+    static bool vadActive();
+
+    static QStringList launchArguments(const QString& modelPath, int port, const std::optional<QString>& vadModel);
+    static QByteArray inferenceBody(const QByteArray& clip, const QByteArray& boundary);
+    static std::optional<pid_t> processId();
+
+    // Downloads the voice-activity model at launch when it is switched on and missing.
+    static void ensureVADModel();
+    static bool vadDownloadRunning();
+    // The download's completion (main thread).
+    static void vadModelDownloaded(const std::optional<EngineError>& error);
+};
+
+// The recognized text of a WAV clip from the local server, already cleaned.
+RecognitionResult transcribeLocal(const QByteArray& clip, bool fast);

@@ -1,0 +1,222 @@
+#include "engines/Downloader.h"
+
+#include "EngineTestSupport.h"
+#include "support/ManualClock.h"
+#include "support/StandInServer.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+
+#include <thread>
+
+namespace {
+// Runs the main thread's events until the condition holds (or 20 s pass).
+bool pumpUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 4000; ++i) {
+        QCoreApplication::processEvents();
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+QByteArray payload(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char('a' + i % 26);
+    return bytes;
+}
+} // namespace
+
+class DownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.get("/ok/model.bin", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(content.toStdString(), "application/octet-stream");
+        });
+        server.get("/chunked/model.bin", [this](const httplib::Request&, httplib::Response& response) {
+            respondChunks(response, {content.left(100), content.mid(100)}, 20, "application/octet-stream");
+        });
+        server.get("/short/model.bin", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(content.left(content.size() - 10).toStdString(), "application/octet-stream");
+        });
+        server.get("/missing/model.bin", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("Entry not found", "text/plain");
+        });
+        server.get("/moved/model.bin", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/ok/model.bin");
+        });
+        ASSERT_TRUE(server.start());
+        models = testHome() + QStringLiteral("/models");
+    }
+
+    ModelCatalog::Entry entry(const QString& route, bool withHash = false) const
+    {
+        ModelCatalog::Entry e{QStringLiteral("test"), QStringLiteral("Prova"), QString(), QStringLiteral("model.bin"),
+                              QUrl(server.baseUrl() + route), content.size(), {}};
+        if (withHash)
+            e.sha256 = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+        return e;
+    }
+    struct Run {
+        bool finished = false;
+        std::optional<EngineError> error;
+        QList<std::tuple<double, qint64, qint64>> progress;
+    };
+    // Starts the download and drives it, advancing the retry clock, until it completes.
+    Run download(Downloader& downloader)
+    {
+        Run run;
+        downloader.setOnProgress([&](double f, qint64 w, qint64 e) { run.progress.append({f, w, e}); });
+        downloader.setOnCompletion([&](const std::optional<EngineError>& error) {
+            run.finished = true;
+            run.error = error;
+        });
+        downloader.start();
+        pumpUntil([&] {
+            if (clock.pending() > 0)
+                clock.advance(std::chrono::seconds(3));
+            return run.finished;
+        });
+        return run;
+    }
+    QStringList leftovers() const
+    {
+        QStringList names = QDir(models).entryList(QDir::Files);
+        names.removeAll(QStringLiteral("model.bin"));
+        return names;
+    }
+
+    StandInServer server;
+    ManualClock clock;
+    QByteArray content = payload(300000);
+    QString models;
+};
+
+TEST_F(DownloaderTest, DownloadsVerifiesAndReportsProgress)
+{
+    Downloader downloader(entry(QStringLiteral("/ok/model.bin"), true), models, clock);
+    EXPECT_EQ(downloader.destination(), models + QStringLiteral("/model.bin"));
+    const Run run = download(downloader);
+    ASSERT_TRUE(run.finished);
+    EXPECT_FALSE(run.error.has_value());
+    EXPECT_EQ(readWholeFile(models + QStringLiteral("/model.bin")).value_or(QByteArray()), content);
+    EXPECT_TRUE(leftovers().isEmpty());
+    ASSERT_FALSE(run.progress.isEmpty());
+    EXPECT_EQ(std::get<1>(run.progress.last()), content.size());
+    EXPECT_DOUBLE_EQ(std::get<0>(run.progress.last()), 1.0);
+    const QString log = engineLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("download avviato: model.bin da 127.0.0.1")));
+    EXPECT_TRUE(log.contains(QStringLiteral("download completato e verificato: model.bin")));
+}
+
+TEST_F(DownloaderTest, RedirectsAndUnknownLengthsWork)
+{
+    Downloader moved(entry(QStringLiteral("/moved/model.bin")), models, clock);
+    EXPECT_FALSE(download(moved).error.has_value());
+    QFile::remove(models + QStringLiteral("/model.bin"));
+    Downloader chunked(entry(QStringLiteral("/chunked/model.bin")), models, clock);
+    const Run run = download(chunked);
+    EXPECT_FALSE(run.error.has_value());
+    ASSERT_FALSE(run.progress.isEmpty());
+    EXPECT_EQ(std::get<2>(run.progress.first()), content.size()); // the catalog size stands in for the total
+}
+
+TEST_F(DownloaderTest, AFailedDownloadNeverTouchesTheInstalledCopy)
+{
+    QDir().mkpath(models);
+    ASSERT_TRUE(writeFileAtomically(models + QStringLiteral("/model.bin"), "copia installata"));
+    struct Row {
+        const char* name;
+        QString route;
+        bool wrongHash;
+        QString description;
+    } rows[] = {
+        {"short body", QStringLiteral("/short/model.bin"), false, QStringLiteral("Download incompleto (0MB su 0MB)")},
+        {"http error", QStringLiteral("/missing/model.bin"), false, QStringLiteral("HTTP 404")},
+        {"wrong hash", QStringLiteral("/ok/model.bin"), true, QStringLiteral("Download corrotto (SHA-256 diverso)")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto e = entry(row.route);
+        if (row.wrongHash)
+            e.sha256 = QByteArray(64, '0');
+        Downloader downloader(e, models, clock);
+        const int before = server.count(("/" + row.route.section(QLatin1Char('/'), 1, 1) + "/model.bin").toUtf8());
+        const Run run = download(downloader);
+        ASSERT_TRUE(run.finished);
+        ASSERT_TRUE(run.error.has_value());
+        EXPECT_TRUE(run.error->description.contains(row.description)) << run.error->description.toStdString();
+        // A location off the model hub has no mirrors: one try and three retries.
+        EXPECT_EQ(server.count(("/" + row.route.section(QLatin1Char('/'), 1, 1) + "/model.bin").toUtf8()) - before, 4);
+        EXPECT_EQ(readWholeFile(models + QStringLiteral("/model.bin")).value_or(QByteArray()), QByteArray("copia installata"));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    }
+    const QString log = engineLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("errore salvataggio model.bin: Download incompleto (0MB su 0MB)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("download model.bin fallito su 127.0.0.1 (HTTP 404), retry")));
+}
+
+TEST_F(DownloaderTest, ARestartCancelsTheRunningAttemptWithoutCountingAFailure)
+{
+    server.get("/slow/model.bin", [this](const httplib::Request&, httplib::Response& response) {
+        QList<QByteArray> chunks;
+        for (int i = 0; i < 30; ++i)
+            chunks << content.mid(i * 10000, 10000);
+        respondChunks(response, chunks, 20, "application/octet-stream");
+    });
+    Downloader downloader(entry(QStringLiteral("/slow/model.bin")), models, clock);
+    Run run;
+    downloader.setOnCompletion([&](const std::optional<EngineError>& error) {
+        run.finished = true;
+        run.error = error;
+    });
+    downloader.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    downloader.start();
+    ASSERT_TRUE(pumpUntil([&] { return run.finished; }));
+    EXPECT_FALSE(run.error.has_value());
+    EXPECT_EQ(downloader.retriesLeft(), 3);
+    EXPECT_EQ(clock.pending(), 0u);
+}
+
+TEST_F(DownloaderTest, CandidateLocations)
+{
+    const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
+    const QString path = best.url.path();
+    struct Row {
+        const char* name;
+        QString mirrorBase;
+        QStringList expected;
+    } rows[] = {
+        {"no mirror base", QString(),
+         {best.url.toString(), QStringLiteral("https://hf-mirror.com") + path}},
+        {"mirror base with a path", QStringLiteral("https://mirror.example:8443/models/"),
+         {best.url.toString(), QStringLiteral("https://mirror.example:8443/models") + path,
+          QStringLiteral("https://hf-mirror.com") + path}},
+        {"mirror base without a scheme", QStringLiteral("mirror.example"),
+         {best.url.toString(), QStringLiteral("https://mirror.example") + path, QStringLiteral("https://hf-mirror.com") + path}},
+        {"plain http is refused", QStringLiteral("http://mirror.example/m"),
+         {best.url.toString(), QStringLiteral("https://hf-mirror.com") + path}},
+        {"plain http on loopback", QStringLiteral("http://127.0.0.1:8080"),
+         {best.url.toString(), QStringLiteral("http://127.0.0.1:8080") + path, QStringLiteral("https://hf-mirror.com") + path}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QStringList urls;
+        for (const QUrl& url : Downloader::candidateURLs(best, row.mirrorBase))
+            urls << url.toString();
+        EXPECT_EQ(urls, row.expected);
+    }
+    EXPECT_EQ(Downloader::candidateURLs(entry(QStringLiteral("/ok/model.bin")), QStringLiteral("https://m.example")).size(), 1);
+}

@@ -1,0 +1,67 @@
+#include "engines/EngineEnvironment.h"
+#include "engines/ModelCatalog.h"
+
+#include "EngineTestSupport.h"
+#include "platform/UserDefaults.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+void makeSized(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(size));
+}
+} // namespace
+
+TEST(EngineEnvironment, ModelFilesFollowTheTiersAndTheModelsFolder)
+{
+    qputenv("QUENVALE_RESOURCES", (testHome() + QStringLiteral("/vuoto")).toUtf8());
+    const auto environment = EngineEnvironment::makeNull();
+    auto& defaults = UserDefaults::standard();
+    const QString models = testHome() + QStringLiteral("/modelli");
+    defaults.set(QStringLiteral("modelsDir"), models);
+    EXPECT_EQ(environment->modelsDirectory(), models);
+    EXPECT_FALSE(environment->hasUsableASRModel());
+    EXPECT_FALSE(environment->cleanupModelPath().has_value()); // tier "none"
+
+    const auto& fast = ModelCatalog::speechModel(QStringLiteral("fast"));
+    makeSized(models + QLatin1Char('/') + fast.fileName, fast.expectedSize);
+    defaults.set(QStringLiteral("asrTier"), QStringLiteral("fast"));
+    EXPECT_TRUE(environment->hasUsableASRModel());
+    EXPECT_EQ(environment->asrModelPath(), models + QLatin1Char('/') + fast.fileName);
+
+    const auto& light = ModelCatalog::cleanupModel(QStringLiteral("light"));
+    defaults.set(QStringLiteral("cleanupTier"), QStringLiteral("light"));
+    EXPECT_FALSE(environment->cleanupModelPath().has_value());
+    makeSized(models + QLatin1Char('/') + light.fileName, light.expectedSize);
+    EXPECT_EQ(environment->cleanupModelPath(), models + QLatin1Char('/') + light.fileName);
+    defaults.set(QStringLiteral("cleanupTier"), QStringLiteral("sconosciuto"));
+    EXPECT_FALSE(environment->cleanupModelPath().has_value());
+
+    defaults.set(QStringLiteral("modelsDir"), QString());
+    EXPECT_EQ(environment->modelsDirectory(), testHome() + QStringLiteral("/data/Quenvale/models"));
+    EXPECT_FALSE(environment->hasUsableASRModel()); // the fast model is in the other folder
+
+    const auto& vad = ModelCatalog::vadModel();
+    defaults.set(QStringLiteral("modelsDir"), models);
+    EXPECT_FALSE(environment->vadModelPath().has_value());
+    makeSized(models + QLatin1Char('/') + vad.fileName, vad.expectedSize);
+    EXPECT_EQ(environment->vadModelPath(), models + QLatin1Char('/') + vad.fileName);
+}
+
+TEST(EngineEnvironment, PromptsComeFromTheCore)
+{
+    const auto environment = EngineEnvironment::makeNull();
+    const QString rules = environment->cleanupLevelRules(QStringLiteral("medium"), CleanupContext::message, std::nullopt,
+                                                         QStringLiteral("ciao"));
+    EXPECT_TRUE(rules.contains(QStringLiteral("{TEXT}")));
+    EXPECT_TRUE(environment->loadCleanupPrompt().contains(QStringLiteral("{TEXT}")));
+    EXPECT_EQ(rawValue(CleanupContext::terminal), QStringLiteral("terminal"));
+}

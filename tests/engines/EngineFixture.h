@@ -1,0 +1,86 @@
+#pragma once
+
+#include "EngineTestSupport.h"
+#include "engines/EngineTimeouts.h"
+#include "engines/LlamaServer.h"
+#include "engines/WhisperServer.h"
+#include "platform/Facility.h"
+#include "support/FakeEngineEnvironment.h"
+#include "support/StandInServer.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <thread>
+
+// A fake engine environment pointing at loopback stand-ins, short time limits, and the stand-in
+// server programs recording into a folder of the test home. Servers are stopped at the end.
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_environment = std::make_shared<FakeEngineEnvironment>();
+        m_guard = std::make_unique<ScopedFacility<EngineEnvironment>>(m_environment);
+        EngineTimeouts timeouts;
+        timeouts.engineReadyWait = std::chrono::milliseconds(5000);
+        timeouts.whisperReady = std::chrono::milliseconds(5000);
+        timeouts.whisperPoll = std::chrono::milliseconds(50);
+        timeouts.llamaPoll = std::chrono::milliseconds(50);
+        timeouts.streamWait = std::chrono::milliseconds(5000);
+        m_timeouts = std::make_unique<ScopedEngineTimeouts>(timeouts);
+        recordDir = testHome() + QStringLiteral("/standin");
+        QDir().mkpath(recordDir);
+        qputenv("STANDIN_RECORD_DIR", recordDir.toUtf8());
+        env().whisperPort = freeLoopbackPort();
+        env().llamaPort = freeLoopbackPort();
+        env().whisperPath = standInBin() + QStringLiteral("/whisper-server");
+        env().llamaPath = standInBin() + QStringLiteral("/llama-server");
+        ASSERT_TRUE(QFileInfo(env().whisperPath).isExecutable()) << "stand-in programs not built";
+    }
+    void TearDown() override
+    {
+        backend.stop(); // a slow handler ends while the state it uses still exists
+        WhisperServer::stop();
+        LlamaServer::stop();
+        for (const char* name : {"STANDIN_LOADING_MS", "STANDIN_WHISPER_REPLY", "STANDIN_WHISPER_STATUS",
+                                 "STANDIN_LLAMA_REPLY", "STANDIN_LLAMA_STREAM", "STANDIN_LLAMA_RAW"})
+            qunsetenv(name);
+    }
+
+    FakeEngineEnvironment& env() { return *m_environment; }
+    QByteArray recorded(const QString& name) const
+    {
+        QFile file(recordDir + QLatin1Char('/') + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Waits (up to 10 s) for a stand-in program to write a record, then reads it; forget() first
+    // when the same program is launched again.
+    QByteArray awaitRecorded(const QString& name) const
+    {
+        for (int i = 0; i < 1000; ++i) {
+            const QByteArray content = recorded(name);
+            if (!content.isEmpty())
+                return content;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+    void forget(const QString& name) const { QFile::remove(recordDir + QLatin1Char('/') + name); }
+    // Starts a backend stand-in and points the API base at it.
+    void startBackend()
+    {
+        ASSERT_TRUE(backend.start());
+        env().apiBase = QUrl(backend.baseUrl());
+        env().ollamaURL = QUrl(backend.baseUrl() + QStringLiteral("/api/generate"));
+    }
+
+    QString recordDir;
+    StandInServer backend; // also answers as Ollama on /api/generate
+
+private:
+    std::shared_ptr<FakeEngineEnvironment> m_environment;
+    std::unique_ptr<ScopedFacility<EngineEnvironment>> m_guard;
+    std::unique_ptr<ScopedEngineTimeouts> m_timeouts;
+};

@@ -1,0 +1,184 @@
+#include "engines/WhisperServer.h"
+
+#include "EngineFixture.h"
+#include "platform/UserDefaults.h"
+
+#include <httplib.h>
+
+using WhisperServerTest = EngineFixture;
+
+namespace {
+QByteArray argsText(const QStringList& args)
+{
+    return (args.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+} // namespace
+
+TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
+{
+    env().vadModel = QStringLiteral("/modelli/ggml-silero-v5.1.2.bin");
+    WhisperServer::start();
+    ASSERT_TRUE(WhisperServer::waitUntilReady(std::chrono::seconds(5)));
+    const QString port = QString::number(env().whisperPort);
+    EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.args")),
+              argsText({"-m", env().asrModel, "--host", "127.0.0.1", "--port", port, "-bs", "5", "--vad", "-vm",
+                        "/modelli/ggml-silero-v5.1.2.bin", "-vt", "0.5", "-vspd", "120", "-vp", "200"}));
+    EXPECT_TRUE(WhisperServer::vadActive());
+    const auto pid = WhisperServer::processId();
+    ASSERT_TRUE(pid);
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("whisper-server spawn pid=%1").arg(*pid)));
+
+    WhisperServer::stop();
+    EXPECT_FALSE(WhisperServer::vadActive());
+    UserDefaults::standard().set(QStringLiteral("vadEnabled"), false);
+    forget(QStringLiteral("whisper-server.args"));
+    WhisperServer::start();
+    EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.args")),
+              argsText({"-m", env().asrModel, "--host", "127.0.0.1", "--port", port, "-bs", "5"}));
+    EXPECT_FALSE(WhisperServer::vadActive());
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("VAD non disponibile: whisper-server parte senza (fallback RMS attivo)")));
+
+    UserDefaults::standard().set(QStringLiteral("vadEnabled"), true);
+    UserDefaults::standard().set(QStringLiteral("vadThreshold"), 0.35);
+    EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).mid(5, 7),
+              (QStringList{"8765", "-bs", "5", "--vad", "-vm", "v", "-vt"}));
+    EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).value(12),
+              QStringLiteral("0.35"));
+}
+
+TEST_F(WhisperServerTest, HealthNeedsOurOwnProcessAndAnyReply)
+{
+    // Another program answering on the port does not count before we started one.
+    StandInServer other;
+    other.get("/", [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
+    ASSERT_TRUE(other.start());
+    env().whisperPort = other.port();
+    EXPECT_FALSE(WhisperServer::isHealthy());
+    EXPECT_EQ(other.count("/"), 0);
+
+    env().whisperPort = freeLoopbackPort();
+    WhisperServer::start();
+    ASSERT_TRUE(WhisperServer::waitUntilReady(std::chrono::seconds(5))); // the stand-in answers 404: healthy
+}
+
+TEST_F(WhisperServerTest, StartsLeaveALoadingServerAloneAndReplaceADeadOne)
+{
+    qputenv("STANDIN_LOADING_MS", "60000");
+    WhisperServer::start();
+    const auto first = WhisperServer::processId();
+    ASSERT_TRUE(first);
+    WhisperServer::start();
+    EXPECT_EQ(WhisperServer::processId(), first);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i)
+        threads.emplace_back([] { WhisperServer::start(); });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(WhisperServer::processId(), first);
+
+    ::kill(*first, SIGKILL);
+    for (int i = 0; i < 200 && WhisperServer::processId(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WhisperServer::start();
+    const auto second = WhisperServer::processId();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+}
+
+TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
+{
+    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("it"));
+    const QByteArray clip = makeWav(1.5);
+    const QByteArray expected = "--Quenvale-T"
+        "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\nContent-Type: audio/wav\r\n\r\n"
+        + clip + "\r\n--Quenvale-T\r\nContent-Disposition: form-data; name=\"language\"\r\n\r\nit\r\n--Quenvale-T"
+                 "\r\nContent-Disposition: form-data; name=\"prompt\"\r\n\r\nTrascrizione in italiano, con punteggiatura "
+                 "corretta.\r\n--Quenvale-T\r\nContent-Disposition: form-data; name=\"response_format\"\r\n\r\njson\r\n"
+                 "--Quenvale-T--\r\n";
+    EXPECT_EQ(WhisperServer::inferenceBody(clip, "Quenvale-T"), expected);
+
+    const RecognitionResult result = transcribeLocal(clip, false);
+    ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
+    EXPECT_EQ(*result.text, QStringLiteral("ciao mondo")); // blanks trimmed, the line break is a blank
+    EXPECT_TRUE(recorded(QStringLiteral("inference.ctype")).startsWith("multipart/form-data; boundary=Quenvale-"));
+    EXPECT_EQ(recorded(QStringLiteral("inference.parts")),
+              QByteArray("file;audio.wav;audio/wav\nlanguage;;\nprompt;;\nresponse_format;;\n"));
+    EXPECT_EQ(recorded(QStringLiteral("inference.file")), clip);
+    EXPECT_EQ(recorded(QStringLiteral("inference.response_format")), QByteArray("json"));
+
+    // An empty prompt leaves three parts.
+    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("en"));
+    ASSERT_TRUE(transcribeLocal(clip, false).ok());
+    EXPECT_EQ(recorded(QStringLiteral("inference.parts")),
+              QByteArray("file;audio.wav;audio/wav\nlanguage;;\nresponse_format;;\n"));
+}
+
+TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
+{
+    struct Row {
+        const char* name;
+        QByteArray status;
+        QByteArray reply;
+    } rows[] = {
+        {"error object", "500", R"({"error":"failed to read audio"})"},
+        {"malformed", "200", R"({"text": "a)"},
+        {"text not a string", "200", R"({"text":null})"},
+        {"invalid utf-8", "200", "\xff\xfe"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WhisperServer::stop();
+        qputenv("STANDIN_WHISPER_STATUS", row.status);
+        qputenv("STANDIN_WHISPER_REPLY", row.reply);
+        const auto result = transcribeLocal(makeWav(1), false);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error.code, EngineError::invalidServerReply);
+        EXPECT_EQ(result.error.description, QStringLiteral("risposta whisper-server non valida"));
+    }
+
+    WhisperServer::stop();
+    EngineTimeouts timeouts = EngineTimeouts::current();
+    timeouts.whisperReady = std::chrono::milliseconds(300);
+    ScopedEngineTimeouts shorter(timeouts);
+    env().usableASRModel = false;
+    auto result = transcribeLocal(makeWav(1), false);
+    EXPECT_EQ(result.error.code, EngineError::serverNotResponding);
+    EXPECT_FALSE(WhisperServer::processId());
+
+    env().usableASRModel = true;
+    env().whisperPath = testHome() + QStringLiteral("/assente/whisper-server");
+    result = transcribeLocal(makeWav(1), false);
+    EXPECT_EQ(result.error.description, QStringLiteral("whisper-server non risponde"));
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("Quenvale: impossibile avviare whisper-server: programma non trovato")));
+}
+
+TEST_F(WhisperServerTest, VoiceActivityModelArrivalRestartsTheServerWithIt)
+{
+    UserDefaults::standard().set(QStringLiteral("vadEnabled"), false);
+    WhisperServer::ensureVADModel();
+    EXPECT_FALSE(WhisperServer::vadDownloadRunning());
+    UserDefaults::standard().set(QStringLiteral("vadEnabled"), true);
+    env().vadModel = QStringLiteral("/modelli/vad.bin");
+    WhisperServer::ensureVADModel(); // already there: nothing to fetch
+    EXPECT_FALSE(WhisperServer::vadDownloadRunning());
+
+    env().vadModel.reset();
+    WhisperServer::start();
+    const auto first = WhisperServer::processId();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(WhisperServer::vadActive());
+
+    WhisperServer::vadModelDownloaded(EngineError{EngineError::transport, QStringLiteral("rete assente")});
+    EXPECT_EQ(WhisperServer::processId(), first);
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("download VAD fallito: rete assente — si continua senza")));
+
+    env().vadModel = QStringLiteral("/modelli/vad.bin");
+    forget(QStringLiteral("whisper-server.args"));
+    WhisperServer::vadModelDownloaded(std::nullopt);
+    const auto second = WhisperServer::processId();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(WhisperServer::vadActive());
+    EXPECT_TRUE(awaitRecorded(QStringLiteral("whisper-server.args")).contains("--vad\n-vm\n/modelli/vad.bin\n"));
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("modello VAD pronto: riavvio whisper-server con --vad")));
+}

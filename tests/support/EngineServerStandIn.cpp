@@ -1,0 +1,124 @@
+// A stand-in for the speech-recognition server and the language-model server: the same program
+// answers as either, chosen by the name it was started under (whisper-server or llama-server).
+// It speaks their wire formats on 127.0.0.1 and records what it received for the tests:
+//   STANDIN_RECORD_DIR  folder for <mode>.args, <mode>.pid and the request bodies
+//   STANDIN_LOADING_MS  model loading time: whisper does not listen yet, llama answers /health 503
+//   STANDIN_WHISPER_REPLY / STANDIN_WHISPER_STATUS  the /inference reply
+//   STANDIN_LLAMA_REPLY  the non-streamed answer; STANDIN_LLAMA_STREAM deltas separated by '|'
+//   STANDIN_LLAMA_RAW  a raw chat reply body instead (malformed replies)
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+std::string env(const char* name, const std::string& fallback = {})
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : fallback;
+}
+
+void record(const std::string& name, const std::string& content)
+{
+    const std::string dir = env("STANDIN_RECORD_DIR");
+    if (dir.empty())
+        return;
+    std::ofstream(dir + "/" + name, std::ios::binary) << content;
+}
+
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string self = argv[0];
+    const std::string mode = self.substr(self.find_last_of('/') + 1);
+    int port = 0;
+    std::string args;
+    for (int i = 1; i < argc; ++i) {
+        args += std::string(argv[i]) + "\n";
+        if (std::string(argv[i]) == "--port" && i + 1 < argc)
+            port = std::atoi(argv[i + 1]);
+    }
+    record(mode + ".args", args);
+    record(mode + ".pid", std::to_string(::getpid()));
+    const int loadingMs = std::atoi(env("STANDIN_LOADING_MS", "0").c_str());
+    const auto started = std::chrono::steady_clock::now();
+    auto loading = [&] {
+        return std::chrono::steady_clock::now() - started < std::chrono::milliseconds(loadingMs);
+    };
+
+    httplib::Server server;
+    std::atomic<int> requests{0};
+    if (mode == "whisper-server") {
+        if (loadingMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(loadingMs));
+        server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404; // the real server answers its root with a page or an error: any reply counts
+            response.set_content("not found", "text/plain");
+        });
+        server.Post("/inference", [&](const httplib::Request& request, httplib::Response& response) {
+            // Each form part as the server's multipart parser saw it: name;filename;content type.
+            std::string parts;
+            for (const auto& [name, file] : request.files) {
+                parts += name + ";" + file.filename + ";" + file.content_type + "\n";
+                record("inference." + name, file.content);
+            }
+            record("inference.parts", parts);
+            record("inference.ctype", request.get_header_value("Content-Type"));
+            response.status = std::atoi(env("STANDIN_WHISPER_STATUS", "200").c_str());
+            response.set_content(env("STANDIN_WHISPER_REPLY", "{\"text\":\" ciao\\nmondo \"}"), "application/json");
+        });
+    } else {
+        server.Get("/health", [&](const httplib::Request&, httplib::Response& response) {
+            response.status = loading() ? 503 : 200;
+            response.set_content(loading() ? "{\"status\":\"loading model\"}" : "{\"status\":\"ok\"}", "application/json");
+        });
+        server.Post("/v1/chat/completions", [&](const httplib::Request& request, httplib::Response& response) {
+            record("chat." + std::to_string(++requests) + ".body", request.body);
+            if (const std::string raw = env("STANDIN_LLAMA_RAW"); !raw.empty()) {
+                response.set_content(raw, "application/json");
+                return;
+            }
+            if (request.body.find("\"stream\":true") != std::string::npos) {
+                std::string stream = env("STANDIN_LLAMA_STREAM", "Ciao| mondo");
+                std::string events;
+                size_t start = 0;
+                while (true) {
+                    const size_t bar = stream.find('|', start);
+                    const std::string delta = stream.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+                    events += "data: {\"choices\":[{\"delta\":{\"content\":" + jsonString(delta) + "}}]}\n\n";
+                    if (bar == std::string::npos)
+                        break;
+                    start = bar + 1;
+                }
+                events += "data: [DONE]\n\n";
+                response.set_content(events, "text/event-stream");
+                return;
+            }
+            response.set_content("{\"choices\":[{\"message\":{\"role\":\"assistant\",\"content\":"
+                                     + jsonString(env("STANDIN_LLAMA_REPLY", "Ciao mondo.")) + "}}]}",
+                                 "application/json");
+        });
+    }
+    if (!server.listen("127.0.0.1", port))
+        return 1;
+    return 0;
+}
