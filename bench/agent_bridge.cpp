@@ -1,0 +1,90 @@
+// Agent bridge speeds: a 4 MiB request decoded and answered, one small hook event's round trip
+// over the Unix-domain socket, and the destructive-command verdict of a 100 KB command.
+#include "agent/bridge/AgentBridgeServer.h"
+#include "agent/bridge/AgentSessionStore.h"
+#include "agent/bridge/DestructiveVerdict.h"
+#include "agent/bridge/HookPayloadParser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+QByteArray bigRequest()
+{
+    QByteArray line = R"({"qv":1,"kind":"hook","env":{"TTY":"/dev/pts/3"},"payload":{"hook_event_name":"Stop",)"
+                      R"("session_id":"s","last_assistant_message":")";
+    line.append(QByteArray(4 * 1024 * 1024 - 200, 'x'));
+    line.append("\"}}");
+    return line;
+}
+
+void BM_DecodeAndReplyFourMiB(benchmark::State& state)
+{
+    const QByteArray line = bigRequest();
+    for (auto _ : state) {
+        const auto request = HookPayloadParser::decodeRequest(line);
+        const auto event = HookPayloadParser::parseHookEvent(request->kind, request->env, request->payload);
+        benchmark::DoNotOptimize(event);
+        benchmark::DoNotOptimize(AgentBridgeServer::replyLine(std::nullopt));
+    }
+    state.SetBytesProcessed(state.iterations() * line.size());
+}
+BENCHMARK(BM_DecodeAndReplyFourMiB)->Unit(benchmark::kMillisecond);
+
+// A hook event that is not held: connect, send, read the reply line. The bridge reaches the store
+// through the main thread, so the store step runs inline here (no application object).
+void BM_SmallHookEventRoundTrip(benchmark::State& state)
+{
+    AgentSessionStore store;
+    AgentBridgeServer server;
+    server.store = &store;
+    const QString path = QDir::temp().filePath(QStringLiteral("qv-bench-%1.sock").arg(::getpid()));
+    if (server.startBridge(path)) {
+        state.SkipWithError("the bridge did not start");
+        return;
+    }
+    const QByteArray line
+        = R"({"qv":1,"kind":"hook","env":{},"payload":{"hook_event_name":"UserPromptSubmit","session_id":"b","prompt":"ciao"}})"
+          "\n";
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.toLocal8Bit().constData());
+    char buffer[256];
+    for (auto _ : state) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            state.SkipWithError("connect failed");
+            ::close(fd);
+            break;
+        }
+        ::send(fd, line.constData(), line.size(), MSG_NOSIGNAL);
+        while (::read(fd, buffer, sizeof buffer) > 0) { }
+        ::close(fd);
+    }
+    server.stopBridge();
+}
+BENCHMARK(BM_SmallHookEventRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_DestructiveVerdictHundredKB(benchmark::State& state)
+{
+    QString command;
+    while (command.size() < 100 * 1024)
+        command += QStringLiteral("git status && echo \"r\\m -rf build\" | grep x; ls -la /tmp/work && ");
+    const JSONValue input(QJsonValue(QJsonObject { { QStringLiteral("command"), command } }));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(destructiveVerdict(QStringLiteral("Bash"), input));
+    state.SetBytesProcessed(state.iterations() * command.size() * 2);
+}
+BENCHMARK(BM_DestructiveVerdictHundredKB)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();

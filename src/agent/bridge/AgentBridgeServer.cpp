@@ -1,0 +1,457 @@
+#include "agent/bridge/AgentBridgeServer.h"
+
+#include "agent/bridge/AgentSessionStore.h"
+#include "agent/bridge/AgentText.h"
+#include "agent/bridge/HookPayloadParser.h"
+#include "app/AppFolders.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+using SteadyClock = std::chrono::steady_clock;
+constexpr auto readDeadline = std::chrono::seconds(15);
+constexpr int chunkSize = 16384;
+
+// Runs fn on the main thread and waits for it; inline when already there.
+void runOnMainSync(const std::function<void()>& fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (isMainThread() || !app) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+
+void writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+// Reads up to the first line feed within one total deadline; nothing on EOF with no bytes, on a
+// time-out with no bytes, or when more than cap bytes arrived before a line.
+std::optional<QByteArray> readRequestLine(int fd, qint64 cap)
+{
+    QByteArray buffer;
+    const auto deadline = SteadyClock::now() + readDeadline;
+    char chunk[chunkSize];
+    for (;;) {
+        const qsizetype lineEnd = buffer.indexOf('\n');
+        if (lineEnd >= 0)
+            return buffer.left(lineEnd);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0)
+            return buffer.isEmpty() ? std::nullopt : std::optional<QByteArray>(buffer);
+        pollfd pfd { fd, POLLIN, 0 };
+        const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return buffer.isEmpty() ? std::nullopt : std::optional<QByteArray>(buffer);
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return buffer.isEmpty() ? std::nullopt : std::optional<QByteArray>(buffer);
+        buffer.append(chunk, n);
+        if (buffer.size() > cap)
+            return std::nullopt;
+    }
+}
+
+bool peerIsSameUser(int fd)
+{
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+}
+
+// Where one held request's answer lands: written by the store's waiter on the main thread, read by
+// the connection thread after it woke up. The eventfd wakes the connection thread's poll.
+struct AnswerBox {
+    std::mutex mutex;
+    std::optional<AgentAnswer> value;
+    int wakeFD = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~AnswerBox()
+    {
+        if (wakeFD >= 0)
+            ::close(wakeFD);
+    }
+    void deliver(const std::optional<AgentAnswer>& answer)
+    {
+        {
+            std::lock_guard lock(mutex);
+            value = answer;
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFD, &one, sizeof one);
+    }
+};
+
+void ignoreSigpipeOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+}
+} // namespace
+
+struct AgentBridgeServer::Core {
+    mutable std::mutex lock;
+    int listenFD = -1;
+    int stopFD = -1; // eventfd that wakes the accept loop when stopping
+    QString socketPath;
+    std::optional<std::pair<dev_t, ino_t>> socketIdentity;
+    std::thread acceptThread;
+    std::atomic<int> connections { 0 };
+
+    // Copied at start so connection threads never read the server's fields.
+    double defaultWaitSeconds = 540;
+    bool autoAllow = false;
+    std::function<void(const AgentEvent&)> onEvent;
+    AgentSessionStore* store = nullptr;
+
+    AgentSessionStore& theStore() const { return store ? *store : AgentSessionStore::shared(); }
+    static void acceptLoop(std::weak_ptr<Core> weak, int listenFD, int stopFD);
+    void serveConnection(int fd);
+    std::optional<QString> awaitAnswer(int fd, const AgentEvent& event, double waitSeconds);
+};
+
+QString AgentBridgeServer::StartError::description() const
+{
+    switch (kind) {
+    case Kind::pathTooLong:
+        return QStringLiteral("percorso socket troppo lungo (%1 byte): %2").arg(path.toUtf8().size()).arg(path);
+    case Kind::socketFailed:
+        return QStringLiteral("socket() errno %1").arg(error);
+    case Kind::bindFailed:
+        return QStringLiteral("bind() errno %1").arg(error);
+    case Kind::listenFailed:
+        return QStringLiteral("listen() errno %1").arg(error);
+    case Kind::pathNotSocket:
+        return QStringLiteral("al percorso c'è un file che non è un socket: %1").arg(path);
+    case Kind::pathInUse:
+        return QStringLiteral("un altro server è in ascolto su %1").arg(path);
+    }
+    return {};
+}
+
+AgentBridgeServer::AgentBridgeServer()
+    : m_core(std::make_shared<Core>())
+{
+}
+
+AgentBridgeServer::~AgentBridgeServer()
+{
+    stopBridge();
+}
+
+AgentBridgeServer& AgentBridgeServer::shared()
+{
+    static AgentBridgeServer* server = new AgentBridgeServer();
+    return *server;
+}
+
+QString AgentBridgeServer::defaultSocketPath()
+{
+    const QByteArray fromEnv = qgetenv("QUENVALE_AGENT_SOCK");
+    if (!fromEnv.isEmpty())
+        return QString::fromLocal8Bit(fromEnv);
+    return QDir(appSupportDirectory()).filePath(QStringLiteral("agent.sock"));
+}
+
+bool AgentBridgeServer::isListening() const
+{
+    std::lock_guard guard(m_core->lock);
+    return m_core->listenFD >= 0;
+}
+
+QString AgentBridgeServer::socketPath() const
+{
+    std::lock_guard guard(m_core->lock);
+    return m_core->socketPath;
+}
+
+std::optional<AgentBridgeServer::StartError> AgentBridgeServer::startBridge(const std::optional<QString>& requested)
+{
+    ignoreSigpipeOnce();
+    Core& core = *m_core;
+    std::lock_guard guard(core.lock);
+    if (core.listenFD >= 0)
+        return std::nullopt;
+    const QString path = requested ? *requested : defaultSocketPath();
+    const QByteArray encoded = QFile::encodeName(path);
+    if (path.toUtf8().size() > maximumPathBytes || encoded.size() >= int(sizeof(sockaddr_un::sun_path)))
+        return StartError { StartError::Kind::pathTooLong, path, 0 };
+
+    QDir().mkpath(QFileInfo(path).absolutePath());
+
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encoded.constData(), encoded.size());
+    const auto addressLength = socklen_t(offsetof(sockaddr_un, sun_path) + encoded.size() + 1);
+
+    // Only a stale socket (one that refuses connections) is ours to replace; anything else stays.
+    struct stat existing { };
+    if (::lstat(encoded.constData(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode))
+            return StartError { StartError::Kind::pathNotSocket, path, 0 };
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), addressLength) == 0;
+        const int probeError = errno;
+        if (probe >= 0)
+            ::close(probe);
+        if (live)
+            return StartError { StartError::Kind::pathInUse, path, 0 };
+        if (probeError == ECONNREFUSED || probeError == ENOENT)
+            ::unlink(encoded.constData());
+    }
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return StartError { StartError::Kind::socketFailed, path, errno };
+    // Owner-only from the moment the file exists: nobody else can connect even briefly.
+    const mode_t previousMask = ::umask(0177);
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), addressLength);
+    const int bindError = errno;
+    ::umask(previousMask);
+    if (bound != 0) {
+        ::close(fd);
+        return StartError { StartError::Kind::bindFailed, path, bindError };
+    }
+    ::chmod(encoded.constData(), 0600);
+    if (::listen(fd, 16) != 0) {
+        const int listenError = errno;
+        ::close(fd);
+        ::unlink(encoded.constData());
+        return StartError { StartError::Kind::listenFailed, path, listenError };
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+
+    core.listenFD = fd;
+    core.socketPath = path;
+    struct stat created { };
+    if (::stat(encoded.constData(), &created) == 0)
+        core.socketIdentity = std::make_pair(created.st_dev, created.st_ino);
+    else
+        core.socketIdentity.reset();
+    core.defaultWaitSeconds = defaultWaitSeconds;
+    core.autoAllow = autoAllow;
+    core.onEvent = onEvent;
+    core.store = store;
+    core.stopFD = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    core.acceptThread = std::thread(&Core::acceptLoop, std::weak_ptr<Core>(m_core), fd, core.stopFD);
+    qv::log(QStringLiteral("AGENT bridge: in ascolto su ") + path);
+    return std::nullopt;
+}
+
+void AgentBridgeServer::stopBridge()
+{
+    Core& core = *m_core;
+    std::lock_guard guard(core.lock);
+    if (core.listenFD < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(core.stopFD, &one, sizeof one);
+    if (core.acceptThread.joinable())
+        core.acceptThread.join();
+    ::close(core.listenFD);
+    ::close(core.stopFD);
+    core.listenFD = -1;
+    core.stopFD = -1;
+    if (core.socketIdentity) {
+        const QByteArray encoded = QFile::encodeName(core.socketPath);
+        struct stat current { };
+        if (::lstat(encoded.constData(), &current) == 0 && current.st_dev == core.socketIdentity->first
+            && current.st_ino == core.socketIdentity->second)
+            ::unlink(encoded.constData());
+        else
+            qv::log(QStringLiteral("AGENT bridge: il socket non è più il nostro — non lo cancello"));
+    }
+    core.socketIdentity.reset();
+    qv::log(QStringLiteral("AGENT bridge: fermato"));
+}
+
+namespace {
+struct ConnectionStart {
+    std::weak_ptr<AgentBridgeServer::Core> core;
+    int fd;
+};
+} // namespace
+
+void AgentBridgeServer::Core::acceptLoop(std::weak_ptr<Core> weak, int listenFD, int stopFD)
+{
+    ::pthread_setname_np(::pthread_self(), "qv.agentbridge");
+    for (;;) {
+        pollfd fds[2] = { { listenFD, POLLIN, 0 }, { stopFD, POLLIN, 0 } };
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || (fds[1].revents & POLLIN))
+            return;
+        const int client = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        const auto core = weak.lock();
+        if (!core) {
+            ::close(client);
+            return;
+        }
+        // Beyond the cap a client still gets its one reply line, at once.
+        if (core->connections.fetch_add(1) >= maximumConnections || !peerIsSameUser(client)) {
+            core->connections.fetch_sub(1);
+            writeAll(client, replyLine(std::nullopt));
+            ::close(client);
+            continue;
+        }
+        pthread_attr_t attributes;
+        ::pthread_attr_init(&attributes);
+        ::pthread_attr_setstacksize(&attributes, 524288);
+        ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        auto* start = new ConnectionStart { weak, client };
+        pthread_t thread;
+        const int created = ::pthread_create(
+            &thread, &attributes,
+            [](void* argument) -> void* {
+                std::unique_ptr<ConnectionStart> start(static_cast<ConnectionStart*>(argument));
+                ::pthread_setname_np(::pthread_self(), "qv.agentconn");
+                if (const auto core = start->core.lock()) {
+                    core->serveConnection(start->fd);
+                    core->connections.fetch_sub(1);
+                }
+                ::close(start->fd);
+                return nullptr;
+            },
+            start);
+        ::pthread_attr_destroy(&attributes);
+        if (created != 0) {
+            delete start;
+            core->connections.fetch_sub(1);
+            writeAll(client, replyLine(std::nullopt));
+            ::close(client);
+        }
+    }
+}
+
+void AgentBridgeServer::Core::serveConnection(int fd)
+{
+    const auto line = readRequestLine(fd, requestCap);
+    if (!line) {
+        writeAll(fd, replyLine(std::nullopt));
+        return;
+    }
+    const auto request = HookPayloadParser::decodeRequest(*line);
+    if (!request) {
+        writeAll(fd, replyLine(std::nullopt));
+        return;
+    }
+    const auto event = HookPayloadParser::parseHookEvent(request->kind, request->env, request->payload);
+    if (!event) {
+        writeAll(fd, replyLine(std::nullopt));
+        return;
+    }
+    if (onEvent)
+        onEvent(*event);
+    double wait = request->waitSeconds.value_or(defaultWaitSeconds);
+    if (!(wait > 0))
+        wait = 0;
+    if (wait > 3600)
+        wait = 3600;
+    writeAll(fd, replyLine(awaitAnswer(fd, *event, wait)));
+}
+
+std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentEvent& event, double waitSeconds)
+{
+    auto box = std::make_shared<AnswerBox>();
+    std::optional<AgentSessionStore::Pending> pending;
+    AgentSessionStore* target = &theStore();
+    runOnMainSync([&] {
+        pending = target->handleAgentEvent(event);
+        if (pending)
+            target->setWaiter(
+                pending->requestID, [box](const std::optional<AgentAnswer>& answer) { box->deliver(answer); });
+    });
+    if (!pending)
+        return std::nullopt;
+    const QString requestID = pending->requestID;
+    if (autoAllow)
+        runOnMainSync([&] { target->answer(requestID, AgentAnswer::permission(true)); });
+
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(qint64(waitSeconds * 1000.0));
+    bool woken = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0)
+            break;
+        // The client socket is polled for hang-up only (no POLLIN: a half-closed client stays readable).
+        pollfd fds[2] = { { box->wakeFD, POLLIN, 0 }, { fd, 0, 0 } };
+        const int ready = ::poll(fds, 2, static_cast<int>(std::min<qint64>(left.count(), 60000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            break;
+        if (fds[0].revents & POLLIN) {
+            woken = true;
+            break;
+        }
+        if (fds[1].revents & (POLLHUP | POLLERR))
+            break; // nobody is left to read the reply: expire, so a later answer is not reported delivered
+    }
+    if (!woken)
+        runOnMainSync([&] { target->expireRequest(requestID); });
+    std::optional<AgentAnswer> answer;
+    {
+        std::lock_guard lock(box->mutex);
+        answer = box->value;
+    }
+    if (!answer)
+        return std::nullopt;
+    return hookReplyJSON(*answer, event);
+}
+
+std::optional<QString> AgentBridgeServer::hookReplyJSON(const AgentAnswer& answer, const AgentEvent& event)
+{
+    if (event.kind != AgentEvent::Kind::permissionRequest || answer.kind != AgentAnswer::Kind::permission)
+        return std::nullopt;
+    const QString head
+        = QStringLiteral("{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":");
+    if (answer.allow)
+        return head + QStringLiteral("{\"behavior\":\"allow\"}}}");
+    QString decision = QStringLiteral("{\"behavior\":\"deny\"");
+    if (answer.message && !answer.message->isEmpty())
+        decision += QStringLiteral(",\"message\":") + AgentText::jsonStringLiteral(*answer.message);
+    return head + decision + QStringLiteral("}}}");
+}
+
+QByteArray AgentBridgeServer::replyLine(const std::optional<QString>& output)
+{
+    return "{\"ok\":true,\"stdout\":" + (output ? output->toUtf8() : QByteArray("null")) + "}\n";
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "agent/bridge/AgentEvent.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class AgentSessionStore;
+
+// The local server that agents' hook scripts reach: a Unix-domain stream socket, one JSON request
+// line and one reply line per connection, each connection served on a thread of its own. A
+// permission request holds its connection until the user answers, the wait ends, or the client
+// hangs up.
+class AgentBridgeServer final {
+    Q_DISABLE_COPY_MOVE(AgentBridgeServer)
+public:
+    struct StartError {
+        enum class Kind { pathTooLong, socketFailed, bindFailed, listenFailed, pathNotSocket, pathInUse };
+        Kind kind = Kind::socketFailed;
+        QString path;
+        int error = 0; // errno
+        [[nodiscard]] QString description() const;
+    };
+
+    // Longest socket path accepted, in UTF-8 bytes.
+    static constexpr int maximumPathBytes = 103;
+    static constexpr qint64 requestCap = 4194304;
+    static constexpr int maximumConnections = 256;
+
+    AgentBridgeServer();
+    ~AgentBridgeServer();
+    static AgentBridgeServer& shared();
+
+    // Starts listening on path (or defaultSocketPath()); nothing when already listening.
+    [[nodiscard]] std::optional<StartError> startBridge(const std::optional<QString>& path = std::nullopt);
+    // Stops listening and removes the socket file while it is still this server's own.
+    void stopBridge();
+    [[nodiscard]] bool isListening() const;
+    [[nodiscard]] QString socketPath() const;
+
+    // QUENVALE_AGENT_SOCK when set and not empty, else "agent.sock" in the application's data folder.
+    static QString defaultSocketPath();
+
+    // Set before startBridge.
+    double defaultWaitSeconds = 540;
+    bool autoAllow = false;
+    std::function<void(const AgentEvent&)> onEvent; // called on the connection thread
+    // The store events go to; the shared store when not set. Reached only on the main thread.
+    AgentSessionStore* store = nullptr;
+
+    // The hook output for an answer to a held event, or nothing (the reply then carries null).
+    static std::optional<QString> hookReplyJSON(const AgentAnswer& answer, const AgentEvent& event);
+    // The whole reply line for a hook output (or null).
+    static QByteArray replyLine(const std::optional<QString>& output);
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> m_core;
+};

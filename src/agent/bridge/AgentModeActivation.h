@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AgentBridgeServer;
+class DispatchQueue;
+
+// Brings agent mode in line with the user's switch and with what is on disk: refreshes the
+// installed scripts, repairs drifted hook registrations at launch, starts or stops the bridge, and
+// on the main thread starts or stops what shows agents (the card and the voice shortcut).
+class AgentModeActivation final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AgentModeActivation)
+public:
+    enum class Result { off, waiting, connected, bridgeFailed };
+
+    struct Locations {
+        QString home;
+        QString hooksFolder;
+        [[nodiscard]] QString claudeSettings() const;
+        [[nodiscard]] QString codexHooks() const;
+        [[nodiscard]] QString codexConfig() const;
+        [[nodiscard]] QString hookScript() const;
+        [[nodiscard]] QString codexLauncher() const;
+        [[nodiscard]] QString codexLink() const;
+        [[nodiscard]] QString codexKeptLink() const;
+    };
+    struct AlignFlags {
+        bool claude = false;
+        bool codex = false;
+    };
+
+    explicit AgentModeActivation(QObject* parent = nullptr);
+    ~AgentModeActivation() override;
+    static AgentModeActivation& shared();
+
+    // The one call for the application's launch (realign true) and for the settings window after it
+    // connected or disconnected an agent (realign false). Reads the switch, does the file work and the
+    // bridge on a background queue, then applies the result on the main thread. Returns at once.
+    void refreshAgentMode(bool realign);
+
+    // Where the files are: the user's home and the "hooks" folder of the application's data folder.
+    static Locations defaultLocations();
+    // The "agentBridge" switch (default on).
+    static bool agentBridgeSetting();
+
+    static bool agentHooksInstalled(const Locations& locations);
+    static AlignFlags alignInstalledHooks(const QString& claudeSettings, const QString& codexHooks,
+        const QString& codexConfig, const QString& scriptPath);
+    // The background step; the bridge description of a failed start lands in failure.
+    static Result applyAgentMode(
+        bool enabled, bool realign, const Locations& locations, AgentBridgeServer& bridge, QString* failure = nullptr);
+    // The main-thread step.
+    void applyAgentConnection(Result result, const QString& failure = {});
+
+    [[nodiscard]] bool connectedApplied() const { return m_connectedApplied; }
+
+    // Set by the application: what starts and stops the agent card and the voice-to-agent shortcut.
+    std::function<void()> onConnected;
+    std::function<void()> onDisconnected;
+    // Overrides for tests.
+    AgentBridgeServer* bridge = nullptr;
+    std::optional<Locations> locations;
+
+Q_SIGNALS:
+    // The bridge could not start: agents cannot reach the program; the description says why.
+    void bridgeFailed(const QString& description);
+    // A refresh finished its main-thread step.
+    void applied(AgentModeActivation::Result result);
+
+private:
+    bool m_connectedApplied = false;
+    std::unique_ptr<DispatchQueue> m_queue;
+};

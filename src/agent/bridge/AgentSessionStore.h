@@ -1,0 +1,112 @@
+#pragma once
+
+#include "agent/bridge/AgentEvent.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+
+// The store of agent sessions seen in this run. Main thread only: the bridge reaches it through
+// synchronous main-thread steps, and waiters are called on the main thread.
+class AgentSessionStore final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AgentSessionStore)
+public:
+    struct State {
+        enum class Kind { waitingPermission, waitingQuestion, done, idle, working, needsInput, closed };
+        Kind kind = Kind::idle;
+        QString tool; // waitingPermission
+        QString summary; // waitingPermission
+        QString requestID; // waitingPermission, waitingQuestion
+        QList<AgentQuestion> questions; // waitingQuestion
+        QString digest; // done
+        std::optional<QString> detail; // done
+
+        static State of(Kind kind) { return State { kind, {}, {}, {}, {}, {}, {} }; }
+        static State waitingPermission(QString tool, QString summary, QString requestID);
+        static State waitingQuestion(QList<AgentQuestion> questions, QString requestID);
+        static State done(QString digest, std::optional<QString> detail);
+        [[nodiscard]] bool isWaiting() const
+        {
+            return kind == Kind::waitingPermission || kind == Kind::waitingQuestion;
+        }
+        bool operator==(const State&) const = default;
+    };
+
+    struct Session {
+        QString id;
+        AgentKind agent = AgentKind::claude;
+        QString cwd;
+        TerminalIdentity terminal;
+        State state;
+        QString lastDigest;
+        QDateTime startedAt;
+        QDateTime lastEventAt;
+        // The agent process's start time as its hook reported it, when known.
+        std::optional<QString> processStart;
+        bool operator==(const Session&) const = default;
+    };
+
+    struct Pending {
+        QString requestID;
+        QString sessionID;
+        AgentEvent event;
+        bool operator==(const Pending&) const = default;
+    };
+
+    using Waiter = std::function<void(const std::optional<AgentAnswer>&)>;
+    // Whether the agent process still runs: (pid, reported start time) -> alive.
+    using LivenessProbe = std::function<bool(qint32, const std::optional<QString>&)>;
+
+    explicit AgentSessionStore(QObject* parent = nullptr);
+    static AgentSessionStore& shared();
+
+    [[nodiscard]] const QList<Session>& sessions() const { return m_sessions; }
+
+    std::function<void(const Session&)> onChange;
+    std::function<void(const AgentEvent&, const std::optional<Pending>&)> onEvent;
+
+    // Folds the event into its session; a permission request returns its Pending.
+    std::optional<Pending> handleAgentEvent(const AgentEvent& event);
+    // Registers the bridge's waiter for a held request (same main-thread step as handleAgentEvent).
+    void setWaiter(const QString& requestID, Waiter waiter);
+    [[nodiscard]] bool hasWaiter(const QString& requestID) const { return m_waiters.contains(requestID); }
+    [[nodiscard]] QList<QString> waiterIDs() const { return m_waiters.keys(); }
+    [[nodiscard]] std::optional<AgentEvent> pendingEvent(const QString& requestID) const;
+
+    // Delivers the answer; false when nobody waits on the id (no session changes then).
+    bool answer(const QString& requestID, const AgentAnswer& answer);
+    void expireRequest(const QString& requestID);
+    void cancelSessionRequest(const QString& sessionID);
+    void markQuestionAnswered(const QString& sessionID);
+    QStringList closeVanishedSessions();
+    [[nodiscard]] std::optional<Session> session(const QString& sessionID) const;
+    [[nodiscard]] QList<Session> openSessions() const;
+    void upsert(const Session& session);
+    void reset();
+    QString nextRequestID();
+
+    void setClock(const Clock* clock) { m_clock = clock; }
+    void setLivenessProbe(LivenessProbe probe) { m_liveness = std::move(probe); }
+
+Q_SIGNALS:
+    // The session list changed (after each upsert and after a reset).
+    void sessionsChanged();
+
+private:
+    QDateTime now() const;
+    void backToWorking(const QString& requestID);
+
+    QList<Session> m_sessions;
+    QHash<QString, Waiter> m_waiters;
+    QHash<QString, AgentEvent> m_pendingEvents;
+    int m_counter = 0;
+    const Clock* m_clock = nullptr;
+    LivenessProbe m_liveness;
+};

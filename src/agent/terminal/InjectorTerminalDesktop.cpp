@@ -1,0 +1,81 @@
+#include "agent/terminal/InjectorTerminalDesktop.h"
+
+#include "dictation/Injector.h"
+#include "platform/AppIdentityTable.h"
+#include "platform/DesktopApplications.h"
+#include "platform/FrontmostApplication.h"
+
+namespace {
+TerminalDesktop::Application convert(const DesktopApplications::Application& app)
+{
+    return { app.pid, app.appId, app.regular, app.terminated, app.hidden };
+}
+} // namespace
+
+bool InjectorTerminalDesktop::isAvailable() const
+{
+    return DesktopApplicationsFacility::get()->isAvailable();
+}
+
+QString InjectorTerminalDesktop::unavailableReason() const
+{
+    return DesktopApplicationsFacility::get()->unavailableReason();
+}
+
+std::optional<TerminalDesktop::Application> InjectorTerminalDesktop::frontmostApplication()
+{
+    // The identity the Injector checks against, so the ids compared agree.
+    const auto front = Facility<FrontmostApplication>::get()->frontmost();
+    if (!front)
+        return std::nullopt;
+    Application app;
+    app.pid = qint32(front->pid);
+    if (!front->appId.isEmpty())
+        app.bundleID = front->appId;
+    return app;
+}
+
+std::optional<TerminalDesktop::Application> InjectorTerminalDesktop::runningApplication(qint32 pid)
+{
+    const auto app = DesktopApplicationsFacility::get()->applicationForPID(pid);
+    return app ? std::optional(convert(*app)) : std::nullopt;
+}
+
+std::optional<TerminalDesktop::Application> InjectorTerminalDesktop::runningApplication(const QString& bundleID)
+{
+    auto desktop = DesktopApplicationsFacility::get();
+    for (const QString& id : QStringList { bundleID.toLower() } + AppIdentityTable::linuxIdsFor(bundleID.toLower()))
+        if (const auto app = desktop->applicationForID(id))
+            return convert(*app);
+    return std::nullopt;
+}
+
+bool InjectorTerminalDesktop::activate(const Application& application, bool allWindows)
+{
+    DesktopApplications::Application app;
+    app.pid = application.pid;
+    app.appId = application.bundleID;
+    return DesktopApplicationsFacility::get()->activate(app, allWindows);
+}
+
+std::optional<QString> InjectorTerminalDesktop::injectionBlock(const std::optional<QString>& expectedBundleID)
+{
+    const auto block = Injector::injectionBlock(expectedBundleID);
+    return block ? std::optional(block->description()) : std::nullopt;
+}
+
+std::optional<QString> InjectorTerminalDesktop::typeText(
+    const QString& line, const std::optional<QString>& expectedBundleID)
+{
+    // A line break would be typed as Shift+Return with that switch on; the line has none anyway.
+    const auto block = Injector::typeText(line, expectedBundleID, false);
+    return block ? std::optional(block->description()) : std::nullopt;
+}
+
+std::optional<QString> InjectorTerminalDesktop::postKeyStroke(Key key)
+{
+    const quint32 code = key == Key::returnKey ? 36 : 53;
+    if (!Injector::postKeyStroke(code, 0))
+        return QStringLiteral("tasto non inviato");
+    return std::nullopt;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "agent/terminal/TerminalDesktop.h"
+
+// The desktop as the program sees it: the frontmost application's identity, the applications of
+// the window list, raising through the window manager, and typing through the Injector.
+class InjectorTerminalDesktop final : public TerminalDesktop {
+public:
+    bool isAvailable() const override;
+    QString unavailableReason() const override;
+    std::optional<Application> frontmostApplication() override;
+    std::optional<Application> runningApplication(qint32 pid) override;
+    // A macOS bundle identifier also finds the application by its Linux ids.
+    std::optional<Application> runningApplication(const QString& bundleID) override;
+    bool activate(const Application& application, bool allWindows) override;
+    std::optional<QString> injectionBlock(const std::optional<QString>& expectedBundleID) override;
+    std::optional<QString> typeText(const QString& line, const std::optional<QString>& expectedBundleID) override;
+    std::optional<QString> postKeyStroke(Key key) override;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "agent/terminal/AgentTerminalTyping.h"
+
+class TerminalRouter;
+
+// The card's terminal actions through the router (the shared one unless another is given).
+class RouterTerminalTyper final : public AgentTerminalTyping {
+public:
+    explicit RouterTerminalTyper(TerminalRouter* router = nullptr);
+
+    bool chooseOption(int index, const QStringList& options, AgentKind agent, const TerminalIdentity& terminal,
+        const IsCurrent& isCurrent) override;
+    bool focus(const TerminalIdentity& terminal) override;
+    AgentReplyOutcome reply(const AgentReplyTarget& target, AgentKind agent, const QString& text,
+        const TerminalIdentity& terminal, const IsCurrent& isCurrent) override;
+
+private:
+    TerminalRouter& router() const;
+    TerminalRouter* m_router;
+};

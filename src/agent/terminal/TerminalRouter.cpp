@@ -1,0 +1,677 @@
+#include "agent/terminal/TerminalRouter.h"
+
+#include "agent/terminal/AgentTerminalReply.h"
+#include "agent/terminal/InjectorTerminalDesktop.h"
+#include "agent/terminal/TerminalScripts.h"
+#include "agent/terminal/TerminalText.h"
+#include "agent/terminal/TmuxCommands.h"
+#include "app/Settings.h"
+#include "dictation/AppContext.h"
+#include "platform/AppIdentityTable.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/ProcessTable.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <cmath>
+#include <set>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kNone = QStringLiteral("?");
+
+struct ProgramBundle {
+    const char* program;
+    const char* bundle;
+};
+constexpr ProgramBundle kProgramBundles[] = {
+    { "Apple_Terminal", "com.apple.terminal" },
+    { "iTerm.app", "com.googlecode.iterm2" },
+    { "vscode", "com.microsoft.vscode" },
+    { "WarpTerminal", "dev.warp.warp-stable" },
+    { "ghostty", "com.mitchellh.ghostty" },
+    { "WezTerm", "com.github.wez.wezterm" },
+    { "Hyper", "co.zeit.hyper" },
+    { "kitty", "net.kovidgoyal.kitty" },
+    { "Alacritty", "org.alacritty" },
+};
+constexpr ProgramBundle kKeyBundles[] = {
+    { "terminal", "com.apple.terminal" },
+    { "iterm", "com.googlecode.iterm2" },
+    { "vscode", "com.microsoft.vscode" },
+    { "warp", "dev.warp.warp-stable" },
+    { "ghostty", "com.mitchellh.ghostty" },
+    { "kitty", "net.kovidgoyal.kitty" },
+    { "wezterm", "com.github.wez.wezterm" },
+    { "alacritty", "org.alacritty" },
+};
+bool equalsIgnoringCase(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The frontmost application is the expected one: the same identifier, or one of its Linux ids.
+bool sameApplication(const QString& frontmost, const QString& expected)
+{
+    return equalsIgnoringCase(frontmost, expected)
+        || AppIdentityTable::linuxIdsFor(expected.toLower()).contains(frontmost.toLower());
+}
+
+bool restoreFocusAfterRouting()
+{
+    return defaultsBool(QStringLiteral("restoreFocusAfterRouting"), true);
+}
+
+} // namespace
+
+TerminalRouter::TerminalRouter(std::shared_ptr<TerminalDesktop> desktop, std::optional<QString> pathValue)
+    : m_desktop(desktop ? std::move(desktop) : TerminalDesktop::makeNull(QStringLiteral("nessun desktop collegato")))
+    , m_pathValue(std::move(pathValue))
+    , m_pathFromEnvironment(!m_pathValue)
+{
+}
+
+TerminalRouter& TerminalRouter::shared()
+{
+    static TerminalRouter* router = new TerminalRouter(std::make_shared<InjectorTerminalDesktop>()); // never released
+    return *router;
+}
+
+void TerminalRouter::setDesktop(std::shared_ptr<TerminalDesktop> desktop)
+{
+    std::lock_guard lock(m_lock);
+    m_desktop = std::move(desktop);
+}
+
+std::shared_ptr<TerminalDesktop> TerminalRouter::desktop() const
+{
+    std::lock_guard lock(m_lock);
+    return m_desktop;
+}
+
+std::optional<TerminalRouteStrategy> TerminalRouter::lastStrategy() const
+{
+    std::lock_guard lock(m_lock);
+    return m_lastStrategy;
+}
+
+void TerminalRouter::setLastStrategy(TerminalRouteStrategy strategy)
+{
+    std::lock_guard lock(m_lock);
+    m_lastStrategy = strategy;
+}
+
+void TerminalRouter::sleep(std::chrono::milliseconds duration)
+{
+    if (m_sleep)
+        m_sleep(duration);
+    else
+        std::this_thread::sleep_for(duration);
+}
+
+template <class F> auto TerminalRouter::onMainSync(F fn) -> decltype(fn())
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || isMainThread())
+        return fn();
+    decltype(fn()) result {};
+    QMetaObject::invokeMethod(
+        app, [&] { result = fn(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+// ---- choosing and locating ----
+
+TerminalRouteStrategy TerminalRouter::chooseStrategy(const TerminalTarget& target, bool tmuxAvailable)
+{
+    if (tmuxAvailable && target.tmuxPane && !target.tmuxPane->isEmpty())
+        return TerminalRouteStrategy::tmux;
+    if (target.program == QStringLiteral("Apple_Terminal") && target.tty && !target.tty->isEmpty())
+        return TerminalRouteStrategy::terminalApp;
+    if (target.program == QStringLiteral("iTerm.app") && iTermSessionUUID(target))
+        return TerminalRouteStrategy::iterm;
+    if (bundleForProgram(target.program))
+        return TerminalRouteStrategy::activateApp;
+    return TerminalRouteStrategy::frontmost;
+}
+
+std::optional<QString> TerminalRouter::bundleForProgram(const std::optional<QString>& program)
+{
+    if (!program)
+        return std::nullopt;
+    for (const auto& row : kProgramBundles)
+        if (*program == QLatin1String(row.program))
+            return QString::fromLatin1(row.bundle);
+    return std::nullopt;
+}
+
+std::optional<QString> TerminalRouter::terminalBundleIDForKey(const QString& terminalKey)
+{
+    for (const auto& row : kKeyBundles)
+        if (terminalKey == QLatin1String(row.program))
+            return QString::fromLatin1(row.bundle);
+    return std::nullopt;
+}
+
+std::optional<QString> TerminalRouter::iTermSessionUUID(const TerminalTarget& target)
+{
+    if (!target.sessionID)
+        return std::nullopt;
+    const QStringList pieces = target.sessionID->split(u':', Qt::SkipEmptyParts);
+    if (pieces.isEmpty() || pieces.last().size() < 8)
+        return std::nullopt;
+    return pieces.last();
+}
+
+std::optional<QString> TerminalRouter::normalizeTTY(const std::optional<QString>& tty)
+{
+    if (!tty)
+        return std::nullopt;
+    const QString trimmed = tty->trimmed();
+    if (trimmed.isEmpty() || trimmed == QStringLiteral("?") || trimmed == QStringLiteral("??"))
+        return std::nullopt;
+    if (trimmed.startsWith(QStringLiteral("/dev/")))
+        return trimmed;
+    return QStringLiteral("/dev/") + trimmed;
+}
+
+const QStringList& TerminalRouter::tmuxFallbackDirectories()
+{
+    static const QStringList directories { QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/opt/local/bin") };
+    return directories;
+}
+
+std::optional<QString> TerminalRouter::findExecutableTmux(const std::optional<QString>& pathValue,
+    const QStringList& fallbackDirectories, const std::function<bool(const QString&)>& isExecutableFile)
+{
+    QStringList directories = pathValue ? pathValue->split(u':', Qt::SkipEmptyParts) : QStringList();
+    for (const QString& fallback : fallbackDirectories)
+        if (!directories.contains(fallback))
+            directories << fallback;
+    for (const QString& directory : directories) {
+        const QString candidate
+            = directory.endsWith(u'/') ? directory + QStringLiteral("tmux") : directory + QStringLiteral("/tmux");
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TerminalRouter::tmuxPath()
+{
+    std::lock_guard lock(m_tmuxLock);
+    if (!m_cachedTmux) {
+        const std::optional<QString> path = m_pathFromEnvironment
+            ? (qEnvironmentVariableIsSet("PATH") ? std::optional<QString>(qEnvironmentVariable("PATH")) : std::nullopt)
+            : m_pathValue;
+        m_cachedTmux = findExecutableTmux(path, tmuxFallbackDirectories(), [](const QString& candidate) {
+            const QFileInfo info(candidate);
+            return info.isFile() && info.isExecutable();
+        });
+    }
+    return *m_cachedTmux;
+}
+
+// ---- tmux driver and clicked options ----
+
+std::optional<TmuxScreenDriver> TerminalRouter::makeTmuxDriver(const TerminalTarget& target)
+{
+    const auto tmux = tmuxPath();
+    const auto strategy = chooseStrategy(target, tmux.has_value());
+    setLastStrategy(strategy);
+    if (strategy != TerminalRouteStrategy::tmux || m_dryRun)
+        return std::nullopt;
+    if (!tmux || !target.tmuxPane || !target.tmuxSocket || !target.pid)
+        return std::nullopt;
+    return TmuxScreenDriver(*tmux, *target.tmuxSocket, *target.tmuxPane, *target.pid);
+}
+
+bool TerminalRouter::selectOptionByClick(int index, const QStringList& options, AgentKind agent,
+    const TerminalTarget& target, const AgentReplyTyper::IsCurrent& isCurrent)
+{
+    using namespace AgentTerminalReply;
+    const auto driver = makeTmuxDriver(target);
+    if (!driver)
+        return false;
+    if (index < 0 || index >= options.size())
+        return false;
+    const QString option = options.at(index);
+    const auto outcome
+        = AgentReplyTyper::typeReply(AgentReplyTarget::question(options), agent, option, *driver, isCurrent, m_pacing);
+    if (outcome != AgentReplyOutcome::highlighted(option))
+        return false;
+    if (isCurrent && !isCurrent())
+        return false;
+    if (driver->checkPane())
+        return false;
+    const auto screen = driver->captureScreen();
+    if (!screen || !notInEditorMode(*screen))
+        return false;
+    const bool menuShown
+        = agent == AgentKind::codex ? isCodexQuestionMenu(*screen, options) : isClaudeQuestionMenu(*screen, options);
+    if (!menuShown)
+        return false;
+    const auto line = highlightedLine(*screen, agent);
+    if (!line || line->first != index + 1 || !optionLabelMatches(line->second, option, agent))
+        return false;
+    if (isCurrent && !isCurrent())
+        return false;
+    return driver->submitChoice();
+}
+
+// ---- Apple Events ----
+
+AppleScriptRunner::Outcome TerminalRouter::runAppleScript(const QString& source)
+{
+    if (m_dryRun)
+        return AppleScriptRunner::Outcome::done(QStringLiteral("ok"));
+    return AppleScriptRunners::get()->run(source, 2000ms);
+}
+
+// ---- typing ----
+
+QString TerminalRouter::flatten(const QString& text)
+{
+    return flattenForTyping(text);
+}
+
+TerminalRouteResult TerminalRouter::typeText(const QString& text, bool submit, const TerminalTarget& target)
+{
+    const QString line = flattenForTyping(text);
+    const auto tmux = tmuxPath();
+    const auto strategy = chooseStrategy(target, tmux.has_value());
+    setLastStrategy(strategy);
+    if (strategy != TerminalRouteStrategy::tmux)
+        return focusAndType(
+            target, [this, line, submit](const auto& frontmost) { return typeByKeystrokes(line, submit, frontmost); });
+
+    const QString pane = *target.tmuxPane;
+    if (m_dryRun)
+        return { TerminalRouteStrategy::tmux, true, QStringLiteral("dry-run") };
+    const QString socket = target.tmuxSocket.value_or(QString());
+    if (!line.isEmpty()) {
+        const QStringList arguments { QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("-l"),
+            QStringLiteral("--"), TmuxCommands::escapeTrailingSemicolon(line) };
+        if (!TmuxCommands::runTmux(arguments, *tmux, socket)) {
+            qv::log(
+                QStringLiteral("router: tmux send-keys fallito su ") + pane + QStringLiteral(" — si passa al focus"));
+            return focusAndType(target,
+                [this, line, submit](const auto& frontmost) { return typeByKeystrokes(line, submit, frontmost); });
+        }
+    }
+    if (submit
+        && !TmuxCommands::runTmux(
+            { QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Enter") }, *tmux, socket))
+        return { TerminalRouteStrategy::tmux, false, QStringLiteral("tmux: Invio fallito su ") + pane };
+    return { TerminalRouteStrategy::tmux, true, pane };
+}
+
+TerminalRouteResult TerminalRouter::pressEscape(const TerminalTarget& target)
+{
+    const auto tmux = tmuxPath();
+    const auto strategy = chooseStrategy(target, tmux.has_value());
+    setLastStrategy(strategy);
+    if (strategy != TerminalRouteStrategy::tmux)
+        return focusAndType(target, [this](const auto& frontmost) { return escapeStep(frontmost); });
+    if (m_dryRun)
+        return { TerminalRouteStrategy::tmux, true, QStringLiteral("dry-run") };
+    const QString pane = *target.tmuxPane;
+    if (TmuxCommands::runTmux({ QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Escape") },
+            *tmux, target.tmuxSocket.value_or(QString())))
+        return { TerminalRouteStrategy::tmux, true, pane };
+    return { TerminalRouteStrategy::tmux, false, QStringLiteral("send-keys Escape fallito") };
+}
+
+void TerminalRouter::type(
+    const QString& text, bool submit, const TerminalTarget& target, QObject* context, Completion completion)
+{
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([this, text, submit, target, guard, completion = std::move(completion)] {
+        const auto result = typeText(text, submit, target);
+        if (guard)
+            onMain(guard.data(), [completion, result] { completion(result); });
+    });
+}
+
+void TerminalRouter::sendEscape(const TerminalTarget& target, QObject* context, Completion completion)
+{
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([this, target, guard, completion = std::move(completion)] {
+        const auto result = pressEscape(target);
+        if (guard)
+            onMain(guard.data(), [completion, result] { completion(result); });
+    });
+}
+
+bool TerminalRouter::isTerminalBundle(const std::optional<QString>& bundleID)
+{
+    return AppContext::isTerminal(bundleID);
+}
+
+std::optional<QString> TerminalRouter::frontmostBundleID()
+{
+    return onMainSync([this]() -> std::optional<QString> {
+        const auto front = desktop()->frontmostApplication();
+        return front ? front->bundleID : std::nullopt;
+    });
+}
+
+bool TerminalRouter::activateByBundleID(const QString& bundleID)
+{
+    return onMainSync([this, bundleID] {
+        const auto app = desktop()->runningApplication(bundleID);
+        return app && desktop()->activate(*app, false);
+    });
+}
+
+std::optional<QString> TerminalRouter::waitForFrontmost(
+    const std::optional<QString>& expected, std::chrono::milliseconds limit, std::chrono::milliseconds pause)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::optional<QString> front;
+    while (true) {
+        front = frontmostBundleID();
+        if (!expected || expected->isEmpty())
+            return front;
+        if (front && !front->isEmpty() && sameApplication(*front, *expected))
+            return front;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return front;
+        sleep(pause);
+    }
+}
+
+void TerminalRouter::giveFocusBack(const std::optional<TerminalDesktop::Application>& previous, bool previousIsTerminal)
+{
+    if (m_dryRun || !restoreFocusAfterRouting() || previousIsTerminal || !previous || previous->terminated)
+        return;
+    sleep(150ms);
+    onMainSync([this, previous] { return desktop()->activate(*previous, false); });
+}
+
+TerminalRouteResult TerminalRouter::focusAndType(const TerminalTarget& target, const TypingStep& step)
+{
+    auto strategy = chooseStrategy(target, false);
+    setLastStrategy(strategy);
+    const auto bundle = bundleForProgram(target.program);
+    qv::log(QStringLiteral("router: target tty=") + target.tty.value_or(kNone) + QStringLiteral(" bundle=")
+        + bundle.value_or(kNone) + QStringLiteral(" strategy=") + rawValue(strategy));
+
+    std::optional<TerminalDesktop::Application> previous;
+    if (!m_dryRun)
+        previous = onMainSync([this] { return desktop()->frontmostApplication(); });
+    const bool previousIsTerminal = previous && isTerminalBundle(previous->bundleID);
+    auto refuse = [&](TerminalRouteStrategy used, const QString& detail) {
+        giveFocusBack(previous, previousIsTerminal);
+        return TerminalRouteResult { used, false, detail };
+    };
+
+    bool frontmostMode = false;
+    switch (strategy) {
+    case TerminalRouteStrategy::terminalApp: {
+        if (!target.tty) {
+            qv::log(QStringLiteral("router: nessun tty per la sessione Terminal — non batto"));
+            return refuse(TerminalRouteStrategy::terminalApp, QStringLiteral("tty assente"));
+        }
+        const QString tty = *target.tty;
+        const auto outcome = runAppleScript(TerminalScripts::terminalTabScript(tty));
+        if (outcome.kind == AppleScriptRunner::Outcome::Kind::timeout)
+            return refuse(TerminalRouteStrategy::terminalApp, QStringLiteral("AppleScript timeout"));
+        if (outcome.result == QStringLiteral("ok")) {
+            qv::log(QStringLiteral("router: scheda tty=") + tty + QStringLiteral(" trovata e portata davanti"));
+            break;
+        }
+        qv::log(QStringLiteral("router: scheda tty=") + tty + QStringLiteral(" non selezionata (")
+            + outcome.description() + QStringLiteral(") — verifico la scheda davanti"));
+        if (!m_dryRun && bundle)
+            activateByBundleID(*bundle);
+        const auto front = runAppleScript(TerminalScripts::frontTabScript());
+        const auto frontTTY
+            = front.kind == AppleScriptRunner::Outcome::Kind::timeout ? std::nullopt : normalizeTTY(front.result);
+        if (frontTTY == tty) {
+            qv::log(QStringLiteral("router: scheda davanti tty=") + *frontTTY + QStringLiteral(" combacia — batto"));
+            strategy = TerminalRouteStrategy::activateApp;
+            break;
+        }
+        qv::log(QStringLiteral("router: scheda davanti tty=") + frontTTY.value_or(kNone)
+            + QStringLiteral(" ≠ target tty=") + tty + QStringLiteral(" — non batto"));
+        return refuse(TerminalRouteStrategy::terminalApp, QStringLiteral("scheda tty non combacia"));
+    }
+    case TerminalRouteStrategy::iterm: {
+        const auto id = iTermSessionUUID(target);
+        std::optional<AppleScriptRunner::Outcome> outcome;
+        if (id) {
+            outcome = runAppleScript(TerminalScripts::itermSessionScript(*id));
+            if (outcome->kind == AppleScriptRunner::Outcome::Kind::timeout)
+                return refuse(TerminalRouteStrategy::iterm, QStringLiteral("AppleScript timeout"));
+            if (outcome->result == QStringLiteral("ok")) {
+                qv::log(QStringLiteral("router: sessione iTerm ") + *id + QStringLiteral(" trovata e portata davanti"));
+                break;
+            }
+        }
+        qv::log(QStringLiteral("router: sessione iTerm ") + id.value_or(kNone) + QStringLiteral(" non selezionata (")
+            + (outcome ? outcome->description() : QStringLiteral("nil")) + QStringLiteral(") — non batto"));
+        return refuse(TerminalRouteStrategy::iterm, QStringLiteral("sessione iTerm non trovata"));
+    }
+    case TerminalRouteStrategy::activateApp:
+        if (!bundle)
+            frontmostMode = true;
+        else if (!m_dryRun && !activateByBundleID(*bundle))
+            frontmostMode = true;
+        break;
+    case TerminalRouteStrategy::frontmost:
+    case TerminalRouteStrategy::tmux:
+        frontmostMode = true;
+        break;
+    }
+    if (frontmostMode)
+        strategy = TerminalRouteStrategy::frontmost;
+
+    setLastStrategy(strategy);
+    if (m_dryRun)
+        return { strategy, true, QStringLiteral("dry-run") };
+    std::optional<QString> front;
+    if (frontmostMode) {
+        // Whatever is in front must be verified to be the agent's terminal before a key goes
+        // there: the application found from the agent's process tree is raised when it is not in
+        // front, and typing waits until it is.
+        const auto host = hostApp(target);
+        auto app = onMainSync([this] { return desktop()->frontmostApplication(); });
+        if (host && (!app || app->pid != host->pid) && activateHostApp(host->bundleID, host->pid, false))
+            app = onMainSync([this] { return desktop()->frontmostApplication(); });
+        front = app ? app->bundleID : std::nullopt;
+        if (!app || !host || app->pid != host->pid) {
+            qv::log(QStringLiteral("router: davanti c'è ") + front.value_or(QStringLiteral("nessuno"))
+                + QStringLiteral(", non il terminale dell'agente — non batto niente"));
+            return refuse(strategy, QStringLiteral("terminale non verificato"));
+        }
+    } else {
+        front = waitForFrontmost(bundle, 600ms, 50ms);
+    }
+    const bool landed = frontmostMode || !bundle || bundle->isEmpty()
+        || (front && !front->isEmpty() && sameApplication(*front, *bundle));
+    if (!landed) {
+        qv::log(QStringLiteral("router: focus atteso ") + bundle.value_or(kNone) + QStringLiteral(", trovato ")
+            + front.value_or(QStringLiteral("nessuno")) + QStringLiteral(" — non batto niente"));
+        return refuse(strategy, QStringLiteral("focus non arrivato"));
+    }
+    const auto failure = step(front);
+    giveFocusBack(previous, previousIsTerminal);
+    if (failure)
+        return { strategy, false, *failure };
+    return { strategy, true, std::nullopt };
+}
+
+std::optional<QString> TerminalRouter::typeByKeystrokes(
+    const QString& line, bool submit, const std::optional<QString>& frontmost)
+{
+    auto desk = desktop();
+    if (auto block = desk->injectionBlock(std::nullopt))
+        return QStringLiteral("bloccato: ") + *block;
+    if (!line.isEmpty())
+        if (auto refused = desk->typeText(line, frontmost))
+            return QStringLiteral("iniezione rifiutata: ") + *refused;
+    if (submit) {
+        sleep(120ms);
+        if (auto refused = desk->postKeyStroke(TerminalDesktop::Key::returnKey))
+            return QStringLiteral("iniezione rifiutata: ") + *refused;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TerminalRouter::escapeStep(const std::optional<QString>&)
+{
+    auto desk = desktop();
+    if (auto block = desk->injectionBlock(std::nullopt))
+        return QStringLiteral("bloccato: ") + *block;
+    if (auto refused = desk->postKeyStroke(TerminalDesktop::Key::escape))
+        return QStringLiteral("iniezione rifiutata: ") + *refused;
+    return std::nullopt;
+}
+
+// ---- bringing to the front ----
+
+std::optional<QString> TerminalRouter::bundleIDForPID(qint32 pid)
+{
+    if (pid == qint32(QCoreApplication::applicationPid()))
+        return std::nullopt;
+    const auto app = desktop()->runningApplication(pid);
+    if (!app || !app->regular || app->terminated)
+        return std::nullopt;
+    return app->bundleID;
+}
+
+std::optional<TerminalRouter::HostApp> TerminalRouter::hostApp(const TerminalTarget& target)
+{
+    return onMainSync([this, &target]() -> std::optional<HostApp> {
+        std::optional<qint32> host;
+        if (target.hostPID) {
+            const auto start = target.hostStart ? ProcessTable::processStartTime(*target.hostPID) : std::nullopt;
+            if (!target.hostStart || (start && std::abs(*start - *target.hostStart) < 0.001))
+                host = target.hostPID;
+        }
+        QList<qint32> candidates;
+        if (target.pid)
+            candidates << *target.pid;
+        if (host)
+            candidates << *host;
+        for (const qint32 candidate : candidates) {
+            if (candidate <= 1)
+                continue;
+            std::set<qint32> visited;
+            qint32 current = candidate;
+            for (int step = 1; step <= 16; ++step) {
+                const auto bundle = bundleIDForPID(current);
+                if (bundle && !bundle->isEmpty())
+                    return HostApp { current, *bundle };
+                if (!visited.insert(current).second)
+                    break;
+                const auto parent = ProcessTable::parentPID(current);
+                if (!parent || *parent <= 1 || *parent == current)
+                    break;
+                current = *parent;
+            }
+        }
+        return std::nullopt;
+    });
+}
+
+bool TerminalRouter::activateHostApp(const std::optional<QString>& bundleID, std::optional<qint32> pid, bool reopen)
+{
+    if (m_dryRun)
+        return bundleID.has_value();
+    // Reopening (asking a non-terminal application to show a window again) has no counterpart on
+    // Linux: raising the application's windows is what activation does here.
+    (void)reopen;
+    const bool activated = onMainSync([this, &bundleID, pid] {
+        std::optional<TerminalDesktop::Application> app;
+        if (pid)
+            app = desktop()->runningApplication(*pid);
+        if (!app && bundleID)
+            app = desktop()->runningApplication(*bundleID);
+        if (!app || app->terminated)
+            return false;
+        desktop()->activate(*app, true);
+        return true;
+    });
+    return activated && waitUntilFrontmost(bundleID, pid);
+}
+
+bool TerminalRouter::waitUntilFrontmost(const std::optional<QString>& bundleID, std::optional<qint32> pid)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const auto front = onMainSync([this] { return desktop()->frontmostApplication(); });
+        if (front) {
+            if (pid) {
+                if (front->pid == *pid)
+                    return true;
+            } else if (bundleID && front->bundleID && sameApplication(*front->bundleID, *bundleID)) {
+                return true;
+            }
+        }
+        sleep(50ms);
+    }
+    return false;
+}
+
+TerminalRouteResult TerminalRouter::focusTerminal(const TerminalTarget& target)
+{
+    const auto host = m_dryRun ? std::nullopt : hostApp(target);
+    const auto strategy = chooseStrategy(target, false);
+    const auto bundle = bundleForProgram(target.program);
+
+    if (strategy == TerminalRouteStrategy::terminalApp || strategy == TerminalRouteStrategy::iterm) {
+        setLastStrategy(strategy);
+        if (strategy == TerminalRouteStrategy::terminalApp && target.tty) {
+            const auto outcome = runAppleScript(TerminalScripts::terminalTabScript(*target.tty));
+            if (outcome == AppleScriptRunner::Outcome::done(QStringLiteral("ok"))) {
+                qv::log(QStringLiteral("router: focus scheda Terminal tty=") + *target.tty);
+                return { TerminalRouteStrategy::terminalApp, true, std::nullopt };
+            }
+        } else if (strategy == TerminalRouteStrategy::iterm) {
+            if (const auto id = iTermSessionUUID(target)) {
+                const auto outcome = runAppleScript(TerminalScripts::itermSessionScript(*id));
+                if (outcome == AppleScriptRunner::Outcome::done(QStringLiteral("ok"))) {
+                    qv::log(QStringLiteral("router: focus sessione iTerm ") + *id);
+                    return { TerminalRouteStrategy::iterm, true, std::nullopt };
+                }
+            }
+        }
+        if (!bundle)
+            return { TerminalRouteStrategy::frontmost, false, QStringLiteral("attivazione fallita") };
+        if (m_dryRun)
+            return { TerminalRouteStrategy::activateApp, true, std::nullopt };
+        if (activateByBundleID(*bundle))
+            return { TerminalRouteStrategy::activateApp, true, std::nullopt };
+        return { TerminalRouteStrategy::frontmost, false, QStringLiteral("attivazione fallita") };
+    }
+
+    if (host) {
+        setLastStrategy(TerminalRouteStrategy::activateApp);
+        const bool ok = activateHostApp(host->bundleID, host->pid, true);
+        qv::log(QStringLiteral("router: focus app ospite ") + host->bundleID + QStringLiteral(" pid=")
+            + QString::number(host->pid) + QStringLiteral(" → ")
+            + (ok ? QStringLiteral("ok") : QStringLiteral("fallito")));
+        if (ok)
+            return { TerminalRouteStrategy::activateApp, true, std::nullopt };
+        return { TerminalRouteStrategy::activateApp, false, QStringLiteral("app ospite non attivata") };
+    }
+
+    setLastStrategy(bundle ? TerminalRouteStrategy::activateApp : TerminalRouteStrategy::frontmost);
+    if (!bundle)
+        return { TerminalRouteStrategy::frontmost, false, QStringLiteral("nessun bundle") };
+    if (m_dryRun)
+        return { TerminalRouteStrategy::activateApp, true, std::nullopt };
+    if (activateByBundleID(*bundle))
+        return { TerminalRouteStrategy::activateApp, true, std::nullopt };
+    return { TerminalRouteStrategy::frontmost, false, QStringLiteral("nessun bundle") };
+}

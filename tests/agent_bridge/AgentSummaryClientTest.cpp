@@ -1,0 +1,167 @@
+#include "BridgeTestSupport.h"
+
+#include "agent/bridge/AgentSummaryClient.h"
+#include "support/AgentSummaryStandIn.h"
+#include "support/ManualClock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+class AgentSummaryClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(standIn.start());
+        client.apiBaseURL = standIn.baseUrl();
+        client.tokenProvider = [] { return std::optional<QString>(QStringLiteral("tok")); };
+        client.languageProvider = [] { return QStringLiteral("en"); };
+        client.clock = &clock;
+    }
+    AgentSummaryRequest done(const QString& text) { return { AgentSummaryKind::done, text, {}, {}, {} }; }
+    AgentSummaryStandIn standIn;
+    AgentSummaryClient client;
+    ManualClock clock;
+};
+} // namespace
+
+TEST_F(AgentSummaryClientTest, OverlappingRequestsShareOneCallAndBothGetTheBetterText)
+{
+    standIn.enqueue({ 200, R"({"summary":"**Parser** updated, tests green"})", true });
+    QStringList first, second;
+    const auto task1 = client.fetchAgentSummary(
+        done(QStringLiteral("I updated the parser. All tests pass.")), [&](const QString& t) { first.append(t); });
+    const auto task2 = client.fetchAgentSummary(
+        done(QStringLiteral("I updated the parser. All tests pass.")), [&](const QString& t) { second.append(t); });
+    EXPECT_EQ(task1, task2);
+    EXPECT_EQ(first, QStringList { QStringLiteral("I updated the parser. All tests pass.") });
+    EXPECT_EQ(second, first);
+    standIn.release();
+    ASSERT_TRUE(pumpUntil([&] { return first.size() == 2 && second.size() == 2; }));
+    EXPECT_EQ(first.last(), QStringLiteral("Parser updated, tests green."));
+    EXPECT_EQ(second.last(), first.last());
+    EXPECT_EQ(standIn.requests(), 1);
+
+    const auto sent = standIn.received().first();
+    EXPECT_EQ(sent.headers.value("authorization"), QByteArray("Bearer tok"));
+    EXPECT_EQ(sent.headers.value("content-type"), QByteArray("application/json"));
+    const QJsonObject body = QJsonDocument::fromJson(sent.body).object();
+    EXPECT_EQ(body.value("kind").toString(), QStringLiteral("done"));
+    EXPECT_EQ(body.value("lang").toString(), QStringLiteral("en"));
+    EXPECT_FALSE(body.contains("tool"));
+
+    // Now cached: answered at once, nothing sent.
+    QStringList again;
+    EXPECT_FALSE(client.fetchAgentSummary(
+        done(QStringLiteral("I updated the parser. All tests pass.")), [&](const QString& t) { again.append(t); }));
+    EXPECT_EQ(again, QStringList { first.last() });
+}
+
+TEST_F(AgentSummaryClientTest, StatusesDecideCachingAndCooldowns)
+{
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        bool cachedAfter;
+        int cooldownSeconds;
+    } rows[] = {
+        { "same as local", 200, R"({"summary":"Local text."})", true, 0 },
+        { "fallback", 200, R"({"summary":"Other","fallback":true})", true, 0 },
+        { "bad request", 400, R"({"error":"bad"})", true, 0 },
+        { "too large", 413, "", true, 0 },
+        { "server error", 500, "", false, 0 },
+        { "no summary", 200, R"({"x":1})", false, 0 },
+        { "unauthorised", 401, "", false, 300 },
+        { "daily cap", 429, R"({"error":"daily_cap"})", false, 3600 },
+        { "rate limited", 429, R"({"error":"slow_down"})", false, 60 },
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AgentSummaryClient fresh;
+        fresh.apiBaseURL = standIn.baseUrl();
+        fresh.tokenProvider = client.tokenProvider;
+        fresh.languageProvider = client.languageProvider;
+        fresh.clock = &clock;
+        const AgentSummaryRequest request = done(QStringLiteral("Local text. %1").arg(n++).left(11));
+        standIn.enqueue({ row.status, row.body, false });
+        QStringList calls;
+        const int before = standIn.requests();
+        ASSERT_TRUE(fresh.fetchAgentSummary(request, [&](const QString& t) { calls.append(t); }));
+        ASSERT_TRUE(pumpUntil([&] { return fresh.inFlightCount() == 0; }));
+        EXPECT_EQ(standIn.requests(), before + 1);
+        EXPECT_EQ(calls.size(), 1) << "no better text, no second call";
+        EXPECT_EQ(fresh.cached(fresh.makeKey(request)).has_value(), row.cachedAfter);
+        if (row.cooldownSeconds) {
+            ASSERT_TRUE(fresh.cooldownUntil());
+            EXPECT_EQ(clock.now().secsTo(*fresh.cooldownUntil()), row.cooldownSeconds);
+            const int sent = fresh.networkRequests();
+            EXPECT_FALSE(fresh.fetchAgentSummary(done(QStringLiteral("another")), [](const QString&) {}));
+            EXPECT_EQ(fresh.networkRequests(), sent);
+        }
+    }
+    clock.advance(std::chrono::seconds(1));
+}
+
+TEST_F(AgentSummaryClientTest, PermissionsNeverLeaveTheMachineAndKeysNormalise)
+{
+    QStringList calls;
+    EXPECT_FALSE(client.fetchAgentSummary(
+        { AgentSummaryKind::permission, QStringLiteral("rm -rf build"), QStringLiteral("Bash"), {}, {} },
+        [&](const QString& t) { calls.append(t); }));
+    EXPECT_EQ(calls, QStringList { QStringLiteral("Wants to use Bash: rm -rf build.") });
+    EXPECT_EQ(client.networkRequests(), 0);
+
+    EXPECT_EQ(AgentSummaryClient::normalizedSummaryLanguage(QStringLiteral(" en-US ")), QStringLiteral("en"));
+    EXPECT_EQ(AgentSummaryClient::normalizedSummaryLanguage(QStringLiteral("pt_BR")), QStringLiteral("pt"));
+    EXPECT_EQ(AgentSummaryClient::normalizedSummaryLanguage(QStringLiteral("zh-Hant")), QStringLiteral("zh"));
+    EXPECT_EQ(AgentSummaryClient::normalizedSummaryLanguage(QString()), QStringLiteral("it"));
+    EXPECT_EQ(AgentSummaryClient::normalizedSummaryLanguage(QStringLiteral("x")), QStringLiteral("it"));
+    AgentSummaryRequest a = done(QStringLiteral("t"));
+    a.lang = QStringLiteral("en-US");
+    AgentSummaryRequest b = done(QStringLiteral("t"));
+    b.lang = QStringLiteral("en");
+    EXPECT_EQ(client.makeKey(a), client.makeKey(b));
+    EXPECT_EQ(client.makeKey(a).digest.size(), 32);
+
+    AgentSummaryRequest seven { AgentSummaryKind::question, QStringLiteral("Which?"), {},
+        QStringList { "1", "2", "3", "4", "5", "6", "7" }, {} };
+    AgentSummaryRequest other = seven;
+    (*other.options)[6] = QStringLiteral("other");
+    EXPECT_NE(client.makeKey(seven), client.makeKey(other));
+    const QJsonObject body
+        = QJsonDocument::fromJson(AgentSummaryClient::requestBody(seven, QStringLiteral("en"))).object();
+    EXPECT_EQ(body.value("options").toArray().size(), 6);
+
+    // Without a token nothing is sent.
+    client.tokenProvider = [] { return std::optional<QString>(QString()); };
+    EXPECT_FALSE(client.fetchAgentSummary(done(QStringLiteral("x")), [](const QString&) {}));
+    EXPECT_EQ(standIn.requests(), 0);
+}
+
+TEST_F(AgentSummaryClientTest, ATimeOutCachesNothingAndTheCacheDropsItsOldestKey)
+{
+    client.timeout = 0.2;
+    standIn.enqueue({ 200, R"({"summary":"late"})", true });
+    ASSERT_TRUE(client.fetchAgentSummary(done(QStringLiteral("Slow one.")), [](const QString&) {}));
+    ASSERT_TRUE(pumpUntil([&] { return client.inFlightCount() == 0; }));
+    standIn.release();
+    EXPECT_FALSE(client.cached(client.makeKey(done(QStringLiteral("Slow one.")))));
+    client.timeout = 6;
+
+    for (int i = 0; i < 129; ++i) {
+        standIn.enqueue({ 400, "{}", false });
+        ASSERT_TRUE(client.fetchAgentSummary(done(QStringLiteral("Message %1.").arg(i)), [](const QString&) {}));
+        ASSERT_TRUE(pumpUntil([&] { return client.inFlightCount() == 0; }));
+        if (i == 0) {
+            EXPECT_TRUE(client.cached(client.makeKey(done(QStringLiteral("Message 0.")))));
+        }
+    }
+    EXPECT_FALSE(client.cached(client.makeKey(done(QStringLiteral("Message 0.")))));
+    EXPECT_TRUE(client.cached(client.makeKey(done(QStringLiteral("Message 1.")))));
+    EXPECT_TRUE(client.cached(client.makeKey(done(QStringLiteral("Message 128.")))));
+}

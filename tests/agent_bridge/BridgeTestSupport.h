@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+// Pumps the main thread's events until done() holds or the limit passes (the bridge's connection
+// threads need the main thread for the session store).
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A real Unix-domain stream client: connects, sends the bytes, optionally closes its writing side,
+// and reads until the server closes. Empty result with connected=false when it could not connect.
+struct SocketExchange {
+    bool connected = false;
+    QByteArray reply;
+};
+SocketExchange exchangeOnSocket(const QString& path, const QByteArray& request, bool closeWriting = false,
+    std::chrono::milliseconds hangUpAfter = std::chrono::milliseconds(0));
+
+// Runs an exchange on a thread of its own while the main thread pumps events.
+inline SocketExchange exchangePumping(const QString& path, const QByteArray& request, bool closeWriting = false)
+{
+    auto future = std::async(std::launch::async, [=] { return exchangeOnSocket(path, request, closeWriting); });
+    pumpUntil([&] { return future.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(60));
+    return future.get();
+}
+
+inline const QByteArray nullReply = QByteArrayLiteral("{\"ok\":true,\"stdout\":null}\n");
+QString shortSocketPath(const QString& name);
+
+#include <ostream>
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}

@@ -1,0 +1,214 @@
+// The shipped hook script, run by dash and bash with real payloads, talking to a real bridge.
+#include "BridgeTestSupport.h"
+
+#include "agent/bridge/AgentBridgeServer.h"
+#include "agent/bridge/AgentHooksInstaller.h"
+#include "agent/bridge/AgentSessionStore.h"
+#include "agent/bridge/ProcessProbe.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+struct ScriptRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class HookScriptTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(GetParam()))) << GetParam() << " is needed to run the hook script";
+        hooks = QDir(testHome()).filePath(QStringLiteral("hooks%1").arg(counter));
+        script = QDir(hooks).filePath(QStringLiteral("qv-hook.sh"));
+        ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
+        path = shortSocketPath(QStringLiteral("h%1.sock").arg(counter++));
+        server.store = &store;
+        server.onEvent = [this](const AgentEvent& event) {
+            std::lock_guard lock(mutex);
+            events.append(event);
+        };
+    }
+    void startBridge() { ASSERT_FALSE(server.startBridge(path)); }
+
+    QProcess* launch(
+        const QByteArray& payload, const QStringList& arguments = {}, const QList<QPair<QString, QString>>& env = {})
+    {
+        auto* process = new QProcess();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUENVALE_AGENT_SOCK"), path);
+        for (const auto& [name, value] : env)
+            environment.insert(name, value);
+        process->setProcessEnvironment(environment);
+        process->start(QString::fromLatin1(GetParam()), QStringList { script } + arguments);
+        process->waitForStarted();
+        process->write(payload);
+        process->closeWriteChannel();
+        return process;
+    }
+    ScriptRun finish(QProcess* process)
+    {
+        EXPECT_TRUE(pumpUntil([&] { return process->state() == QProcess::NotRunning || process->waitForFinished(5); }));
+        ScriptRun run { process->exitCode(), process->readAllStandardOutput(), process->readAllStandardError() };
+        delete process;
+        return run;
+    }
+    ScriptRun run(
+        const QByteArray& payload, const QStringList& arguments = {}, const QList<QPair<QString, QString>>& env = {})
+    {
+        return finish(launch(payload, arguments, env));
+    }
+    QList<AgentEvent> seen()
+    {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+
+    static inline int counter = 0;
+    QString hooks, script, path;
+    AgentSessionStore store;
+    AgentBridgeServer server;
+    std::mutex mutex;
+    QList<AgentEvent> events;
+};
+
+const QByteArray permissionPayload = R"({
+  "hook_event_name": "PermissionRequest",
+  "session_id": "sess-1",
+  "cwd": "/work/p",
+  "tool_name": "Bash",
+  "tool_input": {"command": "rm -rf build"}
+})";
+} // namespace
+
+TEST_P(HookScriptTest, PermissionAnswersArePrintedForTheAgent)
+{
+    startBridge();
+    const struct {
+        const char* name;
+        AgentAnswer answer;
+        QByteArray printed;
+    } rows[] = {
+        { "allow", AgentAnswer::permission(true),
+            "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"allow\"}}}"
+            "\n" },
+        { "deny", AgentAnswer::permission(false, QStringLiteral("usa \"make clean\"")),
+            "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"deny\","
+            "\"message\":\"usa \\\"make clean\\\"\"}}}\n" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcess* process = launch(permissionPayload);
+        ASSERT_TRUE(pumpUntil([&] { return !store.waiterIDs().isEmpty(); }));
+        const auto session = store.session(QStringLiteral("sess-1"));
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->state.summary, QStringLiteral("rm -rf build"));
+        EXPECT_TRUE(store.answer(store.waiterIDs().first(), row.answer));
+        const ScriptRun result = finish(process);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, row.printed);
+    }
+}
+
+TEST_P(HookScriptTest, TheScriptFindsTheAgentProcessThroughProc)
+{
+    startBridge();
+    const ScriptRun result = run(R"({"hook_event_name":"Stop","session_id":"s","last_assistant_message":"Fatto."})");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out.isEmpty());
+    const auto events = seen();
+    ASSERT_EQ(events.size(), 1);
+    // The script's parent is this test process: it is the "agent" here.
+    EXPECT_EQ(events.first().common.terminal.pid, ::getpid());
+    const auto start = ProcessProbe::startTicks(::getpid());
+    ASSERT_TRUE(start);
+    EXPECT_EQ(events.first().common.processStart, QString::number(*start));
+    EXPECT_TRUE(ProcessProbe::isAlive(::getpid(), events.first().common.processStart));
+    EXPECT_FALSE(ProcessProbe::isAlive(::getpid(), QString::number(*start + 1)));
+}
+
+TEST_P(HookScriptTest, QuestionsAndNotifyCallsPrintNothing)
+{
+    startBridge();
+    const ScriptRun question = run(R"({"hook_event_name":"PreToolUse","session_id":"q","tool_name":"AskUserQuestion",
+        "tool_input":{"questions":[{"question":"Procedo?","header":"Deploy","options":["Sì","No"]}]}})");
+    EXPECT_EQ(question.exitCode, 0);
+    EXPECT_TRUE(question.out.isEmpty());
+    EXPECT_EQ(store.session(QStringLiteral("q"))->state.kind, AgentSessionStore::State::Kind::waitingQuestion);
+
+    const ScriptRun notify = run(QByteArray(),
+        { QStringLiteral("codex-notify"),
+            QStringLiteral(R"({"type":"agent-turn-complete","thread-id":"t",)"
+                           R"("last-assistant-message":"Turno finito."})") });
+    EXPECT_EQ(notify.exitCode, 0);
+    EXPECT_TRUE(notify.out.isEmpty());
+    const auto events = seen();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events.last().kind, AgentEvent::Kind::turnComplete);
+    EXPECT_EQ(events.last().common.agent, AgentKind::codex);
+    EXPECT_EQ(events.last().lastMessage, QStringLiteral("Turno finito."));
+}
+
+TEST_P(HookScriptTest, EnvironmentValuesWithQuotesBackslashesAndNewlinesArriveIntact)
+{
+    startBridge();
+    const QString awkward = QStringLiteral("a \"quoted\" \\ value\nsecond line 'x' \u00e8");
+    const ScriptRun result = run(R"({"hook_event_name":"Stop","session_id":"env"})", {},
+        { { QStringLiteral("TERM_PROGRAM"), awkward }, { QStringLiteral("TMUX_PANE"), QStringLiteral("%7") },
+            { QStringLiteral("TMUX"), QStringLiteral("/tmp/tmux-1/default,3120,0") } });
+    EXPECT_EQ(result.exitCode, 0);
+    const auto events = seen();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().common.terminal.program, awkward);
+    EXPECT_EQ(events.first().common.terminal.tmux, QStringLiteral("%7"));
+    EXPECT_EQ(events.first().common.terminal.tmuxSocket, QStringLiteral("/tmp/tmux-1/default"));
+}
+
+TEST_P(HookScriptTest, WithoutABridgeOrWithABadPeerTheScriptPrintsNothingAndExitsZero)
+{
+    // No socket at all.
+    ScriptRun result = run(permissionPayload);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out.isEmpty());
+    EXPECT_TRUE(result.err.isEmpty());
+
+    // A peer that answers garbage, or hangs up without a word.
+    for (const QByteArray& answer :
+        { QByteArray("garbage without a line end"), QByteArray("{\"ok\":true,\"stdout\":\"x\"}\n"), QByteArray() }) {
+        SCOPED_TRACE(answer.constData());
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        QFile::remove(path);
+        std::strcpy(address.sun_path, path.toLocal8Bit().constData());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        std::thread peer([listener, answer] {
+            const int client = ::accept(listener, nullptr, nullptr);
+            char buffer[4096];
+            ::read(client, buffer, sizeof buffer);
+            if (!answer.isEmpty())
+                ::write(client, answer.constData(), answer.size());
+            ::close(client);
+        });
+        result = run(permissionPayload);
+        peer.join();
+        ::close(listener);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, HookScriptTest, ::testing::Values("dash", "bash"));

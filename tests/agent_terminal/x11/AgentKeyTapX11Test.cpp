@@ -1,0 +1,103 @@
+#include "agent/terminal/AgentKeyTap.h"
+#include "platform/ChildProcess.h"
+#include "platform/KeyTap.h"
+#include "platform/linux/X11KeyTap.h"
+#include "support/TestEnvironment.h"
+#include "XDesktop.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+TEST(AgentKeyTapX11Test, OffersFourKeysWithoutCommandModifiers)
+{
+    struct Row {
+        const char* name;
+        quint64 code;
+        quint64 flags;
+        bool synthetic;
+        bool offered;
+    };
+    const Row rows[] = {
+        { "return", 36, 0, false, true },
+        { "shift return", 36, 0x20000, false, true },
+        { "command return", 36, 0x100000, false, false },
+        { "option down", 125, 0x80000, false, false },
+        { "control up", 126, 0x40000, false, false },
+        { "keypad enter", 76, 0, false, true },
+        { "escape", 53, 0, false, false },
+        { "letter", 0, 0, false, false },
+        { "own typed return", 36, 0, true, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(AgentKeyTap::isOffered(row.code, row.flags, row.synthetic), row.offered);
+    }
+    AgentKeyTap tap;
+    EXPECT_FALSE(tap.handleKey(36, 0)); // no handler declines
+    tap.onKey = [](quint64) { return true; };
+    tap.isOwnTyping = [] { return true; };
+    EXPECT_FALSE(tap.handleKey(36, 0));
+}
+
+TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
+{
+    for (const char* program : { "Xvfb", "openbox", "xterm", "xdotool" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for this test";
+    XDesktop desktop;
+    const QString output = testHome() + QStringLiteral("/typed.bin");
+    ASSERT_FALSE(desktop.startTerminal(output).isEmpty()) << "the xterm did not start";
+
+    ScopedFacility<KeyTap> x11(makeX11KeyTap());
+    AgentKeyTap tap;
+    QList<quint64> offered;
+    tap.onKey = [&](quint64 code) {
+        offered << code;
+        return code == 36 || code == 126; // the card uses Return and Up
+    };
+    tap.start();
+    tap.start();
+    ASSERT_TRUE(tap.isInstalled());
+
+    // Keys go through xdotool while this thread keeps the event loop turning for the handler.
+    QProcess keys;
+    keys.setProgram(QStringLiteral("env"));
+    keys.setArguments({ QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"), QStringLiteral("xdotool"),
+        QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("a"),
+        QStringLiteral("Return"), QStringLiteral("b"), QStringLiteral("Up"), QStringLiteral("c"),
+        QStringLiteral("KP_Enter"), QStringLiteral("ctrl+Return"), QStringLiteral("Down"),
+        QStringLiteral("shift+Return"), QStringLiteral("Escape"), QStringLiteral("d") });
+    keys.start();
+    for (int i = 0; i < 2000 && keys.state() != QProcess::NotRunning; ++i) {
+        QCoreApplication::processEvents();
+        keys.waitForFinished(5);
+    }
+    ASSERT_EQ(keys.exitCode(), 0);
+    auto typed = [&] {
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (int i = 0; i < 200 && !typed().endsWith('d'); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(10ms);
+    }
+    tap.stop();
+    EXPECT_FALSE(tap.isInstalled());
+
+    // Return, Up and shift+Return were used and swallowed; keypad Enter and Down were declined and
+    // reached the terminal; ctrl+Return was never offered.
+    EXPECT_EQ(offered, (QList<quint64> { 36, 126, 76, 125, 36 }));
+    const QByteArray bytes = typed();
+    EXPECT_TRUE(bytes.startsWith("abc")) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains("\033[A") || bytes.contains("\033OA")) << "Up leaked";
+    EXPECT_TRUE(bytes.contains("\033[B") || bytes.contains("\033OB")) << "Down was not replayed";
+    EXPECT_EQ(bytes.count('\r'), 2) << "keypad Enter and ctrl+Return reach the terminal";
+    EXPECT_TRUE(bytes.endsWith("\033d"));
+}
