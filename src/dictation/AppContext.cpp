@@ -62,7 +62,7 @@ QString AppContext::rawValue() const
 
 std::optional<AppContext> AppContext::fromRawValue(const QString& raw)
 {
-    for (const Value v : {standard, message, code, terminal})
+    for (const Value v : { standard, message, code, terminal })
         if (AppContext(v).rawValue() == raw)
             return AppContext(v);
     return std::nullopt;
@@ -71,10 +71,14 @@ std::optional<AppContext> AppContext::fromRawValue(const QString& raw)
 const QSet<QString>& AppContext::terminalBundleIDs()
 {
     static const QSet<QString> kSet = idSet({
-        QStringLiteral("com.apple.terminal"), QStringLiteral("com.googlecode.iterm2"),
-        QStringLiteral("dev.warp.warp-stable"), QStringLiteral("net.kovidgoyal.kitty"),
-        QStringLiteral("com.github.wez.wezterm"), QStringLiteral("com.mitchellh.ghostty"),
-        QStringLiteral("co.zeit.hyper"), QStringLiteral("org.alacritty"),
+        QStringLiteral("com.apple.terminal"),
+        QStringLiteral("com.googlecode.iterm2"),
+        QStringLiteral("dev.warp.warp-stable"),
+        QStringLiteral("net.kovidgoyal.kitty"),
+        QStringLiteral("com.github.wez.wezterm"),
+        QStringLiteral("com.mitchellh.ghostty"),
+        QStringLiteral("co.zeit.hyper"),
+        QStringLiteral("org.alacritty"),
     });
     return kSet;
 }
@@ -82,9 +86,13 @@ const QSet<QString>& AppContext::terminalBundleIDs()
 const QSet<QString>& AppContext::codeEditorBundleIDs()
 {
     static const QSet<QString> kSet = idSet({
-        QStringLiteral("com.microsoft.vscode"), QStringLiteral("com.apple.dt.xcode"), QStringLiteral("dev.zed.zed"),
-        QStringLiteral("com.todesktop.230313mzl4w4u92"), QStringLiteral("com.sublimetext.4"),
-        QStringLiteral("com.sublimetext.3"), QStringLiteral("com.vscodium"),
+        QStringLiteral("com.microsoft.vscode"),
+        QStringLiteral("com.apple.dt.xcode"),
+        QStringLiteral("dev.zed.zed"),
+        QStringLiteral("com.todesktop.230313mzl4w4u92"),
+        QStringLiteral("com.sublimetext.4"),
+        QStringLiteral("com.sublimetext.3"),
+        QStringLiteral("com.vscodium"),
     });
     return kSet;
 }
@@ -92,12 +100,19 @@ const QSet<QString>& AppContext::codeEditorBundleIDs()
 const QSet<QString>& AppContext::messageBundleIDs()
 {
     static const QSet<QString> kSet = idSet({
-        QStringLiteral("com.apple.mail"), QStringLiteral("com.microsoft.outlook"),
-        QStringLiteral("com.readdle.smartemail-mac"), QStringLiteral("com.tinyspeck.slackmacgap"),
-        QStringLiteral("ru.keepcoder.telegram"), QStringLiteral("com.tdesktop.telegram"),
-        QStringLiteral("net.whatsapp.whatsapp"), QStringLiteral("com.hnc.discord"), QStringLiteral("com.apple.mobilesms"),
-        QStringLiteral("org.whispersystems.signal-desktop"), QStringLiteral("com.microsoft.teams2"),
-        QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("com.openai.chat"),
+        QStringLiteral("com.apple.mail"),
+        QStringLiteral("com.microsoft.outlook"),
+        QStringLiteral("com.readdle.smartemail-mac"),
+        QStringLiteral("com.tinyspeck.slackmacgap"),
+        QStringLiteral("ru.keepcoder.telegram"),
+        QStringLiteral("com.tdesktop.telegram"),
+        QStringLiteral("net.whatsapp.whatsapp"),
+        QStringLiteral("com.hnc.discord"),
+        QStringLiteral("com.apple.mobilesms"),
+        QStringLiteral("org.whispersystems.signal-desktop"),
+        QStringLiteral("com.microsoft.teams2"),
+        QStringLiteral("com.anthropic.claudefordesktop"),
+        QStringLiteral("com.openai.chat"),
     });
     return kSet;
 }
@@ -105,9 +120,12 @@ const QSet<QString>& AppContext::messageBundleIDs()
 const QSet<QString>& AppContext::mailBundleIDs()
 {
     static const QSet<QString> kSet = idSet({
-        QStringLiteral("com.apple.mail"), QStringLiteral("com.microsoft.outlook"),
-        QStringLiteral("com.readdle.smartemail-mac"), QStringLiteral("it.bloop.airmail2"),
-        QStringLiteral("com.airmailapp.airmail"), QStringLiteral("com.sparkmailapp.spark"),
+        QStringLiteral("com.apple.mail"),
+        QStringLiteral("com.microsoft.outlook"),
+        QStringLiteral("com.readdle.smartemail-mac"),
+        QStringLiteral("it.bloop.airmail2"),
+        QStringLiteral("com.airmailapp.airmail"),
+        QStringLiteral("com.sparkmailapp.spark"),
         QStringLiteral("com.google.chrome.app.mail"),
     });
     return kSet;
@@ -118,9 +136,9 @@ AppContext AppContext::forBundleID(const std::optional<QString>& id)
     const auto lower = lowered(id);
     if (!lower)
         return standard;
-    const QVariantMap overrides = DictationSettings::contextOverrides();
+    const auto overrides = DictationSettings::contextOverrides();
     if (const auto it = overrides.constFind(*lower); it != overrides.cend())
-        if (const auto context = fromRawValue(it.value().toString()))
+        if (const auto context = fromRawValue(it.value()))
             return *context;
     return defaultForBundleID(lower);
 }
@@ -193,8 +211,8 @@ QString rawValue(DictationDomain domain)
 
 std::optional<DictationDomain> dictationDomainFromRawValue(const QString& raw)
 {
-    for (const auto d : {DictationDomain::general, DictationDomain::dev, DictationDomain::medical,
-                         DictationDomain::legal, DictationDomain::science})
+    for (const auto d : { DictationDomain::general, DictationDomain::dev, DictationDomain::medical,
+             DictationDomain::legal, DictationDomain::science })
         if (rawValue(d) == raw)
             return d;
     return std::nullopt;
@@ -205,9 +223,9 @@ DictationDomain dictationDomain(const std::optional<QString>& id)
     const auto lower = lowered(id);
     if (!lower)
         return DictationDomain::general;
-    const QVariantMap overrides = DictationSettings::domainOverrides();
+    const auto overrides = DictationSettings::domainOverrides();
     if (const auto it = overrides.constFind(*lower); it != overrides.cend())
-        if (const auto domain = dictationDomainFromRawValue(it.value().toString()))
+        if (const auto domain = dictationDomainFromRawValue(it.value()))
             return *domain;
     return defaultDictationDomain(lower);
 }
@@ -235,9 +253,10 @@ QString adjustCaseToCaret(const QString& text, const std::optional<QString>& bef
     const QChar prev = before->at(p);
 
     qsizetype start = 0;
-    while (start < text.size() && !QChar::isLetter(text.at(start).isHighSurrogate() && start + 1 < text.size()
-                                                       ? QChar::surrogateToUcs4(text.at(start), text.at(start + 1))
-                                                       : text.at(start).unicode()))
+    while (start < text.size()
+        && !QChar::isLetter(text.at(start).isHighSurrogate() && start + 1 < text.size()
+                ? QChar::surrogateToUcs4(text.at(start), text.at(start + 1))
+                : text.at(start).unicode()))
         start += charAt(text, start).size();
     if (start >= text.size())
         return text;

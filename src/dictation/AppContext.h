@@ -45,7 +45,7 @@ private:
 
 // The characters that end a sentence: . ? ! and the horizontal ellipsis.
 [[nodiscard]] bool isSentenceEndCharacter(QChar ch);
-[[nodiscard]] QString adjustCaseToCaret(const QString& text, const std::optional<QString>& before,
-                                        const QStringList& terms);
+[[nodiscard]] QString adjustCaseToCaret(
+    const QString& text, const std::optional<QString>& before, const QStringList& terms);
 // The text before the caret of the focused field; none when unknown or a password field.
 [[nodiscard]] std::optional<QString> focusedTextBeforeCaret();

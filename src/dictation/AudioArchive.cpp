@@ -105,5 +105,5 @@ std::optional<AudioArchive::Error> AudioArchive::decodeToWAV(const QString& sour
     const auto result = m_tools->decodeToWav16kMono(sourcePath, destinationPath);
     if (result.ok)
         return std::nullopt;
-    return Error {3, QStringLiteral("conversione audio fallita: ") + result.message};
+    return Error { 3, QStringLiteral("conversione audio fallita: ") + result.message };
 }

@@ -30,8 +30,8 @@ struct AudioRecorder::Shared {
     QList<float> rmsValues;
     std::function<void()> onMaxDuration; // read on the audio thread only through the main-thread hop
 
-    void handleBuffer(const std::shared_ptr<Shared>& self, const float* samples, qsizetype frames,
-                      const AudioFormat& format)
+    void handleBuffer(
+        const std::shared_ptr<Shared>& self, const float* samples, qsizetype frames, const AudioFormat& format)
     {
         {
             std::lock_guard lock(fileLock);
@@ -139,11 +139,12 @@ std::optional<AudioRecorder::Error> AudioRecorder::startRecording()
     }
     const QString folder = temporaryClipsDirectory();
     if (folder.isEmpty())
-        return Error {1, QStringLiteral("Microfono non disponibile")};
+        return Error { 1, QStringLiteral("Microfono non disponibile") };
     const QString url = folder + QStringLiteral("/quenvale-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
         + QStringLiteral(".caf");
 
     std::unique_ptr<AudioStream> stream = takeWarmEngine();
+    const bool usedWarm = stream != nullptr;
     if (stream) {
         diag("motore caldo", t0.nsecsElapsed());
     } else {
@@ -152,18 +153,18 @@ std::optional<AudioRecorder::Error> AudioRecorder::startRecording()
         diag("inputNode", t0.nsecsElapsed());
         if (!stream) {
             qv::log(QStringLiteral("audio: microfono non disponibile (%1)").arg(error));
-            return Error {1, QStringLiteral("Microfono non disponibile")};
+            return Error { 1, QStringLiteral("Microfono non disponibile") };
         }
         diag("outputFormat", t0.nsecsElapsed());
     }
     const AudioFormat format = stream->format();
     if (!format.isUsable())
-        return Error {1, QStringLiteral("Microfono non disponibile")};
+        return Error { 1, QStringLiteral("Microfono non disponibile") };
 
     QString error;
     auto writer = m_tools->createClipWriter(url, format, &error);
     if (!writer)
-        return Error {1, error};
+        return Error { 1, error };
     {
         std::lock_guard lock(m_shared->fileLock);
         m_shared->file = std::move(writer);
@@ -171,17 +172,24 @@ std::optional<AudioRecorder::Error> AudioRecorder::startRecording()
     m_shared->onMaxDuration = onMaxDuration;
     std::weak_ptr<Shared> weak = m_shared;
     diag("tap installato", t0.nsecsElapsed());
-    const bool started = stream->start(
-        [weak](const float* samples, qsizetype frames, const AudioFormat& f) {
-            if (const auto shared = weak.lock())
-                shared->handleBuffer(shared, samples, frames, f);
-        },
-        &error);
+    const auto handler = [weak](const float* samples, qsizetype frames, const AudioFormat& f) {
+        if (const auto shared = weak.lock())
+            shared->handleBuffer(shared, samples, frames, f);
+    };
+    bool started = stream->start(handler, &error);
+    if (!started && usedWarm) {
+        // The kept stream went stale (its device left meanwhile): one fresh try on the current default.
+        auto fresh = m_capture->openStream(QString(), &error);
+        if (fresh && fresh->format() == format) {
+            stream = std::move(fresh);
+            started = stream->start(handler, &error);
+        }
+    }
     if (!started) {
         std::lock_guard lock(m_shared->fileLock);
         m_shared->file.reset();
         QFile::remove(url);
-        return Error {1, error};
+        return Error { 1, error };
     }
     diag("engine.start", t0.nsecsElapsed());
     m_stream = std::move(stream);
@@ -228,20 +236,20 @@ AudioRecorder::StopOutcome AudioRecorder::stopRecording()
     const ClipStats stats = clipStats(values);
     teardown();
     if (DictationSettings::debugMode())
-        qv::log(QString::asprintf("audio stats: durata %.2fs, peakRMS %.4f, fondo %.4f", duration, stats.peak,
-                                  stats.floor));
+        qv::log(QString::asprintf(
+            "audio stats: durata %.2fs, peakRMS %.4f, fondo %.4f", duration, stats.peak, stats.floor));
     if (!url)
         return {};
     if (duration < minimumClipSeconds) {
         QFile::remove(*url);
         qv::log(QString::asprintf("clip troppo breve scartata (%.2fs < %.2fs)", duration, minimumClipSeconds));
-        return {StopOutcome::Kind::tooShort, {}, duration, 0};
+        return { StopOutcome::Kind::tooShort, {}, duration, 0 };
     }
     if (stats.peak >= DictationSettings::silenceAbsoluteFloor())
-        return {StopOutcome::Kind::ok, *url, 0, 0};
+        return { StopOutcome::Kind::ok, *url, 0, 0 };
     qv::log(QString::asprintf("clip senza segnale scartata (peakRMS %.4f)", stats.peak));
     QFile::remove(*url);
-    return {StopOutcome::Kind::noSignal, {}, 0, stats.peak};
+    return { StopOutcome::Kind::noSignal, {}, 0, stats.peak };
 }
 
 void AudioRecorder::configurationChanged()
@@ -265,7 +273,7 @@ std::optional<QString> AudioRecorder::convertToWAV(const QString& clipPath, Erro
         return out;
     QFile::remove(out);
     if (error)
-        *error = Error {2, QStringLiteral("conversione audio fallita: ") + result.message};
+        *error = Error { 2, QStringLiteral("conversione audio fallita: ") + result.message };
     return std::nullopt;
 }
 
@@ -281,7 +289,7 @@ AudioRecorder::ClipStats AudioRecorder::clipStats(QList<float> values)
         return {};
     std::sort(values.begin(), values.end());
     const qsizetype index = std::min(values.size() - 1, qsizetype(double(values.size()) * 0.2));
-    return {values.last(), values.at(index)};
+    return { values.last(), values.at(index) };
 }
 
 QString AudioRecorder::temporaryClipsDirectory()
@@ -290,7 +298,7 @@ QString AudioRecorder::temporaryClipsDirectory()
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    struct stat st {};
+    struct stat st { };
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return {};
     if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
@@ -305,7 +313,7 @@ int AudioRecorder::purgeTempRecordings(double ageSeconds, const QDateTime& now)
         return 0;
     const QDateTime limit = now.addMSecs(qint64(-ageSeconds * 1000));
     int removed = 0;
-    const auto entries = QDir(folder).entryInfoList({QStringLiteral("quenvale-*")}, QDir::Files);
+    const auto entries = QDir(folder).entryInfoList({ QStringLiteral("quenvale-*") }, QDir::Files);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (!name.endsWith(QStringLiteral(".caf")) && !name.endsWith(QStringLiteral(".wav")))

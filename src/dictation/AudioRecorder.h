@@ -43,7 +43,7 @@ public:
     static constexpr double maximumCaptureSeconds = 120;
 
     explicit AudioRecorder(Clock* clock = nullptr, std::shared_ptr<AudioCapture> capture = nullptr,
-                           std::shared_ptr<AudioTools> tools = nullptr);
+        std::shared_ptr<AudioTools> tools = nullptr);
     ~AudioRecorder();
     AudioRecorder(const AudioRecorder&) = delete;
     AudioRecorder& operator=(const AudioRecorder&) = delete;

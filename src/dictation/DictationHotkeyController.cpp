@@ -10,37 +10,37 @@ QList<Command> DictationHotkeyController::handle(Event event, double now)
     switch (event) {
     case Event::bareOptionDown:
         if (bareOptionEnabled && !m_session) {
-            m_session = Session {Origin::bare, now, std::nullopt, false, false};
-            return {Command::start(StartKind::barePTT)};
+            m_session = Session { Origin::bare, now, std::nullopt, false, false };
+            return { Command::start(StartKind::barePTT) };
         }
         return {};
     case Event::optionReleased:
         if (bareHeld) {
             const double held = now - m_session->startedAt;
             endWithStop(now);
-            return {held >= minBareSession ? Command::stopAndTranscribe() : Command::cancel()};
+            return { held >= minBareSession ? Command::stopAndTranscribe() : Command::cancel() };
         }
         return {};
     case Event::optionChordChanged:
     case Event::otherKeyDown:
         if (bareHeld && !m_session->promoted && now - m_session->startedAt < bareCancelGrace) {
             endWithCancel();
-            return {Command::cancel()};
+            return { Command::cancel() };
         }
         return {};
     case Event::hotkeyDown:
         if (!m_session) {
             if (!m_lastStopAt || now - *m_lastStopAt >= postStopGrace) {
-                m_session = Session {Origin::hotkey, now, now, false, false};
+                m_session = Session { Origin::hotkey, now, now, false, false };
                 m_swallowNextHotkeyUp = false;
-                return {Command::start(StartKind::hotkeyPTT)};
+                return { Command::start(StartKind::hotkeyPTT) };
             }
             return {};
         }
         if (m_session->handsFree) {
             endWithStop(now);
             m_swallowNextHotkeyUp = true;
-            return {Command::stopAndTranscribe()};
+            return { Command::stopAndTranscribe() };
         }
         takeOver(now);
         return {};
@@ -56,7 +56,7 @@ QList<Command> DictationHotkeyController::handle(Event event, double now)
                 return {};
             }
             endWithStop(now);
-            return {Command::stopAndTranscribe()};
+            return { Command::stopAndTranscribe() };
         }
         return {};
     case Event::hotkeyKeyDuringOption:
@@ -66,7 +66,7 @@ QList<Command> DictationHotkeyController::handle(Event event, double now)
     case Event::mouseDown:
         if (bareHeld && !m_session->promoted) {
             endWithCancel();
-            return {Command::cancel()};
+            return { Command::cancel() };
         }
         return {};
     }

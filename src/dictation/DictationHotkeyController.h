@@ -24,9 +24,9 @@ public:
         enum class Kind { start, stopAndTranscribe, cancel };
         Kind kind;
         StartKind startKind = StartKind::barePTT; // only for start
-        static Command start(StartKind k) { return {Kind::start, k}; }
-        static Command stopAndTranscribe() { return {Kind::stopAndTranscribe}; }
-        static Command cancel() { return {Kind::cancel}; }
+        static Command start(StartKind k) { return { Kind::start, k }; }
+        static Command stopAndTranscribe() { return { Kind::stopAndTranscribe }; }
+        static Command cancel() { return { Kind::cancel }; }
         bool operator==(const Command& other) const
         {
             return kind == other.kind && (kind != Kind::start || startKind == other.startKind);

@@ -1,5 +1,6 @@
 #include "dictation/DictationSettings.h"
 
+#include "app/Settings.h"
 #include "platform/UserDefaults.h"
 
 namespace DictationSettings {
@@ -7,17 +8,6 @@ namespace {
 UserDefaults& defaults()
 {
     return UserDefaults::standard();
-}
-
-QVariantMap stringDictionary(const QString& key)
-{
-    const auto map = defaults().dictionary(key);
-    if (!map)
-        return {};
-    for (auto it = map->cbegin(); it != map->cend(); ++it)
-        if (it.value().typeId() != QMetaType::QString)
-            return {};
-    return *map;
 }
 } // namespace
 
@@ -28,9 +18,7 @@ QString hotkeyPreset()
 
 qint64 hotkeyCustomKeyCode()
 {
-    return defaults().contains(QStringLiteral("hotkeyCustomKeyCode"))
-        ? defaults().integerValue(QStringLiteral("hotkeyCustomKeyCode"))
-        : -1;
+    return ::hotkeyCustomKeyCode();
 }
 
 qint64 hotkeyCustomModifiers()
@@ -45,19 +33,17 @@ QString hotkeyCustomLabel()
 
 bool betaMuteMusic()
 {
-    return defaults().boolValue(QStringLiteral("betaMuteMusic"));
+    return defaultsBool(QStringLiteral("betaMuteMusic"), false);
 }
 
 float silenceAbsoluteFloor()
 {
-    return defaults().contains(QStringLiteral("silenceAbsoluteFloor"))
-        ? defaults().floatValue(QStringLiteral("silenceAbsoluteFloor"))
-        : 0.002f;
+    return defaultsFloat(QStringLiteral("silenceAbsoluteFloor"), 0.002f);
 }
 
 bool debugMode()
 {
-    return defaults().boolValue(QStringLiteral("debugMode"));
+    return defaultsBool(QStringLiteral("debugMode"), false);
 }
 
 std::optional<QString> typingSpeed()
@@ -65,14 +51,14 @@ std::optional<QString> typingSpeed()
     return defaults().stringValue(QStringLiteral("typingSpeed"));
 }
 
-QVariantMap contextOverrides()
+QMap<QString, QString> contextOverrides()
 {
-    return stringDictionary(QStringLiteral("contextOverrides"));
+    return ::contextOverrides();
 }
 
-QVariantMap domainOverrides()
+QMap<QString, QString> domainOverrides()
 {
-    return stringDictionary(QStringLiteral("domainOverrides"));
+    return stringDictionary(defaults().object(QStringLiteral("domainOverrides"))).value_or(QMap<QString, QString> {});
 }
 
 bool hidePlaceholderWhileDictating()

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QString>
-#include <QVariantMap>
+#include <QMap>
 
 #include <optional>
 
-// The defaults keys this folder reads, each with its default. The application core's accessors
-// replace these once they exist; until then this is the one place that reads the store directly.
+// The defaults keys this folder reads, each with its default: through the application core's
+// accessors where it has one, else read here, the one place of this folder that reads the store.
 namespace DictationSettings {
 
 [[nodiscard]] QString hotkeyPreset(); // "opt-space"
@@ -17,8 +17,8 @@ namespace DictationSettings {
 [[nodiscard]] float silenceAbsoluteFloor(); // 0.002
 [[nodiscard]] bool debugMode(); // false
 [[nodiscard]] std::optional<QString> typingSpeed(); // absent counts as "instant"
-[[nodiscard]] QVariantMap contextOverrides(); // empty when absent or not all strings
-[[nodiscard]] QVariantMap domainOverrides(); // the same
+[[nodiscard]] QMap<QString, QString> contextOverrides(); // empty when absent or not all strings
+[[nodiscard]] QMap<QString, QString> domainOverrides(); // the same
 [[nodiscard]] bool hidePlaceholderWhileDictating(); // absent or not a bool: true
 
 } // namespace DictationSettings

@@ -1,5 +1,6 @@
 #include "dictation/HotKeyManager.h"
 
+#include "app/Localization.h"
 #include "dictation/DictationSettings.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
@@ -44,7 +45,8 @@ bool HotKeyManager::registerHotKey(quint32 keyCode, quint32 modifiers)
         return true;
     switch (result) {
     case GlobalHotKeys::RegisterResult::conflict:
-        qv::log(QStringLiteral("hotkey: registrazione hotkey fallita (status BadAccess) — probabilmente già in uso da un'altra app"));
+        qv::log(QStringLiteral(
+            "registrazione hotkey fallita (status BadAccess) — probabilmente già in uso da un'altra app"));
         break;
     case GlobalHotKeys::RegisterResult::unknownKey:
         qv::log(QStringLiteral("hotkey: registrazione hotkey fallita (tasto %1 sconosciuto)").arg(keyCode));
@@ -64,21 +66,22 @@ void HotKeyManager::unregisterHotKey()
     m_registered = false;
 }
 
-QList<HotKeyManager::Preset> HotKeyManager::hotKeyPresets(const QString& language)
+QList<HotKeyManager::Preset> HotKeyManager::hotKeyPresets(const std::optional<QString>& language)
 {
-    const bool en = language == QStringLiteral("en");
     return {
-        {QStringLiteral("opt-space"), en ? QStringLiteral("⌥ Space") : QStringLiteral("⌥ Spazio"), 49,
-         KeyTable::carbonOption},
-        {QStringLiteral("ctrl-opt-space"), en ? QStringLiteral("⌃⌥ Space") : QStringLiteral("⌃⌥ Spazio"), 49,
-         KeyTable::carbonControl | KeyTable::carbonOption},
-        {QStringLiteral("cmd-shift-space"), en ? QStringLiteral("⌘⇧ Space") : QStringLiteral("⌘⇧ Spazio"), 49,
-         KeyTable::carbonCommand | KeyTable::carbonShift},
-        {QStringLiteral("opt-backtick"), QStringLiteral("⌥ ` (backtick)"), 50, KeyTable::carbonOption},
+        { QStringLiteral("opt-space"), translate(QStringLiteral("⌥ Spazio"), QStringLiteral("⌥ Space"), language), 49,
+            KeyTable::carbonOption },
+        { QStringLiteral("ctrl-opt-space"),
+            translate(QStringLiteral("⌃⌥ Spazio"), QStringLiteral("⌃⌥ Space"), language), 49,
+            KeyTable::carbonControl | KeyTable::carbonOption },
+        { QStringLiteral("cmd-shift-space"),
+            translate(QStringLiteral("⌘⇧ Spazio"), QStringLiteral("⌘⇧ Space"), language), 49,
+            KeyTable::carbonCommand | KeyTable::carbonShift },
+        { QStringLiteral("opt-backtick"), QStringLiteral("⌥ ` (backtick)"), 50, KeyTable::carbonOption },
     };
 }
 
-HotKeyManager::CurrentHotKey HotKeyManager::currentHotKey(const QString& language)
+HotKeyManager::CurrentHotKey HotKeyManager::currentHotKey(const std::optional<QString>& language)
 {
     const QString preset = DictationSettings::hotkeyPreset();
     const qint64 customCode = DictationSettings::hotkeyCustomKeyCode();
@@ -86,20 +89,20 @@ HotKeyManager::CurrentHotKey HotKeyManager::currentHotKey(const QString& languag
         const QString stored = DictationSettings::hotkeyCustomLabel();
         const QString label = stored.isEmpty() ? QStringLiteral("⌨") + QString::number(customCode) : stored;
         const qint64 flags = DictationSettings::hotkeyCustomModifiers();
-        return {quint32(customCode), carbonModifiers(flags < 0 ? 0 : quint64(flags)), label, keyCaps(label)};
+        return { quint32(customCode), carbonModifiers(flags < 0 ? 0 : quint64(flags)), label, keyCaps(label) };
     }
     const auto presets = hotKeyPresets(language);
     Preset chosen = presets.first();
     for (const auto& p : presets)
         if (p.id == preset)
             chosen = p;
-    return {chosen.keyCode, chosen.modifiers, chosen.label, keyCaps(chosen.label)};
+    return { chosen.keyCode, chosen.modifiers, chosen.label, keyCaps(chosen.label) };
 }
 
 bool HotKeyManager::isValidCustomHotKey(qint64 keyCode, quint64 modifierFlags)
 {
-    static constexpr std::array<qint64, 20> kFunctionKeys {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
-                                                            103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
+    static constexpr std::array<qint64, 20> kFunctionKeys { 122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 105,
+        107, 113, 106, 64, 79, 80, 90 };
     if (keyCode < 0)
         return false;
     for (const qint64 f : kFunctionKeys)
@@ -124,8 +127,8 @@ quint32 HotKeyManager::carbonModifiers(quint64 flags)
 
 QStringList HotKeyManager::keyCaps(const QString& label)
 {
-    static const QStringList kModifierTokens {QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("⇧"),
-                                              QStringLiteral("⌘")};
+    static const QStringList kModifierTokens { QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("⇧"),
+        QStringLiteral("⌘") };
     QStringList caps;
     QString rest;
     for (qsizetype i = 0; i < label.size();) {

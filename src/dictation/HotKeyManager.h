@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class GlobalHotKeys;
 
@@ -32,8 +33,8 @@ public:
     static constexpr quint32 voiceToAgentHotKeyId = 42;
 
     // Uses the shared GlobalHotKeys facility unless one is given.
-    explicit HotKeyManager(quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKeys> hotKeys = nullptr,
-                           QObject* parent = nullptr);
+    explicit HotKeyManager(
+        quint32 hotKeyIdValue, std::shared_ptr<GlobalHotKeys> hotKeys = nullptr, QObject* parent = nullptr);
     ~HotKeyManager() override;
 
     std::function<void()> onKeyDown;
@@ -46,9 +47,9 @@ public:
     [[nodiscard]] bool isRegistered() const { return m_registered; }
     [[nodiscard]] quint32 hotKeyIdValue() const { return m_hotKeyIdValue; }
 
-    // language: "it" or "en" (the labels of the presets are translated when the list is made).
-    [[nodiscard]] static QList<Preset> hotKeyPresets(const QString& language = QStringLiteral("it"));
-    [[nodiscard]] static CurrentHotKey currentHotKey(const QString& language = QStringLiteral("it"));
+    // The presets' labels are translated when the list is made (the UI language unless one is given).
+    [[nodiscard]] static QList<Preset> hotKeyPresets(const std::optional<QString>& language = std::nullopt);
+    [[nodiscard]] static CurrentHotKey currentHotKey(const std::optional<QString>& language = std::nullopt);
     [[nodiscard]] static bool isValidCustomHotKey(qint64 keyCode, quint64 modifierFlags);
     [[nodiscard]] static quint32 carbonModifiers(quint64 modifierFlags);
     [[nodiscard]] static QStringList keyCaps(const QString& label);

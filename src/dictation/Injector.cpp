@@ -57,17 +57,17 @@ QString Injector::Block::description() const
 
 Injector::Block Injector::Block::appChanged(std::optional<QString> expected, std::optional<QString> frontmost)
 {
-    return Block {Kind::appChanged, std::move(expected), std::move(frontmost), {}, 0};
+    return Block { Kind::appChanged, std::move(expected), std::move(frontmost), {}, 0 };
 }
 
 Injector::Block Injector::Block::secureInput()
 {
-    return Block {Kind::secureInput, std::nullopt, std::nullopt, {}, 0};
+    return Block { Kind::secureInput, std::nullopt, std::nullopt, {}, 0 };
 }
 
 Injector::Block Injector::Block::cannotType(QString reason, qsizetype sent)
 {
-    return Block {Kind::cannotType, std::nullopt, std::nullopt, std::move(reason), sent};
+    return Block { Kind::cannotType, std::nullopt, std::nullopt, std::move(reason), sent };
 }
 
 std::chrono::microseconds Injector::pauseForTypingSpeed(const std::optional<QString>& speed)
@@ -79,8 +79,8 @@ std::chrono::microseconds Injector::pauseForTypingSpeed(const std::optional<QStr
     return std::chrono::microseconds(1000);
 }
 
-std::optional<Injector::Block> Injector::decideInjectionBlock(bool secure, const std::optional<QString>& expected,
-                                                              const std::optional<QString>& frontmost)
+std::optional<Injector::Block> Injector::decideInjectionBlock(
+    bool secure, const std::optional<QString>& expected, const std::optional<QString>& frontmost)
 {
     if (secure)
         return Block::secureInput();
@@ -101,16 +101,16 @@ std::optional<Injector::Block> Injector::injectionBlock(const std::optional<QStr
     return decideInjectionBlock(secure, expected, frontmost);
 }
 
-std::optional<Injector::Block> Injector::typeText(const QString& text, const std::optional<QString>& expected,
-                                                  bool newlineAsShiftReturn)
+std::optional<Injector::Block> Injector::typeText(
+    const QString& text, const std::optional<QString>& expected, bool newlineAsShiftReturn)
 {
     if (auto block = injectionBlock(expected))
         return block;
     return typeUnicode(text, pauseForTypingSpeed(DictationSettings::typingSpeed()), newlineAsShiftReturn);
 }
 
-std::optional<Injector::Block> Injector::typeUnicode(const QString& text, std::chrono::microseconds pause,
-                                                     bool newlineAsShiftReturn)
+std::optional<Injector::Block> Injector::typeUnicode(
+    const QString& text, std::chrono::microseconds pause, bool newlineAsShiftReturn)
 {
     const auto typer = Facility<SyntheticTyper>::get();
     if (!typer->isAvailable())
@@ -118,7 +118,7 @@ std::optional<Injector::Block> Injector::typeUnicode(const QString& text, std::c
     SyntheticTyper::Result result;
     {
         TypingRun run;
-        result = typer->typeText(text, SyntheticTyper::Options {newlineAsShiftReturn, pause});
+        result = typer->typeText(text, SyntheticTyper::Options { newlineAsShiftReturn, pause });
     }
     if (result.complete())
         return std::nullopt;

@@ -34,26 +34,26 @@ public:
     // The pause after each character for the typingSpeed value.
     [[nodiscard]] static std::chrono::microseconds pauseForTypingSpeed(const std::optional<QString>& speed);
 
-    [[nodiscard]] static std::optional<Block> decideInjectionBlock(bool secure, const std::optional<QString>& expected,
-                                                                   const std::optional<QString>& frontmost);
+    [[nodiscard]] static std::optional<Block> decideInjectionBlock(
+        bool secure, const std::optional<QString>& expected, const std::optional<QString>& frontmost);
     // Reads the focused element's password role and the frontmost application's identity.
     [[nodiscard]] static std::optional<Block> injectionBlock(const std::optional<QString>& expected);
     // Types the text at the configured speed unless a block refuses it. Returns after the last
     // character and its pause; cannotType when the text did not all reach the target.
-    [[nodiscard]] static std::optional<Block> typeText(const QString& text, const std::optional<QString>& expected,
-                                                       bool newlineAsShiftReturn);
+    [[nodiscard]] static std::optional<Block> typeText(
+        const QString& text, const std::optional<QString>& expected, bool newlineAsShiftReturn);
     // Posts the text grapheme by grapheme with the pause after each; no block check. Typings from
     // different threads never interleave: each holds the one typing lock for its whole run.
-    [[nodiscard]] static std::optional<Block> typeUnicode(const QString& text, std::chrono::microseconds pause,
-                                                          bool newlineAsShiftReturn);
+    [[nodiscard]] static std::optional<Block> typeUnicode(
+        const QString& text, std::chrono::microseconds pause, bool newlineAsShiftReturn);
     // One key stroke (stored key code, Carbon modifiers) under the typing lock, with the typing flag set.
     static bool postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers);
 
     // Puts the text on the clipboard and posts the paste keys of the target's kind (Ctrl+Shift+V in
     // terminals, Ctrl+V elsewhere); 2.5 s later the previous contents come back, but only when the
     // clipboard still holds what was put there. False when nothing could be pasted.
-    [[nodiscard]] static bool pasteText(const QString& text, const std::optional<QString>& targetAppId,
-                                        Scheduler* scheduler = nullptr);
+    [[nodiscard]] static bool pasteText(
+        const QString& text, const std::optional<QString>& targetAppId, Scheduler* scheduler = nullptr);
 
     // True while a posting run of this program is under way (the key monitors skip key downs then).
     [[nodiscard]] static bool isTyping();

@@ -30,7 +30,8 @@ QString stateFilePath()
 
 void persist(const SavedState& state)
 {
-    const QJsonObject object {{QStringLiteral("output"), state.output}, {QStringLiteral("wasMuted"), state.wasMuted}};
+    const QJsonObject object { { QStringLiteral("output"), state.output },
+        { QStringLiteral("wasMuted"), state.wasMuted } };
     QString error;
     if (!writeFileAtomically(stateFilePath(), QJsonDocument(object).toJson(QJsonDocument::Compact), &error))
         qv::log(QStringLiteral("music-muter: stato non salvato (%1)").arg(error));
@@ -61,7 +62,7 @@ void muteOutputForDictation()
     const auto wasMuted = mute->isMuted(*output);
     if (!wasMuted)
         return;
-    const SavedState state {*output, *wasMuted};
+    const SavedState state { *output, *wasMuted };
     persist(state); // before muting, so a crash right after still finds it
     if (!mute->setMuted(*output, true)) {
         forget();
@@ -91,7 +92,7 @@ void restoreAfterCrash()
     const QString output = object.value(QStringLiteral("output")).toString();
     if (output.isEmpty())
         return;
-    if (putBack({output, object.value(QStringLiteral("wasMuted")).toBool()}))
+    if (putBack({ output, object.value(QStringLiteral("wasMuted")).toBool() }))
         qv::log(QStringLiteral("music-muter: uscita ripristinata dopo un'uscita imprevista"));
 }
 

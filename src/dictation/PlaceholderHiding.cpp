@@ -30,8 +30,8 @@ constexpr quint32 kMacKeyDelete = 51;
 
 const QSet<QString>& placeholderRoles()
 {
-    static const QSet<QString> kRoles {QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"),
-                                       QStringLiteral("AXComboBox"), QStringLiteral("AXSearchField")};
+    static const QSet<QString> kRoles { QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"),
+        QStringLiteral("AXComboBox"), QStringLiteral("AXSearchField") };
     return kRoles;
 }
 
@@ -77,7 +77,7 @@ void typePlaceholderSpace(const std::optional<QString>& targetAppId, bool caretF
     const bool newlineAsShiftReturn = false; // a single space: the newline mode does not matter
     if (Injector::typeText(QStringLiteral(" "), targetAppId, newlineAsShiftReturn))
         return;
-    PendingSpace pending {*targetAppId, std::nullopt, std::nullopt};
+    PendingSpace pending { *targetAppId, std::nullopt, std::nullopt };
     if (element) {
         pending.elementId = element->elementId;
         pending.caretAfterSpace = element->caretOffset.value_or(0) + 1;

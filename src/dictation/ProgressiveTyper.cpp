@@ -12,8 +12,8 @@ bool isSentenceEnd(QChar ch)
 }
 } // namespace
 
-std::shared_ptr<ProgressiveTyper> ProgressiveTyper::create(AppContext context, Corrections corrections,
-                                                           std::optional<QString> expectedBundleID)
+std::shared_ptr<ProgressiveTyper> ProgressiveTyper::create(
+    AppContext context, Corrections corrections, std::optional<QString> expectedBundleID)
 {
     return std::shared_ptr<ProgressiveTyper>(
         new ProgressiveTyper(context, std::move(corrections), std::move(expectedBundleID)));
@@ -51,8 +51,7 @@ QString ProgressiveTyper::dropSelfCorrectionComma(const QString& text)
     if (!text.contains(QLatin1Char(',')))
         return text;
     static const QRegularExpression kPattern(QStringLiteral(R"(,\s+(anzi|cio[èe]),\s+(\S+)(\s*[.!?,;:)]|\s*$))"),
-                                             QRegularExpression::CaseInsensitiveOption
-                                                 | QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (!kPattern.isValid())
         return text;
     QString out = text;
@@ -130,7 +129,8 @@ void ProgressiveTyper::typeSegment(const QString& text)
         if (!m_block)
             m_block = block;
     }
-    qv::log(QStringLiteral("streaming: iniezione rifiutata (%1) — il testo finisce negli appunti").arg(block->description()));
+    qv::log(QStringLiteral("streaming: iniezione rifiutata (%1) — il testo finisce negli appunti")
+                .arg(block->description()));
 }
 
 QString ProgressiveTyper::finish(bool dropTrailingQuote, const std::function<QString(const QString&)>& transform)
@@ -161,7 +161,7 @@ QString ProgressiveTyper::finish(bool dropTrailingQuote, const std::function<QSt
             text = transform(text);
         processSegment(text, nothingTypedYet);
     }
-    m_typeQueue->sync([] { });
+    m_typeQueue->sync([] {});
     std::lock_guard lock(m_lock);
     return m_typedText;
 }
@@ -173,7 +173,7 @@ void ProgressiveTyper::cancel()
         m_cancelled = true;
         m_pending.clear();
     }
-    m_typeQueue->sync([] { });
+    m_typeQueue->sync([] {});
 }
 
 std::optional<Injector::Block> ProgressiveTyper::block() const

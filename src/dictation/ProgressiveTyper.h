@@ -24,8 +24,8 @@ public:
         std::function<QString(const QString&, bool wholeText)> applyLearned;
     };
 
-    static std::shared_ptr<ProgressiveTyper> create(AppContext context, Corrections corrections,
-                                                    std::optional<QString> expectedBundleID);
+    static std::shared_ptr<ProgressiveTyper> create(
+        AppContext context, Corrections corrections, std::optional<QString> expectedBundleID);
     ~ProgressiveTyper();
     ProgressiveTyper(const ProgressiveTyper&) = delete;
     ProgressiveTyper& operator=(const ProgressiveTyper&) = delete;

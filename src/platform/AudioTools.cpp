@@ -11,9 +11,9 @@ public:
             *error = unavailableReason();
         return nullptr;
     }
-    Result convertToWav16kMono(const QString&, const QString&) override { return {false, unavailableReason()}; }
-    Result encodeAac(const QString&, const QString&, int) override { return {false, unavailableReason()}; }
-    Result decodeToWav16kMono(const QString&, const QString&) override { return {false, unavailableReason()}; }
+    Result convertToWav16kMono(const QString&, const QString&) override { return { false, unavailableReason() }; }
+    Result encodeAac(const QString&, const QString&, int) override { return { false, unavailableReason() }; }
+    Result decodeToWav16kMono(const QString&, const QString&) override { return { false, unavailableReason() }; }
     std::optional<double> durationSeconds(const QString&) override { return std::nullopt; }
 };
 } // namespace

@@ -27,8 +27,8 @@ public:
     virtual ~AudioTools() = default;
     [[nodiscard]] virtual bool isAvailable() const = 0;
     [[nodiscard]] virtual QString unavailableReason() const = 0;
-    virtual std::unique_ptr<AudioClipWriter> createClipWriter(const QString& path, const AudioFormat& format,
-                                                              QString* error)
+    virtual std::unique_ptr<AudioClipWriter> createClipWriter(
+        const QString& path, const AudioFormat& format, QString* error)
         = 0;
     // Any readable file (WAV, CAF, FLAC...) to 16-bit little-endian PCM WAV, 16000 Hz, one channel.
     virtual Result convertToWav16kMono(const QString& source, const QString& destination) = 0;

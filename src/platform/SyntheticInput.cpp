@@ -6,8 +6,8 @@ namespace SyntheticInput {
 namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto kGrace = std::chrono::milliseconds(300);
-std::atomic<int> g_posting {0};
-std::atomic<SteadyClock::rep> g_lastEnd {0};
+std::atomic<int> g_posting { 0 };
+std::atomic<SteadyClock::rep> g_lastEnd { 0 };
 } // namespace
 
 void beginPosting()

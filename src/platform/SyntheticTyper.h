@@ -10,7 +10,7 @@ class SyntheticTyper {
 public:
     struct Options {
         bool newlineAsShiftReturn = false;
-        std::chrono::microseconds pause {1000}; // after each grapheme, also after the last
+        std::chrono::microseconds pause { 1000 }; // after each grapheme, also after the last
     };
     struct Result {
         qsizetype graphemesSent = 0;

@@ -25,20 +25,20 @@ TEST_F(AppContextTest, ContextAndDomainOfIdentifiers)
         DictationDomain domain;
     };
     const QList<Row> rows = {
-        {id("com.apple.Terminal"), AppContext::terminal, DictationDomain::dev},
-        {id("com.jetbrains.intellij"), AppContext::code, DictationDomain::dev},
-        {id("com.tinyspeck.slackmacgap"), AppContext::message, DictationDomain::general},
-        {id("com.example.unknown"), AppContext::standard, DictationDomain::general},
-        {std::nullopt, AppContext::standard, DictationDomain::general},
-        {id(""), AppContext::standard, DictationDomain::general},
-        {id("com.microsoft.VSCode"), AppContext::code, DictationDomain::dev},
+        { id("com.apple.Terminal"), AppContext::terminal, DictationDomain::dev },
+        { id("com.jetbrains.intellij"), AppContext::code, DictationDomain::dev },
+        { id("com.tinyspeck.slackmacgap"), AppContext::message, DictationDomain::general },
+        { id("com.example.unknown"), AppContext::standard, DictationDomain::general },
+        { std::nullopt, AppContext::standard, DictationDomain::general },
+        { id(""), AppContext::standard, DictationDomain::general },
+        { id("com.microsoft.VSCode"), AppContext::code, DictationDomain::dev },
         // Linux identities beside the macOS ones
-        {id("org.gnome.Terminal"), AppContext::terminal, DictationDomain::dev},
-        {id("xterm"), AppContext::terminal, DictationDomain::dev},
-        {id("code"), AppContext::code, DictationDomain::dev},
-        {id("jetbrains-pycharm"), AppContext::code, DictationDomain::dev},
-        {id("org.telegram.desktop"), AppContext::message, DictationDomain::general},
-        {id("org.mozilla.firefox"), AppContext::standard, DictationDomain::general},
+        { id("org.gnome.Terminal"), AppContext::terminal, DictationDomain::dev },
+        { id("xterm"), AppContext::terminal, DictationDomain::dev },
+        { id("code"), AppContext::code, DictationDomain::dev },
+        { id("jetbrains-pycharm"), AppContext::code, DictationDomain::dev },
+        { id("org.telegram.desktop"), AppContext::message, DictationDomain::general },
+        { id("org.mozilla.firefox"), AppContext::standard, DictationDomain::general },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id.value_or(QStringLiteral("<none>")).toStdString());
@@ -54,15 +54,19 @@ TEST_F(AppContextTest, ContextAndDomainOfIdentifiers)
 TEST_F(AppContextTest, UserOverrides)
 {
     auto& d = UserDefaults::standard();
-    d.set(QStringLiteral("contextOverrides"), QVariantMap {{QStringLiteral("com.apple.mail"), QStringLiteral("code")}});
+    d.set(QStringLiteral("contextOverrides"),
+        QVariantMap { { QStringLiteral("com.apple.mail"), QStringLiteral("code") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::code);
-    d.set(QStringLiteral("contextOverrides"), QVariantMap {{QStringLiteral("com.apple.mail"), QStringLiteral("chat")}});
+    d.set(QStringLiteral("contextOverrides"),
+        QVariantMap { { QStringLiteral("com.apple.mail"), QStringLiteral("chat") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::message);
-    d.set(QStringLiteral("contextOverrides"), QVariantMap {{QStringLiteral("com.apple.Mail"), QStringLiteral("code")}});
+    d.set(QStringLiteral("contextOverrides"),
+        QVariantMap { { QStringLiteral("com.apple.Mail"), QStringLiteral("code") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::message);
-    d.set(QStringLiteral("domainOverrides"), QVariantMap {{QStringLiteral("com.apple.mail"), QStringLiteral("legal")}});
+    d.set(QStringLiteral("domainOverrides"),
+        QVariantMap { { QStringLiteral("com.apple.mail"), QStringLiteral("legal") } });
     EXPECT_EQ(dictationDomain(id("com.apple.mail")), DictationDomain::legal);
-    d.set(QStringLiteral("domainOverrides"), QVariantMap {{QStringLiteral("com.apple.mail"), 3}});
+    d.set(QStringLiteral("domainOverrides"), QVariantMap { { QStringLiteral("com.apple.mail"), 3 } });
     EXPECT_EQ(dictationDomain(id("com.apple.mail")), DictationDomain::general);
 }
 
@@ -74,15 +78,15 @@ TEST_F(AppContextTest, Adapt)
         QString expected;
     };
     const QList<Row> rows = {
-        {QStringLiteral("git status."), AppContext::code, QStringLiteral("git status")},
-        {QStringLiteral("Wait..."), AppContext::code, QStringLiteral("Wait...")},
-        {QStringLiteral("Ls -la."), AppContext::terminal, QStringLiteral("ls -la")},
-        {QStringLiteral("README.md"), AppContext::terminal, QStringLiteral("README.md")},
-        {QStringLiteral("Cd src"), AppContext::terminal, QStringLiteral("cd src")},
-        {QStringLiteral("A"), AppContext::terminal, QStringLiteral("a")},
-        {QStringLiteral("Ciao."), AppContext::message, QStringLiteral("Ciao.")},
-        {QStringLiteral("Èlite."), AppContext::terminal, QStringLiteral("èlite")},
-        {QString(), AppContext::terminal, QString()},
+        { QStringLiteral("git status."), AppContext::code, QStringLiteral("git status") },
+        { QStringLiteral("Wait..."), AppContext::code, QStringLiteral("Wait...") },
+        { QStringLiteral("Ls -la."), AppContext::terminal, QStringLiteral("ls -la") },
+        { QStringLiteral("README.md"), AppContext::terminal, QStringLiteral("README.md") },
+        { QStringLiteral("Cd src"), AppContext::terminal, QStringLiteral("cd src") },
+        { QStringLiteral("A"), AppContext::terminal, QStringLiteral("a") },
+        { QStringLiteral("Ciao."), AppContext::message, QStringLiteral("Ciao.") },
+        { QStringLiteral("Èlite."), AppContext::terminal, QStringLiteral("èlite") },
+        { QString(), AppContext::terminal, QString() },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text.toStdString());
@@ -100,15 +104,18 @@ TEST_F(AppContextTest, AdjustCaseToCaret)
         QString expected;
     };
     const QList<Row> rows = {
-        {"after a full stop", QStringLiteral("poi esco"), QStringLiteral("Ho finito. "), {}, QStringLiteral("Poi esco")},
-        {"after a comma", QStringLiteral("Poi esco"), QStringLiteral("Ho finito, "), {}, QStringLiteral("poi esco")},
-        {"I stays", QStringLiteral("I think"), QStringLiteral("well, "), {}, QStringLiteral("I think")},
-        {"mixed case stays", QStringLiteral("GitHub è giù"), QStringLiteral("ok, "), {}, QStringLiteral("GitHub è giù")},
-        {"known term stays", QStringLiteral("Milano domani"), QStringLiteral("vado, "), {QStringLiteral("milano")}, QStringLiteral("Milano domani")},
-        {"empty before", QStringLiteral("Poi"), QString(), {}, QStringLiteral("Poi")},
-        {"no before", QStringLiteral("Poi"), std::nullopt, {}, QStringLiteral("Poi")},
-        {"quote skipped", QStringLiteral("«ciao»"), QStringLiteral("Fine…\n"), {}, QStringLiteral("«Ciao»")},
-        {"no letter", QStringLiteral("42"), QStringLiteral("a, "), {}, QStringLiteral("42")},
+        { "after a full stop", QStringLiteral("poi esco"), QStringLiteral("Ho finito. "), {},
+            QStringLiteral("Poi esco") },
+        { "after a comma", QStringLiteral("Poi esco"), QStringLiteral("Ho finito, "), {}, QStringLiteral("poi esco") },
+        { "I stays", QStringLiteral("I think"), QStringLiteral("well, "), {}, QStringLiteral("I think") },
+        { "mixed case stays", QStringLiteral("GitHub è giù"), QStringLiteral("ok, "), {},
+            QStringLiteral("GitHub è giù") },
+        { "known term stays", QStringLiteral("Milano domani"), QStringLiteral("vado, "), { QStringLiteral("milano") },
+            QStringLiteral("Milano domani") },
+        { "empty before", QStringLiteral("Poi"), QString(), {}, QStringLiteral("Poi") },
+        { "no before", QStringLiteral("Poi"), std::nullopt, {}, QStringLiteral("Poi") },
+        { "quote skipped", QStringLiteral("«ciao»"), QStringLiteral("Fine…\n"), {}, QStringLiteral("«Ciao»") },
+        { "no letter", QStringLiteral("42"), QStringLiteral("a, "), {}, QStringLiteral("42") },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

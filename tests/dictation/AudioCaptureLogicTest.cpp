@@ -39,7 +39,7 @@ protected:
     ManualClock clock;
     std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
     std::shared_ptr<FakeAudioTools> tools = std::make_shared<FakeAudioTools>();
-    AudioRecorder recorder {&clock, capture, tools};
+    AudioRecorder recorder { &clock, capture, tools };
 
     AudioRecorder::StopOutcome record(double seconds, float amplitude)
     {
@@ -67,7 +67,7 @@ TEST(MicMeter, LevelsAndRms)
     negative.update(0.0f, -1);
     EXPECT_FLOAT_EQ(negative.peak, 0.5f);
 
-    const float stereo[] = {0.5f, 0.0f, -0.5f, 0.0f};
+    const float stereo[] = { 0.5f, 0.0f, -0.5f, 0.0f };
     EXPECT_FLOAT_EQ(MicMeter::rms(stereo, 2, 2), 0.5f);
     EXPECT_FLOAT_EQ(MicMeter::rms(nullptr, 0, 1), 0.0f);
 }
@@ -79,8 +79,8 @@ TEST(AudioRecorderStats, ClipStatsPercentile)
         ten << float(i) / 10;
     EXPECT_FLOAT_EQ(AudioRecorder::clipStats(ten).floor, 0.3f); // sorted index 2
     EXPECT_FLOAT_EQ(AudioRecorder::clipStats(ten).peak, 1.0f);
-    EXPECT_FLOAT_EQ(AudioRecorder::clipStats({0.3f, 0.1f, 0.2f}).floor, 0.1f);
-    const auto one = AudioRecorder::clipStats({0.4f});
+    EXPECT_FLOAT_EQ(AudioRecorder::clipStats({ 0.3f, 0.1f, 0.2f }).floor, 0.1f);
+    const auto one = AudioRecorder::clipStats({ 0.4f });
     EXPECT_FLOAT_EQ(one.floor, one.peak);
     EXPECT_FLOAT_EQ(AudioRecorder::clipStats({}).peak, 0.0f);
 }
@@ -94,10 +94,10 @@ TEST_F(RecorderTest, StopOutcomes)
         AudioRecorder::StopOutcome::Kind kind;
     };
     const QList<Row> rows = {
-        {"0.29 s is too short", 0.29, 0.5f, AudioRecorder::StopOutcome::Kind::tooShort},
-        {"0.3 s with signal is ok", 0.3, 0.5f, AudioRecorder::StopOutcome::Kind::ok},
-        {"silence is no signal", 1.0, 0.0026f, AudioRecorder::StopOutcome::Kind::noSignal},
-        {"just above the floor is ok", 1.0, 0.0030f, AudioRecorder::StopOutcome::Kind::ok},
+        { "0.29 s is too short", 0.29, 0.5f, AudioRecorder::StopOutcome::Kind::tooShort },
+        { "0.3 s with signal is ok", 0.3, 0.5f, AudioRecorder::StopOutcome::Kind::ok },
+        { "silence is no signal", 1.0, 0.0026f, AudioRecorder::StopOutcome::Kind::noSignal },
+        { "just above the floor is ok", 1.0, 0.0030f, AudioRecorder::StopOutcome::Kind::ok },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -105,7 +105,8 @@ TEST_F(RecorderTest, StopOutcomes)
         EXPECT_EQ(outcome.kind, row.kind);
         if (row.kind == AudioRecorder::StopOutcome::Kind::ok) {
             EXPECT_TRUE(QFileInfo::exists(outcome.url));
-            EXPECT_TRUE(outcome.url.startsWith(AudioRecorder::temporaryClipsDirectory() + QStringLiteral("/quenvale-")));
+            EXPECT_TRUE(
+                outcome.url.startsWith(AudioRecorder::temporaryClipsDirectory() + QStringLiteral("/quenvale-")));
             EXPECT_TRUE(outcome.url.endsWith(QStringLiteral(".caf")));
             QFile::remove(outcome.url);
         }
@@ -119,7 +120,7 @@ TEST_F(RecorderTest, ClipsFolderIsPrivate)
 {
     const QString dir = AudioRecorder::temporaryClipsDirectory();
     ASSERT_FALSE(dir.isEmpty());
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ::chmod(QFile::encodeName(dir).constData(), 0755); // loosened by someone: tightened again
@@ -182,7 +183,8 @@ TEST_F(RecorderTest, NoMicrophoneAndConversionFailure)
     QFile f(clip);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    EXPECT_EQ(recorder.convertToWAV(clip), AudioRecorder::temporaryClipsDirectory() + QStringLiteral("/quenvale-x.wav"));
+    EXPECT_EQ(
+        recorder.convertToWAV(clip), AudioRecorder::temporaryClipsDirectory() + QStringLiteral("/quenvale-x.wav"));
     tools->failure = QStringLiteral("bad data");
     AudioRecorder::Error failure;
     EXPECT_EQ(recorder.convertToWAV(clip, &failure), std::nullopt);
@@ -195,7 +197,8 @@ TEST(AudioRecorderPurge, RemovesOnlyOldClips)
 {
     const QString dir = AudioRecorder::temporaryClipsDirectory();
     const QDateTime now = QDateTime::currentDateTime();
-    for (const char* name : {"quenvale-old.caf", "quenvale-old.wav", "quenvale-old.txt", "other-old.caf", "quenvale-new.caf"}) {
+    for (const char* name :
+        { "quenvale-old.caf", "quenvale-old.wav", "quenvale-old.txt", "other-old.caf", "quenvale-new.caf" }) {
         QFile f(dir + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         if (!QString::fromLatin1(name).contains(QStringLiteral("new")))
@@ -204,7 +207,9 @@ TEST(AudioRecorderPurge, RemovesOnlyOldClips)
     EXPECT_EQ(AudioRecorder::purgeTempRecordings(3600, now), 2);
     auto left = QDir(dir).entryList(QDir::Files);
     left.sort();
-    EXPECT_EQ(left, (QStringList {QStringLiteral("other-old.caf"), QStringLiteral("quenvale-new.caf"), QStringLiteral("quenvale-old.txt")}));
+    EXPECT_EQ(left,
+        (QStringList {
+            QStringLiteral("other-old.caf"), QStringLiteral("quenvale-new.caf"), QStringLiteral("quenvale-old.txt") }));
 }
 
 TEST(AudioArchive, ArchivePruneDeleteAndSwitch)
@@ -229,21 +234,23 @@ TEST(AudioArchive, ArchivePruneDeleteAndSwitch)
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
 
-    EXPECT_EQ(archive.pruneArchive({{QStringLiteral("r1"), QStringLiteral("r1.m4a")}, {QStringLiteral("r9"), std::nullopt}}), 1);
+    EXPECT_EQ(archive.pruneArchive(
+                  { { QStringLiteral("r1"), QStringLiteral("r1.m4a") }, { QStringLiteral("r9"), std::nullopt } }),
+        1);
     EXPECT_TRUE(QFileInfo::exists(archive.fileURL(QStringLiteral("r1.m4a"))));
     EXPECT_FALSE(QFileInfo::exists(archive.fileURL(QStringLiteral("r3.m4a"))));
     EXPECT_TRUE(QFileInfo::exists(archive.fileURL(QStringLiteral("notes.txt"))));
 
     QStringList deleted;
     archive.onDelete = [&](const AudioArchive::RecordRef& r) { deleted << r.id; };
-    const AudioArchive::RecordRef gone {QStringLiteral("r3"), QStringLiteral("r3.m4a")};
+    const AudioArchive::RecordRef gone { QStringLiteral("r3"), QStringLiteral("r3.m4a") };
     EXPECT_EQ(archive.audioURL(gone), std::nullopt);
     archive.deleteAudio(gone);
-    archive.deleteAudio({QStringLiteral("r4"), std::nullopt});
-    EXPECT_EQ(deleted, QStringList {QStringLiteral("r3")});
+    archive.deleteAudio({ QStringLiteral("r4"), std::nullopt });
+    EXPECT_EQ(deleted, QStringList { QStringLiteral("r3") });
 
     archive.setDirectory(base + QStringLiteral("/b/audio"));
-    EXPECT_EQ(archive.audioURL({QStringLiteral("r1"), QStringLiteral("r1.m4a")}), std::nullopt);
+    EXPECT_EQ(archive.audioURL({ QStringLiteral("r1"), QStringLiteral("r1.m4a") }), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("/a/audio/r1.m4a")));
     tools->failure = QStringLiteral("");
     EXPECT_EQ(archive.decodeToWAV(source, testHome() + QStringLiteral("/out.wav")), std::nullopt);
@@ -257,7 +264,7 @@ TEST(MusicMuter, MutesTheDefaultOutputAndRestoresThatSameOutput)
     auto outputs = std::make_shared<FakeOutputMute>();
     ScopedFacility<OutputMute> guard(outputs);
     MusicMuter::setStateFilePath(testHome() + QStringLiteral("/mute-state.json"));
-    outputs->outputs = {{QStringLiteral("speakers"), false}, {QStringLiteral("headset"), true}};
+    outputs->outputs = { { QStringLiteral("speakers"), false }, { QStringLiteral("headset"), true } };
     outputs->defaultName = QStringLiteral("speakers");
 
     MusicMuter::muteOutputForDictation(); // setting off: nothing
@@ -270,13 +277,13 @@ TEST(MusicMuter, MutesTheDefaultOutputAndRestoresThatSameOutput)
     outputs->defaultName = QStringLiteral("headset"); // the user switched outputs meanwhile
     MusicMuter::restoreOutputMute();
     MusicMuter::restoreOutputMute(); // at most once
-    EXPECT_EQ(outputs->writes, (QStringList {QStringLiteral("speakers=1"), QStringLiteral("speakers=0")}));
+    EXPECT_EQ(outputs->writes, (QStringList { QStringLiteral("speakers=1"), QStringLiteral("speakers=0") }));
 
     // An output already muted stays muted; an output without a mute switch is left alone.
     outputs->writes.clear();
     MusicMuter::muteOutputForDictation();
     MusicMuter::restoreOutputMute();
-    EXPECT_EQ(outputs->writes, (QStringList {QStringLiteral("headset=1"), QStringLiteral("headset=1")}));
+    EXPECT_EQ(outputs->writes, (QStringList { QStringLiteral("headset=1"), QStringLiteral("headset=1") }));
     outputs->writes.clear();
     outputs->defaultName = QStringLiteral("hdmi");
     MusicMuter::muteOutputForDictation();
@@ -291,7 +298,7 @@ TEST(MusicMuter, ACrashDuringADictationIsUndoneAtTheNextLaunch)
     ScopedFacility<OutputMute> guard(outputs);
     const QString state = testHome() + QStringLiteral("/crash-state.json");
     MusicMuter::setStateFilePath(state);
-    outputs->outputs = {{QStringLiteral("speakers"), false}};
+    outputs->outputs = { { QStringLiteral("speakers"), false } };
     outputs->defaultName = QStringLiteral("speakers");
     UserDefaults::standard().set(QStringLiteral("betaMuteMusic"), true);
     MusicMuter::muteOutputForDictation();
@@ -309,7 +316,7 @@ TEST(AudioDevicesNames, DefaultInputName)
     public:
         bool isAvailable() const override { return true; }
         QString unavailableReason() const override { return {}; }
-        QList<Device> inputDevices() override { return {{1, QStringLiteral("mic-a"), QStringLiteral("Mic A")}}; }
+        QList<Device> inputDevices() override { return { { 1, QStringLiteral("mic-a"), QStringLiteral("Mic A") } }; }
         std::optional<QString> defaultInputUid() override { return uid; }
         bool setDefaultInput(const QString&) override { return true; }
         std::optional<QString> uid;

@@ -13,8 +13,8 @@ struct DesktopFakes {
     std::shared_ptr<FakeFrontmostApplication> front = std::make_shared<FakeFrontmostApplication>();
     std::shared_ptr<FakeAccessibility> ax = std::make_shared<FakeAccessibility>();
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
-    ScopedFacility<SyntheticTyper> g1 {typer};
-    ScopedFacility<FrontmostApplication> g2 {front};
-    ScopedFacility<Accessibility> g3 {ax};
-    ScopedFacility<Clipboard> g4 {clipboard};
+    ScopedFacility<SyntheticTyper> g1 { typer };
+    ScopedFacility<FrontmostApplication> g2 { front };
+    ScopedFacility<Accessibility> g3 { ax };
+    ScopedFacility<Clipboard> g4 { clipboard };
 };

@@ -26,17 +26,29 @@ TEST_F(HotKeyManagerTest, CurrentHotKeyFromDefaults)
         QStringList caps;
     };
     const QList<Row> rows = {
-        {"nothing stored: opt-space", {}, 49, 0x800, QStringLiteral("⌥ Spazio"), {QStringLiteral("⌥"), QStringLiteral("Spazio")}},
-        {"unknown preset id: opt-space", {{QStringLiteral("hotkeyPreset"), QStringLiteral("nope")}}, 49, 0x800, QStringLiteral("⌥ Spazio"), {QStringLiteral("⌥"), QStringLiteral("Spazio")}},
-        {"custom without key code: opt-space", {{QStringLiteral("hotkeyPreset"), QStringLiteral("custom")}, {QStringLiteral("hotkeyCustomKeyCode"), -1}}, 49, 0x800, QStringLiteral("⌥ Spazio"), {QStringLiteral("⌥"), QStringLiteral("Spazio")}},
-        {"ctrl-opt-space", {{QStringLiteral("hotkeyPreset"), QStringLiteral("ctrl-opt-space")}}, 49, 0x1800, QStringLiteral("⌃⌥ Spazio"), {QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("Spazio")}},
-        {"backtick", {{QStringLiteral("hotkeyPreset"), QStringLiteral("opt-backtick")}}, 50, 0x800, QStringLiteral("⌥ ` (backtick)"), {QStringLiteral("⌥"), QStringLiteral("` (backtick)")}},
-        {"custom F1 without label", {{QStringLiteral("hotkeyPreset"), QStringLiteral("custom")}, {QStringLiteral("hotkeyCustomKeyCode"), 122}}, 122, 0, QStringLiteral("⌨122"), {QStringLiteral("⌨122")}},
-        {"custom with label and flags",
-         {{QStringLiteral("hotkeyPreset"), QStringLiteral("custom")}, {QStringLiteral("hotkeyCustomKeyCode"), 2},
-          {QStringLiteral("hotkeyCustomModifiers"), qint64(KeyTable::flagControl | KeyTable::flagCommand | KeyTable::flagCapsLock)},
-          {QStringLiteral("hotkeyCustomLabel"), QStringLiteral("⌃⌘ D")}},
-         2, 0x1100, QStringLiteral("⌃⌘ D"), {QStringLiteral("⌃"), QStringLiteral("⌘"), QStringLiteral("D")}},
+        { "nothing stored: opt-space", {}, 49, 0x800, QStringLiteral("⌥ Spazio"),
+            { QStringLiteral("⌥"), QStringLiteral("Spazio") } },
+        { "unknown preset id: opt-space", { { QStringLiteral("hotkeyPreset"), QStringLiteral("nope") } }, 49, 0x800,
+            QStringLiteral("⌥ Spazio"), { QStringLiteral("⌥"), QStringLiteral("Spazio") } },
+        { "custom without key code: opt-space",
+            { { QStringLiteral("hotkeyPreset"), QStringLiteral("custom") },
+                { QStringLiteral("hotkeyCustomKeyCode"), -1 } },
+            49, 0x800, QStringLiteral("⌥ Spazio"), { QStringLiteral("⌥"), QStringLiteral("Spazio") } },
+        { "ctrl-opt-space", { { QStringLiteral("hotkeyPreset"), QStringLiteral("ctrl-opt-space") } }, 49, 0x1800,
+            QStringLiteral("⌃⌥ Spazio"), { QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("Spazio") } },
+        { "backtick", { { QStringLiteral("hotkeyPreset"), QStringLiteral("opt-backtick") } }, 50, 0x800,
+            QStringLiteral("⌥ ` (backtick)"), { QStringLiteral("⌥"), QStringLiteral("` (backtick)") } },
+        { "custom F1 without label",
+            { { QStringLiteral("hotkeyPreset"), QStringLiteral("custom") },
+                { QStringLiteral("hotkeyCustomKeyCode"), 122 } },
+            122, 0, QStringLiteral("⌨122"), { QStringLiteral("⌨122") } },
+        { "custom with label and flags",
+            { { QStringLiteral("hotkeyPreset"), QStringLiteral("custom") },
+                { QStringLiteral("hotkeyCustomKeyCode"), 2 },
+                { QStringLiteral("hotkeyCustomModifiers"),
+                    qint64(KeyTable::flagControl | KeyTable::flagCommand | KeyTable::flagCapsLock) },
+                { QStringLiteral("hotkeyCustomLabel"), QStringLiteral("⌃⌘ D") } },
+            2, 0x1100, QStringLiteral("⌃⌘ D"), { QStringLiteral("⌃"), QStringLiteral("⌘"), QStringLiteral("D") } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -63,7 +75,8 @@ TEST_F(HotKeyManagerTest, CustomKeyValidityAndPresets)
     EXPECT_EQ(en[0].id, QStringLiteral("opt-space"));
     EXPECT_EQ(en[2].label, QStringLiteral("⌘⇧ Space"));
     EXPECT_EQ(en[2].modifiers, 0x300u);
-    EXPECT_EQ(HotKeyManager::keyCaps(QStringLiteral("fn⌥ X")), (QStringList {QStringLiteral("fn"), QStringLiteral("⌥"), QStringLiteral("X")}));
+    EXPECT_EQ(HotKeyManager::keyCaps(QStringLiteral("fn⌥ X")),
+        (QStringList { QStringLiteral("fn"), QStringLiteral("⌥"), QStringLiteral("X") }));
 }
 
 TEST_F(HotKeyManagerTest, TwoManagersAnswerOnlyTheirOwnShortcutAndConflictsAreRefused)
@@ -80,9 +93,11 @@ TEST_F(HotKeyManagerTest, TwoManagersAnswerOnlyTheirOwnShortcutAndConflictsAreRe
     keys->press(HotKeyManager::voiceToAgentHotKeyId);
     keys->press(HotKeyManager::dictationHotKeyId);
     keys->release(HotKeyManager::dictationHotKeyId);
-    EXPECT_EQ(calls, (QStringList {QStringLiteral("agent down"), QStringLiteral("dictation down"), QStringLiteral("dictation up")}));
+    EXPECT_EQ(calls,
+        (QStringList {
+            QStringLiteral("agent down"), QStringLiteral("dictation down"), QStringLiteral("dictation up") }));
 
-    keys->taken.insert({49, 0x1800});
+    keys->taken.insert({ 49, 0x1800 });
     UserDefaults::standard().set(QStringLiteral("hotkeyPreset"), QStringLiteral("ctrl-opt-space"));
     EXPECT_FALSE(dictation.installHotKey());
     EXPECT_FALSE(keys->registered.contains(HotKeyManager::dictationHotKeyId)); // the old one is gone too

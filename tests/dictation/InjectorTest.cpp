@@ -25,19 +25,20 @@ TEST(Injector, DecideInjectionBlock)
         std::optional<Block> block;
     };
     const QList<Row> rows = {
-        {"secure wins", true, s("a"), s("a"), Block::secureInput()},
-        {"secure without expected", true, std::nullopt, s("a"), Block::secureInput()},
-        {"no expected", false, std::nullopt, s("b"), std::nullopt},
-        {"no frontmost", false, s("a"), std::nullopt, std::nullopt},
-        {"case differs", false, s("org.gnome.Terminal"), s("org.gnome.terminal"),
-         Block::appChanged(s("org.gnome.Terminal"), s("org.gnome.terminal"))},
-        {"same", false, s("code"), s("code"), std::nullopt},
+        { "secure wins", true, s("a"), s("a"), Block::secureInput() },
+        { "secure without expected", true, std::nullopt, s("a"), Block::secureInput() },
+        { "no expected", false, std::nullopt, s("b"), std::nullopt },
+        { "no frontmost", false, s("a"), std::nullopt, std::nullopt },
+        { "case differs", false, s("org.gnome.Terminal"), s("org.gnome.terminal"),
+            Block::appChanged(s("org.gnome.Terminal"), s("org.gnome.terminal")) },
+        { "same", false, s("code"), s("code"), std::nullopt },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Injector::decideInjectionBlock(row.secure, row.expected, row.frontmost), row.block);
     }
-    EXPECT_EQ(Block::appChanged(s("a"), std::nullopt).description(), QStringLiteral("appChanged(expected: a, frontmost: nil)"));
+    EXPECT_EQ(Block::appChanged(s("a"), std::nullopt).description(),
+        QStringLiteral("appChanged(expected: a, frontmost: nil)"));
     EXPECT_EQ(Injector::pauseForTypingSpeed(s("natural")).count(), 12000);
     EXPECT_EQ(Injector::pauseForTypingSpeed(s("fast")).count(), 3500);
     EXPECT_EQ(Injector::pauseForTypingSpeed(s("warp")).count(), 1000);
@@ -63,7 +64,7 @@ TEST(Injector, TypesGraphemesWithKeyTokensAndRefusesWhenBlocked)
     fakes.typer->clear();
     fakes.front->setFrontmost(s("firefox"));
     EXPECT_EQ(Injector::typeText(QStringLiteral("zz"), s("org.gnome.gedit"), false),
-              Block::appChanged(s("org.gnome.gedit"), s("firefox")));
+        Block::appChanged(s("org.gnome.gedit"), s("firefox")));
     auto password = FakeAccessibility::emptyField(QStringLiteral("AXSecureTextField"));
     password.isPassword = true;
     fakes.ax->setFocused(password);
@@ -88,18 +89,22 @@ TEST(Injector, NeverReportsSuccessForTextThatWasNotSent)
 TEST(Injector, TypingsFromTwoThreadsNeverInterleave)
 {
     DesktopFakes fakes;
-    std::thread a([] { (void)Injector::typeUnicode(QStringLiteral("aaaaaaaaaa"), std::chrono::microseconds(300), false); });
-    std::thread b([] { (void)Injector::typeUnicode(QStringLiteral("bbbbbbbbbb"), std::chrono::microseconds(300), false); });
+    std::thread a(
+        [] { (void)Injector::typeUnicode(QStringLiteral("aaaaaaaaaa"), std::chrono::microseconds(300), false); });
+    std::thread b(
+        [] { (void)Injector::typeUnicode(QStringLiteral("bbbbbbbbbb"), std::chrono::microseconds(300), false); });
     a.join();
     b.join();
     const QString t = fakes.typer->transcript();
-    EXPECT_TRUE(t == QStringLiteral("aaaaaaaaaabbbbbbbbbb") || t == QStringLiteral("bbbbbbbbbbaaaaaaaaaa")) << t.toStdString();
+    EXPECT_TRUE(t == QStringLiteral("aaaaaaaaaabbbbbbbbbb") || t == QStringLiteral("bbbbbbbbbbaaaaaaaaaa"))
+        << t.toStdString();
 }
 
 TEST(Injector, PasteRestoresOnlyAnUnchangedClipboard)
 {
     ManualClock clock;
-    const Clipboard::Snapshot previous {{{QStringLiteral("text/html"), "<b>x</b>"}, {QStringLiteral("text/plain;charset=utf-8"), "x"}}};
+    const Clipboard::Snapshot previous { { { QStringLiteral("text/html"), "<b>x</b>" },
+        { QStringLiteral("text/plain;charset=utf-8"), "x" } } };
     struct Row {
         const char* name;
         std::optional<QString> target;
@@ -108,9 +113,12 @@ TEST(Injector, PasteRestoresOnlyAnUnchangedClipboard)
         QString finalText;
     };
     const QList<Row> rows = {
-        {"editor, untouched clipboard comes back", s("org.gnome.gedit"), false, QStringLiteral("⟨key:9+1000⟩"), QStringLiteral("x")},
-        {"terminal pastes with Ctrl+Shift+V", s("org.gnome.terminal"), false, QStringLiteral("⟨key:9+1200⟩"), QStringLiteral("x")},
-        {"a copy in between survives", s("org.gnome.gedit"), true, QStringLiteral("⟨key:9+1000⟩"), QStringLiteral("mine")},
+        { "editor, untouched clipboard comes back", s("org.gnome.gedit"), false, QStringLiteral("⟨key:9+1000⟩"),
+            QStringLiteral("x") },
+        { "terminal pastes with Ctrl+Shift+V", s("org.gnome.terminal"), false, QStringLiteral("⟨key:9+1200⟩"),
+            QStringLiteral("x") },
+        { "a copy in between survives", s("org.gnome.gedit"), true, QStringLiteral("⟨key:9+1000⟩"),
+            QStringLiteral("mine") },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -120,7 +128,7 @@ TEST(Injector, PasteRestoresOnlyAnUnchangedClipboard)
         EXPECT_EQ(fakes.clipboard->text(), QStringLiteral("dettato"));
         EXPECT_EQ(fakes.typer->transcript(), row.keys);
         if (row.userCopies)
-            fakes.clipboard->userCopies({{{QStringLiteral("text/plain;charset=utf-8"), "mine"}}});
+            fakes.clipboard->userCopies({ { { QStringLiteral("text/plain;charset=utf-8"), "mine" } } });
         clock.advance(std::chrono::milliseconds(2499));
         EXPECT_EQ(fakes.clipboard->restores, 0);
         clock.advance(std::chrono::milliseconds(1));

@@ -65,14 +65,18 @@ TEST_F(PlaceholderHidingTest, NothingTypedWhenItWouldTouchTheUsersText)
     auto unknownCount = FakeAccessibility::emptyField(QStringLiteral("AXTextField"));
     unknownCount.characterCount.reset();
     const QList<Row> rows = {
-        {"setting off", false, false, FakeAccessibility::emptyField(QStringLiteral("AXTextField")),
-         QStringLiteral("segnaposto: niente spazio (ripiego=false ruolo=AXTextField)")},
-        {"caret not located", true, true, FakeAccessibility::emptyField(QStringLiteral("AXTextField")),
-         QStringLiteral("segnaposto: niente spazio (ripiego=true ruolo=AXTextField)")},
-        {"field holds text", true, false, withText, QStringLiteral("segnaposto: niente spazio (ripiego=false ruolo=AXTextField)")},
-        {"selection", true, false, withSelection, QStringLiteral("segnaposto: niente spazio (ripiego=false ruolo=AXTextArea)")},
-        {"content unknown", true, false, unknownCount, QStringLiteral("segnaposto: niente spazio (ripiego=false ruolo=AXTextField)")},
-        {"nothing focused", true, false, std::nullopt, QStringLiteral("segnaposto: niente spazio (ripiego=false ruolo=-)")},
+        { "setting off", false, false, FakeAccessibility::emptyField(QStringLiteral("AXTextField")),
+            QStringLiteral("segnaposto: niente spazio (ripiego=false ruolo=AXTextField)") },
+        { "caret not located", true, true, FakeAccessibility::emptyField(QStringLiteral("AXTextField")),
+            QStringLiteral("segnaposto: niente spazio (ripiego=true ruolo=AXTextField)") },
+        { "field holds text", true, false, withText,
+            QStringLiteral("segnaposto: niente spazio (ripiego=false ruolo=AXTextField)") },
+        { "selection", true, false, withSelection,
+            QStringLiteral("segnaposto: niente spazio (ripiego=false ruolo=AXTextArea)") },
+        { "content unknown", true, false, unknownCount,
+            QStringLiteral("segnaposto: niente spazio (ripiego=false ruolo=AXTextField)") },
+        { "nothing focused", true, false, std::nullopt,
+            QStringLiteral("segnaposto: niente spazio (ripiego=false ruolo=-)") },
     };
     fakes.front->setFrontmost(app);
     for (const auto& row : rows) {
@@ -96,13 +100,15 @@ TEST_F(PlaceholderHidingTest, SpaceLeftWhenFocusMovedOrInjectionBlocked)
         QString log;
     };
     const QList<Row> rows = {
-        {"another application", [](DesktopFakes&) {}, QStringLiteral("firefox"),
-         QStringLiteral("segnaposto: spazio lasciato — app diversa (prima del testo)")},
-        {"password field", [](DesktopFakes& f) {
-             auto p = FakeAccessibility::emptyField(QStringLiteral("AXSecureTextField"));
-             p.isPassword = true;
-             f.ax->setFocused(p);
-         }, terminal, QStringLiteral("segnaposto: spazio lasciato — iniezione bloccata (prima del testo)")},
+        { "another application", [](DesktopFakes&) {}, QStringLiteral("firefox"),
+            QStringLiteral("segnaposto: spazio lasciato — app diversa (prima del testo)") },
+        { "password field",
+            [](DesktopFakes& f) {
+                auto p = FakeAccessibility::emptyField(QStringLiteral("AXSecureTextField"));
+                p.isPassword = true;
+                f.ax->setFocused(p);
+            },
+            terminal, QStringLiteral("segnaposto: spazio lasciato — iniezione bloccata (prima del testo)") },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -16,22 +16,24 @@ TEST(ProgressiveTyper, CutPoints)
         std::optional<qsizetype> cut;
     };
     const QList<Row> rows = {
-        {QStringLiteral("Ciao. Come"), 5},
-        {QStringLiteral("Ciao. "), std::nullopt},
-        {QStringLiteral("Ciao."), std::nullopt},
-        {QStringLiteral("Uno. Due! Tre"), 9},
-        {QStringLiteral("riga\n altra"), 5},
-        {prefix100 + QStringLiteral(", dopo"), std::nullopt}, // comma at index 99
-        {longPrefix + QStringLiteral(", dopo"), 102},
-        {QStringLiteral("v1.2 ok"), std::nullopt},
+        { QStringLiteral("Ciao. Come"), 5 },
+        { QStringLiteral("Ciao. "), std::nullopt },
+        { QStringLiteral("Ciao."), std::nullopt },
+        { QStringLiteral("Uno. Due! Tre"), 9 },
+        { QStringLiteral("riga\n altra"), 5 },
+        { prefix100 + QStringLiteral(", dopo"), std::nullopt }, // comma at index 99
+        { longPrefix + QStringLiteral(", dopo"), 102 },
+        { QStringLiteral("v1.2 ok"), std::nullopt },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text.toStdString());
         EXPECT_EQ(ProgressiveTyper::cutPoint(row.text), row.cut);
     }
-    EXPECT_EQ(ProgressiveTyper::dropSelfCorrectionComma(QStringLiteral("domani, anzi, giovedì.")), QStringLiteral("domani, anzi giovedì."));
+    EXPECT_EQ(ProgressiveTyper::dropSelfCorrectionComma(QStringLiteral("domani, anzi, giovedì.")),
+        QStringLiteral("domani, anzi giovedì."));
     EXPECT_EQ(ProgressiveTyper::dropSelfCorrectionComma(QStringLiteral("a, Cioè, b")), QStringLiteral("a, Cioè b"));
-    EXPECT_EQ(ProgressiveTyper::dropSelfCorrectionComma(QStringLiteral("a, anzi, due parole")), QStringLiteral("a, anzi, due parole"));
+    EXPECT_EQ(ProgressiveTyper::dropSelfCorrectionComma(QStringLiteral("a, anzi, due parole")),
+        QStringLiteral("a, anzi, due parole"));
 }
 
 TEST(ProgressiveTyper, TypesSentencesAsTheyCompleteAndTheRestAtFinish)
@@ -53,10 +55,11 @@ TEST(ProgressiveTyper, TypesSentencesAsTheyCompleteAndTheRestAtFinish)
     typer->feed(QStringLiteral(". Come"));
     typer->feed(QStringLiteral(" stai? Bene  "));
     const QString all = typer->finish(false, [](const QString& t) { return t + QStringLiteral("!"); });
-    EXPECT_EQ(segments, (QStringList {QStringLiteral("Ciao."), QStringLiteral(" Come stai?"), QStringLiteral(" Bene!")}));
+    EXPECT_EQ(
+        segments, (QStringList { QStringLiteral("Ciao."), QStringLiteral(" Come stai?"), QStringLiteral(" Bene!") }));
     EXPECT_EQ(all, QStringLiteral("Ciao. Come stai? Bene!"));
     EXPECT_EQ(fakes.typer->transcript(), all);
-    EXPECT_EQ(hooks, (QStringList {QStringLiteral("before:"), QStringLiteral("first")}));
+    EXPECT_EQ(hooks, (QStringList { QStringLiteral("before:"), QStringLiteral("first") }));
     EXPECT_FALSE(typer->block());
 }
 
@@ -72,7 +75,7 @@ TEST(ProgressiveTyper, WholeTextInATerminalAndTrailingQuote)
     auto typer = ProgressiveTyper::create(AppContext::terminal, corrections, std::nullopt);
     typer->feed(QStringLiteral("Ls -la.\"  "));
     EXPECT_EQ(typer->finish(true), QStringLiteral("ls -la"));
-    EXPECT_EQ(segments, QStringList {QStringLiteral("ls -la|whole")});
+    EXPECT_EQ(segments, QStringList { QStringLiteral("ls -la|whole") });
     EXPECT_EQ(fakes.typer->transcript(), QStringLiteral("ls -la"));
 }
 

@@ -29,15 +29,15 @@ AudioTools::Result copyOrFail(const QString& failure, const QString& source, con
         QFile partial(destination);
         if (partial.open(QIODevice::WriteOnly))
             partial.write("partial");
-        return {false, failure};
+        return { false, failure };
     }
     QFile::remove(destination);
-    return {QFile::copy(source, destination), QString()};
+    return { QFile::copy(source, destination), QString() };
 }
 } // namespace
 
-std::unique_ptr<AudioClipWriter> FakeAudioTools::createClipWriter(const QString& path, const AudioFormat& format,
-                                                                  QString*)
+std::unique_ptr<AudioClipWriter> FakeAudioTools::createClipWriter(
+    const QString& path, const AudioFormat& format, QString*)
 {
     return std::make_unique<RawClipWriter>(path, format.channels);
 }

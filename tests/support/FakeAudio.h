@@ -62,7 +62,7 @@ public:
     }
     std::optional<QString> defaultSourceName() override { return defaultSource; }
 
-    AudioFormat format {48000, 1};
+    AudioFormat format { 48000, 1 };
     std::optional<QString> defaultSource = QStringLiteral("mic-1");
     int opened = 0;
     FakeAudioStream* last = nullptr; // the stream opened last (owned by the recorder)
@@ -73,8 +73,8 @@ class FakeAudioTools final : public AudioTools {
 public:
     bool isAvailable() const override { return true; }
     QString unavailableReason() const override { return {}; }
-    std::unique_ptr<AudioClipWriter> createClipWriter(const QString& path, const AudioFormat& format,
-                                                      QString* error) override;
+    std::unique_ptr<AudioClipWriter> createClipWriter(
+        const QString& path, const AudioFormat& format, QString* error) override;
     Result convertToWav16kMono(const QString& source, const QString& destination) override;
     Result encodeAac(const QString& source, const QString& destination, int bitsPerSecond) override;
     Result decodeToWav16kMono(const QString& source, const QString& destination) override;

@@ -25,7 +25,7 @@ public:
     std::optional<quint64> setText(const QString& text) override
     {
         std::lock_guard lock(m_mutex);
-        m_contents.items = {{QStringLiteral("text/plain;charset=utf-8"), text.toUtf8()}};
+        m_contents.items = { { QStringLiteral("text/plain;charset=utf-8"), text.toUtf8() } };
         return ++m_changeCount;
     }
     bool restore(const Snapshot& snapshot) override

@@ -18,7 +18,7 @@ public:
     void setFrontmost(std::optional<QString> appId)
     {
         std::lock_guard lock(m_mutex);
-        m_app = appId ? std::optional(ApplicationIdentity {*appId, *appId, *appId, 1, 1}) : std::nullopt;
+        m_app = appId ? std::optional(ApplicationIdentity { *appId, *appId, *appId, 1, 1 }) : std::nullopt;
     }
 
 private:

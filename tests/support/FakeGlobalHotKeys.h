@@ -14,9 +14,9 @@ public:
     RegisterResult registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) override
     {
         registered.remove(id);
-        if (taken.contains({keyCode, modifiers}))
+        if (taken.contains({ keyCode, modifiers }))
             return RegisterResult::conflict;
-        registered.insert(id, {keyCode, modifiers});
+        registered.insert(id, { keyCode, modifiers });
         return RegisterResult::registered;
     }
     void unregisterHotKey(quint32 id) override { registered.remove(id); }

@@ -1,8 +1,20 @@
 #include "platform/PlatformLoader.h"
 
+#include "platform/Accessibility.h"
+#include "platform/AudioCapture.h"
+#include "platform/AudioDeviceList.h"
+#include "platform/AudioTools.h"
+#include "platform/Clipboard.h"
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/InputMonitor.h"
+#include "platform/Log.h"
+#include "platform/OutputMute.h"
+#include "platform/SyntheticTyper.h"
+#include "platform/linux/LinuxFacilities.h"
 #include "platform/DesktopApplications.h"
 #include "platform/KeyTap.h"
-#include "platform/Log.h"
 #include "platform/linux/X11DesktopApplications.h"
 #include "platform/linux/X11KeyTap.h"
 #include "platform/linux/Cld2LanguageGuesser.h"
@@ -17,14 +29,60 @@ bool isX11Session()
     return QGuiApplication::platformName() == QStringLiteral("xcb") && !wayland;
 }
 
+namespace {
+// Installs what the maker returns, or keeps the Null implementation and says why, once.
+template <class T, class Maker> void installOrExplain(const char* what, Maker make)
+{
+    QString error;
+    if (auto implementation = make(&error)) {
+        Facility<T>::install(std::move(implementation));
+        return;
+    }
+    qv::log(QStringLiteral("platform: %1 non disponibile (%2)").arg(QLatin1String(what), error));
+}
+
+void installInputFacilities()
+{
+    const QString display; // $DISPLAY
+    installOrExplain<SyntheticTyper>(
+        "scrittura sintetica", [&](QString* e) { return LinuxFacilities::makeX11SyntheticTyper(display, e); });
+    installOrExplain<GlobalHotKeys>(
+        "scorciatoie globali", [&](QString* e) { return LinuxFacilities::makeX11GlobalHotKeys(display, e); });
+    installOrExplain<InputMonitor>(
+        "monitor di input", [&](QString* e) { return LinuxFacilities::makeX11InputMonitor(display, e); });
+    installOrExplain<Clipboard>("appunti", [&](QString* e) { return LinuxFacilities::makeX11Clipboard(display, e); });
+    installOrExplain<FrontmostApplication>(
+        "app in primo piano", [&](QString* e) { return LinuxFacilities::makeX11FrontmostApplication(display, e); });
+}
+
+void installAudioFacilities()
+{
+    const QString server; // the default server ($PULSE_SERVER or the session's)
+    installOrExplain<AudioCapture>(
+        "microfono", [&](QString* e) { return LinuxFacilities::makePulseAudioCapture(server, e); });
+    installOrExplain<AudioDeviceList>(
+        "elenco dispositivi audio", [&](QString* e) { return LinuxFacilities::makePulseAudioDeviceList(server, e); });
+    installOrExplain<OutputMute>(
+        "muto dell'uscita", [&](QString* e) { return LinuxFacilities::makePulseOutputMute(server, e); });
+    Facility<AudioTools>::install(LinuxFacilities::makeLinuxAudioTools());
+}
+} // namespace
+
 void loadPlatformFacilities()
 {
-    // Each facility's installer is called here once, X11 ones only when isX11Session().
-    if (isX11Session()) {
+    const bool x11 = isX11Session();
+    qv::log(QStringLiteral("platform: sessione %1").arg(x11 ? QStringLiteral("X11") : QStringLiteral("senza X11")));
+    if (x11) {
+        installInputFacilities();
         KeyTaps::install(makeX11KeyTap());
         DesktopApplicationsFacility::install(makeX11DesktopApplications());
+    } else {
+        qv::log(QStringLiteral(
+            "platform: niente X11: tasti globali e scrittura non disponibili, il testo resta negli appunti"));
     }
+    installOrExplain<Accessibility>(
+        "accessibilità", [](QString* e) { return LinuxFacilities::makeAtSpiAccessibility(e); });
+    installAudioFacilities();
     installSpellChecker();
     installLanguageGuesser();
-    qv::log(QStringLiteral("platform: sessione %1").arg(isX11Session() ? QStringLiteral("X11") : QStringLiteral("senza X11")));
 }

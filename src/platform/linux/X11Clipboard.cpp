@@ -61,7 +61,7 @@ public:
                 || name == QStringLiteral("DELETE"))
                 continue;
             if (const auto data = convert(name); data && !data->first.isEmpty())
-                snapshot.items.append({name, data->second});
+                snapshot.items.append({ name, data->second });
         }
         return snapshot;
     }
@@ -85,10 +85,9 @@ public:
     std::optional<quint64> setText(const QString& text) override
     {
         const QByteArray utf8 = text.toUtf8();
-        Snapshot contents {{{QStringLiteral("UTF8_STRING"), utf8},
-                            {QStringLiteral("text/plain;charset=utf-8"), utf8},
-                            {QStringLiteral("STRING"), text.toLatin1()},
-                            {QStringLiteral("TEXT"), utf8}}};
+        Snapshot contents { { { QStringLiteral("UTF8_STRING"), utf8 },
+            { QStringLiteral("text/plain;charset=utf-8"), utf8 }, { QStringLiteral("STRING"), text.toLatin1() },
+            { QStringLiteral("TEXT"), utf8 } } };
         if (!own(contents))
             return std::nullopt;
         return m_changeCount.load();
@@ -187,7 +186,7 @@ private:
                 unsigned long count = 0, after = 0;
                 unsigned char* raw = nullptr;
                 if (XGetWindowProperty(d, m_window, m_property, 0, 4 * 1024 * 1024, True, AnyPropertyType, &type,
-                                       &format, &count, &after, &raw)
+                        &format, &count, &after, &raw)
                         == Success
                     && raw) {
                     if (type != m_incr) { // transfers in pieces are not followed: too large to keep
@@ -198,7 +197,8 @@ private:
                             XFree(name);
                         if (format == 32 && type == XA_ATOM) {
                             // keep atoms as Atom values
-                            result.second = QByteArray(reinterpret_cast<const char*>(raw), qsizetype(count * sizeof(Atom)));
+                            result.second
+                                = QByteArray(reinterpret_cast<const char*>(raw), qsizetype(count * sizeof(Atom)));
                         } else {
                             result.second = QByteArray(reinterpret_cast<const char*>(raw), qsizetype(count) * unit);
                         }
@@ -230,18 +230,18 @@ private:
         }
         if (owned && request.selection == m_clipboard) {
             if (request.target == m_targets) {
-                std::vector<Atom> atoms {m_targets};
+                std::vector<Atom> atoms { m_targets };
                 for (const auto& [type, data] : contents.items)
                     atoms.push_back(XInternAtom(d, type.toLatin1().constData(), False));
                 XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+                    reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
                 reply.property = property;
             } else {
                 for (const auto& [type, data] : contents.items) {
                     if (XInternAtom(d, type.toLatin1().constData(), False) != request.target)
                         continue;
                     XChangeProperty(d, request.requestor, property, request.target, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+                        reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
                     reply.property = property;
                     break;
                 }

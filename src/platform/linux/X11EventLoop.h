@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -29,20 +30,25 @@ public:
     void start();
     // Runs the work on the loop's thread and waits for it; false when the deadline passed first
     // (the work still runs later, so it must not reference the caller's stack then: use shared state).
-    bool runSync(std::function<void(Display*)> work, std::chrono::milliseconds deadline = std::chrono::milliseconds(2000));
+    bool runSync(
+        std::function<void(Display*)> work, std::chrono::milliseconds deadline = std::chrono::milliseconds(2000));
     void post(std::function<void(Display*)> work);
     [[nodiscard]] bool isLoopThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
     // The X error code of the requests made since the last call (0: none); loop thread only.
     static int takeLastError();
-    // Installs the program's error handler, which records instead of exiting (once per process).
+    // Installs the program's error handlers, which record instead of exiting (once per process).
     static void installErrorHandler();
+    // A lost connection sets the flag instead of ending the program; every later call on it is a no-op.
+    static void watchConnection(Display* display, std::atomic<bool>* lost);
+    [[nodiscard]] bool isConnectionLost() const { return m_lost.load(); }
 
 private:
     explicit X11EventLoop(Display* display);
     void run();
 
     Display* m_display;
+    std::atomic<bool> m_lost = false;
     int m_wakeFd = -1;
     EventHandler m_handler;
     std::mutex m_mutex;

@@ -55,11 +55,13 @@ public:
             grab->modifiers = KeyTable::x11ModifiersForCarbon(carbonModifiers);
             const Window root = DefaultRootWindow(d);
             X11EventLoop::takeLastError();
-            for (const unsigned extra : {0u, KeyTable::x11Lock, KeyTable::x11NumLock, KeyTable::x11Lock | KeyTable::x11NumLock})
+            for (const unsigned extra :
+                { 0u, KeyTable::x11Lock, KeyTable::x11NumLock, KeyTable::x11Lock | KeyTable::x11NumLock })
                 XGrabKey(d, code, grab->modifiers | extra, root, False, GrabModeAsync, GrabModeAsync);
             XSync(d, False);
             if (X11EventLoop::takeLastError() != 0) {
-                for (const unsigned extra : {0u, KeyTable::x11Lock, KeyTable::x11NumLock, KeyTable::x11Lock | KeyTable::x11NumLock})
+                for (const unsigned extra :
+                    { 0u, KeyTable::x11Lock, KeyTable::x11NumLock, KeyTable::x11Lock | KeyTable::x11NumLock })
                     XUngrabKey(d, code, grab->modifiers | extra, root);
                 XSync(d, False);
                 X11EventLoop::takeLastError();
@@ -88,7 +90,8 @@ public:
         }
         m_loop->runSync([grab](Display* d) {
             const Window root = DefaultRootWindow(d);
-            for (const unsigned extra : {0u, KeyTable::x11Lock, KeyTable::x11NumLock, KeyTable::x11Lock | KeyTable::x11NumLock})
+            for (const unsigned extra :
+                { 0u, KeyTable::x11Lock, KeyTable::x11NumLock, KeyTable::x11Lock | KeyTable::x11NumLock })
                 XUngrabKey(d, grab.keycode, grab.modifiers | extra, root);
             XSync(d, False);
             X11EventLoop::takeLastError();
@@ -107,7 +110,8 @@ private:
     {
         if (event.type != KeyPress && event.type != KeyRelease)
             return;
-        const unsigned state = event.xkey.state & (KeyTable::x11Shift | KeyTable::x11Control | KeyTable::x11Alt | KeyTable::x11Super);
+        const unsigned state
+            = event.xkey.state & (KeyTable::x11Shift | KeyTable::x11Control | KeyTable::x11Alt | KeyTable::x11Super);
         std::optional<quint32> pressedId, releasedId;
         {
             std::lock_guard lock(m_mutex);

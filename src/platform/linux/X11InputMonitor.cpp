@@ -70,7 +70,7 @@ private:
     void select(Display* d, bool on)
     {
         std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits {};
-        XIEventMask mask {XIAllMasterDevices, int(bits.size()), bits.data()};
+        XIEventMask mask { XIAllMasterDevices, int(bits.size()), bits.data() };
         if (on) {
             XISetMask(bits.data(), XI_RawKeyPress);
             XISetMask(bits.data(), XI_RawKeyRelease);
@@ -183,7 +183,8 @@ std::shared_ptr<InputMonitor> makeX11InputMonitor(const QString& display, QStrin
     bool ok = false;
     loop->runSync([&](Display* d) {
         int major = 2, minor = 2;
-        ok = XQueryExtension(d, "XInputExtension", &opcode, &event, &errorBase) && XIQueryVersion(d, &major, &minor) == Success;
+        ok = XQueryExtension(d, "XInputExtension", &opcode, &event, &errorBase)
+            && XIQueryVersion(d, &major, &minor) == Success;
     });
     if (!ok) {
         if (error)

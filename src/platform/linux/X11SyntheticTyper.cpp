@@ -13,17 +13,14 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 using namespace std::chrono_literals;
-
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 // Keysyms of a grapheme: the Latin-1 range maps to itself, the rest to the Unicode keysym range.
 std::vector<KeySym> keysymsOf(const QString& grapheme)
@@ -34,8 +31,12 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
     return syms;
 }
 
-// Types through XTest. Characters travel on spare keycodes (keycodes without any keysym) that are
-// remapped a batch at a time with one sync per batch, and given back at the end.
+// Types through XTest. Characters that the keyboard map already has go out on their own keys (with
+// Shift for the second level); the others travel on spare keycodes (keycodes without any keysym).
+// A spare keycode keeps its character until it is needed for another one (least recently used
+// first), remaps happen a batch at a time with one sync per batch, and all spare keycodes are given
+// back a little after the typing ends. Clients read the keyboard map lazily, after the event that
+// used it: changing a keycode right after its use would make a slow client read the new character.
 class X11SyntheticTyper final : public SyntheticTyper {
 public:
     explicit X11SyntheticTyper(Display* display)
@@ -45,22 +46,41 @@ public:
         XDisplayKeycodes(display, &minCode, &maxCode);
         int perCode = 0;
         KeySym* map = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
-        for (int code = maxCode; code >= minCode && m_spare.size() < 24; --code) {
+        for (int code = maxCode; code >= minCode && m_spare.size() < 32; --code) {
             bool empty = true;
             for (int i = 0; i < perCode; ++i)
                 empty = empty && map[(code - minCode) * perCode + i] == NoSymbol;
             if (empty)
-                m_spare.push_back(KeyCode(code));
+                m_spare.push_back({ KeyCode(code), NoSymbol, 0 });
         }
         XFree(map);
+        X11EventLoop::watchConnection(m_display, &m_lost);
+        m_restorer = std::thread([this] { restoreLoop(); });
     }
 
-    bool isAvailable() const override { return true; }
-    QString unavailableReason() const override { return {}; }
+    ~X11SyntheticTyper() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_restorer.join();
+        if (!m_lost) { // Xlib must not be called again on a lost connection
+            restoreSpare();
+            XCloseDisplay(m_display);
+        }
+    }
+
+    bool isAvailable() const override { return !m_lost; }
+    QString unavailableReason() const override
+    {
+        return m_lost ? QStringLiteral("connessione al display X persa") : QString();
+    }
 
     Result typeText(const QString& text, const Options& options) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         Result result;
         QStringList graphemes;
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -70,73 +90,65 @@ public:
             start = end;
         }
         result.graphemesTotal = graphemes.size();
+        if (m_lost) {
+            result.error = unavailableReason();
+            return result;
+        }
         if (graphemes.isEmpty())
             return result;
         SyntheticInput::PostingScope posting;
-        waitForKeysUpAndReleaseModifiers();
+        if (!waitForKeysUpAndReleaseModifiers()) {
+            result.error = QStringLiteral("connessione al display X persa");
+            return result;
+        }
 
         qsizetype next = 0;
         while (next < graphemes.size()) {
-            // One batch: as many graphemes as fit on the spare keycodes.
-            std::vector<KeySym> batchSyms;
+            // One batch: the graphemes whose missing characters fit on the spare keycodes together.
+            std::vector<KeySym> batch;
             qsizetype end = next;
             for (; end < graphemes.size(); ++end) {
-                const QString& g = graphemes[end];
-                if (isSpecial(g))
-                    continue;
                 std::vector<KeySym> needed;
-                for (const KeySym s : keysymsOf(g))
-                    if (std::find(batchSyms.begin(), batchSyms.end(), s) == batchSyms.end()
+                for (const KeySym s : keysymsOf(graphemes[end]))
+                    if (!isSpecial(graphemes[end]) && !onKeyboard(s)
+                        && std::find(batch.begin(), batch.end(), s) == batch.end()
                         && std::find(needed.begin(), needed.end(), s) == needed.end())
                         needed.push_back(s);
-                if (batchSyms.size() + needed.size() > m_spare.size())
+                if (batch.size() + needed.size() > m_spare.size())
                     break;
-                batchSyms.insert(batchSyms.end(), needed.begin(), needed.end());
+                batch.insert(batch.end(), needed.begin(), needed.end());
             }
-            if (end == next && !isSpecial(graphemes[next])) {
+            if (end == next) {
                 result.error = m_spare.empty() ? QStringLiteral("nessun keycode libero per la scrittura sintetica")
                                                : QStringLiteral("carattere troppo complesso per la tastiera virtuale");
                 return result;
             }
-            for (size_t i = 0; i < batchSyms.size(); ++i) {
-                KeySym syms[2] = {batchSyms[i], batchSyms[i]};
-                XChangeKeyboardMapping(m_display, m_spare[i], 2, syms, 1);
-            }
-            XSync(m_display, False);
+            assignSpare(batch);
             for (; next < end; ++next) {
-                if (!sendGrapheme(graphemes[next], batchSyms, options)) {
+                if (!sendGrapheme(graphemes[next], options)) {
                     result.error = QStringLiteral("connessione X persa durante la scrittura");
-                    restoreSpare(batchSyms.size());
                     return result;
                 }
                 ++result.graphemesSent;
                 std::this_thread::sleep_for(options.pause);
             }
-            restoreSpare(batchSyms.size());
-            drainEvents();
         }
+        m_lastTyping = std::chrono::steady_clock::now();
+        m_restorePending = true;
+        lock.unlock();
+        m_wake.notify_all();
         return result;
     }
 
     bool postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers) override
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         const auto keysym = KeyTable::keysymForMacKeyCode(macKeyCode);
         if (!keysym)
             return false;
         SyntheticInput::PostingScope posting;
-        waitForKeysUpAndReleaseModifiers();
-        KeyCode code = XKeysymToKeycode(m_display, KeySym(*keysym));
-        bool remapped = false;
-        if (code == 0) {
-            if (m_spare.empty())
-                return false;
-            KeySym syms[2] = {KeySym(*keysym), KeySym(*keysym)};
-            XChangeKeyboardMapping(m_display, m_spare[0], 2, syms, 1);
-            XSync(m_display, False);
-            code = m_spare[0];
-            remapped = true;
-        }
+        if (!waitForKeysUpAndReleaseModifiers())
+            return false;
         std::vector<KeyCode> mods;
         const quint32 x11 = KeyTable::x11ModifiersForCarbon(carbonModifiers);
         if (x11 & KeyTable::x11Control)
@@ -147,6 +159,13 @@ public:
             mods.push_back(XKeysymToKeycode(m_display, XK_Alt_L));
         if (x11 & KeyTable::x11Super)
             mods.push_back(XKeysymToKeycode(m_display, XK_Super_L));
+        KeyCode code = XKeysymToKeycode(m_display, KeySym(*keysym));
+        if (code == 0) {
+            assignSpare({ KeySym(*keysym) });
+            code = spareFor(KeySym(*keysym));
+        }
+        if (code == 0)
+            return false;
         for (const KeyCode m : mods)
             XTestFakeKeyEvent(m_display, m, True, CurrentTime);
         XTestFakeKeyEvent(m_display, code, True, CurrentTime);
@@ -154,55 +173,168 @@ public:
         for (auto it = mods.rbegin(); it != mods.rend(); ++it)
             XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
         XSync(m_display, False);
-        if (remapped)
-            restoreSpare(1);
         drainEvents();
-        return X11EventLoop::takeLastError() == 0;
+        m_lastTyping = std::chrono::steady_clock::now();
+        m_restorePending = true;
+        lock.unlock();
+        m_wake.notify_all();
+        return X11EventLoop::takeLastError() == 0 && !m_lost;
     }
 
 private:
+    struct Spare {
+        KeyCode code;
+        KeySym sym;
+        quint64 lastUse;
+    };
+
     static bool isSpecial(const QString& g)
     {
         return g == QStringLiteral("\n") || g == QStringLiteral("\r") || g == QStringLiteral("\r\n")
             || g == QStringLiteral("\t");
     }
 
-    bool sendGrapheme(const QString& g, const std::vector<KeySym>& batchSyms, const Options& options)
+    // The keycode and Shift need of a keysym on the first two levels of the current map; 0 when absent.
+    std::pair<KeyCode, bool> onKeyboardKey(KeySym sym)
     {
-        if (isSpecial(g)) {
-            const bool tab = g == QStringLiteral("\t");
-            const KeyCode code = XKeysymToKeycode(m_display, tab ? XK_Tab : XK_Return);
-            const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
-            const bool withShift = !tab && options.newlineAsShiftReturn;
-            if (withShift)
-                XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
-            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-            XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-            if (withShift)
-                XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
-        } else {
-            for (const KeySym s : keysymsOf(g)) {
-                const auto at = std::find(batchSyms.begin(), batchSyms.end(), s) - batchSyms.begin();
-                XTestFakeKeyEvent(m_display, m_spare[size_t(at)], True, CurrentTime);
-                XTestFakeKeyEvent(m_display, m_spare[size_t(at)], False, CurrentTime);
-            }
-        }
-        XFlush(m_display);
-        return X11EventLoop::takeLastError() == 0;
+        const KeyCode code = XKeysymToKeycode(m_display, sym);
+        if (code == 0 || isSpareCode(code))
+            return { 0, false };
+        if (XkbKeycodeToKeysym(m_display, code, 0, 0) == sym)
+            return { code, false };
+        if (XkbKeycodeToKeysym(m_display, code, 0, 1) == sym)
+            return { code, true };
+        return { 0, false };
+    }
+    bool onKeyboard(KeySym sym) { return onKeyboardKey(sym).first != 0; }
+
+    bool isSpareCode(KeyCode code) const
+    {
+        return std::any_of(m_spare.begin(), m_spare.end(), [code](const Spare& s) { return s.code == code; });
     }
 
-    void restoreSpare(size_t count)
+    KeyCode spareFor(KeySym sym) const
     {
-        for (size_t i = 0; i < count; ++i) {
-            KeySym none[2] = {NoSymbol, NoSymbol};
-            XChangeKeyboardMapping(m_display, m_spare[i], 2, none, 1);
+        for (const Spare& s : m_spare)
+            if (s.sym == sym)
+                return s.code;
+        return 0;
+    }
+
+    // Gives every keysym of the batch a spare keycode, reusing the least recently used ones.
+    void assignSpare(const std::vector<KeySym>& batch)
+    {
+        std::vector<KeySym> missing;
+        for (const KeySym sym : batch)
+            if (spareFor(sym) == 0)
+                missing.push_back(sym);
+        if (missing.empty())
+            return;
+        bool reused = false;
+        for (const KeySym sym : missing) {
+            Spare* victim = nullptr;
+            for (Spare& s : m_spare) {
+                if (std::find(batch.begin(), batch.end(), s.sym) != batch.end() && s.sym != NoSymbol)
+                    continue;
+                if (!victim || s.lastUse < victim->lastUse)
+                    victim = &s;
+            }
+            if (!victim)
+                return;
+            reused = reused || victim->sym != NoSymbol;
+            victim->sym = sym;
+            victim->lastUse = ++m_useCounter;
+        }
+        if (reused) // give clients time to read the map for the characters typed on these keys
+            std::this_thread::sleep_for(150ms);
+        for (const Spare& s : m_spare) {
+            if (m_lost)
+                return;
+            if (std::find(missing.begin(), missing.end(), s.sym) == missing.end())
+                continue;
+            KeySym syms[2] = { s.sym, s.sym };
+            XChangeKeyboardMapping(m_display, s.code, 2, syms, 1);
         }
         XSync(m_display, False);
+        drainEvents();
+    }
+
+    void press(KeyCode code, bool withShift)
+    {
+        const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+        if (withShift)
+            XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        if (withShift)
+            XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+    }
+
+    bool sendGrapheme(const QString& g, const Options& options)
+    {
+        if (m_lost)
+            return false;
+        if (isSpecial(g)) {
+            const bool tab = g == QStringLiteral("\t");
+            press(XKeysymToKeycode(m_display, tab ? XK_Tab : XK_Return), !tab && options.newlineAsShiftReturn);
+        } else {
+            for (const KeySym s : keysymsOf(g)) {
+                if (const auto [code, shift] = onKeyboardKey(s); code != 0) {
+                    press(code, shift);
+                } else if (const KeyCode spare = spareFor(s); spare != 0) {
+                    for (Spare& sp : m_spare)
+                        if (sp.code == spare)
+                            sp.lastUse = ++m_useCounter;
+                    press(spare, false);
+                } else {
+                    return false;
+                }
+            }
+        }
+        XSync(m_display, False); // a grapheme counts as sent only once the server has it
+        return X11EventLoop::takeLastError() == 0 && !m_lost;
+    }
+
+    void restoreSpare()
+    {
+        if (m_lost)
+            return;
+        bool any = false;
+        for (Spare& s : m_spare) {
+            if (s.sym == NoSymbol)
+                continue;
+            KeySym none[2] = { NoSymbol, NoSymbol };
+            XChangeKeyboardMapping(m_display, s.code, 2, none, 1);
+            s.sym = NoSymbol;
+            any = true;
+        }
+        if (any)
+            XSync(m_display, False);
+        drainEvents();
+    }
+
+    // Gives the spare keycodes back once no typing happened for a while.
+    void restoreLoop()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            if (!m_restorePending) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const auto due = m_lastTyping + 2s;
+            if (std::chrono::steady_clock::now() < due) {
+                m_wake.wait_until(lock, due);
+                continue;
+            }
+            restoreSpare();
+            m_restorePending = false;
+        }
     }
 
     void drainEvents()
     {
-        while (XPending(m_display) > 0) {
+        while (!m_lost && XPending(m_display) > 0) {
             XEvent event;
             XNextEvent(m_display, &event);
         }
@@ -210,18 +342,25 @@ private:
 
     // A key the user still holds would mix into the typed text: wait a little for ordinary keys to
     // come up (the shortcut's key), then release the modifiers that are still down.
-    void waitForKeysUpAndReleaseModifiers()
+    // False when the display cannot be reached.
+    bool waitForKeysUpAndReleaseModifiers()
     {
         XModifierKeymap* modmap = XGetModifierMapping(m_display);
+        if (!modmap)
+            return false;
         auto isModifier = [&](int code) {
             for (int i = 0; i < 8 * modmap->max_keypermod; ++i)
                 if (modmap->modifiermap[i] == code)
                     return code != 0;
             return false;
         };
-        char keys[32];
+        char keys[32] = {};
         const auto deadline = std::chrono::steady_clock::now() + 1s;
         for (;;) {
+            if (m_lost) {
+                XFreeModifiermap(modmap);
+                return false;
+            }
             XQueryKeymap(m_display, keys);
             bool ordinaryHeld = false;
             for (int code = 8; code < 256; ++code)
@@ -231,17 +370,25 @@ private:
                 break;
             std::this_thread::sleep_for(10ms);
         }
-        for (int code = 8; code < 256; ++code)
+        for (int code = 8; code < 256 && !m_lost; ++code)
             if (((keys[code / 8] >> (code % 8)) & 1) && isModifier(code))
                 XTestFakeKeyEvent(m_display, KeyCode(code), False, CurrentTime);
         XFreeModifiermap(modmap);
-        XSync(m_display, False);
+        if (!m_lost)
+            XSync(m_display, False);
+        return !m_lost;
     }
 
     std::mutex m_mutex;
+    std::condition_variable m_wake;
     Display* m_display;
-    DisplayPtr m_owner {m_display};
-    std::vector<KeyCode> m_spare;
+    std::atomic<bool> m_lost = false;
+    std::vector<Spare> m_spare;
+    quint64 m_useCounter = 0;
+    std::chrono::steady_clock::time_point m_lastTyping;
+    bool m_restorePending = false;
+    bool m_stopping = false;
+    std::thread m_restorer;
 };
 } // namespace
 

@@ -1,0 +1,185 @@
+#include "platform/Accessibility.h"
+
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/linux/LinuxFacilities.h"
+
+#include <atspi/atspi.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace {
+using SteadyClock = std::chrono::steady_clock;
+
+template <class T> struct GObjectUnref {
+    void operator()(T* p) const
+    {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <class T> using GPtr = std::unique_ptr<T, GObjectUnref<T>>;
+
+struct ErrorSlot {
+    GError* error = nullptr;
+    ~ErrorSlot()
+    {
+        if (error)
+            g_error_free(error);
+    }
+    GError** operator&() { return &error; }
+    explicit operator bool() const { return error != nullptr; }
+};
+
+QString axRole(AtspiRole role)
+{
+    switch (role) {
+    case ATSPI_ROLE_ENTRY:
+        return QStringLiteral("AXTextField");
+    case ATSPI_ROLE_PASSWORD_TEXT:
+        return QStringLiteral("AXSecureTextField");
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_PARAGRAPH:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_TERMINAL:
+        return QStringLiteral("AXTextArea");
+    case ATSPI_ROLE_COMBO_BOX:
+        return QStringLiteral("AXComboBox");
+    default:
+        break;
+    }
+    gchar* name = atspi_role_get_name(role);
+    const QString text = name ? QStringLiteral("atspi:") + QString::fromUtf8(name) : QStringLiteral("atspi:unknown");
+    g_free(name);
+    return text;
+}
+
+// The focused element is found by walking the frontmost application's tree for the FOCUSED state,
+// with a short time-out per call and a budget for the whole walk; whatever does not answer in
+// time is unknown.
+class AtSpiAccessibility final : public Accessibility {
+public:
+    AtSpiAccessibility() { atspi_set_timeout(250, 1000); }
+
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return {}; }
+
+    std::optional<FocusedElement> focusedElement() override
+    {
+        std::lock_guard lock(m_mutex);
+        const auto deadline = SteadyClock::now() + std::chrono::milliseconds(400);
+        const auto app = Facility<FrontmostApplication>::get()->frontmost();
+        GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+        if (!desktop)
+            return std::nullopt;
+        ErrorSlot error;
+        const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
+        for (gint i = 0; i < count && !error && SteadyClock::now() < deadline; ++i) {
+            ErrorSlot childError;
+            GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(desktop.get(), i, &childError));
+            if (!child || childError)
+                continue;
+            if (app && app->pid > 0) {
+                ErrorSlot pidError;
+                if (qint64(atspi_accessible_get_process_id(child.get(), &pidError)) != app->pid)
+                    continue;
+            }
+            int budget = 600;
+            if (auto found = findFocused(child.get(), 0, budget, deadline))
+                return describe(found.get());
+        }
+        return std::nullopt;
+    }
+
+private:
+    GPtr<AtspiAccessible> findFocused(AtspiAccessible* node, int depth, int& budget, SteadyClock::time_point deadline)
+    {
+        if (--budget < 0 || depth > 40 || SteadyClock::now() >= deadline)
+            return nullptr;
+        GPtr<AtspiStateSet> states(atspi_accessible_get_state_set(node));
+        if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
+            return GPtr<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(node)));
+        if (states && !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) && depth > 1)
+            return nullptr;
+        ErrorSlot error;
+        const gint count = atspi_accessible_get_child_count(node, &error);
+        for (gint i = 0; i < count && !error && i < 200; ++i) {
+            ErrorSlot childError;
+            GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &childError));
+            if (!child || childError)
+                continue;
+            if (auto found = findFocused(child.get(), depth + 1, budget, deadline))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static std::optional<FocusedElement> describe(AtspiAccessible* node)
+    {
+        FocusedElement element;
+        ErrorSlot roleError;
+        const AtspiRole role = atspi_accessible_get_role(node, &roleError);
+        if (roleError)
+            return std::nullopt;
+        element.role = axRole(role);
+        GPtr<AtspiStateSet> states(atspi_accessible_get_state_set(node));
+        element.isPassword = role == ATSPI_ROLE_PASSWORD_TEXT;
+        const AtspiObject* object = ATSPI_OBJECT(node);
+        element.elementId = QStringLiteral("%1%2").arg(QString::fromUtf8(object->app ? object->app->bus_name : ""),
+            QString::fromUtf8(object->path ? object->path : ""));
+        GPtr<AtspiText> text(atspi_accessible_get_text_iface(node));
+        if (!text || element.isPassword)
+            return element; // never read a password field's text
+        ErrorSlot countError, caretError, selectionError;
+        const gint characters = atspi_text_get_character_count(text.get(), &countError);
+        const gint caret = atspi_text_get_caret_offset(text.get(), &caretError);
+        const gint selections = atspi_text_get_n_selections(text.get(), &selectionError);
+        if (!selectionError)
+            element.hasSelection = selections > 0;
+        if (countError)
+            return element;
+        ErrorSlot textError;
+        gchar* all = atspi_text_get_text(text.get(), 0, characters, &textError);
+        if (textError || !all) {
+            g_free(all);
+            return element;
+        }
+        // AT-SPI counts code points; the program counts UTF-16 units.
+        const QString value = QString::fromUtf8(all);
+        g_free(all);
+        element.characterCount = int(value.size());
+        const QList<uint> points = value.toUcs4();
+        if (!caretError && caret >= 0) {
+            const QString before = QString::fromUcs4(
+                reinterpret_cast<const char32_t*>(points.constData()), std::min<qsizetype>(caret, points.size()));
+            element.caretOffset = int(before.size());
+            element.textBeforeCaret = before;
+        } else {
+            element.textBeforeCaret = value;
+        }
+        return element;
+    }
+
+    std::mutex m_mutex;
+};
+} // namespace
+
+namespace LinuxFacilities {
+
+std::shared_ptr<Accessibility> makeAtSpiAccessibility(QString* error)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS")) {
+        if (error)
+            *error = QStringLiteral("nessun bus di sessione per AT-SPI");
+        return nullptr;
+    }
+    if (atspi_init() < 0) {
+        if (error)
+            *error = QStringLiteral("AT-SPI non inizializzabile");
+        return nullptr;
+    }
+    return std::make_shared<AtSpiAccessibility>();
+}
+
+} // namespace LinuxFacilities

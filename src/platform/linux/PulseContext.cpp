@@ -1,0 +1,103 @@
+#include "platform/linux/PulseContext.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+std::shared_ptr<PulseContext> PulseContext::connect(const QString& server, QString* error)
+{
+    std::shared_ptr<PulseContext> self(new PulseContext());
+    self->m_mainloop = pa_threaded_mainloop_new();
+    if (!self->m_mainloop) {
+        if (error)
+            *error = QStringLiteral("PulseAudio: mainloop non creato");
+        return nullptr;
+    }
+    self->m_context = pa_context_new(pa_threaded_mainloop_get_api(self->m_mainloop), "Quenvale");
+    const QByteArray address = server.toUtf8();
+    if (!self->m_context
+        || pa_context_connect(
+               self->m_context, address.isEmpty() ? nullptr : address.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr)
+            < 0
+        || pa_threaded_mainloop_start(self->m_mainloop) < 0) {
+        if (error)
+            *error = QStringLiteral("PulseAudio: connessione rifiutata");
+        return nullptr;
+    }
+    const bool ready = self->waitUntil([&] {
+        const auto state = pa_context_get_state(self->m_context);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (!ready || pa_context_get_state(self->m_context) != PA_CONTEXT_READY) {
+        if (error)
+            *error = QStringLiteral("PulseAudio: server audio non raggiungibile");
+        return nullptr;
+    }
+    return self;
+}
+
+PulseContext::~PulseContext()
+{
+    if (m_mainloop)
+        pa_threaded_mainloop_stop(m_mainloop);
+    if (m_context) {
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+    }
+    if (m_mainloop)
+        pa_threaded_mainloop_free(m_mainloop);
+}
+
+bool PulseContext::isConnected() const
+{
+    Lock lock(*this);
+    return pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
+bool PulseContext::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        {
+            Lock lock(*this);
+            if (condition())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+bool PulseContext::run(const std::function<pa_operation*(pa_context*)>& start, std::chrono::milliseconds deadline)
+{
+    pa_operation* operation = nullptr;
+    {
+        Lock lock(*this);
+        if (pa_context_get_state(m_context) != PA_CONTEXT_READY)
+            return false;
+        operation = start(m_context);
+    }
+    if (!operation)
+        return false;
+    const bool done = waitUntil([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, deadline);
+    Lock lock(*this);
+    const bool finished = done && pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    if (!done)
+        pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    return finished;
+}
+
+PulseContext::Lock::Lock(const PulseContext& c)
+    : m_loop(c.m_mainloop)
+{
+    pa_threaded_mainloop_lock(m_loop);
+}
+
+PulseContext::Lock::~Lock()
+{
+    pa_threaded_mainloop_unlock(m_loop);
+}

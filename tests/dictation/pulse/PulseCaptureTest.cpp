@@ -1,0 +1,199 @@
+#include "dictation/AudioArchive.h"
+#include "dictation/AudioDevices.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/MusicMuter.h"
+
+#include "platform/AudioCapture.h"
+#include "platform/AudioDeviceList.h"
+#include "platform/AudioTools.h"
+#include "platform/Facility.h"
+#include "platform/OutputMute.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/LinuxFacilities.h"
+#include "support/PulseServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+struct WavHeader {
+    quint16 channels = 0;
+    quint32 sampleRate = 0;
+    quint16 bits = 0;
+    qint64 dataBytes = 0;
+};
+
+// The canonical 44-byte header libsndfile and ffmpeg write for PCM.
+std::optional<WavHeader> readWavHeader(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    WavHeader h;
+    std::memcpy(&h.channels, bytes.constData() + 22, 2);
+    std::memcpy(&h.sampleRate, bytes.constData() + 24, 4);
+    std::memcpy(&h.bits, bytes.constData() + 34, 2);
+    const qsizetype data = bytes.indexOf("data");
+    h.dataBytes = data < 0 ? 0 : bytes.size() - data - 8;
+    return h;
+}
+
+void pumpFor(int ms)
+{
+    for (int i = 0; i < ms / 10; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+class PulseCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : { "pulseaudio", "pactl", "pacat", "paplay", "ffmpeg", "ffprobe" })
+            ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for the audio tests";
+        ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+        QString error;
+        capture = LinuxFacilities::makePulseAudioCapture(server.address(), &error);
+        devices = LinuxFacilities::makePulseAudioDeviceList(server.address(), &error);
+        mute = LinuxFacilities::makePulseOutputMute(server.address(), &error);
+        ASSERT_TRUE(capture && devices && mute) << error.toStdString();
+        tools = LinuxFacilities::makeLinuxAudioTools();
+    }
+    void TearDown() override { UserDefaults::standard().removeAll(); }
+
+    PulseServer server;
+    std::shared_ptr<AudioCapture> capture;
+    std::shared_ptr<AudioDeviceList> devices;
+    std::shared_ptr<OutputMute> mute;
+    std::shared_ptr<AudioTools> tools;
+};
+} // namespace
+
+TEST_F(PulseCaptureTest, RecordsWhatIsPlayedIntoTheMicrophoneAndConvertsIt)
+{
+    const QString tone = testHome() + QStringLiteral("/tone.wav");
+    ASSERT_TRUE(server.makeTone(tone, 1.0, 4.0)); // amplitude about 0.5
+    AudioRecorder recorder(nullptr, capture, tools);
+    recorder.warmUpEngine();
+    ASSERT_TRUE(recorder.hasWarmEngine());
+    ASSERT_EQ(recorder.startRecording(), std::nullopt);
+    auto player = server.play(tone);
+    ASSERT_TRUE(player);
+    float highest = 0;
+    for (int i = 0; i < 150; ++i) {
+        pumpFor(10);
+        highest = std::max(highest, recorder.meterLevel());
+    }
+    const auto outcome = recorder.stopRecording();
+    ASSERT_EQ(outcome.kind, AudioRecorder::StopOutcome::Kind::ok);
+    EXPECT_GT(highest, 0.3f);
+    EXPECT_TRUE(outcome.url.endsWith(QStringLiteral(".caf")));
+    const auto seconds = tools->durationSeconds(outcome.url);
+    ASSERT_TRUE(seconds);
+    EXPECT_GT(*seconds, 1.0); // the whole tone and a little silence
+    EXPECT_LT(*seconds, 3.0);
+
+    AudioRecorder::Error error;
+    const auto wav = recorder.convertToWAV(outcome.url, &error);
+    ASSERT_TRUE(wav) << error.description.toStdString();
+    const auto header = readWavHeader(*wav);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->sampleRate, 16000u);
+    EXPECT_EQ(header->channels, 1);
+    EXPECT_EQ(header->bits, 16);
+    EXPECT_NEAR(double(header->dataBytes) / 2 / 16000, *seconds, 0.05);
+    QFile::remove(outcome.url);
+    QFile::remove(*wav);
+}
+
+TEST_F(PulseCaptureTest, SilenceAndShortClipsAreDiscarded)
+{
+    AudioRecorder recorder(nullptr, capture, tools);
+    ASSERT_EQ(recorder.startRecording(), std::nullopt);
+    pumpFor(600);
+    const auto silent = recorder.stopRecording();
+    EXPECT_EQ(silent.kind, AudioRecorder::StopOutcome::Kind::noSignal);
+    ASSERT_EQ(recorder.startRecording(), std::nullopt);
+    const auto shortOne = recorder.stopRecording();
+    EXPECT_EQ(shortOne.kind, AudioRecorder::StopOutcome::Kind::tooShort);
+    EXPECT_TRUE(QDir(AudioRecorder::temporaryClipsDirectory()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(PulseCaptureTest, ListsInputsWithoutMonitorsAndSwitchesTheDefault)
+{
+    ScopedFacility<AudioDeviceList> guard(devices);
+    const auto inputs = AudioDevices::inputDevices();
+    ASSERT_EQ(inputs.size(), 1);
+    EXPECT_EQ(inputs[0].uid, QStringLiteral("nullmic"));
+    EXPECT_EQ(AudioDevices::defaultInputName(), QStringLiteral("Built-in mic (recommended)")); // a monitor is default
+    ASSERT_TRUE(devices->setDefaultInput(QStringLiteral("nullmic")));
+    EXPECT_EQ(devices->defaultInputUid(), QStringLiteral("nullmic"));
+    EXPECT_EQ(AudioDevices::defaultInputName(), inputs[0].name);
+    EXPECT_FALSE(devices->setDefaultInput(QStringLiteral("no-such-device")));
+}
+
+TEST_F(PulseCaptureTest, MutesTheOutputDuringADictationAndRestoresThatOutput)
+{
+    ScopedFacility<OutputMute> guard(mute);
+    MusicMuter::setStateFilePath(testHome() + QStringLiteral("/pulse-mute.json"));
+    UserDefaults::standard().set(QStringLiteral("betaMuteMusic"), true);
+    auto speakersMuted = [&] {
+        return server.pactl({ QStringLiteral("get-sink-mute"), QStringLiteral("speakers") })
+            .value_or(QString())
+            .trimmed();
+    };
+    ASSERT_EQ(speakersMuted(), QStringLiteral("Mute: no"));
+    MusicMuter::muteOutputForDictation();
+    EXPECT_EQ(speakersMuted(), QStringLiteral("Mute: yes"));
+    server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("mic") }); // the user switches outputs
+    MusicMuter::restoreOutputMute();
+    EXPECT_EQ(speakersMuted(), QStringLiteral("Mute: no"));
+    EXPECT_EQ(server.pactl({ QStringLiteral("get-sink-mute"), QStringLiteral("mic") }).value_or(QString()).trimmed(),
+        QStringLiteral("Mute: no"));
+
+    // A run that ended while muted is undone at the next launch.
+    server.pactl({ QStringLiteral("set-default-sink"), QStringLiteral("speakers") });
+    MusicMuter::muteOutputForDictation();
+    EXPECT_EQ(speakersMuted(), QStringLiteral("Mute: yes"));
+    MusicMuter::restoreAfterCrash();
+    EXPECT_EQ(speakersMuted(), QStringLiteral("Mute: no"));
+    MusicMuter::restoreOutputMute();
+}
+
+TEST_F(PulseCaptureTest, ArchivesAsAacAndDecodesBack)
+{
+    const QString tone = testHome() + QStringLiteral("/archive-tone.wav");
+    ASSERT_TRUE(server.makeTone(tone, 2.0, 2.0));
+    AudioArchive archive(testHome() + QStringLiteral("/users/u1/audio"), tools);
+    const auto name = archive.archiveAudio(tone, QStringLiteral("rec-1"));
+    ASSERT_EQ(name, QStringLiteral("rec-1.m4a"));
+    const auto seconds = tools->durationSeconds(archive.fileURL(*name));
+    ASSERT_TRUE(seconds);
+    EXPECT_NEAR(*seconds, 2.0, 0.1);
+    const QString back = testHome() + QStringLiteral("/back.wav");
+    EXPECT_EQ(archive.decodeToWAV(archive.fileURL(*name), back), std::nullopt);
+    const auto header = readWavHeader(back);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->sampleRate, 16000u);
+    EXPECT_EQ(header->channels, 1);
+
+    // A source the converter cannot read: no archive file, and none returned.
+    QFile bad(testHome() + QStringLiteral("/bad.wav"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not audio");
+    bad.close();
+    EXPECT_EQ(archive.archiveAudio(bad.fileName(), QStringLiteral("rec-2")), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(archive.fileURL(QStringLiteral("rec-2.m4a"))));
+}

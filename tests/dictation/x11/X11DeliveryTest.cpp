@@ -1,0 +1,276 @@
+#include "dictation/Injector.h"
+
+#include "platform/Accessibility.h"
+#include "platform/Clipboard.h"
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/InputMonitor.h"
+#include "platform/KeyTable.h"
+#include "platform/SyntheticTyper.h"
+#include "platform/linux/LinuxFacilities.h"
+#include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
+#include "support/XvfbSession.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+// Waits for a condition while the main event loop keeps running (the facilities signal through it).
+bool waitFor(const std::function<bool()>& condition, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Built beside the tests: <build>/tests/support/XTextReceiver, this test lives in <build>/tests/dictation/x11.
+QString receiverProgram()
+{
+    const QString build
+        = binaryDir().isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../..") : binaryDir();
+    return build + QStringLiteral("/tests/support/XTextReceiver/qv_x_text_receiver");
+}
+
+class X11DeliveryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : { "Xvfb", "openbox", "xdotool", "xprop" })
+            ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for the X11 tests";
+        ASSERT_TRUE(xvfb.isRunning()) << xvfb.error().toStdString();
+        QString error;
+        typer = LinuxFacilities::makeX11SyntheticTyper(xvfb.displayName(), &error);
+        front = LinuxFacilities::makeX11FrontmostApplication(xvfb.displayName(), &error);
+        clipboard = LinuxFacilities::makeX11Clipboard(xvfb.displayName(), &error);
+        ASSERT_TRUE(typer && front && clipboard) << error.toStdString();
+        guards.push_back(std::make_shared<ScopedFacility<SyntheticTyper>>(typer));
+        guards.push_back(std::make_shared<ScopedFacility<FrontmostApplication>>(front));
+        guards.push_back(std::make_shared<ScopedFacility<Clipboard>>(clipboard));
+        guards.push_back(std::make_shared<ScopedFacility<Accessibility>>(Accessibility::makeNull()));
+    }
+
+    // Starts the receiving window and waits until it has the focus.
+    void startReceiver(const QStringList& extra = {})
+    {
+        out = testHome() + QStringLiteral("/received-%1.txt").arg(++receivers);
+        receiver = xvfb.spawn(
+            receiverProgram(), QStringList { out, QStringLiteral("--class"), QStringLiteral("QvReceiver") } + extra);
+        ASSERT_TRUE(receiver);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(out + QStringLiteral(".ready")); }))
+            << "receiver never showed its window, running " << receiver->isRunning() << " exit "
+            << receiver->exitCode().value_or(-1);
+        // A window that took the focus before openbox managed it is not always made the active one:
+        // ask the window manager, as a user's click would.
+        int attempts = 0;
+        ASSERT_TRUE(waitFor([&] {
+            const auto app = front->frontmost();
+            if (app && app->pid == receiver->pid())
+                return true;
+            if (++attempts % 25 == 0)
+                xvfb.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(receiver->pid()),
+                    QStringLiteral("windowmap"), QStringLiteral("windowactivate"), QStringLiteral("windowfocus") });
+            return false;
+        })) << "receiver never became the active window: "
+            << (front->frontmost() ? (
+                    front->frontmost()->appId + QStringLiteral(" pid ") + QString::number(front->frontmost()->pid))
+                                         .toStdString()
+                                   : std::string("none"))
+            << " receiver pid " << receiver->pid();
+    }
+
+    QString received() const { return readText(out); }
+
+    XvfbSession xvfb;
+    std::shared_ptr<SyntheticTyper> typer;
+    std::shared_ptr<FrontmostApplication> front;
+    std::shared_ptr<Clipboard> clipboard;
+    std::vector<std::shared_ptr<void>> guards;
+    std::unique_ptr<ChildProcess> receiver;
+    QString out;
+    int receivers = 0;
+};
+} // namespace
+
+TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
+{
+    startReceiver();
+    const auto app = front->frontmost();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->appId, QStringLiteral("qvreceiver")); // no desktop id: the lower-cased WM_CLASS
+    EXPECT_EQ(app->wmClass, QStringLiteral("QvReceiver"));
+
+    struct Row {
+        const char* name;
+        QString text;
+        bool shiftReturn;
+        QString expected;
+    };
+    const QList<Row> rows = {
+        { "ascii", QStringLiteral("Hello, world!"), false, QStringLiteral("Hello, world!") },
+        { "accents", QStringLiteral(" perché àèìòù ÀÉ ß"), false, QStringLiteral(" perché àèìòù ÀÉ ß") },
+        { "emoji, skin tone and a flag", QStringLiteral(" 😀👍🏽🇮🇹"), false,
+            QStringLiteral(" 😀👍🏽🇮🇹") },
+        { "CJK and combining marks", QStringLiteral(" 日本語 e\u0301"), false, QStringLiteral(" 日本語 e\u0301") },
+        { "newline and tab", QStringLiteral("\nriga\tfine"), false, QStringLiteral("\nriga\tfine") },
+        { "newline as Shift+Return", QStringLiteral("\nmsg"), true, QStringLiteral("⟨S-Return⟩msg") },
+        { "more distinct characters than spare keycodes", QStringLiteral(" ĀāĂăĄąĆćĈĉĊċČčĎďĐđĒēĔĕĖėĘęĚěĜĝĞğĠġĢģ"),
+            false, QStringLiteral(" ĀāĂăĄąĆćĈĉĊċČčĎďĐđĒēĔĕĖėĘęĚěĜĝĞğĠġĢģ") },
+    };
+    QString expected;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Injector::typeText(row.text, app->appId, row.shiftReturn), std::nullopt);
+        expected += row.expected;
+        EXPECT_TRUE(waitFor([&] { return received() == expected; })) << received().toStdString();
+        if (received() != expected)
+            break;
+    }
+}
+
+TEST_F(X11DeliveryTest, RefusesWhenTheFrontmostApplicationChanged)
+{
+    startReceiver();
+    const auto block
+        = Injector::typeText(QStringLiteral("non deve arrivare"), QStringLiteral("org.gnome.gedit"), false);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->kind, Injector::Block::Kind::appChanged);
+    EXPECT_EQ(block->frontmost, QStringLiteral("qvreceiver"));
+    // Something typed afterwards arrives alone: the refused text never went out.
+    EXPECT_EQ(Injector::typeText(QStringLiteral("ok"), QStringLiteral("qvreceiver"), false), std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ok"); })) << received().toStdString();
+}
+
+TEST_F(X11DeliveryTest, DesktopIdWinsOverWmClass)
+{
+    startReceiver({ QStringLiteral("--app-id"), QStringLiteral("org.example.Receiver") });
+    EXPECT_EQ(front->frontmost()->appId, QStringLiteral("org.example.Receiver"));
+}
+
+TEST_F(X11DeliveryTest, PastesAndRestoresAnotherOwnersClipboard)
+{
+    startReceiver({ QStringLiteral("--own-clipboard"), QStringLiteral("di prima") });
+    EXPECT_EQ(clipboard->text(), QStringLiteral("di prima"));
+    ManualClock clock;
+    ASSERT_TRUE(Injector::pasteText(QStringLiteral("incollato ✓"), QStringLiteral("qvreceiver"), &clock));
+    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("incollato ✓"); })) << received().toStdString();
+    clock.advance(std::chrono::milliseconds(2500));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("di prima"));
+
+    // The user copies something between the paste and the restore: it survives.
+    ASSERT_TRUE(Injector::pasteText(QStringLiteral(" bis"), QStringLiteral("qvreceiver"), &clock));
+    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("incollato ✓ bis"); }));
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("key"), QStringLiteral("F5") }));
+    EXPECT_TRUE(waitFor([&] { return clipboard->text() == QStringLiteral("copiato dall'utente"); }));
+    clock.advance(std::chrono::milliseconds(2500));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("copiato dall'utente"));
+}
+
+TEST_F(X11DeliveryTest, TerminalsPasteWithControlShiftV)
+{
+    startReceiver({ QStringLiteral("--class"), QStringLiteral("XTerm") });
+    ASSERT_EQ(front->frontmost()->appId, QStringLiteral("xterm"));
+    ManualClock clock;
+    ASSERT_TRUE(Injector::pasteText(QStringLiteral("ls -la"), QStringLiteral("xterm"), &clock));
+    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ls -la"); })) << received().toStdString();
+}
+
+TEST_F(X11DeliveryTest, HotKeyConflictAndPresses)
+{
+    QString error;
+    auto keys = LinuxFacilities::makeX11GlobalHotKeys(xvfb.displayName(), &error);
+    auto other = LinuxFacilities::makeX11GlobalHotKeys(xvfb.displayName(), &error);
+    ASSERT_TRUE(keys && other) << error.toStdString();
+    QStringList events;
+    QObject::connect(
+        keys.get(), &GlobalHotKeys::pressed, [&](quint32 id) { events << QStringLiteral("down %1").arg(id); });
+    QObject::connect(
+        keys.get(), &GlobalHotKeys::released, [&](quint32 id) { events << QStringLiteral("up %1").arg(id); });
+    ASSERT_EQ(keys->registerHotKey(1, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::registered);
+    // Another client asking for the same shortcut is refused: the conflict.
+    EXPECT_EQ(other->registerHotKey(7, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::conflict);
+    EXPECT_EQ(other->registerHotKey(7, 40, KeyTable::carbonControl | KeyTable::carbonOption),
+        GlobalHotKeys::RegisterResult::registered);
+
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("key"), QStringLiteral("alt+space") }));
+    EXPECT_TRUE(waitFor([&] { return events.size() == 2; }));
+    EXPECT_EQ(events, (QStringList { QStringLiteral("down 1"), QStringLiteral("up 1") }));
+    // With Num Lock on the shortcut still works.
+    events.clear();
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("key"), QStringLiteral("Num_Lock"), QStringLiteral("alt+space"),
+        QStringLiteral("Num_Lock") }));
+    EXPECT_TRUE(waitFor([&] { return events.size() == 2; })) << events.join(QLatin1Char(',')).toStdString();
+
+    keys->unregisterHotKey(1);
+    EXPECT_EQ(other->registerHotKey(7, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::registered);
+}
+
+TEST_F(X11DeliveryTest, MonitorsBareAltKeysAndClicksAndKnowsItsOwnTyping)
+{
+    QString error;
+    auto monitor = LinuxFacilities::makeX11InputMonitor(xvfb.displayName(), &error);
+    ASSERT_TRUE(monitor) << error.toStdString();
+    ASSERT_TRUE(monitor->start());
+    QStringList events;
+    QObject::connect(monitor.get(), &InputMonitor::modifiersChanged, [&](quint64 flags, bool synthetic) {
+        events << QStringLiteral("mods %1%2")
+                      .arg(flags == KeyTable::flagOption ? QStringLiteral("option") : QString::number(flags))
+                      .arg(synthetic ? QStringLiteral(" own") : QString());
+    });
+    QObject::connect(monitor.get(), &InputMonitor::keyDown, [&](int code, quint64, bool, bool synthetic) {
+        events << QStringLiteral("key %1%2").arg(code).arg(synthetic ? QStringLiteral(" own") : QString());
+    });
+    QObject::connect(
+        monitor.get(), &InputMonitor::mouseDown, [&](int button) { events << QStringLiteral("click %1").arg(button); });
+
+    // A bare Alt press from another client (xdotool) is the user's; no grab is taken for it, so
+    // Alt shortcuts of other clients keep working.
+    ASSERT_TRUE(xvfb.xdotool(
+        { QStringLiteral("keydown"), QStringLiteral("Alt_L"), QStringLiteral("keyup"), QStringLiteral("Alt_L") }));
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("key"), QStringLiteral("d") }));
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("click"), QStringLiteral("1") }));
+    EXPECT_TRUE(waitFor([&] { return events.size() >= 4; }));
+    EXPECT_EQ(events,
+        (QStringList { QStringLiteral("mods option"), QStringLiteral("mods 0"), QStringLiteral("key 2"),
+            QStringLiteral("click 1") }));
+
+    events.clear();
+    startReceiver();
+    EXPECT_EQ(Injector::typeText(QStringLiteral("a"), std::nullopt, false), std::nullopt);
+    EXPECT_TRUE(waitFor([&] {
+        return events.contains(QStringLiteral("key -1 own")) || events.contains(QStringLiteral("key 0 own"));
+    })) << events.join(QLatin1Char(',')).toStdString();
+    monitor->stop();
+}
+
+TEST_F(X11DeliveryTest, ADisplayThatGoesAwayIsReportedAndNotFatal)
+{
+    startReceiver();
+    EXPECT_EQ(Injector::typeText(QStringLiteral("prima"), std::nullopt, false), std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("prima"); }));
+    receiver.reset();
+    xvfb.stop();
+    const auto block = Injector::typeText(QStringLiteral("dopo"), std::nullopt, false);
+    ASSERT_TRUE(block); // never reported as typed
+    EXPECT_EQ(block->kind, Injector::Block::Kind::cannotType);
+    EXPECT_FALSE(typer->isAvailable());
+    EXPECT_EQ(front->frontmost(), std::nullopt);
+    EXPECT_EQ(clipboard->setText(QStringLiteral("x")), std::nullopt);
+}

@@ -1,0 +1,96 @@
+#include "support/PulseServer.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QThread>
+
+#include <optional>
+
+using namespace std::chrono_literals;
+
+PulseServer::PulseServer()
+{
+    static int counter = 0;
+    m_runtime = testHome() + QStringLiteral("/pulse-%1").arg(++counter);
+    QDir().mkpath(m_runtime);
+    m_address = QStringLiteral("unix:") + m_runtime + QStringLiteral("/native");
+    ChildProcess::Options options;
+    options.program = QStringLiteral("pulseaudio");
+    options.arguments = { QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+        QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+        QStringLiteral("--load=module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(m_runtime),
+        QStringLiteral("--load=module-null-sink sink_name=speakers"),
+        QStringLiteral("--load=module-null-sink sink_name=mic rate=48000"),
+        QStringLiteral("--load=module-null-source source_name=nullmic") };
+    options.stderrPath = m_runtime + QStringLiteral("/server.log");
+    options.extraEnvironment = { { QStringLiteral("XDG_RUNTIME_DIR"), m_runtime },
+        { QStringLiteral("HOME"), m_runtime }, { QStringLiteral("PULSE_RUNTIME_PATH"), m_runtime } };
+    m_server = ChildProcess::spawn(options, &m_error);
+    if (!m_server)
+        return;
+    for (int i = 0; i < 100; ++i) {
+        if (pactl({ QStringLiteral("info") })) {
+            m_running = true;
+            break;
+        }
+        if (!m_server->isRunning())
+            break;
+        QThread::msleep(50);
+    }
+    if (!m_running) {
+        m_error = QStringLiteral("pulseaudio did not start (see %1/server.log)").arg(m_runtime);
+        return;
+    }
+    pactl({ QStringLiteral("set-default-sink"), QStringLiteral("speakers") });
+    pactl({ QStringLiteral("set-default-source"), QStringLiteral("mic.monitor") });
+    ChildProcess::Options silence;
+    silence.program = QStringLiteral("sh");
+    silence.arguments = { QStringLiteral("-c"),
+        QStringLiteral(
+            "exec pacat -p --device=mic --format=s16le --rate=48000 --channels=2 --latency-msec=20 < /dev/zero") };
+    silence.extraEnvironment = { { QStringLiteral("PULSE_SERVER"), m_address } };
+    m_silence = ChildProcess::spawn(silence, &m_error);
+}
+
+PulseServer::~PulseServer()
+{
+    if (m_silence)
+        m_silence->terminate();
+    if (m_server)
+        m_server->terminate();
+}
+
+std::optional<QString> PulseServer::pactl(const QStringList& arguments) const
+{
+    QStringList quoted;
+    for (const auto& a : arguments)
+        quoted << QStringLiteral("'%1'").arg(a);
+    const auto r = runCommand(QStringLiteral("sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral("PULSE_SERVER='%1' pactl %2").arg(m_address, quoted.join(QLatin1Char(' '))) },
+        5s);
+    if (!r.succeeded())
+        return std::nullopt;
+    return QString::fromUtf8(r.standardOutput);
+}
+
+std::unique_ptr<ChildProcess> PulseServer::play(const QString& file, const QString& sink) const
+{
+    ChildProcess::Options options;
+    options.program = QStringLiteral("paplay");
+    options.arguments = { QStringLiteral("--device=") + sink, file };
+    options.extraEnvironment = { { QStringLiteral("PULSE_SERVER"), m_address } };
+    return ChildProcess::spawn(options);
+}
+
+bool PulseServer::makeTone(const QString& path, double seconds, double amplitude) const
+{
+    const auto r = runCommand(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), QStringLiteral("-af"),
+            QStringLiteral("volume=%1").arg(amplitude), QStringLiteral("-ac"), QStringLiteral("2"), path },
+        30s);
+    return r.succeeded();
+}

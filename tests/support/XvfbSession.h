@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/ChildProcess.h"
+
+#include <QString>
+
+#include <memory>
+
+// A private X display for a test: Xvfb on a free display number with openbox as window manager,
+// both stopped when the session goes.
+class XvfbSession final {
+public:
+    XvfbSession();
+    ~XvfbSession();
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    [[nodiscard]] bool isRunning() const { return m_running; }
+    [[nodiscard]] QString error() const { return m_error; }
+    // ":<n>"
+    [[nodiscard]] QString displayName() const { return m_display; }
+    // Starts a program on this display.
+    std::unique_ptr<ChildProcess> spawn(const QString& program, const QStringList& arguments) const;
+    // Stops the window manager and the server now (a display that goes away).
+    void stop();
+    // Runs xdotool on this display; true when it succeeded.
+    bool xdotool(const QStringList& arguments) const;
+
+private:
+    QString m_display;
+    QString m_error;
+    bool m_running = false;
+    std::unique_ptr<ChildProcess> m_server;
+    std::unique_ptr<ChildProcess> m_windowManager;
+};
