@@ -19,7 +19,7 @@ class FakeDelegateServices final : public EngineControl,
                                    public UpdaterControl,
                                    public LearningServices,
                                    public SoundCues,
-                                   public Injector,
+                                   public TextPaster,
                                    public MicrophoneSource,
                                    public DesktopIntegration,
                                    public SelfTests,
@@ -191,7 +191,7 @@ public:
     {
         call(QStringLiteral("play %1 %2").arg(cue, moment));
     }
-    // Injector
+    // TextPaster
     void pasteText(const QString& text) override { call(QStringLiteral("pasteText ") + text); }
     // MicrophoneSource
     std::vector<MicrophoneDevice> inputDevices() override { return mics; }

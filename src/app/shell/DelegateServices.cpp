@@ -18,7 +18,7 @@ DelegateServices DelegateServices::nulls()
         UpdaterControl::makeNull(),
         LearningServices::makeNull(),
         SoundCues::makeNull(),
-        Injector::makeNull(),
+        TextPaster::makeNull(),
         MicrophoneSource::makeNull(),
         DesktopIntegration::makeNull(),
         SelfTests::makeNull(),
