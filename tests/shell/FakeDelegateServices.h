@@ -35,7 +35,7 @@ public:
     // Answers.
     bool usableModel = true;
     bool localEngine = false;
-    bool hotKeyFree = true;
+    HotKeyInstall hotKey = HotKeyInstall::installed;
     bool signedIn = true;
     std::optional<QString> lastText;
     std::optional<QString> updateVersion;
@@ -71,11 +71,12 @@ public:
     {
         call(QStringLiteral("setHotKeyHandlers"));
     }
-    bool installHotKey() override
+    HotKeyInstall installHotKey() override
     {
         call(QStringLiteral("installHotKey"));
-        return hotKeyFree;
+        return hotKey;
     }
+    QString hotKeyUnavailableReason() const override { return QStringLiteral("nessun server X"); }
     QString hotKeyLabel() const override { return QStringLiteral("⌥Space"); }
     void installEventMonitors() override { call(QStringLiteral("installEventMonitors")); }
     void hotkeyPressed() override { call(QStringLiteral("hotkeyPressed")); }

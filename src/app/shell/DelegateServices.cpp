@@ -3,6 +3,8 @@
 #include "app/shell/AgentModeServices.h"
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "app/shell/DeviceListMicrophoneSource.h"
+#include "app/shell/DictationCaptureControl.h"
+#include "app/shell/DictationTextPaster.h"
 
 DelegateServices DelegateServices::nulls()
 {
@@ -31,5 +33,7 @@ DelegateServices DelegateServices::production()
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>();
+    services.capture = std::make_shared<DictationCaptureControl>();
+    services.injector = std::make_shared<DictationTextPaster>();
     return services;
 }
