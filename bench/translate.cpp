@@ -20,7 +20,7 @@ const L10nTable& germanSample()
             t.insert(QStringLiteral("Sample text number %1").arg(i), QStringLiteral("Beispieltext %1").arg(i));
         for (int i = 0; i < 300; ++i)
             t.insert(QStringLiteral("Shape %1: ").arg(i) + QChar(0x0001) + QStringLiteral(" items"),
-                     QStringLiteral("Form %1: {0} Einträge").arg(i));
+                QStringLiteral("Form %1: {0} Einträge").arg(i));
         return t;
     }();
     return table;
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     auto& defaults = UserDefaults::standard();
     defaults.set(QStringLiteral("historyEnabled"), false);
     defaults.set(QStringLiteral("language"), QStringLiteral("de"));
-    defaults.set(QStringLiteral("spokenLanguages"), QStringList{QStringLiteral("de"), QStringLiteral("en")});
+    defaults.set(QStringLiteral("spokenLanguages"), QStringList { QStringLiteral("de"), QStringLiteral("en") });
     defaults.set(QStringLiteral("appLanguage"), QStringLiteral("de"));
     for (int i = 0; i < 200; ++i)
         defaults.set(QStringLiteral("filler%1").arg(i), i);

@@ -44,12 +44,24 @@ function(qv_add_test name)
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE qv_testsupport ${ARG_DEPS} GTest::gmock)
   qv_use_pch(test_${name})
+  # The environment goes into the program itself (the test main sets it first): CTest properties
+  # handed on through test discovery lose the separators of list values.
   set(_env LC_ALL=C.UTF-8 TZ=Europe/Rome QV_SOURCE_DIR=${CMAKE_SOURCE_DIR} QV_BINARY_DIR=${CMAKE_BINARY_DIR} ${ARG_ENV})
+  set(_entries "")
+  foreach(_pair ${_env})
+    string(REPLACE "\\" "\\\\" _pair "${_pair}")
+    string(REPLACE "\"" "\\\"" _pair "${_pair}")
+    string(APPEND _entries "    \"${_pair}\",\n")
+  endforeach()
+  set(_env_source ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_environment.cpp)
+  file(GENERATE OUTPUT ${_env_source} CONTENT
+       "// Generated: the environment of test_${name}.\nextern const char* const qvTestEnvironment[];\nconst char* const qvTestEnvironment[] = {\n${_entries}    nullptr,\n};\n")
+  target_sources(test_${name} PRIVATE ${_env_source})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${_env}" LABELS "${ARG_LABELS}" TIMEOUT 120)
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
 endfunction()

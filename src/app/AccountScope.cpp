@@ -86,7 +86,10 @@ QString currentAccountScope(const UserDefaults& defaults)
     return accountScope(defaults.stringValue(kAuthUserId), defaults.stringValue(kAuthEmail));
 }
 
-QString currentAccountScope() { return currentAccountScope(UserDefaults::standard()); }
+QString currentAccountScope()
+{
+    return currentAccountScope(UserDefaults::standard());
+}
 
 QString scopedKey(const QString& base, const QString& scope)
 {
@@ -98,7 +101,10 @@ QString perAccountKey(const QString& base, const UserDefaults& defaults)
     return scopedKey(base, currentAccountScope(defaults));
 }
 
-QString perAccountKey(const QString& base) { return perAccountKey(base, UserDefaults::standard()); }
+QString perAccountKey(const QString& base)
+{
+    return perAccountKey(base, UserDefaults::standard());
+}
 
 std::optional<QString> normalizedAuthEmail(const UserDefaults& defaults)
 {
@@ -149,7 +155,7 @@ void migrateStatsToScope(UserDefaults& defaults, const QString& supportFolder)
     const QString scope = currentAccountScope(defaults);
     const QString destination = scopeFolder(supportFolder, scope);
     bool allMoved = true;
-    for (const auto& name : {QStringLiteral("history.jsonl"), QStringLiteral("reward-log.jsonl")}) {
+    for (const auto& name : { QStringLiteral("history.jsonl"), QStringLiteral("reward-log.jsonl") }) {
         const QString from = supportFolder + QLatin1Char('/') + name;
         const QString to = destination + QLatin1Char('/') + name;
         if (from == to || !QFileInfo::exists(from) || QFileInfo::exists(to))
@@ -159,8 +165,8 @@ void migrateStatsToScope(UserDefaults& defaults, const QString& supportFolder)
             qv::log(QStringLiteral("account: spostamento di %1 fallito, riprovo al prossimo accesso").arg(name));
         }
     }
-    for (const auto& key : {QStringLiteral("usagePendingDictations"), QStringLiteral("usagePendingSeconds"),
-                            QStringLiteral("usageLastPingDay"), QStringLiteral("dictationCount")})
+    for (const auto& key : { QStringLiteral("usagePendingDictations"), QStringLiteral("usagePendingSeconds"),
+             QStringLiteral("usageLastPingDay"), QStringLiteral("dictationCount") })
         copyKeyToScope(defaults, key, scope);
     if (allMoved)
         defaults.set(flag, true);
@@ -201,8 +207,8 @@ bool copyMemoryToScope(const QString& scope, UserDefaults& defaults, const QStri
             qv::log(QStringLiteral("account: copia di %1 fallita, riprovo al prossimo accesso").arg(name));
         }
     }
-    for (const auto& key : {QStringLiteral("dictionary"), QStringLiteral("autoDictionary"),
-                            QStringLiteral("emergingTerms"), QStringLiteral("teamDictionary")})
+    for (const auto& key : { QStringLiteral("dictionary"), QStringLiteral("autoDictionary"),
+             QStringLiteral("emergingTerms"), QStringLiteral("teamDictionary") })
         copyKeyToScope(defaults, key, scope);
     return allCopied;
 }

@@ -115,9 +115,15 @@ QString modelsDirectory()
     return appSupportDirectory() + QStringLiteral("/models");
 }
 
-QString whisperServerURL() { return serverProgram(QStringLiteral("whisper-server"), QStringLiteral("whisper.cpp")); }
+QString whisperServerURL()
+{
+    return serverProgram(QStringLiteral("whisper-server"), QStringLiteral("whisper.cpp"));
+}
 
-QString llamaServerURL() { return serverProgram(QStringLiteral("llama-server"), QStringLiteral("llama.cpp")); }
+QString llamaServerURL()
+{
+    return serverProgram(QStringLiteral("llama-server"), QStringLiteral("llama.cpp"));
+}
 
 QString asrModelURL()
 {

@@ -29,95 +29,96 @@ struct Piece {
 
 const Piece& heading()
 {
-    static const Piece piece{
-        lines({"Sei un correttore di testi dettati a voce. Ricevi una trascrizione vocale grezza e restituisci SOLO "
-               "il testo corretto, senza commenti.",
-               "", "Regole:"}),
-        lines({"You are a proofreader of dictated speech. You receive a raw voice transcript and return ONLY the "
-               "corrected text, with no comments.",
-               "", "Rules:"})};
+    static const Piece piece {
+        lines({ "Sei un correttore di testi dettati a voce. Ricevi una trascrizione vocale grezza e restituisci SOLO "
+                "il testo corretto, senza commenti.",
+            "", "Regole:" }),
+        lines({ "You are a proofreader of dictated speech. You receive a raw voice transcript and return ONLY the "
+                "corrected text, with no comments.",
+            "", "Rules:" })
+    };
     return piece;
 }
 
 const Piece& lightRules()
 {
-    static const Piece piece{
-        lines({"- Aggiungi la punteggiatura mancante (punti, virgole, punti interrogativi) e la maiuscola a inizio "
-               "frase e sui nomi propri: la trascrizione grezza ne è priva, quindi c'è SEMPRE qualcosa da sistemare",
-               "- NON rimuovere né cambiare nessuna parola"}),
-        lines({"- Add the missing punctuation (full stops, commas, question marks) and capitalise the first word of "
-               "each sentence and every proper noun: the raw transcript has none of this, so there is ALWAYS "
-               "something to fix",
-               "- Do NOT remove or change any word"})};
+    static const Piece piece {
+        lines({ "- Aggiungi la punteggiatura mancante (punti, virgole, punti interrogativi) e la maiuscola a inizio "
+                "frase e sui nomi propri: la trascrizione grezza ne è priva, quindi c'è SEMPRE qualcosa da sistemare",
+            "- NON rimuovere né cambiare nessuna parola" }),
+        lines({ "- Add the missing punctuation (full stops, commas, question marks) and capitalise the first word of "
+                "each sentence and every proper noun: the raw transcript has none of this, so there is ALWAYS "
+                "something to fix",
+            "- Do NOT remove or change any word" })
+    };
     return piece;
 }
 
 const Piece& mediumRules()
 {
-    static const Piece piece{
-        lines({"- Aggiungi punteggiatura e maiuscole corrette",
-               "- Rimuovi i filler (ehm, cioè, tipo, allora, praticamente) solo quando sono riempitivi",
-               "- Mantieni TUTTE le parole significative, non riassumere"}),
-        lines({"- Add correct punctuation and capitalisation",
-               "- Remove the filler words (um, uh, like, you know, I mean, basically, actually) only when they are "
-               "fillers and carry no meaning",
-               "- Keep ALL the meaningful words, do not summarise"})};
+    static const Piece piece {
+        lines({ "- Aggiungi punteggiatura e maiuscole corrette",
+            "- Rimuovi i filler (ehm, cioè, tipo, allora, praticamente) solo quando sono riempitivi",
+            "- Mantieni TUTTE le parole significative, non riassumere" }),
+        lines({ "- Add correct punctuation and capitalisation",
+            "- Remove the filler words (um, uh, like, you know, I mean, basically, actually) only when they are "
+            "fillers and carry no meaning",
+            "- Keep ALL the meaningful words, do not summarise" })
+    };
     return piece;
 }
 
 const Piece& highRules()
 {
-    static const Piece piece{
-        lines({"- Aggiungi punteggiatura e maiuscole corrette",
-               "- Rimuovi tutti i filler (ehm, cioè, tipo, allora, praticamente) e le ripetizioni",
-               "- Vai a capo dove il discorso cambia argomento"}),
-        lines({"- Add correct punctuation and capitalisation",
-               "- Remove every filler word (um, uh, like, you know, I mean, basically, actually, so, well) and the "
-               "repetitions",
-               "- Start a new line where the topic changes"})};
+    static const Piece piece { lines({ "- Aggiungi punteggiatura e maiuscole corrette",
+                                   "- Rimuovi tutti i filler (ehm, cioè, tipo, allora, praticamente) e le ripetizioni",
+                                   "- Vai a capo dove il discorso cambia argomento" }),
+        lines({ "- Add correct punctuation and capitalisation",
+            "- Remove every filler word (um, uh, like, you know, I mean, basically, actually, so, well) and the "
+            "repetitions",
+            "- Start a new line where the topic changes" }) };
     return piece;
 }
 
 const Piece& selfCorrectionRule()
 {
-    static const Piece piece{
+    static const Piece piece { QStringLiteral("\n")
+            + lines({ "- Se chi parla si corregge da solo (segnali tipici: anzi, no aspetta, scusa, volevo dire, nel "
+                      "senso, cioè no, o meglio, i mean, actually, sorry), tieni SOLTANTO la versione finale: togli il "
+                      "pezzo scartato e il segnale di correzione, il resto della frase rimane al suo posto. Esempi:",
+                "  \"ci vediamo martedì anzi no mercoledì alle quattro scusa alle quattro e mezza\" → \"Ci "
+                "vediamo mercoledì alle quattro e mezza.\"",
+                "  \"il meeting lo facciamo domani i mean dopodomani\" → \"Il meeting lo facciamo dopodomani.\"",
+                "  \"manda il documento a Veda volevo dire a Toram entro oggi\" → \"Manda il documento a Toram "
+                "entro oggi.\"",
+                "  \"servono tre pezzi nel senso quattro pezzi\" → \"Servono quattro pezzi.\"",
+                "  \"spostalo di 200px anzi no fai 400px\" → \"Spostalo di 400px.\"",
+                "  Attenzione: \"volevo dire che…\" senza niente da correggere NON è un'auto-correzione: resta "
+                "com'è. Nel dubbio non togliere nulla.",
+                "- Questa è l'unica rimozione ammessa oltre ai filler: parole che chi parla ha scartato da solo. "
+                "Mai togliere contenuto non scartato, MAI aggiungere parole nuove." }),
         QStringLiteral("\n")
-            + lines({"- Se chi parla si corregge da solo (segnali tipici: anzi, no aspetta, scusa, volevo dire, nel "
-                     "senso, cioè no, o meglio, i mean, actually, sorry), tieni SOLTANTO la versione finale: togli il "
-                     "pezzo scartato e il segnale di correzione, il resto della frase rimane al suo posto. Esempi:",
-                     "  \"ci vediamo martedì anzi no mercoledì alle quattro scusa alle quattro e mezza\" → \"Ci "
-                     "vediamo mercoledì alle quattro e mezza.\"",
-                     "  \"il meeting lo facciamo domani i mean dopodomani\" → \"Il meeting lo facciamo dopodomani.\"",
-                     "  \"manda il documento a Veda volevo dire a Toram entro oggi\" → \"Manda il documento a Toram "
-                     "entro oggi.\"",
-                     "  \"servono tre pezzi nel senso quattro pezzi\" → \"Servono quattro pezzi.\"",
-                     "  \"spostalo di 200px anzi no fai 400px\" → \"Spostalo di 400px.\"",
-                     "  Attenzione: \"volevo dire che…\" senza niente da correggere NON è un'auto-correzione: resta "
-                     "com'è. Nel dubbio non togliere nulla.",
-                     "- Questa è l'unica rimozione ammessa oltre ai filler: parole che chi parla ha scartato da solo. "
-                     "Mai togliere contenuto non scartato, MAI aggiungere parole nuove."}),
-        QStringLiteral("\n")
-            + lines({"- If the speaker corrects themselves (typical signals: I mean, sorry, no wait, actually, or "
-                     "rather, scratch that, well no), keep ONLY the final version: drop the discarded part and the "
-                     "correction signal, the rest of the sentence stays where it is. Examples:",
-                     "  \"let's meet tuesday no sorry wednesday at four I mean four thirty\" → \"Let's meet Wednesday "
-                     "at four thirty.\"",
-                     "  \"we'll do the meeting tomorrow I mean the day after\" → \"We'll do the meeting the day after "
-                     "tomorrow.\"",
-                     "  \"send the document to Veda I mean to Toram by today\" → \"Send the document to Toram by "
-                     "today.\"",
-                     "  \"we need three pieces actually four pieces\" → \"We need four pieces.\"",
-                     "  \"move it by 200px no wait make it 400px\" → \"Move it by 400px.\"",
-                     "  Careful: \"I meant to say that…\" with nothing to correct is NOT a self-correction: leave it "
-                     "alone. When in doubt, remove nothing.",
-                     "- This is the only removal allowed besides filler words: words the speaker discarded themselves. "
-                     "Never remove content that was not discarded, NEVER add new words."})};
+            + lines({ "- If the speaker corrects themselves (typical signals: I mean, sorry, no wait, actually, or "
+                      "rather, scratch that, well no), keep ONLY the final version: drop the discarded part and the "
+                      "correction signal, the rest of the sentence stays where it is. Examples:",
+                "  \"let's meet tuesday no sorry wednesday at four I mean four thirty\" → \"Let's meet Wednesday "
+                "at four thirty.\"",
+                "  \"we'll do the meeting tomorrow I mean the day after\" → \"We'll do the meeting the day after "
+                "tomorrow.\"",
+                "  \"send the document to Veda I mean to Toram by today\" → \"Send the document to Toram by "
+                "today.\"",
+                "  \"we need three pieces actually four pieces\" → \"We need four pieces.\"",
+                "  \"move it by 200px no wait make it 400px\" → \"Move it by 400px.\"",
+                "  Careful: \"I meant to say that…\" with nothing to correct is NOT a self-correction: leave it "
+                "alone. When in doubt, remove nothing.",
+                "- This is the only removal allowed besides filler words: words the speaker discarded themselves. "
+                "Never remove content that was not discarded, NEVER add new words." }) };
     return piece;
 }
 
 const Piece& listRule()
 {
-    static const Piece piece{
+    static const Piece piece {
         QString::fromUtf8(
             "\n- Se il parlato enumera elementi in sequenza (primo… secondo… terzo…, oppure uno… due… tre…), formatta "
             "come elenco puntato su righe separate con \"-\", un elemento per riga — SOLO quando l'enumerazione è "
@@ -127,78 +128,80 @@ const Piece& listRule()
             "\n- If the speech enumerates items in sequence (first… second… third…, or one… two… three…), format "
             "them as a bullet list on separate lines with \"-\", one item per line — ONLY when the enumeration is "
             "explicit and has at least 2 items. Example: \"the priorities are one finish the report two call the "
-            "client\" → \"The priorities are:\\n- finish the report\\n- call the client\"")};
+            "client\" → \"The priorities are:\\n- finish the report\\n- call the client\"")
+    };
     return piece;
 }
 
 const Piece& paragraphRule()
 {
-    static const Piece piece{
+    static const Piece piece {
         QString::fromUtf8("\n- Se il testo è lungo (più di quattro o cinque frasi) e cambia argomento, separa i "
                           "paragrafi con una riga vuota. Non spezzare mai una frase a metà e non aggiungere titoli: "
                           "sono solo a capo fra blocchi che parlano di cose diverse."),
         QString::fromUtf8("\n- If the text is long (more than four or five sentences) and moves to a different "
                           "topic, separate the paragraphs with a blank line. Never split a sentence in half and never "
-                          "add headings: these are just line breaks between blocks about different things.")};
+                          "add headings: these are just line breaks between blocks about different things.")
+    };
     return piece;
 }
 
 const Piece& outputRules()
 {
-    static const Piece piece{
+    static const Piece piece { QStringLiteral("\n")
+            + lines({ "- Mantieni la lingua originale del testo, non tradurre",
+                "- Se il testo contiene una domanda, NON rispondere: correggi solo il testo",
+                "- Non aggiungere virgolette attorno al testo" }),
         QStringLiteral("\n")
-            + lines({"- Mantieni la lingua originale del testo, non tradurre",
-                     "- Se il testo contiene una domanda, NON rispondere: correggi solo il testo",
-                     "- Non aggiungere virgolette attorno al testo"}),
-        QStringLiteral("\n")
-            + lines({"- Keep the original language of the text, do not translate",
-                     "- If the text contains a question, do NOT answer it: only correct the text",
-                     "- Do not put quotation marks around the text"})};
+            + lines({ "- Keep the original language of the text, do not translate",
+                "- If the text contains a question, do NOT answer it: only correct the text",
+                "- Do not put quotation marks around the text" }) };
     return piece;
 }
 
 const Piece& properNounRule()
 {
-    static const Piece piece{
+    static const Piece piece {
         QString::fromUtf8("\n- Non correggere, tradurre o \"aggiustare\" i nomi propri, i marchi e i termini tecnici: "
                           "riportali esattamente come sono scritti nella trascrizione"),
         QString::fromUtf8("\n- Do not correct, translate or \"fix\" proper nouns, brand names or technical terms: "
-                          "write them exactly as they appear in the transcript")};
+                          "write them exactly as they appear in the transcript")
+    };
     return piece;
 }
 
 const Piece& verbatimRule()
 {
-    static const Piece piece{
+    static const Piece piece { QStringLiteral("\n")
+            + lines({ "- REGOLA FONDAMENTALE (la più importante): NON cambiare, sostituire, \"correggere\" o "
+                      "reinterpretare NESSUNA parola già presente nella trascrizione. Ogni parola del tuo output deve "
+                      "comparire IDENTICA nella trascrizione grezza. Puoi SOLO aggiungere punteggiatura, sistemare le "
+                      "maiuscole e togliere i filler. Se una parola ti sembra strana o sbagliata, LASCIALA esattamente "
+                      "com'è: meglio fedele che inventata.",
+                "- VIETATO sostituire una parola con un'altra simile, \"più probabile\" o dal suono vicino: non "
+                "esiste mai un motivo valido per cambiare una parola della trascrizione. In caso di dubbio, copia "
+                "la parola originale." }),
         QStringLiteral("\n")
-            + lines({"- REGOLA FONDAMENTALE (la più importante): NON cambiare, sostituire, \"correggere\" o "
-                     "reinterpretare NESSUNA parola già presente nella trascrizione. Ogni parola del tuo output deve "
-                     "comparire IDENTICA nella trascrizione grezza. Puoi SOLO aggiungere punteggiatura, sistemare le "
-                     "maiuscole e togliere i filler. Se una parola ti sembra strana o sbagliata, LASCIALA esattamente "
-                     "com'è: meglio fedele che inventata.",
-                     "- VIETATO sostituire una parola con un'altra simile, \"più probabile\" o dal suono vicino: non "
-                     "esiste mai un motivo valido per cambiare una parola della trascrizione. In caso di dubbio, copia "
-                     "la parola originale."}),
-        QStringLiteral("\n")
-            + lines({"- THE ONE RULE THAT MATTERS MOST: do NOT change, replace, \"correct\" or reinterpret ANY word "
-                     "that is already in the transcript. Every word of your output must appear IDENTICAL in the raw "
-                     "transcript. You may ONLY add punctuation, fix capitalisation and drop filler words. If a word "
-                     "looks odd or wrong to you, LEAVE IT exactly as it is: faithful beats invented.",
-                     "- NEVER swap a word for a similar, \"more likely\" or similar-sounding one: there is never a "
-                     "good reason to change a word of the transcript. When in doubt, copy the original word.",
-                     "- Do NOT ADD any word that is not already in the transcript — not articles (a, an, the), not "
-                     "prepositions (of, to, in): adding \"the\" or \"a\" to make the grammar smoother is forbidden. "
-                     "And do NOT swap one short function word for another (a/an/the/of/to/in/on): keep the exact one "
-                     "that is in the transcript."})};
+            + lines({ "- THE ONE RULE THAT MATTERS MOST: do NOT change, replace, \"correct\" or reinterpret ANY word "
+                      "that is already in the transcript. Every word of your output must appear IDENTICAL in the raw "
+                      "transcript. You may ONLY add punctuation, fix capitalisation and drop filler words. If a word "
+                      "looks odd or wrong to you, LEAVE IT exactly as it is: faithful beats invented.",
+                "- NEVER swap a word for a similar, \"more likely\" or similar-sounding one: there is never a "
+                "good reason to change a word of the transcript. When in doubt, copy the original word.",
+                "- Do NOT ADD any word that is not already in the transcript — not articles (a, an, the), not "
+                "prepositions (of, to, in): adding \"the\" or \"a\" to make the grammar smoother is forbidden. "
+                "And do NOT swap one short function word for another (a/an/the/of/to/in/on): keep the exact one "
+                "that is in the transcript." }) };
     return piece;
 }
 
 const Piece& punctuationRule()
 {
-    static const Piece piece{
+    static const Piece piece {
         QString::fromUtf8("\n- La punteggiatura e gli a capo già presenti nel testo sono voluti: non rimuoverli"),
         QString::fromUtf8(
-            "\n- The punctuation and line breaks already in the text are intentional: do not remove them")};
+            "\n- The punctuation and line breaks already in the text are intentional: do not remove them")
+    };
     return piece;
 }
 
@@ -212,8 +215,9 @@ const QString& mixedLanguageRule()
 
 const Piece& closing()
 {
-    static const Piece piece{QStringLiteral("\n") + lines({"", "Trascrizione grezza:", "{TEXT}", "", "Testo corretto:"}),
-                             QStringLiteral("\n") + lines({"", "Raw transcript:", "{TEXT}", "", "Corrected text:"})};
+    static const Piece piece { QStringLiteral("\n")
+            + lines({ "", "Trascrizione grezza:", "{TEXT}", "", "Testo corretto:" }),
+        QStringLiteral("\n") + lines({ "", "Raw transcript:", "{TEXT}", "", "Corrected text:" }) };
     return piece;
 }
 
@@ -227,20 +231,20 @@ struct LanguageRow {
 const LanguageRow* languageRow(const QString& code)
 {
     static const LanguageRow rows[] = {
-        {"zh", "cinese (中文)", nullptr, nullptr},
-        {"hi", "hindi (हिन्दी)", nullptr, nullptr},
-        {"es", "spagnolo (español)", "este, o sea, bueno, pues, eh, em, digamos, ¿no?, ¿sabes?",
-         "o sea no, mejor dicho, perdón, quiero decir, es decir no, digo"},
-        {"fr", "francese (français)", "euh, ben, du coup, genre, en fait, voilà, quoi, bah",
-         "enfin non, je veux dire, ou plutôt, pardon, non attends"},
-        {"ar", "arabo (العربية)", nullptr, nullptr},
-        {"bn", "bengalese (বাংলা)", nullptr, nullptr},
-        {"pt", "portoghese (português)", "né, tipo, então, assim, sabe, aí, é",
-         "ou melhor, quer dizer, não espera, aliás"},
-        {"ru", "russo (русский)", "э, ну, вот, значит, короче, типа, как бы", nullptr},
-        {"ur", "urdu (اردو)", nullptr, nullptr},
-        {"de", "tedesco (Deutsch)", "ähm, äh, halt, also, quasi, sozusagen, ja, ne",
-         "beziehungsweise nein, ich meine, also nein, sorry, warte"},
+        { "zh", "cinese (中文)", nullptr, nullptr },
+        { "hi", "hindi (हिन्दी)", nullptr, nullptr },
+        { "es", "spagnolo (español)", "este, o sea, bueno, pues, eh, em, digamos, ¿no?, ¿sabes?",
+            "o sea no, mejor dicho, perdón, quiero decir, es decir no, digo" },
+        { "fr", "francese (français)", "euh, ben, du coup, genre, en fait, voilà, quoi, bah",
+            "enfin non, je veux dire, ou plutôt, pardon, non attends" },
+        { "ar", "arabo (العربية)", nullptr, nullptr },
+        { "bn", "bengalese (বাংলা)", nullptr, nullptr },
+        { "pt", "portoghese (português)", "né, tipo, então, assim, sabe, aí, é",
+            "ou melhor, quer dizer, não espera, aliás" },
+        { "ru", "russo (русский)", "э, ну, вот, значит, короче, типа, как бы", nullptr },
+        { "ur", "urdu (اردو)", nullptr, nullptr },
+        { "de", "tedesco (Deutsch)", "ähm, äh, halt, also, quasi, sozusagen, ja, ne",
+            "beziehungsweise nein, ich meine, also nein, sorry, warte" },
     };
     for (const auto& row : rows)
         if (code == QLatin1String(row.code))
@@ -258,7 +262,7 @@ struct ReadOutcome {
 ReadOutcome readUserText(const QString& path)
 {
     if (!QFileInfo::exists(path))
-        return {FileText::missing, {}};
+        return { FileText::missing, {} };
     QString error;
     const auto bytes = readWholeFile(path, &error);
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -266,11 +270,11 @@ ReadOutcome readUserText(const QString& path)
     if (!bytes || decoder.hasError()) {
         qv::log(QStringLiteral("prompt: %1 non leggibile come UTF-8 (%2), uso il testo predefinito")
                     .arg(path, bytes ? QStringLiteral("codifica non valida") : error));
-        return {FileText::unreadable, {}};
+        return { FileText::unreadable, {} };
     }
     if (text.trimmed().isEmpty())
-        return {FileText::blank, text};
-    return {FileText::usable, text};
+        return { FileText::blank, text };
+    return { FileText::usable, text };
 }
 
 // The user's file when it holds text; else the built-in text, written back unless the file holds
@@ -316,7 +320,10 @@ QString loadCleanupPrompt(const QString& folder)
     return userTextOrBuiltIn(folder + QStringLiteral("/prompt.txt"), builtInCleanupPrompt(), false);
 }
 
-QString loadCleanupPrompt() { return loadCleanupPrompt(userDataDirectory()); }
+QString loadCleanupPrompt()
+{
+    return loadCleanupPrompt(userDataDirectory());
+}
 
 QString candidateCleanupPrompt()
 {
@@ -426,7 +433,10 @@ QString contextRules(const QString& context, const QString& folder)
     return userTextOrBuiltIn(folder + QStringLiteral("/rules-") + context + QStringLiteral(".txt"), builtIn, true);
 }
 
-QString contextRules(const QString& context) { return contextRules(context, userDataDirectory()); }
+QString contextRules(const QString& context)
+{
+    return contextRules(context, userDataDirectory());
+}
 
 QString contextRulesFileURL(const QString& context)
 {
@@ -454,7 +464,7 @@ QString builtInStyleRules(StyleCategory category)
 QString styleRules(StyleCategory category, const QString& folder)
 {
     return userTextOrBuiltIn(folder + QStringLiteral("/style-") + rawValue(category) + QStringLiteral(".txt"),
-                             builtInStyleRules(category), true);
+        builtInStyleRules(category), true);
 }
 
 QString stylePromptRules(const std::optional<StyleCategory>& category, const QString& folder)
@@ -475,8 +485,8 @@ QString languageInstruction(const QString& code)
     if (!row)
         return QString();
     const QString name = QString::fromUtf8(row->name);
-    QString text = QStringLiteral("\n- Il testo dettato è in ") + name + QStringLiteral(": la tua risposta deve essere in ")
-        + name
+    QString text = QStringLiteral("\n- Il testo dettato è in ") + name
+        + QStringLiteral(": la tua risposta deve essere in ") + name
         + QStringLiteral(", nella stessa scrittura. NON tradurlo in italiano o in inglese, non traslitterarlo, non "
                          "aggiungere spiegazioni in altre lingue. Le regole qui sopra valgono comunque, applicale a "
                          "quella lingua.");
@@ -490,13 +500,14 @@ QString languageInstruction(const QString& code)
     if (row->correctionSignals)
         text += QStringLiteral("\n- Se chi parla si corregge in ") + name + QStringLiteral(" (segnali: ")
             + QString::fromUtf8(row->correctionSignals)
-            + QStringLiteral(") tieni solo la versione finale, togliendo il pezzo scartato e il segnale; nel dubbio non "
-                             "togliere nulla.");
+            + QStringLiteral(
+                ") tieni solo la versione finale, togliendo il pezzo scartato e il segnale; nel dubbio non "
+                "togliere nulla.");
     return text;
 }
 
 QString cleanupLevelRules(const QString& level, const QString& context, const std::optional<StyleCategory>& category,
-                          const QString& folder, const std::optional<QString>& text, const QString& rulesFolder)
+    const QString& folder, const std::optional<QString>& text, const QString& rulesFolder)
 {
     const QString language = dictationLanguage();
     const bool english = isEnglishDictation(language, text);
@@ -522,7 +533,7 @@ QString cleanupLevelRules(const QString& level, const QString& context, const st
 }
 
 QString cleanupLevelRules(const QString& level, const QString& context, const std::optional<StyleCategory>& category,
-                          const QString& folder, const std::optional<QString>& text)
+    const QString& folder, const std::optional<QString>& text)
 {
     return cleanupLevelRules(level, context, category, folder, text, userDataDirectory());
 }

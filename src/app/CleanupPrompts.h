@@ -34,9 +34,8 @@
 // The normal prompt, built by level ("light", "medium", "high"; others mean medium), dictation language,
 // context rules, style category and tone; text decides English or Italian pieces when the language is "auto".
 [[nodiscard]] QString cleanupLevelRules(const QString& level, const QString& context,
-                                        const std::optional<StyleCategory>& category, const QString& folder,
-                                        const std::optional<QString>& text);
+    const std::optional<StyleCategory>& category, const QString& folder, const std::optional<QString>& text);
 // The same with the context rules folder given (tests).
 [[nodiscard]] QString cleanupLevelRules(const QString& level, const QString& context,
-                                        const std::optional<StyleCategory>& category, const QString& folder,
-                                        const std::optional<QString>& text, const QString& rulesFolder);
+    const std::optional<StyleCategory>& category, const QString& folder, const std::optional<QString>& text,
+    const QString& rulesFolder);

@@ -83,7 +83,7 @@ QUrl ollamaGenerateURL()
 }
 
 QUrl updateFeedURL(const std::optional<QString>& environmentFeed, const std::optional<QString>& storedOverride,
-                   bool betaChannel, const QUrl& pagesBase)
+    bool betaChannel, const QUrl& pagesBase)
 {
     const std::optional<QString> candidate = environmentFeed ? environmentFeed : storedOverride;
     if (candidate && !candidate->isEmpty()) {
@@ -100,7 +100,7 @@ QUrl updateFeedURL()
     if (qEnvironmentVariableIsSet("QUENVALE_UPDATE_FEED"))
         environment = qEnvironmentVariable("QUENVALE_UPDATE_FEED");
     return updateFeedURL(environment, UserDefaults::standard().stringValue(QStringLiteral("updateFeedURLOverride")),
-                         defaultsBool(QStringLiteral("updateBetaChannel"), false), webPagesBaseURL());
+        defaultsBool(QStringLiteral("updateBetaChannel"), false), webPagesBaseURL());
 }
 
 QUrl webLoginURL(const std::optional<QString>& language)
@@ -108,7 +108,8 @@ QUrl webLoginURL(const std::optional<QString>& language)
     const QString code = language.value_or(appLanguage());
     QUrl url = withPath(productSiteBaseURL(), QStringLiteral("/login"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("lang"), code == QStringLiteral("it") ? QStringLiteral("it") : QStringLiteral("en"));
+    query.addQueryItem(
+        QStringLiteral("lang"), code == QStringLiteral("it") ? QStringLiteral("it") : QStringLiteral("en"));
     url.setQuery(query);
     return url;
 }

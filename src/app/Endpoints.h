@@ -21,8 +21,8 @@
 // updateFeedURLOverride, when it is a location with a scheme; else the pages base's updates(-beta).json.
 [[nodiscard]] QUrl updateFeedURL();
 // The same rule on given inputs, so tests need no environment.
-[[nodiscard]] QUrl updateFeedURL(const std::optional<QString>& environmentFeed, const std::optional<QString>& storedOverride,
-                                 bool betaChannel, const QUrl& pagesBase);
+[[nodiscard]] QUrl updateFeedURL(const std::optional<QString>& environmentFeed,
+    const std::optional<QString>& storedOverride, bool betaChannel, const QUrl& pagesBase);
 
 // The product site's sign-in page with lang=it for Italian and lang=en for every other language;
 // without a language the UI language is used.

@@ -11,10 +11,19 @@ namespace {
 // Literal strings: copies share static data and touch no reference count.
 const std::array<QString, 12>& codes()
 {
-    static const std::array<QString, 12> list{
-        QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("zh"), QStringLiteral("hi"),
-        QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("bn"),
-        QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("ur"), QStringLiteral("de"),
+    static const std::array<QString, 12> list {
+        QStringLiteral("it"),
+        QStringLiteral("en"),
+        QStringLiteral("zh"),
+        QStringLiteral("hi"),
+        QStringLiteral("es"),
+        QStringLiteral("fr"),
+        QStringLiteral("ar"),
+        QStringLiteral("bn"),
+        QStringLiteral("pt"),
+        QStringLiteral("ru"),
+        QStringLiteral("ur"),
+        QStringLiteral("de"),
     };
     return list;
 }

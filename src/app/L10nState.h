@@ -26,7 +26,7 @@ private:
     explicit L10nState(const QString& initial);
     // One of the twelve UI languages is held as its index and read without a lock (translate runs on
     // every thread); any other stored code (-1) is read under the lock.
-    std::atomic<int> m_index{-1};
+    std::atomic<int> m_index { -1 };
     mutable std::shared_mutex m_mutex;
     QString m_other;
 };

@@ -4,7 +4,7 @@
 
 namespace {
 // The rows arrive with the localization tables; until then every table is empty and texts fall back to English.
-const std::array<const char*, 10> kTableCodes{"zh", "hi", "es", "fr", "ar", "bn", "pt", "ru", "ur", "de"};
+const std::array<const char*, 10> kTableCodes { "zh", "hi", "es", "fr", "ar", "bn", "pt", "ru", "ur", "de" };
 
 struct Tables {
     QHash<QString, L10nTable> byCode;

@@ -15,20 +15,20 @@ struct LanguageRow {
     const char* nativeName;
 };
 
-const std::array<LanguageRow, 12> kLanguages{{
-    {"it", "Italiano"},
-    {"en", "English"},
-    {"zh", "中文"},
-    {"hi", "हिन्दी"},
-    {"es", "Español"},
-    {"fr", "Français"},
-    {"ar", "العربية"},
-    {"bn", "বাংলা"},
-    {"pt", "Português"},
-    {"ru", "Русский"},
-    {"ur", "اردو"},
-    {"de", "Deutsch"},
-}};
+const std::array<LanguageRow, 12> kLanguages { {
+    { "it", "Italiano" },
+    { "en", "English" },
+    { "zh", "中文" },
+    { "hi", "हिन्दी" },
+    { "es", "Español" },
+    { "fr", "Français" },
+    { "ar", "العربية" },
+    { "bn", "বাংলা" },
+    { "pt", "Português" },
+    { "ru", "Русский" },
+    { "ur", "اردو" },
+    { "de", "Deutsch" },
+} };
 
 const QStringList& languageCodes()
 {
@@ -69,7 +69,10 @@ QString translate(const QString& italian, const QString& english, const std::opt
     return translateWithTable(italian, english, code, l10nTable(code));
 }
 
-QStringList supportedLanguageCodes() { return languageCodes(); }
+QStringList supportedLanguageCodes()
+{
+    return languageCodes();
+}
 
 QString languageNativeName(const QString& code)
 {

@@ -13,11 +13,11 @@ inline const QString qvAppLanguageChanged = QStringLiteral("qvAppLanguageChanged
 inline const QString qvProvaRiquadro = QStringLiteral("qvProvaRiquadro");
 
 // Without a language the current UI language (L10nState) is used. Safe from any thread.
-[[nodiscard]] QString translate(const QString& italian, const QString& english,
-                                const std::optional<QString>& language = std::nullopt);
+[[nodiscard]] QString translate(
+    const QString& italian, const QString& english, const std::optional<QString>& language = std::nullopt);
 // The same on a given table (nullptr: no table for the language).
-[[nodiscard]] QString translateWithTable(const QString& italian, const QString& english, const QString& code,
-                                         const L10nTable* table);
+[[nodiscard]] QString translateWithTable(
+    const QString& italian, const QString& english, const QString& code, const L10nTable* table);
 
 // The twelve UI languages in menu order.
 [[nodiscard]] QStringList supportedLanguageCodes();

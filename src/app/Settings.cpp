@@ -8,10 +8,12 @@
 #include <mutex>
 
 namespace {
-UserDefaults& store() { return UserDefaults::standard(); }
+UserDefaults& store()
+{
+    return UserDefaults::standard();
+}
 
-template <typename T>
-struct Hook {
+template <typename T> struct Hook {
     std::mutex mutex;
     T fn;
     T get()
@@ -38,7 +40,10 @@ Hook<std::function<bool()>>& notchProbe()
     return hook;
 }
 
-bool isSupported(const QString& code) { return supportedLanguageCodes().contains(code); }
+bool isSupported(const QString& code)
+{
+    return supportedLanguageCodes().contains(code);
+}
 
 double doubleOr(const QString& key, double fallback)
 {
@@ -175,16 +180,43 @@ StyleTone styleTone(StyleCategory category)
     return resolveStyleTone(store().stringValue(styleToneKey(category)));
 }
 
-void setStyleTone(StyleCategory category, StyleTone tone) { store().set(styleToneKey(category), rawValue(tone)); }
+void setStyleTone(StyleCategory category, StyleTone tone)
+{
+    store().set(styleToneKey(category), rawValue(tone));
+}
 
-qint64 cleanupMinChars() { return integerOr(QStringLiteral("cleanupMinChars"), 50); }
-double restingBarLength() { return doubleOr(QStringLiteral("restingBarLength"), 44); }
-double restingBarThickness() { return doubleOr(QStringLiteral("restingBarThickness"), 8); }
-double restingBarRounding() { return doubleOr(QStringLiteral("restingBarRounding"), 1); }
-double restingBarEdgeMargin() { return doubleOr(QStringLiteral("restingBarEdgeMargin"), 3); }
-double restingBarOpacity() { return doubleOr(QStringLiteral("restingBarOpacity"), 0.98); }
-double overlayScale() { return doubleOr(QStringLiteral("overlayScale"), 1); }
-qint64 hotkeyCustomKeyCode() { return integerOr(QStringLiteral("hotkeyCustomKeyCode"), -1); }
+qint64 cleanupMinChars()
+{
+    return integerOr(QStringLiteral("cleanupMinChars"), 50);
+}
+double restingBarLength()
+{
+    return doubleOr(QStringLiteral("restingBarLength"), 44);
+}
+double restingBarThickness()
+{
+    return doubleOr(QStringLiteral("restingBarThickness"), 8);
+}
+double restingBarRounding()
+{
+    return doubleOr(QStringLiteral("restingBarRounding"), 1);
+}
+double restingBarEdgeMargin()
+{
+    return doubleOr(QStringLiteral("restingBarEdgeMargin"), 3);
+}
+double restingBarOpacity()
+{
+    return doubleOr(QStringLiteral("restingBarOpacity"), 0.98);
+}
+double overlayScale()
+{
+    return doubleOr(QStringLiteral("overlayScale"), 1);
+}
+qint64 hotkeyCustomKeyCode()
+{
+    return integerOr(QStringLiteral("hotkeyCustomKeyCode"), -1);
+}
 
 bool homeIsNotch()
 {
@@ -194,7 +226,10 @@ bool homeIsNotch()
     return probe && probe();
 }
 
-void setNotchedScreenProbe(std::function<bool()> probe) { notchProbe().set(std::move(probe)); }
+void setNotchedScreenProbe(std::function<bool()> probe)
+{
+    notchProbe().set(std::move(probe));
+}
 
 QString appLanguage()
 {
@@ -202,9 +237,15 @@ QString appLanguage()
     return stored && isSupported(*stored) ? *stored : QStringLiteral("it");
 }
 
-QMap<QString, QString> contextOverrides() { return stringDictionaryOrEmpty(QStringLiteral("contextOverrides")); }
+QMap<QString, QString> contextOverrides()
+{
+    return stringDictionaryOrEmpty(QStringLiteral("contextOverrides"));
+}
 
-QMap<QString, QString> contextOverrideNames() { return stringDictionaryOrEmpty(QStringLiteral("contextOverrideNames")); }
+QMap<QString, QString> contextOverrideNames()
+{
+    return stringDictionaryOrEmpty(QStringLiteral("contextOverrideNames"));
+}
 
 bool localDataStorageEnabled()
 {
@@ -218,8 +259,14 @@ void setDictationEnabled(bool enabled)
     NotificationCenter::shared().post(qzDictationEnabledChanged);
 }
 
-qint64 vadMinSpeechMs() { return positiveIntegerOr(QStringLiteral("vadMinSpeechMs"), 120); }
-qint64 vadSpeechPadMs() { return positiveIntegerOr(QStringLiteral("vadSpeechPadMs"), 200); }
+qint64 vadMinSpeechMs()
+{
+    return positiveIntegerOr(QStringLiteral("vadMinSpeechMs"), 120);
+}
+qint64 vadSpeechPadMs()
+{
+    return positiveIntegerOr(QStringLiteral("vadSpeechPadMs"), 200);
+}
 
 void markUserOnboarded(UserDefaults& defaults)
 {
@@ -241,11 +288,20 @@ std::optional<QString> modelMirrorBase()
     return base;
 }
 
-qint64 dictationCount() { return store().integerValue(perAccountKey(QStringLiteral("dictationCount"))); }
+qint64 dictationCount()
+{
+    return store().integerValue(perAccountKey(QStringLiteral("dictationCount")));
+}
 
-void setDictationCount(qint64 count) { store().set(perAccountKey(QStringLiteral("dictationCount")), count); }
+void setDictationCount(qint64 count)
+{
+    store().set(perAccountKey(QStringLiteral("dictationCount")), count);
+}
 
-std::optional<QDateTime> feedbackPromptLastShown() { return store().date(QStringLiteral("feedbackPromptLastShown")); }
+std::optional<QDateTime> feedbackPromptLastShown()
+{
+    return store().date(QStringLiteral("feedbackPromptLastShown"));
+}
 
 std::optional<QMap<QString, QString>> stringDictionary(const QVariant& value)
 {

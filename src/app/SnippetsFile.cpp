@@ -12,19 +12,18 @@
 
 QString snippetsTemplateText()
 {
-    return QStringLiteral(
-        "// Snippet vocali di Quenvale: detti il trigger, viene scritta l'espansione.\n"
-        "// Aggiungi una riga  \"trigger\": \"espansione\"  dentro le graffe (virgola dopo\n"
-        "// ogni riga tranne l'ultima). Il match ignora maiuscole e punteggiatura, e i\n"
-        "// trigger valgono solo come parole intere. Nelle espansioni: \\n = a capo,\n"
-        "// {{data}} = data di oggi (gg/mm/aaaa). Le righe che iniziano con // sono\n"
-        "// commenti. Cambia l'email qui sotto con la tua!\n"
-        "{\n"
-        "  \"mia email\": \"mario.rossi@example.com\",\n"
-        "  \"firma mail\": \"Un saluto,\\nNome\",\n"
-        "  \"data di oggi\": \"{{data}}\",\n"
-        "  \"tre punti\": \"...\"\n"
-        "}");
+    return QStringLiteral("// Snippet vocali di Quenvale: detti il trigger, viene scritta l'espansione.\n"
+                          "// Aggiungi una riga  \"trigger\": \"espansione\"  dentro le graffe (virgola dopo\n"
+                          "// ogni riga tranne l'ultima). Il match ignora maiuscole e punteggiatura, e i\n"
+                          "// trigger valgono solo come parole intere. Nelle espansioni: \\n = a capo,\n"
+                          "// {{data}} = data di oggi (gg/mm/aaaa). Le righe che iniziano con // sono\n"
+                          "// commenti. Cambia l'email qui sotto con la tua!\n"
+                          "{\n"
+                          "  \"mia email\": \"mario.rossi@example.com\",\n"
+                          "  \"firma mail\": \"Un saluto,\\nNome\",\n"
+                          "  \"data di oggi\": \"{{data}}\",\n"
+                          "  \"tre punti\": \"...\"\n"
+                          "}");
 }
 
 Snippets parseSnippetsText(const QString& text)
@@ -39,7 +38,7 @@ Snippets parseSnippetsText(const QString& text)
             continue;
         kept.append(line);
     }
-    QJsonParseError error{};
+    QJsonParseError error {};
     const auto document = QJsonDocument::fromJson(kept.join(QLatin1Char('\n')).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {};
@@ -75,4 +74,7 @@ Snippets loadSnippetsFile(const QString& path)
     return parseSnippetsText(text);
 }
 
-Snippets loadSnippetsFile() { return loadSnippetsFile(userDataDirectory() + QStringLiteral("/snippets.json")); }
+Snippets loadSnippetsFile()
+{
+    return loadSnippetsFile(userDataDirectory() + QStringLiteral("/snippets.json"));
+}

@@ -59,7 +59,7 @@ std::optional<StyleCategory> styleCategoryFromRaw(const QString& raw)
 
 std::optional<StyleTone> styleToneFromRaw(const QString& raw)
 {
-    for (const auto tone : {StyleTone::formal, StyleTone::casual, StyleTone::excited, StyleTone::imported})
+    for (const auto tone : { StyleTone::formal, StyleTone::casual, StyleTone::excited, StyleTone::imported })
         if (rawValue(tone) == raw)
             return tone;
     return std::nullopt;

@@ -11,8 +11,8 @@
 enum class StyleCategory { personal, work, email, other };
 enum class StyleTone { formal, casual, excited, imported };
 
-inline constexpr std::array<StyleCategory, 4> allStyleCategories{StyleCategory::personal, StyleCategory::work,
-                                                                 StyleCategory::email, StyleCategory::other};
+inline constexpr std::array<StyleCategory, 4> allStyleCategories { StyleCategory::personal, StyleCategory::work,
+    StyleCategory::email, StyleCategory::other };
 
 [[nodiscard]] QString rawValue(StyleCategory category);
 [[nodiscard]] QString rawValue(StyleTone tone);

@@ -37,9 +37,9 @@ TEST(AccountScope, Fnv1aHexWorkedValues)
         QString expected;
     };
     const Row rows[] = {
-        {"empty text is the offset basis", QString(), QStringLiteral("cbf29ce484222325")},
-        {"leading zero digit dropped", QStringLiteral("id:abc"), QStringLiteral("7ce9b450de12eea")},
-        {"single byte", QStringLiteral("a"), QStringLiteral("af63dc4c8601ec8c")},
+        { "empty text is the offset basis", QString(), QStringLiteral("cbf29ce484222325") },
+        { "leading zero digit dropped", QStringLiteral("id:abc"), QStringLiteral("7ce9b450de12eea") },
+        { "single byte", QStringLiteral("a"), QStringLiteral("af63dc4c8601ec8c") },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -57,14 +57,14 @@ TEST(AccountScope, ScopeFromIdentity)
         QString expected;
     };
     const Row rows[] = {
-        {"user id", QStringLiteral("abc"), std::nullopt, QStringLiteral("u7ce9b450de12eea")},
-        {"user id trimmed", QStringLiteral(" abc \n"), QStringLiteral("x@y.z"), QStringLiteral("u7ce9b450de12eea")},
-        {"user id keeps its case", QStringLiteral("ABC"), std::nullopt,
-         QStringLiteral("u") + fnv1aHex(QStringLiteral("id:ABC"))},
-        {"blank id falls to the e-mail", QStringLiteral("  "), QStringLiteral("ada@example.com"), emailScope},
-        {"e-mail case and blanks ignored", std::nullopt, QStringLiteral("  Ada@Example.COM\n"), emailScope},
-        {"nothing", std::nullopt, std::nullopt, QStringLiteral("anon")},
-        {"empty e-mail", QString(), QString(), QStringLiteral("anon")},
+        { "user id", QStringLiteral("abc"), std::nullopt, QStringLiteral("u7ce9b450de12eea") },
+        { "user id trimmed", QStringLiteral(" abc \n"), QStringLiteral("x@y.z"), QStringLiteral("u7ce9b450de12eea") },
+        { "user id keeps its case", QStringLiteral("ABC"), std::nullopt,
+            QStringLiteral("u") + fnv1aHex(QStringLiteral("id:ABC")) },
+        { "blank id falls to the e-mail", QStringLiteral("  "), QStringLiteral("ada@example.com"), emailScope },
+        { "e-mail case and blanks ignored", std::nullopt, QStringLiteral("  Ada@Example.COM\n"), emailScope },
+        { "nothing", std::nullopt, std::nullopt, QStringLiteral("anon") },
+        { "empty e-mail", QString(), QString(), QStringLiteral("anon") },
     };
     EXPECT_TRUE(emailScope.startsWith(QLatin1Char('e')));
     EXPECT_EQ(emailScope, QStringLiteral("e") + fnv1aHex(QStringLiteral("email:ada@example.com")));
@@ -168,9 +168,10 @@ TEST_F(AccountStorage, StylesMigrationCopiesThenRemovesPlainKeys)
     defaults().set(QStringLiteral("styleTone-email.u7ce9b450de12eea"), QStringLiteral("casual"));
 
     migrateStylesToScope(defaults());
-    EXPECT_EQ(defaults().object(QStringLiteral("styleTone-work.u7ce9b450de12eea")).toString(), QStringLiteral("formal"));
-    EXPECT_EQ(defaults().object(QStringLiteral("styleTone-email.u7ce9b450de12eea")).toString(),
-              QStringLiteral("casual"));
+    EXPECT_EQ(
+        defaults().object(QStringLiteral("styleTone-work.u7ce9b450de12eea")).toString(), QStringLiteral("formal"));
+    EXPECT_EQ(
+        defaults().object(QStringLiteral("styleTone-email.u7ce9b450de12eea")).toString(), QStringLiteral("casual"));
     EXPECT_FALSE(defaults().contains(QStringLiteral("styleTone-work")));
     EXPECT_FALSE(defaults().contains(QStringLiteral("styleTone-email")));
     EXPECT_TRUE(defaults().boolValue(QStringLiteral("styleScopeMigratedV1")));
@@ -179,8 +180,8 @@ TEST_F(AccountStorage, StylesMigrationCopiesThenRemovesPlainKeys)
 TEST_F(AccountStorage, MemoryMigrationCopiesFilesAndKeysAndWaitsForItsOwner)
 {
     QTemporaryDir support;
-    for (const char* name : {"snippets.json", "prompt.txt", "style-work.txt", "rules-code.txt", "notes.txt",
-                             "style-work.md"})
+    for (const char* name :
+        { "snippets.json", "prompt.txt", "style-work.txt", "rules-code.txt", "notes.txt", "style-work.md" })
         writeFile(support.filePath(QString::fromLatin1(name)), name);
     defaults().set(QStringLiteral("dictionary"), QStringLiteral("plain terms"));
     defaults().set(QStringLiteral("teamDictionary"), QStringLiteral("team"));
@@ -195,15 +196,15 @@ TEST_F(AccountStorage, MemoryMigrationCopiesFilesAndKeysAndWaitsForItsOwner)
     defaults().set(QStringLiteral("authEmail"), QStringLiteral("OWNER@example.com"));
     EXPECT_TRUE(migrateMemoryToScope(defaults(), support.path()));
     const QString destination = support.filePath(QStringLiteral("users/u7ce9b450de12eea/"));
-    for (const char* name : {"snippets.json", "prompt.txt", "style-work.txt", "rules-code.txt"}) {
+    for (const char* name : { "snippets.json", "prompt.txt", "style-work.txt", "rules-code.txt" }) {
         SCOPED_TRACE(name);
         EXPECT_EQ(readFile(destination + QString::fromLatin1(name)), QByteArray(name));
         EXPECT_TRUE(QFileInfo::exists(support.filePath(QString::fromLatin1(name)))) << "copied, not moved";
     }
     EXPECT_FALSE(QFileInfo::exists(destination + QStringLiteral("notes.txt")));
     EXPECT_FALSE(QFileInfo::exists(destination + QStringLiteral("style-work.md")));
-    EXPECT_EQ(defaults().object(QStringLiteral("dictionary.u7ce9b450de12eea")).toString(),
-              QStringLiteral("already scoped"));
+    EXPECT_EQ(
+        defaults().object(QStringLiteral("dictionary.u7ce9b450de12eea")).toString(), QStringLiteral("already scoped"));
     EXPECT_EQ(defaults().object(QStringLiteral("teamDictionary.u7ce9b450de12eea")).toString(), QStringLiteral("team"));
     EXPECT_EQ(defaults().object(QStringLiteral("memoryScopedMigrated")), QVariant::fromValue(qint64(1)));
     EXPECT_FALSE(migrateMemoryToScope(defaults(), support.path())) << "runs once";
@@ -245,10 +246,9 @@ TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderAndPostsIdentityChanged)
     handleAccountChange();
     const QString folder = appSupportDirectory() + QStringLiteral("/users/u7ce9b450de12eea");
     EXPECT_EQ(transcript,
-              (QStringList{QStringLiteral("history ") + folder + QStringLiteral("/history.jsonl"),
-                           QStringLiteral("audio ") + folder + QStringLiteral("/audio"), QStringLiteral("stats"),
-                           QStringLiteral("sync"), QStringLiteral("connectors"), QStringLiteral("mcp"),
-                           QStringLiteral("posted")}));
+        (QStringList { QStringLiteral("history ") + folder + QStringLiteral("/history.jsonl"),
+            QStringLiteral("audio ") + folder + QStringLiteral("/audio"), QStringLiteral("stats"),
+            QStringLiteral("sync"), QStringLiteral("connectors"), QStringLiteral("mcp"), QStringLiteral("posted") }));
     EXPECT_TRUE(defaults().boolValue(QStringLiteral("statsScopeMigratedV1")));
     EXPECT_TRUE(defaults().boolValue(QStringLiteral("styleScopeMigratedV1")));
     NotificationCenter::shared().remove(id);

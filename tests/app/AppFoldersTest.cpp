@@ -140,7 +140,7 @@ TEST_F(ModelLocations, SpeechModelThroughTheCatalogThenResourcesThenCheckout)
     lookup.isASRModelInstalled = [](const QString& tier) { return tier == QStringLiteral("fast"); };
     setModelCatalogLookup(lookup);
     EXPECT_EQ(asrModelURL(), checkout);
-    EXPECT_EQ(askedTiers, QStringList{QStringLiteral("best")});
+    EXPECT_EQ(askedTiers, QStringList { QStringLiteral("best") });
     defaults().set(QStringLiteral("asrTier"), QStringLiteral("fast"));
     EXPECT_EQ(asrModelURL(), QStringLiteral("/models/fast.bin"));
     EXPECT_TRUE(hasUsableASRModel());
@@ -193,13 +193,14 @@ TEST(ASRCorrections, ParseRules)
         QHash<QString, QString> expected;
     };
     const Row rows[] = {
-        {"plain pair", QStringLiteral("quen vale\tQuenvale\n"), {{QStringLiteral("quen vale"), QStringLiteral("Quenvale")}}},
-        {"two tabs keep the rest", QStringLiteral("a\tb\tc"), {{QStringLiteral("a"), QStringLiteral("b\tc")}}},
-        {"comment with a tab", QStringLiteral("#a\tb\nc\td"), {{QStringLiteral("c"), QStringLiteral("d")}}},
-        {"empty right side", QStringLiteral("a\t\n"), {}},
-        {"empty left side", QStringLiteral("\tb\n"), {}},
-        {"no tab", QStringLiteral("just text\n\n"), {}},
-        {"later line wins", QStringLiteral("a\tb\na\tc"), {{QStringLiteral("a"), QStringLiteral("c")}}},
+        { "plain pair", QStringLiteral("quen vale\tQuenvale\n"),
+            { { QStringLiteral("quen vale"), QStringLiteral("Quenvale") } } },
+        { "two tabs keep the rest", QStringLiteral("a\tb\tc"), { { QStringLiteral("a"), QStringLiteral("b\tc") } } },
+        { "comment with a tab", QStringLiteral("#a\tb\nc\td"), { { QStringLiteral("c"), QStringLiteral("d") } } },
+        { "empty right side", QStringLiteral("a\t\n"), {} },
+        { "empty left side", QStringLiteral("\tb\n"), {} },
+        { "no tab", QStringLiteral("just text\n\n"), {} },
+        { "later line wins", QStringLiteral("a\tb\na\tc"), { { QStringLiteral("a"), QStringLiteral("c") } } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -27,18 +27,18 @@ TEST(Endpoints, UpdateFeedRule)
         QString expected;
     };
     const Row rows[] = {
-        {"nothing", std::nullopt, std::nullopt, false, QStringLiteral("https://pages.test/updates.json")},
-        {"beta channel", std::nullopt, std::nullopt, true, QStringLiteral("https://pages.test/updates-beta.json")},
-        {"environment wins over the override", QStringLiteral("https://feed.test/a.json"),
-         QStringLiteral("https://other.test/b.json"), true, QStringLiteral("https://feed.test/a.json")},
-        {"empty environment hides the override", QString(), QStringLiteral("https://other.test/b.json"), false,
-         QStringLiteral("https://pages.test/updates.json")},
-        {"override with a scheme", std::nullopt, QStringLiteral("http://127.0.0.1:8080/feed.json"), false,
-         QStringLiteral("http://127.0.0.1:8080/feed.json")},
-        {"override without a scheme", std::nullopt, QStringLiteral("feed.test/updates.json"), false,
-         QStringLiteral("https://pages.test/updates.json")},
-        {"unparsable override", std::nullopt, QStringLiteral("http://[broken"), true,
-         QStringLiteral("https://pages.test/updates-beta.json")},
+        { "nothing", std::nullopt, std::nullopt, false, QStringLiteral("https://pages.test/updates.json") },
+        { "beta channel", std::nullopt, std::nullopt, true, QStringLiteral("https://pages.test/updates-beta.json") },
+        { "environment wins over the override", QStringLiteral("https://feed.test/a.json"),
+            QStringLiteral("https://other.test/b.json"), true, QStringLiteral("https://feed.test/a.json") },
+        { "empty environment hides the override", QString(), QStringLiteral("https://other.test/b.json"), false,
+            QStringLiteral("https://pages.test/updates.json") },
+        { "override with a scheme", std::nullopt, QStringLiteral("http://127.0.0.1:8080/feed.json"), false,
+            QStringLiteral("http://127.0.0.1:8080/feed.json") },
+        { "override without a scheme", std::nullopt, QStringLiteral("feed.test/updates.json"), false,
+            QStringLiteral("https://pages.test/updates.json") },
+        { "unparsable override", std::nullopt, QStringLiteral("http://[broken"), true,
+            QStringLiteral("https://pages.test/updates-beta.json") },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -23,15 +23,15 @@ QString withMark(const char* before, const char* after = "")
 
 TEST(Translate, FallBacksAndPlaceholders)
 {
-    L10nTable german{
-        {QStringLiteral("Settings"), QStringLiteral("Einstellungen")},
-        {QStringLiteral("Empty"), QString()},
-        {withMark("Couldn't start recording: "), QStringLiteral("Aufnahme konnte nicht gestartet werden: {0}")},
-        {withMark("Deleted ", " items"), QStringLiteral("{0} Einträge gelöscht")},
-        {withMark("Deleted ", " items from ") + kMark, QStringLiteral("{0} Einträge aus {1} gelöscht")},
-        {withMark("Saved ") + kMark, QStringLiteral("{1} {0} gespeichert")},
-        {withMark("", " files"), QStringLiteral("{0} Dateien")},
-        {withMark("Deleted ", " files"), QStringLiteral("{0} Dateien gelöscht")},
+    L10nTable german {
+        { QStringLiteral("Settings"), QStringLiteral("Einstellungen") },
+        { QStringLiteral("Empty"), QString() },
+        { withMark("Couldn't start recording: "), QStringLiteral("Aufnahme konnte nicht gestartet werden: {0}") },
+        { withMark("Deleted ", " items"), QStringLiteral("{0} Einträge gelöscht") },
+        { withMark("Deleted ", " items from ") + kMark, QStringLiteral("{0} Einträge aus {1} gelöscht") },
+        { withMark("Saved ") + kMark, QStringLiteral("{1} {0} gespeichert") },
+        { withMark("", " files"), QStringLiteral("{0} Dateien") },
+        { withMark("Deleted ", " files"), QStringLiteral("{0} Dateien gelöscht") },
     };
     struct Row {
         const char* name;
@@ -41,30 +41,34 @@ TEST(Translate, FallBacksAndPlaceholders)
         QString expected;
     };
     const Row rows[] = {
-        {"Italian ignores the table", QStringLiteral("it"), &german, QStringLiteral("Settings"),
-         QStringLiteral("Impostazioni")},
-        {"English as written", QStringLiteral("en"), &german, QStringLiteral("Settings"), QStringLiteral("Settings")},
-        {"exact entry", QStringLiteral("de-exact"), &german, QStringLiteral("Settings"), QStringLiteral("Einstellungen")},
-        {"no table", QStringLiteral("ja"), nullptr, QStringLiteral("Settings"), QStringLiteral("Settings")},
-        {"empty value falls back", QStringLiteral("de-empty"), &german, QStringLiteral("Empty"), QStringLiteral("Empty")},
-        {"missing entry", QStringLiteral("de-missing"), &german, QStringLiteral("Unknown"), QStringLiteral("Unknown")},
-        {"one value at the end", QStringLiteral("de-one"), &german,
-         QStringLiteral("Couldn't start recording: device busy"),
-         QStringLiteral("Aufnahme konnte nicht gestartet werden: device busy")},
-        {"longer literal wins", QStringLiteral("de-longer"), &german, QStringLiteral("Deleted 3 items from Inbox"),
-         QStringLiteral("3 Einträge aus Inbox gelöscht")},
-        {"both match: the longer literal wins", QStringLiteral("de-both"), &german, QStringLiteral("Deleted 3 files"),
-         QStringLiteral("3 Dateien gelöscht")},
-        {"shorter pattern still matches alone", QStringLiteral("de-shorter"), &german, QStringLiteral("Deleted 3 items"),
-         QStringLiteral("3 Einträge gelöscht")},
-        {"brace in a value means no match", QStringLiteral("de-brace"), &german,
-         QStringLiteral("Couldn't start recording: {odd}"), QStringLiteral("Couldn't start recording: {odd}")},
-        {"empty capture before the end", QStringLiteral("de-empty-capture"), &german,
-         QStringLiteral("Couldn't start recording: "), QStringLiteral("Aufnahme konnte nicht gestartet werden: ")},
+        { "Italian ignores the table", QStringLiteral("it"), &german, QStringLiteral("Settings"),
+            QStringLiteral("Impostazioni") },
+        { "English as written", QStringLiteral("en"), &german, QStringLiteral("Settings"), QStringLiteral("Settings") },
+        { "exact entry", QStringLiteral("de-exact"), &german, QStringLiteral("Settings"),
+            QStringLiteral("Einstellungen") },
+        { "no table", QStringLiteral("ja"), nullptr, QStringLiteral("Settings"), QStringLiteral("Settings") },
+        { "empty value falls back", QStringLiteral("de-empty"), &german, QStringLiteral("Empty"),
+            QStringLiteral("Empty") },
+        { "missing entry", QStringLiteral("de-missing"), &german, QStringLiteral("Unknown"),
+            QStringLiteral("Unknown") },
+        { "one value at the end", QStringLiteral("de-one"), &german,
+            QStringLiteral("Couldn't start recording: device busy"),
+            QStringLiteral("Aufnahme konnte nicht gestartet werden: device busy") },
+        { "longer literal wins", QStringLiteral("de-longer"), &german, QStringLiteral("Deleted 3 items from Inbox"),
+            QStringLiteral("3 Einträge aus Inbox gelöscht") },
+        { "both match: the longer literal wins", QStringLiteral("de-both"), &german, QStringLiteral("Deleted 3 files"),
+            QStringLiteral("3 Dateien gelöscht") },
+        { "shorter pattern still matches alone", QStringLiteral("de-shorter"), &german,
+            QStringLiteral("Deleted 3 items"), QStringLiteral("3 Einträge gelöscht") },
+        { "brace in a value means no match", QStringLiteral("de-brace"), &german,
+            QStringLiteral("Couldn't start recording: {odd}"), QStringLiteral("Couldn't start recording: {odd}") },
+        { "empty capture before the end", QStringLiteral("de-empty-capture"), &german,
+            QStringLiteral("Couldn't start recording: "), QStringLiteral("Aufnahme konnte nicht gestartet werden: ") },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString italian = row.english == QStringLiteral("Settings") ? QStringLiteral("Impostazioni") : row.english;
+        const QString italian
+            = row.english == QStringLiteral("Settings") ? QStringLiteral("Impostazioni") : row.english;
         EXPECT_EQ(translateWithTable(italian, row.english, row.code, row.table), row.expected);
     }
 }
@@ -79,18 +83,20 @@ TEST(Translate, PatternMatchRules)
         std::optional<QString> expected;
     };
     const Row rows[] = {
-        {"prefix must match", {QStringLiteral("A "), QString()}, QStringLiteral("x{0}"), QStringLiteral("B c"), std::nullopt},
-        {"suffix must match", {QString(), QStringLiteral(" end")}, QStringLiteral("{0}!"), QStringLiteral("go stop"),
-         std::nullopt},
-        {"first occurrence splits", {QString(), QStringLiteral(" and "), QString()}, QStringLiteral("{1}|{0}"),
-         QStringLiteral("a and b and c"), QStringLiteral("b and c|a")},
-        {"empty middle segment never matches", {QStringLiteral("a"), QString(), QStringLiteral("b")},
-         QStringLiteral("{0}{1}"), QStringLiteral("a1b"), std::nullopt},
-        {"unfilled placeholder", {QStringLiteral("n="), QString()}, QStringLiteral("{0} {1}"), QStringLiteral("n=4"),
-         std::nullopt},
-        {"empty result", {QStringLiteral("x"), QString()}, QStringLiteral("{0}"), QStringLiteral("x"), std::nullopt},
-        {"case-sensitive search", {QStringLiteral("File "), QStringLiteral(" Saved")}, QStringLiteral("{0} ok"),
-         QStringLiteral("File a saved"), std::nullopt},
+        { "prefix must match", { QStringLiteral("A "), QString() }, QStringLiteral("x{0}"), QStringLiteral("B c"),
+            std::nullopt },
+        { "suffix must match", { QString(), QStringLiteral(" end") }, QStringLiteral("{0}!"), QStringLiteral("go stop"),
+            std::nullopt },
+        { "first occurrence splits", { QString(), QStringLiteral(" and "), QString() }, QStringLiteral("{1}|{0}"),
+            QStringLiteral("a and b and c"), QStringLiteral("b and c|a") },
+        { "empty middle segment never matches", { QStringLiteral("a"), QString(), QStringLiteral("b") },
+            QStringLiteral("{0}{1}"), QStringLiteral("a1b"), std::nullopt },
+        { "unfilled placeholder", { QStringLiteral("n="), QString() }, QStringLiteral("{0} {1}"), QStringLiteral("n=4"),
+            std::nullopt },
+        { "empty result", { QStringLiteral("x"), QString() }, QStringLiteral("{0}"), QStringLiteral("x"),
+            std::nullopt },
+        { "case-sensitive search", { QStringLiteral("File "), QStringLiteral(" Saved") }, QStringLiteral("{0} ok"),
+            QStringLiteral("File a saved"), std::nullopt },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -103,11 +109,11 @@ TEST(Translate, PatternMatchRules)
 
 TEST(Translate, PatternsSkipAllEmptyKeysAndSortByLiteralLength)
 {
-    L10nTable table{
-        {QString(kMark), QStringLiteral("{0}")},
-        {withMark("ab"), QStringLiteral("1")},
-        {withMark("abcd ", " xy"), QStringLiteral("2")},
-        {QStringLiteral("plain"), QStringLiteral("3")},
+    L10nTable table {
+        { QString(kMark), QStringLiteral("{0}") },
+        { withMark("ab"), QStringLiteral("1") },
+        { withMark("abcd ", " xy"), QStringLiteral("2") },
+        { QStringLiteral("plain"), QStringLiteral("3") },
     };
     const auto patterns = QVPatterns::buildPatterns(table);
     ASSERT_EQ(patterns.size(), 2u);
@@ -117,9 +123,9 @@ TEST(Translate, PatternsSkipAllEmptyKeysAndSortByLiteralLength)
 
 TEST(Translate, PatternCacheIsBuiltOnceUnderManyThreads)
 {
-    L10nTable table{{withMark("Hello "), QStringLiteral("Hallo {0}")}};
+    L10nTable table { { withMark("Hello "), QStringLiteral("Hallo {0}") } };
     std::vector<std::thread> threads;
-    std::atomic<int> matched{0};
+    std::atomic<int> matched { 0 };
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&] {
             for (int j = 0; j < 200; ++j)
@@ -131,15 +137,15 @@ TEST(Translate, PatternCacheIsBuiltOnceUnderManyThreads)
         thread.join();
     EXPECT_EQ(matched.load(), 1600);
     EXPECT_EQ(&QVPatterns::shared().patterns(QStringLiteral("xx-threads"), table),
-              &QVPatterns::shared().patterns(QStringLiteral("xx-threads"), {}));
+        &QVPatterns::shared().patterns(QStringLiteral("xx-threads"), {}));
 }
 
 TEST(Translate, LanguageTableAndNames)
 {
     EXPECT_EQ(supportedLanguageCodes(),
-              (QStringList{QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("zh"), QStringLiteral("hi"),
-                           QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("bn"),
-                           QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("ur"), QStringLiteral("de")}));
+        (QStringList { QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("zh"), QStringLiteral("hi"),
+            QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("bn"),
+            QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("ur"), QStringLiteral("de") }));
     EXPECT_EQ(languageNativeName(QStringLiteral("pt")), QStringLiteral("Português"));
     EXPECT_EQ(languageNativeName(QStringLiteral("zh")), QStringLiteral("中文"));
     EXPECT_EQ(languageNativeName(QStringLiteral("nl")), QStringLiteral("nl"));
@@ -181,7 +187,7 @@ TEST_F(UILanguage, SetAppLanguageStoresUpdatesAndPosts)
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(translate(QStringLiteral("Impostazioni"), QStringLiteral("Settings")), QStringLiteral("Settings"));
     EXPECT_EQ(translate(QStringLiteral("Impostazioni"), QStringLiteral("Settings"), QStringLiteral("it")),
-              QStringLiteral("Impostazioni"));
+        QStringLiteral("Impostazioni"));
 
     // From another thread the store is written at once, the state on the main thread later.
     std::thread([] { setAppLanguage(QStringLiteral("it")); }).join();

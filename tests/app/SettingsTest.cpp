@@ -34,21 +34,21 @@ TEST_F(Settings, GenericReadersConvertAsTheStoreDoesAndDefaultOnlyWhenAbsent)
         float expectedFloat;
     };
     const Row rows[] = {
-        {"absent gives the default", std::nullopt, true, true, 0.5f, 0.5f},
-        {"absent with false default", std::nullopt, false, false, 0.002f, 0.002f},
-        {"stored false is present", QVariant(false), true, false, 0.5f, 0.0f},
-        {"stored true", QVariant(true), false, true, 0.5f, 1.0f},
-        {"zero", QVariant(0), true, false, 0.5f, 0.0f},
-        {"non-zero integer", QVariant(3), false, true, 0.5f, 3.0f},
-        {"fraction", QVariant(0.25), false, true, 0.5f, 0.25f},
-        {"string YES", QVariant(QStringLiteral("YES")), false, true, 0.5f, 0.0f},
-        {"string true", QVariant(QStringLiteral("true")), false, true, 0.5f, 0.0f},
-        {"string no", QVariant(QStringLiteral("no")), true, false, 0.5f, 0.0f},
-        {"numeric string", QVariant(QStringLiteral("0.75")), false, true, 0.5f, 0.75f},
-        {"string zero", QVariant(QStringLiteral("0")), true, false, 0.5f, 0.0f},
-        {"empty string", QVariant(QString()), true, false, 0.5f, 0.0f},
-        {"array", QVariant(QVariantList{1, 2}), true, false, 0.5f, 0.0f},
-        {"dictionary", QVariant(QVariantMap{{QStringLiteral("a"), 1}}), true, false, 0.5f, 0.0f},
+        { "absent gives the default", std::nullopt, true, true, 0.5f, 0.5f },
+        { "absent with false default", std::nullopt, false, false, 0.002f, 0.002f },
+        { "stored false is present", QVariant(false), true, false, 0.5f, 0.0f },
+        { "stored true", QVariant(true), false, true, 0.5f, 1.0f },
+        { "zero", QVariant(0), true, false, 0.5f, 0.0f },
+        { "non-zero integer", QVariant(3), false, true, 0.5f, 3.0f },
+        { "fraction", QVariant(0.25), false, true, 0.5f, 0.25f },
+        { "string YES", QVariant(QStringLiteral("YES")), false, true, 0.5f, 0.0f },
+        { "string true", QVariant(QStringLiteral("true")), false, true, 0.5f, 0.0f },
+        { "string no", QVariant(QStringLiteral("no")), true, false, 0.5f, 0.0f },
+        { "numeric string", QVariant(QStringLiteral("0.75")), false, true, 0.5f, 0.75f },
+        { "string zero", QVariant(QStringLiteral("0")), true, false, 0.5f, 0.0f },
+        { "empty string", QVariant(QString()), true, false, 0.5f, 0.0f },
+        { "array", QVariant(QVariantList { 1, 2 }), true, false, 0.5f, 0.0f },
+        { "dictionary", QVariant(QVariantMap { { QStringLiteral("a"), 1 } }), true, false, 0.5f, 0.0f },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -68,27 +68,46 @@ TEST_F(Settings, NumericAccessorsWithDefaults)
         double expected;
     };
     const Row rows[] = {
-        {"cleanupMinChars absent", QStringLiteral("cleanupMinChars"), std::nullopt, [] { return double(cleanupMinChars()); }, 50},
-        {"cleanupMinChars zero", QStringLiteral("cleanupMinChars"), QVariant(0), [] { return double(cleanupMinChars()); }, 0},
-        {"cleanupMinChars text", QStringLiteral("cleanupMinChars"), QVariant(QStringLiteral("80")), [] { return double(cleanupMinChars()); }, 80},
-        {"restingBarLength absent", QStringLiteral("restingBarLength"), std::nullopt, [] { return restingBarLength(); }, 44},
-        {"restingBarThickness absent", QStringLiteral("restingBarThickness"), std::nullopt, [] { return restingBarThickness(); }, 8},
-        {"restingBarRounding absent", QStringLiteral("restingBarRounding"), std::nullopt, [] { return restingBarRounding(); }, 1},
-        {"restingBarEdgeMargin absent", QStringLiteral("restingBarEdgeMargin"), std::nullopt, [] { return restingBarEdgeMargin(); }, 3},
-        {"restingBarOpacity absent", QStringLiteral("restingBarOpacity"), std::nullopt, [] { return restingBarOpacity(); }, 0.98},
-        {"restingBarOpacity stored 0", QStringLiteral("restingBarOpacity"), QVariant(0), [] { return restingBarOpacity(); }, 0},
-        {"overlayScale absent", QStringLiteral("overlayScale"), std::nullopt, [] { return overlayScale(); }, 1},
-        {"overlayScale bool", QStringLiteral("overlayScale"), QVariant(true), [] { return overlayScale(); }, 1},
-        {"hotkeyCustomKeyCode absent", QStringLiteral("hotkeyCustomKeyCode"), std::nullopt, [] { return double(hotkeyCustomKeyCode()); }, -1},
-        {"hotkeyCustomKeyCode 49", QStringLiteral("hotkeyCustomKeyCode"), QVariant(49), [] { return double(hotkeyCustomKeyCode()); }, 49},
-        {"vadMinSpeechMs absent", QStringLiteral("vadMinSpeechMs"), std::nullopt, [] { return double(vadMinSpeechMs()); }, 120},
-        {"vadMinSpeechMs 0", QStringLiteral("vadMinSpeechMs"), QVariant(0), [] { return double(vadMinSpeechMs()); }, 120},
-        {"vadMinSpeechMs -5", QStringLiteral("vadMinSpeechMs"), QVariant(-5), [] { return double(vadMinSpeechMs()); }, 120},
-        {"vadMinSpeechMs text", QStringLiteral("vadMinSpeechMs"), QVariant(QStringLiteral("300")), [] { return double(vadMinSpeechMs()); }, 120},
-        {"vadMinSpeechMs fraction", QStringLiteral("vadMinSpeechMs"), QVariant(150.5), [] { return double(vadMinSpeechMs()); }, 120},
-        {"vadMinSpeechMs 250", QStringLiteral("vadMinSpeechMs"), QVariant(250), [] { return double(vadMinSpeechMs()); }, 250},
-        {"vadSpeechPadMs absent", QStringLiteral("vadSpeechPadMs"), std::nullopt, [] { return double(vadSpeechPadMs()); }, 200},
-        {"vadSpeechPadMs 40", QStringLiteral("vadSpeechPadMs"), QVariant(40), [] { return double(vadSpeechPadMs()); }, 40},
+        { "cleanupMinChars absent", QStringLiteral("cleanupMinChars"), std::nullopt,
+            [] { return double(cleanupMinChars()); }, 50 },
+        { "cleanupMinChars zero", QStringLiteral("cleanupMinChars"), QVariant(0),
+            [] { return double(cleanupMinChars()); }, 0 },
+        { "cleanupMinChars text", QStringLiteral("cleanupMinChars"), QVariant(QStringLiteral("80")),
+            [] { return double(cleanupMinChars()); }, 80 },
+        { "restingBarLength absent", QStringLiteral("restingBarLength"), std::nullopt,
+            [] { return restingBarLength(); }, 44 },
+        { "restingBarThickness absent", QStringLiteral("restingBarThickness"), std::nullopt,
+            [] { return restingBarThickness(); }, 8 },
+        { "restingBarRounding absent", QStringLiteral("restingBarRounding"), std::nullopt,
+            [] { return restingBarRounding(); }, 1 },
+        { "restingBarEdgeMargin absent", QStringLiteral("restingBarEdgeMargin"), std::nullopt,
+            [] { return restingBarEdgeMargin(); }, 3 },
+        { "restingBarOpacity absent", QStringLiteral("restingBarOpacity"), std::nullopt,
+            [] { return restingBarOpacity(); }, 0.98 },
+        { "restingBarOpacity stored 0", QStringLiteral("restingBarOpacity"), QVariant(0),
+            [] { return restingBarOpacity(); }, 0 },
+        { "overlayScale absent", QStringLiteral("overlayScale"), std::nullopt, [] { return overlayScale(); }, 1 },
+        { "overlayScale bool", QStringLiteral("overlayScale"), QVariant(true), [] { return overlayScale(); }, 1 },
+        { "hotkeyCustomKeyCode absent", QStringLiteral("hotkeyCustomKeyCode"), std::nullopt,
+            [] { return double(hotkeyCustomKeyCode()); }, -1 },
+        { "hotkeyCustomKeyCode 49", QStringLiteral("hotkeyCustomKeyCode"), QVariant(49),
+            [] { return double(hotkeyCustomKeyCode()); }, 49 },
+        { "vadMinSpeechMs absent", QStringLiteral("vadMinSpeechMs"), std::nullopt,
+            [] { return double(vadMinSpeechMs()); }, 120 },
+        { "vadMinSpeechMs 0", QStringLiteral("vadMinSpeechMs"), QVariant(0), [] { return double(vadMinSpeechMs()); },
+            120 },
+        { "vadMinSpeechMs -5", QStringLiteral("vadMinSpeechMs"), QVariant(-5), [] { return double(vadMinSpeechMs()); },
+            120 },
+        { "vadMinSpeechMs text", QStringLiteral("vadMinSpeechMs"), QVariant(QStringLiteral("300")),
+            [] { return double(vadMinSpeechMs()); }, 120 },
+        { "vadMinSpeechMs fraction", QStringLiteral("vadMinSpeechMs"), QVariant(150.5),
+            [] { return double(vadMinSpeechMs()); }, 120 },
+        { "vadMinSpeechMs 250", QStringLiteral("vadMinSpeechMs"), QVariant(250),
+            [] { return double(vadMinSpeechMs()); }, 250 },
+        { "vadSpeechPadMs absent", QStringLiteral("vadSpeechPadMs"), std::nullopt,
+            [] { return double(vadSpeechPadMs()); }, 200 },
+        { "vadSpeechPadMs 40", QStringLiteral("vadSpeechPadMs"), QVariant(40), [] { return double(vadSpeechPadMs()); },
+            40 },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -108,18 +127,23 @@ TEST_F(Settings, DictationLanguages)
         QString expectedPrimary;
     };
     const Row rows[] = {
-        {"all absent", std::nullopt, std::nullopt, QStringLiteral("it"), {}, QStringLiteral("it")},
-        {"unsupported code", QVariant(QStringLiteral("ja")), std::nullopt, QStringLiteral("it"), {}, QStringLiteral("it")},
-        {"auto", QVariant(QStringLiteral("auto")), std::nullopt, QStringLiteral("auto"), {}, QStringLiteral("it")},
-        {"misto", QVariant(QStringLiteral("misto")), QVariant(QVariantList{}), QStringLiteral("misto"), {}, QStringLiteral("it")},
-        {"supported code", QVariant(QStringLiteral("de")), std::nullopt, QStringLiteral("de"), {}, QStringLiteral("de")},
-        {"spoken filtered, order and duplicates kept", QVariant(QStringLiteral("de")),
-         QVariant(QVariantList{QStringLiteral("xx"), QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("fr")}),
-         QStringLiteral("de"), {QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("fr")}, QStringLiteral("fr")},
-        {"spoken not all strings", std::nullopt, QVariant(QVariantList{QStringLiteral("fr"), 3}), QStringLiteral("it"), {},
-         QStringLiteral("it")},
-        {"spoken not an array", QVariant(QStringLiteral("en")), QVariant(QStringLiteral("fr")), QStringLiteral("en"), {},
-         QStringLiteral("en")},
+        { "all absent", std::nullopt, std::nullopt, QStringLiteral("it"), {}, QStringLiteral("it") },
+        { "unsupported code", QVariant(QStringLiteral("ja")), std::nullopt, QStringLiteral("it"), {},
+            QStringLiteral("it") },
+        { "auto", QVariant(QStringLiteral("auto")), std::nullopt, QStringLiteral("auto"), {}, QStringLiteral("it") },
+        { "misto", QVariant(QStringLiteral("misto")), QVariant(QVariantList {}), QStringLiteral("misto"), {},
+            QStringLiteral("it") },
+        { "supported code", QVariant(QStringLiteral("de")), std::nullopt, QStringLiteral("de"), {},
+            QStringLiteral("de") },
+        { "spoken filtered, order and duplicates kept", QVariant(QStringLiteral("de")),
+            QVariant(QVariantList {
+                QStringLiteral("xx"), QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("fr") }),
+            QStringLiteral("de"), { QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("fr") },
+            QStringLiteral("fr") },
+        { "spoken not all strings", std::nullopt, QVariant(QVariantList { QStringLiteral("fr"), 3 }),
+            QStringLiteral("it"), {}, QStringLiteral("it") },
+        { "spoken not an array", QVariant(QStringLiteral("en")), QVariant(QStringLiteral("fr")), QStringLiteral("en"),
+            {}, QStringLiteral("en") },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -129,9 +153,9 @@ TEST_F(Settings, DictationLanguages)
         EXPECT_EQ(spokenLanguages(), row.expectedSpoken);
         EXPECT_EQ(primaryDictationLanguage(), row.expectedPrimary);
     }
-    setSpokenLanguages({QStringLiteral("en"), QStringLiteral("nl"), QStringLiteral("it")});
+    setSpokenLanguages({ QStringLiteral("en"), QStringLiteral("nl"), QStringLiteral("it") });
     EXPECT_EQ(defaults().stringArray(QStringLiteral("spokenLanguages")),
-              (QStringList{QStringLiteral("en"), QStringLiteral("it")}));
+        (QStringList { QStringLiteral("en"), QStringLiteral("it") }));
 }
 
 TEST_F(Settings, EnglishDictation)
@@ -153,7 +177,7 @@ TEST_F(Settings, EnglishDictation)
 TEST_F(Settings, DictionaryTermsAreTrimmedLinesInOrder)
 {
     defaults().set(QStringLiteral("dictionary"), QStringLiteral("  Toram \t\n\n\tVeda  \r\n"));
-    EXPECT_EQ(dictionaryTerms(), (QStringList{QStringLiteral("Toram"), QStringLiteral("Veda")}));
+    EXPECT_EQ(dictionaryTerms(), (QStringList { QStringLiteral("Toram"), QStringLiteral("Veda") }));
     defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
     EXPECT_TRUE(dictionaryTerms().isEmpty()) << "a signed-in account has its own dictionary";
 }
@@ -208,10 +232,10 @@ TEST_F(Settings, ContextOverrideMapsAreAllStringsOrEmpty)
 {
     EXPECT_TRUE(contextOverrides().isEmpty());
     defaults().set(QStringLiteral("contextOverrides"),
-                   QVariantMap{{QStringLiteral("Org.Gnome.Terminal"), QStringLiteral("terminal")}});
+        QVariantMap { { QStringLiteral("Org.Gnome.Terminal"), QStringLiteral("terminal") } });
     EXPECT_EQ(contextOverrides().value(QStringLiteral("Org.Gnome.Terminal")), QStringLiteral("terminal"));
     defaults().set(QStringLiteral("contextOverrides"),
-                   QVariantMap{{QStringLiteral("a"), QStringLiteral("code")}, {QStringLiteral("b"), 3}});
+        QVariantMap { { QStringLiteral("a"), QStringLiteral("code") }, { QStringLiteral("b"), 3 } });
     EXPECT_TRUE(contextOverrides().isEmpty());
     defaults().set(QStringLiteral("contextOverrideNames"), QStringLiteral("not a map"));
     EXPECT_TRUE(contextOverrideNames().isEmpty());

@@ -32,20 +32,21 @@ TEST(SnippetsText, ParseRules)
         Snippets expected;
     };
     const Row rows[] = {
-        {"indented comments dropped", QStringLiteral("  // one\n\t// two\n{\"a\": \"b\"}"),
-         {{QStringLiteral("a"), QStringLiteral("b")}}},
-        {"// inside a line is text", QStringLiteral("{\"url\": \"https://x.test\"}"),
-         {{QStringLiteral("url"), QStringLiteral("https://x.test")}}},
-        {"trailing comma is invalid", QStringLiteral("{\"a\": \"b\",\n}"), {}},
-        {"underscore and // members ignored",
-         QStringLiteral("{\"_note\": \"x\", \"//c\": \"y\", \"ok\": \"z\"}"), {{QStringLiteral("ok"), QStringLiteral("z")}}},
-        {"non-string values ignored", QStringLiteral("{\"n\": 3, \"t\": true, \"s\": \"v\"}"),
-         {{QStringLiteral("s"), QStringLiteral("v")}}},
-        {"escapes apply, {{data}} stays", QStringLiteral("{\"f\": \"a\\nb\", \"d\": \"{{data}}\"}"),
-         {{QStringLiteral("f"), QStringLiteral("a\nb")}, {QStringLiteral("d"), QStringLiteral("{{data}}")}}},
-        {"top level array", QStringLiteral("[\"a\"]"), {}},
-        {"CRLF lines", QStringLiteral("// c\r\n{\"a\": \"b\"}\r\n"), {{QStringLiteral("a"), QStringLiteral("b")}}},
-        {"block comment is not a comment", QStringLiteral("/* c */ {\"a\": \"b\"}"), {}},
+        { "indented comments dropped", QStringLiteral("  // one\n\t// two\n{\"a\": \"b\"}"),
+            { { QStringLiteral("a"), QStringLiteral("b") } } },
+        { "// inside a line is text", QStringLiteral("{\"url\": \"https://x.test\"}"),
+            { { QStringLiteral("url"), QStringLiteral("https://x.test") } } },
+        { "trailing comma is invalid", QStringLiteral("{\"a\": \"b\",\n}"), {} },
+        { "underscore and // members ignored", QStringLiteral("{\"_note\": \"x\", \"//c\": \"y\", \"ok\": \"z\"}"),
+            { { QStringLiteral("ok"), QStringLiteral("z") } } },
+        { "non-string values ignored", QStringLiteral("{\"n\": 3, \"t\": true, \"s\": \"v\"}"),
+            { { QStringLiteral("s"), QStringLiteral("v") } } },
+        { "escapes apply, {{data}} stays", QStringLiteral("{\"f\": \"a\\nb\", \"d\": \"{{data}}\"}"),
+            { { QStringLiteral("f"), QStringLiteral("a\nb") }, { QStringLiteral("d"), QStringLiteral("{{data}}") } } },
+        { "top level array", QStringLiteral("[\"a\"]"), {} },
+        { "CRLF lines", QStringLiteral("// c\r\n{\"a\": \"b\"}\r\n"),
+            { { QStringLiteral("a"), QStringLiteral("b") } } },
+        { "block comment is not a comment", QStringLiteral("/* c */ {\"a\": \"b\"}"), {} },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -59,7 +60,8 @@ TEST(SnippetsText, TemplateShapeAndContent)
     const QStringList lines = text.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 12);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
-    EXPECT_EQ(lines[1], QStringLiteral("// Aggiungi una riga  \"trigger\": \"espansione\"  dentro le graffe (virgola dopo"));
+    EXPECT_EQ(
+        lines[1], QStringLiteral("// Aggiungi una riga  \"trigger\": \"espansione\"  dentro le graffe (virgola dopo"));
     EXPECT_EQ(lines[3], QStringLiteral("// trigger valgono solo come parole intere. Nelle espansioni: \\n = a capo,"));
     EXPECT_EQ(lines[6], QStringLiteral("{"));
     EXPECT_TRUE(lines[7].startsWith(QStringLiteral("  \"mia email\": \"")));
@@ -86,7 +88,7 @@ TEST(SnippetsFileLoad, TemplateWrittenOnlyWhenMissing)
     EXPECT_EQ(readFile(path), QByteArray("{\"ciao\": \"Ciao a tutti\",}")) << "and the file is left alone";
 
     writeFile(path, "{\"ciao\": \"Ciao a tutti\"}");
-    EXPECT_EQ(loadSnippetsFile(path), (Snippets{{QStringLiteral("ciao"), QStringLiteral("Ciao a tutti")}}));
+    EXPECT_EQ(loadSnippetsFile(path), (Snippets { { QStringLiteral("ciao"), QStringLiteral("Ciao a tutti") } }));
 }
 
 TEST(SnippetsFileLoad, NonUtf8FileIsKeptAndTheBuiltInSnippetsUsed)
@@ -120,5 +122,5 @@ TEST_F(SnippetsOfAccount, EachAccountHasItsOwnFile)
     EXPECT_TRUE(QFileInfo::exists(appSupportDirectory() + QStringLiteral("/snippets.json")));
     defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
     writeFile(userDataDirectory() + QStringLiteral("/snippets.json"), "{\"x\": \"y\"}");
-    EXPECT_EQ(loadSnippetsFile(), (Snippets{{QStringLiteral("x"), QStringLiteral("y")}}));
+    EXPECT_EQ(loadSnippetsFile(), (Snippets { { QStringLiteral("x"), QStringLiteral("y") } }));
 }

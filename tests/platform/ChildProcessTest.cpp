@@ -44,10 +44,10 @@ TEST(ChildProcessSpawn, OutputGoesToFilesAndTheExitIsReaped)
     QTemporaryDir dir;
     ChildProcess::Options options;
     options.program = QStringLiteral("sh");
-    options.arguments = {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; echo $QV_X; pwd; exit 3")};
+    options.arguments = { QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; echo $QV_X; pwd; exit 3") };
     options.stdoutPath = dir.filePath(QStringLiteral("out.txt"));
     options.stderrPath = dir.filePath(QStringLiteral("err.txt"));
-    options.extraEnvironment = {{QStringLiteral("QV_X"), QStringLiteral("extra value")}};
+    options.extraEnvironment = { { QStringLiteral("QV_X"), QStringLiteral("extra value") } };
     options.workingDirectory = dir.path();
     QString error;
     auto child = ChildProcess::spawn(options, &error);
@@ -70,9 +70,9 @@ TEST(ChildProcessSpawn, FailuresAreReportedNotStarted)
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     const Row rows[] = {
-        {"unknown program", QStringLiteral("quenvale-no-such-program"), QString()},
-        {"not executable", plain.fileName(), QString()},
-        {"missing working folder", QStringLiteral("/bin/sh"), dir.filePath(QStringLiteral("nowhere"))},
+        { "unknown program", QStringLiteral("quenvale-no-such-program"), QString() },
+        { "not executable", plain.fileName(), QString() },
+        { "missing working folder", QStringLiteral("/bin/sh"), dir.filePath(QStringLiteral("nowhere")) },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -89,7 +89,7 @@ TEST(ChildProcessTerminate, TermThenKill)
 {
     ChildProcess::Options polite;
     polite.program = QStringLiteral("sleep");
-    polite.arguments = {QStringLiteral("30")};
+    polite.arguments = { QStringLiteral("30") };
     auto child = ChildProcess::spawn(polite);
     ASSERT_NE(child, nullptr);
     EXPECT_TRUE(child->isRunning());
@@ -101,8 +101,8 @@ TEST(ChildProcessTerminate, TermThenKill)
     ChildProcess::Options stubborn;
     stubborn.program = QStringLiteral("sh");
     // Says when the trap is in place, so the TERM surely meets it.
-    stubborn.arguments = {QStringLiteral("-c"),
-                          QStringLiteral("trap '' TERM; echo ready; while :; do sleep 0.05; done")};
+    stubborn.arguments
+        = { QStringLiteral("-c"), QStringLiteral("trap '' TERM; echo ready; while :; do sleep 0.05; done") };
     stubborn.stdoutPath = dir.filePath(QStringLiteral("ready"));
     auto deaf = ChildProcess::spawn(stubborn);
     ASSERT_NE(deaf, nullptr);
@@ -123,7 +123,7 @@ TEST(ChildProcessTerminate, ChildDiesWithItsParent)
     if (parent == 0) {
         ChildProcess::Options options;
         options.program = sleepPath;
-        options.arguments = {QStringLiteral("30")};
+        options.arguments = { QStringLiteral("30") };
         auto child = ChildProcess::spawn(options);
         const pid_t pid = child ? child->pid() : -1;
         (void)!::write(pipeFds[1], &pid, sizeof pid);
@@ -149,18 +149,20 @@ TEST(RunCommand, OutputInputDeadlineAndMissingPrograms)
     EXPECT_TRUE(echoed.succeeded());
     EXPECT_EQ(echoed.standardOutput, QByteArray("piped in"));
 
-    const CommandResult failing = runCommand(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo e >&2; exit 4")},
-                                             std::chrono::milliseconds(5000));
+    const CommandResult failing = runCommand(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("echo e >&2; exit 4") }, std::chrono::milliseconds(5000));
     EXPECT_TRUE(failing.started);
     EXPECT_FALSE(failing.succeeded());
     EXPECT_EQ(failing.exitCode, 4);
     EXPECT_EQ(failing.standardError, QByteArray("e\n"));
 
-    const CommandResult slow = runCommand(QStringLiteral("sleep"), {QStringLiteral("10")}, std::chrono::milliseconds(200));
+    const CommandResult slow
+        = runCommand(QStringLiteral("sleep"), { QStringLiteral("10") }, std::chrono::milliseconds(1000));
     EXPECT_TRUE(slow.timedOut);
     EXPECT_FALSE(slow.succeeded());
 
-    const CommandResult missing = runCommand(QStringLiteral("quenvale-no-such-program"), {}, std::chrono::milliseconds(500));
+    const CommandResult missing
+        = runCommand(QStringLiteral("quenvale-no-such-program"), {}, std::chrono::milliseconds(500));
     EXPECT_FALSE(missing.started);
 
     EXPECT_FALSE(findOnPath(QStringLiteral("sh")).isEmpty());

@@ -50,7 +50,7 @@ TEST_F(HttpClientTest, PerformSendsTheRequestAndReturnsTheAnswer)
     HttpRequest post = request(url("/api/echo"));
     post.method = "POST";
     post.body = "hello";
-    post.headers = {{"Authorization", "Bearer t0k"}, {"Content-Type", "text/plain"}};
+    post.headers = { { "Authorization", "Bearer t0k" }, { "Content-Type", "text/plain" } };
     const HttpResult result = HttpClient::perform(post);
     EXPECT_TRUE(result.ok()) << HttpClient::describe(result).toStdString();
     EXPECT_EQ(result.response.status, 201);
@@ -85,7 +85,7 @@ TEST_F(HttpClientTest, ConnectionAndUrlFailures)
 TEST_F(HttpClientTest, StreamLinesAcrossChunkBoundaries)
 {
     m_server.get("/stream", [](const httplib::Request&, httplib::Response& res) {
-        respondChunks(res, {"al", "pha\nbe", "ta\r\n", "\n", "gam", "ma"}, 20);
+        respondChunks(res, { "al", "pha\nbe", "ta\r\n", "\n", "gam", "ma" }, 20);
     });
     QList<QByteArray> lines;
     const HttpResult result = HttpClient::streamLines(request(url("/stream")), [&](const QByteArray& line) {
@@ -93,16 +93,16 @@ TEST_F(HttpClientTest, StreamLinesAcrossChunkBoundaries)
         return true;
     });
     EXPECT_TRUE(result.ok()) << HttpClient::describe(result).toStdString();
-    EXPECT_EQ(lines, (QList<QByteArray>{"alpha", "beta", "", "gamma"}));
+    EXPECT_EQ(lines, (QList<QByteArray> { "alpha", "beta", "", "gamma" }));
 }
 
 TEST_F(HttpClientTest, StreamLinesStopsEarlyDropsAndRefusals)
 {
     m_server.get("/stream", [](const httplib::Request&, httplib::Response& res) {
-        respondChunks(res, {"one\ntwo\n", "three\n"}, 20);
+        respondChunks(res, { "one\ntwo\n", "three\n" }, 20);
     });
     m_server.get("/drop", [](const httplib::Request&, httplib::Response& res) {
-        respondChunks(res, {"first\n", "half a li"}, 20, "text/plain", true);
+        respondChunks(res, { "first\n", "half a li" }, 20, "text/plain", true);
     });
     m_server.get("/refused", [](const httplib::Request&, httplib::Response& res) {
         res.status = 500;
@@ -115,7 +115,7 @@ TEST_F(HttpClientTest, StreamLinesStopsEarlyDropsAndRefusals)
         return lines.size() < 2;
     });
     EXPECT_EQ(result.error, HttpError::none) << "stopping early is not an error";
-    EXPECT_EQ(lines, (QList<QByteArray>{"one", "two"}));
+    EXPECT_EQ(lines, (QList<QByteArray> { "one", "two" }));
 
     lines.clear();
     result = HttpClient::streamLines(request(url("/drop")), [&](const QByteArray& line) {
@@ -123,7 +123,7 @@ TEST_F(HttpClientTest, StreamLinesStopsEarlyDropsAndRefusals)
         return true;
     });
     EXPECT_EQ(result.error, HttpError::connectionFailed);
-    EXPECT_EQ(lines, QList<QByteArray>{"first"}) << "a cut last line is not delivered";
+    EXPECT_EQ(lines, QList<QByteArray> { "first" }) << "a cut last line is not delivered";
 
     lines.clear();
     result = HttpClient::streamLines(request(url("/refused")), [&](const QByteArray& line) {
@@ -162,9 +162,7 @@ TEST_F(HttpClientTest, DownloadWithProgressReplacesOnlyWhenComplete)
 
     std::vector<std::pair<qint64, qint64>> reports;
     const HttpResult result = HttpClient::download(request(url("/model.bin")), destination,
-                                                   [&](qint64 received, qint64 expected) {
-                                                       reports.emplace_back(received, expected);
-                                                   });
+        [&](qint64 received, qint64 expected) { reports.emplace_back(received, expected); });
     EXPECT_TRUE(result.ok()) << HttpClient::describe(result).toStdString();
     EXPECT_EQ(readFile(destination), payload);
     ASSERT_FALSE(reports.empty());
@@ -186,7 +184,8 @@ TEST_F(HttpClientTest, CancellationStopsATransfer)
     const QString destination = dir.filePath(QStringLiteral("slow.bin"));
     const CancelFlag cancel = makeCancelFlag();
     const HttpResult result = HttpClient::download(
-        request(url("/slow")), destination, [&](qint64 received, qint64) {
+        request(url("/slow")), destination,
+        [&](qint64 received, qint64) {
             if (received >= 2048)
                 cancel->store(true);
         },
@@ -199,7 +198,7 @@ TEST_F(HttpClientTest, CancellationStopsATransfer)
 TEST_F(HttpClientTest, TimeOutEndsAStalledRequest)
 {
     m_server.get("/stall", [](const httplib::Request&, httplib::Response& res) {
-        respondChunks(res, {"start\n", "late\n"}, 1500);
+        respondChunks(res, { "start\n", "late\n" }, 1500);
     });
     HttpRequest stalled = request(url("/stall"));
     stalled.timeout = std::chrono::milliseconds(300);
@@ -218,7 +217,7 @@ TEST_F(HttpClientTest, MultipartBodyArrivesAsFields)
     HttpRequest post = request(url("/api/asr"));
     post.method = "POST";
     post.body = body.finished();
-    post.headers = {{"Content-Type", body.contentType()}};
+    post.headers = { { "Content-Type", body.contentType() } };
     EXPECT_TRUE(HttpClient::perform(post).ok());
     const auto received = m_server.received();
     ASSERT_EQ(received.size(), 1);
@@ -228,5 +227,5 @@ TEST_F(HttpClientTest, MultipartBodyArrivesAsFields)
     MultipartBody fixed("Quenvale-X");
     fixed.addField("a", "1");
     EXPECT_EQ(fixed.finished(),
-              QByteArray("--Quenvale-X\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--Quenvale-X--\r\n"));
+        QByteArray("--Quenvale-X\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--Quenvale-X--\r\n"));
 }

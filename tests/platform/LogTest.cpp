@@ -28,7 +28,8 @@ TEST(Log, FirstLineCreatesTheFileAndFollowingLinesAppend)
     ASSERT_FALSE(QFile::exists(qv::logFilePath()));
     qv::log(QStringLiteral("asr: primo"));
     const QString first = QString::fromUtf8(logText());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + kStamp + QStringLiteral("asr: primo\n$")).match(first).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^") + kStamp + QStringLiteral("asr: primo\n$")).match(first).hasMatch())
         << first.toStdString();
 
     qv::log(QString());

@@ -24,7 +24,7 @@ void writeFile(const QString& path, const QByteArray& data)
 
 QStringList badCopies(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral("defaults.json.bad-*")}, QDir::Files);
+    return QDir(folder).entryList({ QStringLiteral("defaults.json.bad-*") }, QDir::Files);
 }
 } // namespace
 
@@ -39,23 +39,23 @@ TEST(UserDefaultsConversions, Table)
         std::optional<QString> asString;
     };
     const Row rows[] = {
-        {"absent", QVariant(), false, 0, 0.0, std::nullopt},
-        {"true", QVariant(true), true, 1, 1.0, std::nullopt},
-        {"false", QVariant(false), false, 0, 0.0, std::nullopt},
-        {"integer", QVariant(qint64(42)), true, 42, 42.0, QStringLiteral("42")},
-        {"negative", QVariant(qint64(-3)), true, -3, -3.0, QStringLiteral("-3")},
-        {"zero", QVariant(qint64(0)), false, 0, 0.0, QStringLiteral("0")},
-        {"fraction truncates", QVariant(2.75), true, 2, 2.75, QStringLiteral("2.75")},
-        {"small fraction is true", QVariant(0.25), true, 0, 0.25, QStringLiteral("0.25")},
-        {"string YES", QVariant(QStringLiteral("YES")), true, 0, 0.0, QStringLiteral("YES")},
-        {"string True", QVariant(QStringLiteral("True")), true, 0, 0.0, QStringLiteral("True")},
-        {"string no", QVariant(QStringLiteral("no")), false, 0, 0.0, QStringLiteral("no")},
-        {"numeric string", QVariant(QStringLiteral(" 12.5")), true, 12, 12.5, QStringLiteral(" 12.5")},
-        {"leading number", QVariant(QStringLiteral("7 days")), true, 7, 7.0, QStringLiteral("7 days")},
-        {"string zero", QVariant(QStringLiteral("0")), false, 0, 0.0, QStringLiteral("0")},
-        {"empty string", QVariant(QString()), false, 0, 0.0, QString()},
-        {"list", QVariant(QVariantList{1}), false, 0, 0.0, std::nullopt},
-        {"map", QVariant(QVariantMap{{QStringLiteral("a"), 1}}), false, 0, 0.0, std::nullopt},
+        { "absent", QVariant(), false, 0, 0.0, std::nullopt },
+        { "true", QVariant(true), true, 1, 1.0, std::nullopt },
+        { "false", QVariant(false), false, 0, 0.0, std::nullopt },
+        { "integer", QVariant(qint64(42)), true, 42, 42.0, QStringLiteral("42") },
+        { "negative", QVariant(qint64(-3)), true, -3, -3.0, QStringLiteral("-3") },
+        { "zero", QVariant(qint64(0)), false, 0, 0.0, QStringLiteral("0") },
+        { "fraction truncates", QVariant(2.75), true, 2, 2.75, QStringLiteral("2.75") },
+        { "small fraction is true", QVariant(0.25), true, 0, 0.25, QStringLiteral("0.25") },
+        { "string YES", QVariant(QStringLiteral("YES")), true, 0, 0.0, QStringLiteral("YES") },
+        { "string True", QVariant(QStringLiteral("True")), true, 0, 0.0, QStringLiteral("True") },
+        { "string no", QVariant(QStringLiteral("no")), false, 0, 0.0, QStringLiteral("no") },
+        { "numeric string", QVariant(QStringLiteral(" 12.5")), true, 12, 12.5, QStringLiteral(" 12.5") },
+        { "leading number", QVariant(QStringLiteral("7 days")), true, 7, 7.0, QStringLiteral("7 days") },
+        { "string zero", QVariant(QStringLiteral("0")), false, 0, 0.0, QStringLiteral("0") },
+        { "empty string", QVariant(QString()), false, 0, 0.0, QString() },
+        { "list", QVariant(QVariantList { 1 }), false, 0, 0.0, std::nullopt },
+        { "map", QVariant(QVariantMap { { QStringLiteral("a"), 1 } }), false, 0, 0.0, std::nullopt },
     };
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
@@ -74,13 +74,13 @@ TEST(UserDefaultsConversions, CollectionsAndDates)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    defaults.set(QStringLiteral("list"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
-    defaults.set(QStringLiteral("mixed"), QVariantList{QStringLiteral("a"), 1});
-    defaults.set(QStringLiteral("map"), QVariantMap{{QStringLiteral("x"), QStringLiteral("y")}});
+    defaults.set(QStringLiteral("list"), QStringList { QStringLiteral("a"), QStringLiteral("b") });
+    defaults.set(QStringLiteral("mixed"), QVariantList { QStringLiteral("a"), 1 });
+    defaults.set(QStringLiteral("map"), QVariantMap { { QStringLiteral("x"), QStringLiteral("y") } });
     const QDateTime when = QDateTime::fromString(QStringLiteral("2025-03-14T08:26:53.589Z"), Qt::ISODateWithMs);
     defaults.set(QStringLiteral("when"), when);
 
-    EXPECT_EQ(defaults.stringArray(QStringLiteral("list")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(defaults.stringArray(QStringLiteral("list")), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(defaults.stringArray(QStringLiteral("mixed")), std::nullopt);
     EXPECT_EQ(defaults.stringArray(QStringLiteral("map")), std::nullopt);
     EXPECT_EQ(defaults.dictionary(QStringLiteral("map"))->value(QStringLiteral("x")).toString(), QStringLiteral("y"));
@@ -91,7 +91,7 @@ TEST(UserDefaultsConversions, CollectionsAndDates)
     // A fresh store reads back the same values from the file.
     UserDefaults reread(dir.filePath(QStringLiteral("defaults.json")));
     EXPECT_EQ(reread.date(QStringLiteral("when")), when);
-    EXPECT_EQ(reread.stringArray(QStringLiteral("list")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(reread.stringArray(QStringLiteral("list")), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(reread.object(QStringLiteral("map")), defaults.object(QStringLiteral("map")));
 }
 
@@ -104,9 +104,9 @@ TEST(UserDefaultsPresence, StoredFalseZeroAndEmptyArePresentAndRemovalIsAbsence)
     defaults.set(QStringLiteral("flag"), false);
     defaults.set(QStringLiteral("count"), 0);
     defaults.set(QStringLiteral("name"), QString());
-    for (const auto& key : {QStringLiteral("flag"), QStringLiteral("count"), QStringLiteral("name")})
+    for (const auto& key : { QStringLiteral("flag"), QStringLiteral("count"), QStringLiteral("name") })
         EXPECT_TRUE(defaults.contains(key)) << key.toStdString();
-    EXPECT_EQ(changed, (QStringList{QStringLiteral("flag"), QStringLiteral("count"), QStringLiteral("name")}));
+    EXPECT_EQ(changed, (QStringList { QStringLiteral("flag"), QStringLiteral("count"), QStringLiteral("name") }));
 
     defaults.set(QStringLiteral("flag"), QVariant());
     EXPECT_FALSE(defaults.contains(QStringLiteral("flag")));
@@ -114,7 +114,8 @@ TEST(UserDefaultsPresence, StoredFalseZeroAndEmptyArePresentAndRemovalIsAbsence)
     defaults.remove(QStringLiteral("never-there"));
     EXPECT_FALSE(defaults.object(QStringLiteral("count")).isValid());
     EXPECT_EQ(changed.count(), 5) << "removing an absent key changes nothing";
-    EXPECT_EQ(UserDefaults(dir.filePath(QStringLiteral("defaults.json"))).keys(), QStringList{QStringLiteral("name")});
+    EXPECT_EQ(
+        UserDefaults(dir.filePath(QStringLiteral("defaults.json"))).keys(), QStringList { QStringLiteral("name") });
 }
 
 TEST(UserDefaultsFile, BadFilesAreKeptAsideAndNeverOverwritten)
@@ -124,9 +125,9 @@ TEST(UserDefaultsFile, BadFilesAreKeptAsideAndNeverOverwritten)
         QByteArray content;
     };
     const Row rows[] = {
-        {"not JSON", "{\"language\": \"it\",,"},
-        {"not an object", "[1, 2]"},
-        {"not UTF-8", "{\"dictionary\": \"perch\xe9\"}"},
+        { "not JSON", "{\"language\": \"it\",," },
+        { "not an object", "[1, 2]" },
+        { "not UTF-8", "{\"dictionary\": \"perch\xe9\"}" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -155,7 +156,7 @@ TEST(UserDefaultsFile, MissingFileStartsEmptyAndUnrelatedKeysSurvive)
     writeFile(path, readFile(path)); // unchanged bytes
     UserDefaults other(path);
     other.set(QStringLiteral("b"), 2);
-    EXPECT_EQ(UserDefaults(path).keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(UserDefaults(path).keys(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_TRUE(badCopies(dir.filePath(QStringLiteral("sub"))).isEmpty());
 }
 
@@ -163,7 +164,7 @@ TEST(UserDefaultsThreads, ConcurrentReadsAndWritesStayConsistent)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    std::atomic<bool> bad{false};
+    std::atomic<bool> bad { false };
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {

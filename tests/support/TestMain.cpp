@@ -1,5 +1,7 @@
 // Every test process gets a fresh home: HOME, the XDG folders and TMPDIR point into one
 // temporary folder, so no test reads or writes the real user's files.
+#include "platform/Log.h"
+
 #include <QApplication>
 #include <QDir>
 
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -36,8 +39,25 @@ void pointHomeAt(const std::string& home)
 }
 } // namespace
 
+// Defined per test program by qv_add_test: its NAME=value pairs, null-terminated.
+extern const char* const qvTestEnvironment[];
+
+namespace {
+void applyProgramEnvironment()
+{
+    for (const char* const* entry = qvTestEnvironment; *entry; ++entry) {
+        const std::string pair(*entry);
+        const auto equals = pair.find('=');
+        if (equals != std::string::npos)
+            ::setenv(pair.substr(0, equals).c_str(), pair.substr(equals + 1).c_str(), 1);
+    }
+    ::tzset();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    applyProgramEnvironment();
     const std::string home = makeFreshHome();
     pointHomeAt(home);
     ::setenv("LC_ALL", "C.UTF-8", 0);
@@ -46,7 +66,11 @@ int main(int argc, char** argv)
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
     const int status = RUN_ALL_TESTS();
-    if (!std::getenv("QV_KEEP_TEST_HOME"))
-        std::filesystem::remove_all(home);
+    // Lines still queued would otherwise be written into the home while it is being removed.
+    qv::flushLog();
+    if (!std::getenv("QV_KEEP_TEST_HOME")) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
     return status;
 }

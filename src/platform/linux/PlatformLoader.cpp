@@ -5,6 +5,8 @@
 #include "platform/Log.h"
 #include "platform/linux/X11DesktopApplications.h"
 #include "platform/linux/X11KeyTap.h"
+#include "platform/linux/Cld2LanguageGuesser.h"
+#include "platform/linux/HunspellSpellChecker.h"
 
 #include <QGuiApplication>
 
@@ -22,5 +24,7 @@ void loadPlatformFacilities()
         KeyTaps::install(makeX11KeyTap());
         DesktopApplicationsFacility::install(makeX11DesktopApplications());
     }
+    installSpellChecker();
+    installLanguageGuesser();
     qv::log(QStringLiteral("platform: sessione %1").arg(isX11Session() ? QStringLiteral("X11") : QStringLiteral("senza X11")));
 }

@@ -1,0 +1,135 @@
+// The whole transform chain of one dictation: a 200-word transcript against 2,000 dictionary terms and 200 snippets.
+#include "textproc/EmailLayout.h"
+#include "textproc/HomophoneResolver.h"
+#include "textproc/LearnedCorrections.h"
+#include "textproc/SnippetExpander.h"
+#include "textproc/TextCorrector.h"
+#include "textproc/VoiceCommands.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDateTime>
+#include <QSet>
+#include <QStringList>
+
+#include <random>
+
+namespace {
+
+const QStringList kWords { "domani", "mattina", "vado", "in", "ufficio", "presto", "perché", "devo", "finire", "la",
+    "relazione", "per", "il", "cliente", "e", "poi", "chiamo", "Paolo", "sul", "cloud", "kubernetis", "deploy",
+    "server", "virgola", "punto", "anzi", "martedì", "firma", "open", "ai", "milanno", "ciao", "grazie", "progetto",
+    "riunione", "settimana" };
+
+struct Fixture {
+    QString transcript;
+    QStringList dictionary;
+    QSet<QString> autoTerms;
+    SnippetExpander::Snippets snippets;
+    LearnedCorrections::Rules rules;
+    QHash<QString, QString> recognitionCorrections;
+    TextCorrector::WordPredicate isValidWord;
+
+    Fixture()
+    {
+        std::mt19937 rng(42);
+        std::uniform_int_distribution<qsizetype> pick(0, kWords.size() - 1);
+        QStringList words;
+        for (int i = 0; i < 200; ++i)
+            words.append(kWords.at(pick(rng)));
+        transcript = words.join(QLatin1Char(' '));
+        const auto syllable = [&rng] {
+            static const QStringList syllables { "ka", "ri", "to", "ne", "lu", "ve", "zo", "ban", "ter", "qui", "ø" };
+            std::uniform_int_distribution<qsizetype> s(0, syllables.size() - 1);
+            return syllables.at(s(rng));
+        };
+        for (int i = 0; dictionary.size() < 2000; ++i) {
+            QString term = syllable() + syllable() + syllable();
+            term[0] = term[0].toUpper();
+            if (i % 5 == 0)
+                term += QLatin1Char(' ') + syllable() + syllable();
+            dictionary.append(term);
+        }
+        dictionary.append(QStringLiteral("Kubernetes"));
+        dictionary.append(QStringLiteral("OpenAI"));
+        for (int i = 0; i < 200; ++i)
+            snippets.insert(
+                QStringLiteral("scorciatoia %1").arg(i), QStringLiteral("testo espanso %1 {{data}}").arg(i));
+        snippets.insert(QStringLiteral("firma"), QStringLiteral("Mario Rossi"));
+        rules.map = { { "milanno", "Milano" } };
+        rules.anywhere = rules.map;
+        recognitionCorrections = { { "open ai", "OpenAI" } };
+        const QSet<QString> known(kWords.begin(), kWords.end());
+        isValidWord = [known](const QString& w) { return known.contains(w.toLower()); };
+    }
+};
+
+const QDateTime kNow(QDate(2025, 3, 5), QTime(9, 0));
+
+void wholeChain(benchmark::State& state)
+{
+    const Fixture f;
+    for (auto _ : state) {
+        QString text = TextCorrector::dropRepeats(f.transcript);
+        text = VoiceCommands::apply(text, QStringLiteral("it"));
+        text = resolveHomophones(text);
+        benchmark::DoNotOptimize(SnippetExpander::containsTrigger(text, f.snippets));
+        text = TextCorrector::replacePhrases(text, f.recognitionCorrections);
+        text = TextCorrector::correct(text, f.dictionary, f.autoTerms, f.isValidWord, false, 0.34);
+        text = LearnedCorrections::apply(text, f.rules, true, true);
+        text = SnippetExpander::expand(text, f.snippets, kNow);
+        text = layoutEmail(text);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(wholeChain)->Unit(benchmark::kMillisecond);
+
+void knownTermCorrection(benchmark::State& state)
+{
+    const Fixture f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            TextCorrector::correct(f.transcript, f.dictionary, f.autoTerms, f.isValidWord, false, 0.34));
+}
+BENCHMARK(knownTermCorrection)->Unit(benchmark::kMillisecond);
+
+void snippetExpansion(benchmark::State& state)
+{
+    const Fixture f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SnippetExpander::expand(f.transcript, f.snippets, kNow));
+}
+BENCHMARK(snippetExpansion)->Unit(benchmark::kMillisecond);
+
+// Each step alone on the transcript, to see which one a change of the chain's figure comes from.
+template <class F> void step(benchmark::State& state, F&& run)
+{
+    const Fixture f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run(f));
+}
+BENCHMARK_CAPTURE(step, dropRepeats, [](const Fixture& f) {
+    return TextCorrector::dropRepeats(f.transcript);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, voiceCommands, [](const Fixture& f) {
+    return VoiceCommands::apply(f.transcript, "it");
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, homophones, [](const Fixture& f) {
+    return resolveHomophones(f.transcript);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, snippetPresence, [](const Fixture& f) {
+    return SnippetExpander::containsTrigger(f.transcript, f.snippets);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, replacePhrases, [](const Fixture& f) {
+    return TextCorrector::replacePhrases(f.transcript, f.recognitionCorrections);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, learnedApply, [](const Fixture& f) {
+    return LearnedCorrections::apply(f.transcript, f.rules, true, true);
+})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(step, emailLayout, [](const Fixture& f) {
+    return layoutEmail(f.transcript);
+})->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

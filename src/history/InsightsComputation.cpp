@@ -1,0 +1,200 @@
+#include "history/InsightsComputation.h"
+
+#include "history/DictationMetrics.h"
+#include "platform/DispatchQueue.h"
+#include "platform/MainThread.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+using Counter = LifetimeStats::Counter;
+
+qint64 sumOf(const LifetimeStats& stats, Counter counter)
+{
+    return qint64(LifetimeStats::total(stats, counter));
+}
+} // namespace
+
+DayComponents dayComponents(const QDateTime& time, const QTimeZone& zone)
+{
+    return DayComponents::of(time, zone);
+}
+
+InsightsData::AppCategory appCategory(const std::optional<QString>& bundleID)
+{
+    using C = InsightsData::AppCategory;
+    if (!bundleID)
+        return C::other;
+    const QString id = bundleID->toLower();
+    static const std::pair<C, QStringList> groups[] = {
+        { C::messages, { "whatsapp", "telegram", "messages", "imessage", "signal", "messenger" } },
+        { C::ai, { "chatgpt", "openai", "claude", "anthropic", "perplexity", "poe", "gemini" } },
+        { C::email, { "mail", "outlook", "spark", "airmail", "sparkmail" } },
+        { C::work, { "slack", "teams", "discord", "webex", "zoom" } },
+        { C::documents, { "word", "pages", "notion", "obsidian", "docs", "textedit", "bear", "craft" } },
+    };
+    for (const auto& [category, keywords] : groups)
+        for (const auto& keyword : keywords)
+            if (id.contains(keyword))
+                return category;
+    return C::other;
+}
+
+std::pair<qint64, qint64> streaks(const std::set<DayComponents>& days, const QTimeZone& zone, const QDateTime& now)
+{
+    if (days.empty())
+        return { 0, 0 };
+    std::vector<QDate> dates;
+    for (const auto& day : days)
+        if (const QDate date = day.toDate(); date.isValid())
+            dates.push_back(date);
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    if (dates.empty())
+        return { 0, 0 };
+    qint64 longest = 1, run = 1;
+    for (size_t i = 1; i < dates.size(); ++i) {
+        if (dates[i - 1].addDays(1) == dates[i]) {
+            longest = std::max(longest, ++run);
+        } else {
+            run = 1;
+        }
+    }
+    auto contains = [&](const QDate& d) { return std::binary_search(dates.begin(), dates.end(), d); };
+    const QDate today = now.toTimeZone(zone).date();
+    QDate cursor = contains(today) ? today : today.addDays(-1);
+    qint64 current = 0;
+    while (contains(cursor)) {
+        ++current;
+        cursor = cursor.addDays(-1);
+    }
+    return { current, std::max(longest, current) };
+}
+
+InsightsData computeInsights(const std::vector<TranscriptionRecord>& records,
+    const std::optional<LifetimeStats>& lifetime, const QTimeZone& zone, const QDateTime& now)
+{
+    using C = InsightsData::AppCategory;
+    InsightsData out;
+    std::map<C, qint64> categories;
+    QHash<QString, qint64> appCounts;
+    std::set<DayComponents> daySet;
+    qint64 durationWords = 0, samples = 0;
+    double durationSeconds = 0;
+    InsightsData::PaceBands bands;
+
+    for (const auto& record : records) {
+        const DictationMetrics m = dictationMetrics(record);
+        out.totalWords += m.words;
+        out.longestDictationWords = std::max(out.longestDictationWords, m.words);
+        out.dictionaryFixes += m.substitutions;
+        out.wordsCorrected += m.otherEdits;
+        out.fillersRemoved += m.fillersRemoved;
+        out.backtracks += m.backtracks;
+        if (m.durationSeconds && m.pace) {
+            durationWords += m.words;
+            durationSeconds += *m.durationSeconds;
+            ++samples;
+            switch (*m.pace) {
+            case PaceBand::slow:
+                ++bands.slow;
+                break;
+            case PaceBand::medium:
+                ++bands.medium;
+                break;
+            case PaceBand::fast:
+                ++bands.fast;
+                break;
+            }
+        }
+        categories[appCategory(record.targetBundleID)] += 1;
+        if (record.targetBundleID && !record.targetBundleID->isEmpty())
+            appCounts[*record.targetBundleID] += 1;
+        daySet.insert(dayComponents(record.timestamp, zone));
+    }
+    out.totalDictations = qint64(records.size());
+
+    if (lifetime && !lifetime->days.isEmpty()) {
+        const LifetimeStats& s = *lifetime;
+        out.totalWords = std::max(out.totalWords, sumOf(s, Counter::words));
+        out.totalDictations = std::max(out.totalDictations, sumOf(s, Counter::dictations));
+        out.wordsCorrected = std::max(out.wordsCorrected, sumOf(s, Counter::corrected));
+        out.dictionaryFixes = std::max(out.dictionaryFixes, sumOf(s, Counter::dictionaryFixes));
+        out.fillersRemoved = std::max(out.fillersRemoved, sumOf(s, Counter::fillersRemoved));
+        out.backtracks = std::max(out.backtracks, sumOf(s, Counter::backtracks));
+        out.longestDictationWords = std::max(out.longestDictationWords, sumOf(s, Counter::longestWords));
+        const auto lifetimeDays = LifetimeStats::activeDays(s);
+        daySet.insert(lifetimeDays.begin(), lifetimeDays.end());
+        const qint64 lifetimeSamples = sumOf(s, Counter::durationSamples);
+        if (lifetimeSamples >= samples && lifetimeSamples >= 1) {
+            durationWords = sumOf(s, Counter::durationWords);
+            durationSeconds = LifetimeStats::total(s, Counter::durationSeconds);
+            samples = lifetimeSamples;
+        }
+        const InsightsData::PaceBands lifetimeBands { sumOf(s, Counter::paceSlow), sumOf(s, Counter::paceMedium),
+            sumOf(s, Counter::paceFast) };
+        if (lifetimeBands.slow + lifetimeBands.medium + lifetimeBands.fast >= bands.slow + bands.medium + bands.fast)
+            bands = lifetimeBands;
+        for (auto it = s.apps.cbegin(); it != s.apps.cend(); ++it)
+            if (!it.key().isEmpty())
+                appCounts[it.key()] = std::max(it.value(), appCounts.value(it.key()));
+        categories.clear();
+        for (auto it = appCounts.cbegin(); it != appCounts.cend(); ++it)
+            categories[appCategory(it.key())] += it.value();
+    }
+
+    out.wpmSamples = samples;
+    if (durationWords >= 1) {
+        const double rate = double(durationWords) / (durationSeconds / 60.0);
+        // Inconsistent remote sums (words without seconds) give no rate rather than a crash.
+        out.wpm = std::isfinite(rate) && std::abs(rate) < 9e18 ? std::llround(rate) : 0;
+    }
+    out.avgDurationSeconds = samples >= 1 ? durationSeconds / double(samples) : 0;
+    out.avgWordsPerDictation = out.totalDictations > 0 ? out.totalWords / out.totalDictations : 0;
+
+    qint64 categoryTotal = 0;
+    for (const auto& [category, count] : categories)
+        categoryTotal += count;
+    for (const C category : InsightsData::allCases()) {
+        const qint64 count = categories.count(category) ? categories.at(category) : 0;
+        if (count > 0)
+            out.appBreakdown.append({ QUuid::createUuid(), category, count,
+                categoryTotal < 1 ? 0.0 : double(count) / double(categoryTotal) });
+    }
+    std::stable_sort(out.appBreakdown.begin(), out.appBreakdown.end(),
+        [](const auto& a, const auto& b) { return a.dictations > b.dictations; });
+
+    qint64 appTotal = 0;
+    for (const qint64 count : std::as_const(appCounts))
+        appTotal += count;
+    for (auto it = appCounts.cbegin(); it != appCounts.cend(); ++it)
+        out.appUsage.append({ it.key(), it.value(), appTotal > 0 ? double(it.value()) / double(appTotal) : 0.0 });
+    std::stable_sort(out.appUsage.begin(), out.appUsage.end(),
+        [](const auto& a, const auto& b) { return a.dictations > b.dictations; });
+
+    out.distinctApps = appCounts.size();
+    out.paceBands = bands;
+    out.activeDays = std::move(daySet);
+    std::tie(out.currentStreak, out.longestStreak) = streaks(out.activeDays, zone, now);
+    return out;
+}
+
+void computeInsightsAsync(QObject* context, std::vector<TranscriptionRecord> records,
+    std::optional<LifetimeStats> lifetime, QTimeZone zone, QDateTime now, std::function<void(InsightsData)> done)
+{
+    static DispatchQueue queue(QStringLiteral("quenvale.insights"));
+    queue.async([context = QPointer<QObject>(context), records = std::move(records), lifetime = std::move(lifetime),
+                    zone = std::move(zone), now = std::move(now), done = std::move(done)] {
+        InsightsData data = computeInsights(records, lifetime, zone, now);
+        // The pointer is checked on the main thread, where the context lives.
+        onMain([context, data = std::move(data), done] {
+            if (context)
+                done(data);
+        });
+    });
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "history/LifetimeStats.h"
+#include "platform/DispatchQueue.h"
+
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+#include <vector>
+
+class TranscriptionHistoryStore;
+struct TranscriptionRecord;
+
+// lifetime-stats.json of the current account: every read and write on the queue "quenvale.lifetime-stats".
+// Nothing is kept in memory between operations; the folder is asked for at every access so the file
+// follows account changes.
+class LifetimeStatsStore final {
+public:
+    static inline const QString statsChangedNotification = QStringLiteral("qvStatsChanged");
+
+    // dataFolder: the account's data folder; history: the history that snapshot() reads.
+    LifetimeStatsStore(std::function<QString()> dataFolder, TranscriptionHistoryStore* history);
+    Q_DISABLE_COPY_MOVE(LifetimeStatsStore)
+
+    // The current account's counters over the shared history.
+    static LifetimeStatsStore& shared();
+
+    // Counts one dictation asynchronously unless it is not newer than the newest counted; posts qvStatsChanged.
+    void record(const TranscriptionRecord& record, const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // Brings the counters up to date from records; call on queue().
+    LifetimeStats load(const std::vector<TranscriptionRecord>& records, const QTimeZone& zone);
+    // Reads the history, then loads on the stats queue. Must not run on either queue.
+    LifetimeStats snapshot(const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // snapshot() once on a worker thread, result dropped.
+    void warmUp();
+
+    [[nodiscard]] QString filePath() const;
+    [[nodiscard]] DispatchQueue& queue() { return m_queue; }
+
+private:
+    // An unreadable file or unreadable days: what was read, and whether the file must be set aside first.
+    LifetimeStats read();
+    void write(const LifetimeStats& stats);
+
+    std::function<QString()> m_dataFolder;
+    TranscriptionHistoryStore* m_history;
+    bool m_setAsideBeforeWrite = false;
+    DispatchQueue m_queue { QStringLiteral("quenvale.lifetime-stats") };
+    DispatchQueue m_warmUpQueue { QStringLiteral("quenvale.lifetime-stats.warmup") };
+};

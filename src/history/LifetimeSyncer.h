@@ -1,0 +1,102 @@
+#pragma once
+
+#include "history/LifetimeStats.h"
+#include "history/LifetimeTransport.h"
+#include "platform/DispatchQueue.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class Scheduler;
+class UserDefaults;
+
+// Pushes this device's lifetime counters to the statistics service and caches the other devices'
+// sums in lifetime-remote.json, with back-off on failures. All state lives on the queue "quenvale.lifetime-sync".
+class LifetimeSyncer final {
+public:
+    static inline const QString syncedNotification = QStringLiteral("qvLifetimeSynced");
+
+    struct Collaborators {
+        std::shared_ptr<LifetimeTransport> transport;
+        std::function<std::optional<QString>()> tokenProvider;
+        QUrl url;
+        std::function<QString()> deviceProvider;
+        std::function<LifetimeStats()> statsProvider;
+        // The signed-in account: its scope names the cache folder, its lower-cased e-mail is
+        // compared too. Both are captured with the token and checked again when the reply arrives.
+        std::function<QString()> scopeProvider;
+        std::function<QString()> emailProvider;
+        // The cache file of an account scope (remoteCacheURL).
+        std::function<QString(const QString& scope)> cacheFileForScope;
+        Clock* clock = nullptr;
+        Scheduler* scheduler = nullptr;
+    };
+
+    explicit LifetimeSyncer(Collaborators collaborators);
+    ~LifetimeSyncer();
+    Q_DISABLE_COPY_MOVE(LifetimeSyncer)
+
+    // The process-wide syncer: the lifetime endpoint, the shared counters, the standard defaults.
+    static LifetimeSyncer& shared();
+    // The account subsystem installs its token reader here; until then nobody counts as signed in.
+    static void setAuthTokenProvider(std::function<std::optional<QString>()> provider);
+    // One cycle of the shared syncer from a background thread (launch and account change).
+    static void startPull();
+
+    void schedulePush(double delaySeconds);
+    void pushNow();
+
+    // lifetime-remote.json of an account scope: in the application folder for "anon", else under users/<scope>.
+    static QString remoteCacheURL(const QString& scope, const QString& applicationSupport);
+    static QString remoteCacheURL(const QString& scope);
+    // The device identifier stored under lifetimeDeviceID, made on first use.
+    static QString lifetimeDeviceID(UserDefaults& defaults);
+
+    // Waits until the queue has run everything submitted so far (tests).
+    void drain()
+    {
+        m_work.sync([] {});
+    }
+    struct State {
+        bool running = false;
+        bool scheduled = false;
+        int failures = 0;
+        std::optional<QDateTime> retryAfter;
+        bool pendingPush = false;
+    };
+    [[nodiscard]] State state();
+
+    double baseRetryDelay = 30;
+    double maxRetryDelay = 900;
+
+private:
+    struct Cycle {
+        QString token;
+        QString device;
+        QString scope;
+        QString email;
+    };
+    void push();
+    void afterDelay(double seconds);
+    void handlePushReply(const Cycle& cycle, std::optional<int> status, std::optional<QString> error);
+    void handlePullReply(
+        const Cycle& cycle, std::optional<QByteArray> data, std::optional<int> status, std::optional<QString> error);
+    void endCycle();
+    void noteFailure(const QString& what);
+    // Runs fn on the queue unless the syncer is gone.
+    std::function<void(std::function<void()>)> onWork();
+
+    Collaborators m_c;
+    State m_state;
+    // A push whose delay ended while a cycle ran: it runs once that cycle has ended.
+    bool m_pushAfterCycle = false;
+    struct Life;
+    std::shared_ptr<Life> m_life;
+    DispatchQueue m_work { QStringLiteral("quenvale.lifetime-sync") }; // last: stops first
+};

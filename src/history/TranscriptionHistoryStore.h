@@ -1,0 +1,68 @@
+#pragma once
+
+#include "history/TranscriptionRecord.h"
+#include "platform/DispatchQueue.h"
+
+#include <QByteArrayList>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The dictation history of one account: history.jsonl, bounded by count and age, held in memory
+// after the first read and rewritten whole on every change, all on the queue "quenvale.history".
+class TranscriptionHistoryStore final {
+public:
+    struct Change {
+        enum class Kind { appended, updated, removed };
+        Kind kind;
+        TranscriptionRecord record;
+    };
+    using ChangeHandler = std::function<void(const Change&)>;
+
+    static inline const QString historyChangedNotification = QStringLiteral("qvHistoryChanged");
+
+    TranscriptionHistoryStore(QString fileURL, int maxEntries = 2000, int maxAgeDays = 30);
+    Q_DISABLE_COPY_MOVE(TranscriptionHistoryStore)
+
+    // The current account's history.jsonl, 2,000 records, 30 days; made on first use.
+    static TranscriptionHistoryStore& shared();
+
+    // Called on the caller's thread after appends, local updates and local removals.
+    void setOnChange(ChangeHandler handler) { m_onChange = std::move(handler); }
+    // Called after clear(); the application resets the account's learned corrections there.
+    void setOnCleared(std::function<void()> handler) { m_onCleared = std::move(handler); }
+
+    void append(const TranscriptionRecord& record);
+    bool update(const TranscriptionRecord& record, bool fromSync = false,
+        const QDateTime& now = QDateTime::currentDateTimeUtc());
+    std::optional<TranscriptionRecord> remove(
+        const QString& id, std::optional<qint64> unlessUpdatedAfterMs = {}, bool fromSync = false);
+    [[nodiscard]] std::optional<TranscriptionRecord> find(const QString& id);
+    [[nodiscard]] std::vector<TranscriptionRecord> records(std::optional<QDateTime> since = {});
+    void setFileURL(const QString& fileURL);
+    [[nodiscard]] QString fileURL();
+    void clear();
+
+    [[nodiscard]] DispatchQueue& queue() { return m_queue; }
+
+private:
+    void loadAll();
+    void save(std::vector<TranscriptionRecord> records);
+    void prune(const QDateTime& reference);
+    static void postChanged();
+
+    ChangeHandler m_onChange;
+    std::function<void()> m_onCleared;
+    QString m_fileURL;
+    const int m_maxEntries;
+    const qint64 m_maxAgeSeconds;
+    std::optional<std::vector<TranscriptionRecord>> m_cache;
+    // Lines that did not decode, written back as they were so no dictation is lost.
+    QByteArrayList m_keptLines;
+    // The file existed but could not be read: it is moved aside before the first write.
+    bool m_fileUnreadable = false;
+    DispatchQueue m_queue { QStringLiteral("quenvale.history") };
+};

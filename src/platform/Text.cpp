@@ -1,0 +1,320 @@
+#include "platform/Text.h"
+
+#include <QStringView>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace Text {
+namespace {
+
+// Below U+0300 every code unit is a whole grapheme, except CR LF which is one cluster.
+bool isSimple(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u >= 0x300)
+            return false;
+        if (u == '\r' && i + 1 < text.size() && text.at(i + 1).unicode() == '\n')
+            return false;
+    }
+    return true;
+}
+
+template <class F> void forEachGrapheme(const QString& text, F&& visit)
+{
+    if (text.isEmpty())
+        return;
+    if (isSimple(text)) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            visit(i, qsizetype(1));
+        return;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        if (next > start)
+            visit(start, next - start);
+        start = next;
+    }
+}
+
+} // namespace
+
+char32_t scalarAt(const QString& text, qsizetype i)
+{
+    if (i < 0 || i >= text.size())
+        return 0;
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    return c.unicode();
+}
+
+QStringList graphemes(const QString& text)
+{
+    QStringList out;
+    out.reserve(text.size());
+    forEachGrapheme(text, [&](qsizetype start, qsizetype length) { out.append(text.mid(start, length)); });
+    return out;
+}
+
+std::vector<qsizetype> graphemeBoundaries(const QString& text)
+{
+    std::vector<qsizetype> out;
+    out.reserve(size_t(text.size()) + 1);
+    forEachGrapheme(text, [&](qsizetype start, qsizetype) { out.push_back(start); });
+    out.push_back(text.size());
+    return out;
+}
+
+qsizetype graphemeCount(const QString& text)
+{
+    qsizetype count = 0;
+    forEachGrapheme(text, [&](qsizetype, qsizetype) { ++count; });
+    return count;
+}
+
+std::vector<char32_t> graphemeCodes(const QString& text)
+{
+    std::vector<char32_t> out;
+    const QString composed = isSimple(text) ? text : nfc(text);
+    out.reserve(composed.size());
+    forEachGrapheme(composed, [&](qsizetype start, qsizetype length) {
+        const char32_t first = scalarAt(composed, start);
+        if (length == 1 || (length == 2 && first > 0xFFFF)) {
+            out.push_back(first);
+            return;
+        }
+        // FNV-1a over the cluster's code units, lifted above the scalar range.
+        std::uint32_t hash = 2166136261u;
+        for (qsizetype i = start; i < start + length; ++i) {
+            hash ^= composed.at(i).unicode();
+            hash *= 16777619u;
+        }
+        out.push_back(char32_t(0x110000u + (hash % 0x7FEF0000u)));
+    });
+    return out;
+}
+
+char32_t firstScalar(const QString& text)
+{
+    return text.isEmpty() ? 0 : scalarAt(text, 0);
+}
+
+bool isWhitespace(char32_t c)
+{
+    return QChar::isSpace(c);
+}
+
+bool isLetter(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return QChar::isLetter(c) || QChar::category(c) == QChar::Number_Letter;
+}
+
+bool isNumber(char32_t c)
+{
+    if (c < 0x80)
+        return c >= '0' && c <= '9';
+    return QChar::isNumber(c);
+}
+
+bool isWhitespace(const QString& character)
+{
+    return !character.isEmpty() && isWhitespace(firstScalar(character));
+}
+bool isLetter(const QString& character)
+{
+    return !character.isEmpty() && isLetter(firstScalar(character));
+}
+bool isNumber(const QString& character)
+{
+    return !character.isEmpty() && isNumber(firstScalar(character));
+}
+bool isLetterOrNumber(const QString& character)
+{
+    return !character.isEmpty() && isLetterOrNumber(firstScalar(character));
+}
+
+bool isUppercase(const QString& character)
+{
+    if (character.isEmpty())
+        return false;
+    // A lone unit below U+0250 other than İ has single-unit case mappings: the category decides.
+    if (character.size() == 1 && character.at(0).unicode() < 0x250 && character.at(0).unicode() != 0x130)
+        return character.at(0).category() == QChar::Letter_Uppercase;
+    const char32_t first = firstScalar(character);
+    if (QChar::category(first) == QChar::Letter_Uppercase && character.size() == QChar::requiresSurrogates(first) + 1)
+        return true;
+    return toLower(character) != character && toUpper(character) == character;
+}
+
+bool isLowercase(const QString& character)
+{
+    if (character.isEmpty())
+        return false;
+    return toUpper(character) != character && toLower(character) == character;
+}
+
+bool isLineBreak(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool containsLineBreak(const QString& text)
+{
+    for (const QChar c : text)
+        if (isLineBreak(c.unicode()))
+            return true;
+    return false;
+}
+
+bool containsWhitespace(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isWhitespace(scalarAt(text, i)))
+            return true;
+    return false;
+}
+
+QString toLower(const QString& text)
+{
+    return text.toLower();
+}
+QString toUpper(const QString& text)
+{
+    return text.toUpper();
+}
+
+QString capitalizeFirst(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const qsizetype firstLength = utf16OffsetOfGrapheme(text, 1);
+    return toUpper(text.left(firstLength)) + text.mid(firstLength);
+}
+
+QString nfc(const QString& text)
+{
+    // Nothing below U+0300 composes or decomposes.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; }))
+        return text;
+    return text.normalized(QString::NormalizationForm_C);
+}
+QString nfd(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_D);
+}
+
+QString foldDiacritics(const QString& text)
+{
+    if (isSimple(text)) {
+        bool plain = true;
+        for (const QChar c : text)
+            plain = plain && c.unicode() < 0xC0;
+        if (plain)
+            return text;
+    }
+    const QString decomposed = nfd(text);
+    QString out;
+    out.reserve(decomposed.size());
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        const char32_t c = scalarAt(decomposed, i);
+        const qsizetype width = QChar::requiresSurrogates(c) ? 2 : 1;
+        if (QChar::category(c) != QChar::Mark_NonSpacing)
+            out.append(decomposed.mid(i, width));
+        i += width - 1;
+    }
+    return nfc(out);
+}
+
+QString trimmed(const QString& text, bool (*strip)(char32_t))
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end) {
+        const char32_t c = scalarAt(text, begin);
+        if (!strip(c))
+            break;
+        begin += QChar::requiresSurrogates(c) ? 2 : 1;
+    }
+    while (end > begin) {
+        qsizetype at = end - 1;
+        if (text.at(at).isLowSurrogate() && at > begin && text.at(at - 1).isHighSurrogate())
+            --at;
+        if (!strip(scalarAt(text, at)))
+            break;
+        end = at;
+    }
+    return text.mid(begin, end - begin);
+}
+
+QString trimWhitespace(const QString& text)
+{
+    return trimmed(text, [](char32_t c) { return isWhitespace(c); });
+}
+
+QString trimSpacesAndTabs(const QString& text)
+{
+    return trimmed(text, [](char32_t c) { return c == U' ' || c == U'\t'; });
+}
+
+QStringList splitOnWhitespace(const QString& text)
+{
+    QStringList out;
+    qsizetype start = -1;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char32_t c = scalarAt(text, i);
+        const qsizetype width = QChar::requiresSurrogates(c) ? 2 : 1;
+        if (isWhitespace(c)) {
+            if (start >= 0)
+                out.append(text.mid(start, i - start));
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+        i += width;
+    }
+    if (start >= 0)
+        out.append(text.mid(start));
+    return out;
+}
+
+qsizetype utf16OffsetFromCodePoints(const QString& text, qsizetype codePointOffset)
+{
+    qsizetype i = 0;
+    for (qsizetype n = 0; n < codePointOffset && i < text.size(); ++n)
+        i += (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+    return i;
+}
+
+qsizetype codePointOffsetFromUtf16(const QString& text, qsizetype utf16Offset)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < utf16Offset && i < text.size(); ++n)
+        i += (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+    return n;
+}
+
+qsizetype utf16OffsetOfGrapheme(const QString& text, qsizetype index)
+{
+    qsizetype count = 0;
+    qsizetype offset = text.size();
+    bool found = false;
+    forEachGrapheme(text, [&](qsizetype start, qsizetype) {
+        if (!found && count == index) {
+            offset = start;
+            found = true;
+        }
+        ++count;
+    });
+    return offset;
+}
+
+} // namespace Text

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "textproc/LearnedCorrections.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The one place where the text transforms meet the current settings and account: everything else in this
+// folder takes these values as parameters.
+namespace CurrentAccount {
+
+// The language check behind isEnglishDictation (call once at start-up).
+void connectLanguageCheck();
+
+// The spell guard's common-word test for the current dictation-language setting.
+bool isCommonWord(const QString& word);
+
+// learned-corrections.json in the current account's data folder.
+QString learnedCorrectionsFile();
+
+QStringList autoDictionaryTerms();
+void setAutoDictionaryTerms(const QStringList& terms);
+QStringList emergingTermList();
+void setEmergingTermList(const QStringList& terms);
+
+// What the learned-corrections store needs, from the current settings. The team and pack terms and the
+// built-in recognition-correction values come from their own subsystems and are passed in.
+LearnedCorrections::Context learnedCorrectionsContext(
+    const QStringList& teamTerms, const QStringList& packTerms, std::function<QStringList()> recognitionTargets);
+
+} // namespace CurrentAccount

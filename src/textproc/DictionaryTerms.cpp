@@ -1,0 +1,61 @@
+#include "textproc/DictionaryTerms.h"
+
+#include "platform/Text.h"
+#include "platform/UserDefaults.h"
+
+QString DictionaryTerms::scopedKey(const QString& key, const QString& scope)
+{
+    return scope == QStringLiteral("anon") ? key : key + QLatin1Char('.') + scope;
+}
+
+QStringList DictionaryTerms::autoDictionaryTerms(UserDefaults& defaults, const QString& scope)
+{
+    return defaults.stringArray(scopedKey(QStringLiteral("autoDictionary"), scope)).value_or(QStringList());
+}
+
+void DictionaryTerms::setAutoDictionaryTerms(UserDefaults& defaults, const QString& scope, const QStringList& terms)
+{
+    defaults.set(scopedKey(QStringLiteral("autoDictionary"), scope), terms);
+}
+
+QStringList DictionaryTerms::emergingTermList(UserDefaults& defaults, const QString& scope)
+{
+    return defaults.stringArray(scopedKey(QStringLiteral("emergingTerms"), scope)).value_or(QStringList());
+}
+
+void DictionaryTerms::setEmergingTermList(UserDefaults& defaults, const QString& scope, const QStringList& terms)
+{
+    defaults.set(scopedKey(QStringLiteral("emergingTerms"), scope), terms);
+}
+
+QStringList DictionaryTerms::allDictionaryTerms(const QStringList& userTerms, const QStringList& teamTerms,
+    const QStringList& packTerms, const QStringList& autoTerms)
+{
+    QStringList out;
+    QSet<QString> taken;
+    for (const QStringList* source : { &userTerms, &teamTerms, &packTerms, &autoTerms }) {
+        for (const QString& term : *source) {
+            const QString lowered = Text::toLower(term);
+            if (taken.contains(lowered))
+                continue;
+            taken.insert(lowered);
+            out.append(term);
+        }
+    }
+    return out;
+}
+
+QSet<QString> DictionaryTerms::knownTermsLowercased(const QStringList& userTerms, const QStringList& teamTerms,
+    const QSet<QString>& packLowercased, const QStringList& autoTerms)
+{
+    QSet<QString> out;
+    for (const QString& t : autoTerms)
+        out.insert(Text::toLower(t));
+    for (const QString& t : userTerms)
+        out.remove(Text::toLower(t));
+    for (const QString& t : teamTerms)
+        out.remove(Text::toLower(t));
+    for (const QString& t : packLowercased)
+        out.remove(t);
+    return out;
+}

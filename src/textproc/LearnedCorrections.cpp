@@ -1,0 +1,492 @@
+#include "textproc/LearnedCorrections.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/JsonWriter.h"
+#include "platform/Log.h"
+#include "platform/Text.h"
+#include "textproc/TextCorrector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Cache {
+    std::optional<QString> path;
+    std::vector<LearnedCorrections::Rule> rules;
+    std::optional<LearnedCorrections::Rules> built;
+    QString signature;
+    // The cached file could not be read whole; it is kept aside before the first save replaces it.
+    bool keepAsideBeforeSave = false;
+    std::optional<QSet<QString>> knownTargetKeys;
+};
+
+Cache& cache()
+{
+    static Cache c;
+    return c;
+}
+
+QString fileName(const QString& file)
+{
+    return QFileInfo(file).fileName();
+}
+
+std::optional<qint64> integerOf(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (d != std::trunc(d) || std::abs(d) > 9.007199254740992e15)
+        return std::nullopt;
+    return qint64(d);
+}
+
+bool startsWithUppercaseLetter(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const QString first = text.left(Text::utf16OffsetOfGrapheme(text, 1));
+    return Text::isLetter(first) && Text::isUppercase(first);
+}
+
+bool capitalized(const LearnedCorrections::Rule& rule)
+{
+    return rule.cap.value_or(startsWithUppercaseLetter(rule.to));
+}
+
+} // namespace
+
+std::optional<LearnedCorrections::Word> LearnedCorrections::makeWord(const QString& piece)
+{
+    const QString core = TextCorrector::splitPunctuation(piece).core;
+    const QString key = wordKey(core);
+    if (key.isEmpty())
+        return std::nullopt;
+    return Word { piece, core, key };
+}
+
+std::vector<LearnedCorrections::Word> LearnedCorrections::words(const QString& text)
+{
+    std::vector<Word> out;
+    for (const QString& piece : Text::splitOnWhitespace(text))
+        if (auto word = makeWord(piece))
+            out.push_back(std::move(*word));
+    return out;
+}
+
+QString LearnedCorrections::wordKey(const QString& text)
+{
+    return TextCorrector::normalizedKey(text);
+}
+
+QString LearnedCorrections::keyPhrase(const QString& text)
+{
+    QStringList keys;
+    for (const Word& w : words(text))
+        keys.append(w.key);
+    return keys.join(QLatin1Char(' '));
+}
+
+bool LearnedCorrections::hasUnknownWord(const QString& phrase, const WordTest& isCommonWord)
+{
+    for (const QString& piece : phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (!isCommonWord || !isCommonWord(piece))
+            return true;
+    return false;
+}
+
+int LearnedCorrections::threshold(const Rule& rule, const WordTest& isCommonWord)
+{
+    const bool redictOnly = rule.redict && rule.hits >= 1 && *rule.redict >= rule.hits;
+    const bool neverExplicit = !rule.expl || *rule.expl < 1;
+    if (hasUnknownWord(rule.from, isCommonWord)) {
+        if (neverExplicit && capitalized(rule))
+            return redictOnly ? 3 : 2;
+        return redictOnly ? 2 : 1;
+    }
+    return redictOnly ? 3 : 2;
+}
+
+QByteArray LearnedCorrections::encode(const std::vector<Rule>& rules)
+{
+    QJsonArray array;
+    for (const Rule& r : rules) {
+        QJsonObject o;
+        o.insert(QStringLiteral("from"), r.from);
+        o.insert(QStringLiteral("to"), r.to);
+        o.insert(QStringLiteral("hits"), double(r.hits));
+        o.insert(QStringLiteral("last"), r.last);
+        if (r.pending)
+            o.insert(QStringLiteral("pending"), *r.pending);
+        if (r.pendingHits)
+            o.insert(QStringLiteral("pendingHits"), double(*r.pendingHits));
+        if (r.redict)
+            o.insert(QStringLiteral("redict"), double(*r.redict));
+        if (r.cap)
+            o.insert(QStringLiteral("cap"), *r.cap);
+        if (r.off)
+            o.insert(QStringLiteral("off"), *r.off);
+        if (r.expl)
+            o.insert(QStringLiteral("expl"), double(*r.expl));
+        array.append(o);
+    }
+    return writeJson(array);
+}
+
+LearnedCorrections::Decoded LearnedCorrections::decode(const QByteArray& data)
+{
+    Decoded out;
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        out.unreadable = true;
+        return out;
+    }
+    for (const QJsonValue& element : document.array()) {
+        const QJsonObject o = element.toObject();
+        const QJsonValue from = o.value(QStringLiteral("from"));
+        const QJsonValue to = o.value(QStringLiteral("to"));
+        const auto hits = integerOf(o.value(QStringLiteral("hits")));
+        const QJsonValue last = o.value(QStringLiteral("last"));
+        if (!element.isObject() || !from.isString() || !to.isString() || !hits || !last.isString()) {
+            ++out.skipped;
+            continue;
+        }
+        Rule rule { from.toString(), to.toString(), *hits, last.toString(), {}, {}, {}, {}, {}, {} };
+        bool valid = true;
+        const auto optionalInteger = [&](const char* key, std::optional<qint64>& field) {
+            const QJsonValue v = o.value(QLatin1String(key));
+            if (v.isUndefined() || v.isNull())
+                return;
+            field = integerOf(v);
+            valid = valid && field.has_value();
+        };
+        const auto optionalBool = [&](const char* key, std::optional<bool>& field) {
+            const QJsonValue v = o.value(QLatin1String(key));
+            if (v.isUndefined() || v.isNull())
+                return;
+            if (v.isBool())
+                field = v.toBool();
+            else
+                valid = false;
+        };
+        const QJsonValue pending = o.value(QStringLiteral("pending"));
+        if (pending.isString())
+            rule.pending = pending.toString();
+        else if (!pending.isUndefined() && !pending.isNull())
+            valid = false;
+        optionalInteger("pendingHits", rule.pendingHits);
+        optionalInteger("redict", rule.redict);
+        optionalBool("cap", rule.cap);
+        optionalBool("off", rule.off);
+        optionalInteger("expl", rule.expl);
+        if (!valid) {
+            ++out.skipped;
+            continue;
+        }
+        out.rules.push_back(std::move(rule));
+    }
+    return out;
+}
+
+std::optional<QDateTime> LearnedCorrections::parseInternetDate(const QString& text)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[Tt]\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?([Zz]|[+-]\\d{2}:\\d{2})$"));
+    if (!shape.match(text).hasMatch())
+        return std::nullopt;
+    QDateTime date = QDateTime::fromString(text.toUpper(), Qt::ISODateWithMs);
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
+
+QString LearnedCorrections::formatInternetDate(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+std::mutex& LearnedCorrections::lock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<LearnedCorrections::Rule> LearnedCorrections::cachedRules(const QString& file)
+{
+    Cache& c = cache();
+    if (c.path && *c.path == file)
+        return c.rules;
+    Decoded decoded;
+    if (QFile::exists(file)) {
+        QString error;
+        if (const auto data = readWholeFile(file, &error)) {
+            decoded = decode(*data);
+        } else {
+            decoded.unreadable = true;
+        }
+        if (decoded.unreadable)
+            qv::log(
+                QStringLiteral("reward: %1 illeggibile, si riparte da vuoto (copia conservata al primo salvataggio)")
+                    .arg(fileName(file)));
+        else if (decoded.skipped > 0)
+            qv::log(
+                QStringLiteral("reward: %1: %2 regole non valide ignorate").arg(fileName(file)).arg(decoded.skipped));
+    }
+    c.path = file;
+    c.rules = decoded.rules;
+    c.built.reset();
+    c.keepAsideBeforeSave = decoded.unreadable || decoded.skipped > 0;
+    return c.rules;
+}
+
+void LearnedCorrections::save(const std::vector<Rule>& rules, const QString& file)
+{
+    Cache& c = cache();
+    const bool keepAside = c.keepAsideBeforeSave && c.path && *c.path == file;
+    c.path = file;
+    c.rules = rules;
+    c.built.reset();
+    if (keepAside && QFile::exists(file)) {
+        const QString kept = moveAsideBadFile(file);
+        if (kept.isEmpty()) {
+            // Writing now would destroy what could not be read; the rules stay in the cache for this run.
+            qv::log(QStringLiteral("reward: impossibile conservare %1 illeggibile: salvataggio rinviato")
+                        .arg(fileName(file)));
+            return;
+        }
+        qv::log(QStringLiteral("reward: %1 illeggibile conservato come %2")
+                    .arg(fileName(file), QFileInfo(kept).fileName()));
+    }
+    c.keepAsideBeforeSave = false;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QString error;
+    if (!writeFileAtomically(file, encode(rules), &error))
+        qv::log(QStringLiteral("reward: salvataggio di %1 non riuscito: %2").arg(fileName(file), error));
+}
+
+std::vector<LearnedCorrections::Rule> LearnedCorrections::loadRules(const QString& file)
+{
+    std::lock_guard guard(lock());
+    return cachedRules(file);
+}
+
+QSet<QString> LearnedCorrections::wrongForms(const QString& file)
+{
+    std::lock_guard guard(lock());
+    QSet<QString> out;
+    for (const Rule& r : cachedRules(file))
+        out.insert(r.from);
+    return out;
+}
+
+void LearnedCorrections::reset(const QString& file, const std::function<void()>& whileLocked)
+{
+    std::lock_guard guard(lock());
+    Cache& c = cache();
+    c.path.reset();
+    c.rules.clear();
+    c.built.reset();
+    c.keepAsideBeforeSave = false;
+    QFile::remove(file);
+    if (whileLocked)
+        whileLocked();
+}
+
+bool LearnedCorrections::isActive(const Rule& rule, const QDateTime& now, const WordTest& isCommonWord)
+{
+    if (rule.off.value_or(false) || rule.hits < 1 || rule.hits < threshold(rule, isCommonWord))
+        return false;
+    if (rule.hits > 3)
+        return true;
+    const auto last = parseInternetDate(rule.last);
+    return !last || last->secsTo(now) <= kExpirySeconds;
+}
+
+bool LearnedCorrections::ranksBefore(const Rule& a, const Rule& b, const QDateTime& now, const WordTest& isCommonWord)
+{
+    const bool activeA = isActive(a, now, isCommonWord);
+    const bool activeB = isActive(b, now, isCommonWord);
+    if (activeA != activeB)
+        return activeA;
+    if (a.hits != b.hits)
+        return a.hits > b.hits;
+    return a.last > b.last;
+}
+
+LearnedCorrections::Rules LearnedCorrections::activeRules(const Context& context)
+{
+    if (!context.historyEnabled || !context.localDataStorageEnabled)
+        return {};
+    const QStringList terms = context.userTerms + context.teamTerms + context.packTerms;
+    const QString signature
+        = terms.join(QLatin1Char('\n')) + QChar(0x0001) + QString::number(context.now.toSecsSinceEpoch() / 86400);
+    std::vector<Rule> rules;
+    {
+        std::lock_guard guard(lock());
+        rules = cachedRules(context.file);
+        const Cache& c = cache();
+        if (c.built && c.signature == signature)
+            return *c.built;
+    }
+    QSet<QString> dictionaryKeys;
+    for (const QString& term : terms)
+        dictionaryKeys.insert(keyPhrase(term));
+    std::optional<QSet<QString>> knownTargets;
+    Rules result;
+    for (const Rule& rule : rules) {
+        if (!isActive(rule, context.now, context.isCommonWord) || dictionaryKeys.contains(rule.from))
+            continue;
+        result.map.insert(rule.from, rule.to);
+        if (!hasUnknownWord(rule.from, context.isCommonWord))
+            continue;
+        const QString targetKey = keyPhrase(rule.to);
+        bool known = dictionaryKeys.contains(targetKey);
+        if (!known) {
+            if (!knownTargets) {
+                std::lock_guard guard(lock());
+                Cache& c = cache();
+                if (!c.knownTargetKeys) {
+                    QSet<QString> keys;
+                    if (context.recognitionTargets)
+                        for (const QString& value : context.recognitionTargets())
+                            keys.insert(keyPhrase(value));
+                    c.knownTargetKeys = keys;
+                }
+                knownTargets = *c.knownTargetKeys;
+            }
+            known = knownTargets->contains(targetKey);
+        }
+        if (known || (!capitalized(rule) && !hasUnknownWord(targetKey, context.isCommonWord)))
+            result.anywhere.insert(rule.from, rule.to);
+    }
+    std::lock_guard guard(lock());
+    Cache& c = cache();
+    if (c.path && *c.path == context.file && c.rules == rules) {
+        c.built = result;
+        c.signature = signature;
+    }
+    return result;
+}
+
+QStringList LearnedCorrections::recentRules(const Context& context)
+{
+    if (!context.historyEnabled || !context.localDataStorageEnabled)
+        return {};
+    std::vector<Rule> rules;
+    {
+        std::lock_guard guard(lock());
+        rules = cachedRules(context.file);
+    }
+    std::vector<Rule> recent;
+    for (const Rule& r : rules) {
+        if (r.off.value_or(false) || r.hits < 1)
+            continue;
+        const auto last = parseInternetDate(r.last);
+        if (!last || last->secsTo(context.now) > kExpirySeconds)
+            continue;
+        recent.push_back(r);
+    }
+    std::stable_sort(recent.begin(), recent.end(),
+        [&](const Rule& a, const Rule& b) { return ranksBefore(a, b, context.now, context.isCommonWord); });
+    QStringList out;
+    for (const Rule& r : recent)
+        out.append(r.to);
+    return out;
+}
+
+QString LearnedCorrections::apply(const QString& text, const Rules& rules, bool useAnywhere, bool wholeMatch)
+{
+    if (rules.map.isEmpty() || text.isEmpty())
+        return text;
+    if (wholeMatch) {
+        const auto hit = rules.map.constFind(keyPhrase(text));
+        if (hit != rules.map.constEnd()) {
+            const QStringList chars = Text::graphemes(text);
+            qsizetype j = -1;
+            qsizetype e = -1;
+            for (qsizetype i = 0; i < chars.size(); ++i) {
+                if (Text::isLetterOrNumber(chars.at(i))) {
+                    if (j < 0)
+                        j = i;
+                    e = i + 1;
+                }
+            }
+            if (j >= 0) {
+                QString prefix;
+                QString middle;
+                QString suffix;
+                for (qsizetype i = 0; i < chars.size(); ++i)
+                    (i < j ? prefix : i < e ? middle : suffix) += chars.at(i);
+                QString r = *hit;
+                int letters = 0;
+                bool allUpper = true;
+                for (qsizetype i = j; i < e; ++i) {
+                    if (!Text::isLetter(chars.at(i)))
+                        continue;
+                    ++letters;
+                    allUpper = allUpper && Text::isUppercase(chars.at(i));
+                }
+                const QString firstOfR = r.left(Text::utf16OffsetOfGrapheme(r, 1));
+                if (letters >= 2 && allUpper)
+                    r = Text::toUpper(r);
+                else if (Text::isUppercase(chars.at(j)) && Text::isLowercase(firstOfR))
+                    r = Text::capitalizeFirst(r);
+                // A closing quote or bracket inside the replaced stretch that closes one opened in the prefix
+                // is put back after the replacement: «roma», nord becomes «Roma Nord», not «Roma Nord.
+                static const QList<QPair<QString, QString>> pairs {
+                    { QStringLiteral("\u00AB"), QStringLiteral("\u00BB") },
+                    { QStringLiteral("\u201C"), QStringLiteral("\u201D") },
+                    { QStringLiteral("\u2018"), QStringLiteral("\u2019") },
+                    { QStringLiteral("\""), QStringLiteral("\"") },
+                    { QStringLiteral("("), QStringLiteral(")") },
+                    { QStringLiteral("["), QStringLiteral("]") },
+                };
+                const QStringList prefixChars = Text::graphemes(prefix);
+                QString closers;
+                for (qsizetype i = prefixChars.size() - 1; i >= 0; --i) {
+                    for (const auto& [open, close] : pairs) {
+                        if (prefixChars.at(i) != open)
+                            continue;
+                        const qsizetype opened = prefix.count(open);
+                        const qsizetype closed = open == close ? 0 : suffix.count(close);
+                        if (open == close && (opened % 2 == 0 || suffix.contains(close)))
+                            break;
+                        if (closed + closers.count(close) < opened && middle.contains(close))
+                            closers += close;
+                        break;
+                    }
+                }
+                return prefix + r + closers + suffix;
+            }
+        }
+    }
+    if (useAnywhere && !rules.anywhere.isEmpty())
+        return TextCorrector::replacePhrases(text, rules.anywhere);
+    return text;
+}
+
+void LearnedCorrections::appendWithinLimit(std::vector<Rule>& rules, Rule rule)
+{
+    const bool full = rules.size() >= kRuleLimit;
+    rules.push_back(std::move(rule));
+    if (!full)
+        return;
+    std::stable_sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) {
+        const bool confirmedA = a.hits >= 2;
+        const bool confirmedB = b.hits >= 2;
+        if (confirmedA != confirmedB)
+            return !confirmedA;
+        return a.last < b.last;
+    });
+    rules.erase(rules.begin(), rules.begin() + qsizetype(rules.size() - kRuleLimit));
+}

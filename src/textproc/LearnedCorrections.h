@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// Word replacements learnt from the user, at rest in the account's learned-corrections.json, and their use.
+// The file is passed in by the caller (the account's data folder decides where it lives).
+class LearnedCorrections final {
+public:
+    LearnedCorrections() = delete;
+
+    struct Rule {
+        QString from; // key phrase of the wrong form
+        QString to; // the replacement as the user wrote it
+        qint64 hits = 0;
+        QString last; // ISO 8601 UTC, whole seconds, suffix Z
+        std::optional<QString> pending;
+        std::optional<qint64> pendingHits;
+        std::optional<qint64> redict;
+        std::optional<bool> cap;
+        std::optional<bool> off;
+        std::optional<qint64> expl;
+        bool operator==(const Rule&) const = default;
+    };
+    struct Rules {
+        QHash<QString, QString> map;
+        QHash<QString, QString> anywhere;
+        bool operator==(const Rules&) const = default;
+    };
+    struct Word {
+        QString raw;
+        QString core;
+        QString key;
+        bool operator==(const Word&) const = default;
+    };
+    using WordTest = std::function<bool(const QString&)>;
+
+    // What building the replacements needs from the rest of the program.
+    struct Context {
+        QString file;
+        bool historyEnabled = true;
+        bool localDataStorageEnabled = true;
+        QStringList userTerms;
+        QStringList teamTerms;
+        QStringList packTerms;
+        WordTest isCommonWord; // the spell guard's common-word test
+        std::function<QStringList()> recognitionTargets; // values of the built-in recognition corrections
+        QDateTime now = QDateTime::currentDateTimeUtc();
+    };
+
+    // Word model and thresholds.
+    static std::vector<Word> words(const QString& text);
+    static std::optional<Word> makeWord(const QString& piece);
+    static QString wordKey(const QString& text);
+    static QString keyPhrase(const QString& text);
+    static bool hasUnknownWord(const QString& keyPhrase, const WordTest& isCommonWord);
+    static int threshold(const Rule& rule, const WordTest& isCommonWord);
+
+    // The file format.
+    static QByteArray encode(const std::vector<Rule>& rules);
+    struct Decoded {
+        std::vector<Rule> rules;
+        bool unreadable = false; // not JSON, or not an array
+        int skipped = 0; // elements without the required keys or with wrong types
+    };
+    static Decoded decode(const QByteArray& data);
+    static std::optional<QDateTime> parseInternetDate(const QString& text);
+    static QString formatInternetDate(const QDateTime& date);
+
+    // The store. lock() guards the cache and the file; cachedRules and save expect it held.
+    static std::mutex& lock();
+    static std::vector<Rule> cachedRules(const QString& file);
+    static void save(const std::vector<Rule>& rules, const QString& file);
+    static std::vector<Rule> loadRules(const QString& file);
+    static QSet<QString> wrongForms(const QString& file);
+    // Forgets and deletes the file; whileLocked (the re-dictation memory's reset) runs under the lock.
+    static void reset(const QString& file, const std::function<void()>& whileLocked = {});
+
+    static bool isActive(const Rule& rule, const QDateTime& now, const WordTest& isCommonWord);
+    static bool ranksBefore(const Rule& a, const Rule& b, const QDateTime& now, const WordTest& isCommonWord);
+    static Rules activeRules(const Context& context);
+    static QStringList recentRules(const Context& context);
+
+    static QString apply(const QString& text, const Rules& rules, bool useAnywhere, bool wholeMatch);
+
+    // Appends a newly learnt rule; a list already at the limit is first ordered stably by (hits ≥ 2, last)
+    // ascending and cut from the front, so single-confirmation and older rules go first.
+    static void appendWithinLimit(std::vector<Rule>& rules, Rule rule);
+    static constexpr size_t kRuleLimit = 200;
+
+    static constexpr qint64 kExpirySeconds = 10'368'000; // 120 days
+};

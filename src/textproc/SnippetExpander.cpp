@@ -1,0 +1,218 @@
+#include "textproc/SnippetExpander.h"
+
+#include "platform/Text.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace {
+
+bool isSnippetPunctuation(char32_t c)
+{
+    static const std::u32string set = U".,;:!?\u2026\"'\u00AB\u00BB\u201C\u201D\u2018\u2019\u2014\u2013-()";
+    return set.find(c) != std::u32string::npos;
+}
+
+bool isLineSeparator(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == '\n' || u == '\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+QString fillDate(const QString& expansion, const QDateTime& now)
+{
+    static const QString placeholder = QStringLiteral("{{data}}");
+    if (!expansion.contains(placeholder))
+        return expansion;
+    const QString date
+        = QLocale(QLocale::Italian, QLocale::Italy).toString(now.toLocalTime(), QStringLiteral("dd/MM/yyyy"));
+    return QString(expansion).replace(placeholder, date);
+}
+
+// A trigger can only match where its first word stands, compared case-folded as the case-insensitive pattern
+// does; most triggers of a long list are not in a given dictation, and this spares compiling their patterns.
+bool mayContain(const QString& foldedText, const QString& normalizedTrigger)
+{
+    return foldedText.contains(normalizedTrigger.section(QLatin1Char(' '), 0, 0).toCaseFolded());
+}
+
+} // namespace
+
+SnippetExpander::Snippets SnippetExpander::parse(const QString& fileText)
+{
+    // Whole comment lines go; every kept line keeps its own separator, so a separator inside a JSON string
+    // (U+2028 is valid there) survives.
+    QString json;
+    qsizetype start = 0;
+    while (start <= fileText.size()) {
+        qsizetype end = start;
+        while (end < fileText.size() && !isLineSeparator(fileText.at(end)))
+            ++end;
+        const QString line = fileText.mid(start, end - start);
+        const QString separator = end < fileText.size() ? fileText.mid(end, 1) : QString();
+        if (!Text::trimSpacesAndTabs(line).startsWith(QStringLiteral("//")))
+            json += line + separator;
+        if (end >= fileText.size())
+            break;
+        start = end + 1;
+    }
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    Snippets out;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key().startsWith(QStringLiteral("//")) || it.key().startsWith(QLatin1Char('_'))
+            || !it.value().isString())
+            continue;
+        out.insert(it.key(), it.value().toString());
+    }
+    return out;
+}
+
+QString SnippetExpander::normalize(const QString& text)
+{
+    return Text::splitOnWhitespace(Text::toLower(text)).join(QLatin1Char(' '));
+}
+
+QString SnippetExpander::normalizeWhole(const QString& text)
+{
+    return normalize(Text::trimmed(Text::trimWhitespace(text), isSnippetPunctuation));
+}
+
+std::vector<SnippetExpander::Entry> SnippetExpander::entries(const Snippets& snippets)
+{
+    struct Prepared {
+        Entry entry;
+        qsizetype words;
+        qsizetype length;
+        QString composed;
+        QString rawKey;
+    };
+    std::vector<Prepared> prepared;
+    for (auto it = snippets.begin(); it != snippets.end(); ++it) {
+        const QString trigger = normalize(it.key());
+        if (trigger.isEmpty())
+            continue;
+        prepared.push_back({ { trigger, it.value() }, trigger.count(QLatin1Char(' ')) + 1, Text::graphemeCount(trigger),
+            Text::nfc(trigger), it.key() });
+    }
+    // Equal triggers (keys that differ only in case or spacing) are ordered by their key as written, so the
+    // same file always expands the same way.
+    std::stable_sort(prepared.begin(), prepared.end(), [](const Prepared& a, const Prepared& b) {
+        if (a.words != b.words)
+            return a.words > b.words;
+        if (a.length != b.length)
+            return a.length > b.length;
+        if (a.composed != b.composed)
+            return a.composed.toUcs4() < b.composed.toUcs4();
+        return a.rawKey.toUcs4() < b.rawKey.toUcs4();
+    });
+    std::vector<Entry> out;
+    out.reserve(prepared.size());
+    for (auto& p : prepared)
+        out.push_back(std::move(p.entry));
+    return out;
+}
+
+std::optional<QRegularExpression> SnippetExpander::pattern(const QString& normalizedTrigger)
+{
+    const QStringList words = normalizedTrigger.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return std::nullopt;
+    QStringList escaped;
+    for (const QString& w : words)
+        escaped.append(QRegularExpression::escape(w));
+    QRegularExpression re(QStringLiteral("(?<![\\p{L}\\p{N}])") + escaped.join(QStringLiteral("\\s+"))
+            + QStringLiteral("(?![\\p{L}\\p{N}])"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    if (!re.isValid())
+        return std::nullopt;
+    return re;
+}
+
+QString SnippetExpander::expand(const QString& text, const Snippets& snippets, const QDateTime& now)
+{
+    if (text.isEmpty())
+        return text;
+    const std::vector<Entry> prepared = entries(snippets);
+    if (prepared.empty())
+        return text;
+    const QString whole = normalizeWhole(text);
+    for (const Entry& e : prepared)
+        if (e.trigger == whole)
+            return fillDate(e.expansion, now);
+
+    // One pass over the dictated text: every match is found in the original, an earlier entry's match wins
+    // over any later one it overlaps, and an inserted expansion is never searched again.
+    struct Replacement {
+        qsizetype start;
+        qsizetype end;
+        QString text;
+    };
+    std::vector<Replacement> accepted;
+    const QString folded = text.toCaseFolded();
+    for (const Entry& e : prepared) {
+        if (!mayContain(folded, e.trigger))
+            continue;
+        const auto re = pattern(e.trigger);
+        if (!re)
+            continue;
+        QString filled;
+        bool filledReady = false;
+        auto it = re->globalMatch(text);
+        while (it.hasNext()) {
+            const auto match = it.next();
+            const qsizetype start = match.capturedStart();
+            const qsizetype end = match.capturedEnd();
+            const bool overlaps = std::any_of(
+                accepted.begin(), accepted.end(), [&](const Replacement& r) { return start < r.end && r.start < end; });
+            if (overlaps)
+                continue;
+            if (!filledReady) {
+                filled = fillDate(e.expansion, now);
+                filledReady = true;
+            }
+            accepted.push_back({ start, end, filled });
+        }
+    }
+    if (accepted.empty())
+        return text;
+    std::sort(
+        accepted.begin(), accepted.end(), [](const Replacement& a, const Replacement& b) { return a.start < b.start; });
+    QString out;
+    qsizetype at = 0;
+    for (const Replacement& r : accepted) {
+        out += QStringView(text).mid(at, r.start - at);
+        out += r.text;
+        at = r.end;
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+bool SnippetExpander::containsTrigger(const QString& text, const Snippets& snippets)
+{
+    if (text.isEmpty())
+        return false;
+    const std::vector<Entry> prepared = entries(snippets);
+    if (prepared.empty())
+        return false;
+    const QString whole = normalizeWhole(text);
+    const QString folded = text.toCaseFolded();
+    for (const Entry& e : prepared) {
+        if (e.trigger == whole)
+            return true;
+        if (!mayContain(folded, e.trigger))
+            continue;
+        if (const auto re = pattern(e.trigger); re && re->match(text).hasMatch())
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "history/TranscriptionRecord.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+// Counts posts of one notification; main-thread posts arrive when the test runs the event loop.
+class NotificationCounter final {
+public:
+    explicit NotificationCounter(const QString& name)
+        : m_id(NotificationCenter::shared().observe(
+            name, nullptr, [this](const NotificationCenter::Payload&) { ++m_count; },
+            NotificationCenter::Delivery::poster))
+    {
+    }
+    ~NotificationCounter() { NotificationCenter::shared().remove(m_id); }
+    int take()
+    {
+        QCoreApplication::processEvents();
+        const int n = m_count;
+        m_count = 0;
+        return n;
+    }
+
+private:
+    NotificationCenter::ObserverId m_id;
+    std::atomic<int> m_count { 0 };
+};
+
+// The log lines written so far that contain the given text.
+inline QStringList logLinesWith(const QString& text)
+{
+    qv::flushLog();
+    QFile file(qv::logFilePath());
+    QStringList lines;
+    if (file.open(QIODevice::ReadOnly))
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+            if (line.contains(text))
+                lines.append(line);
+    return lines;
+}
+
+inline TranscriptionRecord recordAt(const QDateTime& time, const QString& finalText = QStringLiteral("ciao mondo"),
+    const QString& raw = QStringLiteral("ciao mondo"))
+{
+    return TranscriptionRecord::make(time, raw, finalText);
+}

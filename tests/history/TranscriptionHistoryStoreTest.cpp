@@ -1,0 +1,229 @@
+#include "history/TranscriptionHistoryStore.h"
+
+#include "HistoryTestSupport.h"
+#include "platform/AtomicFile.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+unsigned modeOf(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0u;
+}
+
+const QDateTime base = QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
+
+class HistoryStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = QDir(testHome())
+                     .filePath(QStringLiteral("data/Quenvale/users/") + QUuid::createUuid().toString(QUuid::Id128));
+        path = QDir(folder).filePath(QStringLiteral("history.jsonl"));
+    }
+    QByteArray fileBytes() const { return readWholeFile(path).value_or("<missing>"); }
+    void writeFile(const QByteArray& bytes) const
+    {
+        QDir().mkpath(folder);
+        ASSERT_TRUE(writeFileAtomically(path, bytes));
+    }
+
+    QString folder;
+    QString path;
+};
+} // namespace
+
+TEST_F(HistoryStore, PrunesByPositionAndByAgeOnAppend)
+{
+    TranscriptionHistoryStore store(path, 3, 30);
+    // The oldest timestamp is appended last: count pruning drops by position, not by time.
+    std::vector<TranscriptionRecord> appended;
+    for (int i = 0; i < 3; ++i)
+        appended.push_back(recordAt(base.addSecs(i)));
+    appended.push_back(recordAt(base.addSecs(-60)));
+    for (const auto& r : appended)
+        store.append(r);
+    auto ids = [&] {
+        QStringList result;
+        for (const auto& r : store.records())
+            result.append(r.id);
+        return result;
+    };
+    EXPECT_EQ(ids(), (QStringList { appended[1].id, appended[2].id, appended[3].id }));
+
+    // Exactly 30 days older is kept, one second more is dropped.
+    TranscriptionHistoryStore aged(path + QStringLiteral(".aged"), 2000, 30);
+    const auto kept = recordAt(base);
+    const auto dropped = recordAt(base.addSecs(-1));
+    aged.append(dropped);
+    aged.append(kept);
+    aged.append(recordAt(base.addSecs(2592000)));
+    const auto records = aged.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records.front().id, kept.id);
+}
+
+TEST_F(HistoryStore, FileHoldsOneLinePerRecordAndSurvivesAReload)
+{
+    {
+        TranscriptionHistoryStore store(path);
+        store.append(recordAt(base, QStringLiteral("uno")));
+        store.append(recordAt(base.addSecs(1), QStringLiteral("due")));
+    }
+    const QByteArray bytes = fileBytes();
+    EXPECT_EQ(bytes.count('\n'), 2);
+    EXPECT_TRUE(bytes.endsWith('\n'));
+    TranscriptionHistoryStore reread(path);
+    const auto records = reread.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].finalText, QStringLiteral("due"));
+    EXPECT_EQ(reread.records(base).size(), 1u); // strictly later than since
+
+    // Owner-only file in an owner-only folder.
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+}
+
+TEST_F(HistoryStore, UpdatesRemovalsAndWhatTheyAnnounce)
+{
+    TranscriptionHistoryStore store(path);
+    std::vector<TranscriptionHistoryStore::Change::Kind> changes;
+    store.setOnChange([&](const TranscriptionHistoryStore::Change& c) { changes.push_back(c.kind); });
+    NotificationCounter posted(TranscriptionHistoryStore::historyChangedNotification);
+
+    auto record = recordAt(base);
+    record.id = record.id.toLower();
+    store.append(record);
+    EXPECT_EQ(posted.take(), 0);
+    ASSERT_TRUE(store.find(record.id.toUpper()));
+
+    // Two local updates within one millisecond get stamps n and n + 1.
+    const QDateTime now = base.addSecs(10);
+    auto edited = record;
+    edited.finalText = QStringLiteral("ciao");
+    ASSERT_TRUE(store.update(edited, false, now));
+    ASSERT_TRUE(store.update(edited, false, now));
+    EXPECT_EQ(store.find(record.id)->updatedAtMs, now.toMSecsSinceEpoch() + 1);
+    EXPECT_EQ(posted.take(), 2);
+
+    // A stamp in the future (clock moved back) grows by one.
+    auto future = *store.find(record.id);
+    future.updatedAtMs = now.toMSecsSinceEpoch() + 100000;
+    ASSERT_TRUE(store.update(future, true));
+    ASSERT_TRUE(store.update(edited, false, now));
+    EXPECT_EQ(store.find(record.id)->updatedAtMs, now.toMSecsSinceEpoch() + 100001);
+    posted.take();
+
+    // From sync: an equal stamp changes nothing and posts nothing, and onChange is never called.
+    auto same = *store.find(record.id);
+    same.finalText = QStringLiteral("altro");
+    EXPECT_FALSE(store.update(same, true));
+    EXPECT_EQ(posted.take(), 0);
+    EXPECT_FALSE(store.update(recordAt(base), false, now)); // unknown id
+
+    // Remove with a threshold keeps a newer record and removes one at the threshold.
+    const qint64 stamp = store.find(record.id)->editStampMs();
+    EXPECT_FALSE(store.remove(record.id, stamp - 1, true));
+    EXPECT_TRUE(store.remove(record.id, stamp, true));
+    EXPECT_EQ(posted.take(), 1);
+    EXPECT_EQ(fileBytes(), QByteArray()); // the last record removed leaves an empty file
+
+    store.append(record);
+    EXPECT_TRUE(store.remove(record.id.toUpper()));
+    store.clear();
+    EXPECT_EQ(posted.take(), 2);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(store.records().empty());
+    EXPECT_EQ(logLinesWith(QStringLiteral("self-improve: cronologia dettature cancellata")).size(), 1);
+
+    using K = TranscriptionHistoryStore::Change::Kind;
+    EXPECT_EQ(changes, (std::vector<K> { K::appended, K::updated, K::updated, K::updated, K::appended, K::removed }));
+}
+
+TEST_F(HistoryStore, SetFileURLSwitchesFilesOnlyWhenItChanges)
+{
+    TranscriptionHistoryStore store(path);
+    store.append(recordAt(base));
+    QFile::remove(path);
+    store.setFileURL(path);
+    EXPECT_EQ(store.records().size(), 1u); // same URL keeps the cache
+    const QString other = path + QStringLiteral(".other");
+    store.setFileURL(other);
+    EXPECT_TRUE(store.records().empty());
+}
+
+TEST_F(HistoryStore, UndecodableLinesAreKeptAcrossSaves)
+{
+    const QByteArray good = encodeHistoryLine(recordAt(base));
+    const QByteArray bad = R"({"ts":"2025-03-14T09:00:00Z","raw":"a"})";
+    writeFile(good + "\n\n" + bad + "\n");
+    TranscriptionHistoryStore store(path);
+    EXPECT_EQ(store.records().size(), 1u);
+    store.append(recordAt(base.addSecs(5)));
+    const QByteArrayList lines = fileBytes().split('\n');
+    EXPECT_TRUE(lines.contains(bad));
+    EXPECT_TRUE(lines.contains(good));
+    EXPECT_EQ(lines.size(), 4); // bad, good, new, and the empty piece after the last line feed
+    EXPECT_FALSE(logLinesWith(QStringLiteral("riga non decodificabile (campo final)")).isEmpty());
+}
+
+TEST_F(HistoryStore, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
+{
+    const QByteArray notUtf8 = "{\"ts\":\"2025-03-14T09:00:00Z\",\"raw\":\"\xff\xfe\",\"final\":\"b\"}\n";
+    writeFile(notUtf8);
+    TranscriptionHistoryStore store(path);
+    EXPECT_TRUE(store.records().empty());
+    EXPECT_EQ(fileBytes(), notUtf8); // reading alone changes nothing
+    store.append(recordAt(base));
+
+    const QStringList aside = QDir(folder).entryList({ QStringLiteral("history.jsonl.bad-*") });
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readWholeFile(QDir(folder).filePath(aside.first())), notUtf8);
+    EXPECT_EQ(fileBytes().count('\n'), 1);
+    EXPECT_EQ(logLinesWith(QStringLiteral("file illeggibile spostato in")).size(), 1);
+
+    // A missing file is simply empty: nothing is set aside.
+    TranscriptionHistoryStore fresh(path + QStringLiteral(".new"));
+    fresh.append(recordAt(base));
+    EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("history.jsonl.new.bad-*") }).size(), 0);
+}
+
+TEST_F(HistoryStore, KillDuringSaveLeavesTheOldOrTheNewFile)
+{
+    // Long lines make each save take a while, so the kill lands inside one.
+    TranscriptionHistoryStore seed(path);
+    seed.append(recordAt(base, QString(200, QLatin1Char('x'))));
+    qv::flushLog();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TranscriptionHistoryStore store(path, 2000, 30);
+        for (int i = 1;; ++i)
+            store.append(recordAt(base.addSecs(i), QString(2000, QLatin1Char('y'))));
+    }
+    // Wait until the child has saved a few times, then kill it mid-stream.
+    for (int spins = 0; spins < 20000 && fileBytes().count('\n') < 20; ++spins)
+        ::usleep(500);
+    ::usleep(3000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const QByteArrayList lines = fileBytes().split('\n');
+    ASSERT_GE(lines.size(), 21);
+    EXPECT_TRUE(lines.last().isEmpty()); // ends with a line feed: a whole file
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(decodeHistoryLine(lines[i]))) << i;
+}

@@ -1,0 +1,251 @@
+// correct() and classify() indexed and bounded for speed must answer exactly as the plain step-by-step
+// algorithm: this file holds that plain algorithm and compares the two on random texts and dictionaries.
+#include "textproc/TextCorrector.h"
+
+#include "TestPrinters.h"
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using Tier = TextCorrector::ReplacementTier;
+
+bool startsUpper(const QString& s)
+{
+    return !s.isEmpty() && Text::isUppercase(Text::graphemes(s).first());
+}
+
+std::optional<TextCorrector::Classification> plainClassify(const QStringList& words, const QString& term, bool isAuto,
+    bool code, const TextCorrector::WordPredicate& valid, double threshold)
+{
+    const auto ok = [&](const QString& w) { return valid && valid(w); };
+    QString spanKey;
+    for (const QString& w : words)
+        spanKey += TextCorrector::normalizedKey(w);
+    const QString termKey = TextCorrector::normalizedKey(term);
+    if (Text::graphemeCount(termKey) <= 2 || spanKey.isEmpty())
+        return std::nullopt;
+    const double d = TextCorrector::normalizedDistance(spanKey, termKey);
+    if (d == 0) {
+        if (words.size() > 1)
+            return TextCorrector::Classification { Tier::identity, 0 };
+        if (code || ok(spanKey))
+            return std::nullopt;
+        return TextCorrector::Classification { Tier::identity, 0 };
+    }
+    if (d > 0.45 || (d > 0.2 && TextCorrector::allCapitalized(words)))
+        return std::nullopt;
+    if (isAuto && (startsUpper(term) || TextCorrector::allCapitalized(words) || words.isEmpty()))
+        return std::nullopt;
+    for (const QString& w : words) {
+        if (Text::graphemeCount(TextCorrector::normalizedKey(w)) < 2 || ok(w))
+            continue;
+        const double score = isAuto ? d
+                                    : std::min(d,
+                                        TextCorrector::normalizedDistance(
+                                            TextCorrector::phoneticKey(spanKey), TextCorrector::phoneticKey(termKey)));
+        if (score <= threshold)
+            return TextCorrector::Classification { Tier::nonWord, score };
+        return std::nullopt;
+    }
+    if (isAuto)
+        return std::nullopt;
+    for (const QString& w : words)
+        if (TextCorrector::isFunctionWord(Text::foldDiacritics(TextCorrector::normalizedKey(w))))
+            return std::nullopt;
+    if (words.size() >= 2 && !term.contains(QLatin1Char(' ')) && !ok(spanKey) && d <= 0.25)
+        return TextCorrector::Classification { Tier::fusion, d };
+    if (Text::graphemeCount(spanKey) >= 5 && d <= 0.2
+        && TextCorrector::phoneticKey(spanKey) == TextCorrector::phoneticKey(termKey))
+        return TextCorrector::Classification { Tier::nearMiss, d };
+    return std::nullopt;
+}
+
+QString plainCorrect(const QString& text, const QStringList& dictionary, const QSet<QString>& autoTerms,
+    const TextCorrector::WordPredicate& valid, bool code, double threshold)
+{
+    if (dictionary.isEmpty())
+        return text;
+    const auto tokenized = TextCorrector::tokenize(text);
+    const auto& t = tokenized.tokens;
+    if (t.empty())
+        return text;
+    const int n = int(t.size());
+    std::vector<TextCorrector::WordParts> parts;
+    std::vector<QString> keys;
+    std::vector<bool> start(size_t(n), false);
+    for (const auto& token : t) {
+        parts.push_back(TextCorrector::splitPunctuation(token.word));
+        keys.push_back(TextCorrector::normalizedKey(parts.back().core));
+    }
+    for (int k = 0; k < n; ++k) {
+        if (k == 0 || Text::containsLineBreak(t[size_t(k)].ws)) {
+            start[size_t(k)] = true;
+            continue;
+        }
+        const auto& p = parts[size_t(k - 1)];
+        const QString mark = p.core.isEmpty() ? p.prefix : p.suffix;
+        start[size_t(k)] = mark.contains('.') || mark.contains('!') || mark.contains('?') || mark.contains(':');
+    }
+    std::vector<TextCorrector::Candidate> candidates;
+    for (const QString& term : dictionary) {
+        const qsizetype termLength = Text::graphemeCount(TextCorrector::normalizedKey(term));
+        if (termLength < 3)
+            continue;
+        for (int s = 0; s < n; ++s) {
+            for (int len = 1; len <= 3 && s + len <= n; ++len) {
+                bool clean = true;
+                for (int i = s; i < s + len; ++i) {
+                    const QStringList chars = Text::graphemes(parts[size_t(i)].core);
+                    const bool hasDigit
+                        = std::any_of(chars.begin(), chars.end(), [](const QString& g) { return Text::isNumber(g); });
+                    if ((i > s && !parts[size_t(i)].prefix.isEmpty())
+                        || (i < s + len - 1 && !parts[size_t(i)].suffix.isEmpty()) || keys[size_t(i)].isEmpty()
+                        || hasDigit)
+                        clean = false;
+                }
+                if (!clean)
+                    continue;
+                if (len > 1) {
+                    std::vector<bool> caps;
+                    for (int i = s; i < s + len; ++i) {
+                        const bool up = startsUpper(parts[size_t(i)].core);
+                        if (i == s && up && start[size_t(i)])
+                            continue;
+                        caps.push_back(up);
+                    }
+                    if (!caps.empty() && std::any_of(caps.begin(), caps.end(), [](bool b) { return b; })
+                        && !std::all_of(caps.begin(), caps.end(), [](bool b) { return b; }))
+                        continue;
+                }
+                QString spanKey;
+                QStringList words;
+                for (int i = s; i < s + len; ++i) {
+                    spanKey += keys[size_t(i)];
+                    words.append(parts[size_t(i)].core);
+                }
+                const qsizetype spanLength = Text::graphemeCount(spanKey);
+                if (len == 1 && spanLength <= 2)
+                    continue;
+                if (double(std::abs(spanLength - termLength)) / double(std::max(spanLength, termLength)) > threshold)
+                    continue;
+                if (Text::nfc(words.join(' ')) == Text::nfc(term)) {
+                    candidates.push_back({ s, len, term, 0, Tier::identity });
+                    continue;
+                }
+                if (const auto c
+                    = plainClassify(words, term, autoTerms.contains(term.toLower()), code, valid, threshold))
+                    candidates.push_back({ s, len, term, c->score, c->tier });
+            }
+        }
+    }
+    if (candidates.empty())
+        return text;
+    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        if (a.score != b.score)
+            return a.score < b.score;
+        if (a.len != b.len)
+            return a.len > b.len;
+        return a.start < b.start;
+    });
+    std::vector<const TextCorrector::Candidate*> at(size_t(n), nullptr);
+    std::vector<bool> taken(size_t(n), false);
+    for (const auto& c : candidates) {
+        bool free = true;
+        for (int i = c.start; i < c.start + c.len; ++i)
+            free = free && !taken[size_t(i)];
+        if (!free)
+            continue;
+        for (int i = c.start; i < c.start + c.len; ++i)
+            taken[size_t(i)] = true;
+        at[size_t(c.start)] = &c;
+    }
+    QString out;
+    for (int k = 0; k < n;) {
+        if (const auto* c = at[size_t(k)]) {
+            out += t[size_t(k)].ws + parts[size_t(k)].prefix + c->term + parts[size_t(k + c->len - 1)].suffix;
+            k += c->len;
+        } else {
+            out += t[size_t(k)].ws + t[size_t(k)].word;
+            ++k;
+        }
+    }
+    return out + tokenized.trailing;
+}
+
+const QStringList kTerms { "OpenAI", "Kubernetes", "Qdrant", "GitHub", "Anthropic", "Caffè Bar", "Straße", "Milano",
+    "Philippe", "Smythe", "Node Js", "Figma", "Postgres", "Claude", "İzmir", "Ollama" };
+const QStringList kWords { "open", "ai", "openai", "kubernetis", "kubernetes", "qdrnt", "qdrant", "git", "hub",
+    "githab", "antropic", "anthropik", "caffe", "bar", "caffè", "strasse", "milanno", "milano", "Milano", "filip",
+    "philip", "smith", "smit", "node", "js", "figma", "fig", "ma", "postgress", "post", "gres", "cloud", "clod", "la",
+    "il", "the", "di", "Open", "AI", "Git", "Hub", "izmir", "olama", "lama", "O'llama", "(open", "ai)", "ai,", "ai.",
+    "Ai:", "gpt4", "\n", "—" };
+
+} // namespace
+
+TEST(TextCorrectorReference, IndexedCorrectionAnswersAsThePlainAlgorithm)
+{
+    std::mt19937 rng(1234);
+    std::uniform_int_distribution<qsizetype> word(0, kWords.size() - 1);
+    std::uniform_int_distribution<qsizetype> term(0, kTerms.size() - 1);
+    std::uniform_int_distribution<int> length(1, 14);
+    std::uniform_int_distribution<int> coin(0, 3);
+    const QSet<QString> known { "open", "ai", "git", "hub", "bar", "la", "il", "the", "di", "fig", "ma", "post", "node",
+        "js", "cloud", "lama", "smith", "milano", "philip" };
+    const TextCorrector::WordPredicate valid = [&known](const QString& w) { return known.contains(w.toLower()); };
+    int changed = 0;
+    for (int i = 0; i < 1500; ++i) {
+        QStringList pieces;
+        const int count = length(rng);
+        for (int k = 0; k < count; ++k)
+            pieces.append(kWords.at(word(rng)));
+        const QString text = pieces.join(coin(rng) == 0 ? QStringLiteral("  ") : QStringLiteral(" "));
+        QStringList dictionary;
+        const int terms = 1 + coin(rng) * 3;
+        for (int k = 0; k < terms; ++k)
+            dictionary.append(kTerms.at(term(rng)));
+        QSet<QString> autoTerms;
+        if (coin(rng) == 0)
+            autoTerms.insert(dictionary.first().toLower());
+        const bool code = coin(rng) == 0;
+        const bool withPredicate = coin(rng) != 0;
+        const double threshold = coin(rng) == 0 ? 0.5 : 0.34;
+        SCOPED_TRACE(text.toStdString() + " | " + dictionary.join(',').toStdString());
+        const QString expected
+            = plainCorrect(text, dictionary, autoTerms, withPredicate ? valid : nullptr, code, threshold);
+        ASSERT_EQ(TextCorrector::correct(text, dictionary, autoTerms, withPredicate ? valid : nullptr, code, threshold),
+            expected);
+        changed += expected != text ? 1 : 0;
+    }
+    EXPECT_GT(changed, 300) << "the random cases must exercise replacements, not only unchanged texts";
+}
+
+TEST(TextCorrectorReference, ClassifyAnswersAsThePlainAlgorithm)
+{
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<qsizetype> word(0, kWords.size() - 1);
+    std::uniform_int_distribution<qsizetype> term(0, kTerms.size() - 1);
+    std::uniform_int_distribution<int> count(1, 3);
+    std::uniform_int_distribution<int> coin(0, 1);
+    const TextCorrector::WordPredicate valid = [](const QString& w) { return w.size() % 2 == 0; };
+    for (int i = 0; i < 3000; ++i) {
+        QStringList words;
+        for (int k = count(rng); k > 0; --k)
+            words.append(TextCorrector::splitPunctuation(kWords.at(word(rng))).core);
+        const QString t = kTerms.at(term(rng));
+        const bool isAuto = coin(rng);
+        const bool code = coin(rng);
+        SCOPED_TRACE(words.join(' ').toStdString() + " | " + t.toStdString());
+        const auto fast = TextCorrector::classify(words, t, isAuto, code, valid, 0.34);
+        const auto plain = plainClassify(words, t, isAuto, code, valid, 0.34);
+        ASSERT_EQ(fast.has_value(), plain.has_value());
+        if (fast) {
+            ASSERT_EQ(fast->tier, plain->tier);
+            ASSERT_DOUBLE_EQ(fast->score, plain->score);
+        }
+    }
+}
