@@ -1,13 +1,6 @@
-#include "app/AppInfo.h"
-#include "platform/Log.h"
-
-#include <QApplication>
+#include "app/shell/ShellMain.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quenvale"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    qv::log(QStringLiteral("avvio Quenvale ") + appVersion());
-    return app.exec();
+    return runQuenvale(argc, argv);
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// The account session, connectors, MCP sync, usage ping and team dictionary.
+// Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
+class AccountServices {
+public:
+    virtual ~AccountServices() = default;
+    virtual void refreshConnectorTermsIfDue(bool force) = 0;
+    // One MCP round, the 300 s timer, then the pending upload.
+    virtual void startMCPSync() = 0;
+    // Restores the signed-in session; done runs on the main thread.
+    virtual void restoreSession(std::function<void()> done) = 0;
+    [[nodiscard]] virtual bool hasSignedInUser() const = 0;
+    [[nodiscard]] virtual bool hasAuthToken() const = 0;
+    [[nodiscard]] virtual bool hasStoredAuthEmail() const = 0;
+    // Opens the browser sign-in page.
+    virtual void openSignIn() = 0;
+    virtual void completeSignIn(const QString& token, const QString& email) = 0;
+    // The connectivity monitor: on becoming online it flushes session sync and pings usage.
+    virtual void startConnectivityMonitor() = 0;
+    virtual void pingUsageIfDue() = 0;
+    virtual void startTeamDictionary() = 0;
+
+    [[nodiscard]] static std::shared_ptr<AccountServices> makeNull();
+};

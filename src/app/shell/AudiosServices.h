@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+// The two-way audios sync and its live channel.
+// Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
+class AudiosServices {
+public:
+    virtual ~AudiosServices() = default;
+    // Applies the sync identity, schedules a run after 3 s and opens the live channel.
+    virtual void startAudiosSync() = 0;
+    virtual void showAudiosSyncIntro() = 0;
+
+    [[nodiscard]] static std::shared_ptr<AudiosServices> makeNull();
+};

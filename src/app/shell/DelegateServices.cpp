@@ -1,0 +1,39 @@
+#include "app/shell/DelegateServices.h"
+
+#include "app/shell/AgentModeServices.h"
+#include "app/shell/LinuxDesktopIntegration.h"
+#include "app/shell/DeviceListMicrophoneSource.h"
+#include "app/shell/DictationCaptureControl.h"
+#include "app/shell/DictationTextPaster.h"
+
+DelegateServices DelegateServices::nulls()
+{
+    return {
+        EngineControl::makeNull(),
+        CaptureControl::makeNull(),
+        HistoryHooks::makeNull(),
+        AccountServices::makeNull(),
+        AudiosServices::makeNull(),
+        AgentServices::makeNull(),
+        HomeControl::makeNull(),
+        WindowControllers::makeNull(),
+        UpdaterControl::makeNull(),
+        LearningServices::makeNull(),
+        SoundCues::makeNull(),
+        TextPaster::makeNull(),
+        MicrophoneSource::makeNull(),
+        DesktopIntegration::makeNull(),
+        SelfTests::makeNull(),
+    };
+}
+
+DelegateServices DelegateServices::production()
+{
+    DelegateServices services = nulls();
+    services.microphones = std::make_shared<DeviceListMicrophoneSource>();
+    services.desktop = std::make_shared<LinuxDesktopIntegration>();
+    services.agent = std::make_shared<AgentModeServices>();
+    services.capture = std::make_shared<DictationCaptureControl>();
+    services.injector = std::make_shared<DictationTextPaster>();
+    return services;
+}

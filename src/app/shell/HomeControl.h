@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// The dictation overlay, the notch home and the caret indicator, as the delegate drives them.
+// Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
+class HomeControl {
+public:
+    virtual ~HomeControl() = default;
+    virtual void setLevelProvider(std::function<float()> level) = 0;
+    // The caret indicator's fall-back callbacks and the overlay's dictate action.
+    virtual void wireCallbacks(std::function<void()> dictate) = 0;
+    virtual void activateOverlayIfReady() = 0;
+    virtual void applyNotchHover() = 0;
+    virtual void collapseNotchOnResign() = 0;
+    virtual void showReadyCard() = 0;
+    // "disconnesso" shows the signed-out card; anything else the welcome card.
+    virtual void showTestHintPanel(const QString& kind) = 0;
+    virtual void hideNotchNow() = 0;
+    // True while the onboarding has chosen the home and drives it.
+    virtual void setOnboardingHomeActivated(bool activated) = 0;
+    virtual void showSignInCard(std::function<void()> signIn) = 0;
+    virtual void showWelcomeCard() = 0;
+    virtual void dismissHintCard() = 0;
+    // Caret indicator and overlay after a change of the dictation state (given by its raw value).
+    virtual void presentState(const QString& state) = 0;
+
+    [[nodiscard]] static std::shared_ptr<HomeControl> makeNull();
+};

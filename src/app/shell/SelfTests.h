@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+// The developer scenarios that run inside the normal program.
+// Its owner's subsystem provides the real implementation; makeNull() does nothing.
+class SelfTests {
+public:
+    virtual ~SelfTests() = default;
+    // Does nothing unless its own switch (QUENVALE_SOUND_SELFTEST) is on.
+    virtual void runSoundSelfTest() = 0;
+
+    [[nodiscard]] static std::shared_ptr<SelfTests> makeNull();
+};

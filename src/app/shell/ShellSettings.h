@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// The few settings the shell reads, forwarded to the application core's accessors (one seam for the shell).
+class ShellSettings final {
+public:
+    // Answers fallback only when the key is absent.
+    [[nodiscard]] static bool defaultsBool(const QString& key, bool fallback);
+    [[nodiscard]] static bool dictationEnabled();
+    // Stores the switch, then posts qzDictationEnabledChanged.
+    static void setDictationEnabled(bool enabled);
+    [[nodiscard]] static QString dictationLanguage();
+    static void setDictationLanguageChosen(const QString& code);
+    [[nodiscard]] static QString appLanguage();
+    // Marks the signed-in e-mail's account as onboarded.
+    static void markUserOnboarded();
+    [[nodiscard]] static bool isUserOnboarded();
+
+    // The help page, "/aiuto" of the product's web site.
+    [[nodiscard]] static QUrl helpCenterUrl();
+
+    // The twelve UI language codes, in the language table's order.
+    [[nodiscard]] static QStringList supportedLanguageCodes();
+    // The Italian text when the UI speaks Italian, else the English one.
+    [[nodiscard]] static QString translate(const QString& italian, const QString& english);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <memory>
+
+// The updater and the what's-new notice.
+// Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
+class UpdaterControl {
+public:
+    virtual ~UpdaterControl() = default;
+    virtual void start(std::function<bool()> isBusy) = 0;
+    [[nodiscard]] virtual std::optional<QString> availableVersion() const = 0;
+    virtual void offerAvailableUpdate() = 0;
+    virtual void checkForUpdates() = 0;
+    virtual void showWhatsNew() = 0;
+
+    [[nodiscard]] static std::shared_ptr<UpdaterControl> makeNull();
+};

@@ -1,0 +1,38 @@
+#include "FakeDelegateServices.h"
+
+DelegateServices FakeDelegateServices::services()
+{
+    auto self = shared_from_this();
+    return { self, self, self, self, self, self, self, self, self, self, self, self, self, self, self };
+}
+
+QStringList FakeDelegateServices::calls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_calls;
+}
+
+QStringList FakeDelegateServices::engineCalls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_engineCalls;
+}
+
+void FakeDelegateServices::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.clear();
+    m_engineCalls.clear();
+}
+
+void FakeDelegateServices::call(const QString& line) const
+{
+    std::lock_guard lock(m_mutex);
+    m_calls << line;
+}
+
+void FakeDelegateServices::engine(const QString& line) const
+{
+    std::lock_guard lock(m_mutex);
+    m_engineCalls << line;
+}

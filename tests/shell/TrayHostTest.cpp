@@ -1,0 +1,116 @@
+#include "platform/AppPaths.h"
+#include "platform/ChildProcess.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+QString logText()
+{
+    QFile file(logsDirectory() + QStringLiteral("/Quenvale.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Waits with an upper bound only, so a missing peer cannot hang the suite.
+template <class Condition> bool waitFor(Condition condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < 30000) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// A child stopped (SIGTERM, then SIGKILL) when the test ends.
+struct Child {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    ~Child()
+    {
+        if (process->state() == QProcess::NotRunning)
+            return;
+        process->terminate();
+        if (!process->waitForFinished(10000))
+            process->kill();
+        process->waitForFinished(5000);
+    }
+};
+
+int freeDisplayNumber()
+{
+    for (int n = 100 + ::getpid() % 300; n < 1000; ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            return n;
+    }
+    return -1;
+}
+
+TEST(TrayHost, statusItemSitsInTheTrayAndQuitsInOrder)
+{
+    for (const char* program : { "Xvfb", "openbox", "trayer", "xdotool" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    const int number = freeDisplayNumber();
+    ASSERT_GT(number, 0);
+    const QString display = QStringLiteral(":%1").arg(number);
+
+    Child xvfb;
+    xvfb.process->start(QStringLiteral("Xvfb"),
+        { display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24"),
+            QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    Child windowManager;
+    windowManager.process->setProcessEnvironment(env);
+    windowManager.process->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    Child tray;
+    tray.process->setProcessEnvironment(env);
+    tray.process->start(QStringLiteral("trayer"),
+        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+            QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
+            QStringLiteral("--height"), QStringLiteral("32") });
+    ASSERT_TRUE(tray.process->waitForStarted(10000));
+    // The tray host owns the tray selection once its panel is mapped.
+    qputenv("DISPLAY", display.toUtf8());
+    ASSERT_TRUE(waitFor([] {
+        return runCommand(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                QStringLiteral("trayer") },
+            std::chrono::seconds(5))
+            .succeeded();
+    })) << "the tray host never showed its panel";
+
+    Child program;
+    program.process->setProcessEnvironment(env);
+    program.process->start(QStringLiteral(QV_PROGRAM_PATH), {});
+    ASSERT_TRUE(waitFor([] { return logText().contains(QStringLiteral("avvio: sequenza di lancio completata")); }))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("platform: sessione X11")));
+    EXPECT_FALSE(logText().contains(QStringLiteral("nessuna area di notifica"))) << logText().toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("icona mancante"))) << logText().toStdString();
+
+    program.process->terminate();
+    ASSERT_TRUE(program.process->waitForFinished(30000));
+    EXPECT_EQ(program.process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process->exitCode(), 0);
+    EXPECT_TRUE(waitFor([] { return logText().contains(QStringLiteral("chiusura: arresto dei server locali")); }));
+}
+
+} // namespace
