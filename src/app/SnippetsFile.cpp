@@ -3,6 +3,7 @@
 #include "app/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/Text.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -26,20 +27,34 @@ QString snippetsTemplateText()
                           "}");
 }
 
+namespace {
+bool isLineSeparator(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == '\n' || u == '\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+} // namespace
+
 Snippets parseSnippetsText(const QString& text)
 {
-    static const QRegularExpression newline(QStringLiteral("\\R"));
-    QStringList kept;
-    for (const auto& line : text.split(newline)) {
-        qsizetype start = 0;
-        while (start < line.size() && (line.at(start) == QLatin1Char(' ') || line.at(start) == QLatin1Char('\t')))
-            ++start;
-        if (QStringView(line).mid(start).startsWith(QLatin1String("//")))
-            continue;
-        kept.append(line);
+    // Whole comment lines go; every kept line keeps its own separator, so a separator inside a JSON string
+    // (U+2028 is valid there) survives.
+    QString json;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !isLineSeparator(text.at(end)))
+            ++end;
+        const QString line = text.mid(start, end - start);
+        const QString separator = end < text.size() ? text.mid(end, 1) : QString();
+        if (!Text::trimSpacesAndTabs(line).startsWith(QStringLiteral("//")))
+            json += line + separator;
+        if (end >= text.size())
+            break;
+        start = end + 1;
     }
     QJsonParseError error {};
-    const auto document = QJsonDocument::fromJson(kept.join(QLatin1Char('\n')).toUtf8(), &error);
+    const auto document = QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {};
     Snippets snippets;

@@ -1,7 +1,9 @@
 #include "engines/AacEncoder.h"
 
 #include "engines/EngineTimeouts.h"
+#include "platform/AudioTools.h"
 #include "platform/ChildProcess.h"
+#include "platform/Facility.h"
 
 #include <QFileInfo>
 
@@ -55,6 +57,14 @@ std::optional<QString> encode(const QString& wavPath, const QString& m4aPath, in
     }
     if (encoder)
         return encoder(wavPath, m4aPath, bitRate);
+    // The platform's audio tools when they are installed; ffmpeg directly otherwise.
+    const auto tools = Facility<AudioTools>::get();
+    if (tools->isAvailable()) {
+        const auto result = tools->encodeAac(wavPath, m4aPath, bitRate);
+        if (result.ok)
+            return std::nullopt;
+        return result.message;
+    }
     return encodeWithFfmpeg(wavPath, m4aPath, bitRate, EngineTimeouts::current().audioConversion);
 }
 

@@ -6,8 +6,9 @@
 #include <functional>
 #include <optional>
 
-// Encodes a WAV file as AAC in an MP4 audio file (.m4a) for a smaller upload: ffmpeg as a child
-// process. The encoder can be replaced (tests); nothing on success, otherwise the reason.
+// Encodes a WAV file as AAC in an MP4 audio file (.m4a) for a smaller upload: through the platform's
+// audio tools when installed, else ffmpeg as a child process. The encoder can be replaced (tests);
+// nothing on success, otherwise the reason.
 namespace AacEncoder {
 using Encode = std::function<std::optional<QString>(const QString& wavPath, const QString& m4aPath, int bitRate)>;
 

@@ -8,23 +8,31 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdlib>
+
 namespace qv {
 namespace {
 DispatchQueue& logQueue()
 {
-    static DispatchQueue* queue = new DispatchQueue(QStringLiteral("quenvale.log")); // lives for the process
+    // Lives for the process; lines queued before exit are written before static objects go away.
+    static DispatchQueue* queue = [] {
+        auto* created = new DispatchQueue(QStringLiteral("quenvale.log"));
+        std::atexit([] { flushLog(); });
+        return created;
+    }();
     return *queue;
 }
 } // namespace
 
 QString logFilePath()
 {
-    static const QString path = [] {
+    // Never destroyed: the log thread may still read it while the process exits.
+    static const QString* path = [] {
         const QString folder = logsDirectory();
         QDir().mkpath(folder);
-        return folder + QStringLiteral("/Quenvale.log");
+        return new QString(folder + QStringLiteral("/Quenvale.log"));
     }();
-    return path;
+    return *path;
 }
 
 void log(const QString& message)

@@ -50,19 +50,25 @@ std::optional<double> bootTime()
 
 namespace ProcessTable {
 
-std::optional<double> processStartTime(qint32 pid)
+std::optional<quint64> startTicks(qint32 pid)
 {
     const auto fields = statFields(pid);
     // starttime is field 22 of the stat line: index 19 counting from field 3.
     if (!fields || fields->size() < 20)
         return std::nullopt;
     bool ok = false;
-    const qulonglong ticks = fields->at(19).toULongLong(&ok);
+    const quint64 ticks = fields->at(19).toULongLong(&ok);
+    return ok ? std::optional<quint64>(ticks) : std::nullopt;
+}
+
+std::optional<double> processStartTime(qint32 pid)
+{
+    const auto ticks = startTicks(pid);
     const auto boot = bootTime();
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    if (!ok || !boot || ticksPerSecond <= 0)
+    if (!ticks || !boot || ticksPerSecond <= 0)
         return std::nullopt;
-    return *boot + double(ticks) / double(ticksPerSecond);
+    return *boot + double(*ticks) / double(ticksPerSecond);
 }
 
 std::optional<qint32> parentPID(qint32 pid)

@@ -8,6 +8,8 @@
 // The kernel's process table, read from /proc: start time, parent and existence of one process.
 namespace ProcessTable {
 
+// The start time in clock ticks since boot (field 22 of /proc/<pid>/stat); none when the process is gone.
+std::optional<quint64> startTicks(qint32 pid);
 // Seconds since 1970, with the kernel's clock-tick resolution; none when the process is gone.
 std::optional<double> processStartTime(qint32 pid);
 // None when the process is gone or its parent id is 0 or less.

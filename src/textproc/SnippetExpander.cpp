@@ -1,5 +1,6 @@
 #include "textproc/SnippetExpander.h"
 
+#include "app/SnippetsFile.h"
 #include "platform/Text.h"
 
 #include <QJsonDocument>
@@ -16,12 +17,6 @@ bool isSnippetPunctuation(char32_t c)
 {
     static const std::u32string set = U".,;:!?\u2026\"'\u00AB\u00BB\u201C\u201D\u2018\u2019\u2014\u2013-()";
     return set.find(c) != std::u32string::npos;
-}
-
-bool isLineSeparator(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == '\n' || u == '\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
 QString fillDate(const QString& expansion, const QDateTime& now)
@@ -45,35 +40,7 @@ bool mayContain(const QString& foldedText, const QString& normalizedTrigger)
 
 SnippetExpander::Snippets SnippetExpander::parse(const QString& fileText)
 {
-    // Whole comment lines go; every kept line keeps its own separator, so a separator inside a JSON string
-    // (U+2028 is valid there) survives.
-    QString json;
-    qsizetype start = 0;
-    while (start <= fileText.size()) {
-        qsizetype end = start;
-        while (end < fileText.size() && !isLineSeparator(fileText.at(end)))
-            ++end;
-        const QString line = fileText.mid(start, end - start);
-        const QString separator = end < fileText.size() ? fileText.mid(end, 1) : QString();
-        if (!Text::trimSpacesAndTabs(line).startsWith(QStringLiteral("//")))
-            json += line + separator;
-        if (end >= fileText.size())
-            break;
-        start = end + 1;
-    }
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
-    Snippets out;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.key().startsWith(QStringLiteral("//")) || it.key().startsWith(QLatin1Char('_'))
-            || !it.value().isString())
-            continue;
-        out.insert(it.key(), it.value().toString());
-    }
-    return out;
+    return parseSnippetsText(fileText);
 }
 
 QString SnippetExpander::normalize(const QString& text)

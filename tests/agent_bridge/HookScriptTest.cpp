@@ -5,6 +5,7 @@
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/ProcessProbe.h"
+#include "platform/ProcessTable.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -132,7 +133,7 @@ TEST_P(HookScriptTest, TheScriptFindsTheAgentProcessThroughProc)
     ASSERT_EQ(events.size(), 1);
     // The script's parent is this test process: it is the "agent" here.
     EXPECT_EQ(events.first().common.terminal.pid, ::getpid());
-    const auto start = ProcessProbe::startTicks(::getpid());
+    const auto start = ProcessTable::startTicks(::getpid());
     ASSERT_TRUE(start);
     EXPECT_EQ(events.first().common.processStart, QString::number(*start));
     EXPECT_TRUE(ProcessProbe::isAlive(::getpid(), events.first().common.processStart));

@@ -308,7 +308,7 @@ TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
 TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlert)
 {
     set("onboardingDone", true);
-    fake->hotKeyFree = false;
+    fake->hotKey = CaptureControl::HotKeyInstall::taken;
     auto delegate = makeDelegate();
     // The alert is modal: answer it as soon as it opens.
     QTimer::singleShot(0, [] {
@@ -370,6 +370,21 @@ TEST_F(AppDelegateTest, editCommandsReachTheFocusedTextField)
     EXPECT_EQ(field.text(), QStringLiteral("ciao"));
     delegate->perform(MenuAction::hide);
     EXPECT_FALSE(field.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictAlert)
+{
+    set("onboardingDone", true);
+    fake->hotKey = CaptureControl::HotKeyInstall::unavailable;
+    auto delegate = makeDelegate();
+    delegate->finishLaunching(); // a modal alert would block here
+    EXPECT_FALSE(fake->calls().contains(QStringLiteral("showSettings ")));
+    EXPECT_EQ(delegate->statusItem()->toolTip(),
+              QStringLiteral("⚠️ Scorciatoia di dettatura non disponibile: nessun server X"));
 }
 
 } // namespace

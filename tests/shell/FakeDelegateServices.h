@@ -19,7 +19,7 @@ class FakeDelegateServices final : public EngineControl,
                                    public UpdaterControl,
                                    public LearningServices,
                                    public SoundCues,
-                                   public Injector,
+                                   public TextPaster,
                                    public MicrophoneSource,
                                    public DesktopIntegration,
                                    public SelfTests,
@@ -35,7 +35,7 @@ public:
     // Answers.
     bool usableModel = true;
     bool localEngine = false;
-    bool hotKeyFree = true;
+    HotKeyInstall hotKey = HotKeyInstall::installed;
     bool signedIn = true;
     std::optional<QString> lastText;
     std::optional<QString> updateVersion;
@@ -71,11 +71,12 @@ public:
     {
         call(QStringLiteral("setHotKeyHandlers"));
     }
-    bool installHotKey() override
+    HotKeyInstall installHotKey() override
     {
         call(QStringLiteral("installHotKey"));
-        return hotKeyFree;
+        return hotKey;
     }
+    QString hotKeyUnavailableReason() const override { return QStringLiteral("nessun server X"); }
     QString hotKeyLabel() const override { return QStringLiteral("⌥Space"); }
     void installEventMonitors() override { call(QStringLiteral("installEventMonitors")); }
     void hotkeyPressed() override { call(QStringLiteral("hotkeyPressed")); }
@@ -191,7 +192,7 @@ public:
     {
         call(QStringLiteral("play %1 %2").arg(cue, moment));
     }
-    // Injector
+    // TextPaster
     void pasteText(const QString& text) override { call(QStringLiteral("pasteText ") + text); }
     // MicrophoneSource
     std::vector<MicrophoneDevice> inputDevices() override { return mics; }

@@ -1,6 +1,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ChildProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/XvfbSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,37 +50,20 @@ struct Child {
     }
 };
 
-int freeDisplayNumber()
-{
-    for (int n = 100 + ::getpid() % 300; n < 1000; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
-            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            return n;
-    }
-    return -1;
-}
 
 TEST(TrayHost, statusItemSitsInTheTrayAndQuitsInOrder)
 {
     for (const char* program : { "Xvfb", "openbox", "trayer", "xdotool" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    const int number = freeDisplayNumber();
-    ASSERT_GT(number, 0);
-    const QString display = QStringLiteral(":%1").arg(number);
-
-    Child xvfb;
-    xvfb.process->start(QStringLiteral("Xvfb"),
-        { display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24"),
-            QStringLiteral("-nolisten"), QStringLiteral("tcp") });
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }));
+    // A display whose window manager binds no keys, so the default dictation shortcut is free.
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    const QString display = session.displayName();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    Child windowManager;
-    windowManager.process->setProcessEnvironment(env);
-    windowManager.process->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
     Child tray;
     tray.process->setProcessEnvironment(env);
     tray.process->start(QStringLiteral("trayer"),

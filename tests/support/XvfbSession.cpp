@@ -69,10 +69,18 @@ XvfbSession::XvfbSession()
 
 XvfbSession::~XvfbSession()
 {
+    stop();
+}
+
+void XvfbSession::stop()
+{
     if (m_windowManager)
         m_windowManager->terminate();
     if (m_server)
         m_server->terminate();
+    m_windowManager.reset();
+    m_server.reset();
+    m_running = false;
 }
 
 std::unique_ptr<ChildProcess> XvfbSession::spawn(const QString& program, const QStringList& arguments) const

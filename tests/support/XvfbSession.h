@@ -21,6 +21,8 @@ public:
     [[nodiscard]] QString displayName() const { return m_display; }
     // Starts a program on this display.
     std::unique_ptr<ChildProcess> spawn(const QString& program, const QStringList& arguments) const;
+    // Stops the window manager and the server now (a display that goes away).
+    void stop();
     // Runs xdotool on this display; true when it succeeded.
     bool xdotool(const QStringList& arguments) const;
 

@@ -10,8 +10,4 @@ namespace ProcessProbe {
 // given in the form the hook script reports (clock ticks since boot), it still has that start time,
 // so a reused process id does not pass for the agent.
 bool isAlive(qint32 pid, const std::optional<QString>& reportedStart = std::nullopt);
-// The start time of a process in clock ticks since boot, from /proc/<pid>/stat.
-std::optional<quint64> startTicks(qint32 pid);
-// The parent process id, from /proc/<pid>/stat.
-std::optional<qint32> parentPID(qint32 pid);
 } // namespace ProcessProbe

@@ -150,8 +150,7 @@ void AppDelegate::finishLaunching()
             weak->m_services.capture->hotkeyReleased();
     };
     m_services.capture->setHotKeyHandlers(keyDown, keyUp);
-    if (!m_services.capture->installHotKey())
-        showShortcutConflict();
+    installDictationHotKey();
     // 30-31. The voice assistant's hint and the shared hot-key handlers.
     m_services.agent->setVoiceHintHandler([weak](const QString& hint) {
         if (weak)
@@ -489,8 +488,25 @@ void AppDelegate::showShortcutConflict()
 
 void AppDelegate::reinstallHotKey()
 {
-    if (!m_services.capture->installHotKey())
+    installDictationHotKey();
+}
+
+void AppDelegate::installDictationHotKey()
+{
+    switch (m_services.capture->installHotKey()) {
+    case CaptureControl::HotKeyInstall::installed:
+        return;
+    case CaptureControl::HotKeyInstall::taken:
         showShortcutConflict();
+        return;
+    case CaptureControl::HotKeyInstall::unavailable:
+        // Not a conflict: this desktop gives no program global shortcuts. Said once, in the tooltip and the log.
+        showStatusWarning(QStringLiteral("hotkey"),
+            tr2(QStringLiteral("Scorciatoia di dettatura non disponibile: "),
+                QStringLiteral("Dictation shortcut unavailable: "))
+                + m_services.capture->hotKeyUnavailableReason());
+        return;
+    }
 }
 
 void AppDelegate::openShortcuts()

@@ -103,6 +103,7 @@ private:
     void observe(const QString& name, std::function<void(const QVariantMap&)> handler);
     void applyAppearance(bool dark);
     void hideProgramWindows();
+    void installDictationHotKey();
     static void sendToFocusedWidget(const char* slot);
 
     DelegateServices m_services;

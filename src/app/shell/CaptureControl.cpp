@@ -12,7 +12,11 @@ public:
         Q_UNUSED(keyDown)
         Q_UNUSED(keyUp)
     }
-    bool installHotKey() override { return true; }
+    HotKeyInstall installHotKey() override { return HotKeyInstall::unavailable; }
+    QString hotKeyUnavailableReason() const override
+    {
+        return QStringLiteral("registrazione delle scorciatoie non disponibile in questa build");
+    }
     QString hotKeyLabel() const override { return QStringLiteral("⌥Space"); }
     void installEventMonitors() override { }
     void hotkeyPressed() override { }

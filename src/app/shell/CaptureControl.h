@@ -18,7 +18,11 @@ public:
     [[nodiscard]] virtual float recorderLevel() const = 0;
     virtual void setOnMaxDuration(std::function<void()> handler) = 0;
     virtual void setHotKeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) = 0;
-    [[nodiscard]] virtual bool installHotKey() = 0;
+    // The outcome of registering the dictation shortcut.
+    enum class HotKeyInstall { installed, taken, unavailable };
+    // unavailable: the desktop offers no global shortcuts here (hotKeyUnavailableReason says why).
+    [[nodiscard]] virtual HotKeyInstall installHotKey() = 0;
+    [[nodiscard]] virtual QString hotKeyUnavailableReason() const = 0;
     [[nodiscard]] virtual QString hotKeyLabel() const = 0;
     virtual void installEventMonitors() = 0;
     virtual void hotkeyPressed() = 0;

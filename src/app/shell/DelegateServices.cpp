@@ -3,6 +3,7 @@
 #include "app/shell/AgentModeServices.h"
 #include "app/shell/LinuxDesktopIntegration.h"
 #include "app/shell/DeviceListMicrophoneSource.h"
+#include "app/shell/DictationTextPaster.h"
 #include "app/shell/PipelineCaptureControl.h"
 #include "app/shell/PipelineEngineControl.h"
 
@@ -20,7 +21,7 @@ DelegateServices DelegateServices::nulls()
         UpdaterControl::makeNull(),
         LearningServices::makeNull(),
         SoundCues::makeNull(),
-        Injector::makeNull(),
+        TextPaster::makeNull(),
         MicrophoneSource::makeNull(),
         DesktopIntegration::makeNull(),
         SelfTests::makeNull(),
@@ -35,5 +36,6 @@ DelegateServices DelegateServices::production()
     services.agent = std::make_shared<AgentModeServices>();
     services.engines = std::make_shared<PipelineEngineControl>();
     services.capture = std::make_shared<PipelineCaptureControl>();
+    services.injector = std::make_shared<DictationTextPaster>();
     return services;
 }

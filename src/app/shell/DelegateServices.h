@@ -8,7 +8,7 @@
 #include "app/shell/EngineControl.h"
 #include "app/shell/HistoryHooks.h"
 #include "app/shell/HomeControl.h"
-#include "app/shell/Injector.h"
+#include "app/shell/TextPaster.h"
 #include "app/shell/LearningServices.h"
 #include "app/shell/MicrophoneSource.h"
 #include "app/shell/SelfTests.h"
@@ -31,7 +31,7 @@ struct DelegateServices {
     std::shared_ptr<UpdaterControl> updater;
     std::shared_ptr<LearningServices> learning;
     std::shared_ptr<SoundCues> sounds;
-    std::shared_ptr<Injector> injector;
+    std::shared_ptr<TextPaster> injector;
     std::shared_ptr<MicrophoneSource> microphones;
     std::shared_ptr<DesktopIntegration> desktop;
     std::shared_ptr<SelfTests> selfTests;

@@ -1,5 +1,7 @@
 #include "app/shell/PipelineCaptureControl.h"
 
+#include "app/Localization.h"
+#include "app/Settings.h"
 #include "app/shell/PipelineDelegateBridge.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
@@ -8,6 +10,7 @@
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
@@ -79,14 +82,22 @@ void PipelineCaptureControl::setHotKeyHandlers(std::function<void()> keyDown, st
     m_parts->hotKey.onKeyUp = std::move(keyUp);
 }
 
-bool PipelineCaptureControl::installHotKey()
+CaptureControl::HotKeyInstall PipelineCaptureControl::installHotKey()
 {
-    return m_parts->hotKey.installHotKey();
+    // Without global shortcuts (Wayland, no X server) there is nothing to register.
+    if (!Facility<GlobalHotKeys>::get()->isAvailable())
+        return HotKeyInstall::unavailable;
+    return m_parts->hotKey.installHotKey() ? HotKeyInstall::installed : HotKeyInstall::taken;
+}
+
+QString PipelineCaptureControl::hotKeyUnavailableReason() const
+{
+    return Facility<GlobalHotKeys>::get()->unavailableReason();
 }
 
 QString PipelineCaptureControl::hotKeyLabel() const
 {
-    return HotKeyManager::currentHotKey().label;
+    return HotKeyManager::currentHotKey(appLanguage()).label;
 }
 
 void PipelineCaptureControl::installEventMonitors()

@@ -19,7 +19,8 @@ public:
     [[nodiscard]] float recorderLevel() const override;
     void setOnMaxDuration(std::function<void()> handler) override;
     void setHotKeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override;
-    [[nodiscard]] bool installHotKey() override;
+    [[nodiscard]] HotKeyInstall installHotKey() override;
+    [[nodiscard]] QString hotKeyUnavailableReason() const override;
     [[nodiscard]] QString hotKeyLabel() const override;
     void installEventMonitors() override;
     void hotkeyPressed() override;

@@ -64,7 +64,7 @@ QIcon StatusItem::renderIcon(const StatusIconModel& model)
     const QColor colour = model.tint.value_or(QApplication::palette().color(QPalette::WindowText));
     const QColor halo = colour.lightnessF() < 0.5 ? QColor(255, 255, 255, 170) : QColor(0, 0, 0, 170);
     QIcon result;
-    for (int size : {24, 48}) {
+    for (int size : { 24, 48 }) {
         QPixmap glyph(size, size);
         glyph.fill(Qt::transparent);
         QPainter painter(&glyph);
@@ -91,8 +91,8 @@ QIcon StatusItem::renderIcon(const StatusIconModel& model)
         painter.begin(&pixmap);
         const QPixmap haloPixmap = coloured(halo);
         const int step = std::max(1, size / 24);
-        for (int dx : {-step, 0, step})
-            for (int dy : {-step, 0, step})
+        for (int dx : { -step, 0, step })
+            for (int dy : { -step, 0, step })
                 if (dx || dy)
                     painter.drawPixmap(dx, dy, haloPixmap);
         painter.drawPixmap(0, 0, coloured(colour));

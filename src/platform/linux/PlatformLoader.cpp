@@ -1,11 +1,5 @@
 #include "platform/PlatformLoader.h"
 
-#include "platform/DesktopApplications.h"
-#include "platform/KeyTap.h"
-#include "platform/linux/X11DesktopApplications.h"
-#include "platform/linux/X11KeyTap.h"
-#include "platform/linux/Cld2LanguageGuesser.h"
-#include "platform/linux/HunspellSpellChecker.h"
 #include "platform/Accessibility.h"
 #include "platform/AudioCapture.h"
 #include "platform/AudioDeviceList.h"
@@ -19,6 +13,12 @@
 #include "platform/OutputMute.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/DesktopApplications.h"
+#include "platform/KeyTap.h"
+#include "platform/linux/X11DesktopApplications.h"
+#include "platform/linux/X11KeyTap.h"
+#include "platform/linux/Cld2LanguageGuesser.h"
+#include "platform/linux/HunspellSpellChecker.h"
 
 #include <QGuiApplication>
 
@@ -72,18 +72,17 @@ void loadPlatformFacilities()
 {
     const bool x11 = isX11Session();
     qv::log(QStringLiteral("platform: sessione %1").arg(x11 ? QStringLiteral("X11") : QStringLiteral("senza X11")));
-    if (x11)
+    if (x11) {
         installInputFacilities();
-    else
+        KeyTaps::install(makeX11KeyTap());
+        DesktopApplicationsFacility::install(makeX11DesktopApplications());
+    } else {
         qv::log(QStringLiteral(
             "platform: niente X11: tasti globali e scrittura non disponibili, il testo resta negli appunti"));
+    }
     installOrExplain<Accessibility>(
         "accessibilità", [](QString* e) { return LinuxFacilities::makeAtSpiAccessibility(e); });
     installAudioFacilities();
-    if (x11) {
-        KeyTaps::install(makeX11KeyTap());
-        DesktopApplicationsFacility::install(makeX11DesktopApplications());
-    }
     installSpellChecker();
     installLanguageGuesser();
 }

@@ -16,6 +16,17 @@ int recordError(Display*, XErrorEvent* event)
     t_lastError = event->error_code;
     return 0;
 }
+
+// Xlib's default ends the program when the display goes away; the connection's own flag says it instead.
+int ignoreIOError(Display*)
+{
+    return 0;
+}
+
+void markLost(Display*, void* flag)
+{
+    static_cast<std::atomic<bool>*>(flag)->store(true);
+}
 } // namespace
 
 void X11EventLoop::installErrorHandler()
@@ -24,7 +35,13 @@ void X11EventLoop::installErrorHandler()
     std::call_once(once, [] {
         XInitThreads();
         XSetErrorHandler(recordError);
+        XSetIOErrorHandler(ignoreIOError);
     });
+}
+
+void X11EventLoop::watchConnection(Display* display, std::atomic<bool>* lost)
+{
+    XSetIOErrorExitHandler(display, markLost, lost);
 }
 
 int X11EventLoop::takeLastError()
@@ -50,6 +67,7 @@ X11EventLoop::X11EventLoop(Display* display)
     : m_display(display)
     , m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
+    watchConnection(m_display, &m_lost);
 }
 
 X11EventLoop::~X11EventLoop()
@@ -62,10 +80,13 @@ X11EventLoop::~X11EventLoop()
     (void)::write(m_wakeFd, &one, sizeof one);
     if (m_thread.joinable())
         m_thread.join();
-    // Work still queued must run (callers may be waiting on it) before the connection goes.
-    for (auto& work : m_work)
-        work(m_display);
-    XCloseDisplay(m_display);
+    // Work still queued must run (callers may be waiting on it) before the connection goes. A lost
+    // connection is left alone: Xlib must not be called on it again.
+    if (!m_lost) {
+        for (auto& work : m_work)
+            work(m_display);
+        XCloseDisplay(m_display);
+    }
     ::close(m_wakeFd);
 }
 
@@ -87,6 +108,8 @@ void X11EventLoop::post(std::function<void(Display*)> work)
 
 bool X11EventLoop::runSync(std::function<void(Display*)> work, std::chrono::milliseconds deadline)
 {
+    if (m_lost)
+        return false;
     if (isLoopThread() || !m_thread.joinable()) {
         work(m_display);
         return true;
@@ -112,8 +135,16 @@ void X11EventLoop::run()
             work.swap(m_work);
         }
         for (auto& w : work)
-            w(m_display);
-        while (XPending(m_display) > 0) {
+            if (!m_lost)
+                w(m_display);
+        if (m_lost) { // nothing more to read: only wake up for work and the stop
+            pollfd wake { m_wakeFd, POLLIN, 0 };
+            ::poll(&wake, 1, 200);
+            quint64 value = 0;
+            (void)::read(m_wakeFd, &value, sizeof value);
+            continue;
+        }
+        while (!m_lost && XPending(m_display) > 0) {
             XEvent event;
             XNextEvent(m_display, &event);
             if (m_handler)

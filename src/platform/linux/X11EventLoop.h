@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -36,14 +37,18 @@ public:
 
     // The X error code of the requests made since the last call (0: none); loop thread only.
     static int takeLastError();
-    // Installs the program's error handler, which records instead of exiting (once per process).
+    // Installs the program's error handlers, which record instead of exiting (once per process).
     static void installErrorHandler();
+    // A lost connection sets the flag instead of ending the program; every later call on it is a no-op.
+    static void watchConnection(Display* display, std::atomic<bool>* lost);
+    [[nodiscard]] bool isConnectionLost() const { return m_lost.load(); }
 
 private:
     explicit X11EventLoop(Display* display);
     void run();
 
     Display* m_display;
+    std::atomic<bool> m_lost = false;
     int m_wakeFd = -1;
     EventHandler m_handler;
     std::mutex m_mutex;

@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -52,8 +53,13 @@ public:
     explicit X11FrontmostApplication(Display* display)
         : m_display(display)
     {
+        X11EventLoop::watchConnection(m_display, &m_lost);
     }
-    ~X11FrontmostApplication() override { XCloseDisplay(m_display); }
+    ~X11FrontmostApplication() override
+    {
+        if (!m_lost)
+            XCloseDisplay(m_display);
+    }
 
     bool isAvailable() const override { return true; }
     QString unavailableReason() const override { return {}; }
@@ -61,40 +67,56 @@ public:
     std::optional<ApplicationIdentity> frontmost() override
     {
         std::lock_guard lock(m_mutex);
+        if (m_lost)
+            return std::nullopt;
         const Window root = DefaultRootWindow(m_display);
         const auto active = cardinal(root, atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
-        if (!active || *active == 0)
+        if (m_lost || !active || *active == 0) // Xlib must not be called again on a lost connection
             return std::nullopt;
-        const Window window = Window(*active);
         ApplicationIdentity identity;
-        identity.windowId = window;
+        identity.windowId = Window(*active);
+        if (!readIdentity(identity))
+            return std::nullopt;
+        return identity;
+    }
+
+private:
+    // False when the connection went away meanwhile.
+    bool readIdentity(ApplicationIdentity& identity)
+    {
+        const Window window = Window(identity.windowId);
         identity.pid = qint64(cardinal(window, atom("_NET_WM_PID"), XA_CARDINAL).value_or(0));
+        if (m_lost)
+            return false;
         XClassHint hint {};
         if (XGetClassHint(m_display, window, &hint)) {
             identity.wmClass = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
             XFree(hint.res_name);
             XFree(hint.res_class);
         }
+        if (m_lost)
+            return false;
         identity.name = utf8(window, atom("_NET_WM_NAME"));
-        QString id = utf8(window, atom("_GTK_APPLICATION_ID"));
-        if (id.isEmpty())
+        QString id = m_lost ? QString() : utf8(window, atom("_GTK_APPLICATION_ID"));
+        if (id.isEmpty() && !m_lost)
             id = utf8(window, atom("_KDE_NET_WM_DESKTOP_FILE"));
+        if (m_lost)
+            return false;
         if (id.isEmpty())
             id = desktopIdFromEnvironment(identity.pid);
         if (id.isEmpty())
             id = identity.wmClass.toLower();
         identity.appId = id;
         X11EventLoop::takeLastError(); // a window that went away meanwhile answers with errors
-        if (identity.appId.isEmpty())
-            return std::nullopt;
-        return identity;
+        return !identity.appId.isEmpty();
     }
 
-private:
-    Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
+    Atom atom(const char* name) { return m_lost ? Atom(0) : XInternAtom(m_display, name, False); }
 
     std::optional<unsigned long> cardinal(Window window, Atom property, Atom type)
     {
+        if (m_lost)
+            return std::nullopt;
         Atom actualType = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
@@ -111,6 +133,8 @@ private:
 
     QString utf8(Window window, Atom property)
     {
+        if (m_lost)
+            return {};
         Atom actualType = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
@@ -127,6 +151,7 @@ private:
 
     std::mutex m_mutex;
     Display* m_display;
+    std::atomic<bool> m_lost = false;
 };
 } // namespace
 

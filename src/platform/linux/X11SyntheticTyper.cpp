@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -53,6 +54,7 @@ public:
                 m_spare.push_back({ KeyCode(code), NoSymbol, 0 });
         }
         XFree(map);
+        X11EventLoop::watchConnection(m_display, &m_lost);
         m_restorer = std::thread([this] { restoreLoop(); });
     }
 
@@ -64,12 +66,17 @@ public:
         }
         m_wake.notify_all();
         m_restorer.join();
-        restoreSpare();
-        XCloseDisplay(m_display);
+        if (!m_lost) { // Xlib must not be called again on a lost connection
+            restoreSpare();
+            XCloseDisplay(m_display);
+        }
     }
 
-    bool isAvailable() const override { return true; }
-    QString unavailableReason() const override { return {}; }
+    bool isAvailable() const override { return !m_lost; }
+    QString unavailableReason() const override
+    {
+        return m_lost ? QStringLiteral("connessione al display X persa") : QString();
+    }
 
     Result typeText(const QString& text, const Options& options) override
     {
@@ -83,10 +90,17 @@ public:
             start = end;
         }
         result.graphemesTotal = graphemes.size();
+        if (m_lost) {
+            result.error = unavailableReason();
+            return result;
+        }
         if (graphemes.isEmpty())
             return result;
         SyntheticInput::PostingScope posting;
-        waitForKeysUpAndReleaseModifiers();
+        if (!waitForKeysUpAndReleaseModifiers()) {
+            result.error = QStringLiteral("connessione al display X persa");
+            return result;
+        }
 
         qsizetype next = 0;
         while (next < graphemes.size()) {
@@ -133,7 +147,8 @@ public:
         if (!keysym)
             return false;
         SyntheticInput::PostingScope posting;
-        waitForKeysUpAndReleaseModifiers();
+        if (!waitForKeysUpAndReleaseModifiers())
+            return false;
         std::vector<KeyCode> mods;
         const quint32 x11 = KeyTable::x11ModifiersForCarbon(carbonModifiers);
         if (x11 & KeyTable::x11Control)
@@ -163,7 +178,7 @@ public:
         m_restorePending = true;
         lock.unlock();
         m_wake.notify_all();
-        return X11EventLoop::takeLastError() == 0;
+        return X11EventLoop::takeLastError() == 0 && !m_lost;
     }
 
 private:
@@ -233,6 +248,8 @@ private:
         if (reused) // give clients time to read the map for the characters typed on these keys
             std::this_thread::sleep_for(150ms);
         for (const Spare& s : m_spare) {
+            if (m_lost)
+                return;
             if (std::find(missing.begin(), missing.end(), s.sym) == missing.end())
                 continue;
             KeySym syms[2] = { s.sym, s.sym };
@@ -255,6 +272,8 @@ private:
 
     bool sendGrapheme(const QString& g, const Options& options)
     {
+        if (m_lost)
+            return false;
         if (isSpecial(g)) {
             const bool tab = g == QStringLiteral("\t");
             press(XKeysymToKeycode(m_display, tab ? XK_Tab : XK_Return), !tab && options.newlineAsShiftReturn);
@@ -272,12 +291,14 @@ private:
                 }
             }
         }
-        XFlush(m_display);
-        return X11EventLoop::takeLastError() == 0;
+        XSync(m_display, False); // a grapheme counts as sent only once the server has it
+        return X11EventLoop::takeLastError() == 0 && !m_lost;
     }
 
     void restoreSpare()
     {
+        if (m_lost)
+            return;
         bool any = false;
         for (Spare& s : m_spare) {
             if (s.sym == NoSymbol)
@@ -313,7 +334,7 @@ private:
 
     void drainEvents()
     {
-        while (XPending(m_display) > 0) {
+        while (!m_lost && XPending(m_display) > 0) {
             XEvent event;
             XNextEvent(m_display, &event);
         }
@@ -321,18 +342,25 @@ private:
 
     // A key the user still holds would mix into the typed text: wait a little for ordinary keys to
     // come up (the shortcut's key), then release the modifiers that are still down.
-    void waitForKeysUpAndReleaseModifiers()
+    // False when the display cannot be reached.
+    bool waitForKeysUpAndReleaseModifiers()
     {
         XModifierKeymap* modmap = XGetModifierMapping(m_display);
+        if (!modmap)
+            return false;
         auto isModifier = [&](int code) {
             for (int i = 0; i < 8 * modmap->max_keypermod; ++i)
                 if (modmap->modifiermap[i] == code)
                     return code != 0;
             return false;
         };
-        char keys[32];
+        char keys[32] = {};
         const auto deadline = std::chrono::steady_clock::now() + 1s;
         for (;;) {
+            if (m_lost) {
+                XFreeModifiermap(modmap);
+                return false;
+            }
             XQueryKeymap(m_display, keys);
             bool ordinaryHeld = false;
             for (int code = 8; code < 256; ++code)
@@ -342,16 +370,19 @@ private:
                 break;
             std::this_thread::sleep_for(10ms);
         }
-        for (int code = 8; code < 256; ++code)
+        for (int code = 8; code < 256 && !m_lost; ++code)
             if (((keys[code / 8] >> (code % 8)) & 1) && isModifier(code))
                 XTestFakeKeyEvent(m_display, KeyCode(code), False, CurrentTime);
         XFreeModifiermap(modmap);
-        XSync(m_display, False);
+        if (!m_lost)
+            XSync(m_display, False);
+        return !m_lost;
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     Display* m_display;
+    std::atomic<bool> m_lost = false;
     std::vector<Spare> m_spare;
     quint64 m_useCounter = 0;
     std::chrono::steady_clock::time_point m_lastTyping;

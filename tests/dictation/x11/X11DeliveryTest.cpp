@@ -259,3 +259,18 @@ TEST_F(X11DeliveryTest, MonitorsBareAltKeysAndClicksAndKnowsItsOwnTyping)
     })) << events.join(QLatin1Char(',')).toStdString();
     monitor->stop();
 }
+
+TEST_F(X11DeliveryTest, ADisplayThatGoesAwayIsReportedAndNotFatal)
+{
+    startReceiver();
+    EXPECT_EQ(Injector::typeText(QStringLiteral("prima"), std::nullopt, false), std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("prima"); }));
+    receiver.reset();
+    xvfb.stop();
+    const auto block = Injector::typeText(QStringLiteral("dopo"), std::nullopt, false);
+    ASSERT_TRUE(block); // never reported as typed
+    EXPECT_EQ(block->kind, Injector::Block::Kind::cannotType);
+    EXPECT_FALSE(typer->isAvailable());
+    EXPECT_EQ(front->frontmost(), std::nullopt);
+    EXPECT_EQ(clipboard->setText(QStringLiteral("x")), std::nullopt);
+}

@@ -5,10 +5,10 @@
 
 // Pasting text into the focused application.
 // Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
-class Injector {
+class TextPaster {
 public:
-    virtual ~Injector() = default;
+    virtual ~TextPaster() = default;
     virtual void pasteText(const QString& text) = 0;
 
-    [[nodiscard]] static std::shared_ptr<Injector> makeNull();
+    [[nodiscard]] static std::shared_ptr<TextPaster> makeNull();
 };
