@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <optional>
@@ -51,6 +52,32 @@ PulseServer::PulseServer()
             "exec pacat -p --device=mic --format=s16le --rate=48000 --channels=2 --latency-msec=20 < /dev/zero") };
     silence.extraEnvironment = { { QStringLiteral("PULSE_SERVER"), m_address } };
     m_silence = ChildProcess::spawn(silence, &m_error);
+    m_running = m_silence && waitUntilMicKeepsUp();
+    if (!m_running && m_error.isEmpty())
+        m_error = QStringLiteral(
+            "the silent stream into \"mic\" did not start or \"mic\" did not catch up (see %1/server.log)")
+                      .arg(m_runtime);
+}
+
+// A null sink with no input renders seconds ahead in one block, and its monitor then delivers
+// nothing new until the clock catches up: a recording started within that time gets no audio at all.
+// The server is ready once the silent stream plays into "mic" and the sink runs close to real time.
+bool PulseServer::waitUntilMicKeepsUp() const
+{
+    static const QRegularExpression micLatency(QStringLiteral("Name: mic\\n(?:.*\\n)*?\\s*Latency: (\\d+) usec"));
+    for (int i = 0; i < 200; ++i) {
+        const auto inputs = pactl({ QStringLiteral("list"), QStringLiteral("sink-inputs") });
+        const auto sinks = pactl({ QStringLiteral("list"), QStringLiteral("sinks") });
+        if (inputs && sinks && inputs->contains(QStringLiteral("Corked: no"))) {
+            const auto match = micLatency.match(*sinks);
+            if (match.hasMatch() && match.captured(1).toLongLong() < 100000)
+                return true;
+        }
+        if (!m_silence->isRunning())
+            return false;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 PulseServer::~PulseServer()

@@ -31,6 +31,8 @@ public:
     bool makeTone(const QString& path, double seconds, double amplitude) const;
 
 private:
+    bool waitUntilMicKeepsUp() const;
+
     QString m_runtime;
     QString m_address;
     QString m_error;
