@@ -9,8 +9,8 @@
 class AppDelegate;
 class DispatchQueue;
 
-// What the dictation road needs of the delegate, as plain callables: the shell's own Injector and
-// the dictation subsystem's are different classes, so no file sees both the delegate and the road.
+// What the dictation road needs of the delegate, as plain callables, so the road never depends on
+// the delegate's type.
 struct PipelineDelegateHooks {
     DispatchQueue* pipelineQueue = nullptr;
     std::function<void(AppDelegateState)> setState;
