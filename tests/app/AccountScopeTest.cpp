@@ -1,6 +1,7 @@
 #include "app/AccountScope.h"
 
 #include "DefaultsFixture.h"
+#include "TestFiles.h"
 #include "app/AppFolders.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestEnvironment.h"
@@ -12,22 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
-namespace {
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-} // namespace
 
 TEST(AccountScope, Fnv1aHexWorkedValues)
 {

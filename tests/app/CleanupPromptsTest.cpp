@@ -1,6 +1,7 @@
 #include "app/CleanupPrompts.h"
 
 #include "DefaultsFixture.h"
+#include "TestFiles.h"
 #include "app/Settings.h"
 
 #include <QFile>
@@ -9,19 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const char* const kItalianMediumStandard
     = "Sei un correttore di testi dettati a voce. Ricevi una trascrizione vocale grezza e restituisci SOLO il testo "
       "corretto, senza commenti.\n"

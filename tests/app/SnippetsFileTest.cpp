@@ -1,6 +1,7 @@
 #include "app/SnippetsFile.h"
 
 #include "DefaultsFixture.h"
+#include "TestFiles.h"
 #include "app/AppFolders.h"
 
 #include <QDir>
@@ -8,21 +9,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-namespace {
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-} // namespace
 
 TEST(SnippetsText, ParseRules)
 {

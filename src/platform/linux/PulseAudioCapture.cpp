@@ -171,20 +171,7 @@ public:
             m_context, stream, AudioFormat { int(spec.rate), int(spec.channels) }, info.name);
     }
 
-    std::optional<QString> defaultSourceName() override
-    {
-        std::optional<QString> name;
-        const bool ok = m_context->run([&](pa_context* c) {
-            return pa_context_get_server_info(
-                c,
-                [](pa_context*, const pa_server_info* i, void* userdata) {
-                    if (i && i->default_source_name)
-                        *static_cast<std::optional<QString>*>(userdata) = QString::fromUtf8(i->default_source_name);
-                },
-                &name);
-        });
-        return ok ? name : std::nullopt;
-    }
+    std::optional<QString> defaultSourceName() override { return m_context->defaultSourceName(); }
 
 private:
     std::shared_ptr<PulseContext> m_context;

@@ -34,31 +34,14 @@ public:
         return ok ? devices : QList<Device> {};
     }
 
-    std::optional<QString> defaultInputUid() override
-    {
-        std::optional<QString> name;
-        const bool ok = m_context->run([&](pa_context* c) {
-            return pa_context_get_server_info(
-                c,
-                [](pa_context*, const pa_server_info* i, void* userdata) {
-                    if (i && i->default_source_name)
-                        *static_cast<std::optional<QString>*>(userdata) = QString::fromUtf8(i->default_source_name);
-                },
-                &name);
-        });
-        return ok ? name : std::nullopt;
-    }
+    std::optional<QString> defaultInputUid() override { return m_context->defaultSourceName(); }
 
     bool setDefaultInput(const QString& uid) override
     {
         const QByteArray name = uid.toUtf8();
-        bool success = false;
-        const bool ok = m_context->run([&](pa_context* c) {
-            return pa_context_set_default_source(
-                c, name.constData(), [](pa_context*, int s, void* userdata) { *static_cast<bool*>(userdata) = s != 0; },
-                &success);
+        return m_context->runForSuccess([&](pa_context* c, PulseContext::SuccessCallback done, void* userdata) {
+            return pa_context_set_default_source(c, name.constData(), done, userdata);
         });
-        return ok && success;
     }
 
 private:

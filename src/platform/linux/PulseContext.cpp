@@ -91,6 +91,36 @@ bool PulseContext::run(const std::function<pa_operation*(pa_context*)>& start, s
     return finished;
 }
 
+bool PulseContext::runForSuccess(const std::function<pa_operation*(pa_context*, SuccessCallback, void*)>& start)
+{
+    bool success = false;
+    const bool ok = run([&](pa_context* c) {
+        return start(
+            c, [](pa_context*, int s, void* userdata) { *static_cast<bool*>(userdata) = s != 0; }, &success);
+    });
+    return ok && success;
+}
+
+std::optional<QString> PulseContext::defaultName(bool sink)
+{
+    struct Query {
+        bool sink;
+        std::optional<QString> name;
+    } query { sink, std::nullopt };
+    const bool ok = run([&](pa_context* c) {
+        return pa_context_get_server_info(
+            c,
+            [](pa_context*, const pa_server_info* i, void* userdata) {
+                auto* q = static_cast<Query*>(userdata);
+                const char* name = i ? (q->sink ? i->default_sink_name : i->default_source_name) : nullptr;
+                if (name)
+                    q->name = QString::fromUtf8(name);
+            },
+            &query);
+    });
+    return ok ? query.name : std::nullopt;
+}
+
 PulseContext::Lock::Lock(const PulseContext& c)
     : m_loop(c.m_mainloop)
 {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct pa_context;
 struct pa_operation;
@@ -29,6 +30,13 @@ public:
     // (the operation is cancelled, so its callback never runs after this returns).
     bool run(
         const std::function<pa_operation*(pa_context*)>& start, std::chrono::milliseconds deadline = defaultDeadline);
+    // Runs an operation that reports through a success callback (the callback and its userdata are given to
+    // start); true only when it ended in time and the server reported success.
+    using SuccessCallback = void (*)(pa_context*, int, void*);
+    bool runForSuccess(const std::function<pa_operation*(pa_context*, SuccessCallback, void*)>& start);
+    // The server's default source and sink; nullopt when the server does not answer in time or names none.
+    std::optional<QString> defaultSourceName() { return defaultName(false); }
+    std::optional<QString> defaultSinkName() { return defaultName(true); }
     // Waits, unlocking the loop between checks, until the condition holds (checked under the lock).
     bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = defaultDeadline);
 
@@ -46,6 +54,7 @@ public:
 
 private:
     PulseContext() = default;
+    std::optional<QString> defaultName(bool sink);
     pa_threaded_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
 };

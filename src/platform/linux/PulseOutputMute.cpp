@@ -17,20 +17,7 @@ public:
     bool isAvailable() const override { return m_context->isConnected(); }
     QString unavailableReason() const override { return QStringLiteral("server audio PulseAudio non raggiungibile"); }
 
-    std::optional<QString> defaultOutput() override
-    {
-        std::optional<QString> name;
-        const bool ok = m_context->run([&](pa_context* c) {
-            return pa_context_get_server_info(
-                c,
-                [](pa_context*, const pa_server_info* i, void* userdata) {
-                    if (i && i->default_sink_name)
-                        *static_cast<std::optional<QString>*>(userdata) = QString::fromUtf8(i->default_sink_name);
-                },
-                &name);
-        });
-        return ok ? name : std::nullopt;
-    }
+    std::optional<QString> defaultOutput() override { return m_context->defaultSinkName(); }
 
     std::optional<bool> isMuted(const QString& output) override
     {
@@ -51,13 +38,9 @@ public:
     bool setMuted(const QString& output, bool muted) override
     {
         const QByteArray name = output.toUtf8();
-        bool success = false;
-        const bool ok = m_context->run([&](pa_context* c) {
-            return pa_context_set_sink_mute_by_name(
-                c, name.constData(), muted ? 1 : 0,
-                [](pa_context*, int s, void* userdata) { *static_cast<bool*>(userdata) = s != 0; }, &success);
+        return m_context->runForSuccess([&](pa_context* c, PulseContext::SuccessCallback done, void* userdata) {
+            return pa_context_set_sink_mute_by_name(c, name.constData(), muted ? 1 : 0, done, userdata);
         });
-        return ok && success;
     }
 
 private:

@@ -134,16 +134,18 @@ private:
         return m_display.get();
     }
 
-    static QList<Window> windowProperty(Display* display, Window window, const char* name)
+    // The items of a property of 32-bit format (Xlib hands them as longs); empty when it is missing.
+    static QList<unsigned long> longsProperty(
+        Display* display, Window window, const char* name, Atom type, long maxLength)
     {
-        Atom type = 0;
+        Atom actualType = 0;
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* raw = nullptr;
-        QList<Window> result;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, XA_WINDOW, &type,
-                &format, &count, &after, &raw)
+        QList<unsigned long> result;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, maxLength, False, type,
+                &actualType, &format, &count, &after, &raw)
                 == Success
             && raw) {
             XPtr<unsigned char> data(raw);
@@ -154,6 +156,14 @@ private:
         return result;
     }
 
+    static QList<Window> windowProperty(Display* display, Window window, const char* name)
+    {
+        QList<Window> result;
+        for (const unsigned long item : longsProperty(display, window, name, XA_WINDOW, 4096))
+            result << Window(item);
+        return result;
+    }
+
     static QList<Window> clients(Display* display)
     {
         return windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST");
@@ -161,18 +171,8 @@ private:
 
     static qint32 windowPID(Display* display, Window window)
     {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* raw = nullptr;
-        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
-                &type, &format, &count, &after, &raw)
-                != Success
-            || !raw)
-            return 0;
-        XPtr<unsigned char> data(raw);
-        return count == 1 && format == 32 ? qint32(*reinterpret_cast<unsigned long*>(raw)) : 0;
+        const QList<unsigned long> pid = longsProperty(display, window, "_NET_WM_PID", XA_CARDINAL, 1);
+        return pid.size() == 1 ? qint32(pid.first()) : 0;
     }
 
     static QString windowClass(Display* display, Window window)
@@ -187,22 +187,8 @@ private:
 
     static bool isHidden(Display* display, Window window)
     {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* raw = nullptr;
-        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
-                &type, &format, &count, &after, &raw)
-                != Success
-            || !raw)
-            return false;
-        XPtr<unsigned char> data(raw);
         const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
-        for (unsigned long i = 0; i < count; ++i)
-            if (reinterpret_cast<Atom*>(raw)[i] == hidden)
-                return true;
-        return false;
+        return longsProperty(display, window, "_NET_WM_STATE", XA_ATOM, 64).contains(hidden);
     }
 
     static std::optional<Application> describe(Display* display, Window window)

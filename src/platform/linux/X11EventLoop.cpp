@@ -49,6 +49,16 @@ int X11EventLoop::takeLastError()
     return std::exchange(t_lastError, 0);
 }
 
+Display* X11EventLoop::openDisplay(const QString& displayName, QString* error)
+{
+    installErrorHandler();
+    const QByteArray name = displayName.toLocal8Bit();
+    Display* display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+    if (!display && error)
+        *error = QStringLiteral("display X non raggiungibile");
+    return display;
+}
+
 std::unique_ptr<X11EventLoop> X11EventLoop::open(const QString& displayName, QString* error)
 {
     installErrorHandler();

@@ -39,6 +39,9 @@ public:
     static int takeLastError();
     // Installs the program's error handlers, which record instead of exiting (once per process).
     static void installErrorHandler();
+    // Installs the error handlers and opens the display (empty name: $DISPLAY); null with a reason when
+    // it cannot be reached.
+    static Display* openDisplay(const QString& displayName, QString* error);
     // A lost connection sets the flag instead of ending the program; every later call on it is a no-op.
     static void watchConnection(Display* display, std::atomic<bool>* lost);
     [[nodiscard]] bool isConnectionLost() const { return m_lost.load(); }

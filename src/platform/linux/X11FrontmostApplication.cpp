@@ -159,14 +159,9 @@ namespace LinuxFacilities {
 
 std::shared_ptr<FrontmostApplication> makeX11FrontmostApplication(const QString& display, QString* error)
 {
-    X11EventLoop::installErrorHandler();
-    const QByteArray name = display.toLocal8Bit();
-    Display* d = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
-    if (!d) {
-        if (error)
-            *error = QStringLiteral("display X non raggiungibile");
+    Display* d = X11EventLoop::openDisplay(display, error);
+    if (!d)
         return nullptr;
-    }
     return std::make_shared<X11FrontmostApplication>(d);
 }
 

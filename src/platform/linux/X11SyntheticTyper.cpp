@@ -396,14 +396,9 @@ namespace LinuxFacilities {
 
 std::shared_ptr<SyntheticTyper> makeX11SyntheticTyper(const QString& display, QString* error)
 {
-    X11EventLoop::installErrorHandler();
-    const QByteArray name = display.toLocal8Bit();
-    Display* d = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
-    if (!d) {
-        if (error)
-            *error = QStringLiteral("display X non raggiungibile");
+    Display* d = X11EventLoop::openDisplay(display, error);
+    if (!d)
         return nullptr;
-    }
     int event = 0, errorBase = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d, &event, &errorBase, &major, &minor)) {
         XCloseDisplay(d);

@@ -9,6 +9,7 @@
 #include "platform/KeyTable.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "support/DesktopTestHelpers.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -22,31 +23,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-// Waits for a condition while the main event loop keeps running (the facilities signal through it).
-bool waitFor(const std::function<bool()>& condition, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-QString readText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-// Built beside the tests: <build>/tests/support/XTextReceiver, this test lives in <build>/tests/dictation/x11.
+// Built beside the tests: <build>/tests/support/XTextReceiver.
 QString receiverProgram()
 {
-    const QString build
-        = binaryDir().isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../..") : binaryDir();
-    return build + QStringLiteral("/tests/support/XTextReceiver/qv_x_text_receiver");
+    return buildDir() + QStringLiteral("/tests/support/XTextReceiver/qv_x_text_receiver");
 }
 
 class X11DeliveryTest : public ::testing::Test {

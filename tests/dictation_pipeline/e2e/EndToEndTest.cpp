@@ -19,6 +19,7 @@
 #include "platform/SyntheticTyper.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "support/DesktopTestHelpers.h"
 #include "support/FakeEngineEnvironment.h"
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
@@ -35,34 +36,6 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = 15000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-void pump(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
-
-QString readText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-QString buildDir()
-{
-    return binaryDir().isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../..") : binaryDir();
-}
-
 const QString spoken = QStringLiteral("allora domani mattina porto il rapporto in ufficio e poi chiamo il cliente");
 const QString cleaned = QStringLiteral("Allora, domani mattina porto il rapporto in ufficio e poi chiamo il cliente.");
 
@@ -70,7 +43,7 @@ class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* program : {"Xvfb", "openbox", "xdotool", "pulseaudio", "pactl", "ffmpeg"})
+        for (const char* program : { "Xvfb", "openbox", "xdotool", "pulseaudio", "pactl", "ffmpeg" })
             ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for this test";
         ASSERT_TRUE(xvfb.isRunning()) << xvfb.error().toStdString();
         ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
@@ -147,7 +120,7 @@ protected:
         pipeline.reset();
         controller.reset();
         recorder.reset();
-        for (const char* name : {"STANDIN_WHISPER_REPLY", "STANDIN_WHISPER_STATUS", "STANDIN_LLAMA_REPLY"})
+        for (const char* name : { "STANDIN_WHISPER_REPLY", "STANDIN_WHISPER_STATUS", "STANDIN_LLAMA_REPLY" })
             qunsetenv(name);
     }
 
@@ -173,7 +146,7 @@ protected:
     {
         out = testHome() + QStringLiteral("/received.txt");
         receiver = xvfb.spawn(buildDir() + QStringLiteral("/tests/support/XTextReceiver/qv_x_text_receiver"),
-            {out, QStringLiteral("--class"), QStringLiteral("QvReceiver")});
+            { out, QStringLiteral("--class"), QStringLiteral("QvReceiver") });
         ASSERT_TRUE(receiver);
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(out + QStringLiteral(".ready")); }));
         int attempts = 0;
@@ -182,8 +155,8 @@ protected:
             if (app && app->pid == receiver->pid())
                 return true;
             if (++attempts % 25 == 0)
-                xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(receiver->pid()),
-                    QStringLiteral("windowmap"), QStringLiteral("windowactivate"), QStringLiteral("windowfocus")});
+                xvfb.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(receiver->pid()),
+                    QStringLiteral("windowmap"), QStringLiteral("windowactivate"), QStringLiteral("windowfocus") });
             return false;
         })) << "receiver never became the active window";
     }
@@ -193,11 +166,11 @@ protected:
     {
         auto player = pulse.play(tone);
         pump(300);
-        ASSERT_TRUE(xvfb.xdotool({QStringLiteral("keydown"), QStringLiteral("alt+space")}));
+        ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
         ASSERT_TRUE(waitFor([&] { return controller->capturing(); }, 5000)) << "the shortcut started nothing";
         pump(holdMs);
         // Both keys come up in one client request, as a hand lets go of the shortcut.
-        ASSERT_TRUE(xvfb.xdotool({QStringLiteral("keyup"), QStringLiteral("alt+space")}));
+        ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
         ASSERT_TRUE(waitFor([&] { return !controller->capturing(); }, 5000));
     }
 
@@ -212,7 +185,7 @@ protected:
     std::shared_ptr<FakeEngineEnvironment> environment;
     std::unique_ptr<ScopedEngineTimeouts> engineTimeouts;
     std::vector<std::shared_ptr<void>> guards;
-    DispatchQueue queue {QStringLiteral("quenvale.pipeline")};
+    DispatchQueue queue { QStringLiteral("quenvale.pipeline") };
     std::unique_ptr<AudioRecorder> recorder;
     std::unique_ptr<DictationSessionController> controller;
     std::unique_ptr<DictationPipeline> pipeline;
@@ -253,8 +226,8 @@ TEST_F(EndToEndTest, RecognitionFailureEndsWithItsMessageAndKeepsTheAudio)
     EXPECT_TRUE(idleAgain());
     EXPECT_TRUE(received().isEmpty());
     EXPECT_EQ(TranscriptionHistoryStore::shared().records().size(), before);
-    const auto kept = QDir(AudioRecorder::temporaryClipsDirectory())
-                          .entryList({QStringLiteral("quenvale-*.wav")}, QDir::Files);
+    const auto kept
+        = QDir(AudioRecorder::temporaryClipsDirectory()).entryList({ QStringLiteral("quenvale-*.wav") }, QDir::Files);
     EXPECT_EQ(kept.size(), 1) << "the converted recording is kept for a retry";
 }
 
@@ -284,25 +257,24 @@ TEST_F(EndToEndTest, FrontmostApplicationChangedLeavesTheTextOnTheClipboard)
     startReceiver();
     auto player = pulse.play(tone);
     pump(300);
-    ASSERT_TRUE(xvfb.xdotool({QStringLiteral("keydown"), QStringLiteral("alt+space")}));
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
     ASSERT_TRUE(waitFor([&] { return controller->capturing(); }, 5000));
     pump(1500);
     // Another application takes the focus before the text arrives.
     auto other = xvfb.spawn(buildDir() + QStringLiteral("/tests/support/XTextReceiver/qv_x_text_receiver"),
-        {testHome() + QStringLiteral("/other.txt"), QStringLiteral("--class"), QStringLiteral("QvOther")});
+        { testHome() + QStringLiteral("/other.txt"), QStringLiteral("--class"), QStringLiteral("QvOther") });
     ASSERT_TRUE(waitFor([&] {
         const auto app = front->frontmost();
         if (app && app->appId == QStringLiteral("qvother"))
             return true;
-        xvfb.xdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("QvOther"),
-            QStringLiteral("windowactivate")});
+        xvfb.xdotool({ QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("QvOther"),
+            QStringLiteral("windowactivate") });
         return false;
     }));
-    ASSERT_TRUE(xvfb.xdotool({QStringLiteral("keyup"), QStringLiteral("space")}));
-    ASSERT_TRUE(xvfb.xdotool({QStringLiteral("keyup"), QStringLiteral("alt")}));
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("space") }));
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt") }));
     ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 30000));
-    EXPECT_EQ(messages.first(),
-        QStringLiteral("L'app è cambiata durante la dettatura — testo negli appunti (Cmd+V)"));
+    EXPECT_EQ(messages.first(), QStringLiteral("L'app è cambiata durante la dettatura — testo negli appunti (Cmd+V)"));
     EXPECT_TRUE(waitFor([&] { return clipboardFacility->text() == cleaned; }));
     EXPECT_TRUE(received().isEmpty());
 }
