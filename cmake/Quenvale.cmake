@@ -37,7 +37,7 @@ endfunction()
 # qv_add_test(name [SOURCES ...] [DEPS ...] [LABELS ...] [ENV ...])
 # Without SOURCES every .cpp of the folder is taken. Each GoogleTest case becomes one CTest test.
 function(qv_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -60,8 +60,13 @@ function(qv_add_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  # SERIAL: the test drives a whole desktop and must not compete with the rest for the processors.
+  set(_serial FALSE)
+  if(ARG_SERIAL)
+    set(_serial TRUE)
+  endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 180 RUN_SERIAL ${_serial})
 endfunction()

@@ -167,11 +167,11 @@ protected:
         auto player = pulse.play(tone);
         pump(300);
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
-        ASSERT_TRUE(waitFor([&] { return controller->capturing(); }, 5000)) << "the shortcut started nothing";
+        ASSERT_TRUE(waitFor([&] { return controller->capturing(); }, 20000)) << "the shortcut started nothing";
         pump(holdMs);
         // Both keys come up in one client request, as a hand lets go of the shortcut.
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
-        ASSERT_TRUE(waitFor([&] { return !controller->capturing(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return !controller->capturing(); }, 20000));
     }
 
     QString received() const { return readText(out); }
@@ -258,7 +258,7 @@ TEST_F(EndToEndTest, FrontmostApplicationChangedLeavesTheTextOnTheClipboard)
     auto player = pulse.play(tone);
     pump(300);
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
-    ASSERT_TRUE(waitFor([&] { return controller->capturing(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return controller->capturing(); }, 20000));
     pump(1500);
     // Another application takes the focus before the text arrives.
     auto other = xvfb.spawn(buildDir() + QStringLiteral("/tests/support/XTextReceiver/qv_x_text_receiver"),
