@@ -111,3 +111,21 @@ bool TmuxFixture::waitForText(const QString& pane, const QString& text, int atte
     }
     return false;
 }
+
+QStringList TmuxFixture::agentKeys(const QString& logPath)
+{
+    QFile file(logPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool TmuxFixture::waitForAgentKeys(const QString& logPath, const QStringList& expected)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (agentKeys(logPath) == expected)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}

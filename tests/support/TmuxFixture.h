@@ -32,6 +32,11 @@ public:
     // Waits (polling, bounded) until the pane shows the text.
     bool waitForText(const QString& pane, const QString& text, int attempts = 100) const;
 
+    // The keys a fake agent wrote to its --log file, one per line.
+    [[nodiscard]] static QStringList agentKeys(const QString& logPath);
+    // Waits (polling, bounded) until the agent's key log is exactly the expected list.
+    static bool waitForAgentKeys(const QString& logPath, const QStringList& expected);
+
     // The fake agent program built beside the tests (claude or codex).
     [[nodiscard]] static QString fakeAgent(const QString& name);
 

@@ -38,23 +38,8 @@ protected:
         return TmuxScreenDriver(TmuxFixture::tmuxPath(), m_tmux.socket(), m_pane, pid.value_or(0));
     }
 
-    QStringList keys() const
-    {
-        QFile file(m_log);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    bool waitForKeys(const QStringList& expected) const
-    {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (keys() == expected)
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
+    QStringList keys() const { return TmuxFixture::agentKeys(m_log); }
+    bool waitForKeys(const QStringList& expected) const { return TmuxFixture::waitForAgentKeys(m_log, expected); }
 
     static AgentReplyTyper::Pacing fast() { return AgentReplyTyper::Pacing { 12, 50ms, 40ms, {} }; }
 
