@@ -1,8 +1,8 @@
 // translate and the settings reads are called from every thread (UI, pipeline, audio callbacks):
 // measure them alone and under contention.
-#include "app/L10nTables.h"
-#include "app/Localization.h"
-#include "app/Settings.h"
+#include "core/L10nTables.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
 #include "platform/UserDefaults.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "app/shell/ShellMain.h"
+#include "app/ShellMain.h"
 
 int main(int argc, char** argv)
 {

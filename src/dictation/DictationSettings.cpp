@@ -1,6 +1,6 @@
 #include "dictation/DictationSettings.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "platform/UserDefaults.h"
 
 namespace DictationSettings {

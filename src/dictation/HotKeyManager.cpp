@@ -1,6 +1,6 @@
 #include "dictation/HotKeyManager.h"
 
-#include "app/Localization.h"
+#include "core/Localization.h"
 #include "dictation/DictationSettings.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"

@@ -1,10 +1,10 @@
 #include "engines/EngineEnvironment.h"
 
-#include "app/AppFolders.h"
-#include "app/CleanupPrompts.h"
-#include "app/Endpoints.h"
-#include "app/Localization.h"
-#include "app/Settings.h"
+#include "core/AppFolders.h"
+#include "core/CleanupPrompts.h"
+#include "core/Endpoints.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
 #include "engines/ModelCatalog.h"
 #include "platform/Facility.h"
 

@@ -1,7 +1,7 @@
 #include "engines/EngineSettings.h"
 
-#include "app/Localization.h"
-#include "app/Settings.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
 #include "platform/UserDefaults.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StyleTone.h" // StyleCategory
+#include "core/StyleTone.h" // StyleCategory
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "engines/ModelCatalog.h"
 
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "platform/AppPaths.h"
 
 #include <QFileInfo>

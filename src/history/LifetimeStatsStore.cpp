@@ -1,7 +1,7 @@
 #include "history/LifetimeStatsStore.h"
 
 #include "history/PrivateFiles.h"
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/TranscriptionRecord.h"
 #include "platform/AtomicFile.h"

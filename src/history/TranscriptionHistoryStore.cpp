@@ -1,7 +1,7 @@
 #include "history/TranscriptionHistoryStore.h"
 
 #include "history/PrivateFiles.h"
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"

@@ -1,8 +1,8 @@
 #include "textproc/CurrentAccount.h"
 
-#include "app/AccountScope.h"
-#include "app/AppFolders.h"
-#include "app/Settings.h"
+#include "core/AccountScope.h"
+#include "core/AppFolders.h"
+#include "core/Settings.h"
 #include "platform/UserDefaults.h"
 #include "textproc/DictionaryTerms.h"
 #include "textproc/LanguageCheck.h"

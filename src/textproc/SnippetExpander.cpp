@@ -1,6 +1,6 @@
 #include "textproc/SnippetExpander.h"
 
-#include "app/SnippetsFile.h"
+#include "core/SnippetsFile.h"
 #include "platform/Text.h"
 
 #include <QJsonDocument>

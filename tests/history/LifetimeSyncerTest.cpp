@@ -4,7 +4,7 @@
 #include "history/LifetimePayload.h"
 #include "history/LifetimeStatsStore.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
 #include "support/LifetimeStatsStandIn.h"

@@ -1,7 +1,7 @@
 #include "textproc/CurrentAccount.h"
 
 #include "TestPrinters.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeLanguageGuesser.h"

@@ -3,7 +3,7 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/AgentText.h"
 #include "agent/bridge/HookPayloadParser.h"
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 

@@ -2,8 +2,8 @@
 
 #include "agent/bridge/AgentText.h"
 #include "agent/bridge/Graphemes.h"
-#include "app/L10nState.h"
-#include "app/Localization.h"
+#include "core/L10nState.h"
+#include "core/Localization.h"
 
 #include <QRegularExpression>
 #include <QStringList>

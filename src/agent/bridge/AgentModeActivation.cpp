@@ -7,8 +7,8 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
-#include "app/AppFolders.h"
-#include "app/Settings.h"
+#include "core/AppFolders.h"
+#include "core/Settings.h"
 
 #include <QDir>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "agent/bridge/AgentMessageShaping.h"
 #include "agent/bridge/Graphemes.h"
-#include "app/Endpoints.h"
+#include "core/Endpoints.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"

@@ -1,6 +1,6 @@
 #include "agent/terminal/AgentReplyOutcome.h"
 
-#include "app/Localization.h"
+#include "core/Localization.h"
 
 #include <QTextBoundaryFinder>
 

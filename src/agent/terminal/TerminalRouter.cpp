@@ -5,7 +5,7 @@
 #include "agent/terminal/TerminalScripts.h"
 #include "agent/terminal/TerminalText.h"
 #include "agent/terminal/TmuxCommands.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "dictation/AppContext.h"
 #include "platform/AppIdentityTable.h"
 #include "platform/Log.h"

@@ -1,7 +1,7 @@
 #include "dictation/pipeline/DictationPipeline.h"
 
-#include "app/Localization.h"
-#include "app/Settings.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
 #include "dictation/pipeline/PipelineHost.h"
 #include "dictation/pipeline/RawTranscriptFilters.h"
 #include "dictation/pipeline/RecentContext.h"

@@ -1,7 +1,7 @@
 #include "dictation/pipeline/DictationSessionController.h"
 
-#include "app/Localization.h"
-#include "app/Settings.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
 #include "dictation/Injector.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "platform/Clock.h"

@@ -1,7 +1,7 @@
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 
-#include "app/AppFolders.h"
-#include "app/Settings.h"
+#include "core/AppFolders.h"
+#include "core/Settings.h"
 #include "dictation/pipeline/RawTranscriptFilters.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "dictation/pipeline/VocabularyHints.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/AppDelegateState.h"
+#include "dictation/pipeline/AppDelegateState.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "dictation/pipeline/PipelineServices.h"
 
-#include "app/AppFolders.h"
-#include "app/Settings.h"
-#include "app/SnippetsFile.h"
+#include "core/AppFolders.h"
+#include "core/Settings.h"
+#include "core/SnippetsFile.h"
 #include "dictation/AudioArchive.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/PlaceholderHiding.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StyleTone.h"
+#include "core/StyleTone.h"
 #include "dictation/AppContext.h"
 #include "dictation/Injector.h"
 #include "engines/EngineError.h"

@@ -1,6 +1,6 @@
 #include "dictation/pipeline/SessionServices.h"
 
-#include "app/AppFolders.h"
+#include "core/AppFolders.h"
 #include "dictation/MusicMuter.h"
 #include "dictation/PlaceholderHiding.h"
 #include "engines/Cleaner.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/StyleTone.h"
-#include "app/shell/AppDelegateState.h"
+#include "core/StyleTone.h"
+#include "dictation/pipeline/AppDelegateState.h"
 #include "dictation/AppContext.h"
 #include "dictation/AudioRecorder.h"
 

@@ -1,0 +1,31 @@
+#include "app/AccountServices.h"
+
+namespace {
+class NullAccountServices final : public AccountServices {
+public:
+    void refreshConnectorTermsIfDue(bool force) override { Q_UNUSED(force) }
+    void startMCPSync() override { }
+    void restoreSession(std::function<void()> done) override
+    {
+        if (done)
+            done();
+    }
+    bool hasSignedInUser() const override { return false; }
+    bool hasAuthToken() const override { return false; }
+    bool hasStoredAuthEmail() const override { return false; }
+    void openSignIn() override { }
+    void completeSignIn(const QString& token, const QString& email) override
+    {
+        Q_UNUSED(token)
+        Q_UNUSED(email)
+    }
+    void startConnectivityMonitor() override { }
+    void pingUsageIfDue() override { }
+    void startTeamDictionary() override { }
+};
+} // namespace
+
+std::shared_ptr<AccountServices> AccountServices::makeNull()
+{
+    return std::make_shared<NullAccountServices>();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/AgentServices.h"
+
+// Agent mode through the agent bridge's activation. The voice assistant's hint and the shared
+// hot-key slot have no owner yet and do nothing here.
+class AgentModeServices final : public AgentServices {
+public:
+    void refreshAgentMode() override;
+    void publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override;
+    void setVoiceHintHandler(std::function<void(const QString& hint)> showHint) override;
+};

@@ -1,0 +1,770 @@
+#include "app/AppDelegate.h"
+
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "app/DeepLink.h"
+#include "app/HotkeySelfTest.h"
+#include "app/MainMenuModel.h"
+#include "app/MenuBuilder.h"
+#include "app/PendingSignIn.h"
+#include "app/ShellSettings.h"
+#include "app/StatusItem.h"
+#include "app/StatusMenuModel.h"
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPalette>
+#include <QPointer>
+#include <QStyleFactory>
+
+using namespace std::chrono_literals;
+
+namespace {
+QString tr2(const QString& italian, const QString& english)
+{
+    return ShellSettings::translate(italian, english);
+}
+} // namespace
+
+AppDelegate::AppDelegate(DelegateServices services, QObject* parent)
+    : AppDelegate(std::move(services), Scheduler::main(), PendingSignIn::shared(), parent)
+{
+}
+
+AppDelegate::AppDelegate(DelegateServices services, Scheduler& scheduler, PendingSignIn& pendingSignIn, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_scheduler(scheduler)
+    , m_pendingSignIn(pendingSignIn)
+    , m_pipelineQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.pipeline")))
+{
+}
+
+AppDelegate::~AppDelegate() = default;
+
+// MARK: launch and quit
+
+void AppDelegate::finishLaunching()
+{
+    requireMainThread("AppDelegate::finishLaunching");
+    QPointer<AppDelegate> weak(this);
+    m_services.capture->connectDelegate(*this);
+    auto& defaults = UserDefaults::standard();
+
+    // 1. An overlay style from older versions no longer means anything.
+    if (defaults.contains(QStringLiteral("overlayStyle")))
+        defaults.remove(QStringLiteral("overlayStyle"));
+    // 2-3. Appearance and taskbar presence.
+    applyAppearance(ShellSettings::defaultsBool(QStringLiteral("darkMode"), false));
+    m_showInDock = ShellSettings::defaultsBool(QStringLiteral("showInDock"), true);
+    // 4.
+    if (ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false))
+        ShellSettings::markUserOnboarded();
+    // 5. Lifetime statistics.
+    m_services.history->warmUpLifetimeStats();
+    m_services.history->startLifetimePull();
+    // 6-7. History and archive changes feed the audios sync; the sync starts and opens its live channel.
+    m_services.history->hookChangesToAudiosSync();
+    m_services.audios->startAudiosSync();
+    // 8.
+    m_scheduler.schedule(4s, [weak] {
+        if (weak)
+            weak->m_services.audios->showAudiosSyncIntro();
+    });
+    // 9-10. Connectors and MCP.
+    m_services.account->refreshConnectorTermsIfDue(false);
+    m_services.account->startMCPSync();
+    // 11. Agent mode.
+    m_services.agent->refreshAgentMode();
+    // 12-13. What a crash left behind.
+    m_services.engines->killOrphanServers();
+    m_services.capture->purgeTempRecordings(3600);
+    // 14-15. Menus and the status item.
+    buildMainMenu();
+    m_statusItem = std::make_unique<StatusItem>();
+    buildStatusMenu();
+    updateStatusIcon();
+    // 16-18. The home views' level and callbacks.
+    m_services.home->setLevelProvider(
+        [weak]() -> float { return weak ? weak->m_services.capture->recorderLevel() : 0.0f; });
+    m_services.capture->setOnMaxDuration([weak] {
+        if (weak)
+            weak->m_services.capture->finishCaptureIfCapturing();
+    });
+    m_services.home->wireCallbacks([weak] {
+        if (weak)
+            weak->m_services.capture->dictateFromOverlay();
+    });
+    // 19.
+    m_services.home->activateOverlayIfReady();
+    // 20.
+    m_scheduler.schedule(0ms, [weak] {
+        if (weak)
+            weak->m_services.engines->ensureVADModel();
+    });
+    // 21. The first window.
+    bool onboardingShown = false;
+    if (ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false)
+        && m_services.engines->hasUsableASRModel()) {
+        requestPermissions();
+        m_services.windows->showMainWindow();
+        m_services.home->showReadyCard();
+    } else {
+        m_services.windows->showOnboarding([weak] {
+            if (weak)
+                weak->onboardingFinished();
+        });
+        onboardingShown = true;
+    }
+    // 22. Session restore, then its follow-up on the main thread.
+    m_services.account->restoreSession([weak, onboardingShown] {
+        onMain([weak, onboardingShown] {
+            if (weak)
+                weak->afterSessionRestore(onboardingShown);
+        });
+    });
+    // 23.
+    observe(QStringLiteral("authLoggedOut"), [this](const QVariantMap&) { handleLoggedOut(); });
+    // 24-28.
+    m_services.updater->start([weak] { return weak ? weak->isBusyForUpdate() : false; });
+    m_services.learning->startSelfImproveReviewer();
+    m_services.account->startConnectivityMonitor();
+    m_services.account->pingUsageIfDue();
+    m_services.updater->showWhatsNew();
+    // 29. The dictation hot key.
+    auto keyDown = [weak] {
+        if (weak)
+            weak->m_services.capture->hotkeyPressed();
+    };
+    auto keyUp = [weak] {
+        if (weak)
+            weak->m_services.capture->hotkeyReleased();
+    };
+    m_services.capture->setHotKeyHandlers(keyDown, keyUp);
+    installDictationHotKey();
+    // 30-31. The voice assistant's hint and the shared hot-key handlers.
+    m_services.agent->setVoiceHintHandler([weak](const QString& hint) {
+        if (weak)
+            weak->showStatusWarning(QStringLiteral("voce→AI"), hint);
+    });
+    m_services.agent->publishDictationHotkeyHandlers(keyDown, keyUp);
+    // 32-33.
+    m_services.capture->installEventMonitors();
+    m_services.home->applyNotchHover();
+    // 34. Losing focus and any settings change.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
+        if (appState != Qt::ApplicationActive)
+            m_services.home->collapseNotchOnResign();
+    });
+    connect(&defaults, &UserDefaults::changed, this, [weak](const QString&) {
+        onMain([weak] {
+            if (weak)
+                weak->m_services.home->applyNotchHover();
+        });
+    });
+    // 35-36.
+    m_services.account->startTeamDictionary();
+    observeNotifications();
+    // 37-38. Engines and the recorder warm-up.
+    if (m_services.engines->hasUsableASRModel())
+        m_pipelineQueue->async([weak, engines = m_services.engines] {
+            Q_UNUSED(weak)
+            engines->startSpeechServer();
+            if (engines->needsLocalEngine())
+                engines->startLanguageModelServer();
+        });
+    warmUpRecorder();
+    // 39.
+    runHotkeySelfTest();
+    qv::log(QStringLiteral("avvio: sequenza di lancio completata"));
+}
+
+void AppDelegate::observe(const QString& name, std::function<void(const QVariantMap&)> handler)
+{
+    NotificationCenter::shared().observe(name, this, std::move(handler), NotificationCenter::Delivery::main);
+}
+
+void AppDelegate::observeNotifications()
+{
+    observe(QStringLiteral("qzHotkeyChanged"), [this](const QVariantMap&) { reinstallHotKey(); });
+    observe(qvProvaRiquadro, [this](const QVariantMap& payload) {
+        m_services.home->showTestHintPanel(payload.value(notificationObjectKey).toString());
+    });
+    observe(qvAppLanguageChanged, [this](const QVariantMap&) {
+        buildStatusMenu();
+        buildMainMenu();
+        updateStatusIcon();
+    });
+    observe(qzDictationEnabledChanged, [this](const QVariantMap&) { updateStatusIcon(); });
+    observe(QStringLiteral("qzOpenShortcutSettings"),
+        [this](const QVariantMap&) { m_services.windows->showSettings(QStringLiteral("general")); });
+    observe(QStringLiteral("qzReplayOnboarding"), [this](const QVariantMap&) { replayOnboarding(); });
+    observe(QStringLiteral("qzRestartEngines"), [this](const QVariantMap&) { restartEngines(); });
+}
+
+void AppDelegate::applyAppearance(bool dark)
+{
+    if (!dark)
+        return;
+    // A dark palette on the portable style; the light look is the desktop's own.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    palette.setColor(QPalette::WindowText, QColor(0xf1, 0xf1, 0xf1));
+    palette.setColor(QPalette::Base, QColor(0x1f, 0x1f, 0x22));
+    palette.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2b, 0x2e));
+    palette.setColor(QPalette::Text, QColor(0xf1, 0xf1, 0xf1));
+    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    palette.setColor(QPalette::ButtonText, QColor(0xf1, 0xf1, 0xf1));
+    palette.setColor(QPalette::Highlight, QColor(0x7f, 0xa8, 0xcc));
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    QApplication::setPalette(palette);
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    // Only the two engine servers are stopped; everything else is already on disk.
+    qv::log(QStringLiteral("chiusura: arresto dei server locali"));
+    m_services.engines->stopSpeechServer();
+    m_services.engines->stopLanguageModelServer();
+}
+
+void AppDelegate::startEngines()
+{
+    auto engines = m_services.engines;
+    m_pipelineQueue->async([engines] {
+        engines->startSpeechServer();
+        if (engines->needsLocalEngine())
+            engines->startLanguageModelServer();
+    });
+}
+
+void AppDelegate::restartEngines()
+{
+    auto engines = m_services.engines;
+    m_pipelineQueue->async([engines] {
+        engines->stopSpeechServer();
+        engines->stopLanguageModelServer();
+        engines->startSpeechServer();
+        engines->startLanguageModelServer();
+    });
+}
+
+void AppDelegate::warmUpRecorder()
+{
+    m_services.capture->warmUpRecorder();
+}
+
+void AppDelegate::afterSessionRestore(bool onboardingShown)
+{
+    if (onboardingShown)
+        return;
+    if (!m_services.account->hasSignedInUser())
+        openSignIn();
+    m_services.home->activateOverlayIfReady();
+}
+
+void AppDelegate::onboardingFinished()
+{
+    auto engines = m_services.engines;
+    m_pipelineQueue->async([engines] { engines->startSpeechServer(); });
+    m_services.home->setOnboardingHomeActivated(false);
+    m_services.home->hideNotchNow();
+    m_services.home->applyNotchHover();
+    m_services.windows->showMainWindow();
+    m_services.home->activateOverlayIfReady();
+    m_services.home->showReadyCard();
+}
+
+void AppDelegate::replayOnboarding()
+{
+    QPointer<AppDelegate> weak(this);
+    m_services.windows->replayOnboarding([weak] {
+        if (weak) {
+            auto engines = weak->m_services.engines;
+            weak->m_pipelineQueue->async([engines] { engines->startSpeechServer(); });
+        }
+    });
+}
+
+void AppDelegate::handleLoggedOut()
+{
+    hideWindowsForSignIn();
+    m_services.windows->setAssistantOpen(false);
+    QPointer<AppDelegate> weak(this);
+    m_services.windows->showSignInOnly([weak] {
+        if (weak)
+            weak->showMainWindowAfterSignIn();
+    });
+}
+
+bool AppDelegate::isBusyForUpdate() const
+{
+    return m_state != State::idle || m_services.windows->isOnboardingVisible()
+        || !ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false)
+        || !m_services.engines->hasUsableASRModel();
+}
+
+void AppDelegate::setState(State state)
+{
+    m_state = state;
+    updateStatusIcon();
+    m_services.home->presentState(rawValue(state));
+}
+
+// MARK: status item
+
+void AppDelegate::buildStatusMenu()
+{
+    if (!m_statusItem)
+        return;
+    QPointer<AppDelegate> weak(this);
+    m_statusItem->rebuildMenu([weak] { return weak ? weak->statusMenuEntries() : std::vector<MenuEntry> {}; },
+        [weak](MenuAction action, const QVariant& payload) {
+            if (weak)
+                weak->perform(action, payload);
+        });
+}
+
+std::vector<MenuEntry> AppDelegate::statusMenuEntries() const
+{
+    StatusMenuModel::Inputs inputs;
+    inputs.translate = tr2;
+    inputs.lastFinalText = m_services.history->lastFinalText();
+    inputs.microphones = m_services.microphones->inputDevices();
+    inputs.defaultMicrophone = m_services.microphones->defaultInputId();
+    inputs.availableUpdateVersion = m_services.updater->availableVersion();
+    inputs.dictationLanguage = ShellSettings::dictationLanguage();
+    return StatusMenuModel::entries(inputs);
+}
+
+void AppDelegate::perform(MenuAction action, const QVariant& payload)
+{
+    switch (action) {
+    case MenuAction::none:
+        break;
+    case MenuAction::openMainWindow:
+        openMainWindow();
+        break;
+    case MenuAction::checkForUpdates:
+        checkForUpdatesFromMenu();
+        break;
+    case MenuAction::pasteLastTranscript:
+        pasteLastTranscript();
+        break;
+    case MenuAction::openShortcuts:
+        openShortcuts();
+        break;
+    case MenuAction::selectMic:
+        selectMic(payload);
+        break;
+    case MenuAction::selectLanguage:
+        selectLanguage(payload);
+        break;
+    case MenuAction::openHelpCenter:
+        openHelpCenter();
+        break;
+    case MenuAction::talkToSupport:
+        talkToSupport();
+        break;
+    case MenuAction::openFeedback:
+        openFeedbackAction();
+        break;
+    case MenuAction::installUpdate:
+        installUpdate();
+        break;
+    case MenuAction::quit:
+        QCoreApplication::quit();
+        break;
+    case MenuAction::openSettings:
+        openSettings();
+        break;
+    case MenuAction::hide:
+        hideProgramWindows();
+        break;
+    case MenuAction::undo:
+        sendToFocusedWidget("undo");
+        break;
+    case MenuAction::redo:
+        sendToFocusedWidget("redo");
+        break;
+    case MenuAction::cut:
+        sendToFocusedWidget("cut");
+        break;
+    case MenuAction::copy:
+        sendToFocusedWidget("copy");
+        break;
+    case MenuAction::paste:
+        sendToFocusedWidget("paste");
+        break;
+    case MenuAction::selectAll:
+        sendToFocusedWidget("selectAll");
+        break;
+    case MenuAction::minimize:
+        if (QWidget* window = QApplication::activeWindow())
+            window->showMinimized();
+        break;
+    case MenuAction::zoom:
+        if (QWidget* window = QApplication::activeWindow())
+            window->isMaximized() ? window->showNormal() : window->showMaximized();
+        break;
+    }
+}
+
+void AppDelegate::setGlobalDictationEnabled(bool enabled)
+{
+    if (enabled == ShellSettings::dictationEnabled())
+        return;
+    ShellSettings::setDictationEnabled(enabled);
+    if (!enabled) {
+        m_services.capture->stopForGlobalSwitchOff();
+    } else if (m_services.engines->hasUsableASRModel()) {
+        startEngines();
+    }
+    updateStatusIcon();
+    if (ShellSettings::defaultsBool(QStringLiteral("toggleSoundEnabled"), true))
+        m_services.sounds->play(
+            enabled ? QStringLiteral("tink") : QStringLiteral("morse"), QStringLiteral("toggle-globale"));
+    qv::log(QStringLiteral("Quenvale ") + (enabled ? QStringLiteral("riattivato") : QStringLiteral("sospeso"))
+        + QStringLiteral(" dall'interruttore globale"));
+}
+
+void AppDelegate::toggleDictationEnabled()
+{
+    setGlobalDictationEnabled(!ShellSettings::dictationEnabled());
+}
+
+void AppDelegate::updateStatusIcon()
+{
+    if (m_statusItem)
+        m_statusItem->setIcon(StatusIconModel::forState(m_state, ShellSettings::dictationEnabled()));
+}
+
+void AppDelegate::showStatusWarning(const QString& title, const QString& message)
+{
+    qv::log(title + QStringLiteral(": ") + message);
+    if (!m_statusItem)
+        return;
+    m_statusItem->setToolTip(QStringLiteral("⚠️ ") + message.left(120));
+    // Each warning keeps its own 8 s: an older warning's timer leaves a newer warning alone.
+    const quint64 token = ++m_warningToken;
+    QPointer<AppDelegate> weak(this);
+    m_scheduler.schedule(8s, [weak, token] {
+        if (weak && weak->m_warningToken == token && weak->m_state == State::idle && weak->m_statusItem)
+            weak->m_statusItem->setToolTip(QString());
+    });
+}
+
+void AppDelegate::showShortcutConflict()
+{
+    const QString label = m_services.capture->hotKeyLabel();
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(tr2(QStringLiteral("Scorciatoia ") + label + QStringLiteral(" già in uso"),
+        QStringLiteral("Shortcut ") + label + QStringLiteral(" is already in use")));
+    box.setInformativeText(tr2(QStringLiteral("Un'altra app sta usando ") + label
+            + QStringLiteral(". Scegli un'altra scorciatoia nelle Impostazioni di Quenvale, o libera quella attuale "
+                             "nell'altra app."),
+        QStringLiteral("Another app is using ") + label
+            + QStringLiteral(
+                ". Pick a different shortcut in Quenvale's Settings, or free up this one in the other app.")));
+    QAbstractButton* open = box.addButton(
+        tr2(QStringLiteral("Apri Impostazioni"), QStringLiteral("Open Settings")), QMessageBox::AcceptRole);
+    box.addButton(tr2(QStringLiteral("Più tardi"), QStringLiteral("Later")), QMessageBox::RejectRole);
+    qv::log(QStringLiteral("hotkey: scorciatoia ") + label + QStringLiteral(" già in uso"));
+    box.exec();
+    if (box.clickedButton() == open)
+        m_services.windows->showSettings(QString());
+}
+
+void AppDelegate::reinstallHotKey()
+{
+    installDictationHotKey();
+}
+
+void AppDelegate::installDictationHotKey()
+{
+    switch (m_services.capture->installHotKey()) {
+    case CaptureControl::HotKeyInstall::installed:
+        return;
+    case CaptureControl::HotKeyInstall::taken:
+        showShortcutConflict();
+        return;
+    case CaptureControl::HotKeyInstall::unavailable:
+        // Not a conflict: this desktop gives no program global shortcuts. Said once, in the tooltip and the log.
+        showStatusWarning(QStringLiteral("hotkey"),
+            tr2(QStringLiteral("Scorciatoia di dettatura non disponibile: "),
+                QStringLiteral("Dictation shortcut unavailable: "))
+                + m_services.capture->hotKeyUnavailableReason());
+        return;
+    }
+}
+
+void AppDelegate::openShortcuts()
+{
+    m_services.windows->showSettings(QStringLiteral("general"));
+}
+
+void AppDelegate::talkToSupport()
+{
+    m_services.windows->showMainWindow();
+    m_services.windows->setAssistantOpen(true);
+}
+
+// MARK: main menu, window openers and permission shortcuts
+
+void AppDelegate::buildMainMenu()
+{
+    m_mainMenu = MainMenuModel::entries(tr2);
+    QPointer<AppDelegate> weak(this);
+    const auto dispatch = [weak](MenuAction action, const QVariant& payload) {
+        if (weak)
+            weak->perform(action, payload);
+    };
+    for (const QPointer<QMenuBar>& bar : std::as_const(m_menuBars)) {
+        if (!bar)
+            continue;
+        bar->clear();
+        MenuBuilder::fill(bar.data(), m_mainMenu, dispatch);
+    }
+}
+
+void AppDelegate::installMainMenu(QMenuBar* bar)
+{
+    if (!bar)
+        return;
+    m_menuBars.erase(
+        std::remove_if(m_menuBars.begin(), m_menuBars.end(), [](const QPointer<QMenuBar>& b) { return b.isNull(); }),
+        m_menuBars.end());
+    m_menuBars.push_back(bar);
+    buildMainMenu();
+}
+
+void AppDelegate::hideProgramWindows()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && !qobject_cast<QMenu*>(widget))
+            widget->hide();
+    }
+}
+
+void AppDelegate::sendToFocusedWidget(const char* slot)
+{
+    // Text widgets answer these by name; other widgets have nothing to undo or copy.
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, slot);
+}
+
+void AppDelegate::openSettings()
+{
+    m_services.windows->showSettings(QString());
+}
+
+void AppDelegate::openMainWindow()
+{
+    m_services.windows->showMainWindow();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!hasVisibleWindows)
+        openMainWindow();
+    return true;
+}
+
+void AppDelegate::openAnalytics()
+{
+    m_services.windows->showAnalytics();
+}
+
+void AppDelegate::openAdminDashboard()
+{
+    m_services.windows->showAdminDashboard();
+}
+
+void AppDelegate::openFeedbackAction()
+{
+    m_services.windows->showFeedback();
+}
+
+void AppDelegate::installUpdate()
+{
+    if (m_services.updater->availableVersion())
+        m_services.updater->offerAvailableUpdate();
+}
+
+void AppDelegate::checkForUpdatesFromMenu()
+{
+    m_services.updater->checkForUpdates();
+}
+
+void AppDelegate::openAccessibilitySettings()
+{
+    m_services.desktop->explain(tr2(QStringLiteral("Accessibilità"), QStringLiteral("Accessibility")),
+        tr2(QStringLiteral(
+                "Su Linux Quenvale trova il campo di testo attivo e il cursore tramite AT-SPI, il servizio di "
+                "accessibilità del desktop. "
+                "Attiva le tecnologie assistive nelle impostazioni di accessibilità del desktop (su GNOME: "
+                "gsettings set org.gnome.desktop.interface toolkit-accessibility true), poi riavvia le app in cui "
+                "detti. "
+                "Senza AT-SPI Quenvale scrive comunque il testo, ma non vede il cursore né il testo intorno."),
+            QStringLiteral(
+                "On Linux Quenvale finds the focused text field and the caret through AT-SPI, the desktop's "
+                "accessibility service. "
+                "Turn on assistive technologies in the desktop's accessibility settings (on GNOME: "
+                "gsettings set org.gnome.desktop.interface toolkit-accessibility true), then restart the apps you "
+                "dictate into. "
+                "Without AT-SPI Quenvale still types your text, but it cannot see the caret or the text around it.")));
+}
+
+void AppDelegate::openMicSettings()
+{
+    if (m_services.desktop->openSoundSettings())
+        return;
+    m_services.desktop->explain(tr2(QStringLiteral("Microfono"), QStringLiteral("Microphone")),
+        tr2(QStringLiteral("Questo desktop non ha un pannello audio che Quenvale sappia aprire. Scegli il microfono "
+                           "dal menu di Quenvale "
+                           "nell'area di notifica, oppure installa pavucontrol."),
+            QStringLiteral("This desktop has no sound panel Quenvale knows how to open. Choose the microphone from "
+                           "Quenvale's menu in the "
+                           "tray, or install pavucontrol.")));
+}
+
+void AppDelegate::pasteLastTranscript()
+{
+    const std::optional<QString> text = m_services.history->lastFinalText();
+    if (!text || text->isEmpty())
+        return;
+    auto injector = m_services.injector;
+    m_scheduler.schedule(150ms, [injector, value = *text] { injector->pasteText(value); });
+}
+
+void AppDelegate::selectMic(const QVariant& deviceId)
+{
+    if (deviceId.typeId() != QMetaType::QString || deviceId.toString().isEmpty())
+        return;
+    m_services.microphones->setDefaultInput(deviceId.toString());
+}
+
+void AppDelegate::selectLanguage(const QVariant& code)
+{
+    if (code.typeId() != QMetaType::QString)
+        return;
+    const QString value = code.toString();
+    if (value != QStringLiteral("auto") && value != QStringLiteral("misto")
+        && !ShellSettings::supportedLanguageCodes().contains(value))
+        return;
+    ShellSettings::setDictationLanguageChosen(value);
+}
+
+void AppDelegate::openHelpCenter()
+{
+    const QUrl url = ShellSettings::helpCenterUrl();
+    if (url.isValid())
+        m_services.desktop->openUrl(url);
+}
+
+void AppDelegate::requestPermissions()
+{
+    qv::log(QStringLiteral("permesso microfono: ")
+        + (m_services.desktop->microphoneAccessible() ? QStringLiteral("OK") : QStringLiteral("NEGATO")));
+    qv::log(QStringLiteral("permesso accessibilità: ")
+        + (m_services.desktop->accessibilityUsable() ? QStringLiteral("OK") : QStringLiteral("NEGATO")));
+}
+
+void AppDelegate::hideWindowsForSignIn()
+{
+    m_services.windows->hideWindowsForSignIn();
+    m_services.home->activateOverlayIfReady();
+}
+
+void AppDelegate::showMainWindowAfterSignIn()
+{
+    QPointer<AppDelegate> weak(this);
+    onMain(this, [weak] {
+        if (!weak)
+            return;
+        if (ShellSettings::isUserOnboarded()) {
+            weak->m_services.windows->showMainWindow();
+            weak->m_services.home->activateOverlayIfReady();
+            return;
+        }
+        weak->m_services.windows->continueOnboardingAfterSignIn([weak] {
+            if (!weak)
+                return;
+            weak->m_services.windows->showMainWindow();
+            weak->m_services.home->activateOverlayIfReady();
+        });
+    });
+}
+
+// MARK: deep links
+
+void AppDelegate::handleDeepLink(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls) {
+        const std::optional<DeepLink> link = DeepLink::parse(url);
+        if (!link)
+            continue;
+        if (link->kind == DeepLink::Kind::connectorReturn) {
+            qv::log(QStringLiteral("connettori: ritorno dal browser (deep link)")
+                + (link->failed ? QStringLiteral(" — non riuscito") : QString()));
+            if (!link->failed)
+                m_services.account->refreshConnectorTermsIfDue(true);
+            NotificationCenter::shared().post(QStringLiteral("qvConnectorReturned"));
+            continue;
+        }
+        // Only a sign-in this program opened may complete: a link from anywhere else could sign the
+        // user into someone else's account.
+        if (!m_pendingSignIn.accept()) {
+            qv::log(QStringLiteral("accesso: link di ritorno rifiutato, nessun accesso aperto da Quenvale in corso"));
+            continue;
+        }
+        QPointer<AppDelegate> weak(this);
+        const QString token = link->token;
+        const QString email = link->email;
+        onMain(this, [weak, token, email] {
+            if (!weak)
+                return;
+            weak->m_services.account->completeSignIn(token, email);
+            weak->m_services.home->dismissHintCard();
+        });
+    }
+}
+
+void AppDelegate::openSignIn()
+{
+    m_pendingSignIn.begin();
+    m_services.account->openSignIn();
+}
+
+void AppDelegate::showSignInCard()
+{
+    QPointer<AppDelegate> weak(this);
+    m_services.home->showSignInCard([weak] {
+        if (weak)
+            weak->openSignIn();
+    });
+}
+
+void AppDelegate::showWelcomeCard()
+{
+    m_services.home->showWelcomeCard();
+}
+
+void AppDelegate::runHotkeySelfTest()
+{
+    m_services.selfTests->runSoundSelfTest();
+    HotkeySelfTest::run(qEnvironmentVariable("QUENVALE_HOTKEY_SELFTEST"),
+        ShellSettings::defaultsBool(QStringLiteral("holdOptionToDictate"), true), *m_services.capture, m_scheduler,
+        [](const QString& line) { qv::log(line); });
+}

@@ -1,0 +1,41 @@
+#include "app/DelegateServices.h"
+
+#include "app/AgentModeServices.h"
+#include "app/LinuxDesktopIntegration.h"
+#include "app/DeviceListMicrophoneSource.h"
+#include "app/DictationTextPaster.h"
+#include "app/PipelineCaptureControl.h"
+#include "app/PipelineEngineControl.h"
+
+DelegateServices DelegateServices::nulls()
+{
+    return {
+        EngineControl::makeNull(),
+        CaptureControl::makeNull(),
+        HistoryHooks::makeNull(),
+        AccountServices::makeNull(),
+        AudiosServices::makeNull(),
+        AgentServices::makeNull(),
+        HomeControl::makeNull(),
+        WindowControllers::makeNull(),
+        UpdaterControl::makeNull(),
+        LearningServices::makeNull(),
+        SoundCues::makeNull(),
+        TextPaster::makeNull(),
+        MicrophoneSource::makeNull(),
+        DesktopIntegration::makeNull(),
+        SelfTests::makeNull(),
+    };
+}
+
+DelegateServices DelegateServices::production()
+{
+    DelegateServices services = nulls();
+    services.microphones = std::make_shared<DeviceListMicrophoneSource>();
+    services.desktop = std::make_shared<LinuxDesktopIntegration>();
+    services.agent = std::make_shared<AgentModeServices>();
+    services.engines = std::make_shared<PipelineEngineControl>();
+    services.capture = std::make_shared<PipelineCaptureControl>();
+    services.injector = std::make_shared<DictationTextPaster>();
+    return services;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/CaptureControl.h"
+
+#include <memory>
+
+class AppDelegate;
+
+// The dictation road as the delegate drives it: the recorder, the shortcut, the global key monitors,
+// the session controller and the pipeline on the delegate's pipeline queue.
+class PipelineCaptureControl final : public CaptureControl {
+public:
+    PipelineCaptureControl();
+    ~PipelineCaptureControl() override;
+
+    void connectDelegate(AppDelegate& delegate) override;
+    void purgeTempRecordings(int maxAgeSeconds) override;
+    void warmUpRecorder() override;
+    [[nodiscard]] float recorderLevel() const override;
+    void setOnMaxDuration(std::function<void()> handler) override;
+    void setHotKeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override;
+    [[nodiscard]] HotKeyInstall installHotKey() override;
+    [[nodiscard]] QString hotKeyUnavailableReason() const override;
+    [[nodiscard]] QString hotKeyLabel() const override;
+    void installEventMonitors() override;
+    void hotkeyPressed() override;
+    void hotkeyReleased() override;
+    void bareOptionPressed() override;
+    void sendBarePress() override;
+    void sendBareRelease() override;
+    void sendOtherKey() override;
+    void sendHotkeyUpThenBareRelease() override;
+    void finishCaptureIfCapturing() override;
+    void dictateFromOverlay() override;
+    void stopForGlobalSwitchOff() override;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};

@@ -1,0 +1,73 @@
+#include "app/ShellMain.h"
+
+#include "core/AppInfo.h"
+#include "app/AppDelegate.h"
+#include "app/DeveloperModeRunner.h"
+#include "app/DeveloperSwitches.h"
+#include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
+#include "platform/Log.h"
+#include "platform/PlatformLoader.h"
+
+#include <QApplication>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <QUrl>
+
+QStringList deepLinkArguments(const QStringList& arguments)
+{
+    QStringList links;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(QStringLiteral("quenvale:")))
+            links << arguments[i];
+    }
+    return links;
+}
+
+namespace {
+QList<QUrl> toUrls(const QStringList& links)
+{
+    QList<QUrl> urls;
+    for (const QString& link : links)
+        urls << QUrl(link);
+    return urls;
+}
+} // namespace
+
+int runQuenvale(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quenvale"));
+    QApplication::setDesktopFileName(QStringLiteral("quenvale"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (const auto chosen = DeveloperSwitches::choose(QProcessEnvironment::systemEnvironment()))
+        return DeveloperModeRunner::run(app, *chosen);
+
+    const QStringList links = deepLinkArguments(QApplication::arguments());
+    SingleInstance instance(SingleInstance::defaultFolder());
+    if (instance.claim() == SingleInstance::Claim::otherRunning) {
+        if (!links.isEmpty() && !instance.handOver(links))
+            qv::log(QStringLiteral("istanza: link non consegnato all'istanza attiva"));
+        qv::log(QStringLiteral("istanza già attiva (pid %1): esco").arg(instance.otherPid()));
+        qv::flushLog();
+        return 0;
+    }
+
+    qv::log(QStringLiteral("avvio Quenvale ") + appVersion());
+    loadPlatformFacilities();
+    TerminationSignals signals;
+    AppDelegate delegate(DelegateServices::production());
+    QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate,
+        [&delegate](const QStringList& urls) { delegate.handleDeepLink(toUrls(urls)); });
+    QObject::connect(
+        &app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    QTimer::singleShot(0, &delegate, [&delegate, links] {
+        delegate.finishLaunching();
+        if (!links.isEmpty())
+            delegate.handleDeepLink(toUrls(links));
+    });
+    const int status = app.exec();
+    qv::flushLog();
+    return status;
+}

@@ -1,0 +1,68 @@
+#include "app/ShellSettings.h"
+
+#include "core/Endpoints.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "platform/UserDefaults.h"
+
+bool ShellSettings::defaultsBool(const QString& key, bool fallback)
+{
+    return ::defaultsBool(key, fallback);
+}
+
+bool ShellSettings::dictationEnabled()
+{
+    return ::defaultsBool(QStringLiteral("dictationEnabled"), true);
+}
+
+void ShellSettings::setDictationEnabled(bool enabled)
+{
+    ::setDictationEnabled(enabled);
+}
+
+QStringList ShellSettings::supportedLanguageCodes()
+{
+    return ::supportedLanguageCodes();
+}
+
+QString ShellSettings::dictationLanguage()
+{
+    return ::dictationLanguage();
+}
+
+void ShellSettings::setDictationLanguageChosen(const QString& code)
+{
+    UserDefaults::standard().set(QStringLiteral("language"), code);
+    UserDefaults::standard().set(QStringLiteral("languageChosenByUser"), true);
+}
+
+QString ShellSettings::appLanguage()
+{
+    return ::appLanguage();
+}
+
+void ShellSettings::markUserOnboarded()
+{
+    ::markUserOnboarded(UserDefaults::standard());
+}
+
+bool ShellSettings::isUserOnboarded()
+{
+    return ::isUserOnboarded(UserDefaults::standard());
+}
+
+QString ShellSettings::translate(const QString& italian, const QString& english)
+{
+    return ::translate(italian, english);
+}
+
+QUrl ShellSettings::helpCenterUrl()
+{
+    const QUrl base = productSiteBaseURL();
+    if (!base.isValid() || base.isEmpty())
+        return {};
+    QUrl url = base;
+    url.setPath(base.path().endsWith(QLatin1Char('/')) ? base.path() + QStringLiteral("aiuto")
+                                                       : base.path() + QStringLiteral("/aiuto"));
+    return url;
+}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "app/shell/TextPaster.h"
-
-// Pastes through the dictation subsystem's injector into whatever application has the focus.
-class DictationTextPaster final : public TextPaster {
-public:
-    void pasteText(const QString& text) override;
-};

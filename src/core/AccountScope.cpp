@@ -1,0 +1,285 @@
+#include "core/AccountScope.h"
+
+#include "core/AppFolders.h"
+#include "core/StyleTone.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <mutex>
+
+namespace {
+const QString kAuthUserId = QStringLiteral("authUserId");
+const QString kAuthEmail = QStringLiteral("authEmail");
+const QString kAnon = QStringLiteral("anon");
+
+// Trims white space and line breaks (QString::trimmed covers both).
+std::optional<QString> trimmedNonEmpty(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+QString scopeFolder(const QString& supportFolder, const QString& scope)
+{
+    if (scope == kAnon)
+        return supportFolder;
+    const QString folder = supportFolder + QStringLiteral("/users/") + scope;
+    ensureDirectory(folder);
+    return folder;
+}
+
+// Copies the plain key's value to the per-account key when only the plain key has one.
+void copyKeyToScope(UserDefaults& defaults, const QString& base, const QString& scope)
+{
+    const QString scoped = scopedKey(base, scope);
+    if (scoped == base)
+        return;
+    if (defaults.contains(base) && !defaults.contains(scoped))
+        defaults.set(scoped, defaults.object(base));
+}
+
+std::mutex& stepsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+AccountChangeSteps& stepsSlot()
+{
+    static AccountChangeSteps steps;
+    return steps;
+}
+} // namespace
+
+QString fnv1aHex(const QString& text)
+{
+    quint64 hash = 0xcbf29ce484222325ULL;
+    for (const char byte : text.toUtf8()) {
+        hash ^= quint64(quint8(byte));
+        hash *= 0x100000001b3ULL;
+    }
+    return QString::number(hash, 16);
+}
+
+QString accountScope(const std::optional<QString>& userId, const std::optional<QString>& email)
+{
+    if (const auto id = trimmedNonEmpty(userId))
+        return QStringLiteral("u") + fnv1aHex(QStringLiteral("id:") + *id);
+    if (auto address = trimmedNonEmpty(email))
+        return QStringLiteral("e") + fnv1aHex(QStringLiteral("email:") + address->toLower());
+    return kAnon;
+}
+
+QString currentAccountScope(const UserDefaults& defaults)
+{
+    return accountScope(defaults.stringValue(kAuthUserId), defaults.stringValue(kAuthEmail));
+}
+
+QString currentAccountScope()
+{
+    return currentAccountScope(UserDefaults::standard());
+}
+
+QString scopedKey(const QString& base, const QString& scope)
+{
+    return scope == kAnon ? base : base + QLatin1Char('.') + scope;
+}
+
+QString perAccountKey(const QString& base, const UserDefaults& defaults)
+{
+    return scopedKey(base, currentAccountScope(defaults));
+}
+
+QString perAccountKey(const QString& base)
+{
+    return perAccountKey(base, UserDefaults::standard());
+}
+
+std::optional<QString> normalizedAuthEmail(const UserDefaults& defaults)
+{
+    const auto email = trimmedNonEmpty(defaults.stringValue(kAuthEmail));
+    if (!email)
+        return std::nullopt;
+    return email->toLower();
+}
+
+std::optional<QString> perEmailKey(const QString& base, const UserDefaults& defaults)
+{
+    const auto email = normalizedAuthEmail(defaults);
+    if (!email)
+        return std::nullopt;
+    return base + *email;
+}
+
+std::optional<QString> dictionaryText(const UserDefaults& defaults)
+{
+    return defaults.stringValue(perAccountKey(QStringLiteral("dictionary"), defaults));
+}
+
+void setDictionaryText(const QString& text, UserDefaults& defaults)
+{
+    defaults.set(perAccountKey(QStringLiteral("dictionary"), defaults), text);
+    if (&defaults == &UserDefaults::standard())
+        NotificationCenter::shared().post(qvDictionaryChanged);
+}
+
+bool hasSignedInUserId(const UserDefaults& defaults)
+{
+    return trimmedNonEmpty(defaults.stringValue(kAuthUserId)).has_value();
+}
+
+std::optional<QString> memoryMigrationOwner(const UserDefaults& defaults)
+{
+    const auto owner = trimmedNonEmpty(defaults.stringValue(QStringLiteral("memoryMigrationOwnerEmail")));
+    if (!owner)
+        return std::nullopt;
+    return owner->toLower();
+}
+
+void migrateStatsToScope(UserDefaults& defaults, const QString& supportFolder)
+{
+    const QString flag = QStringLiteral("statsScopeMigratedV1");
+    if (defaults.boolValue(flag) || !hasSignedInUserId(defaults))
+        return;
+    const QString scope = currentAccountScope(defaults);
+    const QString destination = scopeFolder(supportFolder, scope);
+    bool allMoved = true;
+    for (const auto& name : { QStringLiteral("history.jsonl"), QStringLiteral("reward-log.jsonl") }) {
+        const QString from = supportFolder + QLatin1Char('/') + name;
+        const QString to = destination + QLatin1Char('/') + name;
+        if (from == to || !QFileInfo::exists(from) || QFileInfo::exists(to))
+            continue;
+        if (!QFile::rename(from, to)) {
+            allMoved = false;
+            qv::log(QStringLiteral("account: spostamento di %1 fallito, riprovo al prossimo accesso").arg(name));
+        }
+    }
+    for (const auto& key : { QStringLiteral("usagePendingDictations"), QStringLiteral("usagePendingSeconds"),
+             QStringLiteral("usageLastPingDay"), QStringLiteral("dictationCount") })
+        copyKeyToScope(defaults, key, scope);
+    if (allMoved)
+        defaults.set(flag, true);
+}
+
+void migrateStylesToScope(UserDefaults& defaults)
+{
+    const QString flag = QStringLiteral("styleScopeMigratedV1");
+    if (defaults.boolValue(flag) || !hasSignedInUserId(defaults))
+        return;
+    const QString scope = currentAccountScope(defaults);
+    for (const auto category : allStyleCategories) {
+        const QString plain = QStringLiteral("styleTone-") + rawValue(category);
+        copyKeyToScope(defaults, plain, scope);
+        defaults.remove(plain);
+    }
+    defaults.set(flag, true);
+}
+
+bool copyMemoryToScope(const QString& scope, UserDefaults& defaults, const QString& supportFolder)
+{
+    if (scope == kAnon)
+        return true;
+    const QString destination = scopeFolder(supportFolder, scope);
+    bool allCopied = true;
+    const QStringList entries = QDir(supportFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const auto& name : entries) {
+        const bool wanted = name == QStringLiteral("snippets.json") || name == QStringLiteral("prompt.txt")
+            || (name.startsWith(QStringLiteral("style-")) && name.endsWith(QStringLiteral(".txt")))
+            || (name.startsWith(QStringLiteral("rules-")) && name.endsWith(QStringLiteral(".txt")));
+        if (!wanted)
+            continue;
+        const QString to = destination + QLatin1Char('/') + name;
+        if (QFileInfo::exists(to))
+            continue;
+        if (!QFile::copy(supportFolder + QLatin1Char('/') + name, to)) {
+            allCopied = false;
+            qv::log(QStringLiteral("account: copia di %1 fallita, riprovo al prossimo accesso").arg(name));
+        }
+    }
+    for (const auto& key : { QStringLiteral("dictionary"), QStringLiteral("autoDictionary"),
+             QStringLiteral("emergingTerms"), QStringLiteral("teamDictionary") })
+        copyKeyToScope(defaults, key, scope);
+    return allCopied;
+}
+
+bool migrateMemoryToScope(UserDefaults& defaults, const QString& supportFolder)
+{
+    const QString flag = QStringLiteral("memoryScopedMigrated");
+    if (defaults.boolValue(flag) || !hasSignedInUserId(defaults))
+        return false;
+    if (const auto owner = memoryMigrationOwner(defaults)) {
+        if (normalizedAuthEmail(defaults).value_or(QString()) != *owner)
+            return false;
+    }
+    if (copyMemoryToScope(currentAccountScope(defaults), defaults, supportFolder))
+        defaults.set(flag, 1);
+    return true;
+}
+
+void migrateShareWordsToScope(UserDefaults& defaults)
+{
+    const auto key = perEmailKey(QStringLiteral("shareWordsEnabled."), defaults);
+    if (!key)
+        return;
+    const QVariant stored = defaults.object(*key);
+    if (stored.typeId() == QMetaType::Bool) {
+        defaults.set(QStringLiteral("shareWordsEnabled"), stored.toBool());
+        return;
+    }
+    defaults.set(QStringLiteral("shareWordsEnabled"), true);
+    defaults.set(*key, true);
+}
+
+void setShareWordsEnabled(bool enabled, UserDefaults& defaults)
+{
+    defaults.set(QStringLiteral("shareWordsEnabled"), enabled);
+    if (const auto key = perEmailKey(QStringLiteral("shareWordsEnabled."), defaults))
+        defaults.set(*key, enabled);
+}
+
+void setAccountChangeSteps(AccountChangeSteps steps)
+{
+    std::lock_guard lock(stepsMutex());
+    stepsSlot() = std::move(steps);
+}
+
+void handleAccountChange()
+{
+    AccountChangeSteps steps;
+    {
+        std::lock_guard lock(stepsMutex());
+        steps = stepsSlot();
+    }
+    auto& defaults = UserDefaults::standard();
+    const QString support = appSupportDirectory();
+    migrateStatsToScope(defaults, support);
+    migrateStylesToScope(defaults);
+    migrateMemoryToScope(defaults, support);
+    if (steps.pointHistoryStore)
+        steps.pointHistoryStore(userDataDirectory() + QStringLiteral("/history.jsonl"));
+    if (steps.pointAudioArchive)
+        steps.pointAudioArchive(userDataDirectory() + QStringLiteral("/audio"));
+    migrateShareWordsToScope(defaults);
+    if (steps.refreshLifetimeStats)
+        steps.refreshLifetimeStats();
+    if (steps.applySyncIdentity)
+        steps.applySyncIdentity();
+    if (steps.showAudiosSyncIntro && QCoreApplication::instance())
+        QTimer::singleShot(2000, QCoreApplication::instance(), steps.showAudiosSyncIntro);
+    if (steps.refreshConnectorTerms)
+        steps.refreshConnectorTerms();
+    if (steps.startMCPPasses)
+        steps.startMCPPasses();
+    NotificationCenter::shared().post(qvIdentityChanged);
+}

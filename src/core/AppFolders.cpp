@@ -1,0 +1,224 @@
+#include "core/AppFolders.h"
+
+#include "core/AccountScope.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/ChildProcess.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <mutex>
+
+namespace {
+std::mutex& catalogMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+ModelCatalogLookup& catalogSlot()
+{
+    static ModelCatalogLookup lookup;
+    return lookup;
+}
+
+ModelCatalogLookup catalog()
+{
+    std::lock_guard lock(catalogMutex());
+    return catalogSlot();
+}
+
+QString resourceFile(const QString& name)
+{
+    const QString path = resourcesDirectory() + QLatin1Char('/') + name;
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+// A server program: shipped in resources/bin, else installed on PATH, else a developer's own build.
+QString serverProgram(const QString& name, const QString& checkout)
+{
+    const QString shipped = resourcesDirectory() + QStringLiteral("/bin/") + name;
+    if (QFileInfo(shipped).isExecutable())
+        return shipped;
+    const QString onPath = findOnPath(name);
+    if (!onPath.isEmpty())
+        return onPath;
+    return homeDirectory() + QLatin1Char('/') + checkout + QStringLiteral("/build/bin/") + name;
+}
+
+QString stringSetting(const QString& key, const QString& fallback)
+{
+    return UserDefaults::standard().stringValue(key).value_or(fallback);
+}
+} // namespace
+
+bool prepareSupportFolder(const QString& folder, const QString& legacyFolder)
+{
+    bool moved = false;
+    if (!QFileInfo::exists(folder) && QFileInfo::exists(legacyFolder)) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        moved = QDir().rename(legacyFolder, folder);
+        qv::log(moved ? QStringLiteral("cartelle: %1 spostata in %2").arg(legacyFolder, folder)
+                      : QStringLiteral("cartelle: spostamento di %1 in %2 fallito").arg(legacyFolder, folder));
+    }
+    QDir().mkpath(folder);
+    return moved;
+}
+
+QString appSupportDirectory()
+{
+    static const QString folder = [] {
+        const QString support = applicationSupportDirectory();
+        prepareSupportFolder(support, QFileInfo(support).dir().filePath(QStringLiteral("Wordfallen")));
+        return support;
+    }();
+    return folder;
+}
+
+QString userDataDirectory()
+{
+    const QString scope = currentAccountScope();
+    if (scope == QStringLiteral("anon"))
+        return appSupportDirectory();
+    const QString folder = appSupportDirectory() + QStringLiteral("/users/") + scope;
+    ensureDirectory(folder);
+    return folder;
+}
+
+void ensureDirectory(const QString& folder)
+{
+    static std::mutex mutex;
+    static QSet<QString> attempted;
+    bool inserted = false;
+    {
+        std::lock_guard lock(mutex);
+        if (!attempted.contains(folder)) {
+            attempted.insert(folder);
+            inserted = true;
+        }
+    }
+    if (inserted)
+        QDir().mkpath(folder);
+}
+
+QString modelsDirectory()
+{
+    const QString stored = stringSetting(QStringLiteral("modelsDir"), QString());
+    if (!stored.isEmpty())
+        return stored;
+    return appSupportDirectory() + QStringLiteral("/models");
+}
+
+QString whisperServerURL()
+{
+    return serverProgram(QStringLiteral("whisper-server"), QStringLiteral("whisper.cpp"));
+}
+
+QString llamaServerURL()
+{
+    return serverProgram(QStringLiteral("llama-server"), QStringLiteral("llama.cpp"));
+}
+
+QString asrModelURL()
+{
+    const QString tier = stringSetting(QStringLiteral("asrTier"), QStringLiteral("best"));
+    const auto lookup = catalog();
+    if (lookup.installedASRModelFile) {
+        if (const auto installed = lookup.installedASRModelFile(tier))
+            return *installed;
+    }
+    const QString bundled = resourceFile(QStringLiteral("ggml-model.bin"));
+    if (!bundled.isEmpty())
+        return bundled;
+    return homeDirectory() + QStringLiteral("/whisper.cpp/models/ggml-large-v3-turbo-q8_0.bin");
+}
+
+std::optional<QString> cleanupModelURL()
+{
+    const QString tier = stringSetting(QStringLiteral("cleanupTier"), QStringLiteral("none"));
+    const auto lookup = catalog();
+    if (!lookup.cleanupModelFileName)
+        return std::nullopt;
+    const auto fileName = lookup.cleanupModelFileName(tier);
+    if (!fileName)
+        return std::nullopt;
+    const QString path = modelsDirectory() + QLatin1Char('/') + *fileName;
+    if (lookup.isValidModelFile && lookup.isValidModelFile(path))
+        return path;
+    return std::nullopt;
+}
+
+std::optional<QString> vadModelURL()
+{
+    const QString bundled = resourceFile(QStringLiteral("ggml-silero-v5.1.2.bin"));
+    if (!bundled.isEmpty())
+        return bundled;
+    const auto lookup = catalog();
+    if (!lookup.vadModelFileName)
+        return std::nullopt;
+    const auto fileName = lookup.vadModelFileName();
+    if (!fileName)
+        return std::nullopt;
+    const QString path = modelsDirectory() + QLatin1Char('/') + *fileName;
+    if (lookup.isValidModelFile && lookup.isValidModelFile(path))
+        return path;
+    return std::nullopt;
+}
+
+bool hasUsableASRModel()
+{
+    const QString tier = stringSetting(QStringLiteral("asrTier"), QStringLiteral("best"));
+    const auto lookup = catalog();
+    if (lookup.isASRModelInstalled && lookup.isASRModelInstalled(tier))
+        return true;
+    return !resourceFile(QStringLiteral("ggml-model.bin")).isEmpty();
+}
+
+QHash<QString, QString> parseASRCorrections(const QString& text)
+{
+    QHash<QString, QString> corrections;
+    corrections.reserve(4200);
+    const auto lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const auto& line : lines) {
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab <= 0 || tab == line.size() - 1)
+            continue;
+        corrections.insert(line.left(tab), line.mid(tab + 1));
+    }
+    return corrections;
+}
+
+QHash<QString, QString> loadASRCorrections()
+{
+    const QString path = resourceFile(QStringLiteral("asr-corrections.tsv"));
+    if (path.isEmpty())
+        return {};
+    const auto bytes = readWholeFile(path);
+    if (!bytes)
+        return {};
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(*bytes);
+    if (decoder.hasError())
+        return {};
+    return parseASRCorrections(text);
+}
+
+const QHash<QString, QString>& asrCorrections()
+{
+    static const QHash<QString, QString> corrections = loadASRCorrections();
+    return corrections;
+}
+
+void setModelCatalogLookup(ModelCatalogLookup lookup)
+{
+    std::lock_guard lock(catalogMutex());
+    catalogSlot() = std::move(lookup);
+}

@@ -1,0 +1,106 @@
+#include "core/Localization.h"
+
+#include "core/L10nState.h"
+#include "core/QVPatterns.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+struct LanguageRow {
+    const char* code;
+    const char* nativeName;
+};
+
+const std::array<LanguageRow, 12> kLanguages { {
+    { "it", "Italiano" },
+    { "en", "English" },
+    { "zh", "中文" },
+    { "hi", "हिन्दी" },
+    { "es", "Español" },
+    { "fr", "Français" },
+    { "ar", "العربية" },
+    { "bn", "বাংলা" },
+    { "pt", "Português" },
+    { "ru", "Русский" },
+    { "ur", "اردو" },
+    { "de", "Deutsch" },
+} };
+
+const QStringList& languageCodes()
+{
+    static const QStringList codes = [] {
+        QStringList list;
+        for (const auto& row : kLanguages)
+            list.append(QString::fromLatin1(row.code));
+        return list;
+    }();
+    return codes;
+}
+} // namespace
+
+QString translateWithTable(const QString& italian, const QString& english, const QString& code, const L10nTable* table)
+{
+    if (code == QStringLiteral("it"))
+        return italian;
+    if (code == QStringLiteral("en"))
+        return english;
+    // An empty table has no entries and no patterns.
+    if (!table || table->isEmpty())
+        return english;
+    const auto it = table->constFind(english);
+    if (it != table->cend() && !it.value().isEmpty())
+        return it.value();
+    if (auto matched = QVPatterns::shared().translate(english, code, *table))
+        return *matched;
+    return english;
+}
+
+QString translate(const QString& italian, const QString& english, const std::optional<QString>& language)
+{
+    const QString code = language ? *language : L10nState::shared().lang();
+    if (code == QStringLiteral("it"))
+        return italian;
+    if (code == QStringLiteral("en"))
+        return english;
+    return translateWithTable(italian, english, code, l10nTable(code));
+}
+
+QStringList supportedLanguageCodes()
+{
+    return languageCodes();
+}
+
+QString languageNativeName(const QString& code)
+{
+    for (const auto& row : kLanguages)
+        if (code == QLatin1String(row.code))
+            return QString::fromUtf8(row.nativeName);
+    return code;
+}
+
+void setAppLanguage(const QString& code)
+{
+    if (!languageCodes().contains(code))
+        return;
+    UserDefaults::standard().set(QStringLiteral("appLanguage"), code);
+    const auto apply = [code] {
+        L10nState::shared().setLang(code);
+        NotificationCenter::shared().post(qvAppLanguageChanged);
+    };
+    if (isMainThread())
+        apply();
+    else
+        onMain(apply);
+}
+
+QString substringFromOffset(const QString& text, qsizetype offset)
+{
+    Q_ASSERT(offset >= 0);
+    if (offset >= text.size())
+        return QString();
+    return text.mid(offset);
+}

@@ -1,0 +1,318 @@
+#include "core/Settings.h"
+
+#include "core/AccountScope.h"
+#include "core/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <mutex>
+
+namespace {
+UserDefaults& store()
+{
+    return UserDefaults::standard();
+}
+
+template <typename T> struct Hook {
+    std::mutex mutex;
+    T fn;
+    T get()
+    {
+        std::lock_guard lock(mutex);
+        return fn;
+    }
+    void set(T value)
+    {
+        std::lock_guard lock(mutex);
+        fn = std::move(value);
+    }
+};
+
+Hook<std::function<std::optional<QString>(const QString&)>>& languageCheck()
+{
+    static Hook<std::function<std::optional<QString>(const QString&)>> hook;
+    return hook;
+}
+
+Hook<std::function<bool()>>& notchProbe()
+{
+    static Hook<std::function<bool()>> hook;
+    return hook;
+}
+
+bool isSupported(const QString& code)
+{
+    return supportedLanguageCodes().contains(code);
+}
+
+double doubleOr(const QString& key, double fallback)
+{
+    const QVariant value = store().object(key);
+    return value.isValid() ? UserDefaults::toDouble(value) : fallback;
+}
+
+qint64 integerOr(const QString& key, qint64 fallback)
+{
+    const QVariant value = store().object(key);
+    return value.isValid() ? UserDefaults::toInteger(value) : fallback;
+}
+
+// An integer number greater than zero, else the fallback (strings and fractions do not count).
+qint64 positiveIntegerOr(const QString& key, qint64 fallback)
+{
+    const QVariant value = store().object(key);
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const qint64 number = value.toLongLong();
+        return number > 0 ? number : fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
+QString trimBlanksAndTabs(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QMap<QString, QString> stringDictionaryOrEmpty(const QString& key)
+{
+    return stringDictionary(store().object(key)).value_or(QMap<QString, QString>());
+}
+} // namespace
+
+bool defaultsBool(const QString& key, bool defaultValue)
+{
+    const QVariant value = store().object(key);
+    return value.isValid() ? UserDefaults::toBool(value) : defaultValue;
+}
+
+float defaultsFloat(const QString& key, float defaultValue)
+{
+    const QVariant value = store().object(key);
+    return value.isValid() ? float(UserDefaults::toDouble(value)) : defaultValue;
+}
+
+QString dictationLanguage()
+{
+    const QString language = store().stringValue(QStringLiteral("language")).value_or(QStringLiteral("it"));
+    if (language == QStringLiteral("auto") || language == QStringLiteral("misto") || isSupported(language))
+        return language;
+    return QStringLiteral("it");
+}
+
+QStringList spokenLanguages()
+{
+    const QStringList stored = store().stringArray(QStringLiteral("spokenLanguages")).value_or(QStringList());
+    QStringList codes;
+    for (const auto& code : stored)
+        if (isSupported(code))
+            codes.append(code);
+    return codes;
+}
+
+void setSpokenLanguages(const QStringList& codes)
+{
+    QStringList kept;
+    for (const auto& code : codes)
+        if (isSupported(code))
+            kept.append(code);
+    store().set(QStringLiteral("spokenLanguages"), kept);
+}
+
+QString primaryDictationLanguage()
+{
+    const QStringList spoken = spokenLanguages();
+    if (!spoken.isEmpty())
+        return spoken.first();
+    const auto language = store().stringValue(QStringLiteral("language"));
+    if (language && isSupported(*language))
+        return *language;
+    return QStringLiteral("it");
+}
+
+bool isEnglishDictation(const QString& language, const std::optional<QString>& text)
+{
+    if (language == QStringLiteral("en"))
+        return true;
+    if (language != QStringLiteral("auto") || !text || text->isEmpty())
+        return false;
+    const auto check = languageCheck().get();
+    return check && check(*text) == QStringLiteral("en");
+}
+
+void setDictationLanguageCheck(std::function<std::optional<QString>(const QString&)> check)
+{
+    languageCheck().set(std::move(check));
+}
+
+QStringList dictionaryTerms()
+{
+    static const QRegularExpression newline(QStringLiteral("\\R"));
+    const QString text = dictionaryText(store()).value_or(QString());
+    QStringList terms;
+    for (const auto& piece : text.split(newline)) {
+        const QString term = trimBlanksAndTabs(piece);
+        if (!term.isEmpty())
+            terms.append(term);
+    }
+    return terms;
+}
+
+QString styleToneKey(StyleCategory category)
+{
+    return perAccountKey(QStringLiteral("styleTone-") + rawValue(category));
+}
+
+StyleTone styleTone(StyleCategory category)
+{
+    return resolveStyleTone(store().stringValue(styleToneKey(category)));
+}
+
+void setStyleTone(StyleCategory category, StyleTone tone)
+{
+    store().set(styleToneKey(category), rawValue(tone));
+}
+
+qint64 cleanupMinChars()
+{
+    return integerOr(QStringLiteral("cleanupMinChars"), 50);
+}
+double restingBarLength()
+{
+    return doubleOr(QStringLiteral("restingBarLength"), 44);
+}
+double restingBarThickness()
+{
+    return doubleOr(QStringLiteral("restingBarThickness"), 8);
+}
+double restingBarRounding()
+{
+    return doubleOr(QStringLiteral("restingBarRounding"), 1);
+}
+double restingBarEdgeMargin()
+{
+    return doubleOr(QStringLiteral("restingBarEdgeMargin"), 3);
+}
+double restingBarOpacity()
+{
+    return doubleOr(QStringLiteral("restingBarOpacity"), 0.98);
+}
+double overlayScale()
+{
+    return doubleOr(QStringLiteral("overlayScale"), 1);
+}
+qint64 hotkeyCustomKeyCode()
+{
+    return integerOr(QStringLiteral("hotkeyCustomKeyCode"), -1);
+}
+
+bool homeIsNotch()
+{
+    if (store().stringValue(QStringLiteral("uiHome")).value_or(QStringLiteral("bar")) != QStringLiteral("notch"))
+        return false;
+    const auto probe = notchProbe().get();
+    return probe && probe();
+}
+
+void setNotchedScreenProbe(std::function<bool()> probe)
+{
+    notchProbe().set(std::move(probe));
+}
+
+QString appLanguage()
+{
+    const auto stored = store().stringValue(QStringLiteral("appLanguage"));
+    return stored && isSupported(*stored) ? *stored : QStringLiteral("it");
+}
+
+QMap<QString, QString> contextOverrides()
+{
+    return stringDictionaryOrEmpty(QStringLiteral("contextOverrides"));
+}
+
+QMap<QString, QString> contextOverrideNames()
+{
+    return stringDictionaryOrEmpty(QStringLiteral("contextOverrideNames"));
+}
+
+bool localDataStorageEnabled()
+{
+    return store().stringValue(QStringLiteral("localDataStorage")).value_or(QStringLiteral("local"))
+        != QStringLiteral("none");
+}
+
+void setDictationEnabled(bool enabled)
+{
+    store().set(QStringLiteral("dictationEnabled"), enabled);
+    NotificationCenter::shared().post(qzDictationEnabledChanged);
+}
+
+qint64 vadMinSpeechMs()
+{
+    return positiveIntegerOr(QStringLiteral("vadMinSpeechMs"), 120);
+}
+qint64 vadSpeechPadMs()
+{
+    return positiveIntegerOr(QStringLiteral("vadSpeechPadMs"), 200);
+}
+
+void markUserOnboarded(UserDefaults& defaults)
+{
+    if (const auto key = perEmailKey(QStringLiteral("userOnboarded."), defaults))
+        defaults.set(*key, true);
+}
+
+bool isUserOnboarded(const UserDefaults& defaults)
+{
+    const auto key = perEmailKey(QStringLiteral("userOnboarded."), defaults);
+    return key && defaults.boolValue(*key);
+}
+
+std::optional<QString> modelMirrorBase()
+{
+    const QString base = trimBlanksAndTabs(store().stringValue(QStringLiteral("modelMirrorBase")).value_or(QString()));
+    if (base.isEmpty())
+        return std::nullopt;
+    return base;
+}
+
+qint64 dictationCount()
+{
+    return store().integerValue(perAccountKey(QStringLiteral("dictationCount")));
+}
+
+void setDictationCount(qint64 count)
+{
+    store().set(perAccountKey(QStringLiteral("dictationCount")), count);
+}
+
+std::optional<QDateTime> feedbackPromptLastShown()
+{
+    return store().date(QStringLiteral("feedbackPromptLastShown"));
+}
+
+std::optional<QMap<QString, QString>> stringDictionary(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = value.toMap();
+    QMap<QString, QString> strings;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            return std::nullopt;
+        strings.insert(it.key(), it.value().toString());
+    }
+    return strings;
+}

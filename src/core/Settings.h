@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/StyleTone.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class UserDefaults;
+
+// Every user setting is read afresh from the standard defaults at each call through one accessor per
+// key, which carries the key's default, so an absent key never silently means false, zero or empty.
+
+inline const QString qzDictationEnabledChanged = QStringLiteral("qzDictationEnabledChanged");
+
+// The caller's default only when the key is absent; otherwise the store's own conversion.
+[[nodiscard]] bool defaultsBool(const QString& key, bool defaultValue);
+[[nodiscard]] float defaultsFloat(const QString& key, float defaultValue);
+
+// "auto" and "misto" as stored, a supported code, else "it".
+[[nodiscard]] QString dictationLanguage();
+// Only supported codes, in stored order (duplicates kept).
+[[nodiscard]] QStringList spokenLanguages();
+void setSpokenLanguages(const QStringList& codes);
+[[nodiscard]] QString primaryDictationLanguage();
+// True for "en"; for "auto", when the language check finds English in a non-empty text.
+[[nodiscard]] bool isEnglishDictation(const QString& language, const std::optional<QString>& text);
+// The text-correction subsystem's language check (text to a language code); none installed means no guess.
+void setDictationLanguageCheck(std::function<std::optional<QString>(const QString&)> check);
+
+// The per-account dictionary, one trimmed term per line, blank lines dropped.
+[[nodiscard]] QStringList dictionaryTerms();
+
+[[nodiscard]] QString styleToneKey(StyleCategory category);
+[[nodiscard]] StyleTone styleTone(StyleCategory category);
+void setStyleTone(StyleCategory category, StyleTone tone);
+
+[[nodiscard]] qint64 cleanupMinChars();
+[[nodiscard]] double restingBarLength();
+[[nodiscard]] double restingBarThickness();
+[[nodiscard]] double restingBarRounding();
+[[nodiscard]] double restingBarEdgeMargin();
+[[nodiscard]] double restingBarOpacity();
+[[nodiscard]] double overlayScale();
+// -1 means no custom key.
+[[nodiscard]] qint64 hotkeyCustomKeyCode();
+// True only for "notch" on a screen that has a notch.
+[[nodiscard]] bool homeIsNotch();
+// The overlay's screen probe; Linux screens have no notch, so without one the answer is no.
+void setNotchedScreenProbe(std::function<bool()> probe);
+// A supported code, else "it". The setter is setAppLanguage (Localization.h).
+[[nodiscard]] QString appLanguage();
+[[nodiscard]] QMap<QString, QString> contextOverrides();
+[[nodiscard]] QMap<QString, QString> contextOverrideNames();
+// false only for the exact value "none".
+[[nodiscard]] bool localDataStorageEnabled();
+// Stores the flag, then posts qzDictationEnabledChanged on the calling thread.
+void setDictationEnabled(bool enabled);
+[[nodiscard]] qint64 vadMinSpeechMs();
+[[nodiscard]] qint64 vadSpeechPadMs();
+void markUserOnboarded(UserDefaults& defaults);
+[[nodiscard]] bool isUserOnboarded(const UserDefaults& defaults);
+// Trimmed of blanks and tabs; none when empty.
+[[nodiscard]] std::optional<QString> modelMirrorBase();
+[[nodiscard]] qint64 dictationCount();
+void setDictationCount(qint64 count);
+[[nodiscard]] std::optional<QDateTime> feedbackPromptLastShown();
+
+// A map whose every value is a string, else none.
+[[nodiscard]] std::optional<QMap<QString, QString>> stringDictionary(const QVariant& value);

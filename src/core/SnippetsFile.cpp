@@ -1,0 +1,95 @@
+#include "core/SnippetsFile.h"
+
+#include "core/AppFolders.h"
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+#include "platform/Text.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+QString snippetsTemplateText()
+{
+    return QStringLiteral("// Snippet vocali di Quenvale: detti il trigger, viene scritta l'espansione.\n"
+                          "// Aggiungi una riga  \"trigger\": \"espansione\"  dentro le graffe (virgola dopo\n"
+                          "// ogni riga tranne l'ultima). Il match ignora maiuscole e punteggiatura, e i\n"
+                          "// trigger valgono solo come parole intere. Nelle espansioni: \\n = a capo,\n"
+                          "// {{data}} = data di oggi (gg/mm/aaaa). Le righe che iniziano con // sono\n"
+                          "// commenti. Cambia l'email qui sotto con la tua!\n"
+                          "{\n"
+                          "  \"mia email\": \"mario.rossi@example.com\",\n"
+                          "  \"firma mail\": \"Un saluto,\\nNome\",\n"
+                          "  \"data di oggi\": \"{{data}}\",\n"
+                          "  \"tre punti\": \"...\"\n"
+                          "}");
+}
+
+namespace {
+bool isLineSeparator(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == '\n' || u == '\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+} // namespace
+
+Snippets parseSnippetsText(const QString& text)
+{
+    // Whole comment lines go; every kept line keeps its own separator, so a separator inside a JSON string
+    // (U+2028 is valid there) survives.
+    QString json;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !isLineSeparator(text.at(end)))
+            ++end;
+        const QString line = text.mid(start, end - start);
+        const QString separator = end < text.size() ? text.mid(end, 1) : QString();
+        if (!Text::trimSpacesAndTabs(line).startsWith(QStringLiteral("//")))
+            json += line + separator;
+        if (end >= text.size())
+            break;
+        start = end + 1;
+    }
+    QJsonParseError error {};
+    const auto document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    Snippets snippets;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key().startsWith(QLatin1String("//")) || it.key().startsWith(QLatin1Char('_')) || !it.value().isString())
+            continue;
+        snippets.insert(it.key(), it.value().toString());
+    }
+    return snippets;
+}
+
+Snippets loadSnippetsFile(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        const QString text = snippetsTemplateText();
+        QString error;
+        if (!writeFileAtomically(path, text.toUtf8(), &error))
+            qv::log(QStringLiteral("snippets: scrittura del modello fallita: ") + error);
+        return parseSnippetsText(text);
+    }
+    QString error;
+    const auto bytes = readWholeFile(path, &error);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = bytes ? decoder(*bytes) : QString();
+    if (!bytes || decoder.hasError()) {
+        // The user's snippets are in there: never replace them, use the built-in ones for now.
+        qv::log(QStringLiteral("snippets: %1 non leggibile come UTF-8 (%2), uso gli snippet predefiniti")
+                    .arg(path, bytes ? QStringLiteral("codifica non valida") : error));
+        return parseSnippetsText(snippetsTemplateText());
+    }
+    return parseSnippetsText(text);
+}
+
+Snippets loadSnippetsFile()
+{
+    return loadSnippetsFile(userDataDirectory() + QStringLiteral("/snippets.json"));
+}

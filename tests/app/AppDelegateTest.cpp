@@ -1,0 +1,390 @@
+#include "FakeDelegateServices.h"
+
+#include "core/Localization.h"
+#include "app/AppDelegate.h"
+#include "app/PendingSignIn.h"
+#include "app/StatusItem.h"
+#include "platform/DispatchQueue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "support/ManualClock.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().removeAll();
+        fake = std::make_shared<FakeDelegateServices>();
+    }
+
+    std::unique_ptr<AppDelegate> makeDelegate()
+    {
+        return std::make_unique<AppDelegate>(fake->services(), clock, pending);
+    }
+
+    void drain(AppDelegate& delegate)
+    {
+        delegate.pipelineQueue().sync([] {});
+        QCoreApplication::processEvents();
+    }
+
+    static void set(const char* key, const QVariant& value)
+    {
+        UserDefaults::standard().set(QString::fromLatin1(key), value);
+    }
+
+    ManualClock clock;
+    PendingSignIn pending { clock };
+    std::shared_ptr<FakeDelegateServices> fake;
+};
+
+const QStringList launchWithMainWindow = {
+    "LifetimeStats.warmUp",
+    "LifetimeSyncer.startPull",
+    "hookChangesToAudiosSync",
+    "startAudiosSync",
+    "refreshConnectorTermsIfDue 0",
+    "startMCPSync",
+    "refreshAgentMode",
+    "killOrphanServers",
+    "purgeTempRecordings 3600",
+    "setLevelProvider",
+    "setOnMaxDuration",
+    "wireCallbacks",
+    "activateOverlayIfReady",
+    "showMainWindow",
+    "showReadyCard",
+    "restoreSession",
+    "Updater.start",
+    "SelfImproveReviewer.start",
+    "startConnectivityMonitor",
+    "pingUsageIfDue",
+    "showWhatsNew",
+    "setHotKeyHandlers",
+    "installHotKey",
+    "setVoiceHintHandler",
+    "publishDictationHotkeyHandlers",
+    "installEventMonitors",
+    "applyNotchHover",
+    "startTeamDictionary",
+    "warmUpRecorder",
+    "runSoundSelfTest",
+};
+
+TEST_F(AppDelegateTest, launchRunsEveryStepInOrder)
+{
+    set("onboardingDone", true);
+    set("overlayStyle", "pill");
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    EXPECT_EQ(fake->calls(), launchWithMainWindow);
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("overlayStyle")));
+    drain(*delegate);
+    EXPECT_EQ(fake->engineCalls(), QStringList { "startSpeechServer" })
+        << "the language model waits until local cleanup needs it";
+
+    // Queued steps: the VAD model at once, the audios-sync card after 4 s.
+    fake->clear();
+    clock.advance(std::chrono::milliseconds(0));
+    EXPECT_EQ(fake->calls(), QStringList { "ensureVADModel" });
+    clock.advance(std::chrono::milliseconds(3999));
+    EXPECT_EQ(fake->calls(), QStringList { "ensureVADModel" });
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(fake->calls(), (QStringList { "ensureVADModel", "showAudiosSyncIntro" }));
+
+    // Quit stops the speech server before the language-model server.
+    fake->clear();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(fake->engineCalls(), (QStringList { "stopSpeechServer", "stopLanguageModelServer" }));
+}
+
+TEST_F(AppDelegateTest, withoutAUsableModelTheOnboardingOpensAndNoEngineStarts)
+{
+    set("onboardingDone", true);
+    fake->usableModel = false;
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    const QStringList calls = fake->calls();
+    EXPECT_TRUE(calls.contains("showOnboarding"));
+    EXPECT_FALSE(calls.contains("showMainWindow"));
+    EXPECT_LT(calls.indexOf("showOnboarding"), calls.indexOf("restoreSession"));
+
+    fake->clear();
+    fake->signedIn = false;
+    fake->sessionRestored();
+    drain(*delegate);
+    EXPECT_TRUE(fake->calls().isEmpty()) << "the session-restore follow-up does nothing after the onboarding opened";
+    EXPECT_TRUE(fake->engineCalls().isEmpty());
+
+    // The onboarding's completion starts only the speech server and opens the main window.
+    fake->localEngine = true;
+    fake->onboardingCompletion();
+    drain(*delegate);
+    EXPECT_EQ(fake->calls(),
+        (QStringList { "setOnboardingHomeActivated 0", "hideNotchNow", "applyNotchHover", "showMainWindow",
+            "activateOverlayIfReady", "showReadyCard" }));
+    EXPECT_EQ(fake->engineCalls(), QStringList { "startSpeechServer" });
+}
+
+TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyThatSignInCompletes)
+{
+    set("onboardingDone", true);
+    fake->signedIn = false;
+    auto delegate = makeDelegate();
+    // A link that arrives before any sign-in was opened is refused.
+    delegate->handleDeepLink({ QUrl("quenvale://auth#token=evil&email=mallory%40example.com") });
+    drain(*delegate);
+    EXPECT_FALSE(fake->calls().join(",").contains("completeSignIn"));
+
+    delegate->finishLaunching();
+    fake->clear();
+    fake->sessionRestored();
+    drain(*delegate);
+    EXPECT_EQ(fake->calls(), (QStringList { "openSignIn", "activateOverlayIfReady" }));
+
+    fake->clear();
+    delegate->handleDeepLink(
+        { QUrl("quenvale://connector-ok?error=x"), QUrl("quenvale://auth#token=t1&email=ada%40example.com"),
+            QUrl("quenvale://auth#token=t2&email=eve%40example.com") });
+    drain(*delegate);
+    EXPECT_EQ(fake->calls(), (QStringList { "completeSignIn t1 ada@example.com", "dismissHintCard" }))
+        << "the failed connector return refreshes nothing; the second sign-in link finds nothing pending";
+}
+
+TEST_F(AppDelegateTest, connectorReturnRefreshesTermsAndAlwaysAnnouncesItself)
+{
+    auto delegate = makeDelegate();
+    int announced = 0;
+    QObject context;
+    NotificationCenter::shared().observe(
+        QStringLiteral("qvConnectorReturned"), &context, [&](const QVariantMap&) { ++announced; },
+        NotificationCenter::Delivery::poster);
+    delegate->handleDeepLink(
+        { QUrl("quenvale://connector-ok"), QUrl("https://connector-ok"), QUrl("quenvale:///connector-ok?error") });
+    EXPECT_EQ(fake->calls(), QStringList { "refreshConnectorTermsIfDue 1" });
+    EXPECT_EQ(announced, 2);
+}
+
+TEST_F(AppDelegateTest, globalSwitchActsOnlyOnAChange)
+{
+    auto delegate = makeDelegate();
+    delegate->setGlobalDictationEnabled(true);
+    EXPECT_TRUE(fake->calls().isEmpty()) << "already on: no sound, nothing";
+
+    delegate->setGlobalDictationEnabled(false);
+    EXPECT_EQ(fake->calls(), (QStringList { "stopForGlobalSwitchOff", "play morse toggle-globale" }));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("dictationEnabled")));
+
+    fake->clear();
+    set("toggleSoundEnabled", false);
+    delegate->toggleDictationEnabled();
+    drain(*delegate);
+    EXPECT_FALSE(fake->calls().join(",").contains("play"));
+    EXPECT_EQ(fake->engineCalls(), QStringList { "startSpeechServer" });
+
+    fake->clear();
+    fake->usableModel = false;
+    delegate->setGlobalDictationEnabled(false);
+    delegate->setGlobalDictationEnabled(true);
+    drain(*delegate);
+    EXPECT_TRUE(fake->engineCalls().isEmpty()) << "switching on without a model starts no engine";
+}
+
+TEST_F(AppDelegateTest, enginesRestartInFullOrder)
+{
+    auto delegate = makeDelegate();
+    delegate->restartEngines();
+    drain(*delegate);
+    EXPECT_EQ(fake->engineCalls(),
+        (QStringList {
+            "stopSpeechServer", "stopLanguageModelServer", "startSpeechServer", "startLanguageModelServer" }));
+    fake->clear();
+    fake->localEngine = true;
+    delegate->startEngines();
+    drain(*delegate);
+    EXPECT_EQ(fake->engineCalls(), (QStringList { "startSpeechServer", "startLanguageModelServer" }));
+}
+
+TEST_F(AppDelegateTest, warningTooltipIsCutAndClearedOnlyWhenIdle)
+{
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    const QString message = QString(130, QLatin1Char('x'));
+    delegate->showStatusWarning(QStringLiteral("voce→AI"), message);
+    EXPECT_EQ(delegate->statusItem()->toolTip(), QStringLiteral("⚠️ ") + QString(120, QLatin1Char('x')));
+    clock.advance(std::chrono::seconds(8));
+    EXPECT_TRUE(delegate->statusItem()->toolTip().isEmpty());
+
+    delegate->showStatusWarning(QStringLiteral("t"), QStringLiteral("m"));
+    delegate->setState(AppDelegate::State::recording);
+    clock.advance(std::chrono::seconds(8));
+    EXPECT_EQ(delegate->statusItem()->toolTip(), QStringLiteral("⚠️ m")) << "a dictation keeps the warning";
+    EXPECT_TRUE(delegate->isBusyForUpdate());
+    delegate->setState(AppDelegate::State::idle);
+    EXPECT_FALSE(delegate->isBusyForUpdate());
+
+    // A newer warning keeps its own 8 s even when an older one's time runs out first.
+    delegate->showStatusWarning(QStringLiteral("t"), QStringLiteral("first"));
+    clock.advance(std::chrono::seconds(5));
+    delegate->showStatusWarning(QStringLiteral("t"), QStringLiteral("second"));
+    clock.advance(std::chrono::seconds(3));
+    EXPECT_EQ(delegate->statusItem()->toolTip(), QStringLiteral("⚠️ second"));
+    clock.advance(std::chrono::seconds(5));
+    EXPECT_TRUE(delegate->statusItem()->toolTip().isEmpty());
+}
+
+TEST_F(AppDelegateTest, menuActionsReachTheirTargets)
+{
+    auto delegate = makeDelegate();
+    fake->lastText = QStringLiteral("ultima frase");
+    delegate->perform(MenuAction::pasteLastTranscript);
+    EXPECT_TRUE(fake->calls().isEmpty()) << "the paste waits 0.15 s";
+    clock.advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(fake->calls(), QStringList { "pasteText ultima frase" });
+
+    fake->clear();
+    fake->lastText = QString();
+    delegate->perform(MenuAction::pasteLastTranscript);
+    clock.advance(std::chrono::seconds(1));
+    delegate->perform(MenuAction::selectMic, QVariant(42));
+    delegate->perform(MenuAction::selectMic, QStringLiteral("alsa_input.usb"));
+    delegate->perform(MenuAction::selectLanguage, QStringLiteral("ja"));
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("language")));
+    delegate->perform(MenuAction::selectLanguage, QStringLiteral("misto"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("language")), QStringLiteral("misto"));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("languageChosenByUser")));
+    delegate->perform(MenuAction::openShortcuts);
+    delegate->perform(MenuAction::talkToSupport);
+    delegate->perform(MenuAction::installUpdate);
+    fake->updateVersion = QStringLiteral("2.0");
+    delegate->perform(MenuAction::installUpdate);
+    delegate->perform(MenuAction::openFeedback);
+    delegate->perform(MenuAction::openHelpCenter);
+    delegate->openMicSettings();
+    fake->soundSettings = false;
+    delegate->openMicSettings();
+    delegate->openAccessibilitySettings();
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen(true));
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));
+    EXPECT_EQ(fake->calls(),
+        (QStringList { "setDefaultInput alsa_input.usb", "showSettings general", "showMainWindow", "setAssistantOpen 1",
+            "offerAvailableUpdate", "showFeedback", "openUrl https://quenvale.app/aiuto", "openSoundSettings",
+            "openSoundSettings", "explain Microfono", "explain Accessibilità", "showMainWindow" }));
+}
+
+TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
+{
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    drain(*delegate);
+    fake->clear();
+    auto& center = NotificationCenter::shared();
+    center.post(QStringLiteral("qzOpenShortcutSettings"));
+    center.post(QStringLiteral("qvProvaRiquadro"), { { QStringLiteral("object"), QStringLiteral("disconnesso") } });
+    center.post(QStringLiteral("qzRestartEngines"));
+    center.post(QStringLiteral("authLoggedOut"));
+    QCoreApplication::processEvents();
+    drain(*delegate);
+    EXPECT_EQ(fake->calls(),
+        (QStringList { "showSettings general", "showTestHintPanel disconnesso", "hideWindowsForSignIn",
+            "activateOverlayIfReady", "setAssistantOpen 0", "showSignInOnly" }));
+    EXPECT_EQ(fake->engineCalls().size(), 4);
+}
+
+TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlert)
+{
+    set("onboardingDone", true);
+    fake->hotKey = CaptureControl::HotKeyInstall::taken;
+    auto delegate = makeDelegate();
+    // The alert is modal: answer it as soon as it opens.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                EXPECT_EQ(box->text(), QStringLiteral("Scorciatoia ⌥Space già in uso"));
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QStringLiteral("Apri Impostazioni"))
+                        button->click();
+            }
+    });
+    delegate->finishLaunching();
+    const QStringList calls = fake->calls();
+    EXPECT_EQ(calls.indexOf("showSettings "), calls.indexOf("installHotKey") + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppDelegateTest, menusFollowTheUiLanguage)
+{
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    QMenuBar bar;
+    delegate->installMainMenu(&bar);
+    ASSERT_EQ(bar.actions().size(), 3);
+    EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("Modifica"));
+    EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("Apri Quenvale"));
+
+    setAppLanguage(QStringLiteral("en"));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(bar.actions().size(), 3);
+    EXPECT_EQ(bar.actions()[0]->text(), QStringLiteral("Quenvale"));
+    EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("Edit"));
+    EXPECT_EQ(bar.actions()[2]->menu()->actions()[1]->text(), QStringLiteral("Zoom"));
+    EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("Open Quenvale"));
+    setAppLanguage(QStringLiteral("it"));
+}
+
+TEST_F(AppDelegateTest, editCommandsReachTheFocusedTextField)
+{
+    auto delegate = makeDelegate();
+    QLineEdit field;
+    field.setText(QStringLiteral("ciao"));
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    QCoreApplication::processEvents();
+    if (QApplication::focusWidget() != &field)
+        GTEST_SKIP() << "the offscreen platform gave the field no focus";
+    delegate->perform(MenuAction::selectAll);
+    EXPECT_EQ(field.selectedText(), QStringLiteral("ciao"));
+    delegate->perform(MenuAction::cut);
+    EXPECT_TRUE(field.text().isEmpty());
+    delegate->perform(MenuAction::undo);
+    EXPECT_EQ(field.text(), QStringLiteral("ciao"));
+    delegate->perform(MenuAction::hide);
+    EXPECT_FALSE(field.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictAlert)
+{
+    set("onboardingDone", true);
+    fake->hotKey = CaptureControl::HotKeyInstall::unavailable;
+    auto delegate = makeDelegate();
+    delegate->finishLaunching(); // a modal alert would block here
+    EXPECT_FALSE(fake->calls().contains(QStringLiteral("showSettings ")));
+    EXPECT_EQ(delegate->statusItem()->toolTip(),
+              QStringLiteral("⚠️ Scorciatoia di dettatura non disponibile: nessun server X"));
+}
+
+} // namespace

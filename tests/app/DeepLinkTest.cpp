@@ -1,0 +1,85 @@
+#include "app/DeepLink.h"
+#include "app/PendingSignIn.h"
+#include "support/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+DeepLink connector(bool failed)
+{
+    DeepLink link;
+    link.kind = DeepLink::Kind::connectorReturn;
+    link.failed = failed;
+    return link;
+}
+
+DeepLink signIn(const QString& token, const QString& email)
+{
+    DeepLink link;
+    link.kind = DeepLink::Kind::signIn;
+    link.token = token;
+    link.email = email;
+    return link;
+}
+
+TEST(DeepLink, parsesTheTwoReturnsAndIgnoresEverythingElse)
+{
+    struct Case {
+        const char* name;
+        const char* url;
+        std::optional<DeepLink> expected;
+    };
+    const std::vector<Case> cases = {
+        { "connector return", "quenvale://connector-ok", connector(false) },
+        { "connector return with an error item", "quenvale://connector-ok?error=denied", connector(true) },
+        { "connector error item without value", "quenvale://connector-ok?state=1&error", connector(true) },
+        { "connector return with another query", "quenvale://connector-ok?ok=1", connector(false) },
+        { "connector return by path, empty host", "quenvale:///connector-ok", connector(false) },
+        { "connector return by path, other host", "quenvale://x/connector-ok?error=1", connector(true) },
+        { "another scheme", "https://connector-ok/", std::nullopt },
+        { "a look-alike scheme", "quenvalex://connector-ok", std::nullopt },
+        { "sign-in return", "quenvale://auth#token=abc123&email=ada%40example.com",
+            signIn(QStringLiteral("abc123"), QStringLiteral("ada@example.com")) },
+        { "sign-in without e-mail", "quenvale://auth#token=t0k", signIn(QStringLiteral("t0k"), QString()) },
+        { "percent-decoded token", "quenvale://auth#token=a%2Bb%3Dc&email=x",
+            signIn(QStringLiteral("a+b=c"), QStringLiteral("x")) },
+        { "pieces not splitting in two are skipped", "quenvale://auth#junk&token=t&a=b=c&email=e",
+            signIn(QStringLiteral("t"), QStringLiteral("e")) },
+        { "token in the query is ignored", "quenvale://auth?token=abc&email=e", std::nullopt },
+        { "e-mail but no token", "quenvale://auth#email=ada%40example.com", std::nullopt },
+        { "empty token", "quenvale://auth#token=&email=e", std::nullopt },
+        { "another host", "quenvale://login#token=abc", std::nullopt },
+        { "sign-in on another scheme", "other://auth#token=abc", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = DeepLink::parse(QUrl(QString::fromUtf8(c.url)));
+        ASSERT_EQ(parsed.has_value(), c.expected.has_value());
+        if (parsed) {
+            EXPECT_EQ(*parsed, *c.expected);
+        }
+    }
+}
+
+TEST(PendingSignIn, acceptsOnceWithinTheWindowOfASignInThisProgramOpened)
+{
+    ManualClock clock;
+    PendingSignIn pending(clock);
+    EXPECT_FALSE(pending.accept()) << "nothing was opened";
+
+    pending.begin();
+    clock.advance(std::chrono::minutes(3));
+    EXPECT_TRUE(pending.isPending());
+    EXPECT_TRUE(pending.accept());
+    EXPECT_FALSE(pending.accept()) << "a second link for the same sign-in is refused";
+
+    pending.begin();
+    clock.advance(PendingSignIn::window + std::chrono::seconds(1));
+    EXPECT_FALSE(pending.accept()) << "too late";
+}
+
+} // namespace

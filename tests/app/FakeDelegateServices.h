@@ -1,0 +1,225 @@
+#pragma once
+
+#include "app/DelegateServices.h"
+
+#include <QStringList>
+
+#include <mutex>
+
+// Every service the delegate drives, recording each call as one transcript line. Engine calls, which
+// run on the pipeline queue, go to their own transcript so both stay in a deterministic order.
+class FakeDelegateServices final : public EngineControl,
+                                   public CaptureControl,
+                                   public HistoryHooks,
+                                   public AccountServices,
+                                   public AudiosServices,
+                                   public AgentServices,
+                                   public HomeControl,
+                                   public WindowControllers,
+                                   public UpdaterControl,
+                                   public LearningServices,
+                                   public SoundCues,
+                                   public TextPaster,
+                                   public MicrophoneSource,
+                                   public DesktopIntegration,
+                                   public SelfTests,
+                                   public std::enable_shared_from_this<FakeDelegateServices> {
+public:
+    // Shares this fake as every service.
+    DelegateServices services();
+
+    QStringList calls() const;
+    QStringList engineCalls() const;
+    void clear();
+
+    // Answers.
+    bool usableModel = true;
+    bool localEngine = false;
+    HotKeyInstall hotKey = HotKeyInstall::installed;
+    bool signedIn = true;
+    std::optional<QString> lastText;
+    std::optional<QString> updateVersion;
+    std::vector<MicrophoneDevice> mics;
+    std::optional<QString> defaultMic;
+    bool soundSettings = true;
+
+    // Captured callbacks.
+    std::function<void()> onboardingCompletion;
+    std::function<void()> sessionRestored;
+    std::function<void()> signInCardAction;
+    std::function<bool()> busyTest;
+    std::function<void(const QString&)> voiceHint;
+
+    // EngineControl
+    void startSpeechServer() override { engine(QStringLiteral("startSpeechServer")); }
+    void stopSpeechServer() override { engine(QStringLiteral("stopSpeechServer")); }
+    void startLanguageModelServer() override { engine(QStringLiteral("startLanguageModelServer")); }
+    void stopLanguageModelServer() override { engine(QStringLiteral("stopLanguageModelServer")); }
+    bool needsLocalEngine() const override { return localEngine; }
+    void killOrphanServers() override { call(QStringLiteral("killOrphanServers")); }
+    void ensureVADModel() override { call(QStringLiteral("ensureVADModel")); }
+    bool hasUsableASRModel() const override { return usableModel; }
+    // CaptureControl
+    void purgeTempRecordings(int maxAgeSeconds) override
+    {
+        call(QStringLiteral("purgeTempRecordings %1").arg(maxAgeSeconds));
+    }
+    void warmUpRecorder() override { call(QStringLiteral("warmUpRecorder")); }
+    float recorderLevel() const override { return 0.25f; }
+    void setOnMaxDuration(std::function<void()>) override { call(QStringLiteral("setOnMaxDuration")); }
+    void setHotKeyHandlers(std::function<void()>, std::function<void()>) override
+    {
+        call(QStringLiteral("setHotKeyHandlers"));
+    }
+    HotKeyInstall installHotKey() override
+    {
+        call(QStringLiteral("installHotKey"));
+        return hotKey;
+    }
+    QString hotKeyUnavailableReason() const override { return QStringLiteral("nessun server X"); }
+    QString hotKeyLabel() const override { return QStringLiteral("⌥Space"); }
+    void installEventMonitors() override { call(QStringLiteral("installEventMonitors")); }
+    void hotkeyPressed() override { call(QStringLiteral("hotkeyPressed")); }
+    void hotkeyReleased() override { call(QStringLiteral("hotkeyReleased")); }
+    void bareOptionPressed() override { call(QStringLiteral("bareOptionPressed")); }
+    void sendBarePress() override { call(QStringLiteral("sendBarePress")); }
+    void sendBareRelease() override { call(QStringLiteral("sendBareRelease")); }
+    void sendOtherKey() override { call(QStringLiteral("sendOtherKey")); }
+    void sendHotkeyUpThenBareRelease() override { call(QStringLiteral("sendHotkeyUpThenBareRelease")); }
+    void finishCaptureIfCapturing() override { call(QStringLiteral("finishCaptureIfCapturing")); }
+    void dictateFromOverlay() override { call(QStringLiteral("dictateFromOverlay")); }
+    void stopForGlobalSwitchOff() override { call(QStringLiteral("stopForGlobalSwitchOff")); }
+    // HistoryHooks
+    void warmUpLifetimeStats() override { call(QStringLiteral("LifetimeStats.warmUp")); }
+    void startLifetimePull() override { call(QStringLiteral("LifetimeSyncer.startPull")); }
+    void hookChangesToAudiosSync() override { call(QStringLiteral("hookChangesToAudiosSync")); }
+    std::optional<QString> lastFinalText() const override { return lastText; }
+    // AccountServices
+    void refreshConnectorTermsIfDue(bool force) override
+    {
+        call(QStringLiteral("refreshConnectorTermsIfDue %1").arg(force));
+    }
+    void startMCPSync() override { call(QStringLiteral("startMCPSync")); }
+    void restoreSession(std::function<void()> done) override
+    {
+        call(QStringLiteral("restoreSession"));
+        sessionRestored = std::move(done);
+    }
+    bool hasSignedInUser() const override { return signedIn; }
+    bool hasAuthToken() const override { return signedIn; }
+    bool hasStoredAuthEmail() const override { return false; }
+    void openSignIn() override { call(QStringLiteral("openSignIn")); }
+    void completeSignIn(const QString& token, const QString& email) override
+    {
+        call(QStringLiteral("completeSignIn %1 %2").arg(token, email));
+    }
+    void startConnectivityMonitor() override { call(QStringLiteral("startConnectivityMonitor")); }
+    void pingUsageIfDue() override { call(QStringLiteral("pingUsageIfDue")); }
+    void startTeamDictionary() override { call(QStringLiteral("startTeamDictionary")); }
+    // AudiosServices
+    void startAudiosSync() override { call(QStringLiteral("startAudiosSync")); }
+    void showAudiosSyncIntro() override { call(QStringLiteral("showAudiosSyncIntro")); }
+    // AgentServices
+    void refreshAgentMode() override { call(QStringLiteral("refreshAgentMode")); }
+    void publishDictationHotkeyHandlers(std::function<void()>, std::function<void()>) override
+    {
+        call(QStringLiteral("publishDictationHotkeyHandlers"));
+    }
+    void setVoiceHintHandler(std::function<void(const QString&)> showHint) override
+    {
+        call(QStringLiteral("setVoiceHintHandler"));
+        voiceHint = std::move(showHint);
+    }
+    // HomeControl
+    void setLevelProvider(std::function<float()>) override { call(QStringLiteral("setLevelProvider")); }
+    void wireCallbacks(std::function<void()>) override { call(QStringLiteral("wireCallbacks")); }
+    void activateOverlayIfReady() override { call(QStringLiteral("activateOverlayIfReady")); }
+    void applyNotchHover() override { call(QStringLiteral("applyNotchHover")); }
+    void collapseNotchOnResign() override { call(QStringLiteral("collapseNotchOnResign")); }
+    void showReadyCard() override { call(QStringLiteral("showReadyCard")); }
+    void showTestHintPanel(const QString& kind) override { call(QStringLiteral("showTestHintPanel ") + kind); }
+    void hideNotchNow() override { call(QStringLiteral("hideNotchNow")); }
+    void setOnboardingHomeActivated(bool activated) override
+    {
+        call(QStringLiteral("setOnboardingHomeActivated %1").arg(activated));
+    }
+    void showSignInCard(std::function<void()> signIn) override
+    {
+        call(QStringLiteral("showSignInCard"));
+        signInCardAction = std::move(signIn);
+    }
+    void showWelcomeCard() override { call(QStringLiteral("showWelcomeCard")); }
+    void dismissHintCard() override { call(QStringLiteral("dismissHintCard")); }
+    void presentState(const QString& state) override { call(QStringLiteral("presentState ") + state); }
+    // WindowControllers
+    void showMainWindow() override { call(QStringLiteral("showMainWindow")); }
+    void showSettings(const QString& page) override { call(QStringLiteral("showSettings ") + page); }
+    void showOnboarding(std::function<void()> completion) override
+    {
+        call(QStringLiteral("showOnboarding"));
+        onboardingCompletion = std::move(completion);
+    }
+    void replayOnboarding(std::function<void()> completion) override
+    {
+        call(QStringLiteral("replayOnboarding"));
+        onboardingCompletion = std::move(completion);
+    }
+    void showSignInOnly(std::function<void()>) override { call(QStringLiteral("showSignInOnly")); }
+    void continueOnboardingAfterSignIn(std::function<void()>) override
+    {
+        call(QStringLiteral("continueOnboardingAfterSignIn"));
+    }
+    bool isOnboardingVisible() const override { return false; }
+    void showFeedback() override { call(QStringLiteral("showFeedback")); }
+    void showAnalytics() override { call(QStringLiteral("showAnalytics")); }
+    void showAdminDashboard() override { call(QStringLiteral("showAdminDashboard")); }
+    void hideWindowsForSignIn() override { call(QStringLiteral("hideWindowsForSignIn")); }
+    void setAssistantOpen(bool open) override { call(QStringLiteral("setAssistantOpen %1").arg(open)); }
+    // UpdaterControl
+    void start(std::function<bool()> isBusy) override
+    {
+        call(QStringLiteral("Updater.start"));
+        busyTest = std::move(isBusy);
+    }
+    std::optional<QString> availableVersion() const override { return updateVersion; }
+    void offerAvailableUpdate() override { call(QStringLiteral("offerAvailableUpdate")); }
+    void checkForUpdates() override { call(QStringLiteral("checkForUpdates")); }
+    void showWhatsNew() override { call(QStringLiteral("showWhatsNew")); }
+    // LearningServices
+    void startSelfImproveReviewer() override { call(QStringLiteral("SelfImproveReviewer.start")); }
+    // SoundCues
+    void play(const QString& cue, const QString& moment) override
+    {
+        call(QStringLiteral("play %1 %2").arg(cue, moment));
+    }
+    // TextPaster
+    void pasteText(const QString& text) override { call(QStringLiteral("pasteText ") + text); }
+    // MicrophoneSource
+    std::vector<MicrophoneDevice> inputDevices() override { return mics; }
+    std::optional<QString> defaultInputId() override { return defaultMic; }
+    bool setDefaultInput(const QString& id) override
+    {
+        call(QStringLiteral("setDefaultInput ") + id);
+        return true;
+    }
+    // DesktopIntegration
+    void openUrl(const QUrl& url) override { call(QStringLiteral("openUrl ") + url.toString()); }
+    bool openSoundSettings() override
+    {
+        call(QStringLiteral("openSoundSettings"));
+        return soundSettings;
+    }
+    void explain(const QString& title, const QString&) override { call(QStringLiteral("explain ") + title); }
+    bool microphoneAccessible() override { return true; }
+    bool accessibilityUsable() override { return false; }
+    // SelfTests
+    void runSoundSelfTest() override { call(QStringLiteral("runSoundSelfTest")); }
+
+private:
+    void call(const QString& line) const;
+    void engine(const QString& line) const;
+
+    mutable std::mutex m_mutex;
+    mutable QStringList m_calls;
+    mutable QStringList m_engineCalls;
+};

@@ -1,0 +1,51 @@
+#include "FakeDelegateServices.h"
+
+#include "app/HotkeySelfTest.h"
+#include "support/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HotkeySelfTest, feedsTheScriptedKeysAtTheirMoments)
+{
+    auto fake = std::make_shared<FakeDelegateServices>();
+    ManualClock clock;
+    QStringList log;
+    ASSERT_TRUE(
+        HotkeySelfTest::run(QStringLiteral("1"), true, *fake, clock, [&](const QString& line) { log << line; }));
+    EXPECT_EQ(log, QStringList { "SELFTEST: avvio (bareOption=true)" });
+
+    clock.advance(std::chrono::milliseconds(999));
+    EXPECT_TRUE(fake->calls().isEmpty());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(fake->calls(), QStringList { "sendBarePress" });
+    clock.advance(std::chrono::milliseconds(9500));
+    EXPECT_EQ(fake->calls(),
+        (QStringList { "sendBarePress", "sendBareRelease", "sendBarePress", "hotkeyPressed", "hotkeyReleased",
+            "sendBareRelease", "bareOptionPressed", "hotkeyPressed", "sendHotkeyUpThenBareRelease", "sendBarePress",
+            "sendOtherKey", "sendBareRelease" }));
+    EXPECT_EQ(log.size(), 13);
+    EXPECT_EQ(log[1], QStringLiteral("SELFTEST A: bare-option down"));
+    EXPECT_EQ(log[7], QStringLiteral("SELFTEST B: secondo ⌥Space tap down"));
+    EXPECT_EQ(log[12], QStringLiteral("SELFTEST FINE"));
+    EXPECT_EQ(clock.pending(), 0u);
+}
+
+TEST(HotkeySelfTest, runsOnlyWhenTheSwitchIsExactlyOne)
+{
+    auto fake = std::make_shared<FakeDelegateServices>();
+    ManualClock clock;
+    QStringList log;
+    for (const char* value : { "", "0", "true", " 1" }) {
+        SCOPED_TRACE(value);
+        EXPECT_FALSE(
+            HotkeySelfTest::run(QString::fromLatin1(value), true, *fake, clock, [&](const QString& l) { log << l; }));
+    }
+    EXPECT_EQ(clock.pending(), 0u);
+    EXPECT_TRUE(log.isEmpty());
+    HotkeySelfTest::run(QStringLiteral("1"), false, *fake, clock, [&](const QString& l) { log << l; });
+    EXPECT_EQ(log, QStringList { "SELFTEST: avvio (bareOption=false)" });
+}
+
+} // namespace

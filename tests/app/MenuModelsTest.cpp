@@ -1,0 +1,226 @@
+#include "app/MainMenuModel.h"
+#include "app/MenuBuilder.h"
+#include "app/StatusIconModel.h"
+#include "app/StatusMenuModel.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString italian(const QString& it, const QString&)
+{
+    return it;
+}
+QString english(const QString&, const QString& en)
+{
+    return en;
+}
+
+QStringList titles(const std::vector<MenuEntry>& entries)
+{
+    QStringList out;
+    for (const MenuEntry& e : entries)
+        out << (e.kind == MenuEntry::Kind::separator ? QStringLiteral("---") : e.title);
+    return out;
+}
+
+StatusMenuModel::Inputs baseInputs()
+{
+    StatusMenuModel::Inputs in;
+    in.translate = italian;
+    in.dictationLanguage = QStringLiteral("it");
+    return in;
+}
+
+const MenuEntry& find(const std::vector<MenuEntry>& entries, MenuAction action)
+{
+    for (const MenuEntry& e : entries)
+        if (e.action == action)
+            return e;
+    static const MenuEntry none;
+    ADD_FAILURE() << "no entry for the action";
+    return none;
+}
+
+TEST(StatusMenuModel, holdsTheEntriesInOrderWithTheirShortcuts)
+{
+    const auto entries = StatusMenuModel::entries(baseInputs());
+    EXPECT_EQ(titles(entries),
+        (QStringList { "Apri Quenvale", "Controlla aggiornamenti…", "Incolla ultima trascrizione", "---", "Scorciatoie",
+            "Microfono", "Lingue", "---", "Centro assistenza", "Parla col supporto", "Condividi feedback", "---",
+            "Esci da Quenvale" }));
+    EXPECT_EQ(find(entries, MenuAction::pasteLastTranscript).shortcut, QStringLiteral("Ctrl+Meta+V"));
+    EXPECT_EQ(find(entries, MenuAction::talkToSupport).shortcut, QStringLiteral("Ctrl+'"));
+    EXPECT_EQ(find(entries, MenuAction::quit).shortcut, QStringLiteral("Ctrl+Q"));
+
+    auto in = baseInputs();
+    in.translate = english;
+    EXPECT_EQ(titles(StatusMenuModel::entries(in)).first(), QStringLiteral("Open Quenvale"));
+}
+
+TEST(StatusMenuModel, pasteItemFollowsTheNewestRecordOnly)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> last;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        { "no history", std::nullopt, false },
+        { "blank newest record", QStringLiteral("  \n\t "), false },
+        { "empty newest record", QString(), false },
+        { "text", QStringLiteral(" ciao "), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto in = baseInputs();
+        in.lastFinalText = c.last;
+        EXPECT_EQ(find(StatusMenuModel::entries(in), MenuAction::pasteLastTranscript).enabled, c.enabled);
+    }
+}
+
+TEST(StatusMenuModel, microphonesAreCheckedAgainstTheDefaultInput)
+{
+    auto in = baseInputs();
+    EXPECT_EQ(titles(StatusMenuModel::entries(in)[5].submenu), QStringList { "Nessun microfono" });
+    EXPECT_FALSE(StatusMenuModel::entries(in)[5].submenu[0].enabled);
+
+    in.microphones = { { QStringLiteral("alsa_input.usb"), QStringLiteral("USB Mic") },
+        { QStringLiteral("alsa_input.pci"), QStringLiteral("Built-in") } };
+    in.defaultMicrophone = QStringLiteral("alsa_input.pci");
+    auto mics = StatusMenuModel::entries(in)[5].submenu;
+    ASSERT_EQ(mics.size(), 2u);
+    EXPECT_EQ(mics[0].title, QStringLiteral("USB Mic"));
+    EXPECT_FALSE(mics[0].checked);
+    EXPECT_TRUE(mics[1].checked);
+    EXPECT_EQ(mics[1].payload.toString(), QStringLiteral("alsa_input.pci"));
+
+    in.defaultMicrophone.reset(); // a failed read leaves every item unchecked
+    for (const MenuEntry& mic : StatusMenuModel::entries(in)[5].submenu)
+        EXPECT_FALSE(mic.checked);
+}
+
+TEST(StatusMenuModel, languagesListFifteenRowsWithTheCurrentOneChecked)
+{
+    struct Case {
+        const char* language;
+        const char* checkedTitle;
+    };
+    for (const Case& c :
+        { Case { "misto", "Italiano + English" }, Case { "auto", "Automatica" }, Case { "de", "Deutsch" } }) {
+        SCOPED_TRACE(c.language);
+        auto in = baseInputs();
+        in.dictationLanguage = QString::fromLatin1(c.language);
+        const auto languages = StatusMenuModel::entries(in)[6].submenu;
+        ASSERT_EQ(languages.size(), 15u);
+        EXPECT_EQ(languages[12].kind, MenuEntry::Kind::separator);
+        QStringList checked;
+        for (const MenuEntry& e : languages)
+            if (e.checked)
+                checked << e.title;
+        EXPECT_EQ(checked, QStringList { QString::fromUtf8(c.checkedTitle) });
+    }
+    auto in = baseInputs();
+    in.translate = english;
+    const auto languages = StatusMenuModel::entries(in)[6].submenu;
+    EXPECT_EQ(languages[0].title, QStringLiteral("Italiano")) << "language names are not translated";
+    EXPECT_EQ(languages[13].title, QStringLiteral("Italian + English"));
+    EXPECT_EQ(languages[14].title, QStringLiteral("Automatic"));
+}
+
+TEST(StatusMenuModel, updateItemLeadsOnlyWhileAnUpdateIsAvailable)
+{
+    auto in = baseInputs();
+    in.availableUpdateVersion = QStringLiteral("1.4.0");
+    auto entries = StatusMenuModel::entries(in);
+    EXPECT_EQ(entries[0].title, QStringLiteral("Aggiorna a 1.4.0"));
+    EXPECT_EQ(entries[0].action, MenuAction::installUpdate);
+    int updates = 0;
+    for (const MenuEntry& e : entries)
+        updates += e.action == MenuAction::installUpdate;
+    EXPECT_EQ(updates, 1);
+    in.availableUpdateVersion.reset();
+    EXPECT_EQ(StatusMenuModel::entries(in)[0].action, MenuAction::openMainWindow);
+}
+
+TEST(StatusIconModel, iconTintAndDimmingPerState)
+{
+    struct Case {
+        AppDelegateState state;
+        bool enabled;
+        const char* image;
+        std::optional<QColor> tint;
+        qreal opacity;
+    };
+    const QColor warm = QColor::fromRgbF(232 / 255.0f, 114 / 255.0f, 76 / 255.0f);
+    const QColor cool = QColor::fromRgbF(127 / 255.0f, 168 / 255.0f, 204 / 255.0f);
+    const std::vector<Case> cases = {
+        { AppDelegateState::idle, true, "status-idle", std::nullopt, 1.0 },
+        { AppDelegateState::idle, false, "status-idle", std::nullopt, 0.4 },
+        { AppDelegateState::recording, false, "status-recording", warm, 1.0 },
+        { AppDelegateState::transcribing, true, "status-transcribing", cool, 1.0 },
+        { AppDelegateState::cleaning, false, "status-cleaning", cool, 1.0 },
+        { AppDelegateState::typing, true, "status-typing", std::nullopt, 1.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        const auto model = StatusIconModel::forState(c.state, c.enabled);
+        EXPECT_EQ(model.imageName, QString::fromLatin1(c.image));
+        EXPECT_EQ(model.tint, c.tint);
+        EXPECT_DOUBLE_EQ(model.opacity, c.opacity);
+    }
+}
+
+TEST(MainMenuModel, followsTheUiLanguageExceptTheFixedTitles)
+{
+    const auto it = MainMenuModel::entries(italian);
+    const auto en = MainMenuModel::entries(english);
+    EXPECT_EQ(titles(it), (QStringList { "Quenvale", "Modifica", "Finestra" }));
+    EXPECT_EQ(titles(en), (QStringList { "Quenvale", "Edit", "Window" }));
+    EXPECT_EQ(titles(it[0].submenu),
+        (QStringList { "Impostazioni…", "---", "Nascondi Quenvale", "---", "Esci da Quenvale" }));
+    EXPECT_EQ(titles(en[1].submenu), (QStringList { "Undo", "Redo", "---", "Cut", "Copy", "Paste", "Select All" }));
+    EXPECT_EQ(titles(it[2].submenu), (QStringList { "Minimizza", "Zoom" }));
+    EXPECT_EQ(titles(en[2].submenu), (QStringList { "Minimize", "Zoom" }));
+    EXPECT_EQ(en[1].submenu[1].shortcut, QStringLiteral("Ctrl+Shift+Z"));
+    EXPECT_EQ(en[2].submenu[0].shortcut, QStringLiteral("Ctrl+M"));
+    EXPECT_TRUE(en[2].submenu[1].shortcut.isEmpty());
+}
+
+TEST(MenuBuilder, qtMenuMirrorsTheModelAndDispatchesChoices)
+{
+    auto in = baseInputs();
+    in.lastFinalText = QString();
+    in.microphones = { { QStringLiteral("mic-a"), QStringLiteral("Mic A") } };
+    in.defaultMicrophone = QStringLiteral("mic-a");
+    QMenu menu;
+    std::vector<std::pair<MenuAction, QVariant>> chosen;
+    MenuBuilder::fill(
+        &menu, StatusMenuModel::entries(in), [&](MenuAction a, const QVariant& p) { chosen.emplace_back(a, p); });
+
+    const auto actions = menu.actions();
+    ASSERT_EQ(actions.size(), 13);
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Incolla ultima trascrizione"));
+    EXPECT_FALSE(actions[2]->isEnabled());
+    EXPECT_TRUE(actions[3]->isSeparator());
+    ASSERT_NE(actions[5]->menu(), nullptr);
+    QAction* mic = actions[5]->menu()->actions().at(0);
+    EXPECT_TRUE(mic->isChecked());
+    mic->trigger();
+    ASSERT_EQ(actions[6]->menu()->actions().size(), 15);
+    actions[6]->menu()->actions().at(13)->trigger();
+    actions[0]->trigger();
+
+    ASSERT_EQ(chosen.size(), 3u);
+    EXPECT_EQ(chosen[0].first, MenuAction::selectMic);
+    EXPECT_EQ(chosen[0].second.toString(), QStringLiteral("mic-a"));
+    EXPECT_EQ(chosen[1].first, MenuAction::selectLanguage);
+    EXPECT_EQ(chosen[1].second.toString(), QStringLiteral("misto"));
+    EXPECT_EQ(chosen[2].first, MenuAction::openMainWindow);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#include "app/ShellMain.h"
+#include "app/SingleInstance.h"
+#include "platform/AppPaths.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+QString programPath()
+{
+    return QStringLiteral(QV_PROGRAM_PATH);
+}
+
+QString logText()
+{
+    QFile file(logsDirectory() + QStringLiteral("/Quenvale.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// Waits, with an upper bound only so a broken build cannot hang the suite, for a line in the log.
+bool waitForLog(const QString& text)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < 30000) {
+        if (logText().contains(text))
+            return true;
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// The running program, stopped at the end of the test.
+class RunningProgram {
+public:
+    RunningProgram()
+    {
+        m_process.setProgram(programPath());
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~RunningProgram()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+struct Finished {
+    int exitCode = -1;
+    QString errorOutput;
+};
+
+Finished runSecond(const QStringList& arguments, const QStringList& extraEnvironment = {})
+{
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& pair : extraEnvironment)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    second.setProcessEnvironment(env);
+    second.start(programPath(), arguments);
+    if (!second.waitForFinished(30000)) {
+        second.kill();
+        second.waitForFinished();
+        return {};
+    }
+    return { second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1,
+        QString::fromUtf8(second.readAllStandardError()) };
+}
+
+TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
+{
+    ASSERT_TRUE(QFile::exists(programPath())) << programPath().toStdString();
+    RunningProgram first;
+    ASSERT_TRUE(first.process().waitForStarted(10000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("avvio: sequenza di lancio completata"))) << logText().toStdString();
+    const qint64 pid = first.process().processId();
+
+    const Finished plain = runSecond({});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_TRUE(logText().contains(QStringLiteral("istanza già attiva (pid %1): esco").arg(pid)))
+        << logText().toStdString();
+
+    const Finished withLink = runSecond({ QStringLiteral("quenvale://connector-ok?error=denied") });
+    EXPECT_EQ(withLink.exitCode, 0);
+    EXPECT_TRUE(waitForLog(QStringLiteral("connettori: ritorno dal browser (deep link) — non riuscito")))
+        << logText().toStdString();
+    EXPECT_EQ(first.process().state(), QProcess::Running) << "the running copy goes on";
+
+    // A termination signal quits in order: the quit steps run and the status is 0.
+    first.process().terminate();
+    ASSERT_TRUE(first.process().waitForFinished(30000));
+    EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.process().exitCode(), 0);
+    EXPECT_TRUE(waitForLog(QStringLiteral("chiusura: arresto dei server locali")));
+}
+
+TEST(SingleInstanceProgram, developerModeNotBuiltYetEndsWithStatusTwo)
+{
+    const Finished run = runSecond({}, { QStringLiteral("QUENVALE_HUD_SELFTEST=1") });
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("QUENVALE_HUD_SELFTEST"))) << run.errorOutput.toStdString();
+    EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("non è ancora disponibile")));
+}
+
+TEST(SingleInstance, claimsOnceAndDeliversHandedOverLinksInOrder)
+{
+    QTemporaryDir folder;
+    SingleInstance primary(folder.path());
+    ASSERT_EQ(primary.claim(), SingleInstance::Claim::primary);
+    QList<QStringList> received;
+    QObject::connect(&primary, &SingleInstance::urlsReceived, [&](const QStringList& urls) { received << urls; });
+
+    SingleInstance second(folder.path());
+    ASSERT_EQ(second.claim(), SingleInstance::Claim::otherRunning);
+    EXPECT_EQ(second.otherPid(), QCoreApplication::applicationPid());
+
+    // The hand-over blocks on the socket, so it runs beside the listening event loop.
+    bool delivered = false;
+    QThread* sender = QThread::create([&] {
+        delivered = second.handOver(
+            { QStringLiteral("quenvale://a"), QStringLiteral("quenvale://b") }, std::chrono::seconds(10));
+    });
+    sender->start();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (received.isEmpty() && elapsed.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    sender->wait();
+    delete sender;
+    EXPECT_TRUE(delivered);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.at(0), (QStringList { "quenvale://a", "quenvale://b" }));
+}
+
+TEST(SingleInstance, staleLockOfADeadCopyIsTakenOver)
+{
+    QTemporaryDir folder;
+    {
+        // A lock whose owner is gone: pid 0x7fffffff does not exist.
+        QFile lock(QDir(folder.path()).filePath(QStringLiteral("quenvale.lock")));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("2147483647\nquenvale\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    SingleInstance instance(folder.path());
+    EXPECT_EQ(instance.claim(), SingleInstance::Claim::primary);
+}
+
+TEST(SingleInstance, withoutARuntimeFolderEachUserGetsAFolderOfTheirOwn)
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString folder = SingleInstance::defaultFolder();
+    qputenv("XDG_RUNTIME_DIR", saved);
+    EXPECT_TRUE(folder.startsWith(temporaryDirectory()));
+    EXPECT_TRUE(folder.endsWith(QStringLiteral("/quenvale-%1").arg(::getuid())));
+    EXPECT_EQ(SingleInstance::defaultFolder(), QString::fromLocal8Bit(saved));
+}
+
+TEST(ShellMain, keepsOnlyQuenvaleLinksFromTheArguments)
+{
+    EXPECT_EQ(deepLinkArguments({ "quenvale", "quenvale://auth#token=x", "--flag", "https://example.com",
+                  "quenvale:///connector-ok" }),
+        (QStringList { "quenvale://auth#token=x", "quenvale:///connector-ok" }));
+    EXPECT_TRUE(deepLinkArguments({ "quenvale://not-the-program-name" }).isEmpty()) << "argument 0 is the program";
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+#include "core/AccountScope.h"
+
+#include "DefaultsFixture.h"
+#include "TestFiles.h"
+#include "core/AppFolders.h"
+#include "platform/NotificationCenter.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+TEST(AccountScope, Fnv1aHexWorkedValues)
+{
+    struct Row {
+        const char* name;
+        QString input;
+        QString expected;
+    };
+    const Row rows[] = {
+        { "empty text is the offset basis", QString(), QStringLiteral("cbf29ce484222325") },
+        { "leading zero digit dropped", QStringLiteral("id:abc"), QStringLiteral("7ce9b450de12eea") },
+        { "single byte", QStringLiteral("a"), QStringLiteral("af63dc4c8601ec8c") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(fnv1aHex(row.input), row.expected);
+    }
+}
+
+TEST(AccountScope, ScopeFromIdentity)
+{
+    const QString emailScope = accountScope(std::nullopt, QStringLiteral("ada@example.com"));
+    struct Row {
+        const char* name;
+        std::optional<QString> userId;
+        std::optional<QString> email;
+        QString expected;
+    };
+    const Row rows[] = {
+        { "user id", QStringLiteral("abc"), std::nullopt, QStringLiteral("u7ce9b450de12eea") },
+        { "user id trimmed", QStringLiteral(" abc \n"), QStringLiteral("x@y.z"), QStringLiteral("u7ce9b450de12eea") },
+        { "user id keeps its case", QStringLiteral("ABC"), std::nullopt,
+            QStringLiteral("u") + fnv1aHex(QStringLiteral("id:ABC")) },
+        { "blank id falls to the e-mail", QStringLiteral("  "), QStringLiteral("ada@example.com"), emailScope },
+        { "e-mail case and blanks ignored", std::nullopt, QStringLiteral("  Ada@Example.COM\n"), emailScope },
+        { "nothing", std::nullopt, std::nullopt, QStringLiteral("anon") },
+        { "empty e-mail", QString(), QString(), QStringLiteral("anon") },
+    };
+    EXPECT_TRUE(emailScope.startsWith(QLatin1Char('e')));
+    EXPECT_EQ(emailScope, QStringLiteral("e") + fnv1aHex(QStringLiteral("email:ada@example.com")));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(accountScope(row.userId, row.email), row.expected);
+    }
+    // An id that equals an address never collides with that address's scope.
+    EXPECT_NE(accountScope(QStringLiteral("ada@example.com"), std::nullopt), emailScope);
+}
+
+class AccountStorage : public DefaultsFixture { };
+
+TEST_F(AccountStorage, PerAccountKeysAndDictionary)
+{
+    EXPECT_EQ(currentAccountScope(), QStringLiteral("anon"));
+    defaults().set(QStringLiteral("dictionary"), QStringLiteral("plain"));
+    EXPECT_EQ(dictionaryText(defaults()), QStringLiteral("plain"));
+    EXPECT_EQ(userDataDirectory(), appSupportDirectory());
+    EXPECT_FALSE(QFileInfo::exists(appSupportDirectory() + QStringLiteral("/users")));
+
+    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    EXPECT_EQ(perAccountKey(QStringLiteral("dictionary")), QStringLiteral("dictionary.u7ce9b450de12eea"));
+    EXPECT_EQ(dictionaryText(defaults()), std::nullopt);
+    EXPECT_EQ(userDataDirectory(), appSupportDirectory() + QStringLiteral("/users/u7ce9b450de12eea"));
+    EXPECT_TRUE(QFileInfo(userDataDirectory()).isDir());
+
+    int posted = 0;
+    const auto id = NotificationCenter::shared().observe(
+        qvDictionaryChanged, nullptr, [&](const NotificationCenter::Payload&) { ++posted; },
+        NotificationCenter::Delivery::poster);
+    setDictionaryText(QStringLiteral("uno\ndue"), defaults());
+    EXPECT_EQ(defaults().object(QStringLiteral("dictionary.u7ce9b450de12eea")).toString(), QStringLiteral("uno\ndue"));
+    EXPECT_EQ(posted, 1);
+
+    QTemporaryDir dir;
+    UserDefaults other(dir.filePath(QStringLiteral("other.json")));
+    setDictionaryText(QStringLiteral("altro"), other);
+    EXPECT_EQ(other.object(QStringLiteral("dictionary")).toString(), QStringLiteral("altro"));
+    EXPECT_EQ(posted, 1) << "a store other than the standard one posts nothing";
+    NotificationCenter::shared().remove(id);
+}
+
+TEST_F(AccountStorage, StatsMigrationMovesFilesCopiesKeysAndSetsItsFlag)
+{
+    QTemporaryDir support;
+    writeFile(support.filePath(QStringLiteral("history.jsonl")), "{\"a\":1}\n");
+    writeFile(support.filePath(QStringLiteral("reward-log.jsonl")), "r\n");
+    defaults().set(QStringLiteral("dictationCount"), 7);
+    defaults().set(QStringLiteral("usagePendingSeconds"), 12.5);
+
+    migrateStatsToScope(defaults(), support.path());
+    EXPECT_FALSE(defaults().contains(QStringLiteral("statsScopeMigratedV1"))) << "no user id: skipped";
+
+    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    defaults().set(QStringLiteral("usagePendingDictations.u7ce9b450de12eea"), 3);
+    defaults().set(QStringLiteral("usagePendingDictations"), 99);
+    migrateStatsToScope(defaults(), support.path());
+
+    const QString destination = support.filePath(QStringLiteral("users/u7ce9b450de12eea"));
+    EXPECT_EQ(readFile(destination + QStringLiteral("/history.jsonl")), QByteArray("{\"a\":1}\n"));
+    EXPECT_TRUE(QFileInfo::exists(destination + QStringLiteral("/reward-log.jsonl")));
+    EXPECT_FALSE(QFileInfo::exists(support.filePath(QStringLiteral("history.jsonl"))));
+    EXPECT_EQ(defaults().integerValue(QStringLiteral("dictationCount.u7ce9b450de12eea")), 7);
+    EXPECT_EQ(defaults().integerValue(QStringLiteral("dictationCount")), 7) << "the plain key stays";
+    EXPECT_EQ(defaults().doubleValue(QStringLiteral("usagePendingSeconds.u7ce9b450de12eea")), 12.5);
+    EXPECT_EQ(defaults().integerValue(QStringLiteral("usagePendingDictations.u7ce9b450de12eea")), 3);
+    EXPECT_TRUE(defaults().boolValue(QStringLiteral("statsScopeMigratedV1")));
+
+    // A second account after the first migrated receives nothing.
+    writeFile(support.filePath(QStringLiteral("history.jsonl")), "later\n");
+    defaults().set(QStringLiteral("authUserId"), QStringLiteral("second"));
+    migrateStatsToScope(defaults(), support.path());
+    EXPECT_TRUE(QFileInfo::exists(support.filePath(QStringLiteral("history.jsonl"))));
+}
+
+TEST_F(AccountStorage, StatsMigrationFlagStaysUnsetWhenAMoveFails)
+{
+    QTemporaryDir support;
+    writeFile(support.filePath(QStringLiteral("history.jsonl")), "h\n");
+    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    // A file where the destination folder should be makes the move fail.
+    writeFile(support.filePath(QStringLiteral("users/u7ce9b450de12eea")), "in the way");
+
+    migrateStatsToScope(defaults(), support.path());
+    EXPECT_TRUE(QFileInfo::exists(support.filePath(QStringLiteral("history.jsonl"))));
+    EXPECT_FALSE(defaults().contains(QStringLiteral("statsScopeMigratedV1")));
+
+    QFile::remove(support.filePath(QStringLiteral("users/u7ce9b450de12eea")));
+    QDir().mkpath(support.filePath(QStringLiteral("users/u7ce9b450de12eea")));
+    migrateStatsToScope(defaults(), support.path());
+    EXPECT_TRUE(QFileInfo::exists(support.filePath(QStringLiteral("users/u7ce9b450de12eea/history.jsonl"))));
+    EXPECT_TRUE(defaults().boolValue(QStringLiteral("statsScopeMigratedV1")));
+}
+
+TEST_F(AccountStorage, StylesMigrationCopiesThenRemovesPlainKeys)
+{
+    defaults().set(QStringLiteral("styleTone-work"), QStringLiteral("formal"));
+    defaults().set(QStringLiteral("styleTone-email"), QStringLiteral("excited"));
+    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    defaults().set(QStringLiteral("styleTone-email.u7ce9b450de12eea"), QStringLiteral("casual"));
+
+    migrateStylesToScope(defaults());
+    EXPECT_EQ(
+        defaults().object(QStringLiteral("styleTone-work.u7ce9b450de12eea")).toString(), QStringLiteral("formal"));
+    EXPECT_EQ(
+        defaults().object(QStringLiteral("styleTone-email.u7ce9b450de12eea")).toString(), QStringLiteral("casual"));
+    EXPECT_FALSE(defaults().contains(QStringLiteral("styleTone-work")));
+    EXPECT_FALSE(defaults().contains(QStringLiteral("styleTone-email")));
+    EXPECT_TRUE(defaults().boolValue(QStringLiteral("styleScopeMigratedV1")));
+}
+
+TEST_F(AccountStorage, MemoryMigrationCopiesFilesAndKeysAndWaitsForItsOwner)
+{
+    QTemporaryDir support;
+    for (const char* name :
+        { "snippets.json", "prompt.txt", "style-work.txt", "rules-code.txt", "notes.txt", "style-work.md" })
+        writeFile(support.filePath(QString::fromLatin1(name)), name);
+    defaults().set(QStringLiteral("dictionary"), QStringLiteral("plain terms"));
+    defaults().set(QStringLiteral("teamDictionary"), QStringLiteral("team"));
+    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    defaults().set(QStringLiteral("authEmail"), QStringLiteral("someone@example.com"));
+    defaults().set(QStringLiteral("memoryMigrationOwnerEmail"), QStringLiteral(" Owner@Example.com "));
+    defaults().set(QStringLiteral("dictionary.u7ce9b450de12eea"), QStringLiteral("already scoped"));
+
+    EXPECT_FALSE(migrateMemoryToScope(defaults(), support.path()));
+    EXPECT_FALSE(defaults().contains(QStringLiteral("memoryScopedMigrated")));
+
+    defaults().set(QStringLiteral("authEmail"), QStringLiteral("OWNER@example.com"));
+    EXPECT_TRUE(migrateMemoryToScope(defaults(), support.path()));
+    const QString destination = support.filePath(QStringLiteral("users/u7ce9b450de12eea/"));
+    for (const char* name : { "snippets.json", "prompt.txt", "style-work.txt", "rules-code.txt" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readFile(destination + QString::fromLatin1(name)), QByteArray(name));
+        EXPECT_TRUE(QFileInfo::exists(support.filePath(QString::fromLatin1(name)))) << "copied, not moved";
+    }
+    EXPECT_FALSE(QFileInfo::exists(destination + QStringLiteral("notes.txt")));
+    EXPECT_FALSE(QFileInfo::exists(destination + QStringLiteral("style-work.md")));
+    EXPECT_EQ(
+        defaults().object(QStringLiteral("dictionary.u7ce9b450de12eea")).toString(), QStringLiteral("already scoped"));
+    EXPECT_EQ(defaults().object(QStringLiteral("teamDictionary.u7ce9b450de12eea")).toString(), QStringLiteral("team"));
+    EXPECT_EQ(defaults().object(QStringLiteral("memoryScopedMigrated")), QVariant::fromValue(qint64(1)));
+    EXPECT_FALSE(migrateMemoryToScope(defaults(), support.path())) << "runs once";
+}
+
+TEST_F(AccountStorage, ShareWordsFollowsTheSignedInAccount)
+{
+    migrateShareWordsToScope(defaults());
+    EXPECT_FALSE(defaults().contains(QStringLiteral("shareWordsEnabled")));
+
+    defaults().set(QStringLiteral("authEmail"), QStringLiteral(" Ada@Example.com"));
+    migrateShareWordsToScope(defaults());
+    EXPECT_TRUE(defaults().boolValue(QStringLiteral("shareWordsEnabled")));
+    EXPECT_TRUE(defaults().boolValue(QStringLiteral("shareWordsEnabled.ada@example.com")));
+
+    setShareWordsEnabled(false, defaults());
+    EXPECT_FALSE(defaults().boolValue(QStringLiteral("shareWordsEnabled.ada@example.com")));
+    defaults().set(QStringLiteral("shareWordsEnabled"), true);
+    migrateShareWordsToScope(defaults());
+    EXPECT_FALSE(defaults().boolValue(QStringLiteral("shareWordsEnabled")));
+}
+
+TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderAndPostsIdentityChanged)
+{
+    QStringList transcript;
+    AccountChangeSteps steps;
+    steps.pointHistoryStore = [&](const QString& file) { transcript << QStringLiteral("history ") + file; };
+    steps.pointAudioArchive = [&](const QString& folder) { transcript << QStringLiteral("audio ") + folder; };
+    steps.refreshLifetimeStats = [&] { transcript << QStringLiteral("stats"); };
+    steps.applySyncIdentity = [&] { transcript << QStringLiteral("sync"); };
+    steps.refreshConnectorTerms = [&] { transcript << QStringLiteral("connectors"); };
+    steps.startMCPPasses = [&] { transcript << QStringLiteral("mcp"); };
+    setAccountChangeSteps(steps);
+    const auto id = NotificationCenter::shared().observe(
+        qvIdentityChanged, nullptr, [&](const NotificationCenter::Payload&) { transcript << QStringLiteral("posted"); },
+        NotificationCenter::Delivery::poster);
+
+    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    handleAccountChange();
+    const QString folder = appSupportDirectory() + QStringLiteral("/users/u7ce9b450de12eea");
+    EXPECT_EQ(transcript,
+        (QStringList { QStringLiteral("history ") + folder + QStringLiteral("/history.jsonl"),
+            QStringLiteral("audio ") + folder + QStringLiteral("/audio"), QStringLiteral("stats"),
+            QStringLiteral("sync"), QStringLiteral("connectors"), QStringLiteral("mcp"), QStringLiteral("posted") }));
+    EXPECT_TRUE(defaults().boolValue(QStringLiteral("statsScopeMigratedV1")));
+    EXPECT_TRUE(defaults().boolValue(QStringLiteral("styleScopeMigratedV1")));
+    NotificationCenter::shared().remove(id);
+    setAccountChangeSteps({});
+}

@@ -1,0 +1,220 @@
+#include "core/AppFolders.h"
+
+#include "DefaultsFixture.h"
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& data, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+// Sets an environment variable for the scope of a test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+} // namespace
+
+TEST(SupportFolder, LegacyFolderMovesOnceAndOnlyWhenTheNewOneIsMissing)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("Quenvale"));
+    const QString legacy = root.filePath(QStringLiteral("Wordfallen"));
+    writeFile(legacy + QStringLiteral("/users/u1/history.jsonl"), "line\n");
+    writeFile(legacy + QStringLiteral("/snippets.json"), "{}");
+
+    EXPECT_TRUE(prepareSupportFolder(folder, legacy));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/users/u1/history.jsonl")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/snippets.json")));
+    EXPECT_FALSE(QFileInfo::exists(legacy));
+
+    // Second launch: nothing changes, even when a legacy folder reappears.
+    writeFile(legacy + QStringLiteral("/snippets.json"), "{\"old\":\"x\"}");
+    EXPECT_FALSE(prepareSupportFolder(folder, legacy));
+    EXPECT_TRUE(QFileInfo::exists(legacy + QStringLiteral("/snippets.json")));
+    QFile kept(folder + QStringLiteral("/snippets.json"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{}"));
+
+    // No legacy folder: the new one is simply created.
+    const QString fresh = root.filePath(QStringLiteral("fresh/Quenvale"));
+    EXPECT_FALSE(prepareSupportFolder(fresh, root.filePath(QStringLiteral("fresh/Wordfallen"))));
+    EXPECT_TRUE(QFileInfo(fresh).isDir());
+}
+
+TEST(SupportFolder, IsTheXdgDataFolder)
+{
+    EXPECT_EQ(appSupportDirectory(), applicationSupportDirectory());
+    EXPECT_TRUE(QFileInfo(appSupportDirectory()).isDir());
+}
+
+TEST(SupportFolder, EnsureDirectoryCreatesOncePerPath)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("a/b/c"));
+    ensureDirectory(folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    QDir(folder).removeRecursively();
+    ensureDirectory(folder);
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "a path is attempted only once per process";
+}
+
+class ModelLocations : public DefaultsFixture {
+protected:
+    void TearDown() override
+    {
+        setModelCatalogLookup({});
+        DefaultsFixture::TearDown();
+    }
+    QTemporaryDir m_resources;
+};
+
+TEST_F(ModelLocations, ModelsFolder)
+{
+    EXPECT_EQ(modelsDirectory(), appSupportDirectory() + QStringLiteral("/models"));
+    defaults().set(QStringLiteral("modelsDir"), QString());
+    EXPECT_EQ(modelsDirectory(), appSupportDirectory() + QStringLiteral("/models"));
+    defaults().set(QStringLiteral("modelsDir"), QStringLiteral("~/models"));
+    EXPECT_EQ(modelsDirectory(), QStringLiteral("~/models")) << "used exactly as stored";
+}
+
+TEST_F(ModelLocations, ServerProgramsFromResourcesThenPathThenCheckout)
+{
+    QTemporaryDir pathDir;
+    const ScopedEnv resources("QUENVALE_RESOURCES", m_resources.path());
+    const ScopedEnv path("PATH", pathDir.path());
+    EXPECT_EQ(whisperServerURL(), homeDirectory() + QStringLiteral("/whisper.cpp/build/bin/whisper-server"));
+    EXPECT_EQ(llamaServerURL(), homeDirectory() + QStringLiteral("/llama.cpp/build/bin/llama-server"));
+
+    writeFile(pathDir.filePath(QStringLiteral("whisper-server")), "#!/bin/sh\n", true);
+    EXPECT_EQ(whisperServerURL(), pathDir.filePath(QStringLiteral("whisper-server")));
+
+    writeFile(m_resources.filePath(QStringLiteral("bin/whisper-server")), "#!/bin/sh\n", true);
+    EXPECT_EQ(whisperServerURL(), m_resources.filePath(QStringLiteral("bin/whisper-server")));
+}
+
+TEST_F(ModelLocations, SpeechModelThroughTheCatalogThenResourcesThenCheckout)
+{
+    const ScopedEnv resources("QUENVALE_RESOURCES", m_resources.path());
+    const QString checkout = homeDirectory() + QStringLiteral("/whisper.cpp/models/ggml-large-v3-turbo-q8_0.bin");
+    EXPECT_EQ(asrModelURL(), checkout);
+    EXPECT_FALSE(hasUsableASRModel());
+
+    QStringList askedTiers;
+    ModelCatalogLookup lookup;
+    lookup.installedASRModelFile = [&](const QString& tier) -> std::optional<QString> {
+        askedTiers << tier;
+        return tier == QStringLiteral("fast") ? std::optional(QStringLiteral("/models/fast.bin")) : std::nullopt;
+    };
+    lookup.isASRModelInstalled = [](const QString& tier) { return tier == QStringLiteral("fast"); };
+    setModelCatalogLookup(lookup);
+    EXPECT_EQ(asrModelURL(), checkout);
+    EXPECT_EQ(askedTiers, QStringList { QStringLiteral("best") });
+    defaults().set(QStringLiteral("asrTier"), QStringLiteral("fast"));
+    EXPECT_EQ(asrModelURL(), QStringLiteral("/models/fast.bin"));
+    EXPECT_TRUE(hasUsableASRModel());
+
+    defaults().set(QStringLiteral("asrTier"), QStringLiteral("best"));
+    writeFile(m_resources.filePath(QStringLiteral("ggml-model.bin")), "model");
+    EXPECT_EQ(asrModelURL(), m_resources.filePath(QStringLiteral("ggml-model.bin")));
+    EXPECT_TRUE(hasUsableASRModel());
+}
+
+TEST_F(ModelLocations, CleanupAndVoiceActivityModels)
+{
+    const ScopedEnv resources("QUENVALE_RESOURCES", m_resources.path());
+    QTemporaryDir models;
+    defaults().set(QStringLiteral("modelsDir"), models.path());
+    EXPECT_EQ(cleanupModelURL(), std::nullopt);
+    EXPECT_EQ(vadModelURL(), std::nullopt);
+
+    ModelCatalogLookup lookup;
+    lookup.cleanupModelFileName = [](const QString& tier) -> std::optional<QString> {
+        if (tier == QStringLiteral("small"))
+            return QStringLiteral("small.gguf");
+        return std::nullopt; // "none" and ids the catalog does not know
+    };
+    lookup.vadModelFileName = [] { return std::optional(QStringLiteral("vad.bin")); };
+    lookup.isValidModelFile = [](const QString& path) { return QFileInfo(path).size() >= 4; };
+    setModelCatalogLookup(lookup);
+
+    EXPECT_EQ(cleanupModelURL(), std::nullopt) << "absent tier means none";
+    defaults().set(QStringLiteral("cleanupTier"), QStringLiteral("unknown"));
+    EXPECT_EQ(cleanupModelURL(), std::nullopt);
+    defaults().set(QStringLiteral("cleanupTier"), QStringLiteral("small"));
+    EXPECT_EQ(cleanupModelURL(), std::nullopt) << "file missing";
+    writeFile(models.filePath(QStringLiteral("small.gguf")), "xx");
+    EXPECT_EQ(cleanupModelURL(), std::nullopt) << "file fails the size check";
+    writeFile(models.filePath(QStringLiteral("small.gguf")), "full model");
+    EXPECT_EQ(cleanupModelURL(), models.filePath(QStringLiteral("small.gguf")));
+
+    writeFile(models.filePath(QStringLiteral("vad.bin")), "vad model");
+    EXPECT_EQ(vadModelURL(), models.filePath(QStringLiteral("vad.bin")));
+    writeFile(m_resources.filePath(QStringLiteral("ggml-silero-v5.1.2.bin")), "v");
+    EXPECT_EQ(vadModelURL(), m_resources.filePath(QStringLiteral("ggml-silero-v5.1.2.bin")));
+}
+
+TEST(ASRCorrections, ParseRules)
+{
+    struct Row {
+        const char* name;
+        QString text;
+        QHash<QString, QString> expected;
+    };
+    const Row rows[] = {
+        { "plain pair", QStringLiteral("quen vale\tQuenvale\n"),
+            { { QStringLiteral("quen vale"), QStringLiteral("Quenvale") } } },
+        { "two tabs keep the rest", QStringLiteral("a\tb\tc"), { { QStringLiteral("a"), QStringLiteral("b\tc") } } },
+        { "comment with a tab", QStringLiteral("#a\tb\nc\td"), { { QStringLiteral("c"), QStringLiteral("d") } } },
+        { "empty right side", QStringLiteral("a\t\n"), {} },
+        { "empty left side", QStringLiteral("\tb\n"), {} },
+        { "no tab", QStringLiteral("just text\n\n"), {} },
+        { "later line wins", QStringLiteral("a\tb\na\tc"), { { QStringLiteral("a"), QStringLiteral("c") } } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(parseASRCorrections(row.text), row.expected);
+    }
+}
+
+TEST(ASRCorrections, MissingOrNonUtf8ResourceGivesAnEmptyTable)
+{
+    QTemporaryDir resources;
+    const ScopedEnv env("QUENVALE_RESOURCES", resources.path());
+    EXPECT_TRUE(loadASRCorrections().isEmpty());
+    writeFile(resources.filePath(QStringLiteral("asr-corrections.tsv")), QByteArray("a\tb\xff\xfe\n"));
+    EXPECT_TRUE(loadASRCorrections().isEmpty());
+    writeFile(resources.filePath(QStringLiteral("asr-corrections.tsv")), QByteArray("perche\tperché\n"));
+    EXPECT_EQ(loadASRCorrections().value(QStringLiteral("perche")), QStringLiteral("perché"));
+}

@@ -1,0 +1,288 @@
+#include "core/Settings.h"
+
+#include "DefaultsFixture.h"
+#include "core/AccountScope.h"
+#include "platform/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+class Settings : public DefaultsFixture { };
+
+namespace {
+// A stored value, or none for an absent key.
+using Stored = std::optional<QVariant>;
+
+void store(const QString& key, const Stored& value)
+{
+    if (value)
+        UserDefaults::standard().set(key, *value);
+    else
+        UserDefaults::standard().remove(key);
+}
+} // namespace
+
+TEST_F(Settings, GenericReadersConvertAsTheStoreDoesAndDefaultOnlyWhenAbsent)
+{
+    struct Row {
+        const char* name;
+        Stored stored;
+        bool defaultBool;
+        bool expectedBool;
+        float defaultFloat;
+        float expectedFloat;
+    };
+    const Row rows[] = {
+        { "absent gives the default", std::nullopt, true, true, 0.5f, 0.5f },
+        { "absent with false default", std::nullopt, false, false, 0.002f, 0.002f },
+        { "stored false is present", QVariant(false), true, false, 0.5f, 0.0f },
+        { "stored true", QVariant(true), false, true, 0.5f, 1.0f },
+        { "zero", QVariant(0), true, false, 0.5f, 0.0f },
+        { "non-zero integer", QVariant(3), false, true, 0.5f, 3.0f },
+        { "fraction", QVariant(0.25), false, true, 0.5f, 0.25f },
+        { "string YES", QVariant(QStringLiteral("YES")), false, true, 0.5f, 0.0f },
+        { "string true", QVariant(QStringLiteral("true")), false, true, 0.5f, 0.0f },
+        { "string no", QVariant(QStringLiteral("no")), true, false, 0.5f, 0.0f },
+        { "numeric string", QVariant(QStringLiteral("0.75")), false, true, 0.5f, 0.75f },
+        { "string zero", QVariant(QStringLiteral("0")), true, false, 0.5f, 0.0f },
+        { "empty string", QVariant(QString()), true, false, 0.5f, 0.0f },
+        { "array", QVariant(QVariantList { 1, 2 }), true, false, 0.5f, 0.0f },
+        { "dictionary", QVariant(QVariantMap { { QStringLiteral("a"), 1 } }), true, false, 0.5f, 0.0f },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        store(QStringLiteral("k"), row.stored);
+        EXPECT_EQ(defaultsBool(QStringLiteral("k"), row.defaultBool), row.expectedBool);
+        EXPECT_FLOAT_EQ(defaultsFloat(QStringLiteral("k"), row.defaultFloat), row.expectedFloat);
+    }
+}
+
+TEST_F(Settings, NumericAccessorsWithDefaults)
+{
+    struct Row {
+        const char* name;
+        QString key;
+        Stored stored;
+        std::function<double()> read;
+        double expected;
+    };
+    const Row rows[] = {
+        { "cleanupMinChars absent", QStringLiteral("cleanupMinChars"), std::nullopt,
+            [] { return double(cleanupMinChars()); }, 50 },
+        { "cleanupMinChars zero", QStringLiteral("cleanupMinChars"), QVariant(0),
+            [] { return double(cleanupMinChars()); }, 0 },
+        { "cleanupMinChars text", QStringLiteral("cleanupMinChars"), QVariant(QStringLiteral("80")),
+            [] { return double(cleanupMinChars()); }, 80 },
+        { "restingBarLength absent", QStringLiteral("restingBarLength"), std::nullopt,
+            [] { return restingBarLength(); }, 44 },
+        { "restingBarThickness absent", QStringLiteral("restingBarThickness"), std::nullopt,
+            [] { return restingBarThickness(); }, 8 },
+        { "restingBarRounding absent", QStringLiteral("restingBarRounding"), std::nullopt,
+            [] { return restingBarRounding(); }, 1 },
+        { "restingBarEdgeMargin absent", QStringLiteral("restingBarEdgeMargin"), std::nullopt,
+            [] { return restingBarEdgeMargin(); }, 3 },
+        { "restingBarOpacity absent", QStringLiteral("restingBarOpacity"), std::nullopt,
+            [] { return restingBarOpacity(); }, 0.98 },
+        { "restingBarOpacity stored 0", QStringLiteral("restingBarOpacity"), QVariant(0),
+            [] { return restingBarOpacity(); }, 0 },
+        { "overlayScale absent", QStringLiteral("overlayScale"), std::nullopt, [] { return overlayScale(); }, 1 },
+        { "overlayScale bool", QStringLiteral("overlayScale"), QVariant(true), [] { return overlayScale(); }, 1 },
+        { "hotkeyCustomKeyCode absent", QStringLiteral("hotkeyCustomKeyCode"), std::nullopt,
+            [] { return double(hotkeyCustomKeyCode()); }, -1 },
+        { "hotkeyCustomKeyCode 49", QStringLiteral("hotkeyCustomKeyCode"), QVariant(49),
+            [] { return double(hotkeyCustomKeyCode()); }, 49 },
+        { "vadMinSpeechMs absent", QStringLiteral("vadMinSpeechMs"), std::nullopt,
+            [] { return double(vadMinSpeechMs()); }, 120 },
+        { "vadMinSpeechMs 0", QStringLiteral("vadMinSpeechMs"), QVariant(0), [] { return double(vadMinSpeechMs()); },
+            120 },
+        { "vadMinSpeechMs -5", QStringLiteral("vadMinSpeechMs"), QVariant(-5), [] { return double(vadMinSpeechMs()); },
+            120 },
+        { "vadMinSpeechMs text", QStringLiteral("vadMinSpeechMs"), QVariant(QStringLiteral("300")),
+            [] { return double(vadMinSpeechMs()); }, 120 },
+        { "vadMinSpeechMs fraction", QStringLiteral("vadMinSpeechMs"), QVariant(150.5),
+            [] { return double(vadMinSpeechMs()); }, 120 },
+        { "vadMinSpeechMs 250", QStringLiteral("vadMinSpeechMs"), QVariant(250),
+            [] { return double(vadMinSpeechMs()); }, 250 },
+        { "vadSpeechPadMs absent", QStringLiteral("vadSpeechPadMs"), std::nullopt,
+            [] { return double(vadSpeechPadMs()); }, 200 },
+        { "vadSpeechPadMs 40", QStringLiteral("vadSpeechPadMs"), QVariant(40), [] { return double(vadSpeechPadMs()); },
+            40 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        store(row.key, row.stored);
+        EXPECT_DOUBLE_EQ(row.read(), row.expected);
+    }
+}
+
+TEST_F(Settings, DictationLanguages)
+{
+    struct Row {
+        const char* name;
+        Stored language;
+        Stored spoken;
+        QString expectedLanguage;
+        QStringList expectedSpoken;
+        QString expectedPrimary;
+    };
+    const Row rows[] = {
+        { "all absent", std::nullopt, std::nullopt, QStringLiteral("it"), {}, QStringLiteral("it") },
+        { "unsupported code", QVariant(QStringLiteral("ja")), std::nullopt, QStringLiteral("it"), {},
+            QStringLiteral("it") },
+        { "auto", QVariant(QStringLiteral("auto")), std::nullopt, QStringLiteral("auto"), {}, QStringLiteral("it") },
+        { "misto", QVariant(QStringLiteral("misto")), QVariant(QVariantList {}), QStringLiteral("misto"), {},
+            QStringLiteral("it") },
+        { "supported code", QVariant(QStringLiteral("de")), std::nullopt, QStringLiteral("de"), {},
+            QStringLiteral("de") },
+        { "spoken filtered, order and duplicates kept", QVariant(QStringLiteral("de")),
+            QVariant(QVariantList {
+                QStringLiteral("xx"), QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("fr") }),
+            QStringLiteral("de"), { QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("fr") },
+            QStringLiteral("fr") },
+        { "spoken not all strings", std::nullopt, QVariant(QVariantList { QStringLiteral("fr"), 3 }),
+            QStringLiteral("it"), {}, QStringLiteral("it") },
+        { "spoken not an array", QVariant(QStringLiteral("en")), QVariant(QStringLiteral("fr")), QStringLiteral("en"),
+            {}, QStringLiteral("en") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        store(QStringLiteral("language"), row.language);
+        store(QStringLiteral("spokenLanguages"), row.spoken);
+        EXPECT_EQ(dictationLanguage(), row.expectedLanguage);
+        EXPECT_EQ(spokenLanguages(), row.expectedSpoken);
+        EXPECT_EQ(primaryDictationLanguage(), row.expectedPrimary);
+    }
+    setSpokenLanguages({ QStringLiteral("en"), QStringLiteral("nl"), QStringLiteral("it") });
+    EXPECT_EQ(defaults().stringArray(QStringLiteral("spokenLanguages")),
+        (QStringList { QStringLiteral("en"), QStringLiteral("it") }));
+}
+
+TEST_F(Settings, EnglishDictation)
+{
+    EXPECT_TRUE(isEnglishDictation(QStringLiteral("en"), std::nullopt));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), std::nullopt));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), QStringLiteral("hello there")))
+        << "without a language check nothing is guessed";
+    setDictationLanguageCheck([](const QString& text) -> std::optional<QString> {
+        return text.startsWith(QStringLiteral("hello")) ? std::optional(QStringLiteral("en")) : std::nullopt;
+    });
+    EXPECT_TRUE(isEnglishDictation(QStringLiteral("auto"), QStringLiteral("hello there")));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), QStringLiteral("ciao")));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), QString()));
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("it"), QStringLiteral("hello there")));
+    setDictationLanguageCheck({});
+}
+
+TEST_F(Settings, DictionaryTermsAreTrimmedLinesInOrder)
+{
+    defaults().set(QStringLiteral("dictionary"), QStringLiteral("  Toram \t\n\n\tVeda  \r\n"));
+    EXPECT_EQ(dictionaryTerms(), (QStringList { QStringLiteral("Toram"), QStringLiteral("Veda") }));
+    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    EXPECT_TRUE(dictionaryTerms().isEmpty()) << "a signed-in account has its own dictionary";
+}
+
+TEST_F(Settings, StyleTonesArePerAccount)
+{
+    EXPECT_EQ(styleToneKey(StyleCategory::work), QStringLiteral("styleTone-work"));
+    EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual);
+    setStyleTone(StyleCategory::work, StyleTone::formal);
+    EXPECT_EQ(defaults().object(QStringLiteral("styleTone-work")).toString(), QStringLiteral("formal"));
+    EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::formal);
+
+    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    EXPECT_EQ(styleToneKey(StyleCategory::work), QStringLiteral("styleTone-work.u7ce9b450de12eea"));
+    EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual);
+    defaults().set(QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("loud"));
+    EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual);
+    defaults().set(QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("imported"));
+    EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual) << "no style pack installed";
+}
+
+TEST_F(Settings, StringSettings)
+{
+    EXPECT_TRUE(localDataStorageEnabled());
+    defaults().set(QStringLiteral("localDataStorage"), QStringLiteral("None"));
+    EXPECT_TRUE(localDataStorageEnabled());
+    defaults().set(QStringLiteral("localDataStorage"), QStringLiteral("none"));
+    EXPECT_FALSE(localDataStorageEnabled());
+
+    EXPECT_EQ(appLanguage(), QStringLiteral("it"));
+    defaults().set(QStringLiteral("appLanguage"), QStringLiteral("ja"));
+    EXPECT_EQ(appLanguage(), QStringLiteral("it"));
+    defaults().set(QStringLiteral("appLanguage"), QStringLiteral("pt"));
+    EXPECT_EQ(appLanguage(), QStringLiteral("pt"));
+
+    EXPECT_EQ(modelMirrorBase(), std::nullopt);
+    defaults().set(QStringLiteral("modelMirrorBase"), QStringLiteral(" \t "));
+    EXPECT_EQ(modelMirrorBase(), std::nullopt);
+    defaults().set(QStringLiteral("modelMirrorBase"), QStringLiteral("\thttps://mirror.test/m \n"));
+    EXPECT_EQ(modelMirrorBase(), QStringLiteral("https://mirror.test/m \n")) << "only blanks and tabs are trimmed";
+
+    defaults().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    EXPECT_FALSE(homeIsNotch()) << "no notched screen";
+    setNotchedScreenProbe([] { return true; });
+    EXPECT_TRUE(homeIsNotch());
+    defaults().set(QStringLiteral("uiHome"), QStringLiteral("bar"));
+    EXPECT_FALSE(homeIsNotch());
+    setNotchedScreenProbe({});
+}
+
+TEST_F(Settings, ContextOverrideMapsAreAllStringsOrEmpty)
+{
+    EXPECT_TRUE(contextOverrides().isEmpty());
+    defaults().set(QStringLiteral("contextOverrides"),
+        QVariantMap { { QStringLiteral("Org.Gnome.Terminal"), QStringLiteral("terminal") } });
+    EXPECT_EQ(contextOverrides().value(QStringLiteral("Org.Gnome.Terminal")), QStringLiteral("terminal"));
+    defaults().set(QStringLiteral("contextOverrides"),
+        QVariantMap { { QStringLiteral("a"), QStringLiteral("code") }, { QStringLiteral("b"), 3 } });
+    EXPECT_TRUE(contextOverrides().isEmpty());
+    defaults().set(QStringLiteral("contextOverrideNames"), QStringLiteral("not a map"));
+    EXPECT_TRUE(contextOverrideNames().isEmpty());
+}
+
+TEST_F(Settings, OnboardingIsPerEmail)
+{
+    markUserOnboarded(defaults());
+    EXPECT_FALSE(isUserOnboarded(defaults()));
+    EXPECT_TRUE(defaults().keys().isEmpty());
+    defaults().set(QStringLiteral("authEmail"), QStringLiteral("  Ada.Lovelace@Example.COM \n"));
+    EXPECT_FALSE(isUserOnboarded(defaults()));
+    markUserOnboarded(defaults());
+    EXPECT_TRUE(defaults().boolValue(QStringLiteral("userOnboarded.ada.lovelace@example.com")));
+    EXPECT_TRUE(isUserOnboarded(defaults()));
+}
+
+TEST_F(Settings, CountersDatesAndTheDictationSwitch)
+{
+    EXPECT_EQ(dictationCount(), 0);
+    setDictationCount(4);
+    EXPECT_EQ(defaults().integerValue(QStringLiteral("dictationCount")), 4);
+    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    EXPECT_EQ(dictationCount(), 0);
+    setDictationCount(9);
+    EXPECT_EQ(defaults().integerValue(QStringLiteral("dictationCount.u7ce9b450de12eea")), 9);
+
+    EXPECT_EQ(feedbackPromptLastShown(), std::nullopt);
+    defaults().set(QStringLiteral("feedbackPromptLastShown"), QStringLiteral("2025-01-01"));
+    EXPECT_EQ(feedbackPromptLastShown(), std::nullopt);
+    const QDateTime when = QDateTime::fromString(QStringLiteral("2025-03-14T09:26:53Z"), Qt::ISODate);
+    defaults().set(QStringLiteral("feedbackPromptLastShown"), when);
+    EXPECT_EQ(feedbackPromptLastShown(), when);
+
+    bool storedWhenPosted = true;
+    int posts = 0;
+    const auto id = NotificationCenter::shared().observe(
+        qzDictationEnabledChanged, nullptr,
+        [&](const NotificationCenter::Payload&) {
+            ++posts;
+            storedWhenPosted = defaults().boolValue(QStringLiteral("dictationEnabled"));
+        },
+        NotificationCenter::Delivery::poster);
+    EXPECT_TRUE(defaultsBool(QStringLiteral("dictationEnabled"), true));
+    setDictationEnabled(false);
+    EXPECT_EQ(posts, 1);
+    EXPECT_FALSE(storedWhenPosted);
+    EXPECT_FALSE(defaultsBool(QStringLiteral("dictationEnabled"), true));
+    NotificationCenter::shared().remove(id);
+}
