@@ -1,6 +1,7 @@
 #include "app/DeveloperModeRunner.h"
 
 #include "platform/Log.h"
+#include "uikit/UIShots.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -13,6 +14,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
 {
     // Each mode's owner adds its routine here when it lands.
     switch (mode) {
+    case DeveloperMode::uiShots:
+        return [](const DeveloperSwitch&) { UIShots::run(); };
     default:
         return {};
     }

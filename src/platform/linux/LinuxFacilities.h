@@ -13,6 +13,7 @@ class FrontmostApplication;
 class GlobalHotKeys;
 class InputMonitor;
 class OutputMute;
+class SoundOutput;
 class SyntheticTyper;
 
 // The Linux implementations of the facilities, for the loader and for tests that point them at a
@@ -29,6 +30,7 @@ std::shared_ptr<Accessibility> makeAtSpiAccessibility(QString* error = nullptr);
 std::shared_ptr<AudioCapture> makePulseAudioCapture(const QString& server, QString* error = nullptr);
 std::shared_ptr<AudioDeviceList> makePulseAudioDeviceList(const QString& server, QString* error = nullptr);
 std::shared_ptr<OutputMute> makePulseOutputMute(const QString& server, QString* error = nullptr);
+std::shared_ptr<SoundOutput> makePulseSoundOutput(const QString& server, QString* error = nullptr);
 std::shared_ptr<AudioTools> makeLinuxAudioTools();
 
 } // namespace LinuxFacilities

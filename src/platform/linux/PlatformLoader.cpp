@@ -11,6 +11,7 @@
 #include "platform/InputMonitor.h"
 #include "platform/Log.h"
 #include "platform/OutputMute.h"
+#include "platform/SoundOutput.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/DesktopApplications.h"
@@ -64,6 +65,8 @@ void installAudioFacilities()
         "elenco dispositivi audio", [&](QString* e) { return LinuxFacilities::makePulseAudioDeviceList(server, e); });
     installOrExplain<OutputMute>(
         "muto dell'uscita", [&](QString* e) { return LinuxFacilities::makePulseOutputMute(server, e); });
+    installOrExplain<SoundOutput>(
+        "suoni", [&](QString* e) { return LinuxFacilities::makePulseSoundOutput(server, e); });
     Facility<AudioTools>::install(LinuxFacilities::makeLinuxAudioTools());
 }
 } // namespace

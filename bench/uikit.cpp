@@ -1,0 +1,84 @@
+// Painting kit views offscreen, per frame: a reference for every later view.
+#include "uikit/QVPanelGroup.h"
+#include "uikit/QVPanelSep.h"
+#include "uikit/QVPanelToggle.h"
+#include "uikit/QVTheme.h"
+#include "uikit/QVToastCenter.h"
+#include "uikit/QVToastOverlay.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Still time: the toast stays in its settled frame.
+class StillClock final : public Clock, public Scheduler {
+public:
+    QDateTime now() const override { return {}; }
+    std::chrono::milliseconds uptime() const override { return std::chrono::hours(1); }
+    Token schedule(std::chrono::milliseconds, std::function<void()>) override { return 1; }
+    void cancel(Token) override {}
+};
+
+void paintFrames(benchmark::State& state, QWidget* view, QSize size)
+{
+    const auto scheme = state.range(0) == 0 ? ColorScheme::light : ColorScheme::dark;
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    QVTheme::setScheme(view, scheme);
+    view->resize(size);
+    view->show();
+    QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        view->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    delete view;
+}
+
+void BM_ToastFrame(benchmark::State& state)
+{
+    static StillClock clock;
+    QVToastCenter center(clock, clock, [] {});
+    center.showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
+    auto* host = new QWidget;
+    auto* overlay = new QVToastOverlay(center, host);
+    overlay->setStill(true);
+    paintFrames(state, host, QSize(600, 120));
+}
+BENCHMARK(BM_ToastFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsBlockFrame(benchmark::State& state)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    auto* group = new QVPanelGroup(QStringLiteral("Dettatura"));
+    group->addRow(new QVPanelToggle(QStringLiteral("Suoni"), QStringLiteral("Un breve suono a ogni dettatura."), true, true));
+    group->addRow(new QVPanelSep);
+    group->addRow(new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false));
+    layout->addWidget(group);
+    paintFrames(state, holder, QSize(720, 200));
+}
+BENCHMARK(BM_SettingsBlockFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Never the user's own settings or log.
+    QTemporaryDir home;
+    for (const char* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME" })
+        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+class QWidget;
+
+// Drawing helpers shared by the kit's widgets: the system font at a size in points (logical
+// pixels), rounded shapes, soft shadows and the kit's own symbol set.
+namespace KitPaint {
+
+[[nodiscard]] QFont systemFont(double points, QFont::Weight weight = QFont::Normal);
+[[nodiscard]] QFont monospacedFont(double points, QFont::Weight weight);
+[[nodiscard]] QPainterPath rounded(const QRectF& rect, double radius);
+[[nodiscard]] QPainterPath capsule(const QRectF& rect);
+// A blurred shadow of a shape, painted before the shape: blur radius and offset in points.
+void shadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double blur, QPointF offset);
+// Fills a shape and strokes its outline centred on the edge.
+void fillAndStroke(QPainter& painter, const QPainterPath& shape, const QColor& fill, const QColor& stroke, double width);
+
+// Symbols of our own icon set, named by meaning: "checkmark", "xmark", "minus", "ellipsis",
+// "chevron.down", "circle", "largecircle.fill.circle", "play", "doc.on.doc", "pencil", "trash",
+// "flag", "square.and.arrow.up", "envelope", "gearshape", "mic". Unknown names draw a small dot.
+// size is the symbol's nominal point size; weight 0 (thin) to 1 (black).
+void symbol(QPainter& painter, const QString& name, QPointF centre, double size, const QColor& color, double weight = 0.5);
+[[nodiscard]] bool hasSymbol(const QString& name);
+
+// A colour with its alpha multiplied.
+[[nodiscard]] QColor withOpacity(QColor color, double opacity);
+
+} // namespace KitPaint

@@ -1,0 +1,290 @@
+// The kit's scenes for the offscreen renderer: every component in fixed, settled states.
+#include "uikit/UIShots.h"
+
+#include "uikit/KitPaint.h"
+#include "uikit/KitText.h"
+#include "uikit/KitTextField.h"
+#include "uikit/PanelTexts.h"
+#include "uikit/QVActionMenuView.h"
+#include "uikit/QVBarColorRow.h"
+#include "uikit/QVButton.h"
+#include "uikit/QVCard.h"
+#include "uikit/QVCheckBurst.h"
+#include "uikit/QVConfetti.h"
+#include "uikit/QVEyebrow.h"
+#include "uikit/QVIconButton.h"
+#include "uikit/QVM3Switch.h"
+#include "uikit/QVMascot.h"
+#include "uikit/QVMenuField.h"
+#include "uikit/QVModalCard.h"
+#include "uikit/QVPanelGroup.h"
+#include "uikit/QVPanelPage.h"
+#include "uikit/QVPanelSep.h"
+#include "uikit/QVPanelToggle.h"
+#include "uikit/QVSharePicker.h"
+#include "uikit/QVToastCenter.h"
+#include "uikit/QVToastOverlay.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace UIShots {
+
+namespace {
+
+// A clock and scheduler that never move: scenes are still frames.
+class StillTime final : public Clock, public Scheduler {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2025, 3, 14), QTime(9, 0)); }
+    std::chrono::milliseconds uptime() const override { return std::chrono::milliseconds(0); }
+    Token schedule(std::chrono::milliseconds, std::function<void()>) override { return ++m_next; }
+    void cancel(Token) override {}
+
+private:
+    Token m_next = 0;
+};
+
+StillTime& stillTime()
+{
+    static StillTime time;
+    return time;
+}
+
+KitText* plain(const QString& text, double points, QFont::Weight weight = QFont::Normal, double opacity = 1)
+{
+    return new KitText(text, KitPaint::systemFont(points, weight), [opacity](const QVTheme& t) { return t.textAt(opacity); });
+}
+
+QWidget* cardScene(ColorScheme)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new QVEyebrow(QStringLiteral("Sviluppo")));
+    column->addWidget(plain(QStringLiteral("Server locali"), 17, QFont::DemiBold));
+    column->addWidget(plain(QStringLiteral("Riconoscimento e modello linguistico in esecuzione."), 13, QFont::Normal, 0.64));
+    auto* field = new KitTextField(FieldLook::Kind::card, QStringLiteral("Indirizzo del server"));
+    column->addWidget(field);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(new QVButton(QStringLiteral("Riavvia"), { ButtonLook::Style::primary }));
+    row->addWidget(new QVButton(QStringLiteral("Ferma"), { ButtonLook::Style::ghost, false, true }));
+    row->addStretch(1);
+    column->addLayout(row);
+    auto* card = new QVCard(content);
+    card->setFixedWidth(420);
+    return card;
+}
+
+QWidget* buttonsScene(ColorScheme)
+{
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setHorizontalSpacing(14);
+    layout->setVerticalSpacing(14);
+    using S = ButtonLook::Style;
+    const QList<std::pair<QString, QVButton::Options>> buttons = {
+        { QStringLiteral("Continua"), { S::primary } },
+        { QStringLiteral("Compatto"), { S::primary, true } },
+        { QStringLiteral("Annulla"), { S::ghost } },
+        { QStringLiteral("Elimina"), { S::ghost, false, true } },
+        { QStringLiteral("Modifica"), { S::soft } },
+        { QStringLiteral("Rimuovi"), { S::soft, false, true } },
+        { QStringLiteral("Salva"), { S::dark } },
+        { QStringLiteral("Condividi"), { S::share } },
+    };
+    for (int i = 0; i < buttons.size(); ++i)
+        layout->addWidget(new QVButton(buttons[i].first, buttons[i].second), i / 4, i % 4, Qt::AlignLeft);
+    auto* disabled = new QVButton(QStringLiteral("Disattivato"), { S::primary });
+    disabled->setEnabled(false);
+    layout->addWidget(disabled, 2, 0, Qt::AlignLeft);
+    auto* pressed = new QVButton(QStringLiteral("Premuto"), { S::ghost });
+    pressed->setPressed(true);
+    layout->addWidget(pressed, 2, 1, Qt::AlignLeft);
+    auto* wide = new QVButton(QStringLiteral("A tutta larghezza"), { S::primary, false, false, true });
+    layout->addWidget(wide, 3, 0, 1, 4);
+    return grid;
+}
+
+QWidget* modalScene(ColorScheme)
+{
+    auto* field = new KitTextField(FieldLook::Kind::modal, QStringLiteral("Nome dell'audio"));
+    field->setText(QStringLiteral("Riunione del lunedì"));
+    auto* card = new QVModalCard({ QStringLiteral("Rinomina audio"),
+                                     QStringLiteral("Il nuovo nome compare nell'elenco degli audio importati e nelle "
+                                                    "esportazioni."),
+                                     QStringLiteral("Rinomina"), QStringLiteral("Annulla") },
+        500, field);
+    return card;
+}
+
+QWidget* toastScene(ColorScheme)
+{
+    auto* host = new QWidget;
+    host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    static QVToastCenter* center = new QVToastCenter(stillTime(), stillTime(), [] {});
+    center->showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
+    auto* overlay = new QVToastOverlay(*center, host);
+    overlay->setStill(true);
+    return host;
+}
+
+QWidget* toastOffScene(ColorScheme)
+{
+    auto* host = new QWidget;
+    host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    static QVToastCenter* center = new QVToastCenter(stillTime(), stillTime(), [] {});
+    center->showToast(QStringLiteral("Quenvale è in pausa"), QVToastCenter::Kind::off);
+    auto* overlay = new QVToastOverlay(*center, host);
+    overlay->setStill(true);
+    return host;
+}
+
+QWidget* switchesScene(ColorScheme)
+{
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setHorizontalSpacing(24);
+    layout->setVerticalSpacing(18);
+    int column = 0;
+    auto add = [&](bool on, QVM3Switch::Options options, bool pressed, bool enabled) {
+        auto* s = new QVM3Switch(on, options, stillTime(), stillTime());
+        s->setPressedForShot(pressed);
+        s->setEnabled(enabled);
+        layout->addWidget(s, column / 4, column % 4, Qt::AlignCenter);
+        ++column;
+    };
+    using Size = SwitchLook::Size;
+    add(false, { Size::regular }, false, true);
+    add(true, { Size::regular }, false, true);
+    add(false, { Size::regular, true }, false, true);
+    add(true, { Size::regular, true }, false, true);
+    add(false, { Size::compact }, false, true);
+    add(true, { Size::compact }, false, true);
+    add(false, { Size::regular }, true, true);
+    add(true, { Size::regular, false, QColor(229, 72, 77) }, false, true);
+    add(true, { Size::regular, true, std::nullopt, false, true }, false, true);
+    add(false, { Size::regular, true, std::nullopt, false, true }, false, true);
+    add(true, { Size::regular }, false, false);
+    add(false, { Size::regular }, false, false);
+    return grid;
+}
+
+QWidget* hoverTipScene(ColorScheme)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(20, 44, 20, 20);
+    layout->setSpacing(8);
+    for (const char* name : { "play", "doc.on.doc", "pencil", "flag" }) {
+        const QString symbol = QString::fromLatin1(name);
+        layout->addWidget(new QVIconButton({ symbol, 26, 13, QStringLiteral("Play audio"), 7, std::chrono::milliseconds(500),
+            symbol == QStringLiteral("play") }));
+    }
+    return row;
+}
+
+QWidget* actionMenuScene(ColorScheme)
+{
+    QList<QVActionMenuItem> items;
+    auto item = [](const char* title, const char* icon, bool destructive = false, bool disabled = false) {
+        QVActionMenuItem i;
+        i.title = QString::fromUtf8(title);
+        i.icon = QString::fromLatin1(icon);
+        i.destructive = destructive;
+        i.disabled = disabled;
+        return i;
+    };
+    items << item("Rinomina", "pencil") << item("Copia testo", "doc.on.doc") << item("Esporta", "square.and.arrow.up")
+          << item("Segnala", "flag", false, true) << item("Elimina", "trash", true);
+    auto* view = new QVActionMenuView(items, {}, true);
+    view->setHovered(items[1].id);
+    return view;
+}
+
+QWidget* settingsScene(ColorScheme)
+{
+    auto* page = new QVPanelPage(QStringLiteral("Generali"), new QVButton(QStringLiteral("Ripristina"), { ButtonLook::Style::soft }));
+    auto* group = new QVPanelGroup(QStringLiteral("Dettatura"));
+    group->addRow(new QVPanelToggle(QStringLiteral("Suoni"), QStringLiteral("Un breve suono all'inizio e alla fine di ogni dettatura."), true, true));
+    group->addRow(new QVPanelSep);
+    group->addRow(new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false));
+    group->addRow(new QVPanelSep);
+    const MenuFieldLook::Options languages = { { QStringLiteral("it"), QStringLiteral("Italiano") },
+        { QStringLiteral("en"), QStringLiteral("English") } };
+    group->addRow(new QVPanelRow({ QStringLiteral("Lingua"), {}, QStringLiteral("gearshape"), false },
+        new QVMenuField(languages, QStringLiteral("it"))));
+    page->addContent(group);
+    page->addContent(PanelTexts::caption(QStringLiteral("La lingua vale per le nuove dettature.")));
+    auto* second = new QVPanelGroup;
+    second->addRow(new QVBarColorRow(QStringLiteral("#1b1c1e")));
+    second->addRow(new QVPanelSep);
+    auto* field = new KitTextField(FieldLook::Kind::panel, QStringLiteral("Nome"));
+    field->setFixedWidth(240);
+    second->addRow(new QVPanelRow({ QStringLiteral("Nome"), {}, {}, false }, field));
+    page->addContent(second);
+    page->addContent(PanelTexts::footnote(QStringLiteral("Le impostazioni si salvano da sole.")));
+    page->addContent(PanelTexts::footerLinks(QStringLiteral("Quenvale 0.1"), QStringLiteral("Privacy")));
+    page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return page;
+}
+
+QWidget* celebrationScene(ColorScheme)
+{
+    auto* holder = new QWidget;
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QGridLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* confetti = new QVConfetti(stillTime(), stillTime());
+    confetti->freezeAt(2.0);
+    auto* burst = new QVCheckBurst(QColor::fromRgbF(0.2f, 0.78f, 0.35f), stillTime(), stillTime());
+    burst->freezeAt(0.9);
+    layout->addWidget(confetti, 0, 0);
+    layout->addWidget(burst, 0, 0);
+    return holder;
+}
+
+QWidget* mascotScene(ColorScheme)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setSpacing(16);
+    for (QVMascotPose pose : allMascotPoses())
+        layout->addWidget(new QVMascot(pose, 96));
+    return row;
+}
+
+QWidget* shareScene(ColorScheme)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setSpacing(16);
+    layout->addWidget(new QVSharePicker(QStringLiteral("https://quenvale.app/r/abc"), QStringLiteral("Condividi link")));
+    layout->addWidget(new QVSharePicker({}, QStringLiteral("Niente da condividere")));
+    return row;
+}
+
+} // namespace
+
+const QList<Scene>& kitScenes()
+{
+    static const QList<Scene> scenes = {
+        { QStringLiteral("card"), 520, 320, cardScene },
+        { QStringLiteral("buttons"), 640, 260, buttonsScene },
+        { QStringLiteral("modal-card"), 600, 320, modalScene },
+        { QStringLiteral("toast"), 600, 120, toastScene },
+        { QStringLiteral("toast-off"), 600, 120, toastOffScene },
+        { QStringLiteral("switches"), 420, 200, switchesScene },
+        { QStringLiteral("hover-tip"), 240, 110, hoverTipScene },
+        { QStringLiteral("action-menu"), 320, 300, actionMenuScene },
+        { QStringLiteral("settings-page"), 940, 640, settingsScene },
+        { QStringLiteral("celebration"), 360, 260, celebrationScene },
+        { QStringLiteral("mascot"), 860, 160, mascotScene },
+        { QStringLiteral("share-picker"), 520, 100, shareScene },
+    };
+    return scenes;
+}
+
+} // namespace UIShots

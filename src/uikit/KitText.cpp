@@ -1,0 +1,105 @@
+#include "uikit/KitText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <cmath>
+
+KitText::KitText(const QString& text, const QFont& font, Ink ink, bool wraps, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_font(font)
+    , m_ink(std::move(ink))
+    , m_wraps(wraps)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QSizePolicy policy(wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    policy.setHeightForWidth(wraps);
+    setSizePolicy(policy);
+}
+
+void KitText::setText(const QString& text)
+{
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void KitText::setInk(Ink ink)
+{
+    m_ink = std::move(ink);
+    update();
+}
+
+void KitText::setLetterSpacing(double points)
+{
+    m_font.setLetterSpacing(QFont::AbsoluteSpacing, points);
+    updateGeometry();
+}
+
+void KitText::setEmphasisedTail(const QString& tail)
+{
+    m_tail = tail;
+    updateGeometry();
+    update();
+}
+
+QString KitText::html(const QVTheme& theme) const
+{
+    auto css = [](const QColor& c) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF()); };
+    return QStringLiteral("<span style=\"color:%1\">%2</span> <span style=\"color:%3;font-weight:600\">%4</span>")
+        .arg(css(m_ink(theme)), m_text.toHtmlEscaped(), css(theme.text()), m_tail.toHtmlEscaped());
+}
+
+int KitText::textFlags() const
+{
+    return Qt::AlignLeft | Qt::AlignVCenter | (m_wraps ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
+QSize KitText::sizeHint() const
+{
+    const QFontMetricsF metrics(m_font);
+    if (m_wraps)
+        return QSize(360, heightForWidth(360));
+    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text))) + 1, int(std::ceil(metrics.height())));
+}
+
+QSize KitText::minimumSizeHint() const
+{
+    return m_wraps ? QSize(40, heightForWidth(40)) : sizeHint();
+}
+
+int KitText::heightForWidth(int width) const
+{
+    const QFontMetricsF metrics(m_font);
+    if (!m_wraps || m_text.isEmpty())
+        return int(std::ceil(metrics.height()));
+    if (!m_tail.isEmpty()) {
+        QTextDocument document;
+        document.setDefaultFont(m_font);
+        document.setDocumentMargin(0);
+        document.setHtml(html(QVTheme(ColorScheme::light)));
+        document.setTextWidth(width);
+        return int(std::ceil(document.size().height()));
+    }
+    return int(std::ceil(metrics.boundingRect(QRectF(0, 0, width, 1e6), textFlags(), m_text).height()));
+}
+
+void KitText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!m_tail.isEmpty()) {
+        QTextDocument document;
+        document.setDefaultFont(m_font);
+        document.setDocumentMargin(0);
+        document.setHtml(html(QVTheme(QVTheme::schemeOf(this))));
+        document.setTextWidth(width());
+        document.drawContents(&painter);
+        return;
+    }
+    painter.setFont(m_font);
+    painter.setPen(m_ink(QVTheme(QVTheme::schemeOf(this))));
+    painter.drawText(rect(), textFlags(), m_text);
+}

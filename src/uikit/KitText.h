@@ -1,0 +1,43 @@
+#pragma once
+
+#include "uikit/QVTheme.h"
+
+#include <QFont>
+#include <QWidget>
+
+#include <functional>
+
+// A line or paragraph of text whose colour is a theme token, read at paint time so the text follows
+// the scheme of the view it sits in. Shown verbatim; wraps when asked to, never truncates.
+class KitText final : public QWidget {
+    Q_OBJECT
+public:
+    using Ink = std::function<QColor(const QVTheme&)>;
+
+    KitText(const QString& text, const QFont& font, Ink ink, bool wraps = false, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    [[nodiscard]] QString text() const { return m_text; }
+    void setInk(Ink ink);
+    void setLetterSpacing(double points);
+    // Words appended after a space in semibold and the text colour, in the same flowing paragraph.
+    void setEmphasisedTail(const QString& tail);
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return m_wraps; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] int textFlags() const;
+    [[nodiscard]] QString html(const QVTheme& theme) const;
+    QString m_tail;
+
+    QString m_text;
+    QFont m_font;
+    Ink m_ink;
+    bool m_wraps;
+};

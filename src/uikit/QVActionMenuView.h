@@ -1,0 +1,35 @@
+#pragma once
+
+#include "uikit/ActionMenuLook.h"
+#include "uikit/FrameTicker.h"
+
+#include <QWidget>
+
+#include <functional>
+
+// The action menu's card with its rows. appeared: drawn in its final state at once (the renderer);
+// otherwise it grows from 96 % and fades in when shown.
+class QVActionMenuView final : public QWidget {
+    Q_OBJECT
+public:
+    QVActionMenuView(QList<QVActionMenuItem> items, std::function<void(const QVActionMenuItem&)> pick, bool appeared,
+        QWidget* parent = nullptr);
+
+    [[nodiscard]] ActionMenuLook look() const;
+    void setHovered(std::optional<QUuid> id);
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QList<QVActionMenuItem> m_items;
+    std::function<void(const QVActionMenuItem&)> m_pick;
+    bool m_appeared;
+    std::optional<QUuid> m_hovered;
+    FrameTicker m_ticker;
+};

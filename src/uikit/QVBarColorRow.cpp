@@ -1,0 +1,97 @@
+#include "uikit/QVBarColorRow.h"
+
+#include "core/Localization.h"
+#include "uikit/KitPaint.h"
+#include "uikit/QVTheme.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+// One swatch: the colour (black when unreadable), a divider outline, a ring when chosen.
+class Swatch final : public QWidget {
+public:
+    Swatch(QVBarColorRow* row, QVBarColorRow::Option option)
+        : m_row(row)
+        , m_option(std::move(option))
+    {
+        setFixedSize(30, 30);
+        setToolTip(m_option.name);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QVTheme theme(QVTheme::schemeOf(this));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF c = QRectF(rect()).center();
+        painter.setPen(QPen(theme.divider(), 1));
+        painter.setBrush(colorFromHex(m_option.hex).value_or(QColor(Qt::black)));
+        painter.drawEllipse(c, 11, 11);
+        if (m_row->selection().compare(m_option.hex, Qt::CaseInsensitive) == 0) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(theme.text(), 2));
+            painter.drawEllipse(c, 14, 14);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (rect().contains(event->position().toPoint()))
+            m_row->choose(m_option.hex);
+    }
+
+private:
+    QVBarColorRow* m_row;
+    QVBarColorRow::Option m_option;
+};
+
+QWidget* swatches(QVBarColorRow* row)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // 10 between the circles; each swatch widget leaves 4 around its 22 circle for the ring.
+    layout->setSpacing(2);
+    for (const auto& option : QVBarColorRow::options())
+        layout->addWidget(new Swatch(row, option));
+    return holder;
+}
+} // namespace
+
+const QList<QVBarColorRow::Option>& QVBarColorRow::options()
+{
+    static const QList<Option> list = {
+        { QStringLiteral("#1B1C1E"), translate(QStringLiteral("Nero"), QStringLiteral("Black")) },
+        { QStringLiteral("#78A0C8"), translate(QStringLiteral("Azzurro del logo"), QStringLiteral("Logo blue")) },
+        { QStringLiteral("#F1DBFC"), translate(QStringLiteral("Rosa"), QStringLiteral("Pink")) },
+    };
+    return list;
+}
+
+QString QVBarColorRow::captionFor(const QString& value)
+{
+    for (const auto& option : options())
+        if (option.hex.compare(value, Qt::CaseInsensitive) == 0)
+            return option.name;
+    return {};
+}
+
+QVBarColorRow::QVBarColorRow(const QString& selection, QWidget* parent)
+    : QVPanelRow({ translate(QStringLiteral("Colore"), QStringLiteral("Colour")), captionFor(selection), {}, false },
+          nullptr, parent)
+    , m_selection(selection)
+{
+    static_cast<QHBoxLayout*>(layout())->addWidget(swatches(this), 0, Qt::AlignVCenter);
+}
+
+void QVBarColorRow::choose(const QString& hex)
+{
+    m_selection = hex;
+    update();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->update();
+    Q_EMIT chosen(hex);
+}

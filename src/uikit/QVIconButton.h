@@ -1,0 +1,57 @@
+#pragma once
+
+#include "uikit/HoverTipState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class TipBubble;
+
+// A compact icon button with the kit's hover tip: a soft highlight at once, the tip after the delay.
+// The tip floats above the button inside the button's window and never takes a click or the focus.
+class QVIconButton final : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QString symbol;
+        double size = 26;
+        double symbolPoints = 13;
+        QString tip;
+        double cornerRadius = 7;
+        std::chrono::milliseconds delay { 500 };
+        bool forceTip = false;
+    };
+
+    explicit QVIconButton(Options options, QWidget* parent = nullptr);
+    QVIconButton(Options options, Scheduler& scheduler, QWidget* parent = nullptr);
+    ~QVIconButton() override;
+
+    void setAction(std::function<void()> action) { m_action = std::move(action); }
+    void setOnHoverChange(std::function<void(bool)> callback);
+    // The open menu's fill, for the action menu button.
+    void setHeld(bool held);
+    [[nodiscard]] HoverTipState& tipState() { return m_state; }
+    [[nodiscard]] bool tipVisible() const;
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void refresh();
+
+    Options m_options;
+    HoverTipState m_state;
+    std::function<void()> m_action;
+    bool m_held = false;
+    QPointer<TipBubble> m_bubble;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "uikit/FrameTicker.h"
+#include "uikit/SwitchLook.h"
+
+#include <QWidget>
+
+// The kit's switch. A press grows the thumb and shows the halo; the release flips the value
+// wherever it happens, when the switch is enabled. Never takes the keyboard focus.
+class QVM3Switch final : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        SwitchLook::Size size = SwitchLook::Size::regular;
+        bool showsIcons = false;
+        std::optional<QColor> tint;
+        bool reduceMotion = false;
+        // The settings pill: the tint is the theme's green in the dark scheme and its text colour in the light one.
+        bool pill = false;
+    };
+
+    explicit QVM3Switch(bool isOn, Options options, QWidget* parent = nullptr);
+    QVM3Switch(bool isOn, Options options, Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool isOn() const { return m_isOn; }
+    void setOn(bool on); // animated
+    void setPressedForShot(bool pressed); // the renderer's pressed frame, without animation
+    void setTint(std::optional<QColor> tint);
+    [[nodiscard]] SwitchLook currentLook() const; // the frame on screen now
+    [[nodiscard]] SwitchLook targetLook() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void toggled(bool isOn);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void changeState(bool on, bool pressed);
+
+    bool m_isOn;
+    bool m_pressed = false;
+    Options m_options;
+    Clock& m_clock;
+    SwitchLook m_from;
+    bool m_animating = false;
+    FrameTicker m_ticker;
+};

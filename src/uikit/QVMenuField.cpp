@@ -1,0 +1,176 @@
+#include "uikit/QVMenuField.h"
+
+#include "uikit/KitPaint.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+constexpr double rowHeightPadding = 7;
+constexpr double listPadding = 6;
+constexpr double rowSpacing = 1;
+
+// The open list: one row per option, a check at the selected ones.
+class MenuFieldList final : public QWidget {
+public:
+    explicit MenuFieldList(QVMenuField* field)
+        : m_field(field)
+    {
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setFocusPolicy(Qt::NoFocus);
+        QVTheme::setScheme(this, QVTheme::schemeOf(field));
+    }
+
+    int rowHeight() const { return int(std::ceil(QFontMetricsF(KitPaint::systemFont(13)).height() + 2 * rowHeightPadding)); }
+
+    QSize sizeHint() const override
+    {
+        const int rows = int(m_field->look().checked.size());
+        return QSize(int(MenuFieldLook::listMinimumWidth),
+            int(2 * listPadding + rows * rowHeight() + std::max(0, rows - 1) * rowSpacing));
+    }
+
+    int rowAt(QPointF p) const
+    {
+        const int index = int((p.y() - listPadding) / (rowHeight() + rowSpacing));
+        return p.y() < listPadding || index >= m_field->look().checked.size() ? -1 : index;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const int index = rowAt(event->position());
+        if (index >= 0)
+            m_field->pick(index);
+    }
+
+private:
+    QVMenuField* m_field;
+};
+} // namespace
+
+QVMenuField::QVMenuField(MenuFieldLook::Options options, QVariant selection, QWidget* parent)
+    : QWidget(parent)
+    , m_options(std::move(options))
+    , m_selection(std::move(selection))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+MenuFieldLook QVMenuField::look() const
+{
+    return MenuFieldLook::make(QVTheme(QVTheme::schemeOf(this)), m_options, m_selection);
+}
+
+void QVMenuField::setSelection(const QVariant& value)
+{
+    m_selection = value;
+    updateGeometry();
+    update();
+    if (m_list)
+        m_list->update();
+}
+
+QSize QVMenuField::sizeHint() const
+{
+    const QFontMetricsF metrics(KitPaint::systemFont(13));
+    // label, at least 10 of space, the chevron, padding 14 and 9
+    const double w = 14 + metrics.horizontalAdvance(look().label) + 12 + 10 + 10 + 14;
+    const double h = 9 + metrics.height() + 9;
+    return QSize(int(std::ceil(std::max(w, MenuFieldLook::minimumWidth))), int(std::ceil(h)));
+}
+
+void QVMenuField::paintEvent(QPaintEvent*)
+{
+    const MenuFieldLook l = look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    KitPaint::fillAndStroke(painter, KitPaint::rounded(box, MenuFieldLook::radius), l.fill, l.border, 1);
+    painter.setFont(KitPaint::systemFont(13));
+    painter.setPen(l.labelColor);
+    painter.drawText(box.adjusted(14, 0, -34, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.label);
+    KitPaint::symbol(painter, QStringLiteral("chevron.down"), QPointF(box.right() - 14 - 5, box.center().y()), 10,
+        l.chevron, 0.7);
+}
+
+void MenuFieldList::paintEvent(QPaintEvent*)
+{
+    const QVTheme theme(QVTheme::schemeOf(this));
+    const MenuFieldLook l = m_field->look();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    KitPaint::fillAndStroke(painter, KitPaint::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10),
+        theme.surface(), theme.divider(), 1);
+    painter.setFont(KitPaint::systemFont(13));
+    const int h = rowHeight();
+    for (int i = 0; i < l.checked.size(); ++i) {
+        const QRectF row(listPadding, listPadding + i * (h + rowSpacing), width() - 2 * listPadding, h);
+        painter.setPen(theme.text());
+        painter.drawText(row.adjusted(10, 0, -30, 0), Qt::AlignLeft | Qt::AlignVCenter, m_field->property("qvOptionLabels").toStringList().value(i));
+        if (l.checked[i])
+            KitPaint::symbol(painter, QStringLiteral("checkmark"), QPointF(row.right() - 10 - 6, row.center().y()), 11,
+                l.check, 0.7);
+    }
+}
+
+void QVMenuField::setOpen(bool open)
+{
+    if (open == isOpen())
+        return;
+    if (!open) {
+        qApp->removeEventFilter(this);
+        m_list->close();
+        m_list->deleteLater();
+        m_list = nullptr;
+        return;
+    }
+    QStringList labels;
+    for (const auto& option : m_options)
+        labels.append(option.second);
+    setProperty("qvOptionLabels", labels);
+    auto* list = new MenuFieldList(this);
+    list->resize(list->sizeHint());
+    list->move(mapToGlobal(QPoint(0, height() + 4)));
+    list->show();
+    m_list = list;
+    qApp->installEventFilter(this);
+}
+
+void QVMenuField::pick(int index)
+{
+    if (index < 0 || index >= m_options.size())
+        return;
+    setSelection(m_options[index].first);
+    setOpen(false);
+    Q_EMIT picked(m_selection);
+}
+
+void QVMenuField::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        setOpen(!isOpen());
+}
+
+bool QVMenuField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_list)
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget != this && widget->window() != m_list.data())
+            setOpen(false);
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        setOpen(false);
+        return true;
+    }
+    return false;
+}

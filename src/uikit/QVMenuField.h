@@ -1,0 +1,39 @@
+#pragma once
+
+#include "uikit/MenuFieldLook.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// A compact drop-down field: shows the current choice and opens a list below itself with a check at
+// the current one. Picking a row writes its value and closes the list. The list is a floating panel
+// that never takes the focus; a click outside or Escape closes it.
+class QVMenuField final : public QWidget {
+    Q_OBJECT
+public:
+    QVMenuField(MenuFieldLook::Options options, QVariant selection, QWidget* parent = nullptr);
+
+    [[nodiscard]] QVariant selection() const { return m_selection; }
+    void setSelection(const QVariant& value);
+    [[nodiscard]] bool isOpen() const { return m_list != nullptr; }
+    [[nodiscard]] QWidget* list() const { return m_list; }
+    void setOpen(bool open);
+    void pick(int index);
+    [[nodiscard]] MenuFieldLook look() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    void picked(const QVariant& value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MenuFieldLook::Options m_options;
+    QVariant m_selection;
+    QPointer<QWidget> m_list;
+};

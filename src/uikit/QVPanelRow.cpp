@@ -1,0 +1,78 @@
+#include "uikit/QVPanelRow.h"
+
+#include "core/Localization.h"
+#include "uikit/KitPaint.h"
+#include "uikit/KitText.h"
+#include "uikit/PanelMetrics.h"
+#include "uikit/QVTheme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+class RowIcon final : public QWidget {
+public:
+    explicit RowIcon(const QString& name)
+        : m_name(name)
+    {
+        setFixedSize(16, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        KitPaint::symbol(painter, m_name, QRectF(rect()).center(), 13, QVTheme(QVTheme::schemeOf(this)).textAt(0.64), 0.4);
+    }
+
+private:
+    QString m_name;
+};
+} // namespace
+
+QString QVPanelRow::learnMoreTail(const Texts& texts)
+{
+    if (texts.caption.isEmpty() || !texts.learnMore)
+        return {};
+    return translate(QStringLiteral("Scopri di più →"), QStringLiteral("Learn more →"));
+}
+
+QVPanelRow::QVPanelRow(const Texts& texts, QWidget* control, QWidget* parent)
+    : QWidget(parent)
+    , m_texts(texts)
+    , m_control(control)
+{
+    using namespace PanelMetrics;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(int(rowPaddingH), int(rowPaddingV), int(rowPaddingH), int(rowPaddingV));
+    row->setSpacing(int(rowSpacing));
+    auto* text = new QVBoxLayout;
+    text->setSpacing(int(rowTextSpacing));
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(int(rowIconSpacing));
+    if (!texts.icon.isEmpty())
+        titleLine->addWidget(new RowIcon(texts.icon));
+    titleLine->addWidget(new KitText(texts.title, KitPaint::systemFont(rowTitlePoints, QFont::Medium),
+        [](const QVTheme& t) { return t.text(); }));
+    titleLine->addStretch(1);
+    text->addLayout(titleLine);
+    if (!texts.caption.isEmpty()) {
+        m_caption = new KitText(texts.caption, KitPaint::systemFont(captionPoints),
+            [](const QVTheme& t) { return t.textAt(0.64); }, true);
+        m_caption->setEmphasisedTail(learnMoreTail(texts));
+        text->addWidget(m_caption);
+    }
+    row->addLayout(text, 1);
+    if (control)
+        row->addWidget(control, 0, Qt::AlignVCenter);
+}
+
+void QVPanelRow::changeEvent(QEvent* event)
+{
+    // A new UI language reaches the row as a language change: the appended words follow it.
+    if (event->type() == QEvent::LanguageChange && m_caption)
+        m_caption->setEmphasisedTail(learnMoreTail(m_texts));
+    QWidget::changeEvent(event);
+}

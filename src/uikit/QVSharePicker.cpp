@@ -1,0 +1,75 @@
+#include "uikit/QVSharePicker.h"
+
+#include "core/Localization.h"
+#include "platform/Clipboard.h"
+#include "platform/Facility.h"
+#include "platform/Log.h"
+#include "uikit/QVActionMenuPanel.h"
+#include "uikit/QVButton.h"
+#include "uikit/ShareItem.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+QVSharePicker::QVSharePicker(const QString& text, const QString& label, QWidget* parent)
+    : QWidget(parent)
+    , m_button(new QVButton(label, { ButtonLook::Style::share }))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_button);
+    m_button->setAction([this] { press(); });
+    setText(text);
+}
+
+void QVSharePicker::setText(const QString& text)
+{
+    m_text = text;
+    m_button->setEnabled(!text.isEmpty());
+}
+
+void QVSharePicker::press()
+{
+    if (m_text.isEmpty() || !m_button->isVisible())
+        return;
+    const QString text = m_text;
+    QVActionMenuItem copy;
+    copy.title = translate(QStringLiteral("Copia"), QStringLiteral("Copy"));
+    copy.icon = QStringLiteral("doc.on.doc");
+    copy.action = [text] { copyToClipboard(text); };
+    QVActionMenuItem mail;
+    mail.title = QStringLiteral("Email");
+    mail.icon = QStringLiteral("envelope");
+    mail.action = [text] { openMailDraft(text); };
+    QVActionMenuPanel::shared().present({ copy, mail }, m_button, {});
+}
+
+bool QVSharePicker::copyToClipboard(const QString& text)
+{
+    const auto clipboard = Facility<Clipboard>::get();
+    if (!clipboard->isAvailable() || !clipboard->setText(ShareItem::from(text).text)) {
+        qv::log(QStringLiteral("condividi: copia negli appunti non riuscita — ") + clipboard->unavailableReason());
+        return false;
+    }
+    qv::log(QStringLiteral("condividi: copiato negli appunti"));
+    return true;
+}
+
+bool QVSharePicker::openMailDraft(const QString& text)
+{
+    const ShareItem item = ShareItem::from(text);
+    const QString body = item.isLink ? item.url.toString() : item.text;
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty()
+        && QProcess::startDetached(QStringLiteral("xdg-email"), { QStringLiteral("--body"), body })) {
+        qv::log(QStringLiteral("condividi: bozza email aperta con xdg-email"));
+        return true;
+    }
+    if (QDesktopServices::openUrl(item.mailDraft())) {
+        qv::log(QStringLiteral("condividi: bozza email aperta (mailto)"));
+        return true;
+    }
+    qv::log(QStringLiteral("condividi: nessun programma di posta per la bozza email"));
+    return false;
+}

@@ -1,0 +1,45 @@
+#include "uikit/QVToastCenter.h"
+
+#include "uikit/SoundCuePlayer.h"
+
+QVToastCenter::QVToastCenter(Clock& clock, Scheduler& scheduler, std::function<void()> cue)
+    : m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_cue(std::move(cue))
+{
+}
+
+QVToastCenter::~QVToastCenter()
+{
+    if (m_dismiss != 0)
+        m_scheduler.cancel(m_dismiss);
+}
+
+QVToastCenter& QVToastCenter::shared()
+{
+    static auto* center = new QVToastCenter(
+        Clock::system(), Scheduler::main(), [] { playSound(SoundCue::notice, QStringLiteral("notifica-in-app")); });
+    return *center;
+}
+
+void QVToastCenter::showToast(const QString& text, Kind kind)
+{
+    m_text = text;
+    m_kind = kind;
+    if (!m_visible) {
+        if (m_cue)
+            m_cue();
+        m_visible = true;
+        m_changedAt = m_clock.uptime();
+    }
+    // Cancelling the pending hide is what keeps an older countdown from hiding a newer toast.
+    if (m_dismiss != 0)
+        m_scheduler.cancel(m_dismiss);
+    m_dismiss = m_scheduler.schedule(visibleFor, [this] {
+        m_dismiss = 0;
+        m_visible = false;
+        m_changedAt = m_clock.uptime();
+        Q_EMIT changed();
+    });
+    Q_EMIT changed();
+}

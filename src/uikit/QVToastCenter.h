@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+// The one transient confirmation of the program: every show restarts a 1.7 s countdown, so a burst
+// keeps one toast up with the latest text and plays the cue once, at its start. Main thread only.
+class QVToastCenter final : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { success, off };
+    static constexpr std::chrono::milliseconds visibleFor { 1700 };
+
+    // cue: what a new entrance plays (the shared one plays the "notice" cue through the switches).
+    QVToastCenter(Clock& clock, Scheduler& scheduler, std::function<void()> cue);
+    ~QVToastCenter() override;
+    static QVToastCenter& shared();
+
+    void showToast(const QString& text, Kind kind);
+
+    [[nodiscard]] bool isVisible() const { return m_visible; }
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] QString text() const { return m_text; }
+    // When isVisible last changed, on the clock's uptime: the overlay animates from it.
+    [[nodiscard]] std::chrono::milliseconds changedAt() const { return m_changedAt; }
+    [[nodiscard]] Clock& clock() const { return m_clock; }
+    [[nodiscard]] Scheduler& scheduler() const { return m_scheduler; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Clock& m_clock;
+    Scheduler& m_scheduler;
+    std::function<void()> m_cue;
+    bool m_visible = false;
+    Kind m_kind = Kind::success;
+    QString m_text;
+    Scheduler::Token m_dismiss = 0;
+    std::chrono::milliseconds m_changedAt { 0 };
+};

@@ -1,0 +1,73 @@
+#include "uikit/SoundCuePlayer.h"
+
+#include "core/Settings.h"
+#include "platform/AppPaths.h"
+#include "platform/Facility.h"
+#include "platform/Log.h"
+#include "platform/SoundOutput.h"
+
+#include <QFileInfo>
+
+SoundCuePlayer& SoundCuePlayer::shared()
+{
+    static SoundCuePlayer player;
+    return player;
+}
+
+void SoundCuePlayer::playSound(SoundCue cue, const QString& moment)
+{
+    if (defaultsBool(soundCueSwitch(cue), true)) {
+        playSoundNow(cue, moment);
+        return;
+    }
+    qv::log(QStringLiteral("suono soppresso: %1 (%2) — suoni disattivati").arg(soundCueLogName(cue), moment));
+}
+
+void SoundCuePlayer::playSoundNow(SoundCue cue, const QString& moment)
+{
+    if (cue == SoundCue::silent) {
+        qv::log(QStringLiteral("suono: (muto) (%1) — questo momento non suona").arg(moment));
+        return;
+    }
+    const auto clip = loadResourceSound(soundCueFile(cue));
+    if (!clip)
+        return;
+    // Only a sound the server took counts as played: a failed one is logged and not recorded.
+    if (const auto failure = Facility<SoundOutput>::get()->play(clip)) {
+        qv::log(QStringLiteral("suono: %1 (%2) non riprodotto — %3").arg(soundCueLogName(cue), moment, *failure));
+        return;
+    }
+    if (m_moments.size() >= momentLimit)
+        m_moments.removeFirst();
+    m_moments.append(moment);
+    qv::log(QStringLiteral("suono: %1 (%2)").arg(soundCueLogName(cue), moment));
+}
+
+std::shared_ptr<const SoundClip> SoundCuePlayer::loadResourceSound(const QString& name)
+{
+    if (auto cached = m_cache.find(name); cached != m_cache.end())
+        return cached->second;
+    const QString path = resourcesDirectory() + QStringLiteral("/sounds/") + name + QStringLiteral(".wav");
+    if (!QFileInfo::exists(path)) {
+        qv::log(QStringLiteral("suono: file %1.wav non trovato nel bundle").arg(name));
+        return nullptr;
+    }
+    QString error;
+    auto clip = Facility<SoundOutput>::get()->load(path, &error);
+    if (!clip) {
+        qv::log(QStringLiteral("suono: file %1.wav illeggibile — %2").arg(name, error));
+        return nullptr;
+    }
+    m_cache[name] = clip;
+    return clip;
+}
+
+void playSound(SoundCue cue, const QString& moment)
+{
+    SoundCuePlayer::shared().playSound(cue, moment);
+}
+
+void playSoundNow(SoundCue cue, const QString& moment)
+{
+    SoundCuePlayer::shared().playSoundNow(cue, moment);
+}

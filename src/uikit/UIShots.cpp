@@ -1,0 +1,144 @@
+#include "uikit/UIShots.h"
+
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGridLayout>
+#include <QPainter>
+#include <QSaveFile>
+#include <QWidget>
+
+#include <cmath>
+
+namespace UIShots {
+
+namespace {
+// The window's content: the scheme's background under the view, which sits centred in it.
+class ShotFrame final : public QWidget {
+public:
+    explicit ShotFrame(QColor fill)
+        : m_fill(fill)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_fill);
+    }
+
+private:
+    QColor m_fill;
+};
+
+std::unique_ptr<QWidget> frameFor(QWidget* view, ColorScheme scheme, QColor fill, double width, double height)
+{
+    auto frame = std::make_unique<ShotFrame>(fill);
+    frame->setAttribute(Qt::WA_DontShowOnScreen);
+    QVTheme::setScheme(frame.get(), scheme);
+    auto* layout = new QGridLayout(frame.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view, 0, 0, Qt::AlignCenter);
+    // A view that wants the room gets all of it; any other keeps its own size, centred.
+    const QSizePolicy policy = view->sizePolicy();
+    if (policy.horizontalPolicy() & QSizePolicy::ExpandFlag || policy.verticalPolicy() & QSizePolicy::ExpandFlag) {
+        layout->removeWidget(view);
+        layout->addWidget(view, 0, 0);
+    }
+    frame->setFixedSize(int(std::lround(width)), int(std::lround(height)));
+    frame->show();
+    layout->activate();
+    return frame;
+}
+
+QImage grab(QWidget* frame)
+{
+    const double ratio = frame->devicePixelRatioF();
+    QImage image(QSize(int(std::lround(frame->width() * ratio)), int(std::lround(frame->height() * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    frame->render(&image);
+    return image;
+}
+
+// Lets timers and posted work of the view run (layouts, deferred focus, tips) before the grab.
+void settle(std::chrono::milliseconds spin)
+{
+    const QDeadlineTimer deadline(spin);
+    do {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (!deadline.hasExpired());
+}
+
+bool write(const QImage& image, const QString& directory, const QString& name, const QString& tag)
+{
+    if (image.isNull()) {
+        qv::log(tag + QStringLiteral("FALLITO (no rep) ") + name);
+        return false;
+    }
+    QSaveFile file(QDir(directory).filePath(name + QStringLiteral(".png")));
+    // A file that could not be written is a failure: it is never logged as written.
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        qv::log(tag + QStringLiteral("FALLITO (scrittura) ") + name + QStringLiteral(" — ") + file.errorString());
+        return false;
+    }
+    qv::log(tag + name + QStringLiteral(".png"));
+    return true;
+}
+} // namespace
+
+QImage renderToImage(QWidget* view, ColorScheme scheme, double width, double height)
+{
+    const QVTheme theme(scheme);
+    auto frame = frameFor(view, scheme, theme.windowBackground(), width, height);
+    QCoreApplication::sendPostedEvents();
+    return grab(frame.get());
+}
+
+bool renderHostedView(QWidget* view, ColorScheme scheme, const QString& directory, const QString& name, double width,
+    double height)
+{
+    const QVTheme theme(scheme);
+    auto frame = frameFor(view, scheme, theme.windowBackground(), width, height);
+    settle(std::chrono::milliseconds(350));
+    frame->layout()->activate();
+    return write(grab(frame.get()), directory, name, QStringLiteral("ui-shots: "));
+}
+
+bool renderOnBackdrop(QWidget* view, const QString& name, const QString& directory)
+{
+    const QSize size = view->size().isEmpty() ? view->sizeHint() : view->size();
+    auto frame = frameFor(view, QVTheme::schemeOf(view), QColor::fromRgbF(0.14f, 0.14f, 0.14f), size.width(), size.height());
+    settle(std::chrono::milliseconds(200));
+    return write(grab(frame.get()), directory, name, QStringLiteral("overlay-shot: "));
+}
+
+int renderKitScenes(const QString& directory)
+{
+    int written = 0;
+    for (const Scene& scene : kitScenes()) {
+        for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+            const QString name = scene.name + (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+            if (renderHostedView(scene.build(scheme), scheme, directory, name, scene.width, scene.height))
+                ++written;
+        }
+    }
+    return written;
+}
+
+void run()
+{
+    const QString directory = qEnvironmentVariable("QUENVALE_UI_SHOTS");
+    if (directory.isEmpty())
+        return;
+    QDir().mkpath(directory);
+    const int written = renderKitScenes(directory);
+    qv::log(QStringLiteral("ui-shots: %1 file scritti in %2").arg(written).arg(directory));
+}
+
+} // namespace UIShots

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "uikit/QVTheme.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Renders views to PNG files without putting a window on screen (the screenshot mode's machinery).
+// Every render is synchronous, on the main thread, and logs one line.
+namespace UIShots {
+
+// The view, in the scheme, in a fixed frame of width × height points with the view centred, drawn at
+// the screen's device pixel ratio. Takes ownership of the view.
+[[nodiscard]] QImage renderToImage(QWidget* view, ColorScheme scheme, double width, double height);
+// Renders and writes <directory>/<name>.png, replacing a file of that name. Logs "ui-shots: <name>.png",
+// or "ui-shots: FALLITO (...) <name>" when nothing could be written.
+bool renderHostedView(QWidget* view, ColorScheme scheme, const QString& directory, const QString& name, double width,
+    double height);
+// The view at its own size on a dark-grey backdrop ("overlay-shot: " lines).
+bool renderOnBackdrop(QWidget* view, const QString& name, const QString& directory);
+
+// One scene of the kit: a file name stem, a size and a builder for a scheme.
+struct Scene {
+    QString name;
+    double width;
+    double height;
+    std::function<QWidget*(ColorScheme)> build;
+};
+[[nodiscard]] const QList<Scene>& kitScenes();
+// Renders every kit scene in both schemes into the directory as "<name>-light.png" and "<name>-dark.png".
+// The number of files written.
+int renderKitScenes(const QString& directory);
+// The developer switch: QUENVALE_UI_SHOTS names the output folder (absent or empty: nothing rendered).
+void run();
+
+} // namespace UIShots

@@ -1,0 +1,223 @@
+// Kit views rendered offscreen in both schemes; colours and places sampled where they are pinned.
+#include "uikit/ActionMenuLook.h"
+#include "uikit/QVActionMenuView.h"
+#include "uikit/QVCard.h"
+#include "uikit/QVIconButton.h"
+#include "uikit/QVM3Switch.h"
+#include "uikit/QVPanelPage.h"
+#include "uikit/QVToastCenter.h"
+#include "uikit/QVToastOverlay.h"
+#include "uikit/ToastLook.h"
+#include "uikit/UIShots.h"
+
+#include "support/LogLines.h"
+#include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QColor at(const QImage& image, double x, double y)
+{
+    const double r = image.devicePixelRatio();
+    return image.pixelColor(int(x * r), int(y * r));
+}
+
+::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 3)
+{
+    const QColor e = expected.toRgb();
+    if (std::abs(actual.red() - e.red()) <= tolerance && std::abs(actual.green() - e.green()) <= tolerance
+        && std::abs(actual.blue() - e.blue()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << actual.name().toStdString() << " expected " << e.name().toStdString();
+}
+
+// A translucent colour over an opaque background, as a pixel shows it.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)), float(top.greenF() * a + bottom.greenF() * (1 - a)),
+        float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+const QList<ColorScheme> schemes = { ColorScheme::light, ColorScheme::dark };
+const char* nameOf(ColorScheme s) { return s == ColorScheme::dark ? "dark" : "light"; }
+
+TEST(Render, TheToastSitsAtTheTopCentreInItsOwnColours)
+{
+    ManualClock clock;
+    QVToastCenter center(clock, clock, [] {});
+    center.showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
+    const ToastLook look = ToastLook::make(QVToastCenter::Kind::success, center.text());
+    const QRectF frame = look.frameIn(600);
+    for (ColorScheme scheme : schemes) {
+        SCOPED_TRACE(nameOf(scheme));
+        auto* host = new QWidget;
+        host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        new QVToastOverlay(center, host);
+        clock.advance(std::chrono::seconds(1)); // the entrance has settled
+        const QImage image = UIShots::renderToImage(host, scheme, 600, 160);
+        const QVTheme theme(scheme);
+        EXPECT_TRUE(near(at(image, frame.right() - 8, frame.center().y()), QColor(46, 44, 49)));
+        EXPECT_TRUE(near(at(image, look.badgeRect.center().x() + frame.left(), frame.top() + look.badgeRect.top() + 3),
+            QColor(91, 174, 110)));
+        EXPECT_TRUE(near(at(image, 300, 4), theme.windowBackground()));
+        EXPECT_TRUE(near(at(image, 20, 80), theme.windowBackground()));
+        clock.advance(std::chrono::seconds(1)); // hidden again for the next scheme's fresh show
+        center.showToast(center.text(), QVToastCenter::Kind::success);
+    }
+}
+
+TEST(Render, TheSwitchShowsItsOnColourAndItsOffTrack)
+{
+    ManualClock clock;
+    for (ColorScheme scheme : schemes) {
+        SCOPED_TRACE(nameOf(scheme));
+        const QVTheme theme(scheme);
+        struct Row {
+            const char* name;
+            bool on;
+            QVM3Switch::Options options;
+            QColor left; // the track's left end
+            QColor right; // the track's right end
+        };
+        const QList<Row> rows = {
+            { "on", true, {}, theme.accent(), QColor(Qt::white) },
+            { "off", false, {}, theme.textAt(0.75), theme.background() },
+            { "pill on", true, { SwitchLook::Size::regular, true, std::nullopt, false, true },
+                theme.isDark() ? theme.success() : theme.text(), QColor(Qt::white) },
+            { "tinted on", true, { SwitchLook::Size::regular, false, QColor(229, 72, 77) }, QColor(229, 72, 77),
+                QColor(Qt::white) },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            auto* s = new QVM3Switch(row.on, row.options, clock, clock);
+            const QImage image = UIShots::renderToImage(s, scheme, 46, 26);
+            // 5 in from the left end: past the stroke; the off thumb (16 wide from x 3) covers it when off.
+            EXPECT_TRUE(near(at(image, row.on ? 6 : 11, 13), over(row.left, theme.windowBackground()), 6));
+            EXPECT_TRUE(near(at(image, row.on ? 34 : 40, 13), over(row.right, theme.windowBackground()), 6));
+        }
+    }
+}
+
+TEST(Render, TheCardIsASurfaceWithAShadowBelow)
+{
+    for (ColorScheme scheme : schemes) {
+        SCOPED_TRACE(nameOf(scheme));
+        const QVTheme theme(scheme);
+        auto* card = new QVCard(nullptr);
+        card->setFixedSize(200, 100);
+        const QImage image = UIShots::renderToImage(card, scheme, 300, 220);
+        EXPECT_TRUE(near(at(image, 62, 62), theme.surface()));
+        EXPECT_TRUE(near(at(image, 150, 110), theme.surface()));
+        EXPECT_TRUE(near(at(image, 4, 4), theme.windowBackground()));
+        // Under the card, the shadow darkens the background.
+        const QColor below = at(image, 150, 163);
+        EXPECT_LT(below.lightness(), theme.windowBackground().lightness());
+    }
+}
+
+TEST(Render, TheActionMenuCardAndItsHighlightedRow)
+{
+    for (ColorScheme scheme : schemes) {
+        SCOPED_TRACE(nameOf(scheme));
+        const QVTheme theme(scheme);
+        QList<QVActionMenuItem> items(2);
+        items[0].title = QStringLiteral("Rinomina");
+        items[1].title = QStringLiteral("Elimina");
+        items[1].destructive = true;
+        auto* view = new QVActionMenuView(items, {}, true);
+        view->setHovered(items[1].id);
+        const QSize size = view->sizeHint();
+        const QImage image = UIShots::renderToImage(view, scheme, size.width(), size.height());
+        const auto look = view->look();
+        EXPECT_TRUE(near(at(image, look.card.left() + 3, look.card.top() + 20), theme.surface()));
+        const QRectF hovered = look.rows[1].rect;
+        EXPECT_TRUE(near(at(image, hovered.right() - 4, hovered.center().y()), over(rgba8(229, 72, 77, 0.10), theme.surface())));
+        EXPECT_EQ(look.card.width(), ActionMenuLook::minimumWidth);
+    }
+}
+
+TEST(Render, AForcedHoverTipFloatsAboveItsButton)
+{
+    ManualClock clock;
+    for (ColorScheme scheme : schemes) {
+        SCOPED_TRACE(nameOf(scheme));
+        const QVTheme theme(scheme);
+        auto* holder = new QWidget;
+        auto* button = new QVIconButton({ QStringLiteral("play"), 26, 13, QStringLiteral("Play audio"), 7,
+                                            std::chrono::milliseconds(500), true },
+            clock, holder);
+        button->move(60, 50);
+        holder->setFixedSize(160, 90);
+        const QImage image = UIShots::renderToImage(holder, scheme, 160, 90);
+        EXPECT_TRUE(button->tipVisible());
+        // Highlight behind the button, the tip's fill 32 above its top edge, centred.
+        EXPECT_TRUE(near(at(image, 62, 52), over(theme.textAt(theme.isDark() ? 0.10 : 0.07), theme.windowBackground())));
+        EXPECT_TRUE(near(at(image, 73, 50 - 32 + 1.5), theme.text(), 8));
+        EXPECT_TRUE(near(at(image, 73, 50 - 3), theme.windowBackground(), 8));
+    }
+}
+
+TEST(Render, TheSettingsPageIsOnTheWindowColourWithItsTitle)
+{
+    for (ColorScheme scheme : schemes) {
+        SCOPED_TRACE(nameOf(scheme));
+        const QVTheme theme(scheme);
+        auto* page = new QVPanelPage(QStringLiteral("Generali"));
+        page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        const QImage image = UIShots::renderToImage(page, scheme, 600, 300);
+        EXPECT_TRUE(near(at(image, 5, 5), theme.settingsWindowColor()));
+        EXPECT_TRUE(near(at(image, 590, 290), theme.settingsWindowColor()));
+        int inked = 0;
+        for (int y = 34; y < 80; ++y)
+            for (int x = 40; x < 200; ++x)
+                if (near(at(image, x, y), theme.text(), 40))
+                    ++inked;
+        EXPECT_GT(inked, 20);
+    }
+}
+
+TEST(Render, EveryKitSceneIsWrittenInBothSchemes)
+{
+    const QString folder = testHome() + QStringLiteral("/shots");
+    QDir().mkpath(folder);
+    EXPECT_EQ(UIShots::renderKitScenes(folder), UIShots::kitScenes().size() * 2);
+    for (const auto& scene : UIShots::kitScenes()) {
+        for (const char* variant : { "-light", "-dark" }) {
+            const QString path = folder + QLatin1Char('/') + scene.name + QLatin1String(variant) + QStringLiteral(".png");
+            SCOPED_TRACE(path.toStdString());
+            const QImage image(path);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(int(scene.width), int(scene.height)));
+            EXPECT_EQ(loggedLinesWith(QStringLiteral("ui-shots: ") + QFileInfo(path).fileName()).isEmpty(), false);
+        }
+    }
+    if (qEnvironmentVariableIsSet("QV_KEEP_SHOTS"))
+        UIShots::renderKitScenes(qEnvironmentVariable("QV_KEEP_SHOTS"));
+}
+
+// A file that cannot be written is logged as a failure, never as written.
+TEST(Render, AFailedWriteIsNotLoggedAsWritten)
+{
+    const QString missing = testHome() + QStringLiteral("/no-such-folder/inner");
+    const QString name = QStringLiteral("unwritable-shot");
+    const int before = loggedLinesWith(QStringLiteral("ui-shots: FALLITO (scrittura) unwritable-shot")).size();
+    EXPECT_FALSE(UIShots::renderHostedView(new QWidget, ColorScheme::light, missing, name, 40, 30));
+    EXPECT_FALSE(QFileInfo::exists(missing + QStringLiteral("/unwritable-shot.png")));
+    EXPECT_TRUE(loggedLinesWith(QStringLiteral("ui-shots: unwritable-shot.png")).isEmpty());
+    EXPECT_EQ(loggedLinesWith(QStringLiteral("ui-shots: FALLITO (scrittura) unwritable-shot")).size(), before + 1);
+    // The name always gets ".png": a name ending in it is doubled; rendering twice replaces the file.
+    const QString folder = testHome() + QStringLiteral("/twice");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(UIShots::renderHostedView(new QWidget, ColorScheme::dark, folder, QStringLiteral("x.png"), 40, 30));
+    EXPECT_TRUE(UIShots::renderHostedView(new QWidget, ColorScheme::dark, folder, QStringLiteral("x.png"), 40, 30));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/x.png.png")));
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "uikit/QVToastCenter.h"
+#include "uikit/ToastLook.h"
+
+#include "support/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ToastFixture : ::testing::Test {
+    ManualClock clock;
+    int cues = 0;
+    QVToastCenter center { clock, clock, [this] { ++cues; } };
+};
+
+TEST_F(ToastFixture, ABurstKeepsOneToastWithTheLatestTextAndOneCue)
+{
+    center.showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
+    clock.advance(500ms);
+    center.showToast(QStringLiteral("Audio eliminato"), QVToastCenter::Kind::off);
+    EXPECT_EQ(cues, 1);
+    EXPECT_EQ(center.text(), QStringLiteral("Audio eliminato"));
+    EXPECT_EQ(center.kind(), QVToastCenter::Kind::off);
+    clock.advance(1699ms); // 2.199 s after the first show
+    EXPECT_TRUE(center.isVisible());
+    clock.advance(1ms);
+    EXPECT_FALSE(center.isVisible());
+}
+
+TEST_F(ToastFixture, AShowAfterTheHideEntersAgainWithItsCue)
+{
+    center.showToast(QStringLiteral("Pacchetto rimosso"), QVToastCenter::Kind::success);
+    clock.advance(1700ms);
+    ASSERT_FALSE(center.isVisible());
+    center.showToast(QStringLiteral("Esportazione non riuscita"), QVToastCenter::Kind::off);
+    EXPECT_TRUE(center.isVisible());
+    EXPECT_EQ(cues, 2);
+    EXPECT_EQ(center.changedAt(), clock.uptime());
+}
+
+TEST(ToastLook, BadgeAndCapsuleFollowTheKind)
+{
+    struct Row {
+        QVToastCenter::Kind kind;
+        QColor badge;
+        const char* symbol;
+        double symbolSize;
+    };
+    for (const Row& row : { Row { QVToastCenter::Kind::success, QColor(91, 174, 110), "checkmark", 13 },
+             Row { QVToastCenter::Kind::off, QColor(224, 92, 84), "minus", 15 } }) {
+        SCOPED_TRACE(row.symbol);
+        const ToastLook look = ToastLook::make(row.kind, QStringLiteral("Quenvale è attivo"));
+        EXPECT_EQ(look.badge.rgb(), row.badge.rgb());
+        EXPECT_EQ(look.symbol, QString::fromLatin1(row.symbol));
+        EXPECT_EQ(look.symbolSize, row.symbolSize);
+        EXPECT_EQ(look.fill.rgb(), QColor(46, 44, 49).rgb());
+        EXPECT_EQ(look.badgeRect.left(), 12);
+        EXPECT_EQ(look.badgeRect.width(), 26);
+        EXPECT_DOUBLE_EQ(look.textRect.left(), 12 + 26 + 12);
+        EXPECT_NEAR(look.size.width() - look.textRect.right(), 20, 1.0);
+        const QRectF frame = look.frameIn(600);
+        EXPECT_DOUBLE_EQ(frame.top(), 16);
+        EXPECT_DOUBLE_EQ(frame.center().x(), 300);
+    }
+}
+
+TEST(ToastLook, EntranceSpringsInAndExitFadesOut)
+{
+    const ToastMotion start = ToastMotion::at(true, 0ms, 48);
+    EXPECT_DOUBLE_EQ(start.scale, 0.92);
+    EXPECT_DOUBLE_EQ(start.opacity, 0);
+    EXPECT_FALSE(start.settled);
+    const ToastMotion later = ToastMotion::at(true, 3s, 48);
+    EXPECT_TRUE(later.settled);
+    EXPECT_DOUBLE_EQ(later.scale, 1);
+    EXPECT_DOUBLE_EQ(later.opacity, 1);
+    const ToastMotion leaving = ToastMotion::at(false, 140ms, 48);
+    EXPECT_GT(leaving.opacity, 0);
+    EXPECT_LT(leaving.opacity, 1);
+    EXPECT_TRUE(ToastMotion::at(false, 280ms, 48).settled);
+    EXPECT_DOUBLE_EQ(ToastMotion::at(false, 280ms, 48).opacity, 0);
+}
+
+} // namespace
