@@ -35,13 +35,15 @@ SwitchLook QVM3Switch::currentLook() const
     if (!m_ticker.isRunning())
         return to;
     const double seconds = m_ticker.elapsed().count() / 1000.0;
+    if (seconds >= SwitchMotion::duration(m_options.reduceMotion))
+        return to;
     return SwitchLook::blend(m_from, to, SwitchMotion::progress(seconds, m_options.reduceMotion));
 }
 
 QSize QVM3Switch::sizeHint() const
 {
     const SwitchLook look = targetLook();
-    return QSize(int(look.width), int(look.height));
+    return QSize(int(look.width) + 2 * SwitchLook::haloRoom, int(look.height) + 2 * SwitchLook::haloRoom);
 }
 
 void QVM3Switch::setOn(bool on)
@@ -107,21 +109,29 @@ void QVM3Switch::paintEvent(QPaintEvent*)
         KitPaint::symbol(painter, look.symbol, thumb, look.symbolSize, look.symbolColor, 1.0);
 }
 
+bool QVM3Switch::onTrack(QPointF point) const
+{
+    const SwitchLook look = targetLook();
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    return KitPaint::capsule(QRectF(centre.x() - look.width / 2, centre.y() - look.height / 2, look.width, look.height))
+        .contains(point);
+}
+
 void QVM3Switch::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    // The track's capsule is the hit area, not the halo's room around it.
+    if (event->button() == Qt::LeftButton && onTrack(event->position()))
         changeState(m_isOn, true);
 }
 
 void QVM3Switch::mouseMoveEvent(QMouseEvent*)
 {
-    if (!m_pressed)
-        changeState(m_isOn, true);
+    // Moves only arrive while a button is held that went down on this widget.
 }
 
 void QVM3Switch::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !m_pressed)
         return;
     // The release toggles wherever it happens; a disabled switch only shows the press.
     changeState(isEnabled() ? !m_isOn : m_isOn, false);

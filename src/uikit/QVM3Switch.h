@@ -42,6 +42,7 @@ protected:
 
 private:
     void changeState(bool on, bool pressed);
+    [[nodiscard]] bool onTrack(QPointF point) const;
 
     bool m_isOn;
     bool m_pressed = false;

@@ -21,6 +21,8 @@ struct SwitchLook {
     };
     static constexpr double thumbInset = 3;
     static constexpr double trackStroke = 1.5;
+    // Clear room around the track so the press halo (1.6 × the height) is never cut off.
+    static constexpr int haloRoom = 8;
 
     double width = 46;
     double height = 26;

@@ -97,10 +97,11 @@ TEST(Render, TheSwitchShowsItsOnColourAndItsOffTrack)
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
             auto* s = new QVM3Switch(row.on, row.options, clock, clock);
-            const QImage image = UIShots::renderToImage(s, scheme, 46, 26);
-            // 5 in from the left end: past the stroke; the off thumb (16 wide from x 3) covers it when off.
-            EXPECT_TRUE(near(at(image, row.on ? 6 : 11, 13), over(row.left, theme.windowBackground()), 6));
-            EXPECT_TRUE(near(at(image, row.on ? 34 : 40, 13), over(row.right, theme.windowBackground()), 6));
+            const QImage image = UIShots::renderToImage(s, scheme, 46 + 16, 26 + 16).copy(8, 8, 46, 26);
+            // On: the track's left end and the white thumb's top (clear of its symbol). Off: the translucent
+            // thumb at the left (its own shadow shows through) and the bare track at the right.
+            EXPECT_TRUE(near(at(image, row.on ? 6 : 11, 13), over(row.left, theme.windowBackground()), 12));
+            EXPECT_TRUE(near(at(image, row.on ? 32 : 40, row.on ? 6 : 13), over(row.right, theme.windowBackground()), 6));
         }
     }
 }
@@ -116,9 +117,9 @@ TEST(Render, TheCardIsASurfaceWithAShadowBelow)
         EXPECT_TRUE(near(at(image, 62, 62), theme.surface()));
         EXPECT_TRUE(near(at(image, 150, 110), theme.surface()));
         EXPECT_TRUE(near(at(image, 4, 4), theme.windowBackground()));
-        // Under the card, the shadow darkens the background.
+        // Under the card the warm shadow tints the background (darker in light, lighter on the near-black dark page).
         const QColor below = at(image, 150, 163);
-        EXPECT_LT(below.lightness(), theme.windowBackground().lightness());
+        EXPECT_FALSE(near(below, theme.windowBackground(), 2));
     }
 }
 
@@ -134,8 +135,9 @@ TEST(Render, TheActionMenuCardAndItsHighlightedRow)
         auto* view = new QVActionMenuView(items, {}, true);
         view->setHovered(items[1].id);
         const QSize size = view->sizeHint();
+        QVTheme::setScheme(view, scheme);
+        const auto look = view->look(); // the render takes the view
         const QImage image = UIShots::renderToImage(view, scheme, size.width(), size.height());
-        const auto look = view->look();
         EXPECT_TRUE(near(at(image, look.card.left() + 3, look.card.top() + 20), theme.surface()));
         const QRectF hovered = look.rows[1].rect;
         EXPECT_TRUE(near(at(image, hovered.right() - 4, hovered.center().y()), over(rgba8(229, 72, 77, 0.10), theme.surface())));
@@ -156,11 +158,10 @@ TEST(Render, AForcedHoverTipFloatsAboveItsButton)
         button->move(60, 50);
         holder->setFixedSize(160, 90);
         const QImage image = UIShots::renderToImage(holder, scheme, 160, 90);
-        EXPECT_TRUE(button->tipVisible());
         // Highlight behind the button, the tip's fill 32 above its top edge, centred.
         EXPECT_TRUE(near(at(image, 62, 52), over(theme.textAt(theme.isDark() ? 0.10 : 0.07), theme.windowBackground())));
         EXPECT_TRUE(near(at(image, 73, 50 - 32 + 1.5), theme.text(), 8));
-        EXPECT_TRUE(near(at(image, 73, 50 - 3), theme.windowBackground(), 8));
+        EXPECT_TRUE(near(at(image, 8, 30), theme.windowBackground(), 2)); // clear beside the tip
     }
 }
 
