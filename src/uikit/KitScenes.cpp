@@ -12,6 +12,7 @@
 #include "uikit/QVCheckBurst.h"
 #include "uikit/QVConfetti.h"
 #include "uikit/QVEyebrow.h"
+#include "uikit/QVHeroImage.h"
 #include "uikit/QVIconButton.h"
 #include "uikit/QVM3Switch.h"
 #include "uikit/QVMascot.h"
@@ -120,26 +121,27 @@ QWidget* modalScene(ColorScheme)
     return card;
 }
 
-QWidget* toastScene(ColorScheme)
+// A host with the toast settled at its top centre.
+QWidget* toastHost(const QString& text, QVToastCenter::Kind kind)
 {
     auto* host = new QWidget;
     host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    static QVToastCenter* center = new QVToastCenter(stillTime(), stillTime(), [] {});
-    center->showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
+    auto* center = new QVToastCenter(stillTime(), stillTime(), [] {});
+    center->setParent(host);
+    center->showToast(text, kind);
     auto* overlay = new QVToastOverlay(*center, host);
     overlay->setStill(true);
     return host;
 }
 
+QWidget* toastScene(ColorScheme)
+{
+    return toastHost(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
+}
+
 QWidget* toastOffScene(ColorScheme)
 {
-    auto* host = new QWidget;
-    host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    static QVToastCenter* center = new QVToastCenter(stillTime(), stillTime(), [] {});
-    center->showToast(QStringLiteral("Quenvale è in pausa"), QVToastCenter::Kind::off);
-    auto* overlay = new QVToastOverlay(*center, host);
-    overlay->setStill(true);
-    return host;
+    return toastHost(QStringLiteral("Quenvale è in pausa"), QVToastCenter::Kind::off);
 }
 
 QWidget* switchesScene(ColorScheme)
@@ -266,6 +268,17 @@ QWidget* shareScene(ColorScheme)
     return row;
 }
 
+QWidget* heroScene(ColorScheme)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setSpacing(24);
+    layout->addWidget(new QVHeroImage(QStringLiteral("quenvale"), 128, 64, QStringLiteral("mic")));
+    // A missing icon: the symbol at 80 % of the size.
+    layout->addWidget(new QVHeroImage(QStringLiteral("non-esiste"), 128, 64, QStringLiteral("mic"), QColor(91, 196, 228)));
+    return row;
+}
+
 } // namespace
 
 const QList<Scene>& kitScenes()
@@ -283,6 +296,7 @@ const QList<Scene>& kitScenes()
         { QStringLiteral("celebration"), 360, 260, celebrationScene },
         { QStringLiteral("mascot"), 860, 160, mascotScene },
         { QStringLiteral("share-picker"), 520, 100, shareScene },
+        { QStringLiteral("hero-image"), 240, 120, heroScene },
     };
     return scenes;
 }

@@ -11,35 +11,14 @@ QVCheckBurst::QVCheckBurst(QColor green, QWidget* parent)
 }
 
 QVCheckBurst::QVCheckBurst(QColor green, Clock& clock, Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent)
+    : CelebrationCanvas(clock, scheduler, parent)
     , m_green(green)
-    , m_ticker(clock, scheduler, [this](std::chrono::milliseconds) { update(); })
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
-
-void QVCheckBurst::freezeAt(double seconds)
-{
-    m_frozen = seconds;
-    m_ticker.stop();
-    update();
-}
-
-void QVCheckBurst::showEvent(QShowEvent*)
-{
-    if (!m_frozen)
-        m_ticker.start();
-}
-
-void QVCheckBurst::hideEvent(QHideEvent*)
-{
-    m_ticker.stop();
 }
 
 void QVCheckBurst::paintEvent(QPaintEvent*)
 {
-    const double t = m_frozen.value_or(m_ticker.elapsed().count() / 1000.0);
+    const double t = seconds();
     const QPointF c = QRectF(rect()).center();
     const auto frame = Celebration::burst(t, c);
     QPainter painter(this);

@@ -13,35 +13,13 @@ QVConfetti::QVConfetti(QWidget* parent)
 }
 
 QVConfetti::QVConfetti(Clock& clock, Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent)
-    , m_ticker(clock, scheduler, [this](std::chrono::milliseconds) { update(); })
+    : CelebrationCanvas(clock, scheduler, parent)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
-
-void QVConfetti::freezeAt(double seconds)
-{
-    m_frozen = seconds;
-    m_ticker.stop();
-    update();
-}
-
-void QVConfetti::showEvent(QShowEvent*)
-{
-    if (!m_frozen)
-        m_ticker.start();
-}
-
-void QVConfetti::hideEvent(QHideEvent*)
-{
-    m_ticker.stop();
 }
 
 void QVConfetti::paintEvent(QPaintEvent*)
 {
-    const double t = m_frozen.value_or(m_ticker.elapsed().count() / 1000.0);
+    const double t = seconds();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -3,6 +3,7 @@
 #include "history/TranscriptionRecord.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "support/LogLines.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,14 +35,7 @@ private:
 // The log lines written so far that contain the given text.
 inline QStringList logLinesWith(const QString& text)
 {
-    qv::flushLog();
-    QFile file(qv::logFilePath());
-    QStringList lines;
-    if (file.open(QIODevice::ReadOnly))
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
-            if (line.contains(text))
-                lines.append(line);
-    return lines;
+    return loggedLinesWith(text);
 }
 
 inline TranscriptionRecord recordAt(const QDateTime& time, const QString& finalText = QStringLiteral("ciao mondo"),
