@@ -22,7 +22,7 @@ public:
     QDateTime now() const override { return {}; }
     std::chrono::milliseconds uptime() const override { return std::chrono::hours(1); }
     Token schedule(std::chrono::milliseconds, std::function<void()>) override { return 1; }
-    void cancel(Token) override {}
+    void cancel(Token) override { }
 };
 
 void paintFrames(benchmark::State& state, QWidget* view, QSize size)
@@ -59,7 +59,8 @@ void BM_SettingsBlockFrame(benchmark::State& state)
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
     auto* group = new QVPanelGroup(QStringLiteral("Dettatura"));
-    group->addRow(new QVPanelToggle(QStringLiteral("Suoni"), QStringLiteral("Un breve suono a ogni dettatura."), true, true));
+    group->addRow(
+        new QVPanelToggle(QStringLiteral("Suoni"), QStringLiteral("Un breve suono a ogni dettatura."), true, true));
     group->addRow(new QVPanelSep);
     group->addRow(new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false));
     layout->addWidget(group);

@@ -27,7 +27,8 @@ ButtonLook ButtonLook::ghost(const QVTheme& theme, bool compact, bool danger, St
     look.padding = compact ? QMarginsF(12, 5, 12, 5) : QMarginsF(18, 10, 18, 10);
     const QColor foreground = danger ? dangerRed() : theme.text();
     look.label = foreground;
-    look.fill = state.pressed ? rgba8(foreground.red(), foreground.green(), foreground.blue(), 0.06) : QColor(Qt::transparent);
+    look.fill = state.pressed ? rgba8(foreground.red(), foreground.green(), foreground.blue(), 0.06)
+                              : QColor(Qt::transparent);
     look.stroke = danger ? rgba8(229, 72, 77, 0.45) : theme.stroke();
     look.strokeWidth = 1;
     look.opacity = state.enabled ? 1.0 : 0.45;

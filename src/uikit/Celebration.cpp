@@ -22,8 +22,8 @@ BurstFrame burst(double t, QPointF c)
         const double a = i * 2 * std::numbers::pi / 16;
         const double w = weights[i % 4];
         const double length = p1 * ((0.6 + 0.4 * std::abs(std::sin(3 * t + 0.7 * i))) * 12 * w + 7);
-        frame.rays.append(QLineF(c.x() + r0 * std::cos(a), c.y() + r0 * std::sin(a), c.x() + (r0 + length) * std::cos(a),
-            c.y() + (r0 + length) * std::sin(a)));
+        frame.rays.append(QLineF(c.x() + r0 * std::cos(a), c.y() + r0 * std::sin(a),
+            c.x() + (r0 + length) * std::cos(a), c.y() + (r0 + length) * std::sin(a)));
     }
     frame.rayOpacity = 0.18 + 0.42 * p1;
     const double p2 = ease(t / 0.42);

@@ -20,13 +20,15 @@ namespace KitPaint {
 // A blurred shadow of a shape, painted before the shape: blur radius and offset in points.
 void shadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double blur, QPointF offset);
 // Fills a shape and strokes its outline centred on the edge.
-void fillAndStroke(QPainter& painter, const QPainterPath& shape, const QColor& fill, const QColor& stroke, double width);
+void fillAndStroke(
+    QPainter& painter, const QPainterPath& shape, const QColor& fill, const QColor& stroke, double width);
 
 // Symbols of our own icon set, named by meaning: "checkmark", "xmark", "minus", "ellipsis",
 // "chevron.down", "circle", "largecircle.fill.circle", "play", "doc.on.doc", "pencil", "trash",
 // "flag", "square.and.arrow.up", "envelope", "gearshape", "mic". Unknown names draw a small dot.
 // size is the symbol's nominal point size; weight 0 (thin) to 1 (black).
-void symbol(QPainter& painter, const QString& name, QPointF centre, double size, const QColor& color, double weight = 0.5);
+void symbol(
+    QPainter& painter, const QString& name, QPointF centre, double size, const QColor& color, double weight = 0.5);
 [[nodiscard]] bool hasSymbol(const QString& name);
 
 // A colour with its alpha multiplied.

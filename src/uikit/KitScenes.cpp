@@ -40,7 +40,7 @@ public:
     QDateTime now() const override { return QDateTime(QDate(2025, 3, 14), QTime(9, 0)); }
     std::chrono::milliseconds uptime() const override { return std::chrono::milliseconds(0); }
     Token schedule(std::chrono::milliseconds, std::function<void()>) override { return ++m_next; }
-    void cancel(Token) override {}
+    void cancel(Token) override { }
 
 private:
     Token m_next = 0;
@@ -54,7 +54,8 @@ StillTime& stillTime()
 
 KitText* plain(const QString& text, double points, QFont::Weight weight = QFont::Normal, double opacity = 1)
 {
-    return new KitText(text, KitPaint::systemFont(points, weight), [opacity](const QVTheme& t) { return t.textAt(opacity); });
+    return new KitText(
+        text, KitPaint::systemFont(points, weight), [opacity](const QVTheme& t) { return t.textAt(opacity); });
 }
 
 QWidget* cardScene(ColorScheme)
@@ -65,7 +66,8 @@ QWidget* cardScene(ColorScheme)
     column->setSpacing(12);
     column->addWidget(new QVEyebrow(QStringLiteral("Sviluppo")));
     column->addWidget(plain(QStringLiteral("Server locali"), 17, QFont::DemiBold));
-    column->addWidget(plain(QStringLiteral("Riconoscimento e modello linguistico in esecuzione."), 13, QFont::Normal, 0.64));
+    column->addWidget(
+        plain(QStringLiteral("Riconoscimento e modello linguistico in esecuzione."), 13, QFont::Normal, 0.64));
     auto* field = new KitTextField(FieldLook::Kind::card, QStringLiteral("Indirizzo del server"));
     column->addWidget(field);
     auto* row = new QHBoxLayout;
@@ -182,8 +184,8 @@ QWidget* hoverTipScene(ColorScheme)
     layout->setSpacing(8);
     for (const char* name : { "play", "doc.on.doc", "pencil", "flag" }) {
         const QString symbol = QString::fromLatin1(name);
-        layout->addWidget(new QVIconButton({ symbol, 26, 13, QStringLiteral("Play audio"), 7, std::chrono::milliseconds(500),
-            symbol == QStringLiteral("play") }));
+        layout->addWidget(new QVIconButton({ symbol, 26, 13, QStringLiteral("Play audio"), 7,
+            std::chrono::milliseconds(500), symbol == QStringLiteral("play") }));
     }
     return row;
 }
@@ -208,14 +210,16 @@ QWidget* actionMenuScene(ColorScheme)
 
 QWidget* settingsScene(ColorScheme)
 {
-    auto* page = new QVPanelPage(QStringLiteral("Generali"), new QVButton(QStringLiteral("Ripristina"), { ButtonLook::Style::soft }));
+    auto* page = new QVPanelPage(
+        QStringLiteral("Generali"), new QVButton(QStringLiteral("Ripristina"), { ButtonLook::Style::soft }));
     auto* group = new QVPanelGroup(QStringLiteral("Dettatura"));
-    group->addRow(new QVPanelToggle(QStringLiteral("Suoni"), QStringLiteral("Un breve suono all'inizio e alla fine di ogni dettatura."), true, true));
+    group->addRow(new QVPanelToggle(QStringLiteral("Suoni"),
+        QStringLiteral("Un breve suono all'inizio e alla fine di ogni dettatura."), true, true));
     group->addRow(new QVPanelSep);
     group->addRow(new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false));
     group->addRow(new QVPanelSep);
-    const MenuFieldLook::Options languages = { { QStringLiteral("it"), QStringLiteral("Italiano") },
-        { QStringLiteral("en"), QStringLiteral("English") } };
+    const MenuFieldLook::Options languages
+        = { { QStringLiteral("it"), QStringLiteral("Italiano") }, { QStringLiteral("en"), QStringLiteral("English") } };
     group->addRow(new QVPanelRow({ QStringLiteral("Lingua"), {}, QStringLiteral("gearshape"), false },
         new QVMenuField(languages, QStringLiteral("it"))));
     page->addContent(group);
@@ -263,7 +267,8 @@ QWidget* shareScene(ColorScheme)
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setSpacing(16);
-    layout->addWidget(new QVSharePicker(QStringLiteral("https://quenvale.app/r/abc"), QStringLiteral("Condividi link")));
+    layout->addWidget(
+        new QVSharePicker(QStringLiteral("https://quenvale.app/r/abc"), QStringLiteral("Condividi link")));
     layout->addWidget(new QVSharePicker({}, QStringLiteral("Niente da condividere")));
     return row;
 }
@@ -275,7 +280,8 @@ QWidget* heroScene(ColorScheme)
     layout->setSpacing(24);
     layout->addWidget(new QVHeroImage(QStringLiteral("quenvale"), 128, 64, QStringLiteral("mic")));
     // A missing icon: the symbol at 80 % of the size.
-    layout->addWidget(new QVHeroImage(QStringLiteral("non-esiste"), 128, 64, QStringLiteral("mic"), QColor(91, 196, 228)));
+    layout->addWidget(
+        new QVHeroImage(QStringLiteral("non-esiste"), 128, 64, QStringLiteral("mic"), QColor(91, 196, 228)));
     return row;
 }
 

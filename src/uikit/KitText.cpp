@@ -47,7 +47,9 @@ void KitText::setEmphasisedTail(const QString& tail)
 
 QString KitText::html(const QVTheme& theme) const
 {
-    auto css = [](const QColor& c) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF()); };
+    auto css = [](const QColor& c) {
+        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+    };
     return QStringLiteral("<span style=\"color:%1\">%2</span> <span style=\"color:%3;font-weight:600\">%4</span>")
         .arg(css(m_ink(theme)), m_text.toHtmlEscaped(), css(theme.text()), m_tail.toHtmlEscaped());
 }

@@ -11,8 +11,9 @@ namespace PanelTexts {
 namespace {
 KitText* quiet(const QString& text, bool wraps)
 {
-    return new KitText(text, KitPaint::systemFont(PanelMetrics::captionPoints),
-        [](const QVTheme& t) { return t.textAt(0.64); }, wraps);
+    return new KitText(
+        text, KitPaint::systemFont(PanelMetrics::captionPoints), [](const QVTheme& t) { return t.textAt(0.64); },
+        wraps);
 }
 } // namespace
 

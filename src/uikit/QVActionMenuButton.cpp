@@ -9,7 +9,8 @@
 QVActionMenuButton::QVActionMenuButton(
     const QString& help, double size, std::function<QList<QVActionMenuItem>()> items, QWidget* parent)
     : QWidget(parent)
-    , m_button(new QVIconButton({ QStringLiteral("ellipsis"), size, 14, help, 7, std::chrono::milliseconds(500), false }))
+    , m_button(
+          new QVIconButton({ QStringLiteral("ellipsis"), size, 14, help, 7, std::chrono::milliseconds(500), false }))
     , m_items(std::move(items))
 {
     auto* layout = new QVBoxLayout(this);

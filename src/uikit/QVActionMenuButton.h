@@ -13,8 +13,8 @@ class QVIconButton;
 class QVActionMenuButton final : public QWidget {
     Q_OBJECT
 public:
-    QVActionMenuButton(const QString& help, double size, std::function<QList<QVActionMenuItem>()> items,
-        QWidget* parent = nullptr);
+    QVActionMenuButton(
+        const QString& help, double size, std::function<QList<QVActionMenuItem>()> items, QWidget* parent = nullptr);
 
     void setOnHoverChange(std::function<void(bool)> callback);
     [[nodiscard]] bool isOpen() const { return m_open; }

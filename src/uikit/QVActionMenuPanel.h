@@ -9,7 +9,6 @@
 #include "uikit/QVActionMenuItem.h"
 #include "uikit/QVActionMenuView.h"
 
-
 // The one open action menu of the program, in a floating panel that never takes the focus. It closes
 // on Escape (which it swallows), on a click anywhere else, when the program loses the activation,
 // when another menu opens, and after an item was picked (whose action then runs on the next turn).

@@ -87,7 +87,8 @@ void QVActionMenuView::paintEvent(QPaintEvent*)
         const QPointF iconCentre(row.rect.left() + 10 + 9, row.rect.center().y());
         KitPaint::symbol(painter, m_items[i].icon, iconCentre, 13, row.icon, 0.5);
         painter.setPen(row.title);
-        painter.drawText(QRectF(row.rect.left() + 10 + 18 + 10, row.rect.top(), row.rect.width() - 52, row.rect.height()),
+        painter.drawText(
+            QRectF(row.rect.left() + 10 + 18 + 10, row.rect.top(), row.rect.width() - 52, row.rect.height()),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_items[i].title);
     }
 }

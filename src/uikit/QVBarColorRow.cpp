@@ -81,7 +81,7 @@ QString QVBarColorRow::captionFor(const QString& value)
 
 QVBarColorRow::QVBarColorRow(const QString& selection, QWidget* parent)
     : QVPanelRow({ translate(QStringLiteral("Colore"), QStringLiteral("Colour")), captionFor(selection), {}, false },
-          nullptr, parent)
+        nullptr, parent)
     , m_selection(selection)
 {
     static_cast<QHBoxLayout*>(layout())->addWidget(swatches(this), 0, Qt::AlignVCenter);

@@ -12,7 +12,8 @@ public:
     static constexpr double defaultRadius = 18;
     static constexpr double defaultPadding = 20;
 
-    explicit QVCard(QWidget* content, double radius = defaultRadius, double padding = defaultPadding, QWidget* parent = nullptr);
+    explicit QVCard(
+        QWidget* content, double radius = defaultRadius, double padding = defaultPadding, QWidget* parent = nullptr);
 
     [[nodiscard]] double radius() const { return m_radius; }
     [[nodiscard]] double padding() const { return m_padding; }

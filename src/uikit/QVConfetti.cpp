@@ -31,7 +31,8 @@ void QVConfetti::paintEvent(QPaintEvent*)
         painter.translate(piece.position);
         painter.rotate(piece.rotation * 180 / std::numbers::pi);
         painter.setBrush(colors[piece.colorIndex]);
-        painter.drawPath(KitPaint::rounded(QRectF(-piece.size / 2, -0.75 * piece.size, piece.size, 1.5 * piece.size), 1.5));
+        painter.drawPath(
+            KitPaint::rounded(QRectF(-piece.size / 2, -0.75 * piece.size, piece.size, 1.5 * piece.size), 1.5));
         painter.restore();
     }
 }

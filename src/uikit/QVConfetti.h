@@ -13,5 +13,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
 };

@@ -77,7 +77,8 @@ void QVIconButton::paintEvent(QPaintEvent*)
         painter.setBrush(hoverHighlight(theme));
         painter.drawPath(KitPaint::rounded(QRectF(rect()), m_options.cornerRadius));
     }
-    KitPaint::symbol(painter, m_options.symbol, QRectF(rect()).center(), m_options.symbolPoints, theme.textAt(0.64), 0.6);
+    KitPaint::symbol(
+        painter, m_options.symbol, QRectF(rect()).center(), m_options.symbolPoints, theme.textAt(0.64), 0.6);
 }
 
 void QVIconButton::enterEvent(QEnterEvent*)

@@ -81,8 +81,7 @@ void QVM3Switch::changeState(bool on, bool pressed)
 void QVM3Switch::paintEvent(QPaintEvent*)
 {
     const SwitchLook look = currentLook();
-    if (m_ticker.isRunning()
-        && m_ticker.elapsed().count() / 1000.0 >= SwitchMotion::duration(m_options.reduceMotion))
+    if (m_ticker.isRunning() && m_ticker.elapsed().count() / 1000.0 >= SwitchMotion::duration(m_options.reduceMotion))
         m_ticker.stop();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -91,7 +90,8 @@ void QVM3Switch::paintEvent(QPaintEvent*)
     const double inset = SwitchLook::trackStroke / 2;
     const QRectF track(centre.x() - look.width / 2 + inset, centre.y() - look.height / 2 + inset,
         look.width - 2 * inset, look.height - 2 * inset);
-    KitPaint::fillAndStroke(painter, KitPaint::capsule(track), look.trackFill, look.trackStrokeColor, SwitchLook::trackStroke);
+    KitPaint::fillAndStroke(
+        painter, KitPaint::capsule(track), look.trackFill, look.trackStrokeColor, SwitchLook::trackStroke);
     const QPointF thumb(centre.x() + look.thumbOffset, centre.y());
     if (look.haloOpacity > 0) {
         painter.setPen(Qt::NoPen);

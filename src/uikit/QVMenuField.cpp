@@ -27,7 +27,10 @@ public:
         QVTheme::setScheme(this, QVTheme::schemeOf(field));
     }
 
-    int rowHeight() const { return int(std::ceil(QFontMetricsF(KitPaint::systemFont(13)).height() + 2 * rowHeightPadding)); }
+    int rowHeight() const
+    {
+        return int(std::ceil(QFontMetricsF(KitPaint::systemFont(13)).height() + 2 * rowHeightPadding));
+    }
 
     QSize sizeHint() const override
     {
@@ -98,8 +101,8 @@ void QVMenuField::paintEvent(QPaintEvent*)
     painter.setFont(KitPaint::systemFont(13));
     painter.setPen(l.labelColor);
     painter.drawText(box.adjusted(14, 0, -34, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.label);
-    KitPaint::symbol(painter, QStringLiteral("chevron.down"), QPointF(box.right() - 14 - 5, box.center().y()), 10,
-        l.chevron, 0.7);
+    KitPaint::symbol(
+        painter, QStringLiteral("chevron.down"), QPointF(box.right() - 14 - 5, box.center().y()), 10, l.chevron, 0.7);
 }
 
 void MenuFieldList::paintEvent(QPaintEvent*)
@@ -115,7 +118,8 @@ void MenuFieldList::paintEvent(QPaintEvent*)
     for (int i = 0; i < l.checked.size(); ++i) {
         const QRectF row(listPadding, listPadding + i * (h + rowSpacing), width() - 2 * listPadding, h);
         painter.setPen(theme.text());
-        painter.drawText(row.adjusted(10, 0, -30, 0), Qt::AlignLeft | Qt::AlignVCenter, m_field->property("qvOptionLabels").toStringList().value(i));
+        painter.drawText(row.adjusted(10, 0, -30, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            m_field->property("qvOptionLabels").toStringList().value(i));
         if (l.checked[i])
             KitPaint::symbol(painter, QStringLiteral("checkmark"), QPointF(row.right() - 10 - 6, row.center().y()), 11,
                 l.check, 0.7);

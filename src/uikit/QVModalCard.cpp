@@ -24,12 +24,11 @@ QVModalCard::QVModalCard(const Texts& texts, double width, QWidget* content, QWi
 
     auto* header = new QVBoxLayout;
     header->setSpacing(6);
-    header->addWidget(new KitText(texts.title, KitPaint::systemFont(17, QFont::DemiBold), [](const QVTheme& t) {
-        return t.text();
-    }));
+    header->addWidget(
+        new KitText(texts.title, KitPaint::systemFont(17, QFont::DemiBold), [](const QVTheme& t) { return t.text(); }));
     if (!texts.subtitle.isEmpty())
-        header->addWidget(new KitText(texts.subtitle, KitPaint::systemFont(12.5),
-            [](const QVTheme& t) { return t.textAt(0.64); }, true));
+        header->addWidget(new KitText(
+            texts.subtitle, KitPaint::systemFont(12.5), [](const QVTheme& t) { return t.textAt(0.64); }, true));
     column->addLayout(header);
     if (content)
         column->addWidget(content);

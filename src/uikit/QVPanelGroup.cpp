@@ -42,8 +42,8 @@ QVPanelGroup::QVPanelGroup(const QString& subhead, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(groupSpacing));
     if (!subhead.isEmpty()) {
-        auto* text = new KitText(subhead, KitPaint::systemFont(subheadPoints, QFont::DemiBold),
-            [](const QVTheme& t) { return t.text(); });
+        auto* text = new KitText(
+            subhead, KitPaint::systemFont(subheadPoints, QFont::DemiBold), [](const QVTheme& t) { return t.text(); });
         text->setContentsMargins(int(subheadLeading), 0, 0, 0);
         auto* holder = new QHBoxLayout;
         holder->setContentsMargins(int(subheadLeading), 0, 0, 0);

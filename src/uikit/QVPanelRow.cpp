@@ -24,7 +24,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        KitPaint::symbol(painter, m_name, QRectF(rect()).center(), 13, QVTheme(QVTheme::schemeOf(this)).textAt(0.64), 0.4);
+        KitPaint::symbol(
+            painter, m_name, QRectF(rect()).center(), 13, QVTheme(QVTheme::schemeOf(this)).textAt(0.64), 0.4);
     }
 
 private:
@@ -54,13 +55,13 @@ QVPanelRow::QVPanelRow(const Texts& texts, QWidget* control, QWidget* parent)
     titleLine->setSpacing(int(rowIconSpacing));
     if (!texts.icon.isEmpty())
         titleLine->addWidget(new RowIcon(texts.icon));
-    titleLine->addWidget(new KitText(texts.title, KitPaint::systemFont(rowTitlePoints, QFont::Medium),
-        [](const QVTheme& t) { return t.text(); }));
+    titleLine->addWidget(new KitText(
+        texts.title, KitPaint::systemFont(rowTitlePoints, QFont::Medium), [](const QVTheme& t) { return t.text(); }));
     titleLine->addStretch(1);
     text->addLayout(titleLine);
     if (!texts.caption.isEmpty()) {
-        m_caption = new KitText(texts.caption, KitPaint::systemFont(captionPoints),
-            [](const QVTheme& t) { return t.textAt(0.64); }, true);
+        m_caption = new KitText(
+            texts.caption, KitPaint::systemFont(captionPoints), [](const QVTheme& t) { return t.textAt(0.64); }, true);
         m_caption->setEmphasisedTail(learnMoreTail(texts));
         text->addWidget(m_caption);
     }

@@ -21,15 +21,42 @@ const QColor ink = rgba8(20, 21, 22);
 const char* const schemeProperty = "qvScheme";
 } // namespace
 
-QColor QVTheme::text() const { return pick(rgba8(233, 233, 236), ink); }
-QColor QVTheme::background() const { return pick(ink, rgba8(244, 240, 231)); }
-QColor QVTheme::surface() const { return pick(rgba8(28, 29, 32), rgba8(251, 248, 241)); }
-QColor QVTheme::sunken() const { return pick(rgba8(16, 17, 19), rgba8(234, 228, 215)); }
-QColor QVTheme::accent() const { return pick(rgba8(91, 196, 228), rgba8(127, 168, 204)); }
-QColor QVTheme::success() const { return pick(rgba8(84, 199, 154), rgba8(46, 158, 107)); }
-QColor QVTheme::violet() const { return pick(rgba8(183, 155, 234), rgba8(139, 95, 191)); }
-QColor QVTheme::violetWash() const { return pick(rgba8(139, 95, 191, 0.20), rgba8(139, 95, 191, 0.10)); }
-QColor QVTheme::lilacWash() const { return pick(rgba8(241, 219, 252, 0.16), rgba8(241, 219, 252, 0.55)); }
+QColor QVTheme::text() const
+{
+    return pick(rgba8(233, 233, 236), ink);
+}
+QColor QVTheme::background() const
+{
+    return pick(ink, rgba8(244, 240, 231));
+}
+QColor QVTheme::surface() const
+{
+    return pick(rgba8(28, 29, 32), rgba8(251, 248, 241));
+}
+QColor QVTheme::sunken() const
+{
+    return pick(rgba8(16, 17, 19), rgba8(234, 228, 215));
+}
+QColor QVTheme::accent() const
+{
+    return pick(rgba8(91, 196, 228), rgba8(127, 168, 204));
+}
+QColor QVTheme::success() const
+{
+    return pick(rgba8(84, 199, 154), rgba8(46, 158, 107));
+}
+QColor QVTheme::violet() const
+{
+    return pick(rgba8(183, 155, 234), rgba8(139, 95, 191));
+}
+QColor QVTheme::violetWash() const
+{
+    return pick(rgba8(139, 95, 191, 0.20), rgba8(139, 95, 191, 0.10));
+}
+QColor QVTheme::lilacWash() const
+{
+    return pick(rgba8(241, 219, 252, 0.16), rgba8(241, 219, 252, 0.55));
+}
 
 QColor QVTheme::veil(double darkOpacity, double lightOpacity) const
 {
@@ -43,10 +70,22 @@ QColor QVTheme::textAt(double opacity) const
     return c;
 }
 
-QColor QVTheme::settingsWindowColor() const { return pick(rgba8(28, 29, 32), rgba8(253, 251, 247)); }
-QColor QVTheme::settingsFieldColor() const { return pick(rgba8(38, 40, 44), rgba8(241, 236, 225)); }
-QColor QVTheme::settingsCardColor() const { return pick(rgba8(46, 48, 52), rgba8(251, 249, 244)); }
-QColor QVTheme::settingsButtonColor() const { return pick(rgba8(255, 255, 255, 0.09), rgba8(229, 223, 209)); }
+QColor QVTheme::settingsWindowColor() const
+{
+    return pick(rgba8(28, 29, 32), rgba8(253, 251, 247));
+}
+QColor QVTheme::settingsFieldColor() const
+{
+    return pick(rgba8(38, 40, 44), rgba8(241, 236, 225));
+}
+QColor QVTheme::settingsCardColor() const
+{
+    return pick(rgba8(46, 48, 52), rgba8(251, 249, 244));
+}
+QColor QVTheme::settingsButtonColor() const
+{
+    return pick(rgba8(255, 255, 255, 0.09), rgba8(229, 223, 209));
+}
 
 ColorScheme QVTheme::environmentScheme()
 {
@@ -92,7 +131,9 @@ std::optional<QColor> colorFromHex(const QString& text)
     bool ok = false;
     const uint value = digits.toUInt(&ok, 16);
     // toUInt accepts a sign or "0x"; six hexadecimal digits are required.
-    if (!ok || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return isxdigit(c.toLatin1()) && c.unicode() < 128; }))
+    if (!ok || !std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return isxdigit(c.toLatin1()) && c.unicode() < 128;
+        }))
         return std::nullopt;
     return QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
 }

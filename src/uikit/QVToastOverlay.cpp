@@ -42,8 +42,9 @@ void QVToastOverlay::paintEvent(QPaintEvent*)
 {
     const auto since = m_center.clock().uptime() - m_center.changedAt();
     const ToastLook look = ToastLook::make(m_center.kind(), m_center.text());
-    const ToastMotion motion = m_still ? ToastMotion::at(m_center.isVisible(), std::chrono::hours(1), look.size.height())
-                                       : ToastMotion::at(m_center.isVisible(), since, look.size.height());
+    const ToastMotion motion = m_still
+        ? ToastMotion::at(m_center.isVisible(), std::chrono::hours(1), look.size.height())
+        : ToastMotion::at(m_center.isVisible(), since, look.size.height());
     if (motion.settled && m_ticker.isRunning())
         m_ticker.stop();
     if (motion.opacity <= 0 || (!m_center.isVisible() && motion.settled))

@@ -67,7 +67,8 @@ std::optional<QImage> ResourceBundle::load(
             return hit->second;
     }
     for (const QString& extension : imageExtensions) {
-        const QString path = directory() + QLatin1Char('/') + folder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
+        const QString path
+            = directory() + QLatin1Char('/') + folder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
         if (!QFileInfo::exists(path))
             continue;
         if (auto image = readImage(path)) {
@@ -102,7 +103,8 @@ std::optional<QImage> ResourceBundle::decorIllustration(const QString& name)
 
 std::optional<QImage> ResourceBundle::highlightsBackground(const QString& name)
 {
-    return load(QStringLiteral("highlights"), name, &m_highlights, QStringLiteral("assets: sfondo Highlights mancante → "));
+    return load(
+        QStringLiteral("highlights"), name, &m_highlights, QStringLiteral("assets: sfondo Highlights mancante → "));
 }
 
 std::optional<QIcon> ResourceBundle::bundleIcon(const QString& name, const QList<int>& pixelSizes, double pointSize)

@@ -36,8 +36,7 @@ public:
 
 private:
     using Cache = std::map<QString, QImage>;
-    std::optional<QImage> load(
-        const QString& folder, const QString& name, Cache* cache, const QString& missingLine);
+    std::optional<QImage> load(const QString& folder, const QString& name, Cache* cache, const QString& missingLine);
 
     Cache m_dock;
     Cache m_mascot;

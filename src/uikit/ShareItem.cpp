@@ -1,6 +1,5 @@
 #include "uikit/ShareItem.h"
 
-
 ShareItem ShareItem::from(const QString& text)
 {
     ShareItem item;

@@ -100,8 +100,8 @@ QImage renderToImage(QWidget* view, ColorScheme scheme, double width, double hei
     return grab(frame.get());
 }
 
-bool renderHostedView(QWidget* view, ColorScheme scheme, const QString& directory, const QString& name, double width,
-    double height)
+bool renderHostedView(
+    QWidget* view, ColorScheme scheme, const QString& directory, const QString& name, double width, double height)
 {
     const QVTheme theme(scheme);
     auto frame = frameFor(view, scheme, theme.windowBackground(), width, height);
@@ -113,7 +113,8 @@ bool renderHostedView(QWidget* view, ColorScheme scheme, const QString& director
 bool renderOnBackdrop(QWidget* view, const QString& name, const QString& directory)
 {
     const QSize size = view->size().isEmpty() ? view->sizeHint() : view->size();
-    auto frame = frameFor(view, QVTheme::schemeOf(view), QColor::fromRgbF(0.14f, 0.14f, 0.14f), size.width(), size.height());
+    auto frame
+        = frameFor(view, QVTheme::schemeOf(view), QColor::fromRgbF(0.14f, 0.14f, 0.14f), size.width(), size.height());
     settle(std::chrono::milliseconds(200));
     return write(grab(frame.get()), directory, name, QStringLiteral("overlay-shot: "));
 }
@@ -123,7 +124,8 @@ int renderKitScenes(const QString& directory)
     int written = 0;
     for (const Scene& scene : kitScenes()) {
         for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
-            const QString name = scene.name + (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+            const QString name
+                = scene.name + (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
             if (renderHostedView(scene.build(scheme), scheme, directory, name, scene.width, scene.height))
                 ++written;
         }

@@ -18,8 +18,8 @@ namespace UIShots {
 [[nodiscard]] QImage renderToImage(QWidget* view, ColorScheme scheme, double width, double height);
 // Renders and writes <directory>/<name>.png, replacing a file of that name. Logs "ui-shots: <name>.png",
 // or "ui-shots: FALLITO (...) <name>" when nothing could be written.
-bool renderHostedView(QWidget* view, ColorScheme scheme, const QString& directory, const QString& name, double width,
-    double height);
+bool renderHostedView(
+    QWidget* view, ColorScheme scheme, const QString& directory, const QString& name, double width, double height);
 // The view at its own size on a dark-grey backdrop ("overlay-shot: " lines).
 bool renderOnBackdrop(QWidget* view, const QString& name, const QString& directory);
 

@@ -13,7 +13,10 @@ struct HoverTip : ::testing::Test {
     ManualClock clock;
     QList<bool> hovers;
     HoverTipState state { clock, 500ms, [] {} };
-    void SetUp() override { state.setOnHoverChange([this](bool h) { hovers.append(h); }); }
+    void SetUp() override
+    {
+        state.setOnHoverChange([this](bool h) { hovers.append(h); });
+    }
 };
 
 TEST_F(HoverTip, TheTipShowsOnlyAfterTheDelay)

@@ -29,8 +29,10 @@ TEST(Buttons, SizesAndOpacitiesFollowStyleAndState)
     };
     const QList<Row> rows = {
         { "primary", ButtonLook::primary(light, false, {}), 14, { 20, 11, 20, 11 }, 1, 1 },
-        { "primary compact pressed", ButtonLook::primary(light, true, { true, true }), 12, { 12, 5, 12, 5 }, 0.86, 0.985 },
-        { "primary disabled pressed", ButtonLook::primary(light, false, { true, false }), 14, { 20, 11, 20, 11 }, 0.45, 0.985 },
+        { "primary compact pressed", ButtonLook::primary(light, true, { true, true }), 12, { 12, 5, 12, 5 }, 0.86,
+            0.985 },
+        { "primary disabled pressed", ButtonLook::primary(light, false, { true, false }), 14, { 20, 11, 20, 11 }, 0.45,
+            0.985 },
         { "ghost", ButtonLook::ghost(light, false, false, {}), 14, { 18, 10, 18, 10 }, 1, 1 },
         { "ghost pressed", ButtonLook::ghost(light, true, false, { true, true }), 12, { 12, 5, 12, 5 }, 1, 0.985 },
         { "ghost disabled", ButtonLook::ghost(light, false, false, { false, false }), 14, { 18, 10, 18, 10 }, 0.45, 1 },
@@ -71,8 +73,8 @@ TEST(Fields, FramesFollowTheirKindAndFocus)
 
 TEST(Choosers, MenuFieldLabelAndChecks)
 {
-    const MenuFieldLook::Options options = { { 1, QStringLiteral("Uno") }, { 2, QStringLiteral("Due") },
-        { 2, QStringLiteral("Ancora due") } };
+    const MenuFieldLook::Options options
+        = { { 1, QStringLiteral("Uno") }, { 2, QStringLiteral("Due") }, { 2, QStringLiteral("Ancora due") } };
     const QVTheme theme(ColorScheme::light);
     const auto two = MenuFieldLook::make(theme, options, 2);
     EXPECT_EQ(two.label, QStringLiteral("Due"));

@@ -34,19 +34,23 @@ QColor at(const QImage& image, double x, double y)
     if (std::abs(actual.red() - e.red()) <= tolerance && std::abs(actual.green() - e.green()) <= tolerance
         && std::abs(actual.blue() - e.blue()) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << actual.name().toStdString() << " expected " << e.name().toStdString();
+    return ::testing::AssertionFailure() << "got " << actual.name().toStdString() << " expected "
+                                         << e.name().toStdString();
 }
 
 // A translucent colour over an opaque background, as a pixel shows it.
 QColor over(const QColor& top, const QColor& bottom)
 {
     const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)), float(top.greenF() * a + bottom.greenF() * (1 - a)),
-        float(top.blueF() * a + bottom.blueF() * (1 - a)));
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+        float(top.greenF() * a + bottom.greenF() * (1 - a)), float(top.blueF() * a + bottom.blueF() * (1 - a)));
 }
 
 const QList<ColorScheme> schemes = { ColorScheme::light, ColorScheme::dark };
-const char* nameOf(ColorScheme s) { return s == ColorScheme::dark ? "dark" : "light"; }
+const char* nameOf(ColorScheme s)
+{
+    return s == ColorScheme::dark ? "dark" : "light";
+}
 
 TEST(Render, TheToastSitsAtTheTopCentreInItsOwnColours)
 {
@@ -101,7 +105,8 @@ TEST(Render, TheSwitchShowsItsOnColourAndItsOffTrack)
             // On: the track's left end and the white thumb's top (clear of its symbol). Off: the translucent
             // thumb at the left (its own shadow shows through) and the bare track at the right.
             EXPECT_TRUE(near(at(image, row.on ? 6 : 11, 13), over(row.left, theme.windowBackground()), 12));
-            EXPECT_TRUE(near(at(image, row.on ? 32 : 40, row.on ? 6 : 13), over(row.right, theme.windowBackground()), 6));
+            EXPECT_TRUE(
+                near(at(image, row.on ? 32 : 40, row.on ? 6 : 13), over(row.right, theme.windowBackground()), 6));
         }
     }
 }
@@ -140,7 +145,8 @@ TEST(Render, TheActionMenuCardAndItsHighlightedRow)
         const QImage image = UIShots::renderToImage(view, scheme, size.width(), size.height());
         EXPECT_TRUE(near(at(image, look.card.left() + 3, look.card.top() + 20), theme.surface()));
         const QRectF hovered = look.rows[1].rect;
-        EXPECT_TRUE(near(at(image, hovered.right() - 4, hovered.center().y()), over(rgba8(229, 72, 77, 0.10), theme.surface())));
+        EXPECT_TRUE(near(
+            at(image, hovered.right() - 4, hovered.center().y()), over(rgba8(229, 72, 77, 0.10), theme.surface())));
         EXPECT_EQ(look.card.width(), ActionMenuLook::minimumWidth);
     }
 }
@@ -152,14 +158,15 @@ TEST(Render, AForcedHoverTipFloatsAboveItsButton)
         SCOPED_TRACE(nameOf(scheme));
         const QVTheme theme(scheme);
         auto* holder = new QWidget;
-        auto* button = new QVIconButton({ QStringLiteral("play"), 26, 13, QStringLiteral("Play audio"), 7,
-                                            std::chrono::milliseconds(500), true },
+        auto* button = new QVIconButton(
+            { QStringLiteral("play"), 26, 13, QStringLiteral("Play audio"), 7, std::chrono::milliseconds(500), true },
             clock, holder);
         button->move(60, 50);
         holder->setFixedSize(160, 90);
         const QImage image = UIShots::renderToImage(holder, scheme, 160, 90);
         // Highlight behind the button, the tip's fill 32 above its top edge, centred.
-        EXPECT_TRUE(near(at(image, 62, 52), over(theme.textAt(theme.isDark() ? 0.10 : 0.07), theme.windowBackground())));
+        EXPECT_TRUE(
+            near(at(image, 62, 52), over(theme.textAt(theme.isDark() ? 0.10 : 0.07), theme.windowBackground())));
         EXPECT_TRUE(near(at(image, 73, 50 - 32 + 1.5), theme.text(), 8));
         EXPECT_TRUE(near(at(image, 8, 30), theme.windowBackground(), 2)); // clear beside the tip
     }
@@ -186,12 +193,19 @@ TEST(Render, TheSettingsPageIsOnTheWindowColourWithItsTitle)
 
 TEST(Render, EveryKitSceneIsWrittenInBothSchemes)
 {
-    const QString folder = testHome() + QStringLiteral("/shots");
-    QDir().mkpath(folder);
-    EXPECT_EQ(UIShots::renderKitScenes(folder), UIShots::kitScenes().size() * 2);
+    // The developer switch names the folder; the run makes it and writes every scene in both schemes.
+    const QString folder = testHome() + QStringLiteral("/shots/kit");
+    const QString summary
+        = QStringLiteral("ui-shots: %1 file scritti in %2").arg(UIShots::kitScenes().size() * 2).arg(folder);
+    const int before = loggedLinesWith(summary).size();
+    qputenv("QUENVALE_UI_SHOTS", folder.toUtf8());
+    UIShots::run();
+    qunsetenv("QUENVALE_UI_SHOTS");
+    EXPECT_EQ(loggedLinesWith(summary).size(), before + 1);
     for (const auto& scene : UIShots::kitScenes()) {
         for (const char* variant : { "-light", "-dark" }) {
-            const QString path = folder + QLatin1Char('/') + scene.name + QLatin1String(variant) + QStringLiteral(".png");
+            const QString path
+                = folder + QLatin1Char('/') + scene.name + QLatin1String(variant) + QStringLiteral(".png");
             SCOPED_TRACE(path.toStdString());
             const QImage image(path);
             ASSERT_FALSE(image.isNull());

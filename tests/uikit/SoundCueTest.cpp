@@ -62,8 +62,10 @@ TEST_F(SoundCues, EachCueHasItsSwitchLogNameAndFile)
         EXPECT_EQ(soundCueSwitch(row.cue), QString::fromLatin1(row.key));
         EXPECT_EQ(soundCueLogName(row.cue), QString::fromLatin1(row.logName));
         EXPECT_EQ(soundCueFile(row.cue), QString::fromLatin1(row.file));
-        if (row.cue != SoundCue::silent)
-            EXPECT_TRUE(QFile::exists(sourceDir() + QStringLiteral("/resources/sounds/") + row.file + QStringLiteral(".wav")));
+        if (row.cue != SoundCue::silent) {
+            EXPECT_TRUE(
+                QFile::exists(sourceDir() + QStringLiteral("/resources/sounds/") + row.file + QStringLiteral(".wav")));
+        }
     }
 }
 

@@ -57,7 +57,8 @@ TEST(SwitchLook, ColoursFollowStateTintAndScheme)
         EXPECT_EQ(tinted.haloColor, red);
         EXPECT_EQ(tinted.symbolColor, red);
         EXPECT_DOUBLE_EQ(tinted.haloOpacity, 0.16);
-        const SwitchLook tintedOff = SwitchLook::make(theme, { SwitchLook::Size::regular, false, false, true, false, red });
+        const SwitchLook tintedOff
+            = SwitchLook::make(theme, { SwitchLook::Size::regular, false, false, true, false, red });
         EXPECT_EQ(tintedOff.trackFill, theme.background());
         EXPECT_DOUBLE_EQ(SwitchLook::make(theme, { SwitchLook::Size::regular, true, false, false }).opacity, 0.45);
     }

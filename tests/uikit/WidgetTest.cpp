@@ -60,7 +60,8 @@ TEST(Widgets, AModalCardCancelsOnEscapeAndConfirmsOnReturnOnlyWhenAllowed)
 {
     int cancels = 0;
     int confirms = 0;
-    QVModalCard card({ QStringLiteral("Titolo"), {}, QStringLiteral("Conferma"), QStringLiteral("Annulla") }, 500, nullptr);
+    QVModalCard card(
+        { QStringLiteral("Titolo"), {}, QStringLiteral("Conferma"), QStringLiteral("Annulla") }, 500, nullptr);
     card.setOnCancel([&] { ++cancels; });
     card.setOnConfirm([&] { ++confirms; });
     card.setConfirmDisabled(true);

@@ -86,7 +86,8 @@ protected:
         ASSERT_TRUE(recorder);
         const QDeadlineTimer deadline(std::chrono::seconds(20));
         while (!deadline.hasExpired()) {
-            const auto outputs = server.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs") });
+            const auto outputs
+                = server.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs") });
             if (outputs && !outputs->trimmed().isEmpty())
                 return;
             QThread::msleep(50);
@@ -139,9 +140,11 @@ TEST_F(SoundCuePulse, EachCueReachesTheSinkWithItsOwnLength)
 TEST_F(SoundCuePulse, ASwitchedOffCuePlaysNothingButIsLogged)
 {
     UserDefaults::standard().set(QStringLiteral("soundsEnabled"), false);
-    const int before = loggedLinesWith(QStringLiteral("suono soppresso: notice (pulse-spento) — suoni disattivati")).size();
+    const int before
+        = loggedLinesWith(QStringLiteral("suono soppresso: notice (pulse-spento) — suoni disattivati")).size();
     player.playSound(SoundCue::notice, QStringLiteral("pulse-spento"));
-    EXPECT_EQ(loggedLinesWith(QStringLiteral("suono soppresso: notice (pulse-spento) — suoni disattivati")).size(), before + 1);
+    EXPECT_EQ(loggedLinesWith(QStringLiteral("suono soppresso: notice (pulse-spento) — suoni disattivati")).size(),
+        before + 1);
     // The only sound on the sink is the marker played afterwards: the switched-off cue never started.
     player.playSoundNow(SoundCue::tink, QStringLiteral("pulse-marcatore"));
     const auto span = recordedSound();
