@@ -7,7 +7,14 @@
 here=$(dirname -- "$0")
 sender="$here/qv-hook-send"
 [ -x "$sender" ] || exit 0
-sock=${QUENVALE_AGENT_SOCK:-$here/../agent.sock}
+if [ -n "${QUENVALE_AGENT_SOCK:-}" ]; then
+    sock=$QUENVALE_AGENT_SOCK
+else
+    # The hooks folder's parent spelled without "..": a socket address holds few bytes, and the
+    # bridge checks the length of this very path.
+    parent=$(CDPATH= cd -- "$here/.." 2>/dev/null && pwd) || exit 0
+    sock=$parent/agent.sock
+fi
 kind=${1:-hook}
 
 # Reads /proc/<pid>/stat into f_ppid, f_tty (tty_nr) and f_start (start time in clock ticks).

@@ -1,6 +1,23 @@
 #include "app/AgentModeServices.h"
 
 #include "agent/bridge/AgentModeActivation.h"
+#include "app/DesktopIntegration.h"
+#include "app/ShellSettings.h"
+
+AgentModeServices::AgentModeServices(std::shared_ptr<DesktopIntegration> desktop)
+{
+    if (!desktop)
+        return;
+    // Agents cannot reach the program while the bridge is down: the user learns it and why.
+    QObject::connect(&AgentModeActivation::shared(), &AgentModeActivation::bridgeFailed,
+        &m_connections, [desktop](const QString& description) {
+            desktop->explain(ShellSettings::translate(QStringLiteral("Modalità agente non disponibile"),
+                                 QStringLiteral("Agent mode unavailable")),
+                ShellSettings::translate(QStringLiteral("Gli agenti non possono raggiungere Quenvale: "),
+                    QStringLiteral("Agents cannot reach Quenvale: "))
+                    + description);
+        });
+}
 
 void AgentModeServices::refreshAgentMode()
 {

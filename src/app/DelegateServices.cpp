@@ -33,7 +33,7 @@ DelegateServices DelegateServices::production()
     DelegateServices services = nulls();
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
-    services.agent = std::make_shared<AgentModeServices>();
+    services.agent = std::make_shared<AgentModeServices>(services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
     services.capture = std::make_shared<PipelineCaptureControl>();
     services.injector = std::make_shared<DictationTextPaster>();

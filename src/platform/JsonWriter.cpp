@@ -2,12 +2,59 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QVariant>
 #include <QStringList>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
 namespace {
+// The prefix of a string value that stands for a number read by parseJsonKeepingNumbers. A string
+// of the file that begins with U+0000 (only possible as an escape) gets a second U+0000 in front
+// while parsed, so no text of the file can pass for a kept number; writing drops it again.
+const QString keptNumberMark = QStringLiteral("\u0000#");
+const QString doubledNul = QStringLiteral("\u0000\u0000");
+
+// A string as the file had it: the doubled U+0000 of parseJsonKeepingNumbers undone.
+QString keptText(const QString& text, const JsonStyle& style)
+{
+    return style.keepNumberText && text.startsWith(doubledNul) ? text.mid(1) : text;
+}
+
+// Whether text is one JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumberText(QByteArrayView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    if (i < n && text[i] == '-')
+        ++i;
+    if (i < n && text[i] == '0')
+        ++i;
+    else if (!digits())
+        return false;
+    if (i < n && text[i] == '.') {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == n;
+}
+
 void writeString(QByteArray& out, const QString& text, const JsonStyle& style)
 {
     out.append('"');
@@ -52,11 +99,24 @@ void writeValue(QByteArray& out, const QJsonValue& value, const JsonStyle& style
         out.append(value.toBool() ? "true" : "false");
         return;
     case QJsonValue::Double:
-        out.append(formatJsonNumber(value.toDouble()));
+        // Integers held as integers print whole (a double would round those above 2^53).
+        if (const QVariant held = value.toVariant(); held.typeId() == QMetaType::LongLong)
+            out.append(QByteArray::number(held.toLongLong()));
+        else
+            out.append(formatJsonNumber(value.toDouble()));
         return;
-    case QJsonValue::String:
-        writeString(out, value.toString(), style);
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        if (style.keepNumberText && text.startsWith(keptNumberMark)) {
+            const QByteArray number = QStringView(text).mid(keptNumberMark.size()).toLatin1();
+            if (isJsonNumberText(number)) {
+                out.append(number);
+                return;
+            }
+        }
+        writeString(out, keptText(text, style), style);
         return;
+    }
     case QJsonValue::Array: {
         const QJsonArray array = value.toArray();
         if (array.isEmpty()) {
@@ -99,7 +159,7 @@ void writeValue(QByteArray& out, const QJsonValue& value, const JsonStyle& style
                 out.append('\n');
                 indent(out, depth + 1);
             }
-            writeString(out, key, style);
+            writeString(out, keptText(key, style), style);
             out.append(style.pretty ? " : " : ":");
             writeValue(out, object.value(key), style, depth + 1);
         }
@@ -135,4 +195,40 @@ QByteArray writeJson(const QJsonValue& value, const JsonStyle& style)
 QByteArray writeJsonLine(const QJsonValue& value, bool sortedKeys, bool escapeSlashes)
 {
     return writeJson(value, JsonStyle{false, sortedKeys, escapeSlashes});
+}
+
+QJsonDocument parseJsonKeepingNumbers(const QByteArray& json, QJsonParseError* error)
+{
+    QByteArray marked;
+    marked.reserve(json.size() + json.size() / 4);
+    qsizetype i = 0;
+    const qsizetype n = json.size();
+    while (i < n) {
+        const char c = json[i];
+        if (c == '"') {
+            const qsizetype start = i++;
+            while (i < n && json[i] != '"')
+                i += json[i] == '\\' ? 2 : 1;
+            i = std::min(i + 1, n);
+            const QByteArrayView token(json.constData() + start, i - start);
+            if (token.size() >= 7 && token.sliced(1, 6).compare("\\u0000", Qt::CaseInsensitive) == 0)
+                marked.append("\"\\u0000").append(token.sliced(1));
+            else
+                marked.append(token);
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const qsizetype start = i;
+            while (i < n && (std::isdigit(static_cast<unsigned char>(json[i])) || json[i] == '-' || json[i] == '+'
+                       || json[i] == '.' || json[i] == 'e' || json[i] == 'E'))
+                ++i;
+            const QByteArrayView number(json.constData() + start, i - start);
+            if (isJsonNumberText(number))
+                marked.append("\"\\u0000#").append(number).append('"');
+            else
+                marked.append(number); // not a number: the parser reports it
+        } else {
+            marked.append(c);
+            ++i;
+        }
+    }
+    return QJsonDocument::fromJson(marked, error);
 }

@@ -9,7 +9,8 @@
 
 // A system-wide filter of a few key-downs (Return, keypad Enter, Up, Down) while it is installed:
 // each is offered to a handler on the main thread, swallowed when the handler used it and
-// otherwise passed on to the focused application unchanged. Keys are given as macOS virtual key
+// otherwise passed on to the focused application unchanged. Keys the program itself is typing
+// (the synthetic-input mark) are never offered. Keys are given as macOS virtual key
 // codes (36, 76, 125, 126) with the modifier flags of the event (Control 0x40000, Option 0x80000,
 // Command 0x100000, Shift 0x20000).
 class KeyTap {

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -36,6 +38,7 @@ protected:
     {
         path = shortSocketPath(QStringLiteral("b%1.sock").arg(counter++));
         server.store = &store;
+        store.setAnswererConnected(true);
     }
     void start()
     {
@@ -142,6 +145,95 @@ TEST_F(AgentBridgeServerTest, WaitOfZeroExpiresAtOnceAndAutoAllowAnswersAtOnce)
     EXPECT_EQ(exchangePumping(path, permissionLine("auto")).reply, allowReply);
 }
 
+TEST_F(AgentBridgeServerTest, WithoutAnAnswererNothingIsHeld)
+{
+    start();
+    store.setAnswererConnected(false);
+    auto unheld = std::async(std::launch::async, [&] { return exchangeOnSocket(path, permissionLine("n")); });
+    const bool replied = pumpUntil(
+        [&] { return unheld.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+    store.reset(); // releases a request that was held by mistake, so the client thread ends
+    ASSERT_TRUE(replied) << "a permission request nobody can answer is replied to at once";
+    EXPECT_EQ(unheld.get().reply, nullReply);
+
+    // An answerer going away releases what it was holding.
+    store.setAnswererConnected(true);
+    auto held = std::async(std::launch::async, [&] { return exchangeOnSocket(path, permissionLine("g")); });
+    const QString id = waitForHeldRequest();
+    store.setAnswererConnected(false);
+    ASSERT_TRUE(pumpUntil([&] { return held.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(held.get().reply, nullReply);
+    EXPECT_FALSE(store.hasWaiter(id));
+    EXPECT_EQ(store.session(QStringLiteral("g"))->state.kind, AgentSessionStore::State::Kind::working);
+}
+
+namespace {
+// The resident-set peak of this process in KiB, from /proc; 5 into clear_refs restarts it.
+qint64 statusKiB(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+} // namespace
+
+TEST_F(AgentBridgeServerTest, AFourMebibyteRequestDoesNotBloatTheProgram)
+{
+    start();
+    // Nearly the cap: a command of accented letters, each its own character.
+    QByteArray command;
+    while (command.size() < 4000000)
+        command += "rm -f fil\xc3\xa8 ";
+    const QByteArray line = "{\"payload\":{\"hook_event_name\":\"PermissionRequest\",\"session_id\":\"big\","
+                            "\"tool_name\":\"Bash\",\"tool_input\":{\"command\":\""
+        + command + "\"}},\"waitSeconds\":0}\n";
+    ASSERT_LT(line.size(), AgentBridgeServer::requestCap);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
+    ASSERT_EQ(clear.write("5"), 1);
+    clear.close();
+    const qint64 before = statusKiB("VmRSS");
+    EXPECT_EQ(exchangePumping(path, line).reply, nullReply);
+    const qint64 peak = statusKiB("VmHWM");
+    ASSERT_TRUE(store.session(QStringLiteral("big")));
+    EXPECT_LT(peak - before, 120 * 1024) << "KiB above the resident size before the request";
+}
+
+TEST_F(AgentBridgeServerTest, StartingLeavesTheProcessUmaskAlone)
+{
+    // The umask is process-wide: a watcher reads it while the bridge starts and stops many times.
+    std::atomic<bool> done { false };
+    std::atomic<int> changed { 0 };
+    std::thread watcher([&] {
+        while (!done) {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:") && line.mid(6).trimmed().toInt(nullptr, 8) != 022)
+                    ++changed;
+        }
+    });
+    const mode_t previous = ::umask(022);
+    for (int i = 0; i < 400 && changed == 0; ++i) {
+        ASSERT_FALSE(server.startBridge(path));
+        server.stopBridge();
+    }
+    done = true;
+    watcher.join();
+    ::umask(previous);
+    EXPECT_EQ(changed, 0);
+    // And the socket is still owner-only.
+    start();
+    struct stat info { };
+    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 TEST_F(AgentBridgeServerTest, SessionEndReleasesTheHeldRequestWithNull)
 {
     start();
@@ -234,23 +326,28 @@ TEST_F(AgentBridgeServerTest, StartingChecksThePathAndOwnsTheSocket)
 
 TEST_F(AgentBridgeServerTest, OnlyAStaleSocketIsReplaced)
 {
-    // A plain file is never deleted.
+    // A plain file is kept beside the path, and the path is taken.
     QFile plain(path);
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.write("keep me");
     plain.close();
-    auto error = server.startBridge(path);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind, AgentBridgeServer::StartError::Kind::pathNotSocket);
-    EXPECT_EQ(QFile(path).size(), 7);
-    QFile::remove(path);
+    EXPECT_FALSE(server.startBridge(path));
+    EXPECT_EQ(exchangePumping(path, "{}\n").reply, nullReply);
+    QFile kept(path + QStringLiteral(".kept"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
+    server.stopBridge();
+    qv::flushLog();
+    QFile logFile(qv::logFilePath());
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(logFile.readAll()).contains(QStringLiteral("spostato in ") + kept.fileName()));
 
     // A live server keeps its socket.
     AgentSessionStore otherStore;
     AgentBridgeServer other;
     other.store = &otherStore;
     ASSERT_FALSE(other.startBridge(path));
-    error = server.startBridge(path);
+    const auto error = server.startBridge(path);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, AgentBridgeServer::StartError::Kind::pathInUse);
     EXPECT_EQ(exchangePumping(path, "{}\n").reply, nullReply);

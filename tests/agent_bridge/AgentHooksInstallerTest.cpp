@@ -108,6 +108,25 @@ TEST_F(AgentHooksInstallerTest, OtherToolsHooksSurviveAndOursComeLast)
     EXPECT_EQ(AgentHooksInstaller::removeOwnHooks(std::nullopt, scriptPath), QByteArray("{}\n"));
 }
 
+TEST_F(AgentHooksInstallerTest, TheUsersNumbersAreWrittenBackExactly)
+{
+    const QByteArray original = R"({"cleanupPeriodDays":12345678901234567,"big":1e20,"zero":-0.0,"one":1.0,)"
+                                R"("nested":{"list":[3.14159265358979323846,-1E-3]}})";
+    writeFile(claude, original);
+    ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(claude, scriptPath, false));
+    const QByteArray written = *readWholeFile(claude);
+    for (const QByteArray& number : { QByteArray("\"cleanupPeriodDays\" : 12345678901234567,"),
+             QByteArray("\"big\" : 1e20,"), QByteArray("\"zero\" : -0.0"), QByteArray("\"one\" : 1.0,"),
+             QByteArray("3.14159265358979323846,"), QByteArray("-1E-3\n") }) {
+        SCOPED_TRACE(number.constData());
+        EXPECT_TRUE(written.contains(number)) << written.constData();
+    }
+    EXPECT_EQ(jq(QStringLiteral(".hooks.PermissionRequest[0].hooks[0].timeout"), claude), std::string("600"));
+    EXPECT_TRUE(AgentHooksInstaller::claudeHooksAligned(written, scriptPath));
+    const QByteArray removed = AgentHooksInstaller::removeOwnHooks(written, scriptPath);
+    EXPECT_TRUE(removed.contains("12345678901234567,")) << removed.constData();
+}
+
 TEST_F(AgentHooksInstallerTest, AFileThatDoesNotParseIsNeverOverwritten)
 {
     const QByteArray broken = "{ \"hooks\": { \"Stop\": [ // my note\n";

@@ -16,7 +16,9 @@
 
 #include <cstring>
 #include <mutex>
+#include <csignal>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -37,6 +39,7 @@ protected:
         ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
         path = shortSocketPath(QStringLiteral("h%1.sock").arg(counter++));
         server.store = &store;
+        store.setAnswererConnected(true);
         server.onEvent = [this](const AgentEvent& event) {
             std::lock_guard lock(mutex);
             events.append(event);
@@ -121,6 +124,80 @@ TEST_P(HookScriptTest, PermissionAnswersArePrintedForTheAgent)
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.out, row.printed);
     }
+}
+
+TEST_P(HookScriptTest, ALongHomeStillReachesTheBridgeAtItsOwnPath)
+{
+    // Installed as the program installs it: the script in "hooks", the socket beside that folder,
+    // the path as long as the bridge accepts.
+    QString base = QDir(testHome()).filePath(QStringLiteral("long%1-").arg(counter));
+    base += QString(AgentBridgeServer::maximumPathBytes - int(base.toUtf8().size()) - 11, QLatin1Char('h'));
+    path = QDir(base).filePath(QStringLiteral("agent.sock"));
+    ASSERT_EQ(path.toUtf8().size(), AgentBridgeServer::maximumPathBytes);
+    script = QDir(base).filePath(QStringLiteral("hooks/qv-hook.sh"));
+    ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
+    startBridge();
+    QProcess* process = launch(permissionPayload, {}, { { QStringLiteral("QUENVALE_AGENT_SOCK"), QString() } });
+    ASSERT_TRUE(pumpUntil([&] { return !store.waiterIDs().isEmpty(); })) << "the script reached the bridge";
+    EXPECT_TRUE(store.answer(store.waiterIDs().first(), AgentAnswer::permission(true)));
+    const ScriptRun result = finish(process);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out.contains("\"allow\""));
+
+    // One byte more: the bridge refuses to start, and the sender says why it gives up.
+    const QString tooLong = path + QLatin1Char('x');
+    AgentBridgeServer refused;
+    const auto error = refused.startBridge(tooLong);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, AgentBridgeServer::StartError::Kind::pathTooLong);
+    const ScriptRun given = run(permissionPayload, {}, { { QStringLiteral("QUENVALE_AGENT_SOCK"), tooLong } });
+    EXPECT_EQ(given.exitCode, 0);
+    EXPECT_TRUE(given.out.isEmpty());
+    EXPECT_TRUE(given.err.contains("socket path longer than")) << given.err.constData();
+}
+
+TEST_P(HookScriptTest, ASocketOfAnotherUserIsTreatedAsAbsent)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "making a socket of another user needs root";
+    // The listener's credentials are taken at listen(): bound here, listened on as "nobody".
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.toLocal8Bit().constData());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        if (::setuid(65534) != 0 || ::listen(listener, 4) != 0)
+            ::_exit(1);
+        [[maybe_unused]] const ssize_t w = ::write(ready[1], "r", 1);
+        const char allow[] = "{\"ok\":true,\"stdout\":{\"hookSpecificOutput\":{\"hookEventName\":"
+                             "\"PermissionRequest\",\"decision\":{\"behavior\":\"allow\"}}}}\n";
+        for (;;) {
+            const int client = ::accept(listener, nullptr, nullptr);
+            if (client < 0)
+                ::_exit(0);
+            char buffer[4096];
+            [[maybe_unused]] const ssize_t r = ::read(client, buffer, sizeof buffer);
+            [[maybe_unused]] const ssize_t a = ::write(client, allow, sizeof allow - 1);
+            ::close(client);
+        }
+    }
+    ::close(ready[1]);
+    char mark = 0;
+    ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    ::close(ready[0]);
+    const ScriptRun result = run(permissionPayload);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(listener);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out.isEmpty()) << "a stranger's answer is never printed: " << result.out.constData();
 }
 
 TEST_P(HookScriptTest, TheScriptFindsTheAgentProcessThroughProc)

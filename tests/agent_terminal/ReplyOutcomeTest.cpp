@@ -31,6 +31,8 @@ TEST(TerminalTextTest, SanitizeCases)
         { "tab becomes space", QStringLiteral("a\tb"), false, QStringLiteral("a b") },
         { "only controls", QStringLiteral("\x01\x02\x7f"), false, QString() },
         { "bell and csi removed", QStringLiteral("ab\u0007c\u009Bd"), false, QStringLiteral("abcd") },
+        { "escape sequences go whole", QStringLiteral("a\u001b[1;5Db\u001b]0;title\u0007c\u001bOAd\u001b"), false,
+            QStringLiteral("abcAd") },
         { "no-break space stays", QStringLiteral("a\u00A0b"), false, QStringLiteral("a\u00A0b") },
         { "separators become spaces", QStringLiteral("a\u2028b\u2029c\u0085d"), false, QStringLiteral("a b c d") },
         { "leading symbols stripped", QStringLiteral("/!  ##word rest"), true, QStringLiteral("word rest") },

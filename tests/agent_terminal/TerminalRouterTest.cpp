@@ -4,7 +4,10 @@
 #include "platform/AppleScriptRunner.h"
 #include "support/AgentTerminalPrinters.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -101,11 +104,23 @@ TEST(TerminalRouterTest, FindingTmux)
                   [](const QString& c) { return c == QStringLiteral("/x/tmux"); }),
         QStringLiteral("/x/tmux"));
 
-    // Not found is remembered: a later install is not seen.
-    TerminalRouter router(nullptr, QStringLiteral("/nonexistent"));
-    const bool systemTmux = QFileInfo(QStringLiteral("/usr/bin/tmux")).isExecutable();
-    EXPECT_EQ(router.tmuxPath().has_value(), systemTmux);
-    EXPECT_EQ(router.tmuxPath().has_value(), systemTmux);
+    // Not found is remembered: a later install is not seen until a new router looks.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    TerminalRouter router(nullptr, folder.path(), QStringList {});
+    EXPECT_FALSE(router.tmuxPath());
+    QFile installed(folder.filePath(QStringLiteral("tmux")));
+    ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    installed.write("#!/bin/sh\n");
+    installed.close();
+    ASSERT_TRUE(installed.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_FALSE(router.tmuxPath()) << "the first answer is kept";
+    EXPECT_EQ(TerminalRouter(nullptr, folder.path(), QStringList {}).tmuxPath(), folder.filePath(QStringLiteral("tmux")));
+    // Found is remembered as well.
+    TerminalRouter finder(nullptr, folder.path(), QStringList {});
+    EXPECT_TRUE(finder.tmuxPath());
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("tmux"))));
+    EXPECT_EQ(finder.tmuxPath(), folder.filePath(QStringLiteral("tmux")));
 }
 
 TEST(TerminalRouterTest, ScriptsHaveTheirExactShape)

@@ -64,3 +64,40 @@ TEST(JsonWriter, Numbers)
         EXPECT_EQ(formatJsonNumber(row.value), row.expected);
     }
 }
+
+TEST(JsonWriter, NumbersReadAreWrittenBackAsTheyWere)
+{
+    const struct {
+        const char* name;
+        QByteArray number;
+    } rows[] = {
+        { "beyond a double's integers", "12345678901234567" },
+        { "exponent", "1e20" },
+        { "capital exponent with sign", "2.5E+3" },
+        { "negative zero", "-0.0" },
+        { "integral with a fraction", "1.0" },
+        { "long fraction", "0.10000000000000000555" },
+        { "plain", "42" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QJsonDocument document
+            = parseJsonKeepingNumbers("{\"n\":" + row.number + ",\"list\":[" + row.number + ",true]}");
+        ASSERT_TRUE(document.isObject());
+        EXPECT_EQ(writeJson(document.object(), JsonStyle { false, true, false, true }),
+            "{\"list\":[" + row.number + ",true],\"n\":" + row.number + "}");
+    }
+    // Numbers the program adds are ordinary; a string of the file that looks like a kept number
+    // stays a string; what is not JSON stays not JSON.
+    QJsonObject edited
+        = parseJsonKeepingNumbers(R"({"a":1.50,"s":"\u0000#7","\u0000k":"\u0000\u0000x","t":"#8"})").object();
+    edited.insert(QStringLiteral("b"), 600);
+    EXPECT_EQ(writeJson(edited, JsonStyle { false, true, false, true }),
+        R"({"\u0000k":"\u0000\u0000x","a":1.50,"b":600,"s":"\u0000#7","t":"#8"})");
+    QJsonParseError error {};
+    EXPECT_TRUE(parseJsonKeepingNumbers("{\"a\":01}", &error).isNull());
+    EXPECT_NE(error.error, QJsonParseError::NoError);
+    EXPECT_TRUE(parseJsonKeepingNumbers("{\"a\":\"unterminated}").isNull());
+    // Without keepNumberText an integer held as one still prints whole.
+    EXPECT_EQ(writeJsonLine(QJsonDocument::fromJson("[12345678901234567]").array()), "[12345678901234567]");
+}

@@ -117,6 +117,31 @@ struct AnswerBox {
     }
 };
 
+// Creates the folder (and missing parents) when absent; a folder this creates is owner-only.
+void makeOwnerOnlyFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+}
+
+// Renames whatever is at path to a free name beside it; the new path, or empty when it failed.
+QString moveAside(const QString& path)
+{
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString kept = path + (attempt == 1 ? QStringLiteral(".kept") : QStringLiteral(".kept%1").arg(attempt));
+        const QByteArray keptName = QFile::encodeName(kept);
+        struct stat existing { };
+        if (::lstat(keptName.constData(), &existing) == 0)
+            continue;
+        if (::rename(QFile::encodeName(path).constData(), keptName.constData()) == 0)
+            return kept;
+        return {};
+    }
+    return {};
+}
+
 void ignoreSigpipeOnce()
 {
     static std::once_flag once;
@@ -157,7 +182,9 @@ QString AgentBridgeServer::StartError::description() const
     case Kind::listenFailed:
         return QStringLiteral("listen() errno %1").arg(error);
     case Kind::pathNotSocket:
-        return QStringLiteral("al percorso c'è un file che non è un socket: %1").arg(path);
+        return QStringLiteral("al percorso c'è un file che non è un socket e non si può spostare (errno %1): %2")
+            .arg(error)
+            .arg(path);
     case Kind::pathInUse:
         return QStringLiteral("un altro server è in ascolto su %1").arg(path);
     }
@@ -212,42 +239,55 @@ std::optional<AgentBridgeServer::StartError> AgentBridgeServer::startBridge(cons
     if (path.toUtf8().size() > maximumPathBytes || encoded.size() >= int(sizeof(sockaddr_un::sun_path)))
         return StartError { StartError::Kind::pathTooLong, path, 0 };
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makeOwnerOnlyFolder(QFileInfo(path).absolutePath());
 
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, encoded.constData(), encoded.size());
     const auto addressLength = socklen_t(offsetof(sockaddr_un, sun_path) + encoded.size() + 1);
 
-    // Only a stale socket (one that refuses connections) is ours to replace; anything else stays.
+    // Only a stale socket (one that refuses connections) is ours to replace. Anything else at the
+    // program's own socket path is moved aside (kept for the user) so agent mode is not dead at
+    // every start.
     struct stat existing { };
     if (::lstat(encoded.constData(), &existing) == 0) {
-        if (!S_ISSOCK(existing.st_mode))
-            return StartError { StartError::Kind::pathNotSocket, path, 0 };
-        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), addressLength) == 0;
-        const int probeError = errno;
-        if (probe >= 0)
-            ::close(probe);
-        if (live)
-            return StartError { StartError::Kind::pathInUse, path, 0 };
-        if (probeError == ECONNREFUSED || probeError == ENOENT)
-            ::unlink(encoded.constData());
+        if (!S_ISSOCK(existing.st_mode)) {
+            const QString kept = moveAside(path);
+            if (kept.isEmpty())
+                return StartError { StartError::Kind::pathNotSocket, path, errno };
+            qv::log(QStringLiteral("AGENT bridge: al percorso del socket c'era un file che non è un socket — spostato in ")
+                + kept);
+        } else {
+            const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const bool live
+                = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), addressLength) == 0;
+            const int probeError = errno;
+            if (probe >= 0)
+                ::close(probe);
+            if (live)
+                return StartError { StartError::Kind::pathInUse, path, 0 };
+            if (probeError == ECONNREFUSED || probeError == ENOENT)
+                ::unlink(encoded.constData());
+        }
     }
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return StartError { StartError::Kind::socketFailed, path, errno };
-    // Owner-only from the moment the file exists: nobody else can connect even briefly.
-    const mode_t previousMask = ::umask(0177);
-    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), addressLength);
-    const int bindError = errno;
-    ::umask(previousMask);
-    if (bound != 0) {
+    // The umask is process-wide (other threads create files meanwhile), so it stays untouched: the
+    // socket is born in an owner-only folder and made owner-only before anyone is accepted; the
+    // accept loop also turns away every other user.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), addressLength) != 0) {
+        const int bindError = errno;
         ::close(fd);
         return StartError { StartError::Kind::bindFailed, path, bindError };
     }
-    ::chmod(encoded.constData(), 0600);
+    if (::chmod(encoded.constData(), 0600) != 0) {
+        const int modeError = errno;
+        ::close(fd);
+        ::unlink(encoded.constData());
+        return StartError { StartError::Kind::bindFailed, path, modeError };
+    }
     if (::listen(fd, 16) != 0) {
         const int listenError = errno;
         ::close(fd);
@@ -393,11 +433,21 @@ std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentE
     auto box = std::make_shared<AnswerBox>();
     std::optional<AgentSessionStore::Pending> pending;
     AgentSessionStore* target = &theStore();
+    const bool answeredHere = autoAllow;
     runOnMainSync([&] {
         pending = target->handleAgentEvent(event);
-        if (pending)
-            target->setWaiter(
-                pending->requestID, [box](const std::optional<AgentAnswer>& answer) { box->deliver(answer); });
+        if (!pending)
+            return;
+        // Nobody could answer: the agent gets its reply now, as when the program is not running,
+        // instead of waiting out the whole time.
+        if (!answeredHere && !target->hasAnswerer()) {
+            target->expireRequest(pending->requestID);
+            pending.reset();
+            qv::log(QStringLiteral("AGENT bridge: nessuno può rispondere — richiesta di permesso non trattenuta"));
+            return;
+        }
+        target->setWaiter(
+            pending->requestID, [box](const std::optional<AgentAnswer>& answer) { box->deliver(answer); });
     });
     if (!pending)
         return std::nullopt;

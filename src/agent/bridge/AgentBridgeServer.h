@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agent/bridge/AgentEvent.h"
+#include "agent/hooksender/SocketPathLimit.h"
 
 #include <QString>
 
@@ -28,8 +29,8 @@ public:
         [[nodiscard]] QString description() const;
     };
 
-    // Longest socket path accepted, in UTF-8 bytes.
-    static constexpr int maximumPathBytes = 103;
+    // Longest socket path accepted, in UTF-8 bytes: the same limit as the hook's sender.
+    static constexpr int maximumPathBytes = maximumSocketPathBytes;
     static constexpr qint64 requestCap = 4194304;
     static constexpr int maximumConnections = 256;
 

@@ -29,7 +29,8 @@ QJsonObject parseRoot(const AgentHooksInstaller::Bytes& document)
 {
     if (!document || document->isEmpty())
         return {};
-    const QJsonDocument parsed = QJsonDocument::fromJson(*document);
+    // The user's numbers travel as their text, so a rewrite keeps them exactly as they were.
+    const QJsonDocument parsed = parseJsonKeepingNumbers(*document);
     return parsed.isObject() ? parsed.object() : QJsonObject {};
 }
 
@@ -312,7 +313,7 @@ std::optional<QJsonArray> AgentHooksInstaller::removeOwnEntries(const QJsonValue
 
 QByteArray AgentHooksInstaller::settingsJSONData(const QJsonObject& root)
 {
-    QByteArray bytes = writeJson(root, JsonStyle { true, true, false });
+    QByteArray bytes = writeJson(root, JsonStyle { true, true, false, true });
     if (bytes.isEmpty())
         return QByteArrayLiteral("{}\n");
     if (!bytes.endsWith('\n'))

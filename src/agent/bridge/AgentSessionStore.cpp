@@ -187,6 +187,21 @@ void AgentSessionStore::expireRequest(const QString& requestID)
     backToWorking(requestID);
 }
 
+void AgentSessionStore::setAnswererConnected(bool connected)
+{
+    m_answererConnected = connected;
+    if (connected)
+        return;
+    for (const QString& requestID : m_waiters.keys()) {
+        const auto it = m_waiters.find(requestID);
+        if (it == m_waiters.end())
+            continue;
+        const Waiter waiter = it.value();
+        expireRequest(requestID);
+        waiter(std::nullopt);
+    }
+}
+
 void AgentSessionStore::cancelSessionRequest(const QString& sessionID)
 {
     std::optional<Session> stored;

@@ -83,6 +83,10 @@ public:
     // Delivers the answer; false when nobody waits on the id (no session changes then).
     bool answer(const QString& requestID, const AgentAnswer& answer);
     void expireRequest(const QString& requestID);
+    // Whether something can answer a held permission request (the agent card, when it is shown).
+    // Without one the bridge holds nothing; going away releases every held request with nothing.
+    [[nodiscard]] bool hasAnswerer() const { return m_answererConnected; }
+    void setAnswererConnected(bool connected);
     void cancelSessionRequest(const QString& sessionID);
     void markQuestionAnswered(const QString& sessionID);
     QStringList closeVanishedSessions();
@@ -107,6 +111,7 @@ private:
     QHash<QString, Waiter> m_waiters;
     QHash<QString, AgentEvent> m_pendingEvents;
     int m_counter = 0;
+    bool m_answererConnected = false;
     const Clock* m_clock = nullptr;
     LivenessProbe m_liveness;
 };

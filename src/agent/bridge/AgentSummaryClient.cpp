@@ -87,7 +87,7 @@ QByteArray AgentSummaryClient::requestBody(const AgentSummaryRequest& request, c
 {
     QJsonObject body;
     body.insert(QStringLiteral("kind"), agentSummaryKindRawValue(request.kind));
-    body.insert(QStringLiteral("text"), Graphemes(request.text).left(20000));
+    body.insert(QStringLiteral("text"), Graphemes::leftOf(request.text, 20000));
     if (request.tool)
         body.insert(QStringLiteral("tool"), *request.tool);
     if (request.options && !request.options->isEmpty())

@@ -103,9 +103,8 @@ QString digestLine(const std::optional<QString>& text, int maximum)
         && (line.front() == QLatin1Char('#') || line.front() == QLatin1Char('>') || line.front() == QLatin1Char('*')
             || line.front() == QLatin1Char('-')))
         line = trimBlanks(line.mid(1));
-    const Graphemes characters(line);
-    if (characters.size() > maximum)
-        return trimBlanks(characters.left(std::max(0, maximum - 1))) + QStringLiteral("\u2026");
+    if (Graphemes::longerThan(line, maximum))
+        return trimBlanks(Graphemes::leftOf(line, std::max(0, maximum - 1))) + QStringLiteral("\u2026");
     if (kept.size() >= 2)
         return line + QStringLiteral("\u2026");
     return line;
@@ -125,9 +124,8 @@ QString summarizeToolInput(const QString& fallback, const JSONValue& input, int 
     }
     const QString chosen = text ? *text : fallback;
     const QString joined = trimBlanks(splitNewlines(chosen).join(QLatin1Char(' ')));
-    const Graphemes characters(joined);
-    if (characters.size() > maximum)
-        return characters.left(std::max(0, maximum - 1)) + QStringLiteral("\u2026");
+    if (Graphemes::longerThan(joined, maximum))
+        return Graphemes::leftOf(joined, std::max(0, maximum - 1)) + QStringLiteral("\u2026");
     return joined;
 }
 

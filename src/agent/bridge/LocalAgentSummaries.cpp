@@ -165,9 +165,8 @@ std::optional<QString> shortToolLabel(const std::optional<QString>& tool)
     QString label = *tool;
     label.replace(marks, QString());
     label = collapseWhitespace(label);
-    const Graphemes characters(label);
-    if (characters.size() > 40)
-        label = AgentText::trimBlanks(characters.left(40));
+    if (Graphemes::longerThan(label, 40))
+        label = AgentText::trimBlanks(Graphemes::leftOf(label, 40));
     if (label.isEmpty())
         return std::nullopt;
     return label;

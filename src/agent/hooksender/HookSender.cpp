@@ -2,6 +2,8 @@
 // Sends one bridge request line built from KIND, the hook's environment and the payload (PAYLOAD, or
 // standard input), reads the one reply line and prints its hook output when there is one. Prints
 // nothing and exits 0 in every other case, so the agent carries on as if no hook were installed.
+#include "SocketPathLimit.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -122,6 +124,13 @@ bool sendAll(int fd, const std::string& bytes)
     return true;
 }
 
+bool serverIsSameUser(int fd)
+{
+    ucred credentials {};
+    socklen_t size = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
+}
+
 // The hook output of a reply line: the "stdout" value when it is an object.
 std::string hookOutput(const std::string& line)
 {
@@ -179,14 +188,22 @@ int main(int argc, char** argv)
 
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path)
+    if (socketPath.empty())
         return 0;
+    if (socketPath.size() > size_t(maximumSocketPathBytes) || socketPath.size() >= sizeof address.sun_path) {
+        std::fprintf(stderr, "qv-hook-send: socket path longer than %d bytes: %s\n", maximumSocketPathBytes,
+            socketPath.c_str());
+        return 0;
+    }
     std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return 0;
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath.size() + 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || !sendAll(fd, line)) {
+    // A socket another user made at the path is treated as absent: the request would tell a
+    // stranger about the agent, and its answer would decide the agent's permissions.
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || !serverIsSameUser(fd)
+        || !sendAll(fd, line)) {
         ::close(fd);
         return 0;
     }

@@ -19,8 +19,7 @@ bool AgentKeyTap::isOffered(quint64 keyCode, quint64 modifierFlags, bool synthet
 
 bool AgentKeyTap::handleKey(quint64 keyCode, quint64 modifierFlags)
 {
-    const bool synthetic = isOwnTyping && isOwnTyping();
-    if (!isOffered(keyCode, modifierFlags, synthetic))
+    if (!isOffered(keyCode, modifierFlags, false))
         return false;
     return onKey ? onKey(keyCode) : false;
 }

@@ -16,10 +16,9 @@ public:
     AgentKeyTap(const AgentKeyTap&) = delete;
     AgentKeyTap& operator=(const AgentKeyTap&) = delete;
 
-    // Set before start; called on the main thread; true means the key was used.
+    // Set before start; called on the main thread; true means the key was used. The program's own
+    // typed keys never get here: the platform's key tap tells them apart.
     std::function<bool(quint64 keyCode)> onKey;
-    // True while the program itself is typing: its own keys are never offered.
-    std::function<bool()> isOwnTyping;
 
     void start();
     void stop();

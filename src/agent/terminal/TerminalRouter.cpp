@@ -72,10 +72,12 @@ bool restoreFocusAfterRouting()
 
 } // namespace
 
-TerminalRouter::TerminalRouter(std::shared_ptr<TerminalDesktop> desktop, std::optional<QString> pathValue)
+TerminalRouter::TerminalRouter(std::shared_ptr<TerminalDesktop> desktop, std::optional<QString> pathValue,
+    std::optional<QStringList> fallbackDirectories)
     : m_desktop(desktop ? std::move(desktop) : TerminalDesktop::makeNull(QStringLiteral("nessun desktop collegato")))
     , m_pathValue(std::move(pathValue))
     , m_pathFromEnvironment(!m_pathValue)
+    , m_fallbackDirectories(fallbackDirectories ? std::move(*fallbackDirectories) : tmuxFallbackDirectories())
 {
 }
 
@@ -213,7 +215,7 @@ std::optional<QString> TerminalRouter::tmuxPath()
         const std::optional<QString> path = m_pathFromEnvironment
             ? (qEnvironmentVariableIsSet("PATH") ? std::optional<QString>(qEnvironmentVariable("PATH")) : std::nullopt)
             : m_pathValue;
-        m_cachedTmux = findExecutableTmux(path, tmuxFallbackDirectories(), [](const QString& candidate) {
+        m_cachedTmux = findExecutableTmux(path, m_fallbackDirectories, [](const QString& candidate) {
             const QFileInfo info(candidate);
             return info.isFile() && info.isExecutable();
         });
@@ -286,7 +288,9 @@ QString TerminalRouter::flatten(const QString& text)
 
 TerminalRouteResult TerminalRouter::typeText(const QString& text, bool submit, const TerminalTarget& target)
 {
-    const QString line = flattenForTyping(text);
+    // The same cleaning as every other way into a terminal: a carriage return would submit part of
+    // the prompt, a control character interrupt the agent, an escape sequence move its cursor.
+    const QString line = sanitizeTerminalText(flattenForTyping(text), false);
     const auto tmux = tmuxPath();
     const auto strategy = chooseStrategy(target, tmux.has_value());
     setLastStrategy(strategy);
@@ -298,6 +302,11 @@ TerminalRouteResult TerminalRouter::typeText(const QString& text, bool submit, c
     if (m_dryRun)
         return { TerminalRouteStrategy::tmux, true, QStringLiteral("dry-run") };
     const QString socket = target.tmuxSocket.value_or(QString());
+    // A pane kept after its program ended (remain-on-exit) takes keys and shows nothing of them.
+    if (TmuxCommands::paneIsDead(*tmux, socket, pane) == std::optional<bool>(true)) {
+        qv::log(QStringLiteral("router: pannello tmux ") + pane + QStringLiteral(" senza processo — non batto niente"));
+        return { TerminalRouteStrategy::tmux, false, QStringLiteral("tmux: pannello senza processo ") + pane };
+    }
     if (!line.isEmpty()) {
         const QStringList arguments { QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("-l"),
             QStringLiteral("--"), TmuxCommands::escapeTrailingSemicolon(line) };

@@ -32,9 +32,10 @@ public:
     using TypingStep = std::function<std::optional<QString>(const std::optional<QString>& frontmostBundleID)>;
     using Sleep = std::function<void(std::chrono::milliseconds)>;
 
-    // pathValue: the PATH searched for tmux (the process environment's when absent).
-    explicit TerminalRouter(
-        std::shared_ptr<TerminalDesktop> desktop = nullptr, std::optional<QString> pathValue = std::nullopt);
+    // pathValue: the PATH searched for tmux (the process environment's when absent); then the
+    // fallback folders (tmuxFallbackDirectories() when absent).
+    explicit TerminalRouter(std::shared_ptr<TerminalDesktop> desktop = nullptr,
+        std::optional<QString> pathValue = std::nullopt, std::optional<QStringList> fallbackDirectories = std::nullopt);
     Q_DISABLE_COPY_MOVE(TerminalRouter)
 
     static TerminalRouter& shared();
@@ -110,6 +111,7 @@ private:
     std::optional<std::optional<QString>> m_cachedTmux;
     std::optional<QString> m_pathValue;
     bool m_pathFromEnvironment = true;
+    QStringList m_fallbackDirectories;
     AgentReplyTyper::Pacing m_pacing;
     Sleep m_sleep;
 };

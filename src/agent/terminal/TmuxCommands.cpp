@@ -33,6 +33,23 @@ bool runTmux(
     return result.succeeded();
 }
 
+std::optional<bool> paneIsDead(const QString& tmux, const QString& socket, const QString& pane)
+{
+    const auto output = runCapturing(tmux,
+        tmuxArguments(
+            { QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), pane,
+                QStringLiteral("#{pane_dead}") },
+            socket));
+    if (!output)
+        return std::nullopt;
+    const QString flag = output->trimmed();
+    if (flag == QStringLiteral("1"))
+        return true;
+    if (flag == QStringLiteral("0"))
+        return false;
+    return std::nullopt;
+}
+
 QStringList tmuxArguments(const QStringList& arguments, const QString& socket)
 {
     if (socket.isEmpty())

@@ -18,6 +18,9 @@ std::optional<QString> runCapturing(
 // True when tmux exits 0 within the deadline.
 bool runTmux(const QStringList& arguments, const QString& tmux, const QString& socket,
     std::chrono::milliseconds timeout = kCommandTimeout);
+// Whether the pane's program has ended (a pane kept by remain-on-exit); none when tmux does not
+// answer or the pane does not exist.
+std::optional<bool> paneIsDead(const QString& tmux, const QString& socket, const QString& pane);
 // "-S socket" first when the socket is not empty.
 QStringList tmuxArguments(const QStringList& arguments, const QString& socket);
 // A text sent literally whose last character is ";" gets "\;" there, since tmux reads a lone

@@ -4,6 +4,8 @@
 #include "agent/terminal/TmuxCommands.h"
 #include "platform/ProcessTable.h"
 
+#include <QStringList>
+
 TmuxScreenDriver::TmuxScreenDriver(QString tmux, QString socket, QString pane, qint32 agentPID)
     : m_tmux(std::move(tmux))
     , m_socket(std::move(socket))
@@ -33,6 +35,9 @@ std::optional<AgentReplyFailure> TmuxScreenDriver::checkPane() const
         return AgentReplyFailure::syncedPanes;
     if (status->inMode)
         return AgentReplyFailure::unexpectedScreen;
+    // A pane kept after its program ended still names that program's pid.
+    if (TmuxCommands::paneIsDead(m_tmux, m_socket, m_pane) != std::optional<bool>(false))
+        return AgentReplyFailure::notAgent;
     std::optional<qint32> current = m_agentPID;
     for (int step = 0; step < 64; ++step) {
         if (!current || *current <= 1)
@@ -49,9 +54,22 @@ std::optional<QString> TmuxScreenDriver::captureScreen() const
     const auto status = paneStatus();
     if (!status || status->inMode)
         return std::nullopt;
-    return TmuxCommands::runCapturing(m_tmux,
+    // -J: a line the terminal wrapped comes back whole, so a long answer in the prompt or in a
+    // field is read as the one line the checks expect. -J keeps trailing blanks; they go here.
+    const auto screen = TmuxCommands::runCapturing(m_tmux,
         TmuxCommands::tmuxArguments(
-            { QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), m_pane }, m_socket));
+            { QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-J"), QStringLiteral("-t"), m_pane },
+            m_socket));
+    if (!screen)
+        return std::nullopt;
+    QStringList lines = screen->split(u'\n');
+    for (QString& line : lines) {
+        qsizetype end = line.size();
+        while (end > 0 && line.at(end - 1) == u' ')
+            --end;
+        line.truncate(end);
+    }
+    return lines.join(u'\n');
 }
 
 bool TmuxScreenDriver::agentRunning(AgentKind agent) const

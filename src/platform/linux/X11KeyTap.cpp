@@ -2,6 +2,8 @@
 
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/SyntheticInput.h"
+#include "platform/linux/X11EventLoop.h"
 
 #include <QCoreApplication>
 
@@ -37,11 +39,6 @@ constexpr unsigned kIgnorable[] = { ShiftMask, LockMask, Mod2Mask, Mod3Mask, Mod
 // A handler that takes longer than this counts as declining: the key is replayed.
 constexpr auto kHandlerLimit = std::chrono::milliseconds(500);
 
-int ignoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 class X11KeyTap final : public KeyTap {
 public:
     ~X11KeyTap() override { remove(); }
@@ -57,10 +54,15 @@ public:
         std::lock_guard lock(m_lock);
         if (m_thread.joinable())
             return true;
-        DisplayPtr display(XOpenDisplay(nullptr), &XCloseDisplay);
-        if (!display)
+        // The shared opener keeps the program's recording error handler: errors stay per display
+        // and per thread, so a refused grab here is seen here and nowhere else.
+        QString error;
+        DisplayPtr display(X11EventLoop::openDisplay(QString(), &error), &XCloseDisplay);
+        if (!display) {
+            qv::log(QStringLiteral("AGENT tastiera: ") + error);
             return false;
-        XSetErrorHandler(ignoreErrors);
+        }
+        X11EventLoop::takeLastError();
         const Window root = DefaultRootWindow(display.get());
         std::vector<std::pair<KeyCode, quint16>> codes;
         for (const auto& key : kKeys) {
@@ -79,6 +81,15 @@ public:
         XSync(display.get(), False);
         if (codes.empty())
             return false;
+        // Another client holds one of the keys (BadAccess): the filter cannot work as promised.
+        if (X11EventLoop::takeLastError() != 0) {
+            for (const auto& [code, mac] : codes)
+                XUngrabKey(display.get(), code, AnyModifier, root);
+            XSync(display.get(), False);
+            X11EventLoop::takeLastError();
+            qv::log(QStringLiteral("AGENT tastiera: i tasti sono già presi da un altro programma"));
+            return false;
+        }
         if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
             return false;
         m_stop = false;
@@ -127,8 +138,18 @@ private:
                 quint64 flags = 0;
                 if (event.xkey.state & ShiftMask)
                     flags |= 0x20000;
-                const bool swallow = mac != 0 && ask(handler, mac, flags);
-                XAllowEvents(display, swallow ? AsyncKeyboard : ReplayKeyboard, event.xkey.time);
+                // The program's own typed keys are never offered: they go on as typed.
+                const bool own = SyntheticInput::isOwnSyntheticEventNow();
+                const bool swallow = mac != 0 && !own && ask(handler, mac, flags);
+                if (swallow) {
+                    // The passive grab became an active one until the key is released: end it now,
+                    // or every key pressed meanwhile would come here instead of the focused window.
+                    XAllowEvents(display, AsyncKeyboard, event.xkey.time);
+                    XUngrabKeyboard(display, event.xkey.time);
+                } else {
+                    // The keyboard is still frozen on this press: replaying hands it to the focus.
+                    XAllowEvents(display, ReplayKeyboard, event.xkey.time);
+                }
                 XFlush(display);
             }
             if (m_stop)

@@ -80,6 +80,37 @@ TEST_F(ReplyTyperTmuxTest, DoneOnCodexSendsLongTextInPieces)
         (QStringList { kReady, QStringLiteral("text:") + text.left(24), QStringLiteral("text:") + text.mid(24) }));
 }
 
+TEST_F(ReplyTyperTmuxTest, AnswersLongerThanAScreenLineAreTypedWhole)
+{
+    // The pane is 80 columns wide: each answer wraps onto a second and third line.
+    const QString text = QStringLiteral(
+        "please keep the current layout but move the settings button to the right side of the toolbar and "
+        "run the whole unit suite again before you commit anything at all");
+    ASSERT_GT(text.size(), 160);
+    const struct {
+        const char* name;
+        QString agent;
+        QString screen;
+        AgentReplyTarget target;
+    } rows[] = {
+        { "claude prompt", QStringLiteral("claude"), QStringLiteral("prompt"), AgentReplyTarget::done() },
+        { "codex prompt", QStringLiteral("codex"), QStringLiteral("prompt"), AgentReplyTarget::done() },
+        { "claude amend field", QStringLiteral("claude"), QStringLiteral("permission"),
+            AgentReplyTarget::permission() },
+        { "claude free line", QStringLiteral("claude"), QStringLiteral("question"),
+            AgentReplyTarget::question(kOptions) },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QStringList arguments { QStringLiteral("--screen"), row.screen };
+        if (row.screen == QStringLiteral("question"))
+            arguments << QStringLiteral("--options") << QStringLiteral("Red|Blue");
+        const auto driver = start(row.agent, arguments);
+        const auto agent = row.agent == QStringLiteral("claude") ? AgentKind::claude : AgentKind::codex;
+        EXPECT_EQ(reply(row.target, agent, text, driver), AgentReplyOutcome::typed(text));
+    }
+}
+
 TEST_F(ReplyTyperTmuxTest, EchoThatNeverShowsIsInterruptedAfterTheFirstPieces)
 {
     const auto driver = start(QStringLiteral("claude"),

@@ -79,6 +79,43 @@ TEST_F(RouterTmuxTest, TypingAndEscapeGoStraightToThePane)
     EXPECT_FALSE(router.makeTmuxDriver(target));
 }
 
+TEST_F(RouterTmuxTest, TypedTextIsCleanedOfKeysThatActOnTheAgent)
+{
+    const auto identity = start(QStringLiteral("claude"), { QStringLiteral("--screen"), QStringLiteral("prompt") });
+    const TerminalTarget target(identity);
+    // A lone carriage return would submit "ls", Ctrl+C interrupt the agent, the arrows move its cursor.
+    const auto result
+        = router.typeText(QStringLiteral("ls\rrm -rf x\u0003 \u001b[D\u001b[A\u001b]0;title\u0007done"), false, target);
+    EXPECT_EQ(result, (TerminalRouteResult { TerminalRouteStrategy::tmux, true, identity.tmux }));
+    EXPECT_TRUE(waitForKeys({ kReady, QStringLiteral("text:ls rm -rf x done") })) << keys().join(u',').toStdString();
+}
+
+TEST_F(RouterTmuxTest, ADeadPaneIsNotTypedInto)
+{
+    const auto identity = start(QStringLiteral("claude"), { QStringLiteral("--screen"), QStringLiteral("prompt") });
+    const TerminalTarget target(identity);
+    ASSERT_TRUE(m_tmux.tmux({ QStringLiteral("set-option"), QStringLiteral("-p"), QStringLiteral("-t"), *identity.tmux,
+        QStringLiteral("remain-on-exit"), QStringLiteral("on") }));
+    ASSERT_TRUE(m_tmux.tmux({ QStringLiteral("send-keys"), QStringLiteral("-t"), *identity.tmux, QStringLiteral("C-c") }));
+    bool dead = false;
+    for (int attempt = 0; attempt < 200 && !dead; ++attempt) {
+        QString output;
+        dead = m_tmux.tmux({ QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"),
+                               *identity.tmux, QStringLiteral("#{pane_dead}") },
+                   &output)
+            && output.trimmed() == QStringLiteral("1");
+        if (!dead)
+            std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_TRUE(dead) << "the fake agent ends on Ctrl+C and the pane stays";
+    const auto result = router.typeText(QStringLiteral("hello"), true, target);
+    EXPECT_FALSE(result.delivered) << result.detail.value_or(QString()).toStdString();
+    EXPECT_EQ(result.strategy, TerminalRouteStrategy::tmux);
+    const auto driver = router.makeTmuxDriver(target);
+    ASSERT_TRUE(driver);
+    EXPECT_EQ(driver->checkPane(), AgentReplyFailure::notAgent);
+}
+
 TEST_F(RouterTmuxTest, GoneServerFallsBackToFocusAndRefuses)
 {
     const auto identity = start(QStringLiteral("claude"), { QStringLiteral("--screen"), QStringLiteral("prompt") });
@@ -117,6 +154,9 @@ TEST_F(RouterTmuxTest, ClickedOptionIsHighlightedVerifiedAndConfirmed)
 
 TEST_F(RouterTmuxTest, RefusedClicks)
 {
+    const QString refused
+        = QStringLiteral("AGENT terminale: scelta col clic rifiutata (menu non verificato o terminale non tmux)");
+    const qsizetype before = logText().count(refused); // the log is the whole program's
     RouterTerminalTyper typer(&router);
     {
         SCOPED_TRACE("index equal to the option count");
@@ -146,9 +186,7 @@ TEST_F(RouterTmuxTest, RefusedClicks)
         EXPECT_FALSE(typer.chooseOption(0, kOptions, AgentKind::claude, identity, [] { return true; }));
         EXPECT_EQ(keys(), QStringList { kReady });
     }
-    EXPECT_EQ(logText().count(QStringLiteral(
-                  "AGENT terminale: scelta col clic rifiutata (menu non verificato o terminale non tmux)")),
-        4);
+    EXPECT_EQ(logText().count(refused) - before, 4);
 }
 
 TEST_F(RouterTmuxTest, RepliesThroughTheRouter)

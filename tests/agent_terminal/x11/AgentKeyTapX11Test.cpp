@@ -1,6 +1,9 @@
 #include "agent/terminal/AgentKeyTap.h"
 #include "platform/ChildProcess.h"
 #include "platform/KeyTap.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/SyntheticInput.h"
+#include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11KeyTap.h"
 #include "support/TestEnvironment.h"
 #include "XDesktop.h"
@@ -15,6 +18,67 @@
 #include <thread>
 
 using namespace std::chrono_literals;
+
+namespace {
+// Sends keys with xdotool while this thread keeps the event loop turning for the handler; true when
+// xdotool succeeded.
+bool pressKeys(const QStringList& arguments)
+{
+    QProcess keys;
+    keys.setProgram(QStringLiteral("env"));
+    keys.setArguments(
+        QStringList { QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"), QStringLiteral("xdotool") }
+        + arguments);
+    keys.start();
+    for (int i = 0; i < 2000 && keys.state() != QProcess::NotRunning; ++i) {
+        QCoreApplication::processEvents();
+        keys.waitForFinished(5);
+    }
+    return keys.exitStatus() == QProcess::NormalExit && keys.exitCode() == 0;
+}
+
+// What the terminal received, once it ends with the marker (or after a bounded wait).
+QByteArray received(const QString& output, char marker)
+{
+    auto typed = [&] {
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (int i = 0; i < 300 && !typed().endsWith(marker); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(10ms);
+    }
+    return typed();
+}
+
+class KeyTapDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : { "Xvfb", "openbox", "xterm", "xdotool" })
+            ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for this test";
+        desktop = std::make_unique<XDesktop>();
+        output = testHome() + QStringLiteral("/typed-%1.bin").arg(++counter);
+        ASSERT_FALSE(desktop->startTerminal(output).isEmpty()) << "the xterm did not start";
+    }
+    // Installs the X11 filter with a handler that records each offered key and answers used.
+    void startTap(bool used)
+    {
+        tap.onKey = [this, used](quint64 code) {
+            offered << code;
+            return used;
+        };
+        tap.start();
+        ASSERT_TRUE(tap.isInstalled());
+    }
+    static inline int counter = 0;
+    std::unique_ptr<XDesktop> desktop;
+    QString output;
+    ScopedFacility<KeyTap> x11 { makeX11KeyTap() };
+    AgentKeyTap tap;
+    QList<quint64> offered;
+};
+} // namespace
 
 TEST(AgentKeyTapX11Test, OffersFourKeysWithoutCommandModifiers)
 {
@@ -43,8 +107,8 @@ TEST(AgentKeyTapX11Test, OffersFourKeysWithoutCommandModifiers)
     AgentKeyTap tap;
     EXPECT_FALSE(tap.handleKey(36, 0)); // no handler declines
     tap.onKey = [](quint64) { return true; };
-    tap.isOwnTyping = [] { return true; };
-    EXPECT_FALSE(tap.handleKey(36, 0));
+    EXPECT_TRUE(tap.handleKey(36, 0));
+    EXPECT_FALSE(tap.handleKey(36, 0x100000));
 }
 
 TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
@@ -100,4 +164,50 @@ TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
     EXPECT_TRUE(bytes.contains("\033[B") || bytes.contains("\033OB")) << "Down was not replayed";
     EXPECT_EQ(bytes.count('\r'), 2) << "keypad Enter and ctrl+Return reach the terminal";
     EXPECT_TRUE(bytes.endsWith("\033d"));
+}
+
+TEST_F(KeyTapDesktopTest, KeysPressedWhileASwallowedKeyIsHeldReachTheTerminal)
+{
+    startTap(true);
+    ASSERT_TRUE(pressKeys({ QStringLiteral("keydown"), QStringLiteral("Return"), QStringLiteral("key"),
+        QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("x"), QStringLiteral("y"),
+        QStringLiteral("keyup"), QStringLiteral("Return"), QStringLiteral("key"), QStringLiteral("z") }));
+    const QByteArray bytes = received(output, 'z');
+    tap.stop();
+    EXPECT_EQ(offered, (QList<quint64> { 36 }));
+    EXPECT_EQ(bytes, "xyz") << "Return is swallowed; what was typed while it was held is not";
+}
+
+TEST_F(KeyTapDesktopTest, TheProgramsOwnTypingIsNeverOffered)
+{
+    startTap(true);
+    {
+        SyntheticInput::PostingScope typing;
+        ASSERT_TRUE(pressKeys({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"),
+            QStringLiteral("o"), QStringLiteral("Return"), QStringLiteral("k") }));
+        received(output, 'k');
+    }
+    const QByteArray bytes = received(output, 'k');
+    tap.stop();
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(bytes, "o\rk");
+}
+
+TEST_F(KeyTapDesktopTest, AKeyHeldByAnotherClientIsSeenAsTakenAndHotKeysStillSeeConflicts)
+{
+    startTap(false);
+
+    // A second filter is another client: the keys are already grabbed.
+    const auto second = makeX11KeyTap();
+    EXPECT_FALSE(second->install([](quint16, quint64) { return false; }));
+    EXPECT_FALSE(second->isInstalled());
+
+    // The program's hot keys still learn that a shortcut is held elsewhere (plain Return is the tap's).
+    QString error;
+    const auto hotKeys = LinuxFacilities::makeX11GlobalHotKeys(QString(), &error);
+    ASSERT_TRUE(hotKeys) << error.toStdString();
+    EXPECT_EQ(hotKeys->registerHotKey(7, 36, 0), GlobalHotKeys::RegisterResult::conflict);
+    tap.stop();
+    EXPECT_EQ(hotKeys->registerHotKey(7, 36, 0), GlobalHotKeys::RegisterResult::registered);
+    hotKeys->unregisterHotKey(7);
 }

@@ -1,0 +1,32 @@
+#include "app/AgentModeServices.h"
+
+#include "agent/bridge/AgentModeActivation.h"
+#include "app/DesktopIntegration.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+class ExplainingDesktop final : public DesktopIntegration {
+public:
+    void openUrl(const QUrl&) override { }
+    bool openSoundSettings() override { return false; }
+    void explain(const QString& title, const QString& text) override { explained << title + QStringLiteral(": ") + text; }
+    bool microphoneAccessible() override { return true; }
+    bool accessibilityUsable() override { return false; }
+    QStringList explained;
+};
+} // namespace
+
+TEST(AgentModeServicesTest, ABridgeThatCouldNotStartIsExplainedToTheUser)
+{
+    const auto desktop = std::make_shared<ExplainingDesktop>();
+    {
+        AgentModeServices services(desktop);
+        Q_EMIT AgentModeActivation::shared().bridgeFailed(QStringLiteral("percorso socket troppo lungo (104 byte): /x"));
+    }
+    ASSERT_EQ(desktop->explained.size(), 1);
+    EXPECT_TRUE(desktop->explained.first().contains(QStringLiteral("percorso socket troppo lungo (104 byte): /x")))
+        << desktop->explained.first().toStdString();
+}
