@@ -28,3 +28,12 @@ void AgentModeServices::refreshAgentMode()
 void AgentModeServices::publishDictationHotkeyHandlers(std::function<void()>, std::function<void()>) { }
 
 void AgentModeServices::setVoiceHintHandler(std::function<void(const QString&)>) { }
+
+void AgentModeServices::noteDictationStart(const std::optional<QString>&) { }
+
+void AgentModeServices::disarmVoiceToAgent() { }
+
+std::optional<QString> AgentModeServices::voiceToAgentPlan(const std::optional<QString>&)
+{
+    return std::nullopt;
+}

@@ -15,6 +15,10 @@ public:
     void refreshAgentMode() override;
     void publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override;
     void setVoiceHintHandler(std::function<void(const QString& hint)> showHint) override;
+    // The voice-to-agent controller is not part of this build: dictations are typed as usual.
+    void noteDictationStart(const std::optional<QString>& target) override;
+    void disarmVoiceToAgent() override;
+    [[nodiscard]] std::optional<QString> voiceToAgentPlan(const std::optional<QString>& target) override;
 
 private:
     QObject m_connections; // ends the connections with this object

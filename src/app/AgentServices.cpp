@@ -10,6 +10,13 @@ public:
         Q_UNUSED(keyUp)
     }
     void setVoiceHintHandler(std::function<void(const QString& hint)> showHint) override { Q_UNUSED(showHint) }
+    void noteDictationStart(const std::optional<QString>& target) override { Q_UNUSED(target) }
+    void disarmVoiceToAgent() override { }
+    std::optional<QString> voiceToAgentPlan(const std::optional<QString>& target) override
+    {
+        Q_UNUSED(target)
+        return std::nullopt;
+    }
 };
 } // namespace
 

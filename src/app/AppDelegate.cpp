@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QThreadPool>
 
 using namespace std::chrono_literals;
 
@@ -49,7 +51,10 @@ AppDelegate::AppDelegate(DelegateServices services, Scheduler& scheduler, Pendin
 {
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    delete m_conflictAlert.data();
+}
 
 // MARK: launch and quit
 
@@ -454,7 +459,8 @@ void AppDelegate::showStatusWarning(const QString& title, const QString& message
     qv::log(title + QStringLiteral(": ") + message);
     if (!m_statusItem)
         return;
-    m_statusItem->setToolTip(QStringLiteral("⚠️ ") + message.left(120));
+    // 120 characters as the user counts them: cutting UTF-16 units could split an emoji or an accent.
+    m_statusItem->setToolTip(QStringLiteral("⚠️ ") + message.left(Text::utf16OffsetOfGrapheme(message, 120)));
     // Each warning keeps its own 8 s: an older warning's timer leaves a newer warning alone.
     const quint64 token = ++m_warningToken;
     QPointer<AppDelegate> weak(this);
@@ -467,23 +473,35 @@ void AppDelegate::showStatusWarning(const QString& title, const QString& message
 void AppDelegate::showShortcutConflict()
 {
     const QString label = m_services.capture->hotKeyLabel();
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setText(tr2(QStringLiteral("Scorciatoia ") + label + QStringLiteral(" già in uso"),
+    qv::log(QStringLiteral("hotkey: scorciatoia ") + label + QStringLiteral(" già in uso"));
+    // Not modal: the launch goes on (key monitors, engines) while the alert waits, and a quit meanwhile
+    // finds nothing half-started. A later conflict replaces the alert still on screen.
+    if (m_conflictAlert)
+        m_conflictAlert->close();
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Quenvale"));
+    box->setIcon(QMessageBox::Warning);
+    box->setText(tr2(QStringLiteral("Scorciatoia ") + label + QStringLiteral(" già in uso"),
         QStringLiteral("Shortcut ") + label + QStringLiteral(" is already in use")));
-    box.setInformativeText(tr2(QStringLiteral("Un'altra app sta usando ") + label
+    box->setInformativeText(tr2(QStringLiteral("Un'altra app sta usando ") + label
             + QStringLiteral(". Scegli un'altra scorciatoia nelle Impostazioni di Quenvale, o libera quella attuale "
                              "nell'altra app."),
         QStringLiteral("Another app is using ") + label
             + QStringLiteral(
                 ". Pick a different shortcut in Quenvale's Settings, or free up this one in the other app.")));
-    QAbstractButton* open = box.addButton(
+    QAbstractButton* open = box->addButton(
         tr2(QStringLiteral("Apri Impostazioni"), QStringLiteral("Open Settings")), QMessageBox::AcceptRole);
-    box.addButton(tr2(QStringLiteral("Più tardi"), QStringLiteral("Later")), QMessageBox::RejectRole);
-    qv::log(QStringLiteral("hotkey: scorciatoia ") + label + QStringLiteral(" già in uso"));
-    box.exec();
-    if (box.clickedButton() == open)
-        m_services.windows->showSettings(QString());
+    box->addButton(tr2(QStringLiteral("Più tardi"), QStringLiteral("Later")), QMessageBox::RejectRole);
+    QPointer<AppDelegate> weak(this);
+    connect(box, &QMessageBox::buttonClicked, this, [weak, open](QAbstractButton* clicked) {
+        if (weak && clicked == open)
+            weak->m_services.windows->showSettings(QString());
+    });
+    m_conflictAlert = box;
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 void AppDelegate::reinstallHotKey()
@@ -675,8 +693,11 @@ void AppDelegate::openHelpCenter()
 
 void AppDelegate::requestPermissions()
 {
-    qv::log(QStringLiteral("permesso microfono: ")
-        + (m_services.desktop->microphoneAccessible() ? QStringLiteral("OK") : QStringLiteral("NEGATO")));
+    // The sound server may be slow to answer: the microphone's answer is logged from a worker thread.
+    QThreadPool::globalInstance()->start([desktop = m_services.desktop] {
+        qv::log(QStringLiteral("permesso microfono: ")
+            + (desktop->microphoneAccessible() ? QStringLiteral("OK") : QStringLiteral("NEGATO")));
+    });
     qv::log(QStringLiteral("permesso accessibilità: ")
         + (m_services.desktop->accessibilityUsable() ? QStringLiteral("OK") : QStringLiteral("NEGATO")));
 }
@@ -750,7 +771,7 @@ void AppDelegate::openSignIn()
 void AppDelegate::showSignInCard()
 {
     QPointer<AppDelegate> weak(this);
-    m_services.home->showSignInCard([weak] {
+    m_services.home->showSignInCard(ShellSettings::hasStoredAuthEmail(), [weak] {
         if (weak)
             weak->openSignIn();
     });
@@ -758,6 +779,12 @@ void AppDelegate::showSignInCard()
 
 void AppDelegate::showWelcomeCard()
 {
+    if (ShellSettings::restingHintWelcomeShown())
+        return;
+    // Another card on screen: the welcome stays due for a later press.
+    if (m_services.home->isHintCardVisible())
+        return;
+    ShellSettings::markRestingHintWelcomeShown();
     m_services.home->showWelcomeCard();
 }
 

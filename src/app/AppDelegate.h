@@ -13,6 +13,7 @@
 
 class DispatchQueue;
 class QMenuBar;
+class QMessageBox;
 class PendingSignIn;
 class Scheduler;
 class StatusItem;
@@ -47,6 +48,7 @@ public:
     void handleLoggedOut();
     [[nodiscard]] bool isBusyForUpdate() const;
     [[nodiscard]] DispatchQueue& pipelineQueue() { return *m_pipelineQueue; }
+    [[nodiscard]] const DelegateServices& services() const { return m_services; }
 
     // Dictation state: every change refreshes the status icon, the caret indicator and the overlay.
     [[nodiscard]] State state() const { return m_state; }
@@ -59,6 +61,7 @@ public:
     void toggleDictationEnabled();
     void updateStatusIcon();
     void showStatusWarning(const QString& title, const QString& message);
+    // The alert about a taken shortcut; it does not block: its buttons act when the user answers.
     void showShortcutConflict();
     void reinstallHotKey();
     void openShortcuts();
@@ -116,4 +119,5 @@ private:
     State m_state = State::idle;
     bool m_showInDock = true;
     quint64 m_warningToken = 0;
+    QPointer<QMessageBox> m_conflictAlert;
 };

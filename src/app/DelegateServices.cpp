@@ -4,8 +4,10 @@
 #include "app/LinuxDesktopIntegration.h"
 #include "app/DeviceListMicrophoneSource.h"
 #include "app/DictationTextPaster.h"
+#include "app/HistoryStoreHooks.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
+#include "textproc/CurrentAccount.h"
 
 DelegateServices DelegateServices::nulls()
 {
@@ -37,5 +39,8 @@ DelegateServices DelegateServices::production()
     services.engines = std::make_shared<PipelineEngineControl>();
     services.capture = std::make_shared<PipelineCaptureControl>();
     services.injector = std::make_shared<DictationTextPaster>();
+    services.history = std::make_shared<HistoryStoreHooks>();
+    // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
+    CurrentAccount::connectLanguageCheck();
     return services;
 }

@@ -15,6 +15,7 @@ public:
     // A modal explanation with one button.
     virtual void explain(const QString& title, const QString& text) = 0;
     // Linux gates neither: these say whether the program can record and reach other applications here.
+    // microphoneAccessible may wait for the sound server: call it off the main thread.
     [[nodiscard]] virtual bool microphoneAccessible() = 0;
     [[nodiscard]] virtual bool accessibilityUsable() = 0;
 

@@ -4,10 +4,12 @@
 #include "uikit/UIShots.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
@@ -21,25 +23,102 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     }
 }
 
+ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chosen)
+{
+    switch (chosen.mode) {
+    case DeveloperMode::selfImproveSelfTest:
+    case DeveloperMode::styleToneSelfTest:
+    case DeveloperMode::cleanupLevelSelfTest:
+        return ModeApplication::none;
+    case DeveloperMode::sessionSyncSelfTest:
+    case DeveloperMode::agentBridgeSelfTest:
+    case DeveloperMode::agentBridgeServe:
+    case DeveloperMode::analyticsSelfTest:
+    case DeveloperMode::updateBench:
+        return ModeApplication::core;
+    case DeveloperMode::uiShots:
+        return ModeApplication::offscreenGui;
+    case DeveloperMode::routerSelfTest:
+    case DeveloperMode::routerE2E:
+    case DeveloperMode::caretProbe:
+    case DeveloperMode::caretShow:
+    case DeveloperMode::caretSelfTest:
+    case DeveloperMode::hudHoverDemo:
+    case DeveloperMode::hudHintDemo:
+    case DeveloperMode::hudDemo:
+    case DeveloperMode::hudSelfTest:
+    case DeveloperMode::replyE2E:
+    case DeveloperMode::bordoBench:
+    case DeveloperMode::bordoLiveMeasure:
+    case DeveloperMode::notchDemo:
+    case DeveloperMode::greetingDemo:
+    case DeveloperMode::mockupSelfTest:
+    case DeveloperMode::onboardingPreview:
+    case DeveloperMode::panelsPreview:
+        return ModeApplication::gui;
+    }
+    return ModeApplication::gui;
+}
+
 QString DeveloperModeRunner::unavailableLine(const DeveloperSwitch& chosen)
 {
     return QStringLiteral("sviluppo: la modalità %1 (%2) non è ancora disponibile in questa build")
         .arg(chosen.variable, developerModeName(chosen.mode));
 }
 
-int DeveloperModeRunner::run(QApplication& app, const DeveloperSwitch& chosen)
+namespace {
+int sayAndExit(const QString& line, int status)
+{
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    qv::log(line);
+    qv::flushLog();
+    return status;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(ModeApplication kind, int& argc, char** argv)
+{
+    switch (kind) {
+    case ModeApplication::none:
+        return nullptr;
+    case ModeApplication::core:
+        return std::make_unique<QCoreApplication>(argc, argv);
+    case ModeApplication::offscreenGui:
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    case ModeApplication::gui:
+        return std::make_unique<QApplication>(argc, argv);
+    }
+    return nullptr;
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+} // namespace
+
+int DeveloperModeRunner::run(int& argc, char** argv, const DeveloperSwitch& chosen)
 {
     const Mode routine = routineFor(chosen.mode);
-    if (!routine) {
-        const QString line = unavailableLine(chosen);
-        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-        qv::log(line);
-        qv::flushLog();
-        return unavailableExitStatus;
-    }
+    if (!routine)
+        return sayAndExit(unavailableLine(chosen), unavailableExitStatus);
+    ModeApplication kind = applicationFor(chosen);
+    // A mode that draws no window runs with no display; a mode with windows says so instead of aborting.
+    if (kind == ModeApplication::gui && !hasDisplay())
+        return sayAndExit(QStringLiteral("sviluppo: %1 mostra finestre e non c'è un display (DISPLAY non impostato)")
+                              .arg(chosen.variable),
+            unavailableExitStatus);
+    // A queued mode or one that runs the event loop needs one.
+    if (kind == ModeApplication::none
+        && (chosen.start == ModeStart::queued || chosen.end == ModeEnd::eventLoopThenExit
+            || chosen.end == ModeEnd::neverReturns))
+        kind = ModeApplication::core;
+    const std::unique_ptr<QCoreApplication> app = makeApplication(kind, argc, argv);
+
     qv::log(QStringLiteral("sviluppo: avvio %1 (%2)").arg(developerModeName(chosen.mode), chosen.variable));
     if (chosen.start == ModeStart::queued)
-        QTimer::singleShot(0, &app, [routine, chosen] { routine(chosen); });
+        QTimer::singleShot(0, app.get(), [routine, chosen] { routine(chosen); });
     else
         routine(chosen);
 
@@ -53,7 +132,7 @@ int DeveloperModeRunner::run(QApplication& app, const DeveloperSwitch& chosen)
         return 0;
     case ModeEnd::neverReturns:
     case ModeEnd::eventLoopThenExit:
-        app.exec();
+        QCoreApplication::exec();
         qv::flushLog();
         return 0;
     }

@@ -4,7 +4,14 @@
 
 #include <functional>
 
-class QApplication;
+// The application object a developer mode needs; the runner creates only that one, so a mode that
+// shows nothing runs without a display.
+enum class ModeApplication {
+    none, // plain code: no event loop
+    core, // an event loop, no windows
+    offscreenGui, // widgets painted into images, on the offscreen platform
+    gui, // windows on the desktop
+};
 
 // Runs the developer mode a switch chose, and does what the process does around it.
 // A mode whose code is not in this build prints one line saying so and ends with status 2.
@@ -14,8 +21,10 @@ public:
 
     // The mode's routine, or an empty function when it is not built yet.
     [[nodiscard]] static Mode routineFor(DeveloperMode mode);
-    // Returns the process's exit status (or never returns, as the mode decides).
-    static int run(QApplication& app, const DeveloperSwitch& chosen);
+    [[nodiscard]] static ModeApplication applicationFor(const DeveloperSwitch& chosen);
+    // Called before any application object exists; returns the process's exit status (or never
+    // returns, as the mode decides).
+    static int run(int& argc, char** argv, const DeveloperSwitch& chosen);
     // The one line printed for a mode that is not built yet.
     [[nodiscard]] static QString unavailableLine(const DeveloperSwitch& chosen);
 

@@ -1,5 +1,7 @@
 #include "app/HomeControl.h"
 
+#include "platform/Log.h"
+
 namespace {
 class NullHomeControl final : public HomeControl {
 public:
@@ -12,9 +14,23 @@ public:
     void showTestHintPanel(const QString& kind) override { Q_UNUSED(kind) }
     void hideNotchNow() override { }
     void setOnboardingHomeActivated(bool activated) override { Q_UNUSED(activated) }
-    void showSignInCard(std::function<void()> signIn) override { Q_UNUSED(signIn) }
-    void showWelcomeCard() override { }
+    void showSignInCard(bool hadSession, std::function<void()> signIn) override
+    {
+        Q_UNUSED(signIn)
+        qv::log(QStringLiteral("home: riquadro \"accedi\" (sessione precedente: %1) non disponibile in questa build")
+                    .arg(hadSession ? QStringLiteral("sì") : QStringLiteral("no")));
+    }
+    void showWelcomeCard() override
+    {
+        qv::log(QStringLiteral("home: riquadro di benvenuto non disponibile in questa build"));
+    }
     void dismissHintCard() override { }
+    bool isHintCardVisible() const override { return false; }
+    void showDictating() override { }
+    void overlayRefresh() override { }
+    void hideCaretIndicator() override { }
+    bool agentConnectPromptShowing() const override { return false; }
+    void shakeAgentCard() override { }
     void presentState(const QString& state) override { Q_UNUSED(state) }
 };
 } // namespace

@@ -21,9 +21,19 @@ public:
     virtual void hideNotchNow() = 0;
     // True while the onboarding has chosen the home and drives it.
     virtual void setOnboardingHomeActivated(bool activated) = 0;
-    virtual void showSignInCard(std::function<void()> signIn) = 0;
+    // The signed-out card; hadSession: someone was signed in here before (the card says the session ended).
+    virtual void showSignInCard(bool hadSession, std::function<void()> signIn) = 0;
     virtual void showWelcomeCard() = 0;
     virtual void dismissHintCard() = 0;
+    // A hint card is on screen (present, its window visible and not closing).
+    [[nodiscard]] virtual bool isHintCardVisible() const = 0;
+    // The dictation session's side of the overlay, the agent card and the caret indicator.
+    virtual void showDictating() = 0;
+    virtual void overlayRefresh() = 0;
+    virtual void hideCaretIndicator() = 0;
+    // The agent card asks to connect an agent: dictation waits until it is answered.
+    [[nodiscard]] virtual bool agentConnectPromptShowing() const = 0;
+    virtual void shakeAgentCard() = 0;
     // Caret indicator and overlay after a change of the dictation state (given by its raw value).
     virtual void presentState(const QString& state) = 0;
 

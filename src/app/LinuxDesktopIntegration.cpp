@@ -1,6 +1,8 @@
 #include "app/LinuxDesktopIntegration.h"
 
+#include "platform/AudioDeviceList.h"
 #include "platform/ChildProcess.h"
+#include "platform/Facility.h"
 #include "platform/PlatformLoader.h"
 
 #include <QDesktopServices>
@@ -38,8 +40,10 @@ void LinuxDesktopIntegration::explain(const QString& title, const QString& text)
 
 bool LinuxDesktopIntegration::microphoneAccessible()
 {
-    // No permission gate: the microphone is reachable when the sound server answers.
-    return runCommand(QStringLiteral("pactl"), { QStringLiteral("info") }, std::chrono::milliseconds(2000)).succeeded();
+    // No permission gate: the microphone is reachable when the sound server, asked through the same
+    // library the recorder uses, answers with a default input (no command-line tool needed).
+    const auto devices = Facility<AudioDeviceList>::get();
+    return devices->isAvailable() && devices->defaultInputUid().has_value();
 }
 
 bool LinuxDesktopIntegration::accessibilityUsable()

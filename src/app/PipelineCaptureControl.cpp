@@ -38,13 +38,7 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
     if (m_parts->controller)
         return;
     PipelineEngineEnvironment::install();
-    PipelineDelegateHooks hooks = makePipelineDelegateHooks(delegate);
-    SessionServices services = SessionServices::production(m_parts->recorder, *hooks.pipelineQueue);
-    services.setState = std::move(hooks.setState);
-    services.showStatusWarning = std::move(hooks.showStatusWarning);
-    services.showSignInCard = std::move(hooks.showSignInCard);
-    services.showWelcomeCard = std::move(hooks.showWelcomeCard);
-    services.openSettings = std::move(hooks.openSettings);
+    SessionServices services = makeSessionServices(m_parts->recorder, delegate);
     Parts* parts = m_parts.get();
     m_parts->controller = std::make_unique<DictationSessionController>(
         std::move(services), Clock::system(), Scheduler::main(), [parts](const PipelineRun& run) {
@@ -57,7 +51,8 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
 
 void PipelineCaptureControl::purgeTempRecordings(int maxAgeSeconds)
 {
-    AudioRecorder::purgeTempRecordings(maxAgeSeconds);
+    // A folder of many old clips takes time to walk: never on the main thread during the launch.
+    QThreadPool::globalInstance()->start([maxAgeSeconds] { AudioRecorder::purgeTempRecordings(maxAgeSeconds); });
 }
 
 void PipelineCaptureControl::warmUpRecorder()

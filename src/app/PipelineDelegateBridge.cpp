@@ -4,30 +4,44 @@
 
 #include <QPointer>
 
-PipelineDelegateHooks makePipelineDelegateHooks(AppDelegate& delegate)
+SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delegate)
 {
+    SessionServices s = SessionServices::production(recorder, delegate.pipelineQueue());
     QPointer<AppDelegate> weak(&delegate);
-    PipelineDelegateHooks hooks;
-    hooks.pipelineQueue = &delegate.pipelineQueue();
-    hooks.setState = [weak](AppDelegateState state) {
+    s.setState = [weak](AppDelegateState state) {
         if (weak)
             weak->setState(state);
     };
-    hooks.showStatusWarning = [weak](const QString& title, const QString& message) {
+    s.showStatusWarning = [weak](const QString& title, const QString& message) {
         if (weak)
             weak->showStatusWarning(title, message);
     };
-    hooks.showSignInCard = [weak] {
+    s.showSignInCard = [weak] {
         if (weak)
             weak->showSignInCard();
     };
-    hooks.showWelcomeCard = [weak] {
+    s.showWelcomeCard = [weak] {
         if (weak)
             weak->showWelcomeCard();
     };
-    hooks.openSettings = [weak] {
+    s.openSettings = [weak] {
         if (weak)
             weak->openSettings();
     };
-    return hooks;
+
+    const DelegateServices& services = delegate.services();
+    s.hasAuthToken = [account = services.account] { return account->hasAuthToken(); };
+    s.onboardingOwnsDictationKeys = [windows = services.windows] { return windows->onboardingOwnsDictationKeys(); };
+    s.playSound = [sounds = services.sounds](const QString& cue, const QString& moment) { sounds->play(cue, moment); };
+    const auto home = services.home;
+    s.agentConnectPromptShowing = [home] { return home->agentConnectPromptShowing(); };
+    s.shakeAgentCard = [home] { home->shakeAgentCard(); };
+    s.showDictating = [home] { home->showDictating(); };
+    s.overlayRefresh = [home] { home->overlayRefresh(); };
+    s.hideCaretIndicator = [home] { home->hideCaretIndicator(); };
+    const auto agent = services.agent;
+    s.voiceToAgentNoteStart = [agent](const std::optional<QString>& target) { agent->noteDictationStart(target); };
+    s.voiceToAgentDisarm = [agent] { agent->disarmVoiceToAgent(); };
+    s.voiceToAgentPlan = [agent](const std::optional<QString>& target) { return agent->voiceToAgentPlan(target); };
+    return s;
 }

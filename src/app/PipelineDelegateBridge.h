@@ -1,24 +1,12 @@
 #pragma once
 
-#include "dictation/pipeline/AppDelegateState.h"
-
-#include <QString>
-
-#include <functional>
+#include "dictation/pipeline/SessionServices.h"
 
 class AppDelegate;
-class DispatchQueue;
+class AudioRecorder;
 
-// What the dictation road needs of the delegate, as plain callables, so the road never depends on
-// the delegate's type.
-struct PipelineDelegateHooks {
-    DispatchQueue* pipelineQueue = nullptr;
-    std::function<void(AppDelegateState)> setState;
-    std::function<void(const QString& title, const QString& message)> showStatusWarning;
-    std::function<void()> showSignInCard;
-    std::function<void()> showWelcomeCard;
-    std::function<void()> openSettings;
-};
-
-// Every hook holds the delegate weakly and does nothing once it is gone.
-PipelineDelegateHooks makePipelineDelegateHooks(AppDelegate& delegate);
+// The dictation session's services in the program: the dictation side's own (recorder, model check,
+// frontmost application, welcome flag) and, for the rest, the delegate and the services it drives
+// (account, home, sounds, agent, windows). The delegate's hooks hold it weakly and do nothing once it
+// is gone. Seams whose subsystem is not in this build stay empty and get their Null answer.
+[[nodiscard]] SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delegate);

@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 QStringList deepLinkArguments(const QStringList& arguments)
 {
@@ -32,23 +33,37 @@ QList<QUrl> toUrls(const QStringList& links)
         urls << QUrl(link);
     return urls;
 }
+
+bool hasVisibleWindows()
+{
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->isWindow() && !(widget->windowFlags() & Qt::ToolTip)
+            && widget->windowType() != Qt::Popup)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 int runQuenvale(int argc, char** argv)
 {
+    // Before anything else, the application object included: a mode creates only what it needs, so the
+    // ones that show nothing run without a display.
+    if (const auto chosen = DeveloperSwitches::choose(QProcessEnvironment::systemEnvironment()))
+        return DeveloperModeRunner::run(argc, argv, *chosen);
+
+    qv::installQtMessageHandler();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenvale"));
     QApplication::setDesktopFileName(QStringLiteral("quenvale"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    if (const auto chosen = DeveloperSwitches::choose(QProcessEnvironment::systemEnvironment()))
-        return DeveloperModeRunner::run(app, *chosen);
-
     const QStringList links = deepLinkArguments(QApplication::arguments());
     SingleInstance instance(SingleInstance::defaultFolder());
     if (instance.claim() == SingleInstance::Claim::otherRunning) {
-        if (!links.isEmpty() && !instance.handOver(links))
-            qv::log(QStringLiteral("istanza: link non consegnato all'istanza attiva"));
+        // Without links the running copy is asked to show itself.
+        if (!instance.handOver(links))
+            qv::log(QStringLiteral("istanza: istanza attiva non raggiungibile"));
         qv::log(QStringLiteral("istanza già attiva (pid %1): esco").arg(instance.otherPid()));
         qv::flushLog();
         return 0;
@@ -60,6 +75,8 @@ int runQuenvale(int argc, char** argv)
     AppDelegate delegate(DelegateServices::production());
     QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate,
         [&delegate](const QStringList& urls) { delegate.handleDeepLink(toUrls(urls)); });
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
+        [&delegate] { delegate.applicationShouldHandleReopen(hasVisibleWindows()); });
     QObject::connect(
         &app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
     QTimer::singleShot(0, &delegate, [&delegate, links] {

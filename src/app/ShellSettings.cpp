@@ -66,3 +66,18 @@ QUrl ShellSettings::helpCenterUrl()
                                                        : base.path() + QStringLiteral("/aiuto"));
     return url;
 }
+
+bool ShellSettings::restingHintWelcomeShown()
+{
+    return ::restingHintWelcomeShown();
+}
+
+void ShellSettings::markRestingHintWelcomeShown()
+{
+    ::markRestingHintWelcomeShown();
+}
+
+bool ShellSettings::hasStoredAuthEmail()
+{
+    return ::hasStoredAuthEmail();
+}

@@ -18,6 +18,9 @@ public:
     // Marks the signed-in e-mail's account as onboarded.
     static void markUserOnboarded();
     [[nodiscard]] static bool isUserOnboarded();
+    [[nodiscard]] static bool restingHintWelcomeShown();
+    static void markRestingHintWelcomeShown();
+    [[nodiscard]] static bool hasStoredAuthEmail();
 
     // The help page, "/aiuto" of the product's web site.
     [[nodiscard]] static QUrl helpCenterUrl();

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,12 +49,30 @@ QString SingleInstance::socketPath() const
     return QDir(m_folder).filePath(QStringLiteral("quenvale.sock"));
 }
 
+bool SingleInstance::folderIsPrivate() const
+{
+    const QByteArray path = QFile::encodeName(m_folder);
+    // Made owner-only in one step, so nobody can slip in between creating and restricting it.
+    if (::mkdir(path.constData(), 0700) != 0 && errno == ENOENT) {
+        QDir().mkpath(QFileInfo(m_folder).path());
+        (void)::mkdir(path.constData(), 0700);
+    }
+    // In a shared temporary folder anyone may have made it first: only a real folder of this user's own,
+    // closed to everyone else, may hold the lock and the socket.
+    struct stat info { };
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 0077) != 0) {
+        qv::log(QStringLiteral("istanza: cartella %1 rifiutata (non è una cartella privata di questo utente)")
+                    .arg(m_folder));
+        return false;
+    }
+    return true;
+}
+
 SingleInstance::Claim SingleInstance::claim()
 {
-    if (!QFileInfo::exists(m_folder)) {
-        QDir().mkpath(m_folder);
-        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    if (!folderIsPrivate())
+        return Claim::unchecked;
     m_lock = std::make_unique<QLockFile>(lockPath());
     // Only a dead owner makes the lock stale, never its age: the program runs for days.
     m_lock->setStaleLockTime(0);
@@ -115,7 +135,11 @@ void SingleInstance::acceptConnection()
             if (!urls.isEmpty()) {
                 qv::log(QStringLiteral("istanza: %1 link ricevuti da un secondo avvio").arg(urls.size()));
                 Q_EMIT urlsReceived(urls);
+                return;
             }
+            // A second start without links: the user opened the program again and expects to see it.
+            qv::log(QStringLiteral("istanza: un secondo avvio chiede la finestra principale"));
+            Q_EMIT reopenRequested();
         });
     }
 }

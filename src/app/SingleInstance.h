@@ -19,7 +19,7 @@ public:
     enum class Claim {
         primary, // this process runs the program and listens for later starts
         otherRunning, // another copy holds the lock; otherPid() names it
-        unchecked, // the folder could not be used: run without the check
+        unchecked, // the folder could not be used (or is not private): run without the check
     };
 
     // folder: $XDG_RUNTIME_DIR normally; defaultFolder() picks it.
@@ -30,7 +30,8 @@ public:
 
     [[nodiscard]] Claim claim();
     [[nodiscard]] qint64 otherPid() const { return m_otherPid; }
-    // From a second start: gives the links to the running copy. False when it could not be reached in time.
+    // From a second start: gives the links to the running copy (none: asks it to show itself). False when it
+    // could not be reached in time.
     [[nodiscard]] bool handOver(
         const QStringList& urls, std::chrono::milliseconds deadline = std::chrono::seconds(3)) const;
 
@@ -40,8 +41,12 @@ public:
 Q_SIGNALS:
     // In the running copy, on the main thread: links a later start handed over, in their order.
     void urlsReceived(const QStringList& urls);
+    // In the running copy: a later start without links (the Linux form of reopening the program).
+    void reopenRequested();
 
 private:
+    // Creates the folder owner-only; false (and a log line) when it is not a folder of this user closed to others.
+    [[nodiscard]] bool folderIsPrivate() const;
     void listen();
     void acceptConnection();
 

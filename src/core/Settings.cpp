@@ -2,9 +2,11 @@
 
 #include "core/AccountScope.h"
 #include "core/Localization.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -149,12 +151,34 @@ bool isEnglishDictation(const QString& language, const std::optional<QString>& t
     if (language != QStringLiteral("auto") || !text || text->isEmpty())
         return false;
     const auto check = languageCheck().get();
-    return check && check(*text) == QStringLiteral("en");
+    if (!check) {
+        // Said once: without the check every "auto" dictation gets the Italian prompt.
+        static std::atomic_bool said = false;
+        if (!said.exchange(true))
+            qv::log(QStringLiteral("lingua: controllo della lingua non collegato, \"auto\" conta come non inglese"));
+        return false;
+    }
+    return check(*text) == QStringLiteral("en");
 }
 
 void setDictationLanguageCheck(std::function<std::optional<QString>(const QString&)> check)
 {
     languageCheck().set(std::move(check));
+}
+
+bool restingHintWelcomeShown()
+{
+    return defaultsBool(QStringLiteral("restingHintWelcomeShown"), false);
+}
+
+void markRestingHintWelcomeShown()
+{
+    store().set(QStringLiteral("restingHintWelcomeShown"), true);
+}
+
+bool hasStoredAuthEmail()
+{
+    return normalizedAuthEmail(store()).has_value();
 }
 
 QStringList dictionaryTerms()

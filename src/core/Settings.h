@@ -33,6 +33,12 @@ void setSpokenLanguages(const QStringList& codes);
 // The text-correction subsystem's language check (text to a language code); none installed means no guess.
 void setDictationLanguageCheck(std::function<std::optional<QString>(const QString&)> check);
 
+// The one-time welcome card has been shown on this installation ("restingHintWelcomeShown", default false).
+[[nodiscard]] bool restingHintWelcomeShown();
+void markRestingHintWelcomeShown();
+// A non-blank sign-in e-mail is stored ("authEmail"): the signed-out card then says the session ended.
+[[nodiscard]] bool hasStoredAuthEmail();
+
 // The per-account dictionary, one trimmed term per line, blank lines dropped.
 [[nodiscard]] QStringList dictionaryTerms();
 

@@ -81,10 +81,11 @@ Snippets loadSnippetsFile(const QString& path)
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = bytes ? decoder(*bytes) : QString();
     if (!bytes || decoder.hasError()) {
-        // The user's snippets are in there: never replace them, use the built-in ones for now.
-        qv::log(QStringLiteral("snippets: %1 non leggibile come UTF-8 (%2), uso gli snippet predefiniti")
+        // The user's snippets are in there: never replace them. The template's are examples (an address
+        // that is not the user's), so none are live until the file reads again, as with invalid JSON.
+        qv::log(QStringLiteral("snippets: %1 non leggibile come UTF-8 (%2), nessuno snippet attivo")
                     .arg(path, bytes ? QStringLiteral("codifica non valida") : error));
-        return parseSnippetsText(snippetsTemplateText());
+        return {};
     }
     return parseSnippetsText(text);
 }

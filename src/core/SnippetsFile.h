@@ -8,7 +8,7 @@ using Snippets = QMap<QString, QString>; // trigger to expansion
 
 // The current account's snippets, read afresh at every call. A missing file gets the commented
 // template written and its snippets returned; a file that cannot be read as UTF-8 is left alone,
-// logged, and the template's snippets are used.
+// logged, and gives no snippets (as invalid JSON does).
 [[nodiscard]] Snippets loadSnippetsFile();
 // The same on a given file.
 [[nodiscard]] Snippets loadSnippetsFile(const QString& path);

@@ -1,5 +1,7 @@
 #include "platform/Clipboard.h"
 
+#include <mutex>
+
 namespace {
 class NullClipboard final : public Clipboard {
 public:
@@ -19,4 +21,33 @@ public:
 std::shared_ptr<Clipboard> Clipboard::makeNull()
 {
     return std::make_shared<NullClipboard>();
+}
+
+namespace {
+std::mutex& primaryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::shared_ptr<Clipboard>& primarySlot()
+{
+    static std::shared_ptr<Clipboard> slot;
+    return slot;
+}
+} // namespace
+
+std::shared_ptr<Clipboard> PrimarySelection::get()
+{
+    std::lock_guard lock(primaryMutex());
+    if (!primarySlot())
+        primarySlot() = Clipboard::makeNull();
+    return primarySlot();
+}
+
+std::shared_ptr<Clipboard> PrimarySelection::install(std::shared_ptr<Clipboard> selection)
+{
+    std::lock_guard lock(primaryMutex());
+    auto previous = std::move(primarySlot());
+    primarySlot() = std::move(selection);
+    return previous;
 }

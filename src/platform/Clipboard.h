@@ -32,3 +32,12 @@ public:
 
     static std::shared_ptr<Clipboard> makeNull();
 };
+
+// The PRIMARY selection, a second clipboard that xterm and its kin paste with Shift+Insert. The loader
+// installs it beside the clipboard; until then it is a Null clipboard.
+class PrimarySelection final {
+public:
+    [[nodiscard]] static std::shared_ptr<Clipboard> get();
+    // Returns the previous one.
+    static std::shared_ptr<Clipboard> install(std::shared_ptr<Clipboard> selection);
+};

@@ -30,7 +30,13 @@ public:
             m_live.insert(token, true);
         }
         onMain([this, token, delay, work = std::move(work)] {
-            QTimer::singleShot(delay, QCoreApplication::instance(), [this, token, work] {
+            // Precise: Qt makes timers of 2 s or more coarse (5 %), which reorders and merges steps
+            // scheduled a few tens of milliseconds apart.
+            auto* timer = new QTimer(QCoreApplication::instance());
+            timer->setTimerType(Qt::PreciseTimer);
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, timer, [this, timer, token, work] {
+                timer->deleteLater();
                 {
                     std::lock_guard lock(m_mutex);
                     if (!m_live.remove(token))
@@ -38,6 +44,7 @@ public:
                 }
                 work();
             });
+            timer->start(delay);
         });
         return token;
     }

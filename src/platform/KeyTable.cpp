@@ -82,7 +82,8 @@ constexpr std::array<std::pair<quint32, quint32>, 74> kKeys { {
     { 123, 0xff51 },
     { 124, 0xff53 },
 } };
-constexpr std::array<std::pair<quint32, quint32>, 8> kMoreKeys { {
+constexpr std::array<std::pair<quint32, quint32>, 9> kMoreKeys { {
+    { 114, 0xff63 }, // Help on the Mac keyboard, Insert on a PC one
     { 125, 0xff54 },
     { 126, 0xff52 },
     { 115, 0xff50 },

@@ -59,4 +59,32 @@ void flushLog()
     logQueue().sync([] {});
 }
 
+void installQtMessageHandler()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        const char* kind = "debug";
+        switch (type) {
+        case QtDebugMsg:
+            kind = "debug";
+            break;
+        case QtInfoMsg:
+            kind = "info";
+            break;
+        case QtWarningMsg:
+            kind = "warning";
+            break;
+        case QtCriticalMsg:
+            kind = "critical";
+            break;
+        case QtFatalMsg:
+            kind = "fatal";
+            break;
+        }
+        log(QStringLiteral("qt %1: %2").arg(QLatin1String(kind), message));
+        // Qt aborts after a fatal message: the line must be on disk first.
+        if (type == QtFatalMsg)
+            flushLog();
+    });
+}
+
 } // namespace qv

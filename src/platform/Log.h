@@ -12,5 +12,8 @@ void writeLogLine(const QString& message);
 QString logFilePath();
 // Blocks until every line queued so far is written (tests, and the single-instance exit).
 void flushLog();
+// Qt's own messages (warnings of the platform plugin, of widgets, ...) go into the log, marked "qt <kind>: ",
+// instead of the standard error nobody reads.
+void installQtMessageHandler();
 
 } // namespace qv

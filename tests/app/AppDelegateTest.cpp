@@ -163,6 +163,49 @@ TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyTha
         << "the failed connector return refreshes nothing; the second sign-in link finds nothing pending";
 }
 
+TEST_F(AppDelegateTest, signedOutCardSaysWhetherASessionEndedAndItsButtonOpensTheSignIn)
+{
+    auto delegate = makeDelegate();
+    const struct {
+        const char* name;
+        std::optional<QString> email;
+        QString call;
+    } rows[] = {
+        { "never signed in", std::nullopt, QStringLiteral("showSignInCard 0") },
+        { "blank e-mail", QStringLiteral("  \n"), QStringLiteral("showSignInCard 0") },
+        { "signed in before", QStringLiteral(" Ada@Example.com "), QStringLiteral("showSignInCard 1") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fake->clear();
+        if (row.email)
+            set("authEmail", *row.email);
+        else
+            UserDefaults::standard().remove(QStringLiteral("authEmail"));
+        delegate->showSignInCard();
+        EXPECT_EQ(fake->calls(), QStringList { row.call });
+    }
+    fake->clear();
+    fake->signInCardAction();
+    EXPECT_EQ(fake->calls(), QStringList { "openSignIn" });
+}
+
+TEST_F(AppDelegateTest, welcomeCardShowsOnceAndWaitsWhileAnotherCardIsUp)
+{
+    auto delegate = makeDelegate();
+    fake->hintCardVisible = true;
+    delegate->showWelcomeCard();
+    EXPECT_TRUE(fake->calls().isEmpty());
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("restingHintWelcomeShown"))) << "still due";
+
+    fake->hintCardVisible = false;
+    delegate->showWelcomeCard();
+    EXPECT_EQ(fake->calls(), QStringList { "showWelcomeCard" });
+    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("restingHintWelcomeShown")));
+    delegate->showWelcomeCard();
+    EXPECT_EQ(fake->calls(), QStringList { "showWelcomeCard" }) << "once per installation";
+}
+
 TEST_F(AppDelegateTest, connectorReturnRefreshesTermsAndAlwaysAnnouncesItself)
 {
     auto delegate = makeDelegate();
@@ -227,6 +270,25 @@ TEST_F(AppDelegateTest, warningTooltipIsCutAndClearedOnlyWhenIdle)
     EXPECT_EQ(delegate->statusItem()->toolTip(), QStringLiteral("⚠️ ") + QString(120, QLatin1Char('x')));
     clock.advance(std::chrono::seconds(8));
     EXPECT_TRUE(delegate->statusItem()->toolTip().isEmpty());
+
+    // The cut counts characters as the user sees them: an emoji (a surrogate pair, or a flag of two) or a
+    // letter with a combining accent is kept whole or left out, never split.
+    const QString emoji = QStringLiteral("😀"), flag = QStringLiteral("🇮🇹"), accented = QStringLiteral("e\u0301");
+    for (const QString& character : { emoji, flag, accented }) {
+        SCOPED_TRACE(character.toStdString());
+        QString long_;
+        for (int i = 0; i < 125; ++i)
+            long_ += character;
+        delegate->showStatusWarning(QStringLiteral("t"), long_);
+        QString expected;
+        for (int i = 0; i < 120; ++i)
+            expected += character;
+        EXPECT_EQ(delegate->statusItem()->toolTip(), QStringLiteral("⚠️ ") + expected);
+        delegate->showStatusWarning(QStringLiteral("t"), QString(119, QLatin1Char('x')) + character + character);
+        EXPECT_EQ(
+            delegate->statusItem()->toolTip(), QStringLiteral("⚠️ ") + QString(119, QLatin1Char('x')) + character);
+    }
+    clock.advance(std::chrono::seconds(8));
 
     delegate->showStatusWarning(QStringLiteral("t"), QStringLiteral("m"));
     delegate->setState(AppDelegate::State::recording);
@@ -305,24 +367,41 @@ TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
     EXPECT_EQ(fake->engineCalls().size(), 4);
 }
 
-TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlert)
+TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlertWithoutStoppingTheLaunch)
 {
     set("onboardingDone", true);
     fake->hotKey = CaptureControl::HotKeyInstall::taken;
     auto delegate = makeDelegate();
-    // The alert is modal: answer it as soon as it opens.
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                EXPECT_EQ(box->text(), QStringLiteral("Scorciatoia ⌥Space già in uso"));
-                for (QAbstractButton* button : box->buttons())
-                    if (button->text() == QStringLiteral("Apri Impostazioni"))
-                        button->click();
-            }
-    });
+    // Nobody answers the alert: the launch must still finish (a modal alert would block here).
     delegate->finishLaunching();
     const QStringList calls = fake->calls();
-    EXPECT_EQ(calls.indexOf("showSettings "), calls.indexOf("installHotKey") + 1);
+    EXPECT_GT(calls.indexOf("installEventMonitors"), calls.indexOf("installHotKey"))
+        << "the key monitors are installed";
+    EXPECT_FALSE(calls.contains(QStringLiteral("showSettings ")));
+    drain(*delegate);
+    EXPECT_EQ(fake->engineCalls(), (QStringList { "startSpeechServer" })) << "the engines start meanwhile";
+
+    QMessageBox* alert = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            alert = box;
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Scorciatoia ⌥Space già in uso"));
+    // The answer acts later, when it comes.
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == QStringLiteral("Apri Impostazioni"))
+            button->click();
+    EXPECT_EQ(fake->calls().last(), QStringLiteral("showSettings "));
+
+    // A second conflict (the shortcut changed to another taken one) shows one alert, not two.
+    delegate->reinstallHotKey();
+    delegate->reinstallHotKey();
+    QCoreApplication::processEvents();
+    int visible = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            ++visible;
+    EXPECT_EQ(visible, 1);
 }
 
 } // namespace

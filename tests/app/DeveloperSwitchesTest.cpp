@@ -138,6 +138,27 @@ TEST(DeveloperSwitches, firstSwitchThatIsOnDecides)
     }
 }
 
+TEST(DeveloperSwitches, eachModeGetsTheApplicationObjectItNeeds)
+{
+    const struct {
+        const char* variable;
+        ModeApplication expected;
+    } rows[] = {
+        { "QUENVALE_STYLE_SELFTEST", ModeApplication::none },
+        { "QUENVALE_SYNC_SELFTEST", ModeApplication::core },
+        { "QUENVALE_AGENT_SERVE", ModeApplication::core },
+        { "QUENVALE_UI_SHOTS", ModeApplication::offscreenGui },
+        { "QUENVALE_HUD_DEMO", ModeApplication::gui },
+        { "QUENVALE_PANELS_PREVIEW", ModeApplication::gui },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.variable);
+        const auto chosen = DeveloperSwitches::choose(environment({ { row.variable, "1" } }));
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(DeveloperModeRunner::applicationFor(*chosen), row.expected);
+    }
+}
+
 TEST(DeveloperSwitches, modeNotBuiltYetSaysSoInOneLine)
 {
     const auto chosen = DeveloperSwitches::choose(environment({ { "QUENVALE_HUD_DEMO", "1" } }));

@@ -42,6 +42,8 @@ public:
     std::vector<MicrophoneDevice> mics;
     std::optional<QString> defaultMic;
     bool soundSettings = true;
+    bool hintCardVisible = false;
+    bool connectPrompt = false;
 
     // Captured callbacks.
     std::function<void()> onboardingCompletion;
@@ -130,6 +132,12 @@ public:
         call(QStringLiteral("setVoiceHintHandler"));
         voiceHint = std::move(showHint);
     }
+    void noteDictationStart(const std::optional<QString>& target) override
+    {
+        call(QStringLiteral("noteDictationStart ") + target.value_or(QString()));
+    }
+    void disarmVoiceToAgent() override { call(QStringLiteral("disarmVoiceToAgent")); }
+    std::optional<QString> voiceToAgentPlan(const std::optional<QString>&) override { return std::nullopt; }
     // HomeControl
     void setLevelProvider(std::function<float()>) override { call(QStringLiteral("setLevelProvider")); }
     void wireCallbacks(std::function<void()>) override { call(QStringLiteral("wireCallbacks")); }
@@ -143,13 +151,19 @@ public:
     {
         call(QStringLiteral("setOnboardingHomeActivated %1").arg(activated));
     }
-    void showSignInCard(std::function<void()> signIn) override
+    void showSignInCard(bool hadSession, std::function<void()> signIn) override
     {
-        call(QStringLiteral("showSignInCard"));
+        call(QStringLiteral("showSignInCard %1").arg(hadSession));
         signInCardAction = std::move(signIn);
     }
     void showWelcomeCard() override { call(QStringLiteral("showWelcomeCard")); }
     void dismissHintCard() override { call(QStringLiteral("dismissHintCard")); }
+    bool isHintCardVisible() const override { return hintCardVisible; }
+    void showDictating() override { call(QStringLiteral("showDictating")); }
+    void overlayRefresh() override { call(QStringLiteral("overlayRefresh")); }
+    void hideCaretIndicator() override { call(QStringLiteral("hideCaretIndicator")); }
+    bool agentConnectPromptShowing() const override { return connectPrompt; }
+    void shakeAgentCard() override { call(QStringLiteral("shakeAgentCard")); }
     void presentState(const QString& state) override { call(QStringLiteral("presentState ") + state); }
     // WindowControllers
     void showMainWindow() override { call(QStringLiteral("showMainWindow")); }
@@ -170,6 +184,7 @@ public:
         call(QStringLiteral("continueOnboardingAfterSignIn"));
     }
     bool isOnboardingVisible() const override { return false; }
+    bool onboardingOwnsDictationKeys() const override { return false; }
     void showFeedback() override { call(QStringLiteral("showFeedback")); }
     void showAnalytics() override { call(QStringLiteral("showAnalytics")); }
     void showAdminDashboard() override { call(QStringLiteral("showAdminDashboard")); }

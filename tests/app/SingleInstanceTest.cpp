@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -71,10 +72,13 @@ struct Finished {
     QString errorOutput;
 };
 
-Finished runSecond(const QStringList& arguments, const QStringList& extraEnvironment = {})
+Finished runSecond(
+    const QStringList& arguments, const QStringList& extraEnvironment = {}, const QStringList& removedEnvironment = {})
 {
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : removedEnvironment)
+        env.remove(name);
     for (const QString& pair : extraEnvironment)
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     second.setProcessEnvironment(env);
@@ -100,6 +104,10 @@ TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_TRUE(logText().contains(QStringLiteral("istanza già attiva (pid %1): esco").arg(pid)))
         << logText().toStdString();
+    // Opening the program again shows the running copy (the main window, once this build has one).
+    EXPECT_TRUE(waitForLog(QStringLiteral("istanza: un secondo avvio chiede la finestra principale")))
+        << logText().toStdString();
+    EXPECT_TRUE(waitForLog(QStringLiteral("finestre: finestra principale"))) << logText().toStdString();
 
     const Finished withLink = runSecond({ QStringLiteral("quenvale://connector-ok?error=denied") });
     EXPECT_EQ(withLink.exitCode, 0);
@@ -121,6 +129,22 @@ TEST(SingleInstanceProgram, developerModeNotBuiltYetEndsWithStatusTwo)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("QUENVALE_HUD_SELFTEST"))) << run.errorOutput.toStdString();
     EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("non è ancora disponibile")));
+}
+
+// The switches are tested before any application object exists: without a display a mode that shows
+// nothing must not abort in the display connection.
+TEST(SingleInstanceProgram, developerModesRunWithoutADisplay)
+{
+    const QStringList noDisplay
+        = { QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM") };
+    for (const char* variable :
+        { "QUENVALE_SYNC_SELFTEST=1", "QUENVALE_AGENT_SERVE=1", "QUENVALE_UI_SHOTS=", "QUENVALE_PANELS_PREVIEW=1" }) {
+        SCOPED_TRACE(variable);
+        const Finished run = runSecond({}, { QString::fromLatin1(variable) }, noDisplay);
+        EXPECT_EQ(run.exitCode, 2) << run.errorOutput.toStdString();
+        EXPECT_TRUE(run.errorOutput.contains(QString::fromLatin1(variable).section(u'=', 0, 0)))
+            << run.errorOutput.toStdString();
+    }
 }
 
 TEST(SingleInstance, claimsOnceAndDeliversHandedOverLinksInOrder)
@@ -153,6 +177,68 @@ TEST(SingleInstance, claimsOnceAndDeliversHandedOverLinksInOrder)
     EXPECT_TRUE(delivered);
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.at(0), (QStringList { "quenvale://a", "quenvale://b" }));
+}
+
+TEST(SingleInstance, secondStartWithoutLinksAsksTheRunningCopyToShowItself)
+{
+    QTemporaryDir folder;
+    SingleInstance primary(folder.path());
+    ASSERT_EQ(primary.claim(), SingleInstance::Claim::primary);
+    int reopens = 0;
+    int linkDeliveries = 0;
+    QObject::connect(&primary, &SingleInstance::reopenRequested, [&] { ++reopens; });
+    QObject::connect(&primary, &SingleInstance::urlsReceived, [&](const QStringList&) { ++linkDeliveries; });
+
+    SingleInstance second(folder.path());
+    ASSERT_EQ(second.claim(), SingleInstance::Claim::otherRunning);
+    bool delivered = false;
+    QThread* sender = QThread::create([&] { delivered = second.handOver({}, std::chrono::seconds(10)); });
+    sender->start();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (reopens == 0 && elapsed.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    sender->wait();
+    delete sender;
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(reopens, 1);
+    EXPECT_EQ(linkDeliveries, 0);
+}
+
+// The fallback folder lives in the shared temporary folder, where another user may have made it first.
+TEST(SingleInstance, folderMustBeAPrivateFolderOfThisUser)
+{
+    QTemporaryDir parent;
+    const auto mode = [](const QString& path) {
+        struct stat info { };
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+
+    const QString fresh = parent.filePath(QStringLiteral("fresh"));
+    EXPECT_EQ(SingleInstance(fresh).claim(), SingleInstance::Claim::primary);
+    EXPECT_EQ(mode(fresh), 0700) << "made owner-only";
+
+    const QString open = parent.filePath(QStringLiteral("open"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0755), 0);
+    ::chmod(QFile::encodeName(open).constData(), 0755);
+    EXPECT_EQ(SingleInstance(open).claim(), SingleInstance::Claim::unchecked);
+    EXPECT_EQ(mode(open), 0755) << "someone else's choice is not changed";
+    EXPECT_FALSE(QFile::exists(open + QStringLiteral("/quenvale.lock")));
+
+    const QString target = parent.filePath(QStringLiteral("target"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(target).constData(), 0700), 0);
+    const QString link = parent.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_EQ(SingleInstance(link).claim(), SingleInstance::Claim::unchecked);
+
+    const QString foreign = parent.filePath(QStringLiteral("foreign"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(foreign).constData(), 0700), 0);
+    if (::chown(QFile::encodeName(foreign).constData(), ::getuid() + 4242, ::getgid()) == 0) {
+        EXPECT_EQ(SingleInstance(foreign).claim(), SingleInstance::Claim::unchecked);
+        EXPECT_FALSE(QFile::exists(foreign + QStringLiteral("/quenvale.lock")));
+    }
 }
 
 TEST(SingleInstance, staleLockOfADeadCopyIsTakenOver)

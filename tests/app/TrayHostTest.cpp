@@ -1,4 +1,4 @@
-#include "platform/AppPaths.h"
+#include "ProgramLog.h"
 #include "platform/ChildProcess.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -15,26 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString logText()
-{
-    QFile file(logsDirectory() + QStringLiteral("/Quenvale.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Waits with an upper bound only, so a missing peer cannot hang the suite.
-template <class Condition> bool waitFor(Condition condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < 30000) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents();
-        QThread::msleep(50);
-    }
-    return false;
-}
 
 // A child stopped (SIGTERM, then SIGKILL) when the test ends.
 struct Child {
@@ -73,7 +53,7 @@ TEST(TrayHost, statusItemSitsInTheTrayAndQuitsInOrder)
     ASSERT_TRUE(tray.process->waitForStarted(10000));
     // The tray host owns the tray selection once its panel is mapped.
     qputenv("DISPLAY", display.toUtf8());
-    ASSERT_TRUE(waitFor([] {
+    ASSERT_TRUE(waitUntil([] {
         return runCommand(QStringLiteral("xdotool"),
             { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
                 QStringLiteral("trayer") },
@@ -84,17 +64,20 @@ TEST(TrayHost, statusItemSitsInTheTrayAndQuitsInOrder)
     Child program;
     program.process->setProcessEnvironment(env);
     program.process->start(QStringLiteral(QV_PROGRAM_PATH), {});
-    ASSERT_TRUE(waitFor([] { return logText().contains(QStringLiteral("avvio: sequenza di lancio completata")); }))
-        << logText().toStdString();
-    EXPECT_TRUE(logText().contains(QStringLiteral("platform: sessione X11")));
-    EXPECT_FALSE(logText().contains(QStringLiteral("nessuna area di notifica"))) << logText().toStdString();
-    EXPECT_FALSE(logText().contains(QStringLiteral("icona mancante"))) << logText().toStdString();
+    ASSERT_TRUE(waitUntil([] {
+        return programLogText().contains(QStringLiteral("avvio: sequenza di lancio completata"));
+    })) << programLogText().toStdString();
+    EXPECT_TRUE(programLogText().contains(QStringLiteral("platform: sessione X11")));
+    EXPECT_FALSE(programLogText().contains(QStringLiteral("nessuna area di notifica")))
+        << programLogText().toStdString();
+    EXPECT_FALSE(programLogText().contains(QStringLiteral("icona mancante"))) << programLogText().toStdString();
 
     program.process->terminate();
     ASSERT_TRUE(program.process->waitForFinished(30000));
     EXPECT_EQ(program.process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process->exitCode(), 0);
-    EXPECT_TRUE(waitFor([] { return logText().contains(QStringLiteral("chiusura: arresto dei server locali")); }));
+    EXPECT_TRUE(
+        waitUntil([] { return programLogText().contains(QStringLiteral("chiusura: arresto dei server locali")); }));
 }
 
 } // namespace

@@ -77,14 +77,15 @@ TEST(SnippetsFileLoad, TemplateWrittenOnlyWhenMissing)
     EXPECT_EQ(loadSnippetsFile(path), (Snippets { { QStringLiteral("ciao"), QStringLiteral("Ciao a tutti") } }));
 }
 
-TEST(SnippetsFileLoad, NonUtf8FileIsKeptAndTheBuiltInSnippetsUsed)
+TEST(SnippetsFileLoad, NonUtf8FileIsKeptAndGivesNoSnippets)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("snippets.json"));
-    const QByteArray latin1("{\"perch\xe9\": \"perch\xe9 s\xec\"}");
+    // The template's example address must never be typed for "mia email" in place of the user's own.
+    const QByteArray latin1("{\"mia email\": \"io@casa.it\", \"perch\xe9\": \"perch\xe9 s\xec\"}");
     writeFile(path, latin1);
-    EXPECT_EQ(loadSnippetsFile(path), parseSnippetsText(snippetsTemplateText()));
-    EXPECT_EQ(readFile(path), latin1);
+    EXPECT_TRUE(loadSnippetsFile(path).isEmpty());
+    EXPECT_EQ(readFile(path), latin1) << "the user's file stays as it was";
 }
 
 TEST(SnippetsFileLoad, FailedTemplateWriteStillGivesTheTemplate)

@@ -4,6 +4,9 @@
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 
+#include "platform/Log.h"
+
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,6 +44,8 @@ protected:
             return outcome;
         };
         s.hasUsableASRModel = [this] { return modelPresent; };
+        s.hasAuthToken = [] { return true; };
+        s.welcomeShown = [] { return true; };
         s.frontmostApplication = [] { return std::optional<QString>(QStringLiteral("org.gnome.TextEditor")); };
         s.setState = [this](AppDelegateState state) {
             events.append(QStringLiteral("state ") + FakePipelineHost::stateName(state));
@@ -50,6 +55,8 @@ protected:
         };
         s.playSound = [this](const QString& sound, const QString&) { events.append(QStringLiteral("sound ") + sound); };
         s.openSettings = [this] { events.append(QStringLiteral("settings")); };
+        s.showSignInCard = [this] { events.append(QStringLiteral("sign-in card")); };
+        s.showWelcomeCard = [this] { events.append(QStringLiteral("welcome card")); };
         return s;
     }
 
@@ -204,6 +211,97 @@ TEST_F(DictationSessionControllerTest, SecondDictationGetsANewToken)
     controller->hotkeyPressed();
     ASSERT_TRUE(controller->capturing());
     EXPECT_EQ(controller->beginCapture().kind, DictationSessionController::CaptureKind::busy);
+}
+
+// An empty seam must never pass silently: the gate's checks answer as their Null facility would.
+TEST_F(DictationSessionControllerTest, EmptySeamsGetTheirNullAnswers)
+{
+    EXPECT_TRUE(SessionServices {}.emptySeams().contains(QStringLiteral("hasAuthToken")));
+    EXPECT_TRUE(services().emptySeams().contains(QStringLiteral("agentConnectPromptShowing")));
+    EXPECT_FALSE(services().emptySeams().contains(QStringLiteral("hasAuthToken")));
+
+    struct Row {
+        const char* name;
+        std::function<void(SessionServices&)> leaveEmpty;
+        QString refusal;
+    };
+    const Row rows[] = {
+        { "no account: not signed in", [](SessionServices& s) { s.hasAuthToken = {}; },
+            QStringLiteral("sign-in card") },
+        { "no model check: no model", [](SessionServices& s) { s.hasUsableASRModel = {}; },
+            QStringLiteral("errore dettatura: Modello di trascrizione non scaricato — scaricalo dalle Impostazioni") },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        events.clear();
+        SessionServices s = services();
+        row.leaveEmpty(s);
+        DictationSessionController gate(
+            std::move(s), clock, clock, [this](const PipelineRun& run) { runs.push_back(run); });
+        gate.hotkeyPressed();
+        EXPECT_FALSE(gate.capturing());
+        gate.hotkeyReleased();
+        EXPECT_TRUE(events.contains(row.refusal)) << events.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_FALSE(events.contains(QStringLiteral("rec start")));
+    }
+
+    // The first press of a new user shows the welcome card instead of dictating.
+    events.clear();
+    SessionServices s = services();
+    s.welcomeShown = [] { return false; };
+    DictationSessionController first(std::move(s), clock, clock, [](const PipelineRun&) {});
+    first.hotkeyPressed();
+    EXPECT_FALSE(first.capturing());
+    EXPECT_EQ(events, QStringList { QStringLiteral("welcome card") });
+}
+
+// The debug mode times the start gate and the key-to-microphone latency.
+TEST_F(DictationSessionControllerTest, DebugModeLogsTheStartGateTimings)
+{
+    const auto logSince = [](qint64 offset) {
+        qv::flushLog();
+        QFile file(qv::logFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        file.seek(offset);
+        return QString::fromUtf8(file.readAll());
+    };
+    const auto logSize = [] {
+        qv::flushLog();
+        return QFile(qv::logFilePath()).size();
+    };
+    SessionServices s = services();
+    const auto start = s.startRecording;
+    s.startRecording = [this, start] {
+        clock.advance(45ms); // the microphone takes its time to open
+        return start();
+    };
+    DictationSessionController timed(std::move(s), clock, clock, [](const PipelineRun&) {});
+
+    qint64 offset = logSize();
+    timed.hotkeyPressed();
+    clock.advance(1s);
+    timed.hotkeyReleased();
+    EXPECT_FALSE(logSince(offset).contains(QStringLiteral("DIAG"))) << "nothing without the debug mode";
+
+    UserDefaults::standard().set(QStringLiteral("debugMode"), true);
+    clock.advance(1s);
+    offset = logSize();
+    timed.hotkeyPressed();
+    const QString text = logSince(offset);
+    UserDefaults::standard().remove(QStringLiteral("debugMode"));
+    for (const QString& line : { QStringLiteral("DIAG guard gate riquadro connessione +0.000s"),
+             QStringLiteral("DIAG guard hasUsableModel +0.000s"),
+             QStringLiteral("DIAG guard frontmostApplication +0.000s"),
+             QStringLiteral("DIAG startRecording: recorder.start +0.045s"),
+             QStringLiteral("DIAG latenza ⌥→microfono: 45 ms (budget 30 ms) — SOPRA IL BUDGET"),
+             QStringLiteral("DIAG guard fine beginCapture +0.045s") }) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(text.contains(line + QLatin1Char('\n'))) << text.toStdString();
+    }
+    EXPECT_LT(text.indexOf(QStringLiteral("hasUsableModel")), text.indexOf(QStringLiteral("frontmostApplication")));
+    clock.advance(1s);
+    timed.hotkeyReleased();
 }
 
 } // namespace

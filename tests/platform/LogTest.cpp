@@ -87,3 +87,14 @@ TEST(Log, StampIsLocalTimeWithThreeDigitMilliseconds)
     // TZ is Europe/Rome in tests: the stamp is local time, within a minute of now.
     EXPECT_LT(std::abs(stamp.secsTo(QDateTime::currentDateTime())), 60);
 }
+
+TEST(Log, QtMessagesGoToTheLog)
+{
+    qv::installQtMessageHandler();
+    qWarning("plugin mancante: %s", "xcb");
+    qCritical("%s", "accessibilità");
+    qInstallMessageHandler(nullptr);
+    const QString text = QString::fromUtf8(logText());
+    EXPECT_TRUE(text.contains(QStringLiteral("] qt warning: plugin mancante: xcb\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("] qt critical: accessibilità\n"))) << text.toStdString();
+}

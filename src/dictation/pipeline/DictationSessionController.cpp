@@ -21,6 +21,10 @@ DictationSessionController::DictationSessionController(SessionServices services,
     , m_scheduler(scheduler)
     , m_runPipeline(std::move(runPipeline))
 {
+    const QStringList empty = m_services.fillEmptyWithNullAnswers();
+    if (!empty.isEmpty())
+        qv::log(QStringLiteral("sessione: servizi non collegati, risposta neutra per: ")
+            + empty.join(QStringLiteral(", ")));
 }
 
 DictationSessionController::~DictationSessionController()
@@ -215,6 +219,7 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
         qv::log(QStringLiteral("start ignorato: registrazione già in corso"));
         return {CaptureKind::busy, {}, {}};
     }
+    const std::chrono::milliseconds t0 = m_clock.uptime();
     auto denied = [](QString reason, std::function<void()> notify) {
         return CaptureOutcome {CaptureKind::denied, std::move(reason), std::move(notify)};
     };
@@ -222,31 +227,62 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
         qv::log(QStringLiteral("dettatura sospesa: Quenvale è in pausa (toggle OFF) — start ignorato"));
         return denied(QStringLiteral("in pausa"), [this] { showPausedNotice(); });
     }
-    if (m_services.agentConnectPromptShowing && m_services.agentConnectPromptShowing()) {
+    if (m_services.agentConnectPromptShowing()) {
         qv::log(QStringLiteral("dettatura rifiutata: riquadro di richiesta connessione a schermo"));
-        return denied(QStringLiteral("richiesta di connessione a schermo"), [this] { call(m_services.shakeAgentCard); });
+        return denied(QStringLiteral("richiesta di connessione a schermo"), [this] { m_services.shakeAgentCard(); });
     }
-    if (m_services.hasAuthToken && !m_services.hasAuthToken())
-        return denied(QStringLiteral("login richiesto"), [this] { call(m_services.showSignInCard); });
-    if (m_services.welcomeShown && !m_services.welcomeShown()) {
+    diagGuard(QStringLiteral("gate riquadro connessione"), t0);
+    if (!m_services.hasAuthToken())
+        return denied(QStringLiteral("login richiesto"), [this] { m_services.showSignInCard(); });
+    if (!m_services.welcomeShown()) {
         qv::log(QStringLiteral("prima pressione: riquadro di benvenuto invece della dettatura"));
-        return denied(QStringLiteral("benvenuto"), [this] { call(m_services.showWelcomeCard); });
+        return denied(QStringLiteral("benvenuto"), [this] { m_services.showWelcomeCard(); });
     }
-    if (m_services.hasUsableASRModel && !m_services.hasUsableASRModel())
+    if (!m_services.hasUsableASRModel())
         return denied(QStringLiteral("modello mancante"), [this] { showModelMissing(); });
-    m_targetBundleID = m_services.frontmostApplication ? m_services.frontmostApplication() : std::nullopt;
+    diagGuard(QStringLiteral("hasUsableModel"), t0);
+    m_targetBundleID = m_services.frontmostApplication();
+    diagGuard(QStringLiteral("frontmostApplication"), t0);
 
+    const std::chrono::milliseconds t1 = m_clock.uptime();
     if (const auto error = m_services.startRecording()) {
         const AudioRecorder::Error e = *error;
         return denied(QStringLiteral("recorder in errore"), [this, e] { showRecordingFailed(e); });
+    }
+    if (defaultsBool(QStringLiteral("debugMode"), false)) {
+        qv::log(QString::asprintf("DIAG startRecording: recorder.start +%.3fs", seconds(m_clock.uptime() - t1)));
+        logOptionLatency(m_clock.now());
     }
     m_capturing = true;
     ++m_pipelineToken;
     m_dictationStartedAt = m_clock.now();
     m_emailMode = false;
-    call(m_services.muteOutput);
-    call(m_services.warmUpCleaner);
+    m_services.muteOutput();
+    m_services.warmUpCleaner();
+    diagGuard(QStringLiteral("fine beginCapture"), t0);
     return {CaptureKind::started, {}, {}};
+}
+
+double DictationSessionController::seconds(std::chrono::milliseconds span)
+{
+    return double(span.count()) / 1000.0;
+}
+
+void DictationSessionController::diagGuard(const QString& checkpoint, std::chrono::milliseconds t0) const
+{
+    if (defaultsBool(QStringLiteral("debugMode"), false))
+        qv::log(QStringLiteral("DIAG guard %1 %2")
+                    .arg(checkpoint, QString::asprintf("+%.3fs", seconds(m_clock.uptime() - t0))));
+}
+
+void DictationSessionController::logOptionLatency(const QDateTime& recorderStarted) const
+{
+    // The recorder has started when startRecording returns: its clock reading there is the microphone's start.
+    if (!m_optionEngagedAt)
+        return;
+    const double ms = double(m_optionEngagedAt->msecsTo(recorderStarted));
+    qv::log(QString::asprintf("DIAG latenza ⌥→microfono: %.0f ms (budget %.0f ms)", ms, optionLatencyBudgetMs)
+        + (ms > optionLatencyBudgetMs ? QStringLiteral(" — SOPRA IL BUDGET") : QString()));
 }
 
 void DictationSessionController::afterCaptureStart(const CaptureOutcome& outcome, bool fromHotkey)

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -32,6 +33,7 @@ public:
     static constexpr int bareConfirmDelayMs = 450;
     static constexpr int startChimeDelayMs = 330;
     static constexpr qint64 pauseNoticeThrottleSeconds = 10;
+    static constexpr double optionLatencyBudgetMs = 30;
 
     // runPipeline is called on the pipeline queue with the hand-over of a finished capture.
     DictationSessionController(SessionServices services, Clock& clock, Scheduler& scheduler,
@@ -86,6 +88,10 @@ private:
     void showModelMissing();
     void showRecordingFailed(const AudioRecorder::Error& error);
     void stopAndDeleteClip();
+    // Debug-mode timing lines of the start gate and of the key-to-microphone latency.
+    void diagGuard(const QString& checkpoint, std::chrono::milliseconds t0) const;
+    void logOptionLatency(const QDateTime& recorderStarted) const;
+    [[nodiscard]] static double seconds(std::chrono::milliseconds span);
     template <class F> void call(const F& f) const
     {
         if (f)

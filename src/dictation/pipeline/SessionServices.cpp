@@ -1,12 +1,14 @@
 #include "dictation/pipeline/SessionServices.h"
 
 #include "core/AppFolders.h"
+#include "core/Settings.h"
 #include "dictation/MusicMuter.h"
 #include "dictation/PlaceholderHiding.h"
 #include "engines/Cleaner.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/Log.h"
 
 #include <QThreadPool>
 
@@ -22,6 +24,9 @@ SessionServices SessionServices::production(AudioRecorder& recorder, DispatchQue
     s.restoreOutput = [] { MusicMuter::restoreOutputMute(); };
     s.warmUpCleaner = [queue] { queue->async([] { Cleaner::warmUp(); }); };
     s.hasUsableASRModel = [] { return ::hasUsableASRModel(); };
+    s.welcomeShown = [] { return restingHintWelcomeShown(); };
+    // X11 has no protected-input mode that hides keys from other clients the way Secure Event Input does.
+    s.secureInputEnabled = [] { return false; };
     s.frontmostApplication = []() -> std::optional<QString> {
         const auto app = Facility<FrontmostApplication>::get()->frontmost();
         if (!app || app->appId.isEmpty())
@@ -34,4 +39,60 @@ SessionServices SessionServices::production(AudioRecorder& recorder, DispatchQue
     };
     s.queuePipeline = [queue](std::function<void()> work) { queue->async(std::move(work)); };
     return s;
+}
+
+namespace {
+template <class Seam, class Answer> void fill(Seam& seam, const char* name, QStringList& names, Answer answer)
+{
+    if (seam)
+        return;
+    seam = std::move(answer);
+    names.append(QLatin1String(name));
+}
+} // namespace
+
+QStringList SessionServices::fillEmptyWithNullAnswers()
+{
+    QStringList names;
+    fill(startRecording, "startRecording", names, []() -> std::optional<AudioRecorder::Error> {
+        return AudioRecorder::Error { -1, QStringLiteral("registratore non collegato") };
+    });
+    fill(stopRecording, "stopRecording", names, [] { return AudioRecorder::StopOutcome {}; });
+    fill(warmUpRecorder, "warmUpRecorder", names, [] {});
+    fill(muteOutput, "muteOutput", names, [] {});
+    fill(restoreOutput, "restoreOutput", names, [] {});
+    fill(warmUpCleaner, "warmUpCleaner", names, [] {});
+    fill(agentConnectPromptShowing, "agentConnectPromptShowing", names, [] { return false; });
+    fill(hasAuthToken, "hasAuthToken", names, [] { return false; });
+    fill(welcomeShown, "welcomeShown", names, [] { return restingHintWelcomeShown(); });
+    fill(hasUsableASRModel, "hasUsableASRModel", names, [] { return false; });
+    fill(frontmostApplication, "frontmostApplication", names, [] { return std::optional<QString>(); });
+    fill(secureInputEnabled, "secureInputEnabled", names, [] { return false; });
+    fill(onboardingOwnsDictationKeys, "onboardingOwnsDictationKeys", names, [] { return false; });
+    fill(textBeforeCaret, "textBeforeCaret", names, [] { return std::optional<QString>(); });
+    fill(styleCategory, "styleCategory", names, [](const std::optional<QString>&) { return StyleCategory::other; });
+    fill(voiceToAgentPlan, "voiceToAgentPlan", names,
+        [](const std::optional<QString>&) { return std::optional<QString>(); });
+    fill(setState, "setState", names, [](AppDelegateState) {});
+    fill(overlayRefresh, "overlayRefresh", names, [] {});
+    fill(showDictating, "showDictating", names, [] {});
+    fill(showStatusWarning, "showStatusWarning", names,
+        [](const QString& title, const QString& message) { qv::log(title + QStringLiteral(": ") + message); });
+    fill(playSound, "playSound", names, [](const QString&, const QString&) {});
+    fill(showSignInCard, "showSignInCard", names, [] {});
+    fill(showWelcomeCard, "showWelcomeCard", names, [] {});
+    fill(shakeAgentCard, "shakeAgentCard", names, [] {});
+    fill(openSettings, "openSettings", names, [] {});
+    fill(hideCaretIndicator, "hideCaretIndicator", names, [] {});
+    fill(removePlaceholderSpace, "removePlaceholderSpace", names, [](const std::optional<QString>&, const QString&) {});
+    fill(voiceToAgentDisarm, "voiceToAgentDisarm", names, [] {});
+    fill(voiceToAgentNoteStart, "voiceToAgentNoteStart", names, [](const std::optional<QString>&) {});
+    fill(queuePipeline, "queuePipeline", names, [](std::function<void()> work) { work(); });
+    return names;
+}
+
+QStringList SessionServices::emptySeams() const
+{
+    SessionServices copy = *this;
+    return copy.fillEmptyWithNullAnswers();
 }

@@ -6,6 +6,7 @@
 #include "dictation/AudioRecorder.h"
 
 #include <QString>
+#include <QStringList>
 
 class DispatchQueue;
 
@@ -14,7 +15,9 @@ class DispatchQueue;
 
 // What the session control reaches outside itself: the recorder, the start gate's checks, the
 // delegate's indicators and messages, and the neighbours (overlay, agent card, voice-to-agent) with
-// the least they must do here. Empty seams do nothing; production() fills the real ones.
+// the least they must do here. production() fills what the dictation side owns, the shell the rest; a
+// seam left empty gets its Null answer (not signed in, no model, no recorder, nothing shown) and a log
+// line, never a silent pass.
 struct SessionServices {
     // The recorder.
     std::function<std::optional<AudioRecorder::Error>()> startRecording;
@@ -58,4 +61,8 @@ struct SessionServices {
 
     // recorder and pipelineQueue must outlive the services.
     [[nodiscard]] static SessionServices production(AudioRecorder& recorder, DispatchQueue& pipelineQueue);
+
+    // Gives every empty seam its Null answer and returns the names of those seams.
+    QStringList fillEmptyWithNullAnswers();
+    [[nodiscard]] QStringList emptySeams() const;
 };

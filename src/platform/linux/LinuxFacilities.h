@@ -25,6 +25,8 @@ std::shared_ptr<SyntheticTyper> makeX11SyntheticTyper(const QString& display, QS
 std::shared_ptr<GlobalHotKeys> makeX11GlobalHotKeys(const QString& display, QString* error = nullptr);
 std::shared_ptr<InputMonitor> makeX11InputMonitor(const QString& display, QString* error = nullptr);
 std::shared_ptr<Clipboard> makeX11Clipboard(const QString& display, QString* error = nullptr);
+// The PRIMARY selection, with the clipboard's interface.
+std::shared_ptr<Clipboard> makeX11PrimarySelection(const QString& display, QString* error = nullptr);
 std::shared_ptr<FrontmostApplication> makeX11FrontmostApplication(const QString& display, QString* error = nullptr);
 std::shared_ptr<Accessibility> makeAtSpiAccessibility(QString* error = nullptr);
 std::shared_ptr<AudioCapture> makePulseAudioCapture(const QString& server, QString* error = nullptr);

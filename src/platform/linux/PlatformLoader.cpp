@@ -32,41 +32,47 @@ bool isX11Session()
 
 namespace {
 // Installs what the maker returns, or keeps the Null implementation and says why, once.
-template <class T, class Maker> void installOrExplain(const char* what, Maker make)
+template <class T, class Maker> void installOrExplain(const QString& what, Maker make)
 {
     QString error;
     if (auto implementation = make(&error)) {
         Facility<T>::install(std::move(implementation));
         return;
     }
-    qv::log(QStringLiteral("platform: %1 non disponibile (%2)").arg(QLatin1String(what), error));
+    qv::log(QStringLiteral("platform: %1 non disponibile (%2)").arg(what, error));
 }
 
 void installInputFacilities()
 {
     const QString display; // $DISPLAY
-    installOrExplain<SyntheticTyper>(
-        "scrittura sintetica", [&](QString* e) { return LinuxFacilities::makeX11SyntheticTyper(display, e); });
-    installOrExplain<GlobalHotKeys>(
-        "scorciatoie globali", [&](QString* e) { return LinuxFacilities::makeX11GlobalHotKeys(display, e); });
-    installOrExplain<InputMonitor>(
-        "monitor di input", [&](QString* e) { return LinuxFacilities::makeX11InputMonitor(display, e); });
-    installOrExplain<Clipboard>("appunti", [&](QString* e) { return LinuxFacilities::makeX11Clipboard(display, e); });
-    installOrExplain<FrontmostApplication>(
-        "app in primo piano", [&](QString* e) { return LinuxFacilities::makeX11FrontmostApplication(display, e); });
+    installOrExplain<SyntheticTyper>(QStringLiteral("scrittura sintetica"),
+        [&](QString* e) { return LinuxFacilities::makeX11SyntheticTyper(display, e); });
+    installOrExplain<GlobalHotKeys>(QStringLiteral("scorciatoie globali"),
+        [&](QString* e) { return LinuxFacilities::makeX11GlobalHotKeys(display, e); });
+    installOrExplain<InputMonitor>(QStringLiteral("monitor di input"),
+        [&](QString* e) { return LinuxFacilities::makeX11InputMonitor(display, e); });
+    installOrExplain<Clipboard>(
+        QStringLiteral("appunti"), [&](QString* e) { return LinuxFacilities::makeX11Clipboard(display, e); });
+    QString error;
+    if (auto primary = LinuxFacilities::makeX11PrimarySelection(display, &error))
+        PrimarySelection::install(std::move(primary));
+    else
+        qv::log(QStringLiteral("platform: selezione primaria non disponibile (%1)").arg(error));
+    installOrExplain<FrontmostApplication>(QStringLiteral("app in primo piano"),
+        [&](QString* e) { return LinuxFacilities::makeX11FrontmostApplication(display, e); });
 }
 
 void installAudioFacilities()
 {
     const QString server; // the default server ($PULSE_SERVER or the session's)
     installOrExplain<AudioCapture>(
-        "microfono", [&](QString* e) { return LinuxFacilities::makePulseAudioCapture(server, e); });
-    installOrExplain<AudioDeviceList>(
-        "elenco dispositivi audio", [&](QString* e) { return LinuxFacilities::makePulseAudioDeviceList(server, e); });
-    installOrExplain<OutputMute>(
-        "muto dell'uscita", [&](QString* e) { return LinuxFacilities::makePulseOutputMute(server, e); });
+        QStringLiteral("microfono"), [&](QString* e) { return LinuxFacilities::makePulseAudioCapture(server, e); });
+    installOrExplain<AudioDeviceList>(QStringLiteral("elenco dispositivi audio"),
+        [&](QString* e) { return LinuxFacilities::makePulseAudioDeviceList(server, e); });
+    installOrExplain<OutputMute>(QStringLiteral("muto dell'uscita"),
+        [&](QString* e) { return LinuxFacilities::makePulseOutputMute(server, e); });
     installOrExplain<SoundOutput>(
-        "suoni", [&](QString* e) { return LinuxFacilities::makePulseSoundOutput(server, e); });
+        QStringLiteral("suoni"), [&](QString* e) { return LinuxFacilities::makePulseSoundOutput(server, e); });
     Facility<AudioTools>::install(LinuxFacilities::makeLinuxAudioTools());
 }
 } // namespace
@@ -84,7 +90,7 @@ void loadPlatformFacilities()
             "platform: niente X11: tasti globali e scrittura non disponibili, il testo resta negli appunti"));
     }
     installOrExplain<Accessibility>(
-        "accessibilità", [](QString* e) { return LinuxFacilities::makeAtSpiAccessibility(e); });
+        QStringLiteral("accessibilità"), [](QString* e) { return LinuxFacilities::makeAtSpiAccessibility(e); });
     installAudioFacilities();
     installSpellChecker();
     installLanguageGuesser();

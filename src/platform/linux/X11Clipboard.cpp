@@ -17,12 +17,13 @@ using namespace std::chrono_literals;
 // other clients' requests; reading another owner's contents waits for its answer with a deadline.
 class X11Clipboard final : public Clipboard {
 public:
-    explicit X11Clipboard(std::unique_ptr<X11EventLoop> loop)
+    // selection: "CLIPBOARD", or "PRIMARY" for the selection xterm pastes.
+    X11Clipboard(std::unique_ptr<X11EventLoop> loop, const QByteArray& selection)
         : m_loop(std::move(loop))
     {
-        m_loop->runSync([this](Display* d) {
+        m_loop->runSync([this, &selection](Display* d) {
             m_window = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
-            m_clipboard = XInternAtom(d, "CLIPBOARD", False);
+            m_clipboard = XInternAtom(d, selection.constData(), False);
             m_targets = XInternAtom(d, "TARGETS", False);
             m_utf8 = XInternAtom(d, "UTF8_STRING", False);
             m_incr = XInternAtom(d, "INCR", False);
@@ -273,7 +274,15 @@ std::shared_ptr<Clipboard> makeX11Clipboard(const QString& display, QString* err
     auto loop = X11EventLoop::open(display, error);
     if (!loop)
         return nullptr;
-    return std::make_shared<X11Clipboard>(std::move(loop));
+    return std::make_shared<X11Clipboard>(std::move(loop), QByteArrayLiteral("CLIPBOARD"));
+}
+
+std::shared_ptr<Clipboard> makeX11PrimarySelection(const QString& display, QString* error)
+{
+    auto loop = X11EventLoop::open(display, error);
+    if (!loop)
+        return nullptr;
+    return std::make_shared<X11Clipboard>(std::move(loop), QByteArrayLiteral("PRIMARY"));
 }
 
 } // namespace LinuxFacilities

@@ -97,6 +97,7 @@ protected:
         recorder = std::make_unique<AudioRecorder>();
         SessionServices session = SessionServices::production(*recorder, queue);
         session.hasUsableASRModel = [] { return true; };
+        session.hasAuthToken = [] { return true; };
         session.setState = [this](AppDelegateState state) { states.append(int(state)); };
         session.showStatusWarning = [this](const QString&, const QString& message) { messages.append(message); };
         controller = std::make_unique<DictationSessionController>(std::move(session), Clock::system(),

@@ -1,0 +1,100 @@
+#include "app/AgentModeServices.h"
+#include "app/AppDelegate.h"
+#include "app/PipelineDelegateBridge.h"
+#include "app/DelegateServices.h"
+#include "app/DeviceListMicrophoneSource.h"
+#include "app/DictationTextPaster.h"
+#include "app/HistoryStoreHooks.h"
+#include "app/LinuxDesktopIntegration.h"
+#include "app/PipelineCaptureControl.h"
+#include "app/PipelineEngineControl.h"
+#include "core/CleanupPrompts.h"
+#include "dictation/AudioRecorder.h"
+#include "core/Settings.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "history/TranscriptionRecord.h"
+#include "platform/Facility.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/Cld2LanguageGuesser.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Each seam whose subsystem is part of this build must be the real one: a Null seam here silently
+// disables a feature (the paste item stayed grey because the history seam was Null).
+TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
+{
+    const DelegateServices services = DelegateServices::production();
+    const struct {
+        const char* seam;
+        bool real;
+    } rows[] = {
+        { "engines", dynamic_cast<PipelineEngineControl*>(services.engines.get()) != nullptr },
+        { "capture", dynamic_cast<PipelineCaptureControl*>(services.capture.get()) != nullptr },
+        { "history", dynamic_cast<HistoryStoreHooks*>(services.history.get()) != nullptr },
+        { "agent", dynamic_cast<AgentModeServices*>(services.agent.get()) != nullptr },
+        { "injector", dynamic_cast<DictationTextPaster*>(services.injector.get()) != nullptr },
+        { "microphones", dynamic_cast<DeviceListMicrophoneSource*>(services.microphones.get()) != nullptr },
+        { "desktop", dynamic_cast<LinuxDesktopIntegration*>(services.desktop.get()) != nullptr },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.seam);
+        EXPECT_TRUE(row.real);
+    }
+}
+
+TEST(ProductionServices, HistorySeamAnswersTheNewestDictationThePipelineWrote)
+{
+    const DelegateServices services = DelegateServices::production();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    TranscriptionHistoryStore::shared().append(
+        TranscriptionRecord::make(now.addSecs(-5), QStringLiteral("prima"), QStringLiteral("Prima dettatura.")));
+    TranscriptionHistoryStore::shared().append(
+        TranscriptionRecord::make(now, QStringLiteral("ultima"), QStringLiteral("Ultima dettatura.")));
+    EXPECT_EQ(services.history->lastFinalText(), QStringLiteral("Ultima dettatura."));
+}
+
+TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
+{
+    // The guesser the platform loader installs in the program.
+    ScopedFacility<LanguageGuesser> guesser(std::make_shared<Cld2LanguageGuesser>());
+    setDictationLanguageCheck({});
+    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("auto"));
+    const QString english = QStringLiteral("this is a sentence that I dictated in plain English today");
+    EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), english)) << "no check connected yet";
+
+    const DelegateServices services = DelegateServices::production();
+    EXPECT_TRUE(isEnglishDictation(QStringLiteral("auto"), english));
+    EXPECT_FALSE(isEnglishDictation(
+        QStringLiteral("auto"), QStringLiteral("questa è una frase che ho dettato in italiano stamattina in ufficio")));
+    const QString prompt
+        = cleanupLevelRules(QStringLiteral("medium"), QStringLiteral("standard"), std::nullopt, QString(), english);
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("You are a proofreader"))) << prompt.toStdString();
+    UserDefaults::standard().remove(QStringLiteral("language"));
+}
+
+// The start gate of the program: every check it makes is answered by a real subsystem or by a Null one
+// that refuses (the Null account: nobody is signed in), never by an empty slot that lets anything pass.
+TEST(ProductionServices, SessionSeamsAreFilledAndTheNullAccountRefusesTheStart)
+{
+    AppDelegate delegate(DelegateServices::production());
+    AudioRecorder recorder;
+    SessionServices session = makeSessionServices(recorder, delegate);
+    // Only the writing-style category has no subsystem in this build; it answers "other".
+    EXPECT_EQ(session.emptySeams(), QStringList { QStringLiteral("styleCategory") });
+    EXPECT_FALSE(session.hasAuthToken());
+    EXPECT_FALSE(session.agentConnectPromptShowing());
+    EXPECT_FALSE(session.onboardingOwnsDictationKeys());
+    UserDefaults::standard().remove(QStringLiteral("restingHintWelcomeShown"));
+    EXPECT_FALSE(session.welcomeShown());
+    UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
+    EXPECT_TRUE(session.welcomeShown());
+    UserDefaults::standard().remove(QStringLiteral("restingHintWelcomeShown"));
+}
+
+} // namespace
