@@ -12,9 +12,11 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -93,16 +95,21 @@ double leadingNumber(const QString& text)
     return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
 }
 // The advisory lock every writer of the file takes (on <file>.lock, since the file itself is replaced).
-// Without a lock file (folder not writable) the write goes ahead unlocked and fails on its own.
+// Waited for up to a deadline: a process that holds it for ever (stopped, say) must not hang this one,
+// which then goes ahead unlocked. Without a lock file (folder not writable) the write fails on its own.
 class FileLock final {
 public:
     explicit FileLock(const QString& path)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         m_fd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        if (m_fd < 0)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!(m_locked = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!m_locked)
+            qv::log(QStringLiteral("defaults: file bloccato da un altro processo, si procede senza blocco"));
     }
     ~FileLock()
     {
@@ -111,9 +118,11 @@ public:
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
+    [[nodiscard]] bool locked() const { return m_locked; }
 
 private:
     int m_fd = -1;
+    bool m_locked = false;
 };
 } // namespace
 
@@ -270,8 +279,10 @@ void UserDefaults::flush()
 void UserDefaults::removeStaleTemporaries()
 {
     // A save killed midway leaves its temporary (<file>.XXXXXX); every save runs under the file lock,
-    // so none of these belongs to a save in progress.
+    // so none of these belongs to a save in progress (without the lock, none is touched).
     FileLock fileLock(m_filePath);
+    if (!fileLock.locked())
+        return;
     const QFileInfo file(m_filePath);
     static const QRegularExpression temporary(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
     QDir folder = file.absoluteDir();

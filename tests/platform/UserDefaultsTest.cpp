@@ -327,6 +327,19 @@ TEST(UserDefaultsFile, WritesWaitForTheFileLockWhileReadsGoOn)
     EXPECT_EQ(UserDefaults(path).integerValue(QStringLiteral("during")), 2);
 }
 
+TEST(UserDefaultsFile, ALockHeldForEverDoesNotHangAWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    const int held = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    UserDefaults defaults(path);
+    defaults.set(QStringLiteral("language"), QStringLiteral("en"));
+    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("language")), QStringLiteral("en"));
+    ::close(held);
+}
+
 TEST(UserDefaultsFile, TemporariesOfKilledSavesAreRemovedAtStart)
 {
     QTemporaryDir dir;
