@@ -99,16 +99,16 @@ double leadingNumber(const QString& text)
 // which then goes ahead unlocked. Without a lock file (folder not writable) the write fails on its own.
 class FileLock final {
 public:
-    explicit FileLock(const QString& path)
+    explicit FileLock(const QString& path, std::chrono::milliseconds patience = std::chrono::seconds(5))
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         m_fd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0)
             return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         while (!(m_locked = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!m_locked)
+        if (!m_locked && patience.count() > 0)
             qv::log(QStringLiteral("defaults: file bloccato da un altro processo, si procede senza blocco"));
     }
     ~FileLock()
@@ -279,8 +279,8 @@ void UserDefaults::flush()
 void UserDefaults::removeStaleTemporaries()
 {
     // A save killed midway leaves its temporary (<file>.XXXXXX); every save runs under the file lock,
-    // so none of these belongs to a save in progress (without the lock, none is touched).
-    FileLock fileLock(m_filePath);
+    // so none of these belongs to a save in progress (without the lock, none is touched; it is no reason to wait).
+    FileLock fileLock(m_filePath, std::chrono::milliseconds(0));
     if (!fileLock.locked())
         return;
     const QFileInfo file(m_filePath);

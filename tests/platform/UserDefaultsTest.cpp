@@ -336,8 +336,8 @@ TEST(UserDefaultsFile, ALockHeldForEverDoesNotHangAWrite)
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     UserDefaults defaults(path);
     defaults.set(QStringLiteral("language"), QStringLiteral("en"));
-    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("language")), QStringLiteral("en"));
     ::close(held);
+    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("language")), QStringLiteral("en"));
 }
 
 TEST(UserDefaultsFile, TemporariesOfKilledSavesAreRemovedAtStart)
