@@ -132,6 +132,41 @@ QString streamSafe(const QString& text)
     return changed ? out : text;
 }
 
+// Scalars with combining class 0 that can still compose with the character before them (the second
+// half of a canonical pair, and the Hangul vowel and trailing jamo).
+bool composesBackward(char32_t c)
+{
+    static constexpr char32_t kSecondHalves[] = {0x09BE,  0x09D7,  0x0B3E,  0x0B56,  0x0B57,  0x0BBE,  0x0BD7,  0x0CC2,
+                                                 0x0CD5,  0x0CD6,  0x0D3E,  0x0D57,  0x0DCF,  0x0DDF,  0x102E,  0x1B35,
+                                                 0x11127, 0x1133E, 0x11357, 0x114B0, 0x114BA, 0x114BD, 0x115AF, 0x11930};
+    if ((c >= 0x1161 && c <= 0x1175) || (c >= 0x11A8 && c <= 0x11C2))
+        return true;
+    return std::find(std::begin(kSecondHalves), std::end(kSecondHalves), c) != std::end(kSecondHalves);
+}
+
+// Normalises piece by piece: Qt's normalisation is quadratic in the length of what it is given. A piece
+// ends before a starter that neither composes with what precedes it nor decomposes into marks, so no
+// reordering or composition crosses the cut and the pieces normalise to the same text as the whole.
+QString normalizedInPieces(const QString& text, QString::NormalizationForm form)
+{
+    constexpr qsizetype kPiece = 256;
+    if (text.size() <= kPiece)
+        return text.normalized(form);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = scalarAt(text, i);
+        if (i - start >= kPiece && QChar::combiningClass(c) == 0 && nonStarters(c).leading == 0 && !composesBackward(c)) {
+            out.append(text.mid(start, i - start).normalized(form));
+            start = i;
+        }
+        i += QChar::requiresSurrogates(c) ? 2 : 1;
+    }
+    out.append(text.mid(start).normalized(form));
+    return out;
+}
+
 } // namespace
 
 char32_t scalarAt(const QString& text, qsizetype i)
@@ -288,11 +323,11 @@ QString nfc(const QString& text)
     // Nothing below U+0300 composes or decomposes.
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; }))
         return text;
-    return streamSafe(text).normalized(QString::NormalizationForm_C);
+    return normalizedInPieces(streamSafe(text), QString::NormalizationForm_C);
 }
 QString nfd(const QString& text)
 {
-    return streamSafe(text).normalized(QString::NormalizationForm_D);
+    return normalizedInPieces(streamSafe(text), QString::NormalizationForm_D);
 }
 
 QString foldDiacritics(const QString& text)

@@ -215,16 +215,22 @@ void UserDefaults::refresh() const
 void UserDefaults::adopt(const Disk& disk, const FileStamp& stamp) const
 {
     std::lock_guard lock(m_mutex);
-    QVariantMap values = m_pendingRemoveAll ? QVariantMap() : disk.values;
+    m_values = withPending(disk.values);
+    m_unreadable = disk.state == FileState::unreadable;
+    m_stamp = stamp;
+}
+
+QVariantMap UserDefaults::withPending(QVariantMap values) const
+{
+    if (m_pendingRemoveAll)
+        values.clear();
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
         if (it.value().isValid())
             values.insert(it.key(), it.value());
         else
             values.remove(it.key());
     }
-    m_values = std::move(values);
-    m_unreadable = disk.state == FileState::unreadable;
-    m_stamp = stamp;
+    return values;
 }
 
 void UserDefaults::flush()
@@ -254,13 +260,7 @@ void UserDefaults::flush()
     QVariantMap merged;
     {
         std::lock_guard lock(m_mutex);
-        merged = m_pendingRemoveAll ? QVariantMap() : disk.values;
-        for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-            if (it.value().isValid())
-                merged.insert(it.key(), it.value());
-            else
-                merged.remove(it.key());
-        }
+        merged = withPending(disk.values);
         m_pending.clear();
         m_pendingRemoveAll = false;
         m_values = merged;

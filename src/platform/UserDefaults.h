@@ -80,6 +80,8 @@ private:
     void refresh() const;
     // Applies the values read from disk plus the changes not yet written.
     void adopt(const Disk& disk, const FileStamp& stamp) const;
+    // The values with the changes not yet written applied; the caller holds m_mutex.
+    [[nodiscard]] QVariantMap withPending(QVariantMap values) const;
     // Writes every change not yet written: under the file lock, on top of what the file holds now.
     void flush();
     void removeStaleTemporaries();

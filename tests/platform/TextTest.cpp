@@ -153,3 +153,16 @@ TEST(Text, LongRunsOfMarksAreBrokenEvery30BeforeNormalising)
     EXPECT_EQ(folded.count(QLatin1Char('a')), 1);
     EXPECT_EQ(Text::nfd(longRun).count(QChar(0x0301)), 50000);
 }
+
+TEST(Text, NormalisingPieceByPieceGivesTheWholeTextsForm)
+{
+    // Long texts are normalised in pieces (for speed); the cuts must never change the result.
+    const QString mixed = QStringLiteral("e\u0301 \u00E9\u0316 \u1100\u1161\u11A8\u1100\u1161 \u0B47\u0B3E\u0CC6\u0CC2\u0CD5 "
+                                         "\u1F00\u0345 a\u0F73\u0F71 \u304B\u3099 \u212B\u00C5 \U0001D15E\U0001D165");
+    for (int repeat : { 1, 20, 200 }) {
+        SCOPED_TRACE(repeat);
+        const QString text = mixed.repeated(repeat);
+        EXPECT_EQ(Text::nfc(text), text.normalized(QString::NormalizationForm_C));
+        EXPECT_EQ(Text::nfd(text), text.normalized(QString::NormalizationForm_D));
+    }
+}
