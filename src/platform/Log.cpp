@@ -15,21 +15,20 @@
 
 namespace qv {
 namespace {
-std::atomic<qint64> g_waiting{0};
-std::atomic<qint64> g_dropped{0};
+std::atomic<qint64> g_waiting { 0 };
+std::atomic<qint64> g_dropped { 0 };
 
 // "yyyy-MM-dd HH:mm:ss.SSS" in local time, with the C library alone: the exit handler writes the last
 // lines after Qt's date and locale data may already be gone.
 QByteArray localStamp()
 {
-    timespec now{};
+    timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
+    tm local {};
     ::localtime_r(&now.tv_sec, &local);
     char text[32];
     const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
-                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                                     int(now.tv_nsec / 1000000));
+        local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, int(now.tv_nsec / 1000000));
     return QByteArray(text, std::min(length, int(sizeof text) - 1));
 }
 

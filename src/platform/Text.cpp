@@ -87,7 +87,7 @@ NonStarters nonStarters(char32_t c)
 {
     if (QChar::decompositionTag(c) == QChar::NoDecomposition) {
         const bool mark = QChar::combiningClass(c) != 0;
-        return {int(mark), int(mark), mark};
+        return { int(mark), int(mark), mark };
     }
     QVarLengthArray<char32_t, 8> parts;
     appendFullDecomposition(c, parts);
@@ -136,9 +136,9 @@ QString streamSafe(const QString& text)
 // half of a canonical pair, and the Hangul vowel and trailing jamo).
 bool composesBackward(char32_t c)
 {
-    static constexpr char32_t kSecondHalves[] = {0x09BE,  0x09D7,  0x0B3E,  0x0B56,  0x0B57,  0x0BBE,  0x0BD7,  0x0CC2,
-                                                 0x0CD5,  0x0CD6,  0x0D3E,  0x0D57,  0x0DCF,  0x0DDF,  0x102E,  0x1B35,
-                                                 0x11127, 0x1133E, 0x11357, 0x114B0, 0x114BA, 0x114BD, 0x115AF, 0x11930};
+    static constexpr char32_t kSecondHalves[]
+        = { 0x09BE, 0x09D7, 0x0B3E, 0x0B56, 0x0B57, 0x0BBE, 0x0BD7, 0x0CC2, 0x0CD5, 0x0CD6, 0x0D3E, 0x0D57, 0x0DCF,
+              0x0DDF, 0x102E, 0x1B35, 0x11127, 0x1133E, 0x11357, 0x114B0, 0x114BA, 0x114BD, 0x115AF, 0x11930 };
     if ((c >= 0x1161 && c <= 0x1175) || (c >= 0x11A8 && c <= 0x11C2))
         return true;
     return std::find(std::begin(kSecondHalves), std::end(kSecondHalves), c) != std::end(kSecondHalves);
@@ -157,7 +157,8 @@ QString normalizedInPieces(const QString& text, QString::NormalizationForm form)
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size();) {
         const char32_t c = scalarAt(text, i);
-        if (i - start >= kPiece && QChar::combiningClass(c) == 0 && nonStarters(c).leading == 0 && !composesBackward(c)) {
+        if (i - start >= kPiece && QChar::combiningClass(c) == 0 && nonStarters(c).leading == 0
+            && !composesBackward(c)) {
             out.append(text.mid(start, i - start).normalized(form));
             start = i;
         }

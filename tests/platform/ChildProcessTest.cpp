@@ -212,13 +212,15 @@ TEST(ChildProcessSpawn, OnlyTheStandardDescriptorsAreInherited)
 {
     // A file and a socket opened without close-on-exec, as a library might.
     QTemporaryDir dir;
-    const int file = ::open(QFile::encodeName(dir.filePath(QStringLiteral("held"))).constData(), O_WRONLY | O_CREAT, 0600);
+    const int file
+        = ::open(QFile::encodeName(dir.filePath(QStringLiteral("held"))).constData(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(file, 3);
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(socket, 3);
-    const QString script = QStringLiteral("for fd in %1 %2; do if [ -e /proc/$$/fd/$fd ]; then echo held $fd; fi; done; echo done")
-                               .arg(file)
-                               .arg(socket);
+    const QString script
+        = QStringLiteral("for fd in %1 %2; do if [ -e /proc/$$/fd/$fd ]; then echo held $fd; fi; done; echo done")
+              .arg(file)
+              .arg(socket);
 
     auto options = shell(script);
     options.stdoutPath = dir.filePath(QStringLiteral("spawned.txt"));
@@ -227,7 +229,8 @@ TEST(ChildProcessSpawn, OnlyTheStandardDescriptorsAreInherited)
     EXPECT_EQ(waitForExit(*child), 0);
     EXPECT_EQ(readFile(options.stdoutPath), QByteArray("done\n"));
 
-    const CommandResult ran = runCommand(QStringLiteral("sh"), { QStringLiteral("-c"), script }, std::chrono::milliseconds(10000));
+    const CommandResult ran
+        = runCommand(QStringLiteral("sh"), { QStringLiteral("-c"), script }, std::chrono::milliseconds(10000));
     EXPECT_TRUE(ran.succeeded());
     EXPECT_EQ(ran.standardOutput, QByteArray("done\n"));
     ::close(file);
@@ -239,7 +242,8 @@ TEST(ChildProcessTerminate, WhatTheChildStartedStopsWithIt)
     // A wrapper script whose real server ignores SIGTERM (another one would honour it).
     QTemporaryDir dir;
     const QString pids = dir.filePath(QStringLiteral("pids"));
-    auto options = shell(QStringLiteral("(trap '' TERM; exec sleep 300) & deaf=$!; sleep 300 & echo $deaf $! > %1; wait").arg(pids));
+    auto options = shell(
+        QStringLiteral("(trap '' TERM; exec sleep 300) & deaf=$!; sleep 300 & echo $deaf $! > %1; wait").arg(pids));
     auto child = ChildProcess::spawn(options);
     ASSERT_NE(child, nullptr);
     const QList<QByteArray> started = waitForFile(pids).split(' ');
@@ -264,7 +268,8 @@ TEST(RunCommand, ADeadlineStopsWhatTheCommandStarted)
     QTemporaryDir dir;
     const QString pid = dir.filePath(QStringLiteral("pid"));
     const CommandResult slow = runCommand(QStringLiteral("sh"),
-        { QStringLiteral("-c"), QStringLiteral("sleep 300 & echo $! > %1; wait").arg(pid) }, std::chrono::milliseconds(1000));
+        { QStringLiteral("-c"), QStringLiteral("sleep 300 & echo $! > %1; wait").arg(pid) },
+        std::chrono::milliseconds(1000));
     EXPECT_TRUE(slow.timedOut);
     const pid_t grandchild = pid_t(waitForFile(pid).toInt());
     ASSERT_GT(grandchild, 0);

@@ -265,9 +265,11 @@ TEST_F(HttpClientTest, LoopbackIsNeverSentThroughAProxy)
 {
     // A proxy of our own on loopback that answers every request itself.
     StandInServer proxy;
-    proxy.get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("via proxy", "text/plain"); });
+    proxy.get(
+        ".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("via proxy", "text/plain"); });
     ASSERT_TRUE(proxy.start());
-    m_server.get("/direct", [](const httplib::Request&, httplib::Response& res) { res.set_content("direct", "text/plain"); });
+    m_server.get(
+        "/direct", [](const httplib::Request&, httplib::Response& res) { res.set_content("direct", "text/plain"); });
 
     for (const QByteArray& noProxy : { QByteArray(), QByteArray("intranet.invalid") }) {
         SCOPED_TRACE(noProxy.isNull() ? "no no_proxy" : "the user's no_proxy");
@@ -327,7 +329,8 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpokenAndFollowed)
     m_server.get("/to-ftp", redirectTo("ftp://127.0.0.1:1/file"));
     m_server.get("/to-file", redirectTo("file:///etc/hostname"));
     m_server.get("/to-local", redirectTo("/target"));
-    m_server.get("/target", [](const httplib::Request&, httplib::Response& res) { res.set_content("target", "text/plain"); });
+    m_server.get(
+        "/target", [](const httplib::Request&, httplib::Response& res) { res.set_content("target", "text/plain"); });
 
     struct Row {
         const char* name;

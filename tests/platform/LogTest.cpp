@@ -98,7 +98,9 @@ TEST(Log, ControlCharactersAreEscapedButLineFeedsAndTabsStay)
     qv::log(QStringLiteral("nul ") + QChar(0) + QStringLiteral(" cr\r esc\x1b[31m del\x7f tab\t fine\nseconda"));
     const QByteArray text = logText();
     EXPECT_FALSE(text.contains('\0'));
-    EXPECT_TRUE(text.endsWith(R"(] nul \x00 cr\x0D esc\x1B[31m del\x7F tab)" "\t" " fine\nseconda\n"))
+    EXPECT_TRUE(text.endsWith(R"(] nul \x00 cr\x0D esc\x1B[31m del\x7F tab)"
+                              "\t"
+                              " fine\nseconda\n"))
         << text.toStdString();
 }
 
@@ -117,8 +119,10 @@ TEST(Log, ABurstPastTheBoundIsDroppedAndCounted)
     const QStringList lines = QString::fromUtf8(logText()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), qv::kMaxWaitingLogLines + 2);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("] burst 0")));
-    EXPECT_TRUE(lines[qv::kMaxWaitingLogLines - 1].endsWith(QStringLiteral("] burst %1").arg(qv::kMaxWaitingLogLines - 1)));
-    EXPECT_TRUE(lines[qv::kMaxWaitingLogLines].endsWith(QStringLiteral("] log: %1 righe scartate, coda piena").arg(extra)))
+    EXPECT_TRUE(
+        lines[qv::kMaxWaitingLogLines - 1].endsWith(QStringLiteral("] burst %1").arg(qv::kMaxWaitingLogLines - 1)));
+    EXPECT_TRUE(
+        lines[qv::kMaxWaitingLogLines].endsWith(QStringLiteral("] log: %1 righe scartate, coda piena").arg(extra)))
         << lines[qv::kMaxWaitingLogLines].toStdString();
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] dopo")));
 

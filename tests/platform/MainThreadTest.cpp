@@ -11,8 +11,7 @@
 
 namespace {
 // Runs the main thread's event loop until done says so (a bound only so a lost call fails, not hangs).
-template<typename Done>
-bool processEventsUntil(Done done)
+template <typename Done> bool processEventsUntil(Done done)
 {
     for (int i = 0; i < 3000 && !done(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -32,7 +31,8 @@ public:
     }
     ~WorkerContext()
     {
-        QMetaObject::invokeMethod(m_object, [object = m_object] { delete object; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_object, [object = m_object] { delete object; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -68,9 +68,8 @@ TEST(NotificationCenter, MainDeliveryRunsOnTheMainThreadForAContextElsewhere)
     NotificationCenter center; // outlives the context, whose end removes the observer
     WorkerContext context;
     QThread* ranOn = nullptr;
-    center.observe(QStringLiteral("qvTestNote"), context.object(), [&](const NotificationCenter::Payload&) {
-        ranOn = QThread::currentThread();
-    });
+    center.observe(QStringLiteral("qvTestNote"), context.object(),
+        [&](const NotificationCenter::Payload&) { ranOn = QThread::currentThread(); });
     center.post(QStringLiteral("qvTestNote"));
     ASSERT_TRUE(processEventsUntil([&] { return ranOn != nullptr; }));
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());

@@ -99,8 +99,8 @@ TEST(Text, GraphemeCodesAreEqualExactlyForCanonicallyEqualClusters)
     };
     const Row rows[] = {
         { "composed and decomposed", QStringLiteral("e\u0301"), QStringLiteral("\u00E9"), true },
-        { "marks of different classes in either order", QStringLiteral("a\u0301\u0316"), QStringLiteral("a\u0316\u0301"),
-            true },
+        { "marks of different classes in either order", QStringLiteral("a\u0301\u0316"),
+            QStringLiteral("a\u0316\u0301"), true },
         { "marks of one class in another order", QStringLiteral("a\u0301\u0300"), QStringLiteral("a\u0300\u0301"),
             false },
         // Clusters a hash of their contents once gave the same code.
@@ -138,9 +138,11 @@ TEST(Text, LongRunsOfMarksAreBrokenEvery30BeforeNormalising)
             QStringLiteral("e\u0301") + acute.repeated(29) + joiner + acute },
         { "a mark that is two marks", QStringLiteral("a") + acute.repeated(29) + QChar(0x0344),
             QStringLiteral("a") + acute.repeated(29) + joiner + QStringLiteral("\u0308\u0301") },
-        { "a base starts a new run", QStringLiteral("a") + acute.repeated(20) + QStringLiteral("b") + acute.repeated(20),
+        { "a base starts a new run",
+            QStringLiteral("a") + acute.repeated(20) + QStringLiteral("b") + acute.repeated(20),
             QStringLiteral("a") + acute.repeated(20) + QStringLiteral("b") + acute.repeated(20) },
-        { "marks without a base", acute.repeated(61), acute.repeated(30) + joiner + acute.repeated(30) + joiner + acute },
+        { "marks without a base", acute.repeated(61),
+            acute.repeated(30) + joiner + acute.repeated(30) + joiner + acute },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -157,8 +159,9 @@ TEST(Text, LongRunsOfMarksAreBrokenEvery30BeforeNormalising)
 TEST(Text, NormalisingPieceByPieceGivesTheWholeTextsForm)
 {
     // Long texts are normalised in pieces (for speed); the cuts must never change the result.
-    const QString mixed = QStringLiteral("e\u0301 \u00E9\u0316 \u1100\u1161\u11A8\u1100\u1161 \u0B47\u0B3E\u0CC6\u0CC2\u0CD5 "
-                                         "\u1F00\u0345 a\u0F73\u0F71 \u304B\u3099 \u212B\u00C5 \U0001D15E\U0001D165");
+    const QString mixed
+        = QStringLiteral("e\u0301 \u00E9\u0316 \u1100\u1161\u11A8\u1100\u1161 \u0B47\u0B3E\u0CC6\u0CC2\u0CD5 "
+                         "\u1F00\u0345 a\u0F73\u0F71 \u304B\u3099 \u212B\u00C5 \U0001D15E\U0001D165");
     for (int repeat : { 1, 20, 200 }) {
         SCOPED_TRACE(repeat);
         const QString text = mixed.repeated(repeat);

@@ -34,11 +34,12 @@ QStringList badCopies(const QString& folder)
 // Starts the second-process writer; as root it runs as nobody, so file permissions apply to it.
 void startWriter(QProcess& process, const QString& file, const QString& prefix, int count)
 {
-    QStringList arguments { QStringLiteral(QV_PLATFORM_HELPER), QStringLiteral("defaults"), file, prefix, QString::number(count) };
+    QStringList arguments { QStringLiteral(QV_PLATFORM_HELPER), QStringLiteral("defaults"), file, prefix,
+        QString::number(count) };
     if (::geteuid() == 0)
-        arguments = QStringList { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                        QStringLiteral("--clear-groups") }
-            + arguments;
+        arguments = QStringList {
+            QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")
+        } + arguments;
     process.start(::geteuid() == 0 ? QStringLiteral("setpriv") : arguments.takeFirst(), arguments);
 }
 
@@ -266,7 +267,8 @@ TEST(UserDefaultsSharing, AHandEditIsReadAndSurvivesTheNextWrite)
     writeFile(path, R"({"overlayScale": 2})");
     EXPECT_FALSE(defaults.contains(QStringLiteral("handEdited")));
     defaults.set(QStringLiteral("cleanupMinChars"), 10);
-    EXPECT_EQ(UserDefaults(path).keys(), (QStringList { QStringLiteral("cleanupMinChars"), QStringLiteral("overlayScale") }));
+    EXPECT_EQ(
+        UserDefaults(path).keys(), (QStringList { QStringLiteral("cleanupMinChars"), QStringLiteral("overlayScale") }));
 }
 
 TEST(UserDefaultsFile, AFileThatCannotBeOpenedIsKeptAndNotWritten)
