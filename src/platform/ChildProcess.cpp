@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/DispatchQueue.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +27,56 @@ int openOutput(const QString& path)
     const QByteArray target = path.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(path);
     return ::open(target.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
+
+// In the child, between fork and exec: nothing of the program's (sockets, files opened without
+// close-on-exec) reaches the new program. Close-on-exec rather than close, so a pipe that reports a
+// failed exec keeps working until then. Async-signal-safe.
+void closeInheritedDescriptors()
+{
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    rlimit limit{};
+    const int highest = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        ? int(std::min<rlim_t>(limit.rlim_cur, 1 << 20))
+        : 65536;
+    for (int fd = 3; fd < highest; ++fd)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// Its own process group, so stopping the child stops what it started (a wrapper script's server).
+void becomeGroupLeader()
+{
+    ::setpgid(0, 0);
+}
+
+// The group, or the child alone when it never became a group leader.
+void signalGroup(pid_t pid, int signal)
+{
+    if (::kill(-pid, signal) != 0)
+        ::kill(pid, signal);
+}
+
+bool groupAlive(pid_t pid)
+{
+    return ::kill(-pid, 0) == 0;
+}
+
+// The kernel's parent-death signal follows the thread that forked, not the process: a child forked
+// from a short-lived worker would be stopped when that worker ends. Children that die with the
+// program are therefore forked on one thread that lives as long as the process.
+DispatchQueue& spawnQueue()
+{
+    static std::mutex mutex;
+    static DispatchQueue* queue = nullptr;
+    static pid_t owner = 0;
+    std::lock_guard lock(mutex);
+    // A forked copy of the program has no such thread: it makes its own (the old one is left alone).
+    if (!queue || owner != ::getpid()) {
+        queue = new DispatchQueue(QStringLiteral("quenvale.spawn"));
+        owner = ::getpid();
+    }
+    return *queue;
+}
 } // namespace
 
 QString findOnPath(const QString& name)
@@ -31,6 +85,15 @@ QString findOnPath(const QString& name)
 }
 
 std::unique_ptr<ChildProcess> ChildProcess::spawn(const Options& options, QString* error)
+{
+    if (!options.dieWithParent)
+        return spawnHere(options, error);
+    std::unique_ptr<ChildProcess> child;
+    spawnQueue().sync([&] { child = spawnHere(options, error); });
+    return child;
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::spawnHere(const Options& options, QString* error)
 {
     const QString program = options.program.contains(QLatin1Char('/')) ? options.program : findOnPath(options.program);
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
@@ -63,7 +126,21 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const Options& options, QStrin
     envp.push_back(nullptr);
 
     const int out = openOutput(options.stdoutPath);
+    const int outErrno = errno;
     const int err = openOutput(options.stderrPath);
+    const int errErrno = errno;
+    if (out < 0 || err < 0) {
+        // Never the program's own stdout/stderr in place of the file asked for.
+        if (error)
+            *error = QStringLiteral("output non apribile: %1 (%2)")
+                         .arg(out < 0 ? options.stdoutPath : options.stderrPath,
+                              QString::fromLocal8Bit(std::strerror(out < 0 ? outErrno : errErrno)));
+        if (out >= 0)
+            ::close(out);
+        if (err >= 0)
+            ::close(err);
+        return nullptr;
+    }
     const QByteArray workingDirectory = QFile::encodeName(options.workingDirectory);
     const pid_t parent = ::getpid();
     int failurePipe[2];
@@ -74,6 +151,7 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const Options& options, QStrin
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        becomeGroupLeader();
         if (options.dieWithParent) {
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (::getppid() != parent)
@@ -83,6 +161,7 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const Options& options, QStrin
         ::dup2(devnull, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        closeInheritedDescriptors();
         if (!workingDirectory.isEmpty() && ::chdir(workingDirectory.constData()) != 0) {
             const int code = errno;
             (void)!::write(failurePipe[1], &code, sizeof code);
@@ -93,11 +172,11 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const Options& options, QStrin
         (void)!::write(failurePipe[1], &code, sizeof code);
         ::_exit(127);
     }
+    if (pid > 0)
+        ::setpgid(pid, pid); // also here, so the group exists before anyone signals it
     ::close(failurePipe[1]);
-    if (out >= 0)
-        ::close(out);
-    if (err >= 0)
-        ::close(err);
+    ::close(out);
+    ::close(err);
     if (pid < 0) {
         ::close(failurePipe[0]);
         if (error)
@@ -151,16 +230,18 @@ std::optional<int> ChildProcess::exitCode()
 
 void ChildProcess::terminate(std::chrono::milliseconds grace)
 {
-    if (reap(false))
+    // The whole group: what the child started must not outlive it (holding its port, say).
+    // While any member lives the kernel does not hand the group's number to another process.
+    if (reap(false) && !groupAlive(m_pid))
         return;
-    ::kill(m_pid, SIGTERM);
+    signalGroup(m_pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + grace;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (reap(false))
+        if (reap(false) && !groupAlive(m_pid))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ::kill(m_pid, SIGKILL);
+    signalGroup(m_pid, SIGKILL);
     reap(true);
 }
 
@@ -169,6 +250,10 @@ CommandResult runCommand(const QString& program, const QStringList& arguments, s
 {
     CommandResult result;
     QProcess process;
+    process.setChildProcessModifier([] {
+        becomeGroupLeader();
+        closeInheritedDescriptors();
+    });
     process.start(program, arguments);
     if (!process.waitForStarted(int(std::min<qint64>(timeout.count(), 5000)))) {
         result.standardError = process.errorString().toUtf8();
@@ -180,7 +265,7 @@ CommandResult runCommand(const QString& program, const QStringList& arguments, s
     process.closeWriteChannel();
     if (!process.waitForFinished(int(timeout.count()))) {
         result.timedOut = true;
-        process.kill();
+        signalGroup(pid_t(process.processId()), SIGKILL);
         process.waitForFinished(1000);
     }
     result.standardOutput = process.readAllStandardOutput();

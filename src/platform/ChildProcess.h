@@ -12,7 +12,8 @@
 #include <optional>
 
 // A long-running child (the local servers): its output goes to /dev/null or a file, it dies with
-// the program (SIGTERM from the kernel when the parent goes), and it is reaped when stopped.
+// the program (SIGTERM from the kernel when the program ends, whichever thread spawned it), it
+// inherits no descriptor but 0-2, and it leads its own process group, which is stopped with it.
 class ChildProcess final {
 public:
     struct Options {
@@ -35,7 +36,7 @@ public:
     [[nodiscard]] bool isRunning();
     // The exit code once the child has ended (128 + signal when killed).
     [[nodiscard]] std::optional<int> exitCode();
-    // SIGTERM, up to grace for the exit, then SIGKILL; always reaps.
+    // SIGTERM to the child's process group, up to grace for the group to end, then SIGKILL; always reaps.
     void terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
 private:
@@ -43,13 +44,15 @@ private:
         : m_pid(pid)
     {
     }
+    static std::unique_ptr<ChildProcess> spawnHere(const Options& options, QString* error);
     bool reap(bool block);
 
     pid_t m_pid;
     std::optional<int> m_exitCode;
 };
 
-// A short command run to completion with a deadline (tmux, ps, ffmpeg, ffprobe).
+// A short command run to completion with a deadline (tmux, ps, ffmpeg, ffprobe). It inherits no
+// descriptor but 0-2; at the deadline its whole process group is killed.
 struct CommandResult {
     bool started = false;
     bool timedOut = false;

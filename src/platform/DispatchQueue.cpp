@@ -1,99 +1,131 @@
 #include "platform/DispatchQueue.h"
 
+#include <condition_variable>
 #include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+struct DispatchQueue::State {
+    using Clock = std::chrono::steady_clock;
+    explicit State(QString label)
+        : label(std::move(label))
+    {
+    }
+    const QString label;
+    std::mutex mutex;
+    std::condition_variable wake;
+    // Keyed by due time, then submission order.
+    std::map<std::pair<Clock::time_point, quint64>, Block> blocks;
+    quint64 sequence = 0;
+    bool stopping = false;
+    std::thread worker;
+};
 
 namespace {
-thread_local const DispatchQueue* t_currentQueue = nullptr;
-}
+thread_local const void* t_currentState = nullptr;
+thread_local QString t_currentLabel;
+} // namespace
 
 DispatchQueue::DispatchQueue(QString label)
-    : m_label(std::move(label))
+    : m_state(std::make_shared<State>(std::move(label)))
 {
-    m_worker = std::thread([this] { run(); });
+    m_state->worker = std::thread([state = m_state] { run(state); });
 }
 
 DispatchQueue::~DispatchQueue()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
     }
-    m_wake.notify_all();
-    if (m_worker.joinable()) {
-        if (m_worker.get_id() == std::this_thread::get_id())
-            m_worker.detach();
-        else
-            m_worker.join();
-    }
+    m_state->wake.notify_all();
+    if (!m_state->worker.joinable())
+        return;
+    if (m_state->worker.get_id() == std::this_thread::get_id())
+        m_state->worker.detach(); // the worker holds the state itself and ends after this block
+    else
+        m_state->worker.join();
 }
 
-void DispatchQueue::async(Block block)
+const QString& DispatchQueue::label() const
 {
-    asyncAfter(std::chrono::milliseconds(0), std::move(block));
+    return m_state->label;
 }
 
-void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Block block)
+bool DispatchQueue::async(Block block)
+{
+    return asyncAfter(std::chrono::milliseconds(0), std::move(block));
+}
+
+bool DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Block block)
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping)
-            return;
-        m_blocks.emplace(std::make_pair(Clock::now() + delay, m_sequence++), std::move(block));
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->stopping)
+            return false;
+        m_state->blocks.emplace(std::make_pair(State::Clock::now() + delay, m_state->sequence++), std::move(block));
     }
-    m_wake.notify_all();
+    m_state->wake.notify_all();
+    return true;
 }
 
-void DispatchQueue::sync(const Block& block)
+bool DispatchQueue::sync(const Block& block)
 {
     if (isCurrent()) {
         block();
-        return;
+        return true;
     }
     std::promise<void> done;
     auto finished = done.get_future();
-    async([&] {
-        block();
-        done.set_value();
-    });
+    // Accepted work is due at once, and due work always runs, also while the queue stops.
+    if (!async([&] {
+            block();
+            done.set_value();
+        }))
+        return false;
     finished.wait();
+    return true;
 }
 
 bool DispatchQueue::isCurrent() const
 {
-    return t_currentQueue == this;
+    return t_currentState == m_state.get();
 }
 
 QString DispatchQueue::currentLabel()
 {
-    return t_currentQueue ? t_currentQueue->label() : QString();
+    return t_currentLabel;
 }
 
-void DispatchQueue::run()
+void DispatchQueue::run(const std::shared_ptr<State>& state)
 {
-    t_currentQueue = this;
-    std::unique_lock lock(m_mutex);
+    t_currentState = state.get();
+    t_currentLabel = state->label;
+    std::unique_lock lock(state->mutex);
     for (;;) {
-        if (m_blocks.empty()) {
-            if (m_stopping)
+        if (state->blocks.empty()) {
+            if (state->stopping)
                 return;
-            m_wake.wait(lock);
+            state->wake.wait(lock);
             continue;
         }
-        auto first = m_blocks.begin();
+        auto first = state->blocks.begin();
         const auto due = first->first.first;
-        if (due > Clock::now()) {
-            if (m_stopping) {
+        if (due > State::Clock::now()) {
+            if (state->stopping) {
                 // Delayed work is dropped at shutdown; only what is due runs.
-                m_blocks.clear();
+                state->blocks.clear();
                 return;
             }
-            m_wake.wait_until(lock, due);
+            state->wake.wait_until(lock, due);
             continue;
         }
         Block block = std::move(first->second);
-        m_blocks.erase(first);
+        state->blocks.erase(first);
         lock.unlock();
         block();
+        block = nullptr; // what the block captured goes now, not with the next one
         lock.lock();
     }
 }

@@ -1,11 +1,16 @@
 #include "platform/HttpClient.h"
 
+#include "platform/LineSplitter.h"
+
 #include <QFile>
+#include <QHostAddress>
 #include <QUuid>
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 struct CurlDeleter {
@@ -23,23 +28,50 @@ void initialiseOnce()
     (void)done;
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
 struct Transfer {
     HttpResponse* response = nullptr;
     CURL* handle = nullptr;
     CancelFlag cancel;
     std::function<bool(const char*, size_t, int)> sink; // (data, size, status); false aborts the transfer
+    QUrl original;
+    qint64 maxBodyBytes = 0;
+    qint64 bodyBytes = 0;
+    std::chrono::seconds stallTimeout{0};
+    SteadyClock::time_point lastActivity = SteadyClock::now();
     bool stoppedBySink = false;
+    bool tooLarge = false;
+    bool stalled = false;
+    QString refusedRedirect;
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
+    transfer->lastActivity = SteadyClock::now();
     const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
-    if (line.startsWith("HTTP/"))
+    if (line.startsWith("HTTP/")) {
         transfer->response->headers.clear(); // a new response (redirect or 100-continue)
+        transfer->bodyBytes = 0;
+    }
     const auto colon = line.indexOf(':');
-    if (colon > 0)
-        transfer->response->headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    if (colon <= 0)
+        return size * count;
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    transfer->response->headers.insert(name, value);
+    if (name == "location") {
+        long code = 0;
+        curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &code);
+        const char* effective = nullptr;
+        curl_easy_getinfo(transfer->handle, CURLINFO_EFFECTIVE_URL, &effective);
+        const QUrl target = QUrl(QString::fromLatin1(effective ? effective : "")).resolved(QUrl::fromEncoded(value));
+        if (code >= 300 && code < 400 && !HttpClient::redirectAllowed(transfer->original, target)) {
+            transfer->refusedRedirect = target.toString();
+            return 0; // stops the transfer before curl follows
+        }
+    }
     return size * count;
 }
 
@@ -47,6 +79,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    transfer->lastActivity = SteadyClock::now();
+    transfer->bodyBytes += qint64(bytes);
+    if (transfer->bodyBytes > transfer->maxBodyBytes) {
+        transfer->tooLarge = true;
+        return 0;
+    }
     // Asked at every piece: after a redirect the status belongs to the response now arriving.
     long code = 0;
     curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &code);
@@ -61,35 +99,64 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<Transfer*>(user);
-    return (transfer->cancel && transfer->cancel->load()) ? 1 : 0;
+    if (transfer->cancel && transfer->cancel->load())
+        return 1;
+    // Measured from the last byte, not as an average speed, so the stall is noticed when it is asked for.
+    if (transfer->stallTimeout.count() > 0 && SteadyClock::now() - transfer->lastActivity >= transfer->stallTimeout) {
+        transfer->stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+// The user's own no-proxy list, with loopback always added: the local servers are never proxied.
+QByteArray noProxyList()
+{
+    QByteArray list = qgetenv("no_proxy");
+    if (list.isEmpty())
+        list = qgetenv("NO_PROXY");
+    if (list.trimmed() == "*")
+        return list;
+    if (!list.isEmpty())
+        list += ',';
+    return list + "localhost,127.0.0.0/8,::1";
 }
 
 HttpResult run(const HttpRequest& request, const CancelFlag& cancel, std::function<bool(const char*, size_t, int)> sink,
-               const std::function<void(qint64, qint64)>& progress = {})
+               qint64 defaultMaxBody, const std::function<void(qint64, qint64)>& progress = {})
 {
     initialiseOnce();
     HttpResult result;
-    if (!request.url.isValid() || request.url.scheme().isEmpty()) {
+    const QString scheme = request.url.scheme().toLower();
+    if (!request.url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         result.error = HttpError::invalidUrl;
         result.errorText = QStringLiteral("URL non valido: ") + request.url.toString();
         return result;
     }
     CurlHandle handle(curl_easy_init());
-    Transfer transfer{&result.response, handle.get(), cancel, std::move(sink)};
+    Transfer transfer;
+    transfer.response = &result.response;
+    transfer.handle = handle.get();
+    transfer.cancel = cancel;
+    transfer.sink = std::move(sink);
+    transfer.original = request.url;
+    transfer.maxBodyBytes = request.maxBodyBytes > 0 ? request.maxBodyBytes : defaultMaxBody;
+    transfer.stallTimeout = request.stallTimeout;
+    const QByteArray noProxy = noProxyList();
 
     const QByteArray url = request.url.toEncoded();
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"); // narrowed further by redirectAllowed
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.constData());
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(transfer.maxBodyBytes));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
     if (request.timeout.count() > 0)
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(request.timeout.count()));
-    if (request.stallTimeout.count() > 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(request.stallTimeout.count()));
-    }
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.constData());
     if (request.method == "HEAD")
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -129,6 +196,21 @@ HttpResult run(const HttpRequest& request, const CancelFlag& cancel, std::functi
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.stoppedBySink && status >= 200 && status < 300))
         return result;
     result.errorText = QString::fromUtf8(curl_easy_strerror(code));
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        result.error = HttpError::tooLarge;
+        result.errorText = QStringLiteral("risposta oltre %1 byte").arg(transfer.maxBodyBytes);
+        return result;
+    }
+    if (!transfer.refusedRedirect.isEmpty() || (code == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400)) {
+        result.error = HttpError::redirectRefused;
+        result.errorText = QStringLiteral("redirect non consentito: ") + transfer.refusedRedirect;
+        return result;
+    }
+    if (transfer.stalled) {
+        result.error = HttpError::timedOut;
+        result.errorText = QStringLiteral("nessun dato per %1 s").arg(request.stallTimeout.count());
+        return result;
+    }
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT: result.error = HttpError::timedOut; break;
     case CURLE_ABORTED_BY_CALLBACK: result.error = HttpError::cancelled; break;
@@ -150,13 +232,34 @@ HttpResult run(const HttpRequest& request, const CancelFlag& cancel, std::functi
 
 namespace HttpClient {
 
+bool isLoopback(const QUrl& url)
+{
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool redirectAllowed(const QUrl& original, const QUrl& target)
+{
+    const QString scheme = target.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && original.scheme().toLower() == QLatin1String("http")
+        && isLoopback(original);
+}
+
 HttpResult perform(const HttpRequest& request, const CancelFlag& cancel)
 {
     QByteArray body;
-    auto result = run(request, cancel, [&body](const char* data, size_t size, int) {
-        body.append(data, qsizetype(size));
-        return true;
-    });
+    auto result = run(
+        request, cancel,
+        [&body](const char* data, size_t size, int) {
+            body.append(data, qsizetype(size));
+            return true;
+        },
+        kDefaultMaxBodyBytes);
     result.response.body = std::move(body);
     return result;
 }
@@ -164,7 +267,7 @@ HttpResult perform(const HttpRequest& request, const CancelFlag& cancel)
 HttpResult streamLines(const HttpRequest& request, const std::function<bool(const QByteArray&)>& onLine,
                        const CancelFlag& cancel)
 {
-    QByteArray pending;
+    LineSplitter splitter;
     QByteArray errorBody;
     bool stopped = false;
     auto deliver = [&](QByteArray line) {
@@ -172,26 +275,24 @@ HttpResult streamLines(const HttpRequest& request, const std::function<bool(cons
             line.chop(1);
         if (!onLine(line))
             stopped = true;
-    };
-    HttpResult result = run(request, cancel, [&](const char* data, size_t size, int status) {
-        // A refusal's body is the server's explanation, not lines of the stream.
-        if (status < 200 || status >= 300) {
-            errorBody.append(data, qsizetype(size));
-            return true;
-        }
-        pending.append(data, qsizetype(size));
-        qsizetype newline;
-        while (!stopped && (newline = pending.indexOf('\n')) >= 0) {
-            QByteArray line = pending.left(newline);
-            pending.remove(0, newline + 1);
-            deliver(std::move(line));
-        }
         return !stopped;
-    });
+    };
+    HttpResult result = run(
+        request, cancel,
+        [&](const char* data, size_t size, int status) {
+            // A refusal's body is the server's explanation, not lines of the stream.
+            if (status < 200 || status >= 300) {
+                errorBody.append(data, qsizetype(size));
+                return true;
+            }
+            splitter.append(QByteArrayView(data, qsizetype(size)), deliver);
+            return !stopped;
+        },
+        kDefaultMaxBodyBytes);
     const int status = result.response.status;
     if (status >= 200 && status < 300) {
-        if (!stopped && !pending.isEmpty() && result.error == HttpError::none)
-            deliver(pending);
+        if (!stopped && result.error == HttpError::none && splitter.hasRest())
+            deliver(splitter.takeRest());
     } else {
         result.response.body = errorBody;
     }
@@ -226,7 +327,7 @@ HttpResult download(const HttpRequest& request, const QString& destination,
             }
             return true;
         },
-        progress);
+        kDefaultMaxDownloadBytes, progress);
     if (!file.flush())
         writeFailed = true;
     file.close();

@@ -20,11 +20,24 @@ struct HttpRequest {
     // Whole-transfer limit; zero means none (downloads of large files).
     std::chrono::milliseconds timeout{30000};
     std::chrono::milliseconds connectTimeout{10000};
-    // A transfer slower than one byte per second for this long fails (0: off).
+    // A transfer that receives nothing for this long fails with timedOut (0: off).
     std::chrono::seconds stallTimeout{0};
+    // A longer response body fails with tooLarge. Zero: the call's default (perform and streamLines
+    // keep the body in memory and allow a few MB; download writes to disk and allows far more).
+    qint64 maxBodyBytes = 0;
 };
 
-enum class HttpError { none, invalidUrl, connectionFailed, timedOut, cancelled, fileWriteFailed, other };
+enum class HttpError {
+    none,
+    invalidUrl,
+    connectionFailed,
+    timedOut,
+    cancelled,
+    fileWriteFailed,
+    tooLarge,
+    redirectRefused,
+    other
+};
 
 struct HttpResponse {
     int status = 0;
@@ -44,8 +57,15 @@ struct HttpResult {
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 inline CancelFlag makeCancelFlag() { return std::make_shared<std::atomic<bool>>(false); }
 
-// Blocking HTTP on libcurl; call from a worker queue, never the main thread.
+// Blocking HTTP on libcurl; call from a worker queue, never the main thread. Only http and https;
+// loopback is never sent through a proxy; a redirect is followed only to https, or to http when the
+// request itself was http to loopback (so a body meant for TLS never leaves in clear text).
 namespace HttpClient {
+inline constexpr qint64 kDefaultMaxBodyBytes = 8 * 1024 * 1024;
+inline constexpr qint64 kDefaultMaxDownloadBytes = qint64(64) * 1024 * 1024 * 1024;
+// Whether a redirect from one URL to another may be followed.
+[[nodiscard]] bool redirectAllowed(const QUrl& original, const QUrl& target);
+[[nodiscard]] bool isLoopback(const QUrl& url);
 HttpResult perform(const HttpRequest& request, const CancelFlag& cancel = {});
 // Delivers each body line (without its line end) as it arrives while the status is 2xx; onLine
 // returns false to stop early (the result is then not an error). A non-2xx body is kept whole in the response.

@@ -2,12 +2,19 @@
 
 #include <QString>
 
+class DispatchQueue;
+
 namespace qv {
+
+// Lines waiting to be written past this are dropped (and counted in the log).
+inline constexpr qint64 kMaxWaitingLogLines = 20000;
 
 // The program's one diagnostic channel: queues one stamped line for the log file and returns at once.
 void log(const QString& message);
-// Writes one line now; runs on the log queue.
+// Writes one line now (control characters but line feed and tab as \xHH); runs on the log queue.
 void writeLogLine(const QString& message);
+// The serial queue that writes the log; work queued on it runs in order with the lines.
+DispatchQueue& logQueue();
 // The log file, computed once ($XDG_STATE_HOME/Quenvale/Quenvale.log).
 QString logFilePath();
 // Blocks until every line queued so far is written (tests, and the single-instance exit).

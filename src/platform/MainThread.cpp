@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 #include <cstdio>
@@ -9,9 +10,18 @@
 
 void onMain(QObject* context, std::function<void()> fn)
 {
-    if (!context)
+    auto* app = QCoreApplication::instance();
+    if (!context || !app)
         return;
-    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+    // Queued on the application object, not on the context: a context living on another thread would
+    // otherwise run fn there. The context only decides whether fn still runs.
+    QMetaObject::invokeMethod(
+        app,
+        [guard = QPointer<QObject>(context), fn = std::move(fn)] {
+            if (guard)
+                fn();
+        },
+        Qt::QueuedConnection);
 }
 
 void onMain(std::function<void()> fn)

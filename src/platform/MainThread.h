@@ -4,8 +4,8 @@
 
 class QObject;
 
-// Runs fn on the main (GUI) thread's event loop. When context is destroyed
-// before the call, fn is dropped.
+// Runs fn on the main (GUI) thread's event loop, whatever thread the context lives on. When
+// context is destroyed before the call, fn is dropped.
 void onMain(QObject* context, std::function<void()> fn);
 // Same, bound to the application object.
 void onMain(std::function<void()> fn);

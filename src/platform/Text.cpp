@@ -1,9 +1,12 @@
 #include "platform/Text.h"
 
+#include <QHash>
+#include <QVarLengthArray>
 #include <QStringView>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <mutex>
 
 namespace Text {
 namespace {
@@ -40,6 +43,129 @@ template <class F> void forEachGrapheme(const QString& text, F&& visit)
             visit(start, next - start);
         start = next;
     }
+}
+
+// Clusters of more than one scalar get codes above the scalar range, handed out in order of first sight
+// and kept for the life of the process: codes a caller keeps stay comparable with codes computed later,
+// and two codes are equal exactly when the (composed) clusters are.
+char32_t clusterCode(QStringView cluster)
+{
+    static std::mutex mutex;
+    static auto* table = new QHash<QString, char32_t>();
+    static char32_t next = 0x110000;
+    std::lock_guard lock(mutex);
+    const QString key = cluster.toString();
+    const auto found = table->constFind(key);
+    if (found != table->constEnd())
+        return found.value();
+    table->insert(key, next);
+    return next++;
+}
+
+struct NonStarters {
+    int leading = 0;
+    int trailing = 0;
+    bool all = false; // the whole decomposition is non-starters (leading == trailing == its length)
+};
+
+void appendFullDecomposition(char32_t c, QVarLengthArray<char32_t, 8>& out)
+{
+    if (QChar::decompositionTag(c) == QChar::NoDecomposition) {
+        out.append(c);
+        return;
+    }
+    const QString parts = QChar::decomposition(c);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const char32_t part = scalarAt(parts, i);
+        appendFullDecomposition(part, out);
+        i += QChar::requiresSurrogates(part) ? 1 : 0;
+    }
+}
+
+// The non-starters at the start and the end of a scalar's compatibility decomposition.
+NonStarters nonStarters(char32_t c)
+{
+    if (QChar::decompositionTag(c) == QChar::NoDecomposition) {
+        const bool mark = QChar::combiningClass(c) != 0;
+        return { int(mark), int(mark), mark };
+    }
+    QVarLengthArray<char32_t, 8> parts;
+    appendFullDecomposition(c, parts);
+    NonStarters counts;
+    while (counts.leading < parts.size() && QChar::combiningClass(parts[counts.leading]) != 0)
+        ++counts.leading;
+    counts.all = counts.leading == parts.size();
+    while (counts.trailing < parts.size() && QChar::combiningClass(parts[parts.size() - 1 - counts.trailing]) != 0)
+        ++counts.trailing;
+    return counts;
+}
+
+// The stream-safe text format: no run of more than 30 non-starters, a combining grapheme joiner
+// (U+034F) breaking longer ones. Normalisation reorders and composes within a run, so an unbounded
+// run makes it quadratic; bounded runs keep it linear.
+QString streamSafe(const QString& text)
+{
+    constexpr int kMaxNonStarters = 30;
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; }))
+        return text;
+    QString out;
+    bool changed = false;
+    int run = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = scalarAt(text, i);
+        const qsizetype width = QChar::requiresSurrogates(c) && text.at(i).isHighSurrogate() ? 2 : 1;
+        const NonStarters counts = nonStarters(c);
+        if (run + counts.leading > kMaxNonStarters) {
+            if (!changed) {
+                out.reserve(text.size() + text.size() / kMaxNonStarters + 1);
+                out.append(QStringView(text).left(i));
+                changed = true;
+            }
+            out.append(QChar(0x034F));
+            run = 0;
+        }
+        if (changed)
+            out.append(QStringView(text).mid(i, width));
+        run = counts.all ? run + counts.leading : counts.trailing;
+        i += width;
+    }
+    return changed ? out : text;
+}
+
+// Scalars with combining class 0 that can still compose with the character before them (the second
+// half of a canonical pair, and the Hangul vowel and trailing jamo).
+bool composesBackward(char32_t c)
+{
+    static constexpr char32_t kSecondHalves[]
+        = { 0x09BE, 0x09D7, 0x0B3E, 0x0B56, 0x0B57, 0x0BBE, 0x0BD7, 0x0CC2, 0x0CD5, 0x0CD6, 0x0D3E, 0x0D57, 0x0DCF,
+              0x0DDF, 0x102E, 0x1B35, 0x11127, 0x1133E, 0x11357, 0x114B0, 0x114BA, 0x114BD, 0x115AF, 0x11930 };
+    if ((c >= 0x1161 && c <= 0x1175) || (c >= 0x11A8 && c <= 0x11C2))
+        return true;
+    return std::find(std::begin(kSecondHalves), std::end(kSecondHalves), c) != std::end(kSecondHalves);
+}
+
+// Normalises piece by piece: Qt's normalisation is quadratic in the length of what it is given. A piece
+// ends before a starter that neither composes with what precedes it nor decomposes into marks, so no
+// reordering or composition crosses the cut and the pieces normalise to the same text as the whole.
+QString normalizedInPieces(const QString& text, QString::NormalizationForm form)
+{
+    constexpr qsizetype kPiece = 256;
+    if (text.size() <= kPiece)
+        return text.normalized(form);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = scalarAt(text, i);
+        if (i - start >= kPiece && QChar::combiningClass(c) == 0 && nonStarters(c).leading == 0
+            && !composesBackward(c)) {
+            out.append(text.mid(start, i - start).normalized(form));
+            start = i;
+        }
+        i += QChar::requiresSurrogates(c) ? 2 : 1;
+    }
+    out.append(text.mid(start).normalized(form));
+    return out;
 }
 
 } // namespace
@@ -89,13 +215,7 @@ std::vector<char32_t> graphemeCodes(const QString& text)
             out.push_back(first);
             return;
         }
-        // FNV-1a over the cluster's code units, lifted above the scalar range.
-        std::uint32_t hash = 2166136261u;
-        for (qsizetype i = start; i < start + length; ++i) {
-            hash ^= composed.at(i).unicode();
-            hash *= 16777619u;
-        }
-        out.push_back(char32_t(0x110000u + (hash % 0x7FEF0000u)));
+        out.push_back(clusterCode(QStringView(composed).mid(start, length)));
     });
     return out;
 }
@@ -204,11 +324,11 @@ QString nfc(const QString& text)
     // Nothing below U+0300 composes or decomposes.
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; }))
         return text;
-    return text.normalized(QString::NormalizationForm_C);
+    return normalizedInPieces(streamSafe(text), QString::NormalizationForm_C);
 }
 QString nfd(const QString& text)
 {
-    return text.normalized(QString::NormalizationForm_D);
+    return normalizedInPieces(streamSafe(text), QString::NormalizationForm_D);
 }
 
 QString foldDiacritics(const QString& text)
@@ -227,7 +347,7 @@ QString foldDiacritics(const QString& text)
         const char32_t c = scalarAt(decomposed, i);
         const qsizetype width = QChar::requiresSurrogates(c) ? 2 : 1;
         if (QChar::category(c) != QChar::Mark_NonSpacing)
-            out.append(decomposed.mid(i, width));
+            out.append(QStringView(decomposed).mid(i, width));
         i += width - 1;
     }
     return nfc(out);

@@ -17,8 +17,8 @@ std::vector<qsizetype> graphemeBoundaries(const QString& text);
 // Number of grapheme clusters.
 qsizetype graphemeCount(const QString& text);
 // One code per grapheme cluster of the canonically composed text: the scalar itself when the cluster is one
-// scalar, otherwise a value above U+10FFFF derived from its contents. Equal codes mean canonically equal
-// characters, so character comparisons and edit distances can run on plain integers.
+// scalar, otherwise a value above U+10FFFF numbered through one table for the whole process. Equal codes mean
+// canonically equal characters (and the reverse), so comparisons and edit distances can run on plain integers.
 std::vector<char32_t> graphemeCodes(const QString& text);
 
 // The first Unicode scalar of a string (0 for an empty one).
@@ -52,6 +52,8 @@ QString toUpper(const QString& text);
 // The first character upper-cased, the rest unchanged.
 QString capitalizeFirst(const QString& text);
 
+// Normalised forms of the stream-safe text: a run of more than 30 combining marks (non-starters) is
+// first broken by U+034F, so that normalising stays linear in the text's length.
 QString nfc(const QString& text);
 QString nfd(const QString& text);
 // Diacritic-insensitive folding: decomposes, drops the non-spacing marks, recomposes (lunedì → lunedi).

@@ -4,9 +4,20 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 const QString kDateTag = QStringLiteral("$date");
@@ -83,13 +94,44 @@ double leadingNumber(const QString& text)
     const auto match = number.match(text);
     return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
 }
+// The advisory lock every writer of the file takes (on <file>.lock, since the file itself is replaced).
+// Waited for up to a deadline: a process that holds it for ever (stopped, say) must not hang this one,
+// which then goes ahead unlocked. Without a lock file (folder not writable) the write fails on its own.
+class FileLock final {
+public:
+    explicit FileLock(const QString& path, std::chrono::milliseconds patience = std::chrono::seconds(5))
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        m_fd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!(m_locked = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!m_locked && patience.count() > 0)
+            qv::log(QStringLiteral("defaults: file bloccato da un altro processo, si procede senza blocco"));
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    [[nodiscard]] bool locked() const { return m_locked; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
 } // namespace
 
 UserDefaults::UserDefaults(QString filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(std::move(filePath))
 {
-    load();
+    removeStaleTemporaries();
+    refresh();
 }
 
 UserDefaults& UserDefaults::standard()
@@ -98,44 +140,174 @@ UserDefaults& UserDefaults::standard()
     return *defaults;
 }
 
-void UserDefaults::load()
+UserDefaults::FileStamp UserDefaults::stampOfFile() const
 {
-    if (!QFileInfo::exists(m_filePath))
-        return;
-    QString error;
-    const auto bytes = readWholeFile(m_filePath, &error);
-    QJsonParseError parseError{};
-    const auto document = bytes ? QJsonDocument::fromJson(*bytes, &parseError) : QJsonDocument();
-    if (!bytes || !document.isObject()) {
-        // Never overwrite settings we could not read: keep them aside and start empty.
-        const QString kept = moveAsideBadFile(m_filePath);
-        qv::log(QStringLiteral("defaults: file illeggibile (%1), copia in %2")
-                    .arg(bytes ? parseError.errorString() : error, kept));
-        return;
-    }
-    m_values = fromJson(document.object()).toMap();
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_filePath).constData(), &info) != 0)
+        return {};
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
 }
 
-void UserDefaults::save()
+UserDefaults::Disk UserDefaults::readDisk() const
 {
+    Disk disk;
+    QFile file(m_filePath);
+    if (!file.exists())
+        return disk;
+    if (!file.open(QIODevice::ReadOnly)) {
+        disk.state = FileState::unreadable;
+        disk.error = file.errorString();
+        return disk;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        disk.state = FileState::unreadable;
+        disk.error = file.errorString();
+        return disk;
+    }
+    QJsonParseError parseError{};
+    const auto document = QJsonDocument::fromJson(bytes, &parseError);
+    if (!document.isObject()) {
+        disk.state = FileState::unparsable;
+        disk.error = document.isNull() ? parseError.errorString() : QStringLiteral("non è un oggetto");
+        return disk;
+    }
+    disk.state = FileState::read;
+    disk.values = fromJson(document.object()).toMap();
+    return disk;
+}
+
+void UserDefaults::refresh() const
+{
+    FileStamp stamp = stampOfFile();
+    {
+        std::shared_lock lock(m_mutex);
+        if (stamp == m_stamp)
+            return;
+    }
+    std::lock_guard reload(m_reloadMutex);
+    stamp = stampOfFile();
+    {
+        std::shared_lock lock(m_mutex);
+        if (stamp == m_stamp)
+            return;
+    }
+    Disk disk = readDisk();
+    if (disk.state == FileState::unparsable) {
+        // Never overwrite settings we could not parse: keep them aside and start empty. Under the
+        // file lock, so a writer's fresh replacement is never the file moved away.
+        FileLock fileLock(m_filePath);
+        disk = readDisk();
+        if (disk.state == FileState::unparsable) {
+            const QString kept = moveAsideBadFile(m_filePath);
+            qv::log(QStringLiteral("defaults: file illeggibile (%1), copia in %2").arg(disk.error, kept));
+            disk = readDisk();
+        }
+        stamp = stampOfFile();
+    }
+    if (disk.state == FileState::unreadable && (!m_unreadable || stamp != m_stamp))
+        qv::log(QStringLiteral("defaults: lettura fallita (%1), valori predefiniti in memoria e nessuna scrittura")
+                    .arg(disk.error));
+    adopt(disk, stamp);
+}
+
+void UserDefaults::adopt(const Disk& disk, const FileStamp& stamp) const
+{
+    std::lock_guard lock(m_mutex);
+    m_values = withPending(disk.values);
+    m_unreadable = disk.state == FileState::unreadable;
+    m_stamp = stamp;
+}
+
+QVariantMap UserDefaults::withPending(QVariantMap values) const
+{
+    if (m_pendingRemoveAll)
+        values.clear();
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it.value().isValid())
+            values.insert(it.key(), it.value());
+        else
+            values.remove(it.key());
+    }
+    return values;
+}
+
+void UserDefaults::flush()
+{
+    // Bursts coalesce: whoever holds the write lock writes every change queued so far.
+    std::lock_guard writer(m_writeMutex);
+    {
+        std::shared_lock lock(m_mutex);
+        if (m_pending.isEmpty() && !m_pendingRemoveAll)
+            return;
+    }
+    FileLock fileLock(m_filePath);
+    FileStamp stamp = stampOfFile();
+    Disk disk = readDisk();
+    if (disk.state == FileState::unparsable) {
+        const QString kept = moveAsideBadFile(m_filePath);
+        qv::log(QStringLiteral("defaults: file illeggibile (%1), copia in %2").arg(disk.error, kept));
+        disk = Disk();
+        stamp = stampOfFile();
+    }
+    if (disk.state == FileState::unreadable) {
+        // Writing now would replace settings we never saw; the change stays in memory until a read succeeds.
+        qv::log(QStringLiteral("defaults: lettura fallita (%1), modifica solo in memoria").arg(disk.error));
+        adopt(disk, stamp);
+        return;
+    }
+    QVariantMap merged;
+    {
+        std::lock_guard lock(m_mutex);
+        merged = withPending(disk.values);
+        m_pending.clear();
+        m_pendingRemoveAll = false;
+        m_values = merged;
+        m_unreadable = false;
+        // The next read compares against the file as it was, so it reloads what this write leaves.
+        m_stamp = stamp;
+    }
     QJsonObject object;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+    for (auto it = merged.begin(); it != merged.end(); ++it)
         object.insert(it.key(), toJson(it.value()));
     QString error;
     if (!writeFileAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented), &error))
         qv::log(QStringLiteral("defaults: scrittura fallita: ") + error);
 }
 
+void UserDefaults::removeStaleTemporaries()
+{
+    // A save killed midway leaves its temporary (<file>.XXXXXX); every save runs under the file lock,
+    // so none of these belongs to a save in progress (without the lock, none is touched; it is no reason to wait).
+    FileLock fileLock(m_filePath, std::chrono::milliseconds(0));
+    if (!fileLock.locked())
+        return;
+    const QFileInfo file(m_filePath);
+    static const QRegularExpression temporary(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    QDir folder = file.absoluteDir();
+    const QString prefix = file.fileName();
+    for (const QString& name : folder.entryList({prefix + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+        if (temporary.match(QStringView(name).mid(prefix.size())).hasMatch() && folder.remove(name))
+            qv::log(QStringLiteral("defaults: rimosso file temporaneo rimasto: ") + name);
+    }
+}
+
+QVariant UserDefaults::lookup(const QString& key) const
+{
+    refresh();
+    std::shared_lock lock(m_mutex);
+    return m_values.value(key);
+}
+
 bool UserDefaults::contains(const QString& key) const
 {
-    std::shared_lock lock(m_mutex);
-    return m_values.contains(key);
+    return lookup(key).isValid();
 }
 
 QVariant UserDefaults::object(const QString& key) const
 {
-    std::shared_lock lock(m_mutex);
-    return m_values.value(key);
+    return lookup(key);
 }
 
 void UserDefaults::set(const QString& key, const QVariant& value)
@@ -144,41 +316,49 @@ void UserDefaults::set(const QString& key, const QVariant& value)
         remove(key);
         return;
     }
+    // Normalise through JSON so a read returns what a restart would.
+    const QVariant stored = fromJson(toJson(value));
     {
         std::lock_guard lock(m_mutex);
-        // Normalise through JSON so a read returns what a restart would.
-        m_values.insert(key, fromJson(toJson(value)));
-        save();
+        m_values.insert(key, stored);
+        m_pending.insert(key, stored);
     }
+    flush();
     Q_EMIT changed(key);
 }
 
 void UserDefaults::remove(const QString& key)
 {
+    refresh();
     {
         std::lock_guard lock(m_mutex);
         if (!m_values.remove(key))
             return;
-        save();
+        m_pending.insert(key, QVariant());
     }
+    flush();
     Q_EMIT changed(key);
 }
 
 void UserDefaults::removeAll()
 {
+    refresh();
     QStringList removed;
     {
         std::lock_guard lock(m_mutex);
         removed = m_values.keys();
         m_values.clear();
-        save();
+        m_pending.clear();
+        m_pendingRemoveAll = true;
     }
+    flush();
     for (const auto& key : removed)
         Q_EMIT changed(key);
 }
 
 QStringList UserDefaults::keys() const
 {
+    refresh();
     std::shared_lock lock(m_mutex);
     return m_values.keys();
 }

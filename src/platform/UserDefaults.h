@@ -8,11 +8,13 @@
 #include <QVariantMap>
 
 #include <mutex>
-#include <shared_mutex>
 #include <optional>
+#include <shared_mutex>
 
-// The program's settings store: one JSON file ($XDG_CONFIG_HOME/Quenvale/defaults.json), read once,
-// written atomically on every change, safe from any thread. Values are property-list-like: bool,
+// The program's settings store: one JSON file ($XDG_CONFIG_HOME/Quenvale/defaults.json), shared with
+// other processes and hand edits. Every read first reloads the file when it changed on disk; every write
+// takes an advisory lock on the file, re-reads it, changes only its own keys and replaces it atomically.
+// Safe from any thread. Values are property-list-like: bool,
 // integer, double, string, list, map, date. A key is present only when it holds a value; the typed
 // readers convert as the settings code expects (numbers and strings to bool, strings to numbers).
 class UserDefaults final : public QObject {
@@ -56,11 +58,46 @@ Q_SIGNALS:
     void changed(const QString& key);
 
 private:
-    void load();
-    void save();
+    // What identifies one version of the file on disk; equal stamps mean no reload is needed.
+    struct FileStamp {
+        qint64 device = -1;
+        qint64 inode = -1;
+        qint64 size = -1;
+        qint64 modifiedNs = -1;
+        qint64 changedNs = -1;
+        bool operator==(const FileStamp&) const = default;
+    };
+    enum class FileState { absent, read, unreadable, unparsable };
+    struct Disk {
+        FileState state = FileState::absent;
+        QVariantMap values;
+        QString error;
+    };
+
+    [[nodiscard]] FileStamp stampOfFile() const;
+    [[nodiscard]] Disk readDisk() const;
+    // Reloads when the file changed since the values were last taken from it.
+    void refresh() const;
+    // Applies the values read from disk plus the changes not yet written.
+    void adopt(const Disk& disk, const FileStamp& stamp) const;
+    // The values with the changes not yet written applied; the caller holds m_mutex.
+    [[nodiscard]] QVariantMap withPending(QVariantMap values) const;
+    // Writes every change not yet written: under the file lock, on top of what the file holds now.
+    void flush();
+    void removeStaleTemporaries();
+    [[nodiscard]] QVariant lookup(const QString& key) const;
 
     QString m_filePath;
-    // Reads share the lock, so settings reads from many threads do not queue behind each other.
+    // Guards the values and the pending changes; held only for map work, never during file I/O,
+    // so readers never wait for a write to reach the disk.
     mutable std::shared_mutex m_mutex;
-    QVariantMap m_values;
+    mutable QVariantMap m_values;
+    mutable FileStamp m_stamp;
+    mutable bool m_unreadable = false;
+    // Changes made here and not yet in the file (an invalid value is a removal).
+    QVariantMap m_pending;
+    bool m_pendingRemoveAll = false;
+    // One reload and one write at a time, so a slow reload never overwrites a newer one.
+    mutable std::mutex m_reloadMutex;
+    std::mutex m_writeMutex;
 };

@@ -3,11 +3,15 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +41,37 @@ bool processEnded(pid_t pid)
     const auto close = text.lastIndexOf(')');
     return close > 0 && text.size() > close + 2 && (text.at(close + 2) == 'Z' || text.at(close + 2) == 'X');
 }
+
+bool waitUntilEnded(pid_t pid)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (processEnded(pid))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL); // leave nothing behind for the next test
+    return false;
+}
+
+// Waits for a file the child writes once it is ready (a generous bound for a loaded machine).
+QByteArray waitForFile(const QString& path)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray content = readFile(path);
+        if (content.endsWith('\n'))
+            return content.trimmed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+ChildProcess::Options shell(const QString& script)
+{
+    ChildProcess::Options options;
+    options.program = QStringLiteral("sh");
+    options.arguments = { QStringLiteral("-c"), script };
+    return options;
+}
 } // namespace
 
 TEST(ChildProcessSpawn, OutputGoesToFilesAndTheExitIsReaped)
@@ -64,6 +99,7 @@ TEST(ChildProcessSpawn, FailuresAreReportedNotStarted)
         const char* name;
         QString program;
         QString workingDirectory;
+        QString stdoutPath;
     };
     QTemporaryDir dir;
     QFile plain(dir.filePath(QStringLiteral("plain.txt")));
@@ -73,12 +109,15 @@ TEST(ChildProcessSpawn, FailuresAreReportedNotStarted)
         { "unknown program", QStringLiteral("quenvale-no-such-program"), QString() },
         { "not executable", plain.fileName(), QString() },
         { "missing working folder", QStringLiteral("/bin/sh"), dir.filePath(QStringLiteral("nowhere")) },
+        { "output file cannot be opened", QStringLiteral("/bin/sh"), QString(),
+            dir.filePath(QStringLiteral("nowhere/out.txt")) },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ChildProcess::Options options;
         options.program = row.program;
         options.workingDirectory = row.workingDirectory;
+        options.stdoutPath = row.stdoutPath;
         QString error;
         EXPECT_EQ(ChildProcess::spawn(options, &error), nullptr);
         EXPECT_FALSE(error.isEmpty());
@@ -167,4 +206,97 @@ TEST(RunCommand, OutputInputDeadlineAndMissingPrograms)
 
     EXPECT_FALSE(findOnPath(QStringLiteral("sh")).isEmpty());
     EXPECT_TRUE(findOnPath(QStringLiteral("quenvale-no-such-program")).isEmpty());
+}
+
+TEST(ChildProcessSpawn, OnlyTheStandardDescriptorsAreInherited)
+{
+    // A file and a socket opened without close-on-exec, as a library might.
+    QTemporaryDir dir;
+    const int file
+        = ::open(QFile::encodeName(dir.filePath(QStringLiteral("held"))).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 3);
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 3);
+    const QString script
+        = QStringLiteral("for fd in %1 %2; do if [ -e /proc/$$/fd/$fd ]; then echo held $fd; fi; done; echo done")
+              .arg(file)
+              .arg(socket);
+
+    auto options = shell(script);
+    options.stdoutPath = dir.filePath(QStringLiteral("spawned.txt"));
+    auto child = ChildProcess::spawn(options);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(waitForExit(*child), 0);
+    EXPECT_EQ(readFile(options.stdoutPath), QByteArray("done\n"));
+
+    const CommandResult ran
+        = runCommand(QStringLiteral("sh"), { QStringLiteral("-c"), script }, std::chrono::milliseconds(10000));
+    EXPECT_TRUE(ran.succeeded());
+    EXPECT_EQ(ran.standardOutput, QByteArray("done\n"));
+    ::close(file);
+    ::close(socket);
+}
+
+TEST(ChildProcessTerminate, WhatTheChildStartedStopsWithIt)
+{
+    // A wrapper script whose real server ignores SIGTERM (another one would honour it).
+    QTemporaryDir dir;
+    const QString pids = dir.filePath(QStringLiteral("pids"));
+    auto options = shell(
+        QStringLiteral("(trap '' TERM; exec sleep 300) & deaf=$!; sleep 300 & echo $deaf $! > %1; wait").arg(pids));
+    auto child = ChildProcess::spawn(options);
+    ASSERT_NE(child, nullptr);
+    const QList<QByteArray> started = waitForFile(pids).split(' ');
+    ASSERT_EQ(started.size(), 2);
+    child->terminate(std::chrono::milliseconds(300));
+    for (const auto& pid : started)
+        EXPECT_TRUE(waitUntilEnded(pid_t(pid.toInt()))) << "grandchild " << pid.toStdString() << " survived";
+
+    // A wrapper that already ended leaves its server to the next terminate().
+    const QString server = dir.filePath(QStringLiteral("server"));
+    auto wrapper = ChildProcess::spawn(shell(QStringLiteral("sleep 300 & echo $! > %1").arg(server)));
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(waitForExit(*wrapper), 0);
+    const pid_t orphan = pid_t(waitForFile(server).toInt());
+    ASSERT_GT(orphan, 0);
+    wrapper->terminate(std::chrono::milliseconds(300));
+    EXPECT_TRUE(waitUntilEnded(orphan));
+}
+
+TEST(RunCommand, ADeadlineStopsWhatTheCommandStarted)
+{
+    QTemporaryDir dir;
+    const QString pid = dir.filePath(QStringLiteral("pid"));
+    const CommandResult slow = runCommand(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("sleep 300 & echo $! > %1; wait").arg(pid) },
+        std::chrono::milliseconds(1000));
+    EXPECT_TRUE(slow.timedOut);
+    const pid_t grandchild = pid_t(waitForFile(pid).toInt());
+    ASSERT_GT(grandchild, 0);
+    EXPECT_TRUE(waitUntilEnded(grandchild));
+}
+
+TEST(ChildProcessTerminate, TheThreadThatSpawnedCanEndFirst)
+{
+    // The kernel's parent-death signal follows the spawning thread: a worker that spawns a server and
+    // ends must not take the server with it.
+    std::unique_ptr<ChildProcess> child;
+    pid_t workerThread = 0;
+    std::thread worker([&] {
+        workerThread = pid_t(::syscall(SYS_gettid));
+        ChildProcess::Options options;
+        options.program = QStringLiteral("sleep");
+        options.arguments = { QStringLiteral("300") };
+        child = ChildProcess::spawn(options);
+    });
+    worker.join();
+    ASSERT_NE(child, nullptr);
+    // Gone from the task list only after the kernel sent any parent-death signal.
+    const QString task = QStringLiteral("/proc/self/task/%1").arg(workerThread);
+    for (int i = 0; i < 1000 && QFileInfo::exists(task); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(QFileInfo::exists(task));
+    // A signal already sent decides how the child ends, whatever comes after it.
+    ::kill(child->pid(), SIGKILL);
+    EXPECT_EQ(waitForExit(*child), 128 + SIGKILL) << "the child got the parent-death signal when its thread ended";
 }

@@ -4,7 +4,11 @@
 
 #include <QString>
 
+#include <atomic>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 TEST(DispatchQueue, RunsBlocksInSubmissionOrderOffTheCaller)
@@ -35,4 +39,51 @@ TEST(DispatchQueue, DelayedBlocksRunByDueTimeAndSyncFromInsideDoesNotDeadlock)
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     queue.sync([] {});
     EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("nested"), QStringLiteral("early"), QStringLiteral("late")}));
+}
+
+TEST(DispatchQueue, DestroyedFromItsOwnBlockFinishesTheDueWork)
+{
+    // The worker keeps running after its queue object is gone: it must touch none of it.
+    auto finished = std::make_shared<std::promise<QString>>();
+    auto* queue = new DispatchQueue(QStringLiteral("quenvale.test.self"));
+    // Both blocks are queued before the first one deletes the queue.
+    std::promise<void> go;
+    queue->async([queue, gate = go.get_future().share()] {
+        gate.wait();
+        delete queue;
+    });
+    queue->async([finished] { finished->set_value(DispatchQueue::currentLabel()); });
+    go.set_value();
+    auto result = finished->get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(result.get(), QStringLiteral("quenvale.test.self"));
+}
+
+TEST(DispatchQueue, SyncOnAStoppingQueueFailsAtOnce)
+{
+    auto* queue = new DispatchQueue(QStringLiteral("quenvale.test.stop"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> blocking;
+    queue->async([&] {
+        blocking.set_value();
+        released.wait();
+    });
+    blocking.get_future().wait();
+    // The destructor waits for the running block; meanwhile the queue (still whole) takes no more work.
+    std::thread destroyer([queue] { delete queue; });
+    bool stopping = false;
+    for (int i = 0; i < 6000 && !(stopping = !queue->async([] {})); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(stopping) << "the queue never started stopping";
+    // From a helper thread, so a sync that waits for ever fails the test instead of hanging it.
+    auto answered = std::make_shared<std::promise<bool>>();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    std::thread([queue, answered, ran] { answered->set_value(queue->sync([ran] { *ran = true; })); }).detach();
+    auto answer = answered->get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "sync waited for ever";
+    EXPECT_FALSE(answer.get());
+    EXPECT_FALSE(*ran);
+    release.set_value();
+    destroyer.join();
 }

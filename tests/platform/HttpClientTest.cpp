@@ -229,3 +229,171 @@ TEST_F(HttpClientTest, MultipartBodyArrivesAsFields)
     EXPECT_EQ(fixed.finished(),
         QByteArray("--Quenvale-X\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--Quenvale-X--\r\n"));
 }
+
+namespace {
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnvironment final {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+} // namespace
+
+TEST_F(HttpClientTest, LoopbackIsNeverSentThroughAProxy)
+{
+    // A proxy of our own on loopback that answers every request itself.
+    StandInServer proxy;
+    proxy.get(
+        ".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("via proxy", "text/plain"); });
+    ASSERT_TRUE(proxy.start());
+    m_server.get(
+        "/direct", [](const httplib::Request&, httplib::Response& res) { res.set_content("direct", "text/plain"); });
+
+    for (const QByteArray& noProxy : { QByteArray(), QByteArray("intranet.invalid") }) {
+        SCOPED_TRACE(noProxy.isNull() ? "no no_proxy" : "the user's no_proxy");
+        ScopedEnvironment viaProxy("http_proxy", proxy.baseUrl().toUtf8());
+        ScopedEnvironment lower("no_proxy", noProxy);
+        ScopedEnvironment upper("NO_PROXY", QByteArray());
+        for (const QString& host : { QStringLiteral("127.0.0.1"), QStringLiteral("localhost") }) {
+            const HttpResult direct
+                = HttpClient::perform(request(QStringLiteral("http://%1:%2/direct").arg(host).arg(m_server.port())));
+            EXPECT_EQ(direct.response.body, QByteArray("direct")) << host.toStdString();
+        }
+        // Other hosts still use the proxy, and the user's own exceptions still hold.
+        EXPECT_EQ(HttpClient::perform(request(QStringLiteral("http://quenvale.invalid/x"))).response.body,
+            QByteArray("via proxy"));
+        if (!noProxy.isNull()) {
+            EXPECT_EQ(HttpClient::perform(request(QStringLiteral("http://intranet.invalid/x"))).error,
+                HttpError::connectionFailed);
+        }
+    }
+    EXPECT_EQ(m_server.count("/direct"), 4);
+}
+
+TEST(HttpRedirectPolicy, Table)
+{
+    struct Row {
+        const char* from;
+        const char* to;
+        bool allowed;
+    };
+    const Row rows[] = {
+        { "https://api.example.com/asr", "https://cdn.example.com/x", true },
+        { "https://api.example.com/asr", "http://api.example.com/asr", false },
+        { "https://127.0.0.1:8080/asr", "http://127.0.0.1:8080/asr", false },
+        { "http://api.example.com/x", "http://api.example.com/y", false },
+        { "http://api.example.com/x", "https://api.example.com/x", true },
+        { "http://127.0.0.1:8080/x", "http://127.0.0.1:8080/y", true },
+        { "http://localhost:8080/x", "http://localhost:9090/y", true },
+        { "http://[::1]:8080/x", "http://[::1]:8080/y", true },
+        { "http://127.0.0.1:8080/x", "ftp://127.0.0.1/y", false },
+        { "http://127.0.0.1:8080/x", "file:///etc/passwd", false },
+        { "https://api.example.com/x", "ftp://api.example.com/y", false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.from) + " -> " + row.to);
+        EXPECT_EQ(HttpClient::redirectAllowed(QUrl(QString::fromLatin1(row.from)), QUrl(QString::fromLatin1(row.to))),
+            row.allowed);
+    }
+}
+
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpokenAndFollowed)
+{
+    // The https-to-http case needs a certificate curl trusts, which a test cannot install without an
+    // option the program does not have: the policy table above covers it; here curl's own behaviour.
+    const auto redirectTo = [](const char* location) {
+        return [location](const httplib::Request&, httplib::Response& res) { res.set_redirect(location); };
+    };
+    m_server.get("/to-ftp", redirectTo("ftp://127.0.0.1:1/file"));
+    m_server.get("/to-file", redirectTo("file:///etc/hostname"));
+    m_server.get("/to-local", redirectTo("/target"));
+    m_server.get(
+        "/target", [](const httplib::Request&, httplib::Response& res) { res.set_content("target", "text/plain"); });
+
+    struct Row {
+        const char* name;
+        QString url;
+        HttpError error;
+    };
+    const Row rows[] = {
+        { "redirect to ftp", url("/to-ftp"), HttpError::redirectRefused },
+        { "redirect to a file", url("/to-file"), HttpError::redirectRefused },
+        { "file URL", QStringLiteral("file:///etc/hostname"), HttpError::invalidUrl },
+        { "ftp URL", QStringLiteral("ftp://127.0.0.1:1/x"), HttpError::invalidUrl },
+        { "loopback http to loopback http", url("/to-local"), HttpError::none },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const HttpResult result = HttpClient::perform(request(row.url));
+        EXPECT_EQ(result.error, row.error) << HttpClient::describe(result).toStdString();
+        EXPECT_NE(result.response.body, readFile(QStringLiteral("/etc/hostname")));
+    }
+    EXPECT_EQ(HttpClient::perform(request(url("/to-local"))).response.body, QByteArray("target"));
+}
+
+TEST_F(HttpClientTest, ABodyPastItsLimitFails)
+{
+    const QByteArray nineMegabytes(9 * 1024 * 1024, 'x');
+    m_server.get("/sized", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(nineMegabytes.toStdString(), "application/octet-stream");
+    });
+    m_server.get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        respondChunks(res, QList<QByteArray>(64, QByteArray(64 * 1024, 'y')), 0, "application/octet-stream");
+    });
+    QTemporaryDir dir;
+    const QString destination = dir.filePath(QStringLiteral("file.bin"));
+
+    HttpRequest limited = request(url("/chunked"));
+    limited.maxBodyBytes = 1024 * 1024;
+    EXPECT_EQ(HttpClient::perform(limited).error, HttpError::tooLarge) << "no length announced";
+    EXPECT_EQ(HttpClient::streamLines(limited, [](const QByteArray&) { return true; }).error, HttpError::tooLarge)
+        << "no line feed in 4 MB";
+    EXPECT_EQ(HttpClient::download(limited, destination, {}).error, HttpError::tooLarge);
+    EXPECT_FALSE(QFile::exists(destination + QStringLiteral(".part")));
+    EXPECT_FALSE(QFile::exists(destination));
+
+    const HttpResult defaultLimit = HttpClient::perform(request(url("/sized")));
+    EXPECT_EQ(defaultLimit.error, HttpError::tooLarge) << "a few MB by default";
+    EXPECT_TRUE(defaultLimit.response.body.isEmpty());
+    EXPECT_TRUE(HttpClient::download(request(url("/sized")), destination, {}).ok()) << "downloads allow more";
+
+    limited.maxBodyBytes = 4 * 1024 * 1024;
+    EXPECT_TRUE(HttpClient::perform(limited).ok()) << "exactly at the limit";
+}
+
+TEST_F(HttpClientTest, AStallIsMeasuredFromTheLastByte)
+{
+    // How soon it fires is not measured here (no timed tests): the stall has its own clock and message
+    // instead of curl's average-speed check, which fired seconds late.
+    m_server.get("/stall", [](const httplib::Request&, httplib::Response& res) {
+        respondChunks(res, { "first\n", "late\n" }, 2500);
+    });
+    HttpRequest stalled = request(url("/stall"));
+    stalled.timeout = std::chrono::milliseconds(30000);
+    stalled.stallTimeout = std::chrono::seconds(1);
+    const HttpResult result = HttpClient::streamLines(stalled, [](const QByteArray&) { return true; });
+    EXPECT_EQ(result.error, HttpError::timedOut);
+    EXPECT_EQ(result.errorText, QStringLiteral("nessun dato per 1 s"));
+}

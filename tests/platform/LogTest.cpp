@@ -1,12 +1,17 @@
 #include "platform/Log.h"
 
 #include "platform/AppPaths.h"
+#include "platform/DispatchQueue.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 namespace {
@@ -97,4 +102,69 @@ TEST(Log, QtMessagesGoToTheLog)
     const QString text = QString::fromUtf8(logText());
     EXPECT_TRUE(text.contains(QStringLiteral("] qt warning: plugin mancante: xcb\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("] qt critical: accessibilità\n"))) << text.toStdString();
+}
+
+TEST(Log, ControlCharactersAreEscapedButLineFeedsAndTabsStay)
+{
+    qv::log(QStringLiteral("nul ") + QChar(0) + QStringLiteral(" cr\r esc\x1b[31m del\x7f tab\t fine\nseconda"));
+    const QByteArray text = logText();
+    EXPECT_FALSE(text.contains('\0'));
+    EXPECT_TRUE(text.endsWith(R"(] nul \x00 cr\x0D esc\x1B[31m del\x7F tab)"
+                              "\t"
+                              " fine\nseconda\n"))
+        << text.toStdString();
+}
+
+TEST(Log, ABurstPastTheBoundIsDroppedAndCounted)
+{
+    // Hold the writer, so every line of the burst waits.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    qv::logQueue().async([released] { released.wait(); });
+    const qint64 extra = 500;
+    for (qint64 n = 0; n < qv::kMaxWaitingLogLines + extra; ++n)
+        qv::log(QStringLiteral("burst %1").arg(n));
+    release.set_value();
+    qv::flushLog();
+    qv::log(QStringLiteral("dopo"));
+    const QStringList lines = QString::fromUtf8(logText()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qv::kMaxWaitingLogLines + 2);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("] burst 0")));
+    EXPECT_TRUE(
+        lines[qv::kMaxWaitingLogLines - 1].endsWith(QStringLiteral("] burst %1").arg(qv::kMaxWaitingLogLines - 1)));
+    EXPECT_TRUE(
+        lines[qv::kMaxWaitingLogLines].endsWith(QStringLiteral("] log: %1 righe scartate, coda piena").arg(extra)))
+        << lines[qv::kMaxWaitingLogLines].toStdString();
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] dopo")));
+
+    // Drops followed by no other line are counted at the flush.
+    std::promise<void> releaseAgain;
+    qv::logQueue().async([held = releaseAgain.get_future().share()] { held.wait(); });
+    for (qint64 n = 0; n < qv::kMaxWaitingLogLines + 1; ++n)
+        qv::log(QStringLiteral("again"));
+    releaseAgain.set_value();
+    EXPECT_TRUE(logText().trimmed().endsWith("log: 1 righe scartate, coda piena"));
+}
+
+TEST(Log, LinesWrittenAtExitKeepTheirStamp)
+{
+    // Another process logs a burst and leaves through exit(): its exit handler writes what is left.
+    QTemporaryDir state;
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+    helper.setProcessEnvironment(environment);
+    const int count = 5000;
+    helper.start(QStringLiteral(QV_PLATFORM_HELPER), { QStringLiteral("log"), QString::number(count) });
+    ASSERT_TRUE(helper.waitForFinished(120000));
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    QFile file(state.filePath(QStringLiteral("Quenvale/Quenvale.log")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), count);
+    const QRegularExpression stamped(QStringLiteral("^") + kStamp + QStringLiteral("riga \\d+$"));
+    int unstamped = 0;
+    for (const auto& line : lines)
+        unstamped += stamped.match(line).hasMatch() ? 0 : 1;
+    EXPECT_EQ(unstamped, 0) << lines.first().toStdString();
 }

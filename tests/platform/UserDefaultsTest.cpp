@@ -2,11 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 QByteArray readFile(const QString& path)
@@ -25,6 +29,32 @@ void writeFile(const QString& path, const QByteArray& data)
 QStringList badCopies(const QString& folder)
 {
     return QDir(folder).entryList({ QStringLiteral("defaults.json.bad-*") }, QDir::Files);
+}
+
+// Starts the second-process writer; as root it runs as nobody, so file permissions apply to it.
+void startWriter(QProcess& process, const QString& file, const QString& prefix, int count)
+{
+    QStringList arguments { QStringLiteral(QV_PLATFORM_HELPER), QStringLiteral("defaults"), file, prefix,
+        QString::number(count) };
+    if (::geteuid() == 0)
+        arguments = QStringList {
+            QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")
+        } + arguments;
+    process.start(::geteuid() == 0 ? QStringLiteral("setpriv") : arguments.takeFirst(), arguments);
+}
+
+QByteArray finishWriter(QProcess& process)
+{
+    EXPECT_TRUE(process.waitForFinished(60000)) << "writer did not finish";
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput().trimmed();
+}
+
+// A folder the writer may use whatever user it runs as (the test home is private to this user).
+const QString kSharedFolderTemplate = QStringLiteral("/tmp/quenvale-defaults-XXXXXX");
+void openToEveryone(const QTemporaryDir& dir)
+{
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
 }
 } // namespace
 
@@ -186,4 +216,146 @@ TEST(UserDefaultsThreads, ConcurrentReadsAndWritesStayConsistent)
     UserDefaults reread(dir.filePath(QStringLiteral("defaults.json")));
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(reread.integerValue(QStringLiteral("k%1").arg(t)), 49);
+}
+
+TEST(UserDefaultsSharing, TwoProcessesKeepEachOthersWritesAndReadsSeeThem)
+{
+    QTemporaryDir dir(kSharedFolderTemplate);
+    openToEveryone(dir);
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    UserDefaults mine(path);
+    mine.set(QStringLiteral("mine"), true);
+    QFile::setPermissions(path, QFileDevice::Permissions(0x6666));
+    QFile::setPermissions(path + QStringLiteral(".lock"), QFileDevice::Permissions(0x6666));
+
+    const int count = 150;
+    QProcess first;
+    QProcess second;
+    startWriter(first, path, QStringLiteral("a"), count);
+    startWriter(second, path, QStringLiteral("b"), count);
+    finishWriter(first);
+    finishWriter(second);
+
+    // The store read before the other processes wrote sees their keys at its next read.
+    EXPECT_EQ(mine.keys().size(), 2 * count + 1);
+    EXPECT_EQ(mine.integerValue(QStringLiteral("b%1").arg(count - 1)), count - 1);
+    mine.set(QStringLiteral("after"), 1);
+    const QStringList onDisk = UserDefaults(path).keys();
+    EXPECT_EQ(onDisk.size(), 2 * count + 2);
+    for (int n = 0; n < count; ++n)
+        for (const char* prefix : { "a", "b" })
+            EXPECT_TRUE(onDisk.contains(QString::fromLatin1(prefix) + QString::number(n))) << prefix << n;
+}
+
+TEST(UserDefaultsSharing, AHandEditIsReadAndSurvivesTheNextWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    UserDefaults defaults(path);
+    defaults.set(QStringLiteral("language"), QStringLiteral("it"));
+    writeFile(path, R"({"language": "en", "handEdited": "yes please"})");
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("language")), QStringLiteral("en"));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("handEdited")), QStringLiteral("yes please"));
+
+    defaults.set(QStringLiteral("overlayScale"), 2);
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.stringValue(QStringLiteral("handEdited")), QStringLiteral("yes please"));
+    EXPECT_EQ(reread.stringValue(QStringLiteral("language")), QStringLiteral("en"));
+    EXPECT_EQ(reread.integerValue(QStringLiteral("overlayScale")), 2);
+
+    // A key removed by hand is gone at the next read, and stays gone after an unrelated write.
+    writeFile(path, R"({"overlayScale": 2})");
+    EXPECT_FALSE(defaults.contains(QStringLiteral("handEdited")));
+    defaults.set(QStringLiteral("cleanupMinChars"), 10);
+    EXPECT_EQ(
+        UserDefaults(path).keys(), (QStringList { QStringLiteral("cleanupMinChars"), QStringLiteral("overlayScale") }));
+}
+
+TEST(UserDefaultsFile, AFileThatCannotBeOpenedIsKeptAndNotWritten)
+{
+    // Another process (as nobody when the tests run as root) meets a file it may not read.
+    QTemporaryDir dir(kSharedFolderTemplate);
+    openToEveryone(dir);
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    const QByteArray content = R"({"language": "en"})";
+    writeFile(path, content);
+    QFile::setPermissions(path, QFileDevice::Permissions());
+    QProcess writer;
+    startWriter(writer, path, QStringLiteral("probe"), 1);
+    EXPECT_EQ(finishWriter(writer), QByteArray("probe0")) << "defaults in memory, the change kept there";
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(readFile(path), content);
+    EXPECT_TRUE(badCopies(dir.path()).isEmpty());
+
+    // In this process: a folder where the file should be cannot be opened either.
+    QTemporaryDir other;
+    const QString blocked = other.filePath(QStringLiteral("defaults.json"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    UserDefaults defaults(blocked);
+    EXPECT_TRUE(defaults.keys().isEmpty());
+    defaults.set(QStringLiteral("kept"), 1);
+    EXPECT_EQ(defaults.integerValue(QStringLiteral("kept")), 1);
+    EXPECT_TRUE(QFileInfo(blocked).isDir()) << "nothing moved aside";
+    EXPECT_TRUE(badCopies(other.path()).isEmpty());
+
+    // Once a read succeeds, the change made meanwhile is written with the next one.
+    ASSERT_TRUE(QDir().rmdir(blocked));
+    writeFile(blocked, R"({"language": "en"})");
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("language")), QStringLiteral("en"));
+    defaults.set(QStringLiteral("later"), 2);
+    EXPECT_EQ(UserDefaults(blocked).keys(),
+        (QStringList { QStringLiteral("kept"), QStringLiteral("language"), QStringLiteral("later") }));
+}
+
+TEST(UserDefaultsFile, WritesWaitForTheFileLockWhileReadsGoOn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    UserDefaults defaults(path);
+    defaults.set(QStringLiteral("before"), 1);
+
+    // Another writer holds the lock: this store's write waits for it, its own reads do not.
+    const int held = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::thread writer([&] { defaults.set(QStringLiteral("during"), 2); });
+    bool seen = false;
+    for (int i = 0; i < 2000 && !(seen = defaults.integerValue(QStringLiteral("during")) == 2); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(seen) << "a read waited for the write";
+    EXPECT_FALSE(readFile(path).contains("during")) << "the write did not wait for the lock";
+    ::close(held);
+    writer.join();
+    EXPECT_EQ(UserDefaults(path).integerValue(QStringLiteral("during")), 2);
+}
+
+TEST(UserDefaultsFile, ALockHeldForEverDoesNotHangAWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    const int held = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    UserDefaults defaults(path);
+    defaults.set(QStringLiteral("language"), QStringLiteral("en"));
+    ::close(held);
+    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("language")), QStringLiteral("en"));
+}
+
+TEST(UserDefaultsFile, TemporariesOfKilledSavesAreRemovedAtStart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    writeFile(path, R"({"a": 1})");
+    const QStringList leftovers { QStringLiteral("defaults.json.Ab12Cd"), QStringLiteral("defaults.json.zzzzzz") };
+    const QStringList kept { QStringLiteral("defaults.json.bad-20250101-000000"), QStringLiteral("other.json.Ab12Cd"),
+        QStringLiteral("defaults.json.Ab12Cde") };
+    for (const auto& name : leftovers + kept)
+        writeFile(dir.filePath(name), "{");
+    UserDefaults defaults(path);
+    EXPECT_EQ(defaults.integerValue(QStringLiteral("a")), 1);
+    for (const auto& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    for (const auto& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
 }
