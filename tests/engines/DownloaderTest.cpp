@@ -49,6 +49,12 @@ protected:
         server.get("/short/model.bin", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(content.left(content.size() - 10).toStdString(), "application/octet-stream");
         });
+        server.get("/slow/model.bin", [this](const httplib::Request&, httplib::Response& response) {
+            QList<QByteArray> chunks;
+            for (int i = 0; i < 30; ++i)
+                chunks << content.mid(i * 10000, 10000);
+            respondChunks(response, chunks, 20, "application/octet-stream");
+        });
         server.get("/missing/model.bin", [](const httplib::Request&, httplib::Response& response) {
             response.status = 404;
             response.set_content("Entry not found", "text/plain");
@@ -120,6 +126,44 @@ TEST_F(DownloaderTest, DownloadsVerifiesAndReportsProgress)
     EXPECT_TRUE(log.contains(QStringLiteral("download completato e verificato: model.bin")));
 }
 
+// A killed or crashed run leaves its temporaries (gigabytes for a large model): the next download of the
+// same entry removes them, and touches neither another entry's nor a running download's.
+TEST_F(DownloaderTest, TemporariesOfAnEarlierRunAreRemovedAtTheNextDownload)
+{
+    QDir().mkpath(models);
+    const QStringList stale {QStringLiteral("model.bin.download-deadbeef.part"), QStringLiteral("model.bin.download-0badcafe")};
+    const QStringList kept {QStringLiteral("other.bin.download-deadbeef.part"), QStringLiteral("model.bin.part")};
+    for (const QString& name : stale + kept)
+        ASSERT_TRUE(writeFileAtomically(models + QLatin1Char('/') + name, "resto"));
+    const LogMark mark;
+    Downloader downloader(entry(QStringLiteral("/ok/model.bin")), models, clock);
+    const Run run = download(downloader);
+    ASSERT_TRUE(run.finished);
+    EXPECT_FALSE(run.error.has_value());
+    QStringList expected = kept;
+    expected.sort();
+    QStringList left = leftovers();
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("download: rimosso il temporaneo rimasto model.bin.download-deadbeef.part")));
+
+    // A download of the same entry still running in this process keeps its temporary.
+    Downloader slow(entry(QStringLiteral("/slow/model.bin")), models, clock);
+    Downloader quick(entry(QStringLiteral("/ok/model.bin")), models, clock);
+    Run slowRun;
+    slow.setOnCompletion([&](const std::optional<EngineError>& error) {
+        slowRun.finished = true;
+        slowRun.error = error;
+    });
+    slow.start();
+    ASSERT_TRUE(pumpUntil([&] { return leftovers().size() > kept.size(); })) << "the slow download wrote nothing";
+    EXPECT_FALSE(download(quick).error.has_value());
+    ASSERT_TRUE(pumpUntil([&] { return slowRun.finished; }));
+    EXPECT_FALSE(slowRun.error.has_value());
+    for (const QString& name : kept)
+        QFile::remove(models + QLatin1Char('/') + name);
+}
+
 TEST_F(DownloaderTest, RedirectsAndUnknownLengthsWork)
 {
     Downloader moved(entry(QStringLiteral("/moved/model.bin")), models, clock);
@@ -169,12 +213,6 @@ TEST_F(DownloaderTest, AFailedDownloadNeverTouchesTheInstalledCopy)
 
 TEST_F(DownloaderTest, ARestartCancelsTheRunningAttemptWithoutCountingAFailure)
 {
-    server.get("/slow/model.bin", [this](const httplib::Request&, httplib::Response& response) {
-        QList<QByteArray> chunks;
-        for (int i = 0; i < 30; ++i)
-            chunks << content.mid(i * 10000, 10000);
-        respondChunks(response, chunks, 20, "application/octet-stream");
-    });
     Downloader downloader(entry(QStringLiteral("/slow/model.bin")), models, clock);
     Run run;
     downloader.setOnCompletion([&](const std::optional<EngineError>& error) {
