@@ -18,6 +18,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
+#include "textproc/CurrentAccount.h"
 #include "textproc/EmailLayout.h"
 #include "textproc/HomophoneResolver.h"
 #include "textproc/LearnedCorrections.h"
@@ -127,6 +128,9 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
 
     s.archiveAudio = [](const QString& wav, const QString& id) { return sharedArchive().archiveAudio(wav, id); };
     s.appendHistory = [](const TranscriptionRecord& record) { TranscriptionHistoryStore::shared().append(record); };
+    // What was learned from the history goes with it: clearing it resets the account's learned corrections.
+    TranscriptionHistoryStore::shared().setOnCleared(
+        [] { LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile()); });
     s.pruneArchive = [] {
         QList<AudioArchive::RecordRef> refs;
         for (const TranscriptionRecord& record : TranscriptionHistoryStore::shared().records())
