@@ -60,6 +60,7 @@ TEST(OrphanServers, AServerStartedFromPathIsKnownByTheFileItRuns)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile::remove(folder + QStringLiteral("/bin/whisper-server")); // left by an earlier repetition
     ASSERT_TRUE(QFile::link(real, folder + QStringLiteral("/bin/whisper-server")));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(folder + QStringLiteral("/bin:")) + path);
