@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <thread>
 
@@ -63,7 +64,9 @@ protected:
             response.set_redirect("/ok/model.bin");
         });
         ASSERT_TRUE(server.start());
-        models = testHome() + QStringLiteral("/models");
+        // A folder of its own: other engine tests leave model files in the home's models folder.
+        ASSERT_TRUE(folder.isValid());
+        models = folder.path() + QStringLiteral("/models");
     }
 
     ModelCatalog::Entry entry(const QString& route, bool withHash = false) const
@@ -103,6 +106,7 @@ protected:
         return names;
     }
 
+    QTemporaryDir folder{testHome() + QStringLiteral("/downloads-XXXXXX")};
     StandInServer server;
     ManualClock clock;
     QByteArray content = payload(300000);
@@ -160,8 +164,6 @@ TEST_F(DownloaderTest, TemporariesOfAnEarlierRunAreRemovedAtTheNextDownload)
     EXPECT_FALSE(download(quick).error.has_value());
     ASSERT_TRUE(pumpUntil([&] { return slowRun.finished; }));
     EXPECT_FALSE(slowRun.error.has_value());
-    for (const QString& name : kept)
-        QFile::remove(models + QLatin1Char('/') + name);
 }
 
 TEST_F(DownloaderTest, RedirectsAndUnknownLengthsWork)
