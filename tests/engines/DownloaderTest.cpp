@@ -82,15 +82,20 @@ protected:
         std::optional<EngineError> error;
         QList<std::tuple<double, qint64, qint64>> progress;
     };
+    // Records the downloader's reports into run, which must outlive it.
+    static void watch(Downloader& downloader, Run& run)
+    {
+        downloader.setOnProgress([&run](double f, qint64 w, qint64 e) { run.progress.append({f, w, e}); });
+        downloader.setOnCompletion([&run](const std::optional<EngineError>& error) {
+            run.finished = true;
+            run.error = error;
+        });
+    }
     // Starts the download and drives it, advancing the retry clock, until it completes.
     Run download(Downloader& downloader)
     {
         Run run;
-        downloader.setOnProgress([&](double f, qint64 w, qint64 e) { run.progress.append({f, w, e}); });
-        downloader.setOnCompletion([&](const std::optional<EngineError>& error) {
-            run.finished = true;
-            run.error = error;
-        });
+        watch(downloader, run);
         downloader.start();
         pumpUntil([&] {
             if (clock.pending() > 0)
@@ -155,10 +160,7 @@ TEST_F(DownloaderTest, TemporariesOfAnEarlierRunAreRemovedAtTheNextDownload)
     Downloader slow(entry(QStringLiteral("/slow/model.bin")), models, clock);
     Downloader quick(entry(QStringLiteral("/ok/model.bin")), models, clock);
     Run slowRun;
-    slow.setOnCompletion([&](const std::optional<EngineError>& error) {
-        slowRun.finished = true;
-        slowRun.error = error;
-    });
+    watch(slow, slowRun);
     slow.start();
     ASSERT_TRUE(pumpUntil([&] { return leftovers().size() > kept.size(); })) << "the slow download wrote nothing";
     EXPECT_FALSE(download(quick).error.has_value());
@@ -217,10 +219,7 @@ TEST_F(DownloaderTest, ARestartCancelsTheRunningAttemptWithoutCountingAFailure)
 {
     Downloader downloader(entry(QStringLiteral("/slow/model.bin")), models, clock);
     Run run;
-    downloader.setOnCompletion([&](const std::optional<EngineError>& error) {
-        run.finished = true;
-        run.error = error;
-    });
+    watch(downloader, run);
     downloader.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     downloader.start();
