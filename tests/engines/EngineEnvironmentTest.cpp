@@ -26,6 +26,10 @@ TEST(EngineEnvironment, ModelFilesFollowTheTiersAndTheModelsFolder)
     const auto environment = EngineEnvironment::makeNull();
     auto& defaults = UserDefaults::standard();
     const QString models = testHome() + QStringLiteral("/modelli");
+    // What an earlier repetition left: its model files and tiers.
+    QDir(models).removeRecursively();
+    defaults.remove(QStringLiteral("asrTier"));
+    defaults.remove(QStringLiteral("cleanupTier"));
     defaults.set(QStringLiteral("modelsDir"), models);
     EXPECT_EQ(environment->modelsDirectory(), models);
     EXPECT_FALSE(environment->hasUsableASRModel());
