@@ -130,6 +130,51 @@ BENCHMARK_CAPTURE(step, emailLayout, [](const Fixture& f) {
     return layoutEmail(f.transcript);
 })->Unit(benchmark::kMicrosecond);
 
+// 100,000 characters shaped to hit the work a transform could repeat per word or per mark; each stays linear.
+QString longText(const QString& piece, const QString& tail = {})
+{
+    QString out;
+    while (out.size() + piece.size() <= 100000)
+        out += piece;
+    return out + tail;
+}
+
+void learnedApplyLongQuotes(benchmark::State& state)
+{
+    LearnedCorrections::Rules rules;
+    rules.map = { { "roma nord", "Roma Nord" } };
+    rules.anywhere = rules.map;
+    const QString text = QString(50000, QChar(0x00AB)) + QStringLiteral("roma") + QString(50000, QChar(0x00BB)) + QStringLiteral(" nord");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LearnedCorrections::apply(text, rules, true, true));
+}
+BENCHMARK(learnedApplyLongQuotes)->Unit(benchmark::kMillisecond);
+
+void homophonesLong(benchmark::State& state)
+{
+    const QString text = longText(QStringLiteral("Claude "), QStringLiteral("server"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(resolveHomophones(text));
+}
+BENCHMARK(homophonesLong)->Unit(benchmark::kMillisecond);
+
+void emailLayoutLong(benchmark::State& state)
+{
+    const QString text = longText(QStringLiteral("ecc. "));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layoutEmail(text));
+}
+BENCHMARK(emailLayoutLong)->Unit(benchmark::kMillisecond);
+
+void emailLayoutLongSentences(benchmark::State& state)
+{
+    const QString text
+        = QStringLiteral("Ciao a tutti, ") + longText(QStringLiteral("Sono le 10. poi vado. "), QStringLiteral("Un saluto, Ufficio"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layoutEmail(text));
+}
+BENCHMARK(emailLayoutLongSentences)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 QString hostOf(const QUrl& url)
@@ -33,6 +35,50 @@ bool acceptableScheme(const QUrl& url)
 qint64 megabytes(qint64 bytes)
 {
     return bytes / 1048576;
+}
+
+// The temporaries of the downloads running in this process. Any other temporary of an entry was left by a
+// run that was killed or crashed (one copy of the program runs at a time), and can be gigabytes.
+struct LiveTemporaries {
+    std::mutex mutex;
+    QSet<QString> paths;
+};
+
+LiveTemporaries& liveTemporaries()
+{
+    static auto* live = new LiveTemporaries; // used by download queues up to the end of the process
+    return *live;
+}
+
+// Registers the new attempt's temporary and removes the entry's temporaries that no running download owns.
+void claimTemporary(const QString& destination, const QString& temporary)
+{
+    const QFileInfo info(destination);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + QStringLiteral(".download-");
+    LiveTemporaries& live = liveTemporaries();
+    std::lock_guard lock(live.mutex);
+    live.paths.insert(temporary);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QString path = folder.filePath(name);
+        QString owner = path;
+        if (owner.endsWith(QStringLiteral(".part")))
+            owner.chop(5);
+        if (live.paths.contains(owner))
+            continue;
+        if (QFile::remove(path))
+            qv::log(QStringLiteral("download: rimosso il temporaneo rimasto %1").arg(name));
+    }
+}
+
+void releaseTemporary(const QString& temporary)
+{
+    QFile::remove(temporary);
+    LiveTemporaries& live = liveTemporaries();
+    std::lock_guard lock(live.mutex);
+    live.paths.remove(temporary);
 }
 } // namespace
 
@@ -136,6 +182,7 @@ void Downloader::start()
         }
         const QString temporary = destination + QStringLiteral(".download-")
             + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+        claimTemporary(destination, temporary);
         const qint64 fallbackTotal = std::max<qint64>(1, entry.expectedSize);
         const HttpResult result = HttpClient::download(
             request, temporary,
@@ -163,7 +210,7 @@ void Downloader::start()
             if (error)
                 qv::log(QStringLiteral("errore salvataggio %1: %2").arg(entry.fileName, error->description));
         }
-        QFile::remove(temporary);
+        releaseTemporary(temporary);
         onMain(self, [=] {
             if (self)
                 self->finishAttempt(generation, error, cancelled);

@@ -17,7 +17,8 @@ class DispatchQueue;
 // Fetches one catalog entry's file into the models folder with retries, mirror fall-back and a
 // verification, reporting on the main thread. The file is written beside its destination under a
 // temporary name and moved over it only once complete and verified, so an installed copy is never
-// lost to a failed download.
+// lost to a failed download. Temporaries that a killed or crashed run left behind are removed when the
+// same entry is downloaded again.
 class Downloader final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Downloader)

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "engines/ModelCatalog.h"
 #include "platform/Facility.h"
+#include "platform/Log.h"
 
 std::shared_ptr<EngineEnvironment> EngineEnvironment::makeNull()
 {
@@ -21,8 +22,21 @@ std::shared_ptr<EngineEnvironment> EngineEnvironment::current()
     return Facility<EngineEnvironment>::get();
 }
 
+void EngineEnvironment::noteNeutral(const char* input) const
+{
+    {
+        std::lock_guard lock(m_neutralMutex);
+        if (m_neutralLogged.contains(input))
+            return;
+        m_neutralLogged.insert(input);
+    }
+    qv::log(QStringLiteral("ambiente motori: %1 ancora neutro (nessun sottosistema lo fornisce)")
+                .arg(QLatin1String(input)));
+}
+
 std::optional<QString> EngineEnvironment::authToken() const
 {
+    noteNeutral("authToken");
     return std::nullopt;
 }
 
@@ -47,26 +61,43 @@ QString EngineEnvironment::cleanupLevelRules(const QString& level, CleanupContex
 
 QString EngineEnvironment::applyStyle(const QString& text, StyleCategory) const
 {
+    noteNeutral("applyStyle");
     return text;
+}
+
+QStringList EngineEnvironment::vocabularyHints() const
+{
+    noteNeutral("vocabularyHints");
+    return {};
 }
 
 QStringList EngineEnvironment::connectorBiasTerms(const QSet<QString>&, int) const
 {
+    noteNeutral("connectorBiasTerms");
+    return {};
+}
+
+QString EngineEnvironment::currentApp() const
+{
+    noteNeutral("currentApp");
     return {};
 }
 
 QStringList EngineEnvironment::appVocabularyHints(const QString&, int) const
 {
+    noteNeutral("appVocabularyHints");
     return {};
 }
 
 QString EngineEnvironment::dictationDomain(const QString&) const
 {
+    noteNeutral("dictationDomain");
     return QStringLiteral("general");
 }
 
 QStringList EngineEnvironment::recentTerms(const QString&) const
 {
+    noteNeutral("recentTerms");
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // What the engines need from the rest of the program: the account token, endpoints, folders and
@@ -15,6 +16,7 @@
 // The built-in one asks the application core; what belongs to subsystems not wired in yet (the
 // account token, the style finishing pass, the vocabulary caches) answers neutrally until the
 // application installs a fuller one through Facility<EngineEnvironment>. Tests override pieces.
+// Each neutral answer logs once per environment (one per run), so a missing override shows in the log.
 class EngineEnvironment {
 public:
     virtual ~EngineEnvironment() = default;
@@ -48,13 +50,20 @@ public:
     [[nodiscard]] virtual QString applyStyle(const QString& text, StyleCategory category) const;
 
     // Recognition vocabulary.
-    [[nodiscard]] virtual QStringList vocabularyHints() const { return {}; }
+    [[nodiscard]] virtual QStringList vocabularyHints() const;
     [[nodiscard]] virtual QStringList connectorBiasTerms(const QSet<QString>& seen, int limit) const;
-    [[nodiscard]] virtual QString currentApp() const { return {}; }
+    [[nodiscard]] virtual QString currentApp() const;
     [[nodiscard]] virtual QStringList appVocabularyHints(const QString& app, int limit) const;
     // The raw value of the application's dictation domain ("general", "dev", "medical", "legal", "science").
     [[nodiscard]] virtual QString dictationDomain(const QString& app) const;
     [[nodiscard]] virtual QStringList recentTerms(const QString& app) const;
     [[nodiscard]] virtual QStringList allDictionaryTerms() const;
     [[nodiscard]] virtual QStringList supportedLanguageCodes() const;
+
+private:
+    // Logs, the first time only, that an input is answered neutrally.
+    void noteNeutral(const char* input) const;
+
+    mutable std::mutex m_neutralMutex;
+    mutable QSet<QByteArray> m_neutralLogged;
 };

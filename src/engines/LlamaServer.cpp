@@ -1,6 +1,7 @@
 #include "engines/LlamaServer.h"
 
 #include "engines/EngineEnvironment.h"
+#include "engines/EngineThread.h"
 #include "engines/EngineTimeouts.h"
 #include "platform/ChildProcess.h"
 #include "platform/Log.h"
@@ -79,7 +80,7 @@ void LlamaServer::start()
     if (options.program.isEmpty())
         error = QStringLiteral("programma llama-server non trovato (né in bin/ delle risorse né nel PATH)");
     else
-        child = ChildProcess::spawn(options, &error);
+        child = EngineThread::spawn(options, &error);
     if (!child) {
         s.startedAt.reset();
         qv::log(QStringLiteral("llama-server non avviabile: ") + error);

@@ -1,11 +1,15 @@
 #include "engines/OrphanServers.h"
 
+#include "engines/EngineEnvironment.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
 
 #include <csignal>
 #include <unistd.h>
@@ -50,6 +54,7 @@ QList<ProcessInfo> processTable()
         info.executable = QString::fromUtf8(cmdline.left(cmdline.indexOf('\0') < 0 ? cmdline.size() : cmdline.indexOf('\0')));
         cmdline.replace('\0', ' ');
         info.commandLine = QString::fromUtf8(cmdline);
+        info.realExecutable = QFileInfo(base + QStringLiteral("/exe")).canonicalFilePath();
         table.append(info);
     }
     return table;
@@ -63,23 +68,43 @@ QStringList patterns(const QString& serverName)
             QRegularExpression::escape(checkout) + QStringLiteral("/.*/") + serverName};
 }
 
+QString serverExecutable(const QString& serverName)
+{
+    const auto environment = EngineEnvironment::current();
+    QString program = serverName == QStringLiteral("llama-server") ? environment->llamaServerPath()
+                                                                   : environment->whisperServerPath();
+    if (program.isEmpty())
+        return {};
+    if (!program.contains(QLatin1Char('/')))
+        program = QStandardPaths::findExecutable(program);
+    return program.isEmpty() ? QString() : QFileInfo(program).canonicalFilePath();
+}
+
 QList<pid_t> killOrphanServers(const QList<ProcessInfo>& table, const std::function<bool(pid_t)>& isAdopter,
                                uid_t ownUid, const std::function<void(pid_t)>& kill)
 {
     QList<pid_t> signalled;
     for (const QString& name : {QStringLiteral("whisper-server"), QStringLiteral("llama-server")}) {
-        for (const QString& pattern : patterns(name)) {
-            const QRegularExpression expression(QStringLiteral("^(.*/)?") + pattern + QStringLiteral("$"),
-                                                QRegularExpression::UseUnicodePropertiesOption);
-            for (const ProcessInfo& process : table) {
-                if (process.uid != ownUid || process.pid == ::getpid())
-                    continue; // never another user's process
-                if (!expression.match(process.executable).hasMatch() || !isAdopter(process.parentPid))
-                    continue;
-                kill(process.pid);
-                signalled.append(process.pid);
-                qv::log(QStringLiteral("server orfano terminato: %1 pid %2").arg(name).arg(process.pid));
-            }
+        QList<QRegularExpression> expressions;
+        for (const QString& pattern : patterns(name))
+            expressions.append(QRegularExpression(QStringLiteral("^(.*/)?") + pattern + QStringLiteral("$"),
+                                                  QRegularExpression::UseUnicodePropertiesOption));
+        // A server started from PATH (or through a link) is known by the file it runs.
+        const QString program = serverExecutable(name);
+        const auto matches = [&](const ProcessInfo& process) {
+            if (!program.isEmpty() && process.realExecutable == program)
+                return true;
+            return std::any_of(expressions.begin(), expressions.end(),
+                               [&](const QRegularExpression& e) { return e.match(process.executable).hasMatch(); });
+        };
+        for (const ProcessInfo& process : table) {
+            if (process.uid != ownUid || process.pid == ::getpid())
+                continue; // never another user's process
+            if (!matches(process) || !isAdopter(process.parentPid))
+                continue;
+            kill(process.pid);
+            signalled.append(process.pid);
+            qv::log(QStringLiteral("server orfano terminato: %1 pid %2").arg(name).arg(process.pid));
         }
     }
     return signalled;

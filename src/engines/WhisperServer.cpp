@@ -3,6 +3,7 @@
 #include "engines/Downloader.h"
 #include "engines/EngineEnvironment.h"
 #include "engines/EngineSettings.h"
+#include "engines/EngineThread.h"
 #include "engines/EngineTimeouts.h"
 #include "engines/ModelCatalog.h"
 #include "engines/RecognitionPrompt.h"
@@ -81,7 +82,7 @@ void WhisperServer::start()
     if (options.program.isEmpty())
         error = QStringLiteral("programma whisper-server non trovato (né in bin/ delle risorse né nel PATH)");
     else
-        child = ChildProcess::spawn(options, &error);
+        child = EngineThread::spawn(options, &error);
     if (!child) {
         s.vadActive = false;
         s.startedAt.reset();

@@ -169,21 +169,26 @@ QStringList EmailLayout::splitSentences(const QString& line)
     const QStringList chars = Text::graphemes(line);
     QStringList out;
     QString current;
+    // Where the current sentence's last word starts, kept as it grows: a sentence that runs on through
+    // many abbreviations ("ecc. ecc. …") is never split again at each full stop.
+    qsizetype wordStart = 0;
     const auto finish = [&] {
         const QString trimmed = Text::trimSpacesAndTabs(current);
         if (!trimmed.isEmpty())
             out.append(trimmed);
         current.clear();
+        wordStart = 0;
     };
     for (qsizetype i = 0; i < chars.size(); ++i) {
         const QString& c = chars.at(i);
+        if (const qsizetype space = c.lastIndexOf(QLatin1Char(' ')); space >= 0)
+            wordStart = current.size() + space + 1;
         current += c;
         bool ends = false;
         if (c == QStringLiteral("!") || c == QStringLiteral("?")) {
             ends = true;
         } else if (c == QStringLiteral(".")) {
-            const QString before = current.left(current.size() - 1);
-            const QString word = Text::toLower(before.split(QLatin1Char(' ')).last());
+            const QString word = Text::toLower(current.mid(wordStart, current.size() - 1 - wordStart));
             if (isAbbreviation(word)) {
                 ends = false;
             } else if (isAllNumeric(word)) {

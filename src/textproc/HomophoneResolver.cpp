@@ -56,21 +56,30 @@ QString HomophoneResolver::resolve(const QString& text)
     words.reserve(tokens.size());
     for (const QString& t : tokens)
         words.append(stripEdges(Text::toLower(t)));
+    // The hint counts of the whole text, once per pair: a position's count is the total less its own word,
+    // so a text full of pair words stays linear.
+    const std::vector<Pair>& table = pairs();
+    std::vector<std::pair<int, int>> totals;
+    totals.reserve(table.size());
+    for (const Pair& pair : table) {
+        int l = 0;
+        int r = 0;
+        for (const QString& w : words) {
+            l += pair.leftHints.contains(w) ? 1 : 0;
+            r += pair.rightHints.contains(w) ? 1 : 0;
+        }
+        totals.emplace_back(l, r);
+    }
     bool changed = false;
     for (qsizetype j = 0; j < tokens.size(); ++j) {
-        for (const Pair& pair : pairs()) {
+        for (size_t p = 0; p < table.size(); ++p) {
+            const Pair& pair = table[p];
             const bool isLeft = words.at(j) == Text::toLower(pair.left);
             const bool isRight = words.at(j) == Text::toLower(pair.right);
             if (!isLeft && !isRight)
                 continue;
-            int l = 0;
-            int r = 0;
-            for (qsizetype k = 0; k < words.size(); ++k) {
-                if (k == j)
-                    continue;
-                l += pair.leftHints.contains(words.at(k)) ? 1 : 0;
-                r += pair.rightHints.contains(words.at(k)) ? 1 : 0;
-            }
+            const int l = totals[p].first - (pair.leftHints.contains(words.at(j)) ? 1 : 0);
+            const int r = totals[p].second - (pair.rightHints.contains(words.at(j)) ? 1 : 0);
             if (l == r || (l > r && isLeft) || (r > l && isRight))
                 continue;
             const QString& target = l > r ? pair.left : pair.right;

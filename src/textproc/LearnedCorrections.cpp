@@ -451,18 +451,34 @@ QString LearnedCorrections::apply(const QString& text, const Rules& rules, bool 
                     { QStringLiteral("("), QStringLiteral(")") },
                     { QStringLiteral("["), QStringLiteral("]") },
                 };
+                // The counts are taken once per pair, so a prefix of many openers stays linear.
+                struct Tally {
+                    qsizetype opened = 0;
+                    qsizetype closedAfter = 0;
+                    qsizetype putBack = 0;
+                    bool closeInMiddle = false;
+                    bool closeInSuffix = false;
+                };
+                std::vector<Tally> tallies;
+                tallies.reserve(size_t(pairs.size()));
+                for (const auto& [open, close] : pairs) {
+                    tallies.push_back({ prefix.count(open), open == close ? 0 : suffix.count(close), 0,
+                        middle.contains(close), suffix.contains(close) });
+                }
                 const QStringList prefixChars = Text::graphemes(prefix);
                 QString closers;
                 for (qsizetype i = prefixChars.size() - 1; i >= 0; --i) {
-                    for (const auto& [open, close] : pairs) {
+                    for (qsizetype p = 0; p < pairs.size(); ++p) {
+                        const auto& [open, close] = pairs.at(p);
                         if (prefixChars.at(i) != open)
                             continue;
-                        const qsizetype opened = prefix.count(open);
-                        const qsizetype closed = open == close ? 0 : suffix.count(close);
-                        if (open == close && (opened % 2 == 0 || suffix.contains(close)))
+                        Tally& t = tallies[size_t(p)];
+                        if (open == close && (t.opened % 2 == 0 || t.closeInSuffix))
                             break;
-                        if (closed + closers.count(close) < opened && middle.contains(close))
+                        if (t.closedAfter + t.putBack < t.opened && t.closeInMiddle) {
                             closers += close;
+                            ++t.putBack;
+                        }
                         break;
                     }
                 }

@@ -36,6 +36,21 @@ bool mayContain(const QString& foldedText, const QString& normalizedTrigger)
     return foldedText.contains(normalizedTrigger.section(QLatin1Char(' '), 0, 0).toCaseFolded());
 }
 
+// The text the patterns search: composed (a decomposed "café" is one word ending in a letter, not "cafe" and
+// a mark), and with each lone surrogate replaced by U+FFFD, as the matcher refuses invalid UTF-16 whole.
+QString matchableText(const QString& text)
+{
+    QString clean = text;
+    for (qsizetype i = 0; i < clean.size(); ++i) {
+        const QChar c = clean.at(i);
+        if (c.isHighSurrogate() && i + 1 < clean.size() && clean.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            clean[i] = QChar::ReplacementCharacter;
+    }
+    return Text::nfc(clean);
+}
+
 } // namespace
 
 SnippetExpander::Snippets SnippetExpander::parse(const QString& fileText)
@@ -45,7 +60,7 @@ SnippetExpander::Snippets SnippetExpander::parse(const QString& fileText)
 
 QString SnippetExpander::normalize(const QString& text)
 {
-    return Text::splitOnWhitespace(Text::toLower(text)).join(QLatin1Char(' '));
+    return Text::nfc(Text::splitOnWhitespace(Text::toLower(text)).join(QLatin1Char(' ')));
 }
 
 QString SnippetExpander::normalizeWhole(const QString& text)
@@ -96,8 +111,9 @@ std::optional<QRegularExpression> SnippetExpander::pattern(const QString& normal
     QStringList escaped;
     for (const QString& w : words)
         escaped.append(QRegularExpression::escape(w));
-    QRegularExpression re(QStringLiteral("(?<![\\p{L}\\p{N}])") + escaped.join(QStringLiteral("\\s+"))
-            + QStringLiteral("(?![\\p{L}\\p{N}])"),
+    // A combining mark belongs to the word it follows: "cafe" never matches the front of "cafe\u0301x".
+    QRegularExpression re(QStringLiteral("(?<![\\p{L}\\p{N}\\p{M}])") + escaped.join(QStringLiteral("\\s+"))
+            + QStringLiteral("(?![\\p{L}\\p{N}\\p{M}])"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (!re.isValid())
         return std::nullopt;
@@ -115,6 +131,7 @@ QString SnippetExpander::expand(const QString& text, const Snippets& snippets, c
     for (const Entry& e : prepared)
         if (e.trigger == whole)
             return fillDate(e.expansion, now);
+    const QString source = matchableText(text);
 
     // One pass over the dictated text: every match is found in the original, an earlier entry's match wins
     // over any later one it overlaps, and an inserted expansion is never searched again.
@@ -124,7 +141,7 @@ QString SnippetExpander::expand(const QString& text, const Snippets& snippets, c
         QString text;
     };
     std::vector<Replacement> accepted;
-    const QString folded = text.toCaseFolded();
+    const QString folded = source.toCaseFolded();
     for (const Entry& e : prepared) {
         if (!mayContain(folded, e.trigger))
             continue;
@@ -133,7 +150,7 @@ QString SnippetExpander::expand(const QString& text, const Snippets& snippets, c
             continue;
         QString filled;
         bool filledReady = false;
-        auto it = re->globalMatch(text);
+        auto it = re->globalMatch(source);
         while (it.hasNext()) {
             const auto match = it.next();
             const qsizetype start = match.capturedStart();
@@ -156,11 +173,11 @@ QString SnippetExpander::expand(const QString& text, const Snippets& snippets, c
     QString out;
     qsizetype at = 0;
     for (const Replacement& r : accepted) {
-        out += QStringView(text).mid(at, r.start - at);
+        out += QStringView(source).mid(at, r.start - at);
         out += r.text;
         at = r.end;
     }
-    out += QStringView(text).mid(at);
+    out += QStringView(source).mid(at);
     return out;
 }
 
@@ -172,13 +189,14 @@ bool SnippetExpander::containsTrigger(const QString& text, const Snippets& snipp
     if (prepared.empty())
         return false;
     const QString whole = normalizeWhole(text);
-    const QString folded = text.toCaseFolded();
+    const QString source = matchableText(text);
+    const QString folded = source.toCaseFolded();
     for (const Entry& e : prepared) {
         if (e.trigger == whole)
             return true;
         if (!mayContain(folded, e.trigger))
             continue;
-        if (const auto re = pattern(e.trigger); re && re->match(text).hasMatch())
+        if (const auto re = pattern(e.trigger); re && re->match(source).hasMatch())
             return true;
     }
     return false;

@@ -114,6 +114,27 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
     }
 }
 
+// The transforms are not meant for texts this long: the length rule stops the run before they see it,
+// and still catches a text that they lengthen past the limit.
+TEST_F(DictationPipelineTest, TheLengthRuleComesBeforeTheTransforms)
+{
+    world.recognition = RecognitionResult::success(QString(6001, u'a'));
+    runOnce(runFor(world.makeClip()));
+    EXPECT_EQ(world.calls, (QStringList {QStringLiteral("convert"), QStringLiteral("transcribe"), QStringLiteral("dedup")}));
+    EXPECT_EQ(world.clipboard, QStringList {QString(6001, u'a')});
+
+    world.calls.clear();
+    world.clipboard.clear();
+    world.recognition = RecognitionResult::success(QString(6000, u'a'));
+    auto services = world.services();
+    services.resolveHomophones = [](const QString& t) { return t + QLatin1Char('!'); };
+    DictationPipeline pipeline(&host, &host, services);
+    pipeline.run(runFor(world.makeClip()));
+    drainMainQueue();
+    EXPECT_EQ(world.clipboard, QStringList {QString(6000, u'a') + QLatin1Char('!')});
+    EXPECT_TRUE(world.typed.isEmpty());
+}
+
 TEST_F(DictationPipelineTest, SixThousandCharactersStillGoOn)
 {
     world.recognition = RecognitionResult::success(QString(6000, u'a'));

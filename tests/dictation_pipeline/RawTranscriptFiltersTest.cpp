@@ -38,6 +38,7 @@ TEST(RawTranscriptFiltersTest, Hallucinations)
 TEST(RawTranscriptFiltersTest, CaptureCountsNamesAndKeepsOneLinePerSample)
 {
     const QString dir = QDir(testHome()).filePath(QStringLiteral("capture"));
+    QDir(dir).removeRecursively(); // the samples of an earlier repetition
     QDir().mkpath(dir);
     for (const char* name : {"cap-001.wav", "cap-007.wav"}) {
         QFile f(QDir(dir).filePath(QString::fromLatin1(name)));

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <thread>
 
@@ -49,6 +50,12 @@ protected:
         server.get("/short/model.bin", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(content.left(content.size() - 10).toStdString(), "application/octet-stream");
         });
+        server.get("/slow/model.bin", [this](const httplib::Request&, httplib::Response& response) {
+            QList<QByteArray> chunks;
+            for (int i = 0; i < 30; ++i)
+                chunks << content.mid(i * 10000, 10000);
+            respondChunks(response, chunks, 20, "application/octet-stream");
+        });
         server.get("/missing/model.bin", [](const httplib::Request&, httplib::Response& response) {
             response.status = 404;
             response.set_content("Entry not found", "text/plain");
@@ -57,7 +64,9 @@ protected:
             response.set_redirect("/ok/model.bin");
         });
         ASSERT_TRUE(server.start());
-        models = testHome() + QStringLiteral("/models");
+        // A folder of its own: other engine tests leave model files in the home's models folder.
+        ASSERT_TRUE(folder.isValid());
+        models = folder.path() + QStringLiteral("/models");
     }
 
     ModelCatalog::Entry entry(const QString& route, bool withHash = false) const
@@ -73,15 +82,20 @@ protected:
         std::optional<EngineError> error;
         QList<std::tuple<double, qint64, qint64>> progress;
     };
+    // Records the downloader's reports into run, which must outlive it.
+    static void watch(Downloader& downloader, Run& run)
+    {
+        downloader.setOnProgress([&run](double f, qint64 w, qint64 e) { run.progress.append({f, w, e}); });
+        downloader.setOnCompletion([&run](const std::optional<EngineError>& error) {
+            run.finished = true;
+            run.error = error;
+        });
+    }
     // Starts the download and drives it, advancing the retry clock, until it completes.
     Run download(Downloader& downloader)
     {
         Run run;
-        downloader.setOnProgress([&](double f, qint64 w, qint64 e) { run.progress.append({f, w, e}); });
-        downloader.setOnCompletion([&](const std::optional<EngineError>& error) {
-            run.finished = true;
-            run.error = error;
-        });
+        watch(downloader, run);
         downloader.start();
         pumpUntil([&] {
             if (clock.pending() > 0)
@@ -97,6 +111,7 @@ protected:
         return names;
     }
 
+    QTemporaryDir folder{testHome() + QStringLiteral("/downloads-XXXXXX")};
     StandInServer server;
     ManualClock clock;
     QByteArray content = payload(300000);
@@ -118,6 +133,39 @@ TEST_F(DownloaderTest, DownloadsVerifiesAndReportsProgress)
     const QString log = engineLog();
     EXPECT_TRUE(log.contains(QStringLiteral("download avviato: model.bin da 127.0.0.1")));
     EXPECT_TRUE(log.contains(QStringLiteral("download completato e verificato: model.bin")));
+}
+
+// A killed or crashed run leaves its temporaries (gigabytes for a large model): the next download of the
+// same entry removes them, and touches neither another entry's nor a running download's.
+TEST_F(DownloaderTest, TemporariesOfAnEarlierRunAreRemovedAtTheNextDownload)
+{
+    QDir().mkpath(models);
+    const QStringList stale {QStringLiteral("model.bin.download-deadbeef.part"), QStringLiteral("model.bin.download-0badcafe")};
+    const QStringList kept {QStringLiteral("other.bin.download-deadbeef.part"), QStringLiteral("model.bin.part")};
+    for (const QString& name : stale + kept)
+        ASSERT_TRUE(writeFileAtomically(models + QLatin1Char('/') + name, "resto"));
+    const LogMark mark;
+    Downloader downloader(entry(QStringLiteral("/ok/model.bin")), models, clock);
+    const Run run = download(downloader);
+    ASSERT_TRUE(run.finished);
+    EXPECT_FALSE(run.error.has_value());
+    QStringList expected = kept;
+    expected.sort();
+    QStringList left = leftovers();
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("download: rimosso il temporaneo rimasto model.bin.download-deadbeef.part")));
+
+    // A download of the same entry still running in this process keeps its temporary.
+    Downloader slow(entry(QStringLiteral("/slow/model.bin")), models, clock);
+    Downloader quick(entry(QStringLiteral("/ok/model.bin")), models, clock);
+    Run slowRun;
+    watch(slow, slowRun);
+    slow.start();
+    ASSERT_TRUE(pumpUntil([&] { return leftovers().size() > kept.size(); })) << "the slow download wrote nothing";
+    EXPECT_FALSE(download(quick).error.has_value());
+    ASSERT_TRUE(pumpUntil([&] { return slowRun.finished; }));
+    EXPECT_FALSE(slowRun.error.has_value());
 }
 
 TEST_F(DownloaderTest, RedirectsAndUnknownLengthsWork)
@@ -169,18 +217,9 @@ TEST_F(DownloaderTest, AFailedDownloadNeverTouchesTheInstalledCopy)
 
 TEST_F(DownloaderTest, ARestartCancelsTheRunningAttemptWithoutCountingAFailure)
 {
-    server.get("/slow/model.bin", [this](const httplib::Request&, httplib::Response& response) {
-        QList<QByteArray> chunks;
-        for (int i = 0; i < 30; ++i)
-            chunks << content.mid(i * 10000, 10000);
-        respondChunks(response, chunks, 20, "application/octet-stream");
-    });
     Downloader downloader(entry(QStringLiteral("/slow/model.bin")), models, clock);
     Run run;
-    downloader.setOnCompletion([&](const std::optional<EngineError>& error) {
-        run.finished = true;
-        run.error = error;
-    });
+    watch(downloader, run);
     downloader.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     downloader.start();

@@ -26,6 +26,10 @@ TEST(EngineEnvironment, ModelFilesFollowTheTiersAndTheModelsFolder)
     const auto environment = EngineEnvironment::makeNull();
     auto& defaults = UserDefaults::standard();
     const QString models = testHome() + QStringLiteral("/modelli");
+    // What an earlier repetition left: its model files and tiers.
+    QDir(models).removeRecursively();
+    defaults.remove(QStringLiteral("asrTier"));
+    defaults.remove(QStringLiteral("cleanupTier"));
     defaults.set(QStringLiteral("modelsDir"), models);
     EXPECT_EQ(environment->modelsDirectory(), models);
     EXPECT_FALSE(environment->hasUsableASRModel());
@@ -64,4 +68,31 @@ TEST(EngineEnvironment, PromptsComeFromTheCore)
     EXPECT_TRUE(rules.contains(QStringLiteral("{TEXT}")));
     EXPECT_TRUE(environment->loadCleanupPrompt().contains(QStringLiteral("{TEXT}")));
     EXPECT_EQ(rawValue(CleanupContext::terminal), QStringLiteral("terminal"));
+}
+
+// An input that no subsystem provides yet answers neutrally: the log says so once per environment, so a
+// missing override (the cloud token, the style pass) shows.
+TEST(EngineEnvironment, NeutralAnswersAreLoggedOncePerEnvironment)
+{
+    const QString line = QStringLiteral("ambiente motori: %1 ancora neutro (nessun sottosistema lo fornisce)");
+    const LogMark mark;
+    const auto environment = EngineEnvironment::makeNull();
+    EXPECT_FALSE(environment->authToken().has_value());
+    EXPECT_FALSE(environment->authToken().has_value());
+    EXPECT_EQ(environment->applyStyle(QStringLiteral("testo"), StyleCategory::personal), QStringLiteral("testo"));
+    EXPECT_EQ(environment->dictationDomain(QStringLiteral("code")), QStringLiteral("general"));
+    const QString log = mark.since();
+    EXPECT_EQ(log.count(line.arg(QStringLiteral("authToken"))), 1);
+    EXPECT_EQ(log.count(line.arg(QStringLiteral("applyStyle"))), 1);
+    EXPECT_EQ(log.count(line.arg(QStringLiteral("dictationDomain"))), 1);
+    EXPECT_FALSE(log.contains(line.arg(QStringLiteral("vocabularyHints"))));
+
+    // An environment that provides the input logs nothing for it.
+    class WithToken final : public EngineEnvironment {
+    public:
+        std::optional<QString> authToken() const override { return QStringLiteral("t"); }
+    };
+    const LogMark second;
+    EXPECT_EQ(WithToken().authToken(), QStringLiteral("t"));
+    EXPECT_FALSE(second.since().contains(QStringLiteral("authToken")));
 }

@@ -75,7 +75,7 @@ TEST_F(LlamaServerTest, ConcurrentStartsLaunchOneServer)
 {
     env().cleanupModel = QStringLiteral("/modelli/light.gguf");
     qputenv("STANDIN_LOADING_MS", "60000");
-    // The threads stay alive until the end: a child dies with the thread that spawned it.
+    const LogMark mark;
     std::atomic<int> started{0};
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;
@@ -88,11 +88,27 @@ TEST_F(LlamaServerTest, ConcurrentStartsLaunchOneServer)
         });
     while (started < 4)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(engineLog().count(QStringLiteral("llama-server spawn pid=")), 1);
+    EXPECT_EQ(mark.since().count(QStringLiteral("llama-server spawn pid=")), 1);
     LlamaServer::stop();
     done = true;
     for (auto& thread : threads)
         thread.join();
+}
+
+// A child that dies with its parent follows the thread that forked it: a start asked for by a thread that
+// then ends (a pipeline run, a pool worker) must leave the servers running.
+TEST_F(LlamaServerTest, ServersStartedForAShortLivedThreadOutliveIt)
+{
+    env().cleanupModel = QStringLiteral("/modelli/light.gguf");
+    std::thread([] {
+        LlamaServer::start();
+        WhisperServer::start();
+    }).join();
+    ASSERT_TRUE(LlamaServer::processId().has_value());
+    ASSERT_TRUE(WhisperServer::processId().has_value());
+    EXPECT_TRUE(LlamaServer::waitUntilReady(std::chrono::seconds(5)));
+    EXPECT_TRUE(WhisperServer::waitUntilReady(std::chrono::seconds(5)));
+    EXPECT_TRUE(LlamaServer::hasProcess());
 }
 
 TEST_F(LlamaServerTest, AMissingProgramIsReportedAndNothingRuns)

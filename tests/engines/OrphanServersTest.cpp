@@ -1,10 +1,13 @@
 #include "engines/OrphanServers.h"
 
 #include "EngineTestSupport.h"
+#include "platform/Facility.h"
+#include "support/FakeEngineEnvironment.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 
@@ -43,6 +46,54 @@ TEST(OrphanServers, OnlyOwnOrphansMatchingTheServerPathsAreSignalled)
     EXPECT_TRUE(log.contains(QStringLiteral("server orfano terminato: llama-server pid 102")));
     EXPECT_FALSE(log.contains(QStringLiteral("pid 103")));
     EXPECT_FALSE(log.contains(QStringLiteral("pid 104")));
+}
+
+// A server the program started from PATH, through a link, runs a file outside the resources and any checkout:
+// it is known by that file.
+TEST(OrphanServers, AServerStartedFromPathIsKnownByTheFileItRuns)
+{
+    const QString folder = testHome() + QStringLiteral("/orphans-path");
+    QDir().mkpath(folder + QStringLiteral("/bin"));
+    QDir().mkpath(folder + QStringLiteral("/opt"));
+    const QString real = folder + QStringLiteral("/opt/whisper-server-1.7");
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile::remove(folder + QStringLiteral("/bin/whisper-server")); // left by an earlier repetition
+    ASSERT_TRUE(QFile::link(real, folder + QStringLiteral("/bin/whisper-server")));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder + QStringLiteral("/bin:")) + path);
+    auto environment = std::make_shared<FakeEngineEnvironment>();
+    environment->whisperPath = QStringLiteral("whisper-server");
+    ScopedFacility<EngineEnvironment> guard(environment);
+    EXPECT_EQ(OrphanServers::serverExecutable(QStringLiteral("whisper-server")), QFileInfo(real).canonicalFilePath());
+
+    auto process = [&](pid_t pid, pid_t parent, const QString& executable, const QString& runs) {
+        return ProcessInfo{pid, parent, 1000, executable + QStringLiteral(" --port 8765"), QString(), executable, runs};
+    };
+    const QString canonical = QFileInfo(real).canonicalFilePath();
+    const QList<ProcessInfo> table = {
+        process(201, 1, QStringLiteral("whisper-server"), canonical),
+        process(202, 1, folder + QStringLiteral("/bin/whisper-server"), canonical),
+        process(203, 500, QStringLiteral("whisper-server"), canonical),
+        process(204, 1, QStringLiteral("whisper-server"), QStringLiteral("/usr/bin/other-whisper-server")),
+    };
+    QList<pid_t> signalled;
+    OrphanServers::killOrphanServers(table, [](pid_t parent) { return parent == 1; }, 1000,
+                                     [&](pid_t pid) { signalled << pid; });
+    qputenv("PATH", path);
+    EXPECT_EQ(signalled, (QList<pid_t>{201, 202}));
+
+    // The process table reports the file a process runs, links resolved.
+    bool found = false;
+    for (const ProcessInfo& p : OrphanServers::processTable()) {
+        if (p.pid != ::getpid())
+            continue;
+        found = true;
+        EXPECT_EQ(p.realExecutable, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST(OrphanServers, ARealLeftoverServerIsStoppedAndALiveOneIsLeftAlone)

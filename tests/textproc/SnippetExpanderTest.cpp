@@ -55,6 +55,37 @@ TEST(SnippetExpander, Expansion)
     }
 }
 
+// Text as recognizers and pasted sources deliver it: decomposed accents, stray combining marks, broken UTF-16.
+TEST(SnippetExpander, DecomposedAndBrokenText)
+{
+    const QString loneHigh(QChar(0xD83D));
+    const SnippetExpander::Snippets snippets { { "cafe", "Bar" }, { "firma", "Mario" }, { "caf\u00e8", "Caffè" } };
+    struct Case {
+        const char* name;
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "decomposed accented word is not the trigger's front", QStringLiteral("un cafe\u0301 qui"),
+            QStringLiteral("un cafe\u0301 qui") },
+        { "a mark that does not compose stays inside the word", QStringLiteral("un cafe\u20D7x"),
+            QStringLiteral("un cafe\u20D7x") },
+        { "decomposed text matches a composed trigger", QStringLiteral("un cafe\u0300 qui"),
+            QStringLiteral("un Caffè qui") },
+        { "plain trigger still matches", QStringLiteral("un cafe qui"), QStringLiteral("un Bar qui") },
+        { "a lone surrogate leaves the rest matchable", QStringLiteral("ok ") + loneHigh + QStringLiteral(" firma qui"),
+            QStringLiteral("ok \uFFFD Mario qui") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SnippetExpander::expand(c.text, snippets, march5()), c.expected);
+    }
+    EXPECT_TRUE(SnippetExpander::containsTrigger(loneHigh + QStringLiteral(" la firma"), snippets));
+    EXPECT_FALSE(SnippetExpander::containsTrigger(QStringLiteral("un cafe\u0301"), { { "cafe", "Bar" } }));
+    const QString unchanged = QStringLiteral("niente ") + loneHigh;
+    EXPECT_EQ(SnippetExpander::expand(unchanged, snippets, march5()), unchanged);
+}
+
 TEST(SnippetExpander, EqualTriggersExpandTheSameWayEveryTime)
 {
     const SnippetExpander::Snippets snippets { { "firma", "B" }, { "Firma", "A" } };

@@ -246,18 +246,26 @@ void DictationPipeline::run(const PipelineRun& input)
         deleteFiles(input.clip, v.wav);
         return;
     }
-    const QString beforeCommands = v.filtered;
-    v.filtered = m_services.resolveHomophones(m_services.voiceCommands(v.filtered, dictationLanguage()));
-    logChange(QStringLiteral("comandi vocali/omofoni"), beforeCommands, v.filtered);
-    if (v.filtered.size() > longTranscriptLimit) {
+    // The length rule comes before the text transforms too, which are not meant for texts this long;
+    // it is checked again after them, as they may lengthen the text.
+    const auto tooLong = [&] {
+        if (v.filtered.size() <= longTranscriptLimit)
+            return false;
         qv::log(QStringLiteral("trascrizione abnorme (%1 char > %2): niente iniezione, testo negli appunti")
                     .arg(v.filtered.size())
                     .arg(longTranscriptLimit));
         m_services.removePlaceholderSpace(input.target, QStringLiteral("annullata"));
         toClipboard(v.filtered, token, cleanupInterruptedMessage());
         deleteFiles(input.clip, v.wav);
+        return true;
+    };
+    if (tooLong())
         return;
-    }
+    const QString beforeCommands = v.filtered;
+    v.filtered = m_services.resolveHomophones(m_services.voiceCommands(v.filtered, dictationLanguage()));
+    logChange(QStringLiteral("comandi vocali/omofoni"), beforeCommands, v.filtered);
+    if (tooLong())
+        return;
 
     // An ordinary dictation from here on.
     changeState(token, AppDelegateState::cleaning, false);

@@ -2,13 +2,12 @@
 
 #include "core/AppFolders.h"
 #include "core/Settings.h"
+#include "dictation/pipeline/DictationTermSets.h"
 #include "dictation/pipeline/RawTranscriptFilters.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "dictation/pipeline/VocabularyHints.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Facility.h"
-#include "textproc/CurrentAccount.h"
-#include "textproc/DictionaryTerms.h"
 
 namespace {
 
@@ -21,19 +20,22 @@ std::vector<TranscriptionRecord> allRecords()
 
 QStringList PipelineEngineEnvironment::vocabularyHints() const
 {
-    // Team and pack terms belong to subsystems not in this build yet: the dictionary is the user's and the automatic one.
-    const QStringList user = ::dictionaryTerms();
+    const DictationTermSets terms = DictationTermSets::current();
     VocabularyHints::Inputs inputs;
-    inputs.dictionary = DictionaryTerms::allDictionaryTerms(user, {}, {}, CurrentAccount::autoDictionaryTerms());
-    for (const QString& term : user)
+    inputs.dictionary = terms.all();
+    for (const QString& term : terms.user)
         inputs.explicitTerms.insert(term.toLower());
-    inputs.learned = LearnedCorrections::recentRules(CurrentAccount::learnedCorrectionsContext(
-        {}, {}, [] { return QStringList(asrCorrections().values()); }));
+    inputs.learned = LearnedCorrections::recentRules(terms.learnedCorrectionsContext());
     inputs.historyUsable = defaultsBool(QStringLiteral("historyEnabled"), true) && localDataStorageEnabled()
         && !defaultsBool(QStringLiteral("werCapture"), false);
     inputs.records = allRecords;
     inputs.isKnownWord = RawTranscriptFilters::isKnownWord;
     return VocabularyHints::vocabularyHints(inputs, QDateTime::currentDateTimeUtc());
+}
+
+QStringList PipelineEngineEnvironment::allDictionaryTerms() const
+{
+    return DictationTermSets::current().all();
 }
 
 QString PipelineEngineEnvironment::currentApp() const

@@ -7,6 +7,8 @@
 class PipelineEngineEnvironment final : public EngineEnvironment {
 public:
     QStringList vocabularyHints() const override;
+    // Every source's terms, the same sets the glossary is made from, so a glossary echo is recognised.
+    QStringList allDictionaryTerms() const override;
     QString currentApp() const override;
     QStringList appVocabularyHints(const QString& app, int limit) const override;
     QStringList recentTerms(const QString& app) const override;

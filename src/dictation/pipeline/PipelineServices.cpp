@@ -7,6 +7,7 @@
 #include "dictation/AudioRecorder.h"
 #include "dictation/PlaceholderHiding.h"
 #include "dictation/ProgressiveTyper.h"
+#include "dictation/pipeline/DictationTermSets.h"
 #include "dictation/pipeline/FailedRecordings.h"
 #include "dictation/pipeline/RawTranscriptFilters.h"
 #include "engines/Cleaner.h"
@@ -18,7 +19,6 @@
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
 #include "textproc/CurrentAccount.h"
-#include "textproc/DictionaryTerms.h"
 #include "textproc/EmailLayout.h"
 #include "textproc/HomophoneResolver.h"
 #include "textproc/LearnedCorrections.h"
@@ -36,33 +36,16 @@ AudioArchive& sharedArchive()
     return archive;
 }
 
-struct TermSets {
-    QStringList all;
-    QSet<QString> autoLower;
-};
-
-// The dictionary as the corrections see it: user terms, then the automatic ones. The team and pack
-// terms come from subsystems that are not part of this build yet.
-TermSets termSets()
-{
-    const QStringList user = dictionaryTerms();
-    const QStringList autoTerms = CurrentAccount::autoDictionaryTerms();
-    return {DictionaryTerms::allDictionaryTerms(user, {}, {}, autoTerms),
-        DictionaryTerms::knownTermsLowercased(user, {}, {}, autoTerms)};
-}
-
 LearnedCorrections::Rules activeLearnedRules()
 {
-    return LearnedCorrections::activeRules(CurrentAccount::learnedCorrectionsContext({}, {}, [] {
-        return QStringList(asrCorrections().values());
-    }));
+    return LearnedCorrections::activeRules(DictationTermSets::current().learnedCorrectionsContext());
 }
 
 QString correctTerms(const QString& text, AppContext context)
 {
-    const TermSets terms = termSets();
+    const DictationTermSets terms = DictationTermSets::current();
     const bool code = context == AppContext::code || context == AppContext::terminal;
-    return TextCorrector::correct(text, terms.all, terms.autoLower, RawTranscriptFilters::isKnownWord, code, 0.34);
+    return TextCorrector::correct(text, terms.all(), terms.autoLowercased(), RawTranscriptFilters::isKnownWord, code, 0.34);
 }
 
 ProgressiveTyper::Corrections typerCorrections(AppContext context)
@@ -140,11 +123,14 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
     // The tone formatting belongs to the personalization subsystem; until it exists the text stays as laid out.
     s.formatTone = [](const QString& text, StyleCategory) { return text; };
     s.adjustCaseToCaret = [](const QString& text, const QString& before) {
-        return ::adjustCaseToCaret(text, before, termSets().all);
+        return ::adjustCaseToCaret(text, before, DictationTermSets::current().all());
     };
 
     s.archiveAudio = [](const QString& wav, const QString& id) { return sharedArchive().archiveAudio(wav, id); };
     s.appendHistory = [](const TranscriptionRecord& record) { TranscriptionHistoryStore::shared().append(record); };
+    // What was learned from the history goes with it: clearing it resets the account's learned corrections.
+    TranscriptionHistoryStore::shared().setOnCleared(
+        [] { LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile()); });
     s.pruneArchive = [] {
         QList<AudioArchive::RecordRef> refs;
         for (const TranscriptionRecord& record : TranscriptionHistoryStore::shared().records())

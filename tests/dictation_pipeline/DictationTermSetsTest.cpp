@@ -1,0 +1,46 @@
+#include "dictation/pipeline/DictationTermSets.h"
+
+#include "core/AccountScope.h"
+#include "dictation/pipeline/PipelineEngineEnvironment.h"
+#include "engines/RecognizedTextCleanup.h"
+#include "platform/Facility.h"
+#include "platform/UserDefaults.h"
+#include "textproc/CurrentAccount.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class DictationTermSetsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setDictionaryText(QStringLiteral("Quenvale\nkubernetes\n"), UserDefaults::standard());
+        CurrentAccount::setAutoDictionaryTerms({QStringLiteral("Kubernetes"), QStringLiteral("Zanforlin")});
+    }
+    void TearDown() override
+    {
+        setDictionaryText(QString(), UserDefaults::standard());
+        CurrentAccount::setAutoDictionaryTerms({});
+    }
+};
+} // namespace
+
+TEST_F(DictationTermSetsTest, EverySourceOnceWithTheEarliestWrittenForm)
+{
+    const DictationTermSets sets = DictationTermSets::current();
+    EXPECT_EQ(sets.all(), (QStringList{QStringLiteral("Quenvale"), QStringLiteral("kubernetes"), QStringLiteral("Zanforlin")}));
+    EXPECT_EQ(sets.autoLowercased(), QSet<QString>{QStringLiteral("zanforlin")});
+    EXPECT_EQ(sets.learnedCorrectionsContext().userTerms, sets.user);
+}
+
+// The recognizer can echo any glossary term, and the glossary holds the automatic terms: the label stripping
+// must know them too, or the echo is typed into the user's text.
+TEST_F(DictationTermSetsTest, PromptEchoesOfAutomaticTermsAreRemoved)
+{
+    ScopedFacility<EngineEnvironment> guard(std::make_shared<PipelineEngineEnvironment>());
+    const auto environment = EngineEnvironment::current();
+    EXPECT_EQ(environment->allDictionaryTerms(), DictationTermSets::current().all());
+    EXPECT_TRUE(environment->vocabularyHints().contains(QStringLiteral("Zanforlin")));
+    EXPECT_EQ(RecognizedTextCleanup::cleanRecognizedText(QStringLiteral("Glossario: Zanforlin, ci vediamo domani")),
+              QStringLiteral("ci vediamo domani"));
+}

@@ -1,0 +1,30 @@
+#include "dictation/pipeline/PipelineServices.h"
+
+#include "dictation/AudioRecorder.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "textproc/CurrentAccount.h"
+#include "textproc/LearnedCorrections.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+// The learned corrections come from the history: clearing it in the program clears them too.
+TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
+{
+    const QString file = CurrentAccount::learnedCorrectionsFile();
+    LearnedCorrections::Rule rule;
+    rule.from = QStringLiteral("milanno");
+    rule.to = QStringLiteral("Milano");
+    rule.hits = 3;
+    rule.last = QStringLiteral("2025-03-14T09:00:00Z");
+    LearnedCorrections::save({rule}, file);
+    ASSERT_TRUE(QFile::exists(file));
+    ASSERT_EQ(LearnedCorrections::loadRules(file).size(), 1u);
+
+    AudioRecorder recorder;
+    const PipelineServices services = PipelineServices::production(recorder);
+    TranscriptionHistoryStore::shared().clear();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(LearnedCorrections::loadRules(file).empty());
+}
