@@ -37,5 +37,6 @@ DelegateServices DelegateServices::production()
     services.engines = std::make_shared<PipelineEngineControl>();
     services.capture = std::make_shared<PipelineCaptureControl>();
     services.injector = std::make_shared<DictationTextPaster>();
+    services.history = HistoryHooks::makeShared();
     return services;
 }

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QVariant>
 #include <QStringList>
 
 #include <charconv>
@@ -52,7 +53,11 @@ void writeValue(QByteArray& out, const QJsonValue& value, const JsonStyle& style
         out.append(value.toBool() ? "true" : "false");
         return;
     case QJsonValue::Double:
-        out.append(formatJsonNumber(value.toDouble()));
+        // Integers stay exact beyond 2^53, where a double would round them.
+        if (value.toVariant().typeId() == QMetaType::LongLong)
+            out.append(QByteArray::number(value.toInteger()));
+        else
+            out.append(formatJsonNumber(value.toDouble()));
         return;
     case QJsonValue::String:
         writeString(out, value.toString(), style);

@@ -51,8 +51,7 @@ protected:
 };
 
 const QStringList launchWithMainWindow = {
-    "LifetimeStats.warmUp",
-    "LifetimeSyncer.startPull",
+    "history.launchedOrAccountChanged",
     "hookChangesToAudiosSync",
     "startAudiosSync",
     "refreshConnectorTermsIfDue 0",

@@ -112,9 +112,39 @@ TEST(DictationMetrics, PrefixAndSuffixShortcutAgreesWithTheFullTable)
     }
 }
 
-TEST(DictationMetrics, VeryLongTextsStayBoundedAndPlausible)
+TEST(DictationMetrics, WalkInSmallBlocksAgreesWithTheFullTable)
 {
-    // 5,000 distinct words on each side would need a 25-million-cell table.
+    // Tiny blocks force the recursion through saved rows at every depth.
+    QRandomGenerator random(7);
+    const QStringList vocabulary { "a", "b", "c" };
+    for (int round = 0; round < 1500; ++round) {
+        QStringList a, b;
+        const int n = random.bounded(40), m = random.bounded(40);
+        for (int i = 0; i < n; ++i)
+            a.append(vocabulary[random.bounded(3)]);
+        for (int i = 0; i < m; ++i)
+            b.append(vocabulary[random.bounded(3)]);
+        const auto expected = referenceEditCounts(a, b);
+        for (const qint64 block : { 1, 5, 64, 1 << 21 }) {
+            SCOPED_TRACE((QString::number(block) + ": " + a.join(' ') + " | " + b.join(' ')).toStdString());
+            ASSERT_EQ(editCountsInBlocks(a, b, block), expected);
+        }
+    }
+}
+
+TEST(DictationMetrics, LongReorderedTextsAreCountedExactly)
+{
+    // 2,100 words whose halves were swapped: far beyond what fits in one block of 2^21 cells.
+    QRandomGenerator random(3);
+    QStringList raw;
+    for (int i = 0; i < 2100; ++i)
+        raw.append(QStringLiteral("w%1").arg(random.bounded(300)));
+    const QStringList swapped = raw.mid(1050) + raw.mid(0, 1050);
+    const auto expected = referenceEditCounts(raw, swapped);
+    EXPECT_GT(expected.first + expected.second, 1000);
+    EXPECT_EQ(editCounts(raw, swapped), expected);
+
+    // Wholly different texts: every word replaced, one added.
     QStringList a, b;
     for (int i = 0; i < 5000; ++i) {
         a.append(QStringLiteral("r%1").arg(i));
@@ -122,7 +152,6 @@ TEST(DictationMetrics, VeryLongTextsStayBoundedAndPlausible)
     }
     b.append(QStringLiteral("extra"));
     EXPECT_EQ(editCounts(a, b), std::make_pair(qint64(5000), qint64(1)));
-    // A long shared text with a small edit is found exactly through the common ends.
     QStringList c = a;
     c[2500] = QStringLiteral("changed");
     EXPECT_EQ(editCounts(a, c), std::make_pair(qint64(1), qint64(0)));
