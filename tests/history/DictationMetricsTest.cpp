@@ -11,6 +11,15 @@ QStringList words(const char* text)
     return lowercasedWords(QString::fromUtf8(text));
 }
 
+// Fewer than `below` words drawn from vocabulary.
+QStringList randomWords(QRandomGenerator& random, const QStringList& vocabulary, int below)
+{
+    QStringList words;
+    for (int i = random.bounded(below); i > 0; --i)
+        words.append(vocabulary[random.bounded(int(vocabulary.size()))]);
+    return words;
+}
+
 // The full-table walk without any shortcut, to check the fast path against.
 std::pair<qint64, qint64> referenceEditCounts(const QStringList& a, const QStringList& b)
 {
@@ -101,12 +110,7 @@ TEST(DictationMetrics, PrefixAndSuffixShortcutAgreesWithTheFullTable)
     QRandomGenerator random(42);
     const QStringList vocabulary { "a", "b", "c", "d" };
     for (int round = 0; round < 3000; ++round) {
-        QStringList a, b;
-        const int n = random.bounded(9), m = random.bounded(9);
-        for (int i = 0; i < n; ++i)
-            a.append(vocabulary[random.bounded(4)]);
-        for (int i = 0; i < m; ++i)
-            b.append(vocabulary[random.bounded(4)]);
+        const QStringList a = randomWords(random, vocabulary, 9), b = randomWords(random, vocabulary, 9);
         SCOPED_TRACE((a.join(' ') + " | " + b.join(' ')).toStdString());
         ASSERT_EQ(editCounts(a, b), referenceEditCounts(a, b));
     }
@@ -118,12 +122,7 @@ TEST(DictationMetrics, WalkInSmallBlocksAgreesWithTheFullTable)
     QRandomGenerator random(7);
     const QStringList vocabulary { "a", "b", "c" };
     for (int round = 0; round < 1500; ++round) {
-        QStringList a, b;
-        const int n = random.bounded(40), m = random.bounded(40);
-        for (int i = 0; i < n; ++i)
-            a.append(vocabulary[random.bounded(3)]);
-        for (int i = 0; i < m; ++i)
-            b.append(vocabulary[random.bounded(3)]);
+        const QStringList a = randomWords(random, vocabulary, 40), b = randomWords(random, vocabulary, 40);
         const auto expected = referenceEditCounts(a, b);
         for (const qint64 block : { 1, 5, 64, 1 << 21 }) {
             SCOPED_TRACE((QString::number(block) + ": " + a.join(' ') + " | " + b.join(' ')).toStdString());
