@@ -197,6 +197,9 @@ TEST_F(RecorderTest, NoMicrophoneAndConversionFailure)
 TEST(AudioRecorderPurge, RemovesOnlyOldClips)
 {
     const QString dir = AudioRecorder::temporaryClipsDirectory();
+    // Clips that other tests of this program left behind are not part of this case.
+    for (const QString& name : QDir(dir).entryList(QDir::Files))
+        QFile::remove(QDir(dir).filePath(name));
     const QDateTime now = QDateTime::currentDateTime();
     for (const char* name :
         { "quenvale-old.caf", "quenvale-old.wav", "quenvale-old.txt", "other-old.caf", "quenvale-new.caf" }) {
