@@ -34,8 +34,17 @@ std::vector<float> tone(float amplitude, int frames, int channels = 1)
     return samples;
 }
 
+// Empties the temporary clips folder, so a case sees only the clips it made itself.
+void clearTemporaryClips()
+{
+    const QDir dir(AudioRecorder::temporaryClipsDirectory());
+    for (const QString& name : dir.entryList(QDir::Files))
+        QFile::remove(dir.filePath(name));
+}
+
 class RecorderTest : public ::testing::Test {
 protected:
+    void SetUp() override { clearTemporaryClips(); }
     void TearDown() override { UserDefaults::standard().removeAll(); }
     ManualClock clock;
     std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
@@ -197,9 +206,7 @@ TEST_F(RecorderTest, NoMicrophoneAndConversionFailure)
 TEST(AudioRecorderPurge, RemovesOnlyOldClips)
 {
     const QString dir = AudioRecorder::temporaryClipsDirectory();
-    // Clips that other tests of this program left behind are not part of this case.
-    for (const QString& name : QDir(dir).entryList(QDir::Files))
-        QFile::remove(QDir(dir).filePath(name));
+    clearTemporaryClips();
     const QDateTime now = QDateTime::currentDateTime();
     for (const char* name :
         { "quenvale-old.caf", "quenvale-old.wav", "quenvale-old.txt", "other-old.caf", "quenvale-new.caf" }) {
