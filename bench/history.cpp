@@ -105,6 +105,19 @@ void BM_EditCounts1000Words(benchmark::State& state)
         benchmark::DoNotOptimize(editCounts(raw, final));
 }
 BENCHMARK(BM_EditCounts1000Words)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Long texts whose halves were swapped: the whole table is walked, in blocks of saved rows.
+void BM_EditCountsReorderedHalves(benchmark::State& state)
+{
+    QRandomGenerator random(5);
+    const QStringList raw = lowercasedWords(sentence(random, int(state.range(0))));
+    const qsizetype half = raw.size() / 2;
+    const QStringList final = raw.mid(half) + raw.mid(0, half);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(editCounts(raw, final));
+    state.SetLabel(QStringLiteral("%1 words").arg(raw.size()).toStdString());
+}
+BENCHMARK(BM_EditCountsReorderedHalves)->Arg(2100)->Arg(6000)->Arg(15000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

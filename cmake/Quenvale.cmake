@@ -69,4 +69,10 @@ function(qv_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 180 RUN_SERIAL ${_serial})
+  # Each case above runs in a process of its own; the whole program, shuffled and twice over, shows
+  # cases that depend on what another left behind (the log, queued events, files).
+  if("unit" IN_LIST ARG_LABELS)
+    add_test(NAME test_${name}.shuffled COMMAND test_${name} --gtest_shuffle --gtest_repeat=2)
+    set_tests_properties(test_${name}.shuffled PROPERTIES LABELS shuffled TIMEOUT 900)
+  endif()
 endfunction()

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "app/DeepLink.h"
@@ -74,9 +75,14 @@ void AppDelegate::finishLaunching()
     // 4.
     if (ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false))
         ShellSettings::markUserOnboarded();
-    // 5. Lifetime statistics.
-    m_services.history->warmUpLifetimeStats();
-    m_services.history->startLifetimePull();
+    // 5. The history and its lifetime statistics follow the account, now and after every change.
+    m_services.history->launchedOrAccountChanged();
+    AccountChangeSteps accountSteps;
+    accountSteps.refreshLifetimeStats = [weak] {
+        if (weak)
+            weak->m_services.history->launchedOrAccountChanged();
+    };
+    setAccountChangeSteps(std::move(accountSteps));
     // 6-7. History and archive changes feed the audios sync; the sync starts and opens its live channel.
     m_services.history->hookChangesToAudiosSync();
     m_services.audios->startAudiosSync();

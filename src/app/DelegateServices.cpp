@@ -4,7 +4,7 @@
 #include "app/LinuxDesktopIntegration.h"
 #include "app/DeviceListMicrophoneSource.h"
 #include "app/DictationTextPaster.h"
-#include "app/HistoryStoreHooks.h"
+#include "app/HistoryHooks.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
 #include "textproc/CurrentAccount.h"
@@ -39,7 +39,7 @@ DelegateServices DelegateServices::production()
     services.engines = std::make_shared<PipelineEngineControl>();
     services.capture = std::make_shared<PipelineCaptureControl>();
     services.injector = std::make_shared<DictationTextPaster>();
-    services.history = std::make_shared<HistoryStoreHooks>();
+    services.history = HistoryHooks::makeShared();
     // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
     CurrentAccount::connectLanguageCheck();
     return services;

@@ -1,24 +1,18 @@
 #include "app/HistoryStoreHooks.h"
 
-#include "history/LifetimeStatsStore.h"
-#include "history/LifetimeSyncer.h"
+#include "history/HistoryAccount.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Log.h"
 
-void HistoryStoreHooks::warmUpLifetimeStats()
+void HistoryStoreHooks::launchedOrAccountChanged()
 {
-    LifetimeStatsStore::shared().warmUp();
-}
-
-void HistoryStoreHooks::startLifetimePull()
-{
-    LifetimeSyncer::startPull();
+    HistoryAccount::shared().launchedOrAccountChanged();
 }
 
 void HistoryStoreHooks::hookChangesToAudiosSync()
 {
-    // The audios sync is not part of this build: nothing listens to history changes yet.
-    qv::log(QStringLiteral("cronologia: sincronizzazione degli audio non disponibile in questa build"));
+    // The audios sync is not part of this build: there is nobody to hand the changes to.
+    qv::log(QStringLiteral("cronologia: sincronizzazione degli audio assente, modifiche non inoltrate"));
 }
 
 std::optional<QString> HistoryStoreHooks::lastFinalText() const

@@ -17,12 +17,22 @@ AudioArchive::AudioArchive(QString dir, std::shared_ptr<AudioTools> tools)
 {
 }
 
+AudioArchive::AudioArchive(std::function<QString()> followedDir, std::shared_ptr<AudioTools> tools)
+    : AudioArchive(QString(), std::move(tools))
+{
+    m_followedDir = std::move(followedDir);
+}
+
 AudioArchive::~AudioArchive() = default;
 
 QString AudioArchive::directory()
 {
     QString dir;
-    m_queue->sync([&] { dir = m_dir; });
+    m_queue->sync([&] {
+        if (m_followedDir)
+            m_dir = m_followedDir();
+        dir = m_dir;
+    });
     return dir;
 }
 
@@ -33,7 +43,10 @@ QString AudioArchive::fileURL(const QString& name)
 
 void AudioArchive::setDirectory(const QString& dir)
 {
-    m_queue->sync([&] { m_dir = dir; });
+    m_queue->sync([&] {
+        m_followedDir = nullptr;
+        m_dir = dir;
+    });
 }
 
 std::optional<QString> AudioArchive::archiveAudio(const QString& sourcePath, const QString& recordId)

@@ -26,6 +26,9 @@ public:
 
     // dir: the account's data folder + "/audio".
     explicit AudioArchive(QString dir, std::shared_ptr<AudioTools> tools = nullptr);
+    // An archive whose folder follows followedDir, asked again at every use (the account's folder
+    // changes with the signed-in account); setDirectory fixes it from then on.
+    explicit AudioArchive(std::function<QString()> followedDir, std::shared_ptr<AudioTools> tools = nullptr);
     ~AudioArchive();
     AudioArchive(const AudioArchive&) = delete;
     AudioArchive& operator=(const AudioArchive&) = delete;
@@ -47,6 +50,7 @@ public:
 
 private:
     QString m_dir; // only on m_queue
+    std::function<QString()> m_followedDir; // only on m_queue
     std::unique_ptr<DispatchQueue> m_queue;
     std::shared_ptr<AudioTools> m_tools;
 };

@@ -2,17 +2,21 @@
 
 #include "history/TranscriptionRecord.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 namespace {
-// Largest edit table filled exactly (cells); 2,000 × 2,000 distinct words is 16 MB.
-constexpr qint64 maxTableCells = 4'000'000;
+// Pairs of texts beyond this many table cells (about 15,800 words on each side, far beyond a
+// dictation) are not aligned word by word: every word of the shorter side counts as replaced and
+// the difference in length as inserted or dropped, an upper bound of the edits.
+constexpr qint64 maxAlignedCells = 250'000'000;
+// Rows × columns filled at once at the bottom of the recursion (8 MB of counters).
+constexpr qint64 defaultBlockCells = 1 << 21;
 
 bool isWordCluster(const QString& text, qsizetype start)
 {
@@ -22,24 +26,104 @@ bool isWordCluster(const QString& text, qsizetype start)
     return QChar::isLetterOrNumber(c);
 }
 
-// Differences beyond the exact bound: every unmatched word of the shorter side counts as a
-// substitution and the length difference as insertions or deletions.
-std::pair<qint64, qint64> estimateEdits(const QStringList& a, const QStringList& b)
-{
-    std::unordered_map<QString, qint64> counts;
-    for (const auto& w : a)
-        ++counts[w];
-    qint64 common = 0;
-    for (const auto& w : b) {
-        auto it = counts.find(w);
-        if (it != counts.end() && it->second > 0) {
-            --it->second;
-            ++common;
+using Row = std::vector<quint32>;
+
+// The walk back through the edit table from the last cell, with its tie order (substitution,
+// then a dropped raw word, then an added word). It needs only the table rows it passes through,
+// so they are recomputed from saved rows instead of kept: memory stays linear in the text.
+class EditWalk {
+public:
+    EditWalk(std::vector<int> a, std::vector<int> b, qint64 blockCells)
+        : m_a(std::move(a))
+        , m_b(std::move(b))
+        , m_blockCells(blockCells)
+    {
+    }
+
+    std::pair<qint64, qint64> run()
+    {
+        m_i = qint64(m_a.size());
+        m_j = qint64(m_b.size());
+        Row first(size_t(m_j + 1));
+        for (qint64 j = 0; j <= m_j; ++j)
+            first[size_t(j)] = quint32(j);
+        walkDownTo(0, first);
+        if (!m_done)
+            m_e += m_j; // reached the first row: the remaining final words were added
+        return { m_s, m_e };
+    }
+
+private:
+    // Row `to` (columns 0..width) from row `from`.
+    Row advance(const Row& from, qint64 fromRow, qint64 toRow, qint64 width) const
+    {
+        Row prev(from.begin(), from.begin() + width + 1), cur(size_t(width + 1));
+        for (qint64 i = fromRow + 1; i <= toRow; ++i) {
+            fillRow(prev.data(), cur.data(), i, width);
+            std::swap(prev, cur);
+        }
+        return prev;
+    }
+
+    void fillRow(const quint32* prev, quint32* cur, qint64 i, qint64 width) const
+    {
+        const int word = m_a[size_t(i - 1)];
+        cur[0] = quint32(i);
+        for (qint64 j = 1; j <= width; ++j)
+            cur[j] = word == m_b[size_t(j - 1)] ? prev[j - 1] : 1 + std::min({ prev[j - 1], prev[j], cur[j - 1] });
+    }
+
+    // Continues the walk from (m_i, m_j) until it reaches row `low` (or ends), given that row.
+    void walkDownTo(qint64 low, const Row& lowRow)
+    {
+        while (!m_done && m_i > low) {
+            const qint64 rows = m_i - low;
+            if (rows <= 1 || (rows + 1) * (m_j + 1) <= m_blockCells) {
+                walkBlock(low, lowRow);
+                return;
+            }
+            // The walk crosses the middle row somewhere: finish the upper half first, then go on below.
+            const qint64 mid = low + rows / 2;
+            const Row midRow = advance(lowRow, low, mid, m_j);
+            walkDownTo(mid, midRow);
         }
     }
-    const qint64 n = a.size(), m = b.size();
-    return { std::max<qint64>(0, std::min(n, m) - common), std::abs(n - m) };
-}
+
+    void walkBlock(qint64 low, const Row& lowRow)
+    {
+        const qint64 width = m_j + 1;
+        std::vector<quint32> block(size_t((m_i - low + 1) * width));
+        std::copy(lowRow.begin(), lowRow.begin() + width, block.begin());
+        for (qint64 i = low + 1; i <= m_i; ++i)
+            fillRow(&block[size_t((i - 1 - low) * width)], &block[size_t((i - low) * width)], i, m_j);
+        auto d = [&](qint64 i, qint64 j) { return block[size_t((i - low) * width + j)]; };
+        while (m_i > low) {
+            if (m_j > 0 && m_a[size_t(m_i - 1)] == m_b[size_t(m_j - 1)]) {
+                --m_i;
+                --m_j;
+            } else if (m_j == 0) {
+                m_e += m_i;
+                m_done = true;
+                return;
+            } else if (d(m_i, m_j) == d(m_i - 1, m_j - 1) + 1) {
+                ++m_s;
+                --m_i;
+                --m_j;
+            } else if (d(m_i, m_j) == d(m_i - 1, m_j) + 1) {
+                ++m_e;
+                --m_i;
+            } else {
+                ++m_e;
+                --m_j;
+            }
+        }
+    }
+
+    const std::vector<int> m_a, m_b;
+    const qint64 m_blockCells;
+    qint64 m_i = 0, m_j = 0, m_s = 0, m_e = 0;
+    bool m_done = false;
+};
 } // namespace
 
 QStringList lowercasedWords(const QString& text)
@@ -69,6 +153,11 @@ QStringList lowercasedWords(const QString& text)
 
 std::pair<qint64, qint64> editCounts(const QStringList& raw, const QStringList& final)
 {
+    return editCountsInBlocks(raw, final, defaultBlockCells);
+}
+
+std::pair<qint64, qint64> editCountsInBlocks(const QStringList& raw, const QStringList& final, qint64 blockCells)
+{
     // Matching the common prefix and suffix first gives the same counts as the full table walk
     // (the walk matches equal trailing words first) and keeps most tables tiny.
     qsizetype lo = 0;
@@ -79,55 +168,29 @@ std::pair<qint64, qint64> editCounts(const QStringList& raw, const QStringList& 
     }
     while (lo < rawEnd && lo < finalEnd && raw.at(lo) == final.at(lo))
         ++lo;
-    const QStringList a = raw.mid(lo, rawEnd - lo);
-    const QStringList b = final.mid(lo, finalEnd - lo);
-    const qint64 n = a.size(), m = b.size();
+    const qint64 n = rawEnd - lo, m = finalEnd - lo;
     if (n == 0)
         return { 0, m };
     if (m == 0)
         return { 0, n };
-    if (n * m > maxTableCells)
-        return estimateEdits(a, b);
-
-    const qint64 cols = m + 1;
-    std::vector<quint32> d(size_t((n + 1) * cols));
-    auto at = [&](qint64 i, qint64 j) -> quint32& { return d[size_t(i * cols + j)]; };
-    for (qint64 i = 0; i <= n; ++i)
-        at(i, 0) = quint32(i);
-    for (qint64 j = 0; j <= m; ++j)
-        at(0, j) = quint32(j);
-    for (qint64 i = 1; i <= n; ++i)
-        for (qint64 j = 1; j <= m; ++j)
-            at(i, j) = a.at(i - 1) == b.at(j - 1) ? at(i - 1, j - 1)
-                                                  : 1 + std::min({ at(i - 1, j - 1), at(i - 1, j), at(i, j - 1) });
-
-    qint64 i = n, j = m, s = 0, e = 0;
-    while (true) {
-        while (i > 0 && j > 0 && a.at(i - 1) == b.at(j - 1)) {
-            --i;
-            --j;
+    if (n * m > maxAlignedCells)
+        return { std::min(n, m), std::abs(n - m) };
+    // Words become small integers so that the table compares numbers, not texts.
+    QHash<QString, int> ids;
+    auto intern = [&](const QStringList& list, qsizetype end) {
+        std::vector<int> out;
+        out.reserve(size_t(end - lo));
+        for (qsizetype k = lo; k < end; ++k) {
+            auto it = ids.constFind(list.at(k));
+            if (it == ids.cend())
+                it = ids.insert(list.at(k), int(ids.size()));
+            out.push_back(*it);
         }
-        if (i == 0) {
-            e += j;
-            break;
-        }
-        if (j == 0) {
-            e += i;
-            break;
-        }
-        if (at(i, j) == at(i - 1, j - 1) + 1) {
-            ++s;
-            --i;
-            --j;
-        } else if (at(i, j) == at(i - 1, j) + 1) {
-            ++e;
-            --i;
-        } else {
-            ++e;
-            --j;
-        }
-    }
-    return { s, e };
+        return out;
+    };
+    std::vector<int> a = intern(raw, rawEnd);
+    std::vector<int> b = intern(final, finalEnd);
+    return EditWalk(std::move(a), std::move(b), std::max<qint64>(blockCells, 1)).run();
 }
 
 bool isFillerWord(const QString& word)

@@ -26,9 +26,13 @@ struct DictationMetrics {
 // composed and decomposed accents compare equal.
 [[nodiscard]] QStringList lowercasedWords(const QString& text);
 
-// (substitutions, inserted plus deleted words) between the raw and the final word list. The common
-// prefix and suffix are matched first; beyond a bounded table the split is estimated (see the .cpp).
+// (substitutions, inserted plus deleted words) between the raw and the final word list: the walk back
+// through the whole edit table, in memory linear in the texts and time proportional to the table.
+// Slow for long texts: call it off the main thread.
 [[nodiscard]] std::pair<qint64, qint64> editCounts(const QStringList& raw, const QStringList& final);
+// The same with at most blockCells table cells held at once (tests drive the recursion with small blocks).
+[[nodiscard]] std::pair<qint64, qint64> editCountsInBlocks(
+    const QStringList& raw, const QStringList& final, qint64 blockCells);
 
 [[nodiscard]] bool isFillerWord(const QString& lowercasedWord);
 [[nodiscard]] const QStringList& backtrackPhrases();

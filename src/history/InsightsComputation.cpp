@@ -1,6 +1,7 @@
 #include "history/InsightsComputation.h"
 
 #include "history/DictationMetrics.h"
+#include "platform/AppIdentityTable.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MainThread.h"
 
@@ -25,12 +26,10 @@ DayComponents dayComponents(const QDateTime& time, const QTimeZone& zone)
     return DayComponents::of(time, zone);
 }
 
-InsightsData::AppCategory appCategory(const std::optional<QString>& bundleID)
+namespace {
+InsightsData::AppCategory categoryByKeyword(const QString& id)
 {
     using C = InsightsData::AppCategory;
-    if (!bundleID)
-        return C::other;
-    const QString id = bundleID->toLower();
     static const std::pair<C, QStringList> groups[] = {
         { C::messages, { "whatsapp", "telegram", "messages", "imessage", "signal", "messenger" } },
         { C::ai, { "chatgpt", "openai", "claude", "anthropic", "perplexity", "poe", "gemini" } },
@@ -42,6 +41,23 @@ InsightsData::AppCategory appCategory(const std::optional<QString>& bundleID)
         for (const auto& keyword : keywords)
             if (id.contains(keyword))
                 return category;
+    return C::other;
+}
+} // namespace
+
+InsightsData::AppCategory appCategory(const std::optional<QString>& bundleID)
+{
+    using C = InsightsData::AppCategory;
+    if (!bundleID)
+        return C::other;
+    const QString id = bundleID->toLower();
+    if (const C direct = categoryByKeyword(id); direct != C::other)
+        return direct;
+    // Linux applications are recorded by desktop id or window class: ask the identity table which
+    // known application they are ("org.gnome.evolution" is mail, "libreoffice-writer" a word processor).
+    for (const QString& macId : AppIdentityTable::macBundleIdsFor(id))
+        if (const C mapped = categoryByKeyword(macId); mapped != C::other)
+            return mapped;
     return C::other;
 }
 

@@ -34,6 +34,11 @@ public:
     LifetimeStats snapshot(const QTimeZone& zone = QTimeZone::systemTimeZone());
     // snapshot() once on a worker thread, result dropped.
     void warmUp();
+    // Waits until the warm-ups asked for so far have run (tests).
+    void drainWarmUp()
+    {
+        m_warmUpQueue.sync([] {});
+    }
 
     [[nodiscard]] QString filePath() const;
     [[nodiscard]] DispatchQueue& queue() { return m_queue; }

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -20,19 +21,33 @@ TranscriptionHistoryStore::TranscriptionHistoryStore(QString fileURL, int maxEnt
 {
 }
 
+TranscriptionHistoryStore::TranscriptionHistoryStore(
+    std::function<QString()> followedFile, int maxEntries, int maxAgeDays)
+    : TranscriptionHistoryStore(followedFile(), maxEntries, maxAgeDays)
+{
+    m_followedFile = std::move(followedFile);
+}
+
+QString TranscriptionHistoryStore::accountHistoryFile()
+{
+    return userDataDirectory() + QStringLiteral("/history.jsonl");
+}
+
 TranscriptionHistoryStore& TranscriptionHistoryStore::shared()
 {
-    static TranscriptionHistoryStore* store = new TranscriptionHistoryStore(
-        userDataDirectory() + QStringLiteral("/history.jsonl"), 2000, 30); // lives for the process
+    static TranscriptionHistoryStore* store
+        = new TranscriptionHistoryStore(&accountHistoryFile, 2000, 30); // lives for the process
     return *store;
 }
 
 void TranscriptionHistoryStore::loadAll()
 {
+    followAccount();
     if (m_cache)
         return;
     m_cache.emplace();
     m_keptLines.clear();
+    m_keptLinesFailed = false;
     m_fileUnreadable = false;
     if (!QFileInfo::exists(m_fileURL))
         return;
@@ -50,18 +65,50 @@ void TranscriptionHistoryStore::loadAll()
                     .arg(m_fileURL, data ? QStringLiteral("non UTF-8") : error));
         return;
     }
+    QSet<QString> badFields;
+    qsizetype position = 0;
     for (const QByteArray& line : data->split('\n')) {
+        const qsizetype at = position++;
         if (line.isEmpty())
             continue;
-        auto decoded = decodeHistoryLine(line);
+        auto decoded = decodeHistoryLine(line, at);
         if (auto* record = std::get_if<TranscriptionRecord>(&decoded)) {
             m_cache->push_back(std::move(*record));
         } else {
             m_keptLines.append(line);
-            qv::log(QStringLiteral("cronologia: riga non decodificabile (campo %1), la conservo")
-                        .arg(std::get<HistoryLineRejection>(decoded).field));
+            badFields.insert(std::get<HistoryLineRejection>(decoded).field);
         }
     }
+    if (!m_keptLines.isEmpty()) {
+        QStringList fields(badFields.cbegin(), badFields.cend());
+        fields.sort();
+        qv::log(QStringLiteral("cronologia: %1 righe non decodificabili in %2 (campi %3)")
+                    .arg(m_keptLines.size())
+                    .arg(m_fileURL, fields.join(QStringLiteral(", "))));
+    }
+}
+
+// Undecodable lines go to a file of their own once, so the live file stops carrying them.
+// When that file cannot be written they stay in the live file: nothing the user said is lost.
+bool TranscriptionHistoryStore::moveKeptLinesAside()
+{
+    if (m_keptLines.isEmpty())
+        return true;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = m_fileURL + QStringLiteral(".undecodable-") + stamp;
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = m_fileURL + QStringLiteral(".undecodable-") + stamp + QLatin1Char('-') + QString::number(n);
+    QString error;
+    if (!PrivateFiles::write(target, m_keptLines.join('\n') + '\n', &error)) {
+        qv::log(QStringLiteral("cronologia: non riesco a spostare %1 righe non decodificabili (%2), restano nel file")
+                    .arg(m_keptLines.size())
+                    .arg(error));
+        return false;
+    }
+    qv::log(
+        QStringLiteral("cronologia: %1 righe non decodificabili spostate in %2").arg(m_keptLines.size()).arg(target));
+    m_keptLines.clear();
+    return true;
 }
 
 void TranscriptionHistoryStore::save(std::vector<TranscriptionRecord> records)
@@ -77,6 +124,8 @@ void TranscriptionHistoryStore::save(std::vector<TranscriptionRecord> records)
         qv::log(QStringLiteral("cronologia: file illeggibile spostato in %1").arg(aside));
     }
     m_fileUnreadable = false;
+    if (!m_keptLinesFailed)
+        m_keptLinesFailed = !moveKeptLinesAside();
     QByteArray text;
     for (const QByteArray& line : std::as_const(m_keptLines))
         text.append(line).append('\n');
@@ -193,28 +242,43 @@ std::vector<TranscriptionRecord> TranscriptionHistoryStore::records(std::optiona
 
 void TranscriptionHistoryStore::setFileURL(const QString& fileURL)
 {
-    m_queue.sync([&] {
-        if (fileURL == m_fileURL)
-            return;
-        m_fileURL = fileURL;
-        m_cache.reset();
-        m_keptLines.clear();
-        m_fileUnreadable = false;
-    });
+    m_queue.sync([&] { switchTo(fileURL); });
+}
+
+void TranscriptionHistoryStore::switchTo(const QString& fileURL)
+{
+    if (fileURL == m_fileURL)
+        return;
+    m_fileURL = fileURL;
+    m_cache.reset();
+    m_keptLines.clear();
+    m_keptLinesFailed = false;
+    m_fileUnreadable = false;
+}
+
+void TranscriptionHistoryStore::followAccount()
+{
+    if (m_followedFile)
+        switchTo(m_followedFile());
 }
 
 QString TranscriptionHistoryStore::fileURL()
 {
     QString url;
-    m_queue.sync([&] { url = m_fileURL; });
+    m_queue.sync([&] {
+        followAccount();
+        url = m_fileURL;
+    });
     return url;
 }
 
 void TranscriptionHistoryStore::clear()
 {
     m_queue.sync([&] {
+        followAccount();
         m_cache.emplace();
         m_keptLines.clear();
+        m_keptLinesFailed = false;
         m_fileUnreadable = false;
         QFile::remove(m_fileURL);
     });

@@ -25,10 +25,15 @@ public:
     static inline const QString historyChangedNotification = QStringLiteral("qvHistoryChanged");
 
     TranscriptionHistoryStore(QString fileURL, int maxEntries = 2000, int maxAgeDays = 30);
+    // A store whose file follows followedFile, asked again at every operation (a change drops the
+    // cache, as setFileURL does), so it never keeps reading the account that was signed in before.
+    TranscriptionHistoryStore(std::function<QString()> followedFile, int maxEntries, int maxAgeDays);
     Q_DISABLE_COPY_MOVE(TranscriptionHistoryStore)
 
-    // The current account's history.jsonl, 2,000 records, 30 days; made on first use.
+    // The current account's history.jsonl, 2,000 records, 30 days; made on first use, follows the account.
     static TranscriptionHistoryStore& shared();
+    // The history file of the account signed in now.
+    [[nodiscard]] static QString accountHistoryFile();
 
     // Called on the caller's thread after appends, local updates and local removals.
     void setOnChange(ChangeHandler handler) { m_onChange = std::move(handler); }
@@ -50,18 +55,24 @@ public:
 
 private:
     void loadAll();
+    void switchTo(const QString& fileURL);
+    void followAccount();
     void save(std::vector<TranscriptionRecord> records);
     void prune(const QDateTime& reference);
+    bool moveKeptLinesAside();
     static void postChanged();
 
     ChangeHandler m_onChange;
+    std::function<QString()> m_followedFile;
     std::function<void()> m_onCleared;
     QString m_fileURL;
     const int m_maxEntries;
     const qint64 m_maxAgeSeconds;
     std::optional<std::vector<TranscriptionRecord>> m_cache;
-    // Lines that did not decode, written back as they were so no dictation is lost.
+    // Lines that did not decode, until they are moved to a file of their own at the next save.
     QByteArrayList m_keptLines;
+    // Moving them aside failed once for this file: they are written back as they were.
+    bool m_keptLinesFailed = false;
     // The file existed but could not be read: it is moved aside before the first write.
     bool m_fileUnreadable = false;
     DispatchQueue m_queue { QStringLiteral("quenvale.history") };

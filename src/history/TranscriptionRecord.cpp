@@ -105,16 +105,21 @@ QByteArray encodeHistoryLine(const TranscriptionRecord& r)
     text("ai", r.aiText);
     text("title", r.title);
     if (r.updatedAtMs)
-        o.insert(QStringLiteral("upd"), double(*r.updatedAtMs));
+        o.insert(QStringLiteral("upd"), *r.updatedAtMs); // an integer, written digit for digit
     text("orig", r.preEditText);
     return writeJsonLine(o);
 }
 
 namespace {
-// A UUID text derived from the line, so an id-less record keeps its id across reads.
-QString stableIdFor(const QByteArray& line)
+// A UUID text derived from the line and its place in the file, so an id-less record keeps its id
+// across reads and a copy of the same line elsewhere in the file gets another one.
+QString stableIdFor(const QByteArray& line, qsizetype position)
 {
-    QByteArray hash = QCryptographicHash::hash(line.trimmed(), QCryptographicHash::Sha256).left(16);
+    QCryptographicHash hasher(QCryptographicHash::Sha256);
+    hasher.addData(line.trimmed());
+    hasher.addData(QByteArrayView("\0", 1));
+    hasher.addData(QByteArray::number(position));
+    QByteArray hash = hasher.result().left(16);
     hash[6] = char((hash[6] & 0x0F) | 0x50);
     hash[8] = char((hash[8] & 0x3F) | 0x80);
     return QUuid::fromRfc4122(hash).toString(QUuid::WithoutBraces).toUpper();
@@ -122,17 +127,17 @@ QString stableIdFor(const QByteArray& line)
 
 std::optional<qint64> readInt64(const QJsonValue& value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    // 2^63 itself does not fit; below it every double is an exact integer when it has no fraction.
-    if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-        return std::nullopt;
-    return qint64(d);
+    // toInteger answers exactly for integers and for doubles that are whole and fit; anything else
+    // gives the default, so two different defaults tell a real 0 from a failure.
+    if (const qint64 n = value.toInteger(0); n != 0)
+        return n;
+    if (value.toInteger(1) == 0)
+        return qint64(0);
+    return std::nullopt;
 }
 } // namespace
 
-std::variant<TranscriptionRecord, HistoryLineRejection> decodeHistoryLine(const QByteArray& line)
+std::variant<TranscriptionRecord, HistoryLineRejection> decodeHistoryLine(const QByteArray& line, qsizetype position)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
@@ -145,7 +150,7 @@ std::variant<TranscriptionRecord, HistoryLineRejection> decodeHistoryLine(const 
     if (id.isString())
         r.id = id.toString();
     else if (id.isUndefined() || id.isNull())
-        r.id = stableIdFor(line);
+        r.id = stableIdFor(line, position);
     else
         return HistoryLineRejection { QStringLiteral("id") };
 

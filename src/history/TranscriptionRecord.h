@@ -41,7 +41,10 @@ struct HistoryLineRejection {
 // One compact JSON object without line feed. A non-finite duration is left out, so every record is writable.
 [[nodiscard]] QByteArray encodeHistoryLine(const TranscriptionRecord& record);
 // A line without an id gets an id derived from the line's bytes, the same at every read.
-[[nodiscard]] std::variant<TranscriptionRecord, HistoryLineRejection> decodeHistoryLine(const QByteArray& line);
+// position: the line's index in its file; an id-less line's id is derived from the line and it, so
+// two identical id-less lines get different ids, each the same at every read.
+[[nodiscard]] std::variant<TranscriptionRecord, HistoryLineRejection> decodeHistoryLine(
+    const QByteArray& line, qsizetype position = 0);
 
 // The written form of a timestamp: UTC, whole seconds (never later than the time), suffix Z.
 [[nodiscard]] QString historyTimestampText(const QDateTime& time);

@@ -60,6 +60,9 @@ const QHash<QString, QStringList>& table()
         { QStringLiteral("com.airmailapp.airmail"), {} },
         { QStringLiteral("com.sparkmailapp.spark"), {} },
         { QStringLiteral("com.google.chrome.app.mail"), {} },
+        // documents
+        { QStringLiteral("com.microsoft.word"),
+            { QStringLiteral("libreoffice-writer"), QStringLiteral("org.libreoffice.libreoffice.writer") } },
     };
     return kTable;
 }
@@ -68,6 +71,20 @@ const QHash<QString, QStringList>& table()
 QStringList linuxIdsFor(const QString& macBundleId)
 {
     return table().value(macBundleId.toLower());
+}
+
+QStringList macBundleIdsFor(const QString& linuxId)
+{
+    static const QHash<QString, QStringList> reverse = [] {
+        QHash<QString, QStringList> map;
+        for (auto it = table().cbegin(); it != table().cend(); ++it)
+            for (const auto& id : it.value())
+                map[id].append(it.key());
+        for (auto& macIds : map)
+            macIds.sort(); // the table's order is a hash order: keep the answer stable
+        return map;
+    }();
+    return reverse.value(linuxId.toLower());
 }
 
 QStringList withLinuxIds(const QStringList& macBundleIds)

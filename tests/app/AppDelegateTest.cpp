@@ -1,5 +1,6 @@
 #include "FakeDelegateServices.h"
 
+#include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "app/AppDelegate.h"
 #include "app/PendingSignIn.h"
@@ -51,8 +52,7 @@ protected:
 };
 
 const QStringList launchWithMainWindow = {
-    "LifetimeStats.warmUp",
-    "LifetimeSyncer.startPull",
+    "history.launchedOrAccountChanged",
     "hookChangesToAudiosSync",
     "startAudiosSync",
     "refreshConnectorTermsIfDue 0",
@@ -108,6 +108,21 @@ TEST_F(AppDelegateTest, launchRunsEveryStepInOrder)
     fake->clear();
     delegate->applicationWillTerminate();
     EXPECT_EQ(fake->engineCalls(), (QStringList { "stopSpeechServer", "stopLanguageModelServer" }));
+}
+
+TEST_F(AppDelegateTest, anAccountChangeRefreshesTheHistoryAfterTheLaunch)
+{
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    fake->clear();
+    handleAccountChange();
+    EXPECT_TRUE(fake->calls().contains(QStringLiteral("history.launchedOrAccountChanged")));
+    // Once the delegate is gone an account change no longer reaches it.
+    delegate.reset();
+    fake->clear();
+    handleAccountChange();
+    EXPECT_FALSE(fake->calls().contains(QStringLiteral("history.launchedOrAccountChanged")));
 }
 
 TEST_F(AppDelegateTest, withoutAUsableModelTheOnboardingOpensAndNoEngineStarts)

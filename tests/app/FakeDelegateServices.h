@@ -92,8 +92,7 @@ public:
     void dictateFromOverlay() override { call(QStringLiteral("dictateFromOverlay")); }
     void stopForGlobalSwitchOff() override { call(QStringLiteral("stopForGlobalSwitchOff")); }
     // HistoryHooks
-    void warmUpLifetimeStats() override { call(QStringLiteral("LifetimeStats.warmUp")); }
-    void startLifetimePull() override { call(QStringLiteral("LifetimeSyncer.startPull")); }
+    void launchedOrAccountChanged() override { call(QStringLiteral("history.launchedOrAccountChanged")); }
     void hookChangesToAudiosSync() override { call(QStringLiteral("hookChangesToAudiosSync")); }
     std::optional<QString> lastFinalText() const override { return lastText; }
     // AccountServices

@@ -4,6 +4,7 @@
 #include "dictation/MicMeter.h"
 #include "dictation/MusicMuter.h"
 
+#include "core/AppFolders.h"
 #include "platform/AppPaths.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
@@ -33,8 +34,17 @@ std::vector<float> tone(float amplitude, int frames, int channels = 1)
     return samples;
 }
 
+// Empties the temporary clips folder, so a case sees only the clips it made itself.
+void clearTemporaryClips()
+{
+    const QDir dir(AudioRecorder::temporaryClipsDirectory());
+    for (const QString& name : dir.entryList(QDir::Files))
+        QFile::remove(dir.filePath(name));
+}
+
 class RecorderTest : public ::testing::Test {
 protected:
+    void SetUp() override { clearTemporaryClips(); }
     void TearDown() override { UserDefaults::standard().removeAll(); }
     ManualClock clock;
     std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
@@ -196,6 +206,7 @@ TEST_F(RecorderTest, NoMicrophoneAndConversionFailure)
 TEST(AudioRecorderPurge, RemovesOnlyOldClips)
 {
     const QString dir = AudioRecorder::temporaryClipsDirectory();
+    clearTemporaryClips();
     const QDateTime now = QDateTime::currentDateTime();
     for (const char* name :
         { "quenvale-old.caf", "quenvale-old.wav", "quenvale-old.txt", "other-old.caf", "quenvale-new.caf" }) {
@@ -257,6 +268,37 @@ TEST(AudioArchive, ArchivePruneDeleteAndSwitch)
     archive.setDirectory(base + QStringLiteral("/a/audio"));
     archive.deleteAll();
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/a/audio")));
+}
+
+TEST(AudioArchive, FollowsTheSignedInAccount)
+{
+    auto& defaults = UserDefaults::standard();
+    const QString userKey = QStringLiteral("authUserId");
+    const auto signedIn = defaults.stringValue(userKey);
+    auto tools = std::make_shared<FakeAudioTools>();
+    AudioArchive archive([] { return QDir(userDataDirectory()).filePath(QStringLiteral("audio")); }, tools);
+    const QString source = testHome() + QStringLiteral("/follow.wav");
+    QFile s(source);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("RIFF");
+    s.close();
+
+    defaults.set(userKey, QStringLiteral("archive-first"));
+    const QString first = userDataDirectory() + QStringLiteral("/audio");
+    ASSERT_TRUE(archive.archiveAudio(source, QStringLiteral("r1")));
+    const AudioArchive::RecordRef r1 { QStringLiteral("r1"), QStringLiteral("r1.m4a") };
+    EXPECT_EQ(archive.audioURL(r1), first + QStringLiteral("/r1.m4a"));
+
+    // Another account: its own folder, where the first account's audio is not found.
+    defaults.set(userKey, QStringLiteral("archive-second"));
+    EXPECT_EQ(archive.directory(), userDataDirectory() + QStringLiteral("/audio"));
+    EXPECT_NE(archive.directory(), first);
+    EXPECT_EQ(archive.audioURL(r1), std::nullopt);
+    ASSERT_TRUE(archive.archiveAudio(source, QStringLiteral("r2")));
+    EXPECT_TRUE(QFileInfo::exists(userDataDirectory() + QStringLiteral("/audio/r2.m4a")));
+    EXPECT_FALSE(QFileInfo::exists(first + QStringLiteral("/r2.m4a")));
+
+    defaults.set(userKey, signedIn ? QVariant(*signedIn) : QVariant());
 }
 
 TEST(MusicMuter, MutesTheDefaultOutputAndRestoresThatSameOutput)

@@ -11,6 +11,15 @@ QStringList words(const char* text)
     return lowercasedWords(QString::fromUtf8(text));
 }
 
+// Fewer than `below` words drawn from vocabulary.
+QStringList randomWords(QRandomGenerator& random, const QStringList& vocabulary, int below)
+{
+    QStringList words;
+    for (int i = random.bounded(below); i > 0; --i)
+        words.append(vocabulary[random.bounded(int(vocabulary.size()))]);
+    return words;
+}
+
 // The full-table walk without any shortcut, to check the fast path against.
 std::pair<qint64, qint64> referenceEditCounts(const QStringList& a, const QStringList& b)
 {
@@ -101,20 +110,40 @@ TEST(DictationMetrics, PrefixAndSuffixShortcutAgreesWithTheFullTable)
     QRandomGenerator random(42);
     const QStringList vocabulary { "a", "b", "c", "d" };
     for (int round = 0; round < 3000; ++round) {
-        QStringList a, b;
-        const int n = random.bounded(9), m = random.bounded(9);
-        for (int i = 0; i < n; ++i)
-            a.append(vocabulary[random.bounded(4)]);
-        for (int i = 0; i < m; ++i)
-            b.append(vocabulary[random.bounded(4)]);
+        const QStringList a = randomWords(random, vocabulary, 9), b = randomWords(random, vocabulary, 9);
         SCOPED_TRACE((a.join(' ') + " | " + b.join(' ')).toStdString());
         ASSERT_EQ(editCounts(a, b), referenceEditCounts(a, b));
     }
 }
 
-TEST(DictationMetrics, VeryLongTextsStayBoundedAndPlausible)
+TEST(DictationMetrics, WalkInSmallBlocksAgreesWithTheFullTable)
 {
-    // 5,000 distinct words on each side would need a 25-million-cell table.
+    // Tiny blocks force the recursion through saved rows at every depth.
+    QRandomGenerator random(7);
+    const QStringList vocabulary { "a", "b", "c" };
+    for (int round = 0; round < 1500; ++round) {
+        const QStringList a = randomWords(random, vocabulary, 40), b = randomWords(random, vocabulary, 40);
+        const auto expected = referenceEditCounts(a, b);
+        for (const qint64 block : { 1, 5, 64, 1 << 21 }) {
+            SCOPED_TRACE((QString::number(block) + ": " + a.join(' ') + " | " + b.join(' ')).toStdString());
+            ASSERT_EQ(editCountsInBlocks(a, b, block), expected);
+        }
+    }
+}
+
+TEST(DictationMetrics, LongReorderedTextsAreCountedExactly)
+{
+    // 2,100 words whose halves were swapped: far beyond what fits in one block of 2^21 cells.
+    QRandomGenerator random(3);
+    QStringList raw;
+    for (int i = 0; i < 2100; ++i)
+        raw.append(QStringLiteral("w%1").arg(random.bounded(300)));
+    const QStringList swapped = raw.mid(1050) + raw.mid(0, 1050);
+    const auto expected = referenceEditCounts(raw, swapped);
+    EXPECT_GT(expected.first + expected.second, 1000);
+    EXPECT_EQ(editCounts(raw, swapped), expected);
+
+    // Wholly different texts: every word replaced, one added.
     QStringList a, b;
     for (int i = 0; i < 5000; ++i) {
         a.append(QStringLiteral("r%1").arg(i));
@@ -122,7 +151,6 @@ TEST(DictationMetrics, VeryLongTextsStayBoundedAndPlausible)
     }
     b.append(QStringLiteral("extra"));
     EXPECT_EQ(editCounts(a, b), std::make_pair(qint64(5000), qint64(1)));
-    // A long shared text with a small edit is found exactly through the common ends.
     QStringList c = a;
     c[2500] = QStringLiteral("changed");
     EXPECT_EQ(editCounts(a, c), std::make_pair(qint64(1), qint64(0)));

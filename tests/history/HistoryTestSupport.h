@@ -7,15 +7,21 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
+
 // Counts posts of one notification; main-thread posts arrive when the test runs the event loop.
+// Posts that were already queued when it was made (by an earlier test) are delivered first, uncounted.
 class NotificationCounter final {
 public:
     explicit NotificationCounter(const QString& name)
-        : m_id(NotificationCenter::shared().observe(
-            name, nullptr, [this](const NotificationCenter::Payload&) { ++m_count; },
-            NotificationCenter::Delivery::poster))
+        : m_id((QCoreApplication::processEvents(),
+            NotificationCenter::shared().observe(
+                name, nullptr, [this](const NotificationCenter::Payload&) { ++m_count; },
+                NotificationCenter::Delivery::poster)))
     {
     }
     ~NotificationCounter() { NotificationCenter::shared().remove(m_id); }
@@ -37,6 +43,33 @@ inline QStringList logLinesWith(const QString& text)
 {
     return loggedLinesWith(text);
 }
+
+// The process-wide log as it grows from the moment this is made: a test looks only at its own lines,
+// whatever earlier tests (or earlier repeats of itself) wrote.
+class LogWatch final {
+public:
+    LogWatch()
+    {
+        qv::flushLog();
+        m_start = QFileInfo(qv::logFilePath()).size();
+    }
+    // The lines written since the watch was made that contain text.
+    [[nodiscard]] QStringList linesWith(const QString& text) const
+    {
+        qv::flushLog();
+        QFile file(qv::logFilePath());
+        QStringList lines;
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(std::min(m_start, file.size())))
+            return lines;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+            if (line.contains(text))
+                lines.append(line);
+        return lines;
+    }
+
+private:
+    qint64 m_start = 0;
+};
 
 inline TranscriptionRecord recordAt(const QDateTime& time, const QString& finalText = QStringLiteral("ciao mondo"),
     const QString& raw = QStringLiteral("ciao mondo"))

@@ -110,6 +110,14 @@ TEST(Insights, CategoriesOfApplications)
         { QStringLiteral("org.telegram.desktop"), C::messages },
         { QStringLiteral("com.openai.chat"), C::ai },
         { std::nullopt, C::other },
+        // Linux desktop ids and window classes, through the application-identity table.
+        { QStringLiteral("org.mozilla.thunderbird"), C::email },
+        { QStringLiteral("Thunderbird"), C::email },
+        { QStringLiteral("org.gnome.Evolution"), C::email },
+        { QStringLiteral("geary"), C::email },
+        { QStringLiteral("libreoffice-writer"), C::documents },
+        { QStringLiteral("org.gnome.Terminal"), C::other },
+        { QStringLiteral("teams-for-linux"), C::work },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id.value_or("none").toStdString());

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QThread>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -83,6 +82,7 @@ TEST_F(StatsStore, HalfAMillisecondAfterTheNewestCountedIsNotNewer)
 
 TEST_F(StatsStore, ABadDayCostsOnlyThatDayAndTheFileIsKeptAside)
 {
+    const LogWatch logWatch;
     const QByteArray damaged = R"({"days":{"2025-03-01":{"w":"five"},"2025-03-02":{"w":7,"d":1}},)"
                                R"("apps":{"code":1},"lastCounted":1740000000,"version":1})";
     ASSERT_TRUE(writeFileAtomically(stats->filePath(), damaged));
@@ -96,7 +96,7 @@ TEST_F(StatsStore, ABadDayCostsOnlyThatDayAndTheFileIsKeptAside)
     const QStringList aside = QDir(folder).entryList({ QStringLiteral("lifetime-stats.json.bad-*") });
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readWholeFile(QDir(folder).filePath(aside.first())), damaged);
-    EXPECT_FALSE(logLinesWith(QStringLiteral("giorno 2025-03-01")).isEmpty());
+    EXPECT_FALSE(logWatch.linesWith(QStringLiteral("giorno 2025-03-01")).isEmpty());
 
     // The rewritten file reads cleanly and nothing more is set aside.
     EXPECT_TRUE(LifetimeStats::decode(*readWholeFile(stats->filePath())).problems.isEmpty());
@@ -122,9 +122,6 @@ TEST_F(StatsStore, WarmUpWritesTheFileInTheBackground)
 {
     history->append(recordAt(base));
     stats->warmUp();
-    // The warm-up's snapshot ends with a synchronous load on the stats queue; wait for that file.
-    for (int i = 0; i < 10000 && !QFile::exists(stats->filePath()); ++i)
-        QThread::msleep(1);
-    settle();
+    stats->drainWarmUp();
     EXPECT_EQ(LifetimeStats::total(onDisk(), LifetimeStats::Counter::dictations), 1);
 }

@@ -152,6 +152,7 @@ const QByteArray remoteReply = R"({"days":{"2025-03-13":{"words":100,"dictations
 
 TEST_F(LifetimeSync, OneCyclePushesTheTableAndCachesTheOtherDevices)
 {
+    const LogWatch logWatch;
     standIn.setPullReply(200, remoteReply);
     NotificationCounter synced(LifetimeSyncer::syncedNotification);
     // Several dictations within 20 seconds make one push, 20 seconds after the first.
@@ -181,16 +182,17 @@ TEST_F(LifetimeSync, OneCyclePushesTheTableAndCachesTheOtherDevices)
     ASSERT_EQ(::stat(QFile::encodeName(cacheFile("user-1")).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(synced.take(), 1);
-    EXPECT_FALSE(logLinesWith(QStringLiteral("lifetime-sync: 1 giorni dagli altri dispositivi")).isEmpty());
+    EXPECT_FALSE(logWatch.linesWith(QStringLiteral("lifetime-sync: 1 giorni dagli altri dispositivi")).isEmpty());
     const auto state = syncer->state();
     EXPECT_FALSE(state.pendingPush || state.running || state.scheduled || state.retryAfter);
 }
 
 TEST_F(LifetimeSync, BacksOffOnAVirtualClockAndGivesUpAfterSevenFailures)
 {
+    const LogWatch logWatch;
     standIn.setPushStatus(500);
     const QString failed = QStringLiteral("lifetime-sync: invio (status 500) fallito");
-    const int before = int(logLinesWith(failed).size());
+    const int before = int(logWatch.linesWith(failed).size());
     syncer->schedulePush(20);
     advance(20s);
     ASSERT_EQ(standIn.pushes(), 1);
@@ -206,10 +208,11 @@ TEST_F(LifetimeSync, BacksOffOnAVirtualClockAndGivesUpAfterSevenFailures)
         EXPECT_EQ(standIn.pushes(), pushes + 1);
     }
     EXPECT_EQ(syncer->state().failures, 7);
-    EXPECT_EQ(logLinesWith(failed).size(), before + 7);
-    EXPECT_FALSE(logLinesWith(QString::fromUtf8("fallito (7ª volta), invio ancora in attesa")).isEmpty());
+    EXPECT_EQ(logWatch.linesWith(failed).size(), before + 7);
+    EXPECT_FALSE(logWatch.linesWith(QString::fromUtf8("fallito (7ª volta), invio ancora in attesa")).isEmpty());
     EXPECT_EQ(
-        logLinesWith(QStringLiteral("lifetime-sync: 6 tentativi a vuoto, aspetto la prossima dettatura")).size(), 1);
+        logWatch.linesWith(QStringLiteral("lifetime-sync: 6 tentativi a vuoto, aspetto la prossima dettatura")).size(),
+        1);
     EXPECT_EQ(clock.pending(), 0u);
     EXPECT_TRUE(syncer->state().pendingPush);
 
@@ -235,10 +238,12 @@ TEST_F(LifetimeSync, BacksOffOnAVirtualClockAndGivesUpAfterSevenFailures)
 
 TEST_F(LifetimeSync, ALaunchCycleThatFailsIsNotRetried)
 {
+    const LogWatch logWatch;
     standIn.setPushStatus(503);
     syncer->pushNow();
     settle();
-    EXPECT_FALSE(logLinesWith(QString::fromUtf8("lifetime-sync: invio (status 503) fallito (1ª volta)")).isEmpty());
+    EXPECT_FALSE(
+        logWatch.linesWith(QString::fromUtf8("lifetime-sync: invio (status 503) fallito (1ª volta)")).isEmpty());
     EXPECT_EQ(clock.pending(), 0u);
     advance(3600s);
     EXPECT_EQ(standIn.pushes(), 1);
@@ -246,17 +251,20 @@ TEST_F(LifetimeSync, ALaunchCycleThatFailsIsNotRetried)
 
 TEST_F(LifetimeSync, TimeOutsCountAsFailuresWithoutStatus)
 {
+    const LogWatch logWatch;
     makeSyncer(0.2);
     standIn.setPauseMs(1500);
     syncer->schedulePush(0);
     advance(0s);
-    EXPECT_FALSE(logLinesWith(QString::fromUtf8("lifetime-sync: invio (status nil) fallito (1ª volta)")).isEmpty());
+    EXPECT_FALSE(
+        logWatch.linesWith(QString::fromUtf8("lifetime-sync: invio (status nil) fallito (1ª volta)")).isEmpty());
     EXPECT_EQ(syncer->state().failures, 1);
     EXPECT_EQ(clock.pending(), 1u); // the retry waits on the virtual clock
 }
 
 TEST_F(LifetimeSync, BadPullRepliesKeepTheCache)
 {
+    const LogWatch logWatch;
     ASSERT_TRUE(writeFileAtomically(cacheFile("user-1"), remoteReply));
     QByteArray lacksPaceFast = remoteReply;
     lacksPaceFast.replace(",\"pace_fast\":0", "");
@@ -274,11 +282,11 @@ TEST_F(LifetimeSync, BadPullRepliesKeepTheCache)
     NotificationCounter synced(LifetimeSyncer::syncedNotification);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int before = int(logLinesWith(QString::fromLatin1(c.logged)).size());
+        const int before = int(logWatch.linesWith(QString::fromLatin1(c.logged)).size());
         standIn.setPullReply(c.status, c.body);
         syncer->schedulePush(0);
         advance(0s);
-        EXPECT_EQ(logLinesWith(QString::fromLatin1(c.logged)).size(), before + 1);
+        EXPECT_EQ(logWatch.linesWith(QString::fromLatin1(c.logged)).size(), before + 1);
         EXPECT_EQ(readWholeFile(cacheFile("user-1")), remoteReply);
         const auto state = syncer->state();
         EXPECT_FALSE(state.pendingPush);
@@ -289,6 +297,7 @@ TEST_F(LifetimeSync, BadPullRepliesKeepTheCache)
 
 TEST_F(LifetimeSync, AReplyForAnotherAccountIsDropped)
 {
+    const LogWatch logWatch;
     struct Case {
         const char* name;
         QString newScope;
@@ -312,12 +321,12 @@ TEST_F(LifetimeSync, AReplyForAnotherAccountIsDropped)
             account.scope = c.newScope;
             account.email = c.newEmail;
         });
-        const int before
-            = int(logLinesWith(QStringLiteral("lifetime-sync: utente cambiato durante la richiesta, risposta scartata"))
-                      .size());
+        const int before = int(
+            logWatch.linesWith(QStringLiteral("lifetime-sync: utente cambiato durante la richiesta, risposta scartata"))
+                .size());
         syncer->schedulePush(0);
         advance(0s);
-        EXPECT_EQ(logLinesWith(QStringLiteral("utente cambiato durante la richiesta")).size(), before + 1);
+        EXPECT_EQ(logWatch.linesWith(QStringLiteral("utente cambiato durante la richiesta")).size(), before + 1);
         EXPECT_FALSE(QFileInfo::exists(cacheFile("user-1")));
         EXPECT_FALSE(QFileInfo::exists(cacheFile(c.newScope)));
         EXPECT_TRUE(syncer->state().pendingPush); // kept as it was
@@ -341,6 +350,7 @@ TEST_F(LifetimeSync, APushAskedForDuringACycleIsSentAfterIt)
 
 TEST_F(LifetimeSync, NoTokenSendsNothing)
 {
+    const LogWatch logWatch;
     {
         std::lock_guard lock(account.mutex);
         account.token.clear();
@@ -348,7 +358,7 @@ TEST_F(LifetimeSync, NoTokenSendsNothing)
     syncer->schedulePush(0);
     advance(0s);
     EXPECT_EQ(standIn.pushes(), 0);
-    EXPECT_FALSE(logLinesWith(QStringLiteral("lifetime-sync: non loggato, rimando")).isEmpty());
+    EXPECT_FALSE(logWatch.linesWith(QStringLiteral("lifetime-sync: non loggato, rimando")).isEmpty());
     EXPECT_EQ(syncer->state().failures, 0);
     EXPECT_TRUE(syncer->state().pendingPush);
 }
@@ -370,6 +380,7 @@ TEST_F(LifetimeSync, CacheFileLocationAndDeviceIdentifier)
 
 TEST(LifetimeSharedInstances, FollowTheCoreFoldersAndEndpoint)
 {
+    const LogWatch logWatch;
     EXPECT_EQ(TranscriptionHistoryStore::shared().fileURL(), userDataDirectory() + QStringLiteral("/history.jsonl"));
     EXPECT_EQ(LifetimeStatsStore::shared().filePath(), userDataDirectory() + QStringLiteral("/lifetime-stats.json"));
     EXPECT_EQ(LifetimeSyncer::remoteCacheURL(QStringLiteral("anon")),
@@ -377,5 +388,5 @@ TEST(LifetimeSharedInstances, FollowTheCoreFoldersAndEndpoint)
     // Without the account subsystem's token nobody is signed in: nothing is sent.
     LifetimeSyncer::shared().pushNow();
     LifetimeSyncer::shared().drain();
-    EXPECT_FALSE(logLinesWith(QStringLiteral("lifetime-sync: non loggato, rimando")).isEmpty());
+    EXPECT_FALSE(logWatch.linesWith(QStringLiteral("lifetime-sync: non loggato, rimando")).isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include "HistoryTestSupport.h"
 #include "platform/AtomicFile.h"
+#include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,7 @@ TEST_F(HistoryStore, FileHoldsOneLinePerRecordAndSurvivesAReload)
 
 TEST_F(HistoryStore, UpdatesRemovalsAndWhatTheyAnnounce)
 {
+    const LogWatch logWatch;
     TranscriptionHistoryStore store(path);
     std::vector<TranscriptionHistoryStore::Change::Kind> changes;
     store.setOnChange([&](const TranscriptionHistoryStore::Change& c) { changes.push_back(c.kind); });
@@ -145,7 +147,7 @@ TEST_F(HistoryStore, UpdatesRemovalsAndWhatTheyAnnounce)
     EXPECT_EQ(posted.take(), 2);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(store.records().empty());
-    EXPECT_EQ(logLinesWith(QStringLiteral("self-improve: cronologia dettature cancellata")).size(), 1);
+    EXPECT_EQ(logWatch.linesWith(QStringLiteral("self-improve: cronologia dettature cancellata")).size(), 1);
 
     using K = TranscriptionHistoryStore::Change::Kind;
     EXPECT_EQ(changes, (std::vector<K> { K::appended, K::updated, K::updated, K::updated, K::appended, K::removed }));
@@ -163,23 +165,79 @@ TEST_F(HistoryStore, SetFileURLSwitchesFilesOnlyWhenItChanges)
     EXPECT_TRUE(store.records().empty());
 }
 
-TEST_F(HistoryStore, UndecodableLinesAreKeptAcrossSaves)
+TEST_F(HistoryStore, UndecodableLinesAreCountedOnceAndMovedAsideOnce)
 {
+    const LogWatch logWatch;
     const QByteArray good = encodeHistoryLine(recordAt(base));
-    const QByteArray bad = R"({"ts":"2025-03-14T09:00:00Z","raw":"a"})";
-    writeFile(good + "\n\n" + bad + "\n");
+    QByteArrayList bad;
+    for (int i = 0; i < 50; ++i)
+        bad.append(QByteArray(R"({"ts":"2025-03-14T09:00:00Z","raw":"a)") + QByteArray::number(i) + R"("})");
+    bad.append("not json");
+    writeFile(good + "\n\n" + bad.join('\n') + "\n");
     TranscriptionHistoryStore store(path);
     EXPECT_EQ(store.records().size(), 1u);
+    // One line for the whole read, however many lines failed.
+    const QStringList counted = logWatch.linesWith(path);
+    ASSERT_EQ(counted.size(), 1) << counted.join('\n').toStdString();
+    EXPECT_TRUE(counted.first().contains(QStringLiteral("51 righe non decodificabili")));
+    EXPECT_TRUE(counted.first().contains(QStringLiteral("(json), final")));
+
+    // The first write moves them to a file of their own and leaves them out of the live file.
     store.append(recordAt(base.addSecs(5)));
+    const QStringList aside = QDir(folder).entryList({ QStringLiteral("history.jsonl.undecodable-*") });
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readWholeFile(QDir(folder).filePath(aside.first())), bad.join('\n') + "\n");
     const QByteArrayList lines = fileBytes().split('\n');
-    EXPECT_TRUE(lines.contains(bad));
+    EXPECT_EQ(lines.size(), 3); // good, new, and the empty piece after the last line feed
     EXPECT_TRUE(lines.contains(good));
-    EXPECT_EQ(lines.size(), 4); // bad, good, new, and the empty piece after the last line feed
-    EXPECT_FALSE(logLinesWith(QStringLiteral("riga non decodificabile (campo final)")).isEmpty());
+
+    // Later writes and reads neither move nor log anything more.
+    store.append(recordAt(base.addSecs(6)));
+    TranscriptionHistoryStore reread(path);
+    EXPECT_EQ(reread.records().size(), 3u);
+    EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("history.jsonl.undecodable-*") }).size(), 1);
+    EXPECT_EQ(logWatch.linesWith(QStringLiteral("non decodificabili")).size(), 2); // counted, then moved
+}
+
+TEST_F(HistoryStore, IdenticalLinesWithoutIdAreDifferentRecords)
+{
+    const QByteArray line = R"({"ts":"2025-03-14T09:00:00Z","raw":"ok","final":"ok"})";
+    writeFile(line + "\n" + line + "\n");
+    TranscriptionHistoryStore store(path);
+    const auto records = store.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0].id, records[1].id);
+    // Each keeps its id at the next read, and removing one leaves the other.
+    EXPECT_EQ(TranscriptionHistoryStore(path).records()[1].id, records[1].id);
+    ASSERT_TRUE(store.remove(records[0].id));
+    ASSERT_EQ(store.records().size(), 1u);
+    EXPECT_EQ(store.records()[0].id, records[1].id);
+}
+
+TEST_F(HistoryStore, AStoreFollowingTheAccountSwitchesFilesWithIt)
+{
+    auto& defaults = UserDefaults::standard();
+    const QString userKey = QStringLiteral("authUserId");
+    const auto signedIn = defaults.stringValue(userKey);
+    defaults.set(userKey, QStringLiteral("history-first-") + QUuid::createUuid().toString(QUuid::Id128));
+    TranscriptionHistoryStore store(&TranscriptionHistoryStore::accountHistoryFile, 2000, 30);
+    const QString first = TranscriptionHistoryStore::accountHistoryFile();
+    store.append(recordAt(base, QStringLiteral("first account")));
+    EXPECT_EQ(store.records().size(), 1u); // read early, as the pipeline does
+
+    defaults.set(userKey, QStringLiteral("history-second-") + QUuid::createUuid().toString(QUuid::Id128));
+    EXPECT_NE(store.fileURL(), first);
+    EXPECT_TRUE(store.records().empty());
+    store.append(recordAt(base, QStringLiteral("second account")));
+    EXPECT_EQ(store.fileURL(), TranscriptionHistoryStore::accountHistoryFile());
+    EXPECT_EQ(TranscriptionHistoryStore(first).records().size(), 1u);
+
+    defaults.set(userKey, signedIn ? QVariant(*signedIn) : QVariant());
 }
 
 TEST_F(HistoryStore, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
 {
+    const LogWatch logWatch;
     const QByteArray notUtf8 = "{\"ts\":\"2025-03-14T09:00:00Z\",\"raw\":\"\xff\xfe\",\"final\":\"b\"}\n";
     writeFile(notUtf8);
     TranscriptionHistoryStore store(path);
@@ -191,7 +249,7 @@ TEST_F(HistoryStore, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readWholeFile(QDir(folder).filePath(aside.first())), notUtf8);
     EXPECT_EQ(fileBytes().count('\n'), 1);
-    EXPECT_EQ(logLinesWith(QStringLiteral("file illeggibile spostato in")).size(), 1);
+    EXPECT_EQ(logWatch.linesWith(QStringLiteral("file illeggibile spostato in")).size(), 1);
 
     // A missing file is simply empty: nothing is set aside.
     TranscriptionHistoryStore fresh(path + QStringLiteral(".new"));

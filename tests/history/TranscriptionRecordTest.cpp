@@ -160,6 +160,43 @@ TEST(TranscriptionRecord, LineWithoutIdGetsTheSameIdAtEveryRead)
     EXPECT_EQ(first, first.toUpper());
     EXPECT_EQ(std::get<TranscriptionRecord>(decodeHistoryLine(line)).id, first);
     EXPECT_NE(std::get<TranscriptionRecord>(decodeHistoryLine(other)).id, first);
+    // The same bytes at another place in the file are another dictation.
+    const QString second = std::get<TranscriptionRecord>(decodeHistoryLine(line, 1)).id;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(std::get<TranscriptionRecord>(decodeHistoryLine(line, 1)).id, second);
+}
+
+TEST(TranscriptionRecord, EditStampIsReadAndWrittenAsAnExactInteger)
+{
+    struct Case {
+        const char* name;
+        const char* text; // as it stands in the line
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {
+        { "2^53 + 1", "9007199254740993", 9007199254740993LL },
+        { "largest", "9223372036854775807", std::numeric_limits<qint64>::max() },
+        { "smallest", "-9223372036854775808", std::numeric_limits<qint64>::min() },
+        { "zero", "0", 0 },
+        { "whole double", "12.0", 12 },
+        { "fraction", "12.5", std::nullopt },
+        { "2^63", "9223372036854775808", std::nullopt },
+        { "true", "true", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray line
+            = QByteArray(R"({"id":"A","ts":"2025-03-01T10:15:30Z","raw":"a","final":"b","upd":)") + c.text + "}";
+        const auto decoded = decodeHistoryLine(line);
+        ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(decoded));
+        const auto& record = std::get<TranscriptionRecord>(decoded);
+        EXPECT_EQ(record.updatedAtMs, c.expected);
+        if (!c.expected)
+            continue;
+        const QByteArray written = encodeHistoryLine(record);
+        EXPECT_TRUE(written.contains("\"upd\":" + QByteArray::number(*c.expected))) << written.constData();
+        EXPECT_EQ(std::get<TranscriptionRecord>(decodeHistoryLine(written)).updatedAtMs, c.expected);
+    }
 }
 
 TEST(TranscriptionRecord, DerivedValues)

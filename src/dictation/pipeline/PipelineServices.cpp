@@ -32,7 +32,8 @@ namespace {
 
 AudioArchive& sharedArchive()
 {
-    static AudioArchive archive(QDir(userDataDirectory()).filePath(QStringLiteral("audio")));
+    // Follows the signed-in account, as the history does.
+    static AudioArchive archive([] { return QDir(userDataDirectory()).filePath(QStringLiteral("audio")); });
     return archive;
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "history/InsightsData.h"
+#include "history/LifetimeStats.h"
+#include "history/TranscriptionRecord.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+#include <vector>
+
+class QObject;
+
+// The insights of the account signed in now, as the screens show them: the history records, and this
+// device's lifetime counters plus the other devices' sums that the lifetime sync cached.
+class InsightsLoader final {
+public:
+    struct Sources {
+        std::function<std::vector<TranscriptionRecord>()> records;
+        std::function<LifetimeStats()> localStats; // brought up to date from the history
+        std::function<QString()> remoteCacheFile; // lifetime-remote.json of the account
+    };
+    // The shared history, the shared counters and the current account's cache file.
+    [[nodiscard]] static Sources sharedSources();
+
+    // local plus the counters in remoteCacheFile; local alone when that file is missing or does not decode.
+    [[nodiscard]] static LifetimeStats mergedWithRemote(const LifetimeStats& local, const QString& remoteCacheFile);
+    // Reads every source and computes, on the caller's thread (blocks: not the main thread).
+    [[nodiscard]] static InsightsData compute(const Sources& sources, const QTimeZone& zone, const QDateTime& now);
+    // compute() on a worker queue; done runs on the main thread unless context was destroyed first.
+    static void load(
+        Sources sources, QObject* context, QTimeZone zone, QDateTime now, std::function<void(InsightsData)> done);
+};

@@ -1,0 +1,141 @@
+#include "history/HistoryAccount.h"
+
+#include "HistoryTestSupport.h"
+#include "history/InsightsLoader.h"
+#include "history/LifetimePayload.h"
+#include "history/LifetimeStatsStore.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/AtomicFile.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QObject>
+#include <QUuid>
+
+namespace {
+const QDateTime base = QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
+const QTimeZone rome("Europe/Rome");
+
+QString freshFolder()
+{
+    const QString folder
+        = QDir(testHome())
+              .filePath(QStringLiteral("data/Quenvale/users/") + QUuid::createUuid().toString(QUuid::Id128));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+qint64 dictations(const LifetimeStats& stats)
+{
+    return qint64(LifetimeStats::total(stats, LifetimeStats::Counter::dictations));
+}
+} // namespace
+
+TEST(HistoryAccount, TheLaunchCountsTheWholeHistoryBeforeTheFirstDictation)
+{
+    // The account's history holds three dictations and there is no counter file yet (or it was set aside).
+    const QString folder = freshFolder();
+    const QString accountFile = QDir(folder).filePath(QStringLiteral("history.jsonl"));
+    {
+        TranscriptionHistoryStore seed(accountFile);
+        for (int i = 0; i < 3; ++i)
+            seed.append(recordAt(base.addDays(-10 + i)));
+    }
+    // The store was read early, while another account's file was current.
+    TranscriptionHistoryStore history(QDir(freshFolder()).filePath(QStringLiteral("history.jsonl")));
+    EXPECT_TRUE(history.records().empty());
+    LifetimeStatsStore stats([folder] { return folder; }, &history);
+
+    QStringList transcript;
+    HistoryAccount account({ &history, &stats,
+        [&] {
+            transcript << QStringLiteral("file");
+            return accountFile;
+        },
+        [&] { transcript << QStringLiteral("pull ") + history.fileURL(); } });
+    account.launchedOrAccountChanged();
+    EXPECT_EQ(transcript, (QStringList { "file", "pull " + accountFile }));
+    stats.drainWarmUp();
+
+    // The first dictation after the launch adds to the three, it does not replace them.
+    const auto now = QDateTime::currentDateTimeUtc();
+    history.append(recordAt(now));
+    stats.record(recordAt(now), rome);
+    stats.queue().sync([] {});
+    LifetimeStats onDisk;
+    stats.queue().sync([&] { onDisk = stats.load({}, rome); });
+    EXPECT_EQ(dictations(onDisk), 4);
+}
+
+namespace {
+class InsightsLoading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        remoteFile = QDir(freshFolder()).filePath(QStringLiteral("lifetime-remote.json"));
+        local.days.insert(QStringLiteral("2025-03-13"), LifetimeStats::Day {});
+        local.days[QStringLiteral("2025-03-13")].words = 100;
+        local.days[QStringLiteral("2025-03-13")].dictations = 2;
+        local.apps.insert(QStringLiteral("geary"), 2);
+        sources = { [] { return std::vector<TranscriptionRecord> { recordAt(base) }; }, [this] { return local; },
+            [this] { return remoteFile; } };
+    }
+    void writeRemote(const QByteArray& bytes) const { ASSERT_TRUE(writeFileAtomically(remoteFile, bytes)); }
+
+    QString remoteFile;
+    LifetimeStats local;
+    InsightsLoader::Sources sources;
+};
+} // namespace
+
+TEST_F(InsightsLoading, AddTheOtherDevicesFromTheCacheFile)
+{
+    LifetimePayload remote;
+    LifetimeDayWire day;
+    day.words = 250;
+    day.dictations = 3;
+    remote.days.insert(QStringLiteral("2025-03-13"), day);
+    remote.apps.insert(QStringLiteral("org.mozilla.thunderbird"), 3);
+    writeRemote(*remote.encode());
+
+    const InsightsData data = InsightsLoader::compute(sources, rome, base);
+    EXPECT_EQ(data.totalWords, 350);
+    EXPECT_EQ(data.totalDictations, 5);
+    EXPECT_EQ(data.distinctApps, 2);
+    ASSERT_EQ(data.appBreakdown.size(), 1);
+    EXPECT_EQ(data.appBreakdown[0].category, InsightsData::AppCategory::email);
+
+    // Without a cache file, or with one that does not decode, this device's counters stand alone.
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> file;
+    };
+    const Case cases[] = { { "missing", std::nullopt }, { "not a payload", QByteArray(R"({"days":3})") } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(remoteFile);
+        if (c.file)
+            writeRemote(*c.file);
+        EXPECT_EQ(InsightsLoader::mergedWithRemote(local, remoteFile), local);
+        EXPECT_EQ(InsightsLoader::compute(sources, rome, base).totalWords, 100);
+    }
+}
+
+TEST_F(InsightsLoading, LoadDeliversOnTheMainThreadUnlessTheContextIsGone)
+{
+    // The loads run in order: once the second is delivered, the first has had its turn.
+    auto gone = std::make_unique<QObject>();
+    bool late = false;
+    InsightsLoader::load(sources, gone.get(), rome, base, [&](InsightsData) { late = true; });
+    gone.reset();
+    QObject context;
+    std::optional<InsightsData> delivered;
+    InsightsLoader::load(sources, &context, rome, base, [&](InsightsData data) { delivered = std::move(data); });
+    for (int spins = 0; spins < 200000 && !delivered; ++spins)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->totalWords, 100);
+    EXPECT_FALSE(late);
+}
