@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -34,6 +36,7 @@ void TranscriptionHistoryStore::loadAll()
     m_cache.emplace();
     m_keptLines.clear();
     m_fileUnreadable = false;
+    m_readWhole = true;
     if (!QFileInfo::exists(m_fileURL))
         return;
     QString error;
@@ -46,6 +49,7 @@ void TranscriptionHistoryStore::loadAll()
     }
     if (!data || !utf8) {
         m_fileUnreadable = true;
+        m_readWhole = false;
         qv::log(QStringLiteral("cronologia: impossibile leggere %1 (%2), lo metto da parte prima di scrivere")
                     .arg(m_fileURL, data ? QStringLiteral("non UTF-8") : error));
         return;
@@ -200,7 +204,31 @@ void TranscriptionHistoryStore::setFileURL(const QString& fileURL)
         m_cache.reset();
         m_keptLines.clear();
         m_fileUnreadable = false;
+        m_readWhole = true;
     });
+}
+
+std::optional<std::vector<TranscriptionHistoryStore::AudioReference>> TranscriptionHistoryStore::audioReferences()
+{
+    std::optional<std::vector<AudioReference>> result;
+    m_queue.sync([&] {
+        loadAll();
+        if (!m_readWhole)
+            return;
+        std::vector<AudioReference> refs;
+        for (const auto& record : *m_cache)
+            refs.push_back({ record.id, record.audioFile });
+        for (const QByteArray& line : std::as_const(m_keptLines)) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            const QString id = o.value(QStringLiteral("id")).toString();
+            if (id.isEmpty())
+                return;
+            const QJsonValue audio = o.value(QStringLiteral("audio"));
+            refs.push_back({ id, audio.isString() ? std::optional(audio.toString()) : std::nullopt });
+        }
+        result = std::move(refs);
+    });
+    return result;
 }
 
 QString TranscriptionHistoryStore::fileURL()
@@ -216,6 +244,7 @@ void TranscriptionHistoryStore::clear()
         m_cache.emplace();
         m_keptLines.clear();
         m_fileUnreadable = false;
+        m_readWhole = true;
         QFile::remove(m_fileURL);
     });
     qv::log(QStringLiteral("self-improve: cronologia dettature cancellata"));
