@@ -7,7 +7,6 @@
 #include "dictation/AudioRecorder.h"
 #include "dictation/PlaceholderHiding.h"
 #include "dictation/ProgressiveTyper.h"
-#include "dictation/pipeline/FailedRecordings.h"
 #include "dictation/pipeline/RawTranscriptFilters.h"
 #include "engines/Cleaner.h"
 #include "engines/SpeechRecognizer.h"
@@ -17,6 +16,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
+#include "platform/Log.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/DictionaryTerms.h"
 #include "textproc/EmailLayout.h"
@@ -146,9 +146,14 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
     s.archiveAudio = [](const QString& wav, const QString& id) { return sharedArchive().archiveAudio(wav, id); };
     s.appendHistory = [](const TranscriptionRecord& record) { TranscriptionHistoryStore::shared().append(record); };
     s.pruneArchive = [] {
+        const auto references = TranscriptionHistoryStore::shared().audioReferences();
+        if (!references) {
+            qv::log(QStringLiteral("audio: cronologia non letta per intero, nessun file rimosso"));
+            return;
+        }
         QList<AudioArchive::RecordRef> refs;
-        for (const TranscriptionRecord& record : TranscriptionHistoryStore::shared().records())
-            refs.append({record.id, record.audioFile});
+        for (const auto& reference : *references)
+            refs.append({ reference.id, reference.audioFile });
         sharedArchive().pruneArchive(refs);
     };
     s.recordLifetimeStats = [](const TranscriptionRecord& record) {
@@ -167,7 +172,6 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
     s.removePlaceholderSpace = [](const std::optional<QString>& target, const QString& reason) {
         PlaceholderHiding::removePlaceholderSpace(target, reason);
     };
-    s.keepFailedRecording = [](const QString& path) { return FailedRecordings::keep(path); };
     s.now = [] { return QDateTime::currentDateTime(); };
     return s;
 }
