@@ -75,12 +75,12 @@ void BM_TypingPacePerGrapheme(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(graphemes);
-    // Seconds per character ("1.5m" reads 1.5 ms).
+    // Wall-clock seconds per character ("1.5m" reads 1.5 ms).
     state.counters["per_char"]
         = benchmark::Counter(double(graphemes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(script.name);
 }
-BENCHMARK(BM_TypingPacePerGrapheme)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingPacePerGrapheme)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RecorderStartWithWarmStream(benchmark::State& state)
 {

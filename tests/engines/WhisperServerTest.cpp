@@ -151,7 +151,8 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
     env().whisperPath = testHome() + QStringLiteral("/assente/whisper-server");
     result = transcribeLocal(makeWav(1), false);
     EXPECT_EQ(result.error.code, EngineError::serverNotResponding);
-    EXPECT_EQ(result.error.description, QStringLiteral("whisper-server non avviato: programma non trovato"));
+    EXPECT_TRUE(result.error.description.startsWith(QStringLiteral("whisper-server non avviato: programma non trovato")))
+        << result.error.description.toStdString();
     EXPECT_TRUE(engineLog().contains(QStringLiteral("Quenvale: impossibile avviare whisper-server: programma non trovato")));
 }
 

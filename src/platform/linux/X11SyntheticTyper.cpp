@@ -221,7 +221,7 @@ public:
     }
 
 private:
-    static constexpr auto kReuseGrace = 40ms;
+    static constexpr auto kReuseGrace = 60ms;
 
     struct Slot {
         KeyCode code;

@@ -125,7 +125,8 @@ TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Injector::typeText(row.text, app->appId, row.shiftReturn), std::nullopt);
         expected += row.expected;
-        EXPECT_TRUE(waitFor([&] { return received() == expected; })) << received().toStdString();
+        EXPECT_TRUE(waitFor([&] { return received() == expected; }))
+            << received().toStdString() << " | " << received().toUtf8().toHex(' ').toStdString();
         if (received() != expected)
             break;
     }
