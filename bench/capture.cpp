@@ -1,6 +1,7 @@
-// Pace of the capture and delivery ends: typing per grapheme through XTest (needs $DISPLAY, e.g.
-// under xvfb-run), key press to recorder start with the warm stream (needs a sound server), and
-// the 16 kHz conversion of a 120 s clip.
+// Pace of the capture and delivery ends: typing per grapheme through XTest (needs $DISPLAY),
+// key press to recorder start with the warm stream (needs a sound server), and the 16 kHz
+// conversion of a 120 s clip, whole and after a capture that converted while recording.
+// scripts/bench provides the display and the sound server.
 #include "dictation/AudioRecorder.h"
 #include "platform/AppPaths.h"
 #include "platform/AudioTools.h"
@@ -26,6 +27,33 @@ qsizetype graphemeCount(const QString& text)
     return n;
 }
 
+// Characters of one script, a different run of them at every iteration, so that the characters
+// that are not on the keyboard need new spare keys each time (the costly case).
+struct Script {
+    const char* name;
+    char32_t first;
+    int count; // size of the pool the runs are taken from
+};
+const Script kScripts[] = {
+    { "latin on the keyboard", U'a', 26 },
+    { "greek", 0x1F00, 240 }, // extended Greek: letters with accents and breathings
+    { "cyrillic", 0x0400, 256 },
+    { "cjk", 0x4E00, 20000 },
+    { "emoji", 0x1F300, 700 },
+};
+
+QString runOf(const Script& script, int iteration, int length)
+{
+    QString text;
+    for (int i = 0; i < length; ++i) {
+        const char32_t cp = script.first + char32_t((iteration * length + i) % script.count);
+        text += QString::fromUcs4(&cp, 1);
+        if (i % 8 == 7)
+            text += QLatin1Char(' ');
+    }
+    return text;
+}
+
 void BM_TypingPacePerGrapheme(benchmark::State& state)
 {
     QString error;
@@ -34,21 +62,25 @@ void BM_TypingPacePerGrapheme(benchmark::State& state)
         state.SkipWithError(error.toUtf8().constData());
         return;
     }
-    // Half plain letters (on the keyboard), half characters that need spare keycodes.
-    const QString text = state.range(0) == 0 ? QStringLiteral("Scrivo una frase semplice senza accenti, ok.")
-                                             : QStringLiteral("Perché così è più già lì: 😀 日本語 ÀÉÌÒÙ ñ ß ø å ç.");
-    const qsizetype graphemes = graphemeCount(text);
+    const Script& script = kScripts[state.range(0)];
+    qint64 graphemes = 0;
+    int iteration = 0;
     for (auto _ : state) {
+        const QString text = runOf(script, iteration++, 64);
+        graphemes += graphemeCount(text);
         const auto result = typer->typeText(text, SyntheticTyper::Options { false, std::chrono::microseconds(0) });
         if (!result.complete()) {
             state.SkipWithError(result.error.toUtf8().constData());
             return;
         }
     }
-    state.SetItemsProcessed(state.iterations() * graphemes);
-    state.SetLabel("items = graphemes");
+    state.SetItemsProcessed(graphemes);
+    // Wall-clock seconds per character ("1.5m" reads 1.5 ms).
+    state.counters["per_char"]
+        = benchmark::Counter(double(graphemes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(script.name);
 }
-BENCHMARK(BM_TypingPacePerGrapheme)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingPacePerGrapheme)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RecorderStartWithWarmStream(benchmark::State& state)
 {
@@ -76,6 +108,19 @@ void BM_RecorderStartWithWarmStream(benchmark::State& state)
 }
 BENCHMARK(BM_RecorderStartWithWarmStream)->Unit(benchmark::kMillisecond);
 
+// A 120 s capture at 48 kHz stereo, fed in 50 ms blocks as the sound server delivers it.
+constexpr int kRate = 48000;
+constexpr int kBlock = kRate / 20;
+
+std::vector<float> blockAt(int index)
+{
+    std::vector<float> block(size_t(2 * kBlock));
+    for (int i = 0; i < kBlock; ++i)
+        block[size_t(2 * i)] = block[size_t(2 * i + 1)] = 0.3f * float(std::sin((index * kBlock + i) * 0.05));
+    return block;
+}
+
+// The whole clip converted after the capture (what a clip without the WAV made while recording costs).
 void BM_Resample120sClip(benchmark::State& state)
 {
     auto tools = LinuxFacilities::makeLinuxAudioTools();
@@ -83,17 +128,13 @@ void BM_Resample120sClip(benchmark::State& state)
     const QString wav = temporaryDirectory() + QStringLiteral("/quenvale-bench-120s.wav");
     {
         QString error;
-        auto writer = tools->createClipWriter(clip, AudioFormat { 48000, 2 }, &error);
+        auto writer = tools->createClipWriter(clip, AudioFormat { kRate, 2 }, QString(), &error);
         if (!writer) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
-        std::vector<float> second(48000 * 2);
-        for (int s = 0; s < 120; ++s) {
-            for (int i = 0; i < 48000; ++i)
-                second[size_t(2 * i)] = second[size_t(2 * i + 1)] = 0.3f * float(std::sin((s * 48000 + i) * 0.05));
-            writer->write(second.data(), 48000);
-        }
+        for (int b = 0; b < 120 * 20; ++b)
+            writer->write(blockAt(b).data(), kBlock);
         writer->close();
     }
     for (auto _ : state) {
@@ -107,6 +148,39 @@ void BM_Resample120sClip(benchmark::State& state)
     QFile::remove(wav);
 }
 BENCHMARK(BM_Resample120sClip)->Unit(benchmark::kMillisecond);
+
+// What is left to do after the key is released for a 120 s clip whose WAV was made while recording:
+// closing the writer (the converter's tail, the file put in place).
+void BM_ConversionAfterRelease120sClip(benchmark::State& state)
+{
+    auto tools = LinuxFacilities::makeLinuxAudioTools();
+    const QString clip = temporaryDirectory() + QStringLiteral("/quenvale-bench-live.caf");
+    const QString wav = temporaryDirectory() + QStringLiteral("/quenvale-bench-live.wav");
+    std::vector<std::vector<float>> blocks;
+    for (int b = 0; b < 120 * 20; ++b)
+        blocks.push_back(blockAt(b));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(wav);
+        QString error;
+        auto writer = tools->createClipWriter(clip, AudioFormat { kRate, 2 }, wav, &error);
+        if (!writer) {
+            state.SkipWithError(error.toUtf8().constData());
+            break;
+        }
+        for (const auto& block : blocks)
+            writer->write(block.data(), kBlock);
+        state.ResumeTiming();
+        writer->close();
+        if (!QFile::exists(wav)) {
+            state.SkipWithError("the WAV made while recording is missing");
+            break;
+        }
+    }
+    QFile::remove(clip);
+    QFile::remove(wav);
+}
+BENCHMARK(BM_ConversionAfterRelease120sClip)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv)

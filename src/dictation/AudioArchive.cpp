@@ -72,10 +72,15 @@ std::optional<QString> AudioArchive::archiveAudio(const QString& sourcePath, con
 
 int AudioArchive::pruneArchive(const QList<RecordRef>& records)
 {
+    // A record's file is the one it names, or the one archived under its id (a line the history
+    // could not decode still names its recording this way).
     QSet<QString> keep;
-    for (const auto& record : records)
+    for (const auto& record : records) {
         if (record.audioFile)
             keep.insert(*record.audioFile);
+        if (!record.id.isEmpty())
+            keep.insert(record.id + QStringLiteral(".m4a"));
+    }
     const QDir dir(directory());
     if (!dir.exists())
         return 0;

@@ -38,7 +38,8 @@ public:
 
     // The archived file's name, or none (the dictation goes on without archived audio).
     std::optional<QString> archiveAudio(const QString& sourcePath, const QString& recordId);
-    // Deletes the ".m4a" files that no record names; returns how many.
+    // Deletes the ".m4a" files that no record names or is archived under; returns how many. The
+    // list must be the whole history: a record missing from it loses its audio.
     int pruneArchive(const QList<RecordRef>& records);
     [[nodiscard]] std::optional<QString> audioURL(const RecordRef& record);
     void deleteAudio(const RecordRef& record);

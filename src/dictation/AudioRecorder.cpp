@@ -134,7 +134,7 @@ std::optional<AudioRecorder::Error> AudioRecorder::startRecording()
     teardown();
     diag("stopEngineOnly", t0.nsecsElapsed());
     if (m_currentURL) {
-        QFile::remove(*m_currentURL);
+        removeClip(*m_currentURL);
         m_currentURL.reset();
     }
     const QString folder = temporaryClipsDirectory();
@@ -162,7 +162,8 @@ std::optional<AudioRecorder::Error> AudioRecorder::startRecording()
         return Error { 1, QStringLiteral("Microfono non disponibile") };
 
     QString error;
-    auto writer = m_tools->createClipWriter(url, format, &error);
+    // The 16 kHz WAV is made while recording, so that the release costs no conversion.
+    auto writer = m_tools->createClipWriter(url, format, wavPathFor(url), &error);
     if (!writer)
         return Error { 1, error };
     {
@@ -241,14 +242,19 @@ AudioRecorder::StopOutcome AudioRecorder::stopRecording()
     if (!url)
         return {};
     if (duration < minimumClipSeconds) {
-        QFile::remove(*url);
+        removeClip(*url);
         qv::log(QString::asprintf("clip troppo breve scartata (%.2fs < %.2fs)", duration, minimumClipSeconds));
         return { StopOutcome::Kind::tooShort, {}, duration, 0 };
     }
-    if (stats.peak >= DictationSettings::silenceAbsoluteFloor())
+    if (stats.peak >= DictationSettings::silenceAbsoluteFloor()) {
+        if (QFileInfo::exists(wavPathFor(*url))) { // made whole while recording
+            std::lock_guard lock(m_liveWavLock);
+            m_liveWavClips.insert(*url);
+        }
         return { StopOutcome::Kind::ok, *url, 0, 0 };
+    }
     qv::log(QString::asprintf("clip senza segnale scartata (peakRMS %.4f)", stats.peak));
-    QFile::remove(*url);
+    removeClip(*url);
     return { StopOutcome::Kind::noSignal, {}, 0, stats.peak };
 }
 
@@ -264,10 +270,28 @@ void AudioRecorder::configurationChanged()
     m_shared->meter = MicMeter {};
 }
 
-std::optional<QString> AudioRecorder::convertToWAV(const QString& clipPath, Error* error)
+QString AudioRecorder::wavPathFor(const QString& clipPath)
 {
     const QFileInfo info(clipPath);
-    const QString out = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".wav");
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".wav");
+}
+
+void AudioRecorder::removeClip(const QString& clipPath)
+{
+    QFile::remove(clipPath);
+    QFile::remove(wavPathFor(clipPath));
+}
+
+std::optional<QString> AudioRecorder::convertToWAV(const QString& clipPath, Error* error)
+{
+    const QString out = wavPathFor(clipPath);
+    bool madeWhileRecording = false;
+    {
+        std::lock_guard lock(m_liveWavLock);
+        madeWhileRecording = m_liveWavClips.erase(clipPath) > 0;
+    }
+    if (madeWhileRecording && QFileInfo::exists(out))
+        return out;
     const auto result = m_tools->convertToWav16kMono(clipPath, out);
     if (result.ok)
         return out;
@@ -316,7 +340,8 @@ int AudioRecorder::purgeTempRecordings(double ageSeconds, const QDateTime& now)
     const auto entries = QDir(folder).entryInfoList({ QStringLiteral("quenvale-*") }, QDir::Files);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
-        if (!name.endsWith(QStringLiteral(".caf")) && !name.endsWith(QStringLiteral(".wav")))
+        if (!name.endsWith(QStringLiteral(".caf")) && !name.endsWith(QStringLiteral(".wav"))
+            && !name.endsWith(QStringLiteral(".wav.part"))) // a WAV a crash left half made
             continue;
         const QDateTime modified = entry.lastModified();
         if ((!modified.isValid() || modified < limit) && QFile::remove(entry.filePath()))

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 class AudioClipWriter;
 class AudioTools;
@@ -61,7 +62,8 @@ public:
     [[nodiscard]] bool isRecording() const { return m_stream != nullptr; }
     [[nodiscard]] bool hasWarmEngine() const;
 
-    // The sibling ".wav" of the clip, 16 kHz mono 16-bit; none with the error filled in.
+    // The sibling ".wav" of the clip, 16 kHz mono 16-bit (made while recording when it could be,
+    // else converted now); none with the error filled in.
     [[nodiscard]] std::optional<QString> convertToWAV(const QString& clipPath, Error* error = nullptr);
     // The level the overlay draws, 0 to 1.
     [[nodiscard]] float meterLevel() const;
@@ -81,6 +83,9 @@ private:
         std::optional<QString> device;
     };
     void teardown();
+    [[nodiscard]] static QString wavPathFor(const QString& clipPath);
+    // The clip and the WAV made beside it.
+    static void removeClip(const QString& clipPath);
     std::unique_ptr<AudioStream> takeWarmEngine();
     void diag(const char* step, qint64 sinceStartNs) const;
 
@@ -93,4 +98,7 @@ private:
     std::optional<QDateTime> m_startTime;
     mutable std::mutex m_warmLock;
     std::unique_ptr<WarmEngine> m_warm;
+    // Clips whose WAV was made whole while they were recorded, until their conversion takes it.
+    std::mutex m_liveWavLock;
+    std::set<QString> m_liveWavClips;
 };

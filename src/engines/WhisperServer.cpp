@@ -24,6 +24,7 @@ struct ServerState {
     std::unique_ptr<ChildProcess> process;
     std::optional<std::chrono::steady_clock::time_point> startedAt;
     std::atomic<bool> vadActive{false};
+    QString startFailure; // why the last start left no server running; empty once one runs
     std::unique_ptr<Downloader> vadDownloader; // main thread only
 };
 
@@ -56,10 +57,12 @@ QStringList WhisperServer::launchArguments(const QString& modelPath, int port, c
 void WhisperServer::start()
 {
     const auto environment = EngineEnvironment::current();
-    if (!environment->hasUsableASRModel())
-        return;
     auto& s = state();
     std::lock_guard lock(s.mutex);
+    if (!environment->hasUsableASRModel()) {
+        s.startFailure = QStringLiteral("nessun modello vocale utilizzabile");
+        return;
+    }
     if (isHealthy())
         return;
     if (s.process && s.process->isRunning() && s.startedAt
@@ -86,6 +89,7 @@ void WhisperServer::start()
     if (!child) {
         s.vadActive = false;
         s.startedAt.reset();
+        s.startFailure = error;
         const QString line = QStringLiteral("Quenvale: impossibile avviare whisper-server: ") + error;
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         qv::log(line); // the log file is where a user's report finds it
@@ -95,6 +99,14 @@ void WhisperServer::start()
     qv::log(QStringLiteral("whisper-server spawn pid=%1").arg(child->pid()));
     s.process = std::move(child);
     s.startedAt = std::chrono::steady_clock::now();
+    s.startFailure.clear();
+}
+
+QString WhisperServer::startFailure()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.startFailure;
 }
 
 void WhisperServer::stop()
@@ -169,8 +181,14 @@ RecognitionResult transcribeLocal(const QByteArray& clip, bool fast)
     WhisperServer::start();
     // Without a running server (no model, or the program could not be launched; the log says which)
     // there is nothing to wait for.
-    if (!WhisperServer::processId()
-        || !WhisperServer::waitUntilReady(fast ? timeouts.whisperReadyFast : timeouts.whisperReady))
+    if (!WhisperServer::processId()) {
+        const QString why = WhisperServer::startFailure();
+        if (why.isEmpty())
+            return RecognitionResult::failure(EngineError::serverDown());
+        return RecognitionResult::failure(
+            {EngineError::serverNotResponding, QStringLiteral("whisper-server non avviato: ") + why});
+    }
+    if (!WhisperServer::waitUntilReady(fast ? timeouts.whisperReadyFast : timeouts.whisperReady))
         return RecognitionResult::failure(EngineError::serverDown());
     const QByteArray boundary = RecognitionPrompt::newBoundary();
     HttpRequest request;

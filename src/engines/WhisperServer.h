@@ -28,6 +28,9 @@ public:
     static QStringList launchArguments(const QString& modelPath, int port, const std::optional<QString>& vadModel);
     static QByteArray inferenceBody(const QByteArray& clip, const QByteArray& boundary);
     static std::optional<pid_t> processId();
+    // Why the last start left no server running (no model, the program missing or not startable);
+    // empty once a server runs.
+    static QString startFailure();
 
     // Downloads the voice-activity model at launch when it is switched on and missing.
     static void ensureVADModel();

@@ -9,6 +9,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -49,6 +52,7 @@ void TranscriptionHistoryStore::loadAll()
     m_keptLines.clear();
     m_keptLinesFailed = false;
     m_fileUnreadable = false;
+    m_readWhole = true;
     if (!QFileInfo::exists(m_fileURL))
         return;
     QString error;
@@ -61,6 +65,7 @@ void TranscriptionHistoryStore::loadAll()
     }
     if (!data || !utf8) {
         m_fileUnreadable = true;
+        m_readWhole = false;
         qv::log(QStringLiteral("cronologia: impossibile leggere %1 (%2), lo metto da parte prima di scrivere")
                     .arg(m_fileURL, data ? QStringLiteral("non UTF-8") : error));
         return;
@@ -254,12 +259,58 @@ void TranscriptionHistoryStore::switchTo(const QString& fileURL)
     m_keptLines.clear();
     m_keptLinesFailed = false;
     m_fileUnreadable = false;
+    m_readWhole = true;
 }
 
 void TranscriptionHistoryStore::followAccount()
 {
     if (m_followedFile)
         switchTo(m_followedFile());
+}
+
+namespace {
+// The audio references of lines the store could not decode; none when a line has no readable id,
+// since its audio could then not be told apart from an orphan.
+bool appendReferencesOf(const QList<QByteArray>& lines, std::vector<TranscriptionHistoryStore::AudioReference>& refs)
+{
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        const QString id = o.value(QStringLiteral("id")).toString();
+        if (id.isEmpty())
+            return false;
+        const QJsonValue audio = o.value(QStringLiteral("audio"));
+        refs.push_back({ id, audio.isString() ? std::optional(audio.toString()) : std::nullopt });
+    }
+    return true;
+}
+} // namespace
+
+std::optional<std::vector<TranscriptionHistoryStore::AudioReference>> TranscriptionHistoryStore::audioReferences()
+{
+    std::optional<std::vector<AudioReference>> result;
+    m_queue.sync([&] {
+        loadAll();
+        if (!m_readWhole)
+            return;
+        std::vector<AudioReference> refs;
+        for (const auto& record : *m_cache)
+            refs.push_back({ record.id, record.audioFile });
+        if (!appendReferencesOf(m_keptLines, refs))
+            return;
+        // Lines moved out of the live file still own their audio.
+        const QFileInfo live(m_fileURL);
+        const QStringList aside = live.dir().entryList(
+            { live.fileName() + QStringLiteral(".undecodable-*") }, QDir::Files | QDir::Hidden);
+        for (const QString& name : aside) {
+            QFile file(live.dir().filePath(name));
+            if (!file.open(QIODevice::ReadOnly) || !appendReferencesOf(file.readAll().split('\n'), refs))
+                return;
+        }
+        result = std::move(refs);
+    });
+    return result;
 }
 
 QString TranscriptionHistoryStore::fileURL()
@@ -280,7 +331,13 @@ void TranscriptionHistoryStore::clear()
         m_keptLines.clear();
         m_keptLinesFailed = false;
         m_fileUnreadable = false;
+        m_readWhole = true;
         QFile::remove(m_fileURL);
+        // The lines once set aside as undecodable were part of the history too.
+        const QFileInfo live(m_fileURL);
+        for (const QString& name : live.dir().entryList(
+                 { live.fileName() + QStringLiteral(".undecodable-*") }, QDir::Files | QDir::Hidden))
+            QFile::remove(live.dir().filePath(name));
     });
     qv::log(QStringLiteral("self-improve: cronologia dettature cancellata"));
     if (m_onCleared)

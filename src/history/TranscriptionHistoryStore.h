@@ -51,6 +51,15 @@ public:
     [[nodiscard]] QString fileURL();
     void clear();
 
+    struct AudioReference {
+        QString id;
+        std::optional<QString> audioFile;
+    };
+    // Every line's id and audio file, the lines kept undecoded included; none when the history was
+    // not read whole (an unreadable file, or a kept line without a readable id): nothing may be
+    // pruned against it then.
+    [[nodiscard]] std::optional<std::vector<AudioReference>> audioReferences();
+
     [[nodiscard]] DispatchQueue& queue() { return m_queue; }
 
 private:
@@ -75,5 +84,7 @@ private:
     bool m_keptLinesFailed = false;
     // The file existed but could not be read: it is moved aside before the first write.
     bool m_fileUnreadable = false;
+    // False once an unreadable file was met: its records are not in memory (even after it was moved aside).
+    bool m_readWhole = true;
     DispatchQueue m_queue { QStringLiteral("quenvale.history") };
 };

@@ -5,7 +5,8 @@ class NullAudioTools final : public AudioTools {
 public:
     bool isAvailable() const override { return false; }
     QString unavailableReason() const override { return QStringLiteral("strumenti audio non disponibili"); }
-    std::unique_ptr<AudioClipWriter> createClipWriter(const QString&, const AudioFormat&, QString* error) override
+    std::unique_ptr<AudioClipWriter> createClipWriter(
+        const QString&, const AudioFormat&, const QString&, QString* error) override
     {
         if (error)
             *error = unavailableReason();

@@ -27,8 +27,10 @@ public:
     virtual ~AudioTools() = default;
     [[nodiscard]] virtual bool isAvailable() const = 0;
     [[nodiscard]] virtual QString unavailableReason() const = 0;
+    // wavPath, when not empty: the 16 kHz mono WAV of convertToWav16kMono is made there while the
+    // capture arrives; it exists after close() only when it holds the whole capture.
     virtual std::unique_ptr<AudioClipWriter> createClipWriter(
-        const QString& path, const AudioFormat& format, QString* error)
+        const QString& path, const AudioFormat& format, const QString& wavPath, QString* error)
         = 0;
     // Any readable file (WAV, CAF, FLAC...) to 16-bit little-endian PCM WAV, 16000 Hz, one channel.
     virtual Result convertToWav16kMono(const QString& source, const QString& destination) = 0;

@@ -12,7 +12,7 @@ class GlobalHotKeys : public QObject {
 public:
     enum class RegisterResult {
         registered,
-        conflict, // the display server refused it: another client holds that shortcut
+        conflict, // another client holds that shortcut, or another id of this program does
         unknownKey, // the key code has no counterpart here
         unavailable,
     };

@@ -119,10 +119,11 @@ TEST_F(RecorderTest, StopOutcomes)
                 outcome.url.startsWith(AudioRecorder::temporaryClipsDirectory() + QStringLiteral("/quenvale-")));
             EXPECT_TRUE(outcome.url.endsWith(QStringLiteral(".caf")));
             QFile::remove(outcome.url);
+            QFile::remove(outcome.url.chopped(4) + QStringLiteral(".wav"));
         }
     }
     EXPECT_EQ(recorder.stopRecording().kind, AudioRecorder::StopOutcome::Kind::notRecording);
-    // Only the clip of the last capture could be left: every discarded clip was deleted.
+    // Every discarded clip was deleted, with the WAV made while it was recorded.
     EXPECT_TRUE(QDir(AudioRecorder::temporaryClipsDirectory()).entryList(QDir::Files).isEmpty());
 }
 
@@ -178,6 +179,7 @@ TEST_F(RecorderTest, SecondStartDropsTheFirstClipAndMaxDurationFiresOnce)
     EXPECT_EQ(outcome.kind, AudioRecorder::StopOutcome::Kind::ok);
     EXPECT_EQ(recorder.meterLevel(), 0.0f);
     QFile::remove(outcome.url);
+    QFile::remove(outcome.url.chopped(4) + QStringLiteral(".wav"));
 }
 
 TEST_F(RecorderTest, NoMicrophoneAndConversionFailure)
@@ -201,6 +203,24 @@ TEST_F(RecorderTest, NoMicrophoneAndConversionFailure)
     EXPECT_EQ(failure.code, 2);
     EXPECT_EQ(failure.description, QStringLiteral("conversione audio fallita: bad data"));
     EXPECT_FALSE(QFileInfo::exists(AudioRecorder::temporaryClipsDirectory() + QStringLiteral("/quenvale-x.wav")));
+    QFile::remove(clip);
+}
+
+TEST_F(RecorderTest, TheWavIsMadeWhileRecordingAndConvertedOnlyWhenThatFailed)
+{
+    for (const bool liveFails : { false, true }) {
+        SCOPED_TRACE(liveFails ? "made while recording failed" : "made while recording");
+        tools->calls.clear();
+        tools->liveWavFails = liveFails;
+        const auto outcome = record(1.0, 0.5f);
+        ASSERT_EQ(outcome.kind, AudioRecorder::StopOutcome::Kind::ok);
+        const QString wav = outcome.url.chopped(4) + QStringLiteral(".wav");
+        EXPECT_EQ(QFileInfo::exists(wav), !liveFails);
+        EXPECT_EQ(recorder.convertToWAV(outcome.url), wav);
+        EXPECT_EQ(tools->calls, liveFails ? QStringList { QStringLiteral("wav") } : QStringList {});
+        QFile::remove(outcome.url);
+        QFile::remove(wav);
+    }
 }
 
 TEST(AudioRecorderPurge, RemovesOnlyOldClips)
@@ -208,19 +228,21 @@ TEST(AudioRecorderPurge, RemovesOnlyOldClips)
     const QString dir = AudioRecorder::temporaryClipsDirectory();
     clearTemporaryClips();
     const QDateTime now = QDateTime::currentDateTime();
-    for (const char* name :
-        { "quenvale-old.caf", "quenvale-old.wav", "quenvale-old.txt", "other-old.caf", "quenvale-new.caf" }) {
+    for (const char* name : { "quenvale-old.caf", "quenvale-old.wav", "quenvale-old.wav.part", "quenvale-old.txt",
+             "other-old.caf", "quenvale-new.caf" }) {
         QFile f(dir + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         if (!QString::fromLatin1(name).contains(QStringLiteral("new")))
             f.setFileTime(now.addSecs(-7200), QFileDevice::FileModificationTime);
     }
-    EXPECT_EQ(AudioRecorder::purgeTempRecordings(3600, now), 2);
+    EXPECT_EQ(AudioRecorder::purgeTempRecordings(3600, now), 3);
     auto left = QDir(dir).entryList(QDir::Files);
     left.sort();
     EXPECT_EQ(left,
         (QStringList {
             QStringLiteral("other-old.caf"), QStringLiteral("quenvale-new.caf"), QStringLiteral("quenvale-old.txt") }));
+    for (const QString& name : left) // the other tests find the folder empty
+        QFile::remove(dir + QLatin1Char('/') + name);
 }
 
 TEST(AudioArchive, ArchivePruneDeleteAndSwitch)
@@ -245,9 +267,12 @@ TEST(AudioArchive, ArchivePruneDeleteAndSwitch)
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
 
+    ASSERT_TRUE(archive.archiveAudio(source, QStringLiteral("r9")));
+    // r9's line names no file (the history could not decode it): its recording is still referenced.
     EXPECT_EQ(archive.pruneArchive(
                   { { QStringLiteral("r1"), QStringLiteral("r1.m4a") }, { QStringLiteral("r9"), std::nullopt } }),
         1);
+    EXPECT_TRUE(QFileInfo::exists(archive.fileURL(QStringLiteral("r9.m4a"))));
     EXPECT_TRUE(QFileInfo::exists(archive.fileURL(QStringLiteral("r1.m4a"))));
     EXPECT_FALSE(QFileInfo::exists(archive.fileURL(QStringLiteral("r3.m4a"))));
     EXPECT_TRUE(QFileInfo::exists(archive.fileURL(QStringLiteral("notes.txt"))));

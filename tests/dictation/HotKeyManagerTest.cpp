@@ -101,4 +101,12 @@ TEST_F(HotKeyManagerTest, TwoManagersAnswerOnlyTheirOwnShortcutAndConflictsAreRe
     UserDefaults::standard().set(QStringLiteral("hotkeyPreset"), QStringLiteral("ctrl-opt-space"));
     EXPECT_FALSE(dictation.installHotKey());
     EXPECT_FALSE(keys->registered.contains(HotKeyManager::dictationHotKeyId)); // the old one is gone too
+
+    // The agent's shortcut is the one the dictation asks for: refused, and the agent keeps it.
+    keys->taken.clear();
+    UserDefaults::standard().set(QStringLiteral("hotkeyPreset"), QStringLiteral("opt-space"));
+    ASSERT_TRUE(dictation.installHotKey());
+    EXPECT_FALSE(agent.registerHotKey(49, 0x800));
+    agent.unregisterHotKey();
+    EXPECT_EQ(keys->registered.value(HotKeyManager::dictationHotKeyId), qMakePair(49u, 0x800u));
 }

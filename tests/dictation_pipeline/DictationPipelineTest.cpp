@@ -76,25 +76,30 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
         RecognitionResult recognition;
         QStringList events;
         QStringList clipboard;
-        bool wavKept;
+        QString conversionError;
     };
     const QString longText(6001, u'a');
     const Row rows[] = {
         {"nothing heard", RecognitionResult::success(QString()),
             {QStringLiteral("state idle"), QStringLiteral("overlay"),
                 QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu")},
-            {}, false},
+            {}, {}},
         {"artefact", RecognitionResult::success(QStringLiteral("[BLANK_AUDIO]")),
             {QStringLiteral("state idle"), QStringLiteral("overlay"),
                 QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu")},
-            {}, false},
-        {"recognition failure keeps the audio", RecognitionResult::failure(EngineError::serverDown()),
+            {}, {}},
+        // Nothing would ever retry a kept recording: a failure deletes it and says why.
+        {"recognition failure", RecognitionResult::failure(EngineError::serverDown()),
             {QStringLiteral("state idle"), QStringLiteral("overlay"), QStringLiteral("error whisper-server non risponde")},
-            {}, true},
+            {}, {}},
+        {"conversion failure", RecognitionResult::success(QStringLiteral("mai")),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("error conversione audio fallita: file non leggibile")},
+            {}, QStringLiteral("conversione audio fallita: file non leggibile")},
         {"abnormally long", RecognitionResult::success(longText),
             {QStringLiteral("state idle"), QStringLiteral("overlay"),
                 QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Cmd+V)")},
-            {longText}, false},
+            {longText}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -103,6 +108,7 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
         world.typed.clear();
         world.history.clear();
         world.recognition = row.recognition;
+        world.conversionError = row.conversionError;
         const QString clip = world.makeClip();
         runOnce(runFor(clip));
         EXPECT_EQ(host.events, row.events);
@@ -110,7 +116,7 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
         EXPECT_TRUE(world.typed.isEmpty());
         EXPECT_TRUE(world.history.empty());
         EXPECT_FALSE(QFile::exists(clip));
-        EXPECT_EQ(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"))), row.wavKept);
+        EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"))));
     }
 }
 
@@ -218,17 +224,28 @@ TEST_F(DictationPipelineTest, FailedStreamIsCleanedAgainOnlyWhenItFailedQuickly)
 {
     UserDefaults::standard().set(QStringLiteral("typingSpeed"), QStringLiteral("natural"));
     world.streamed = StreamedCleanup {};
-    world.streamSeconds = 5;
-    runOnce(runFor(world.makeClip()));
-    EXPECT_TRUE(world.calls.contains(QStringLiteral("clean")));
-    EXPECT_EQ(world.typed, QStringList {QStringLiteral("ciao mondo come stai (pulito)")});
-
-    world.calls.clear();
-    world.typed.clear();
-    world.streamSeconds = 31;
-    runOnce(runFor(world.makeClip()));
-    EXPECT_FALSE(world.calls.contains(QStringLiteral("clean")));
-    EXPECT_EQ(world.typed, QStringList {QStringLiteral("ciao mondo come stai")});
+    struct Row {
+        const char* name;
+        qint64 milliseconds;
+        bool cleanedAgain;
+    };
+    const Row rows[] = {
+        { "after 5 s", 5000, true },
+        { "at exactly 30 s", 30000, true },
+        { "after 30.5 s: over 30 s though whole seconds say 30", 30500, false },
+        { "after 31 s", 31000, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.calls.clear();
+        world.typed.clear();
+        world.streamMilliseconds = row.milliseconds;
+        runOnce(runFor(world.makeClip()));
+        EXPECT_EQ(world.calls.contains(QStringLiteral("clean")), row.cleanedAgain);
+        EXPECT_EQ(world.typed,
+            QStringList { row.cleanedAgain ? QStringLiteral("ciao mondo come stai (pulito)")
+                                           : QStringLiteral("ciao mondo come stai") });
+    }
 }
 
 TEST(DictationPipelineDecisions, Streaming)

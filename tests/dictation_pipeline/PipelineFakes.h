@@ -47,7 +47,8 @@ struct FakePipelineWorld {
     std::function<QString(const QString&)> cleaner = [](const QString& t) { return t + QStringLiteral(" (pulito)"); };
     std::optional<Injector::Block> block;
     std::optional<StreamedCleanup> streamed; // set: the streamed cleanup answers this
-    qint64 streamSeconds = 0;
+    qint64 streamMilliseconds = 0;
+    QString conversionError; // non-empty: the conversion fails with it
     QDateTime clock = QDateTime(QDate(2025, 3, 14), QTime(9, 0, 10));
     QStringList calls;
     QStringList typed;
@@ -67,8 +68,12 @@ struct FakePipelineWorld {
     PipelineServices services()
     {
         PipelineServices s;
-        s.convertToWAV = [this](const QString& clip, QString*) -> std::optional<QString> {
+        s.convertToWAV = [this](const QString& clip, QString* error) -> std::optional<QString> {
             calls.append(QStringLiteral("convert"));
+            if (!conversionError.isEmpty()) {
+                *error = conversionError;
+                return std::nullopt;
+            }
             QString wav = clip;
             wav.replace(QStringLiteral(".caf"), QStringLiteral(".wav"));
             QFile f(wav);
@@ -89,7 +94,7 @@ struct FakePipelineWorld {
         s.cleanStreaming = [this](const QString&, AppContext, StyleCategory, const std::optional<QString>&,
                                std::function<void()> onFirstType) {
             calls.append(QStringLiteral("stream"));
-            clock = clock.addSecs(streamSeconds);
+            clock = clock.addMSecs(streamMilliseconds);
             StreamedCleanup out = streamed.value_or(StreamedCleanup {});
             if (out.cleaned && !out.finalText.isEmpty()) {
                 onFirstType();
@@ -148,7 +153,6 @@ struct FakePipelineWorld {
         };
         s.setClipboard = [this](const QString& t) { clipboard.append(t); };
         s.removePlaceholderSpace = [](const std::optional<QString>&, const QString&) {};
-        s.keepFailedRecording = [](const QString& path) { return std::optional<QString>(path); };
         s.now = [this] { return clock; };
         return s;
     }

@@ -143,12 +143,16 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
     env().usableASRModel = false;
     auto result = transcribeLocal(makeWav(1), false);
     EXPECT_EQ(result.error.code, EngineError::serverNotResponding);
+    EXPECT_EQ(result.error.description, QStringLiteral("whisper-server non avviato: nessun modello vocale utilizzabile"));
     EXPECT_FALSE(WhisperServer::processId());
 
+    // The message says why no server runs, not that one does not answer.
     env().usableASRModel = true;
     env().whisperPath = testHome() + QStringLiteral("/assente/whisper-server");
     result = transcribeLocal(makeWav(1), false);
-    EXPECT_EQ(result.error.description, QStringLiteral("whisper-server non risponde"));
+    EXPECT_EQ(result.error.code, EngineError::serverNotResponding);
+    EXPECT_TRUE(result.error.description.startsWith(QStringLiteral("whisper-server non avviato: programma non trovato")))
+        << result.error.description.toStdString();
     EXPECT_TRUE(engineLog().contains(QStringLiteral("Quenvale: impossibile avviare whisper-server: programma non trovato")));
 }
 

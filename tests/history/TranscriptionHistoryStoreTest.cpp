@@ -257,6 +257,56 @@ TEST_F(HistoryStore, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
     EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("history.jsonl.new.bad-*") }).size(), 0);
 }
 
+TEST_F(HistoryStore, AudioReferencesOnlyFromAHistoryReadWhole)
+{
+    auto withAudio = recordAt(base);
+    withAudio.audioFile = withAudio.id + QStringLiteral(".m4a");
+    const QByteArray undecodable = R"({"id":"kept-1","ts":"2025-03-14T09:00:00Z","raw":"a","audio":"kept-1.m4a"})";
+    const QByteArray undecodableNoAudio = R"({"id":"kept-2","ts":"2025-03-14T09:00:00Z","raw":"a"})";
+    writeFile(encodeHistoryLine(withAudio) + "\n" + undecodable + "\n" + undecodableNoAudio + "\n");
+    TranscriptionHistoryStore store(path);
+    const auto refs = store.audioReferences();
+    ASSERT_TRUE(refs);
+    QStringList seen;
+    for (const auto& r : *refs)
+        seen << r.id + QLatin1Char('=') + r.audioFile.value_or(QStringLiteral("-"));
+    EXPECT_EQ(seen,
+        (QStringList { withAudio.id + QLatin1Char('=') + *withAudio.audioFile, QStringLiteral("kept-1=kept-1.m4a"),
+            QStringLiteral("kept-2=-") }));
+
+    // The next write moves the undecodable lines out of the live file: their audio stays referenced.
+    store.append(recordAt(base.addSecs(5)));
+    ASSERT_EQ(QDir(folder).entryList({ QStringLiteral("history.jsonl.undecodable-*") }).size(), 1);
+    const auto afterMove = store.audioReferences();
+    ASSERT_TRUE(afterMove);
+    QStringList ids;
+    for (const auto& r : *afterMove)
+        ids << r.id;
+    EXPECT_TRUE(ids.contains(QStringLiteral("kept-1")));
+    EXPECT_TRUE(ids.contains(QStringLiteral("kept-2")));
+    store.clear();
+
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+    };
+    const QList<Row> rows = {
+        { "not UTF-8", "{\"ts\":\"2025-03-14T09:00:00Z\",\"raw\":\"\xff\"}\n" },
+        { "a kept line without an id", encodeHistoryLine(withAudio) + "\nnot json at all\n" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(row.bytes);
+        TranscriptionHistoryStore partial(path);
+        EXPECT_FALSE(partial.audioReferences().has_value());
+        // Still not whole after the next dictation moved the unreadable file aside.
+        partial.append(recordAt(base.addSecs(5)));
+        EXPECT_FALSE(partial.audioReferences().has_value());
+        partial.clear();
+        EXPECT_TRUE(partial.audioReferences());
+    }
+}
+
 TEST_F(HistoryStore, KillDuringSaveLeavesTheOldOrTheNewFile)
 {
     // Long lines make each save take a while, so the kill lands inside one.

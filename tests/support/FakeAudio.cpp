@@ -3,11 +3,13 @@
 #include <QFile>
 
 namespace {
+// The WAV made while recording is a copy of the raw clip, put in place at close.
 class RawClipWriter final : public AudioClipWriter {
 public:
-    RawClipWriter(const QString& path, int channels)
+    RawClipWriter(const QString& path, int channels, QString wavPath)
         : m_file(path)
         , m_channels(channels)
+        , m_wavPath(std::move(wavPath))
     {
         (void)m_file.open(QIODevice::WriteOnly);
     }
@@ -16,11 +18,19 @@ public:
         const qint64 bytes = qint64(frames) * m_channels * qint64(sizeof(float));
         return m_file.write(reinterpret_cast<const char*>(samples), bytes) == bytes;
     }
-    void close() override { m_file.close(); }
+    void close() override
+    {
+        if (!m_file.isOpen())
+            return;
+        m_file.close();
+        if (!m_wavPath.isEmpty())
+            QFile::copy(m_file.fileName(), m_wavPath);
+    }
 
 private:
     QFile m_file;
     int m_channels;
+    QString m_wavPath;
 };
 
 AudioTools::Result copyOrFail(const QString& failure, const QString& source, const QString& destination)
@@ -37,9 +47,9 @@ AudioTools::Result copyOrFail(const QString& failure, const QString& source, con
 } // namespace
 
 std::unique_ptr<AudioClipWriter> FakeAudioTools::createClipWriter(
-    const QString& path, const AudioFormat& format, QString*)
+    const QString& path, const AudioFormat& format, const QString& wavPath, QString*)
 {
-    return std::make_unique<RawClipWriter>(path, format.channels);
+    return std::make_unique<RawClipWriter>(path, format.channels, liveWavFails ? QString() : wavPath);
 }
 
 AudioTools::Result FakeAudioTools::convertToWav16kMono(const QString& source, const QString& destination)

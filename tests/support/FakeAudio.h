@@ -74,12 +74,13 @@ public:
     bool isAvailable() const override { return true; }
     QString unavailableReason() const override { return {}; }
     std::unique_ptr<AudioClipWriter> createClipWriter(
-        const QString& path, const AudioFormat& format, QString* error) override;
+        const QString& path, const AudioFormat& format, const QString& wavPath, QString* error) override;
     Result convertToWav16kMono(const QString& source, const QString& destination) override;
     Result encodeAac(const QString& source, const QString& destination, int bitsPerSecond) override;
     Result decodeToWav16kMono(const QString& source, const QString& destination) override;
     std::optional<double> durationSeconds(const QString&) override { return std::nullopt; }
 
     QString failure; // non-empty: every conversion fails with it (after leaving a partial file)
+    bool liveWavFails = false; // the WAV made while recording never completes
     QStringList calls;
 };

@@ -14,7 +14,7 @@ public:
     RegisterResult registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) override
     {
         registered.remove(id);
-        if (taken.contains({ keyCode, modifiers }))
+        if (taken.contains({ keyCode, modifiers }) || registered.values().contains({ keyCode, modifiers }))
             return RegisterResult::conflict;
         registered.insert(id, { keyCode, modifiers });
         return RegisterResult::registered;

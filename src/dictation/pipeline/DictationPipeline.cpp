@@ -206,25 +206,20 @@ void DictationPipeline::run(const PipelineRun& input)
     v.debug = defaultsBool(QStringLiteral("debugMode"), false);
     const int token = input.token;
 
-    // Conversion. A failure keeps the clip: the dictation is not lost and can be tried again.
+    // Conversion, then recognition. A failure deletes what exists: nothing would ever retry it, and
+    // the message says why the dictation was lost.
     QString error;
     v.wav = m_services.convertToWAV(input.clip, &error);
     if (!v.wav) {
-        if (m_services.keepFailedRecording)
-            m_services.keepFailedRecording(input.clip);
+        QFile::remove(input.clip);
         failRun(error, token);
         return;
     }
     qv::log(QStringLiteral("audio convertito: %1 byte").arg(QFileInfo(*v.wav).size()));
 
-    // Recognition. A failure keeps the WAV for a retry; only the clip goes.
     const RecognitionResult recognized = m_services.transcribe(*v.wav);
     if (!recognized.ok()) {
-        std::optional<QString> kept;
-        if (m_services.keepFailedRecording)
-            kept = m_services.keepFailedRecording(*v.wav);
-        if (!kept)
-            QFile::remove(*v.wav);
+        QFile::remove(*v.wav);
         QFile::remove(input.clip);
         failRun(recognized.error.description, token);
         return;
@@ -338,9 +333,10 @@ bool DictationPipeline::cleanup(Values& v)
         const StreamedCleanup streamed
             = m_services.cleanStreaming(v.filtered, in.context, in.category, in.target, onFirstType);
         if (!streamed.cleaned) {
-            const qint64 elapsed = start.secsTo(m_services.now());
-            if (streamed.skippedEngineLoading || elapsed > streamRetrySeconds) {
-                qv::log(QStringLiteral("streaming fallito dopo %1s: si inietta il grezzo").arg(elapsed));
+            // Milliseconds: whole seconds would take 30.9 s for 30 s and clean the text a second time.
+            const qint64 elapsedMs = start.msecsTo(m_services.now());
+            if (streamed.skippedEngineLoading || elapsedMs > qint64(streamRetrySeconds * 1000)) {
+                qv::log(QStringLiteral("streaming fallito dopo %1s: si inietta il grezzo").arg(elapsedMs / 1000));
                 v.cleaned = v.filtered;
                 return true;
             }

@@ -8,7 +8,6 @@
 #include "dictation/PlaceholderHiding.h"
 #include "dictation/ProgressiveTyper.h"
 #include "dictation/pipeline/DictationTermSets.h"
-#include "dictation/pipeline/FailedRecordings.h"
 #include "dictation/pipeline/RawTranscriptFilters.h"
 #include "engines/Cleaner.h"
 #include "engines/SpeechRecognizer.h"
@@ -18,6 +17,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
+#include "platform/Log.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/EmailLayout.h"
 #include "textproc/HomophoneResolver.h"
@@ -133,9 +133,14 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
     TranscriptionHistoryStore::shared().setOnCleared(
         [] { LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile()); });
     s.pruneArchive = [] {
+        const auto references = TranscriptionHistoryStore::shared().audioReferences();
+        if (!references) {
+            qv::log(QStringLiteral("audio: cronologia non letta per intero, nessun file rimosso"));
+            return;
+        }
         QList<AudioArchive::RecordRef> refs;
-        for (const TranscriptionRecord& record : TranscriptionHistoryStore::shared().records())
-            refs.append({record.id, record.audioFile});
+        for (const auto& reference : *references)
+            refs.append({ reference.id, reference.audioFile });
         sharedArchive().pruneArchive(refs);
     };
     s.recordLifetimeStats = [](const TranscriptionRecord& record) {
@@ -154,7 +159,6 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
     s.removePlaceholderSpace = [](const std::optional<QString>& target, const QString& reason) {
         PlaceholderHiding::removePlaceholderSpace(target, reason);
     };
-    s.keepFailedRecording = [](const QString& path) { return FailedRecordings::keep(path); };
     s.now = [] { return QDateTime::currentDateTime(); };
     return s;
 }

@@ -73,9 +73,6 @@ struct PipelineServices {
     std::function<void(const QString& text)> setClipboard; // main thread
     std::function<void(const std::optional<QString>& target, const QString& reason)> removePlaceholderSpace;
 
-    // Keeps a WAV whose recognition failed so that it can be retried; returns where it went.
-    std::function<std::optional<QString>(const QString& wav)> keepFailedRecording;
-
     std::function<QDateTime()> now;
 
     // recorder converts the clips; it must outlive the services.

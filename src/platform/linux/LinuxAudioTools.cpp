@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ChildProcess.h"
+#include "platform/Log.h"
 #include "platform/linux/LinuxFacilities.h"
 
 #include <QFile>
@@ -23,20 +24,167 @@ struct ResamplerDeleter {
     void operator()(SRC_STATE* s) const { src_delete(s); }
 };
 
+using ResamplerPtr = std::unique_ptr<SRC_STATE, ResamplerDeleter>;
+
+// Makes the 16 kHz mono 16-bit WAV a block at a time: mix-down to mono, the sinc converter of
+// medium quality, clipping to 16 bits. The file appears at its path only when finish() succeeded.
+class Wav16kMonoWriter final {
+public:
+    // Null with the reason when the converter or the file cannot be made.
+    static std::unique_ptr<Wav16kMonoWriter> open(
+        const QString& destination, int sampleRate, int channels, QString* error)
+    {
+        auto w = std::unique_ptr<Wav16kMonoWriter>(new Wav16kMonoWriter(destination, sampleRate, channels));
+        if (sampleRate != 16000) {
+            int status = 0;
+            w->m_resampler.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 1, &status));
+            if (!w->m_resampler) {
+                *error = QString::fromUtf8(src_strerror(status));
+                return nullptr;
+            }
+        }
+        SF_INFO info {};
+        info.samplerate = 16000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        w->m_file.reset(sf_open(QFile::encodeName(w->m_partial).constData(), SFM_WRITE, &info));
+        if (!w->m_file) {
+            *error = QStringLiteral("file non scrivibile: ") + QString::fromUtf8(sf_strerror(nullptr));
+            return nullptr;
+        }
+        sf_command(w->m_file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        return w;
+    }
+    ~Wav16kMonoWriter()
+    {
+        if (m_file) { // never finished: no half file stays behind
+            m_file.reset();
+            QFile::remove(m_partial);
+        }
+    }
+
+    // Interleaved frames of the source format; false (and the file is dropped) when they could not be written.
+    bool push(const float* samples, qsizetype frames)
+    {
+        if (!m_file)
+            return false;
+        m_mono.resize(size_t(frames));
+        for (qsizetype f = 0; f < frames; ++f) {
+            float sum = 0;
+            for (int c = 0; c < m_channels; ++c)
+                sum += samples[size_t(f * m_channels + c)];
+            m_mono[size_t(f)] = sum / float(m_channels);
+        }
+        return convert(false);
+    }
+
+    // Flushes the converter and puts the file in place; the failure's text, else empty.
+    QString finish()
+    {
+        if (!m_file)
+            return m_error.isEmpty() ? QStringLiteral("scrittura incompleta") : m_error;
+        m_mono.clear();
+        if (!convert(true))
+            return m_error;
+        m_file.reset();
+        QFile::remove(m_destination);
+        if (!QFile::rename(m_partial, m_destination)) {
+            QFile::remove(m_partial);
+            return QStringLiteral("file non scrivibile: ") + m_destination;
+        }
+        return {};
+    }
+
+private:
+    Wav16kMonoWriter(const QString& destination, int sampleRate, int channels)
+        : m_destination(destination)
+        , m_partial(destination + QStringLiteral(".part"))
+        , m_ratio(16000.0 / sampleRate)
+        , m_channels(channels)
+    {
+    }
+
+    bool convert(bool endOfInput)
+    {
+        const float* out = m_mono.data();
+        sf_count_t count = sf_count_t(m_mono.size());
+        if (m_resampler) {
+            m_out.resize(size_t(double(m_mono.size()) * m_ratio) + 64);
+            static const float nothing = 0; // the converter wants an input pointer even for no input
+            SRC_DATA data {};
+            data.data_in = m_mono.empty() ? &nothing : m_mono.data();
+            data.input_frames = long(m_mono.size());
+            data.data_out = m_out.data();
+            data.output_frames = long(m_out.size());
+            data.src_ratio = m_ratio;
+            data.end_of_input = endOfInput ? 1 : 0;
+            count = 0;
+            // The converter keeps what it cannot emit yet; at the end it is drained in as many rounds as it takes.
+            for (;;) {
+                if (const int status = src_process(m_resampler.get(), &data); status != 0)
+                    return fail(QString::fromUtf8(src_strerror(status)));
+                if (!write(m_out.data(), data.output_frames_gen))
+                    return false;
+                data.data_in += data.input_frames_used;
+                data.input_frames -= data.input_frames_used;
+                if (data.input_frames == 0 && (!endOfInput || data.output_frames_gen == 0))
+                    break;
+            }
+            return true;
+        }
+        return write(out, count);
+    }
+    bool write(const float* samples, sf_count_t count)
+    {
+        if (count > 0 && sf_writef_float(m_file.get(), samples, count) != count)
+            return fail(QStringLiteral("scrittura incompleta"));
+        return true;
+    }
+    bool fail(const QString& why)
+    {
+        m_error = why;
+        m_file.reset();
+        QFile::remove(m_partial);
+        return false;
+    }
+
+    QString m_destination;
+    QString m_partial;
+    double m_ratio;
+    int m_channels;
+    ResamplerPtr m_resampler;
+    SndFilePtr m_file;
+    std::vector<float> m_mono;
+    std::vector<float> m_out;
+    QString m_error;
+};
+
+// The clip as it arrives and, when asked, its 16 kHz WAV at the same time: the WAV is put in place
+// at close() only when every block reached it, so that a missing WAV means "convert the clip".
 class SndClipWriter final : public AudioClipWriter {
 public:
-    explicit SndClipWriter(SndFilePtr file)
+    SndClipWriter(SndFilePtr file, std::unique_ptr<Wav16kMonoWriter> wav)
         : m_file(std::move(file))
+        , m_wav(std::move(wav))
     {
     }
     bool write(const float* samples, qsizetype frames) override
     {
+        if (m_wav && !m_wav->push(samples, frames))
+            m_wav.reset();
         return m_file && sf_writef_float(m_file.get(), samples, sf_count_t(frames)) == sf_count_t(frames);
     }
-    void close() override { m_file.reset(); }
+    void close() override
+    {
+        m_file.reset();
+        if (m_wav)
+            (void)m_wav->finish();
+        m_wav.reset();
+    }
 
 private:
     SndFilePtr m_file;
+    std::unique_ptr<Wav16kMonoWriter> m_wav;
 };
 
 AudioTools::Result failure(const QString& message)
@@ -62,7 +210,7 @@ public:
     QString unavailableReason() const override { return {}; }
 
     std::unique_ptr<AudioClipWriter> createClipWriter(
-        const QString& path, const AudioFormat& format, QString* error) override
+        const QString& path, const AudioFormat& format, const QString& wavPath, QString* error) override
     {
         SF_INFO info {};
         info.samplerate = format.sampleRate;
@@ -74,7 +222,14 @@ public:
                 *error = QStringLiteral("file audio non creabile: ") + QString::fromUtf8(sf_strerror(nullptr));
             return nullptr;
         }
-        return std::make_unique<SndClipWriter>(std::move(file));
+        std::unique_ptr<Wav16kMonoWriter> wav;
+        if (!wavPath.isEmpty()) {
+            QString why;
+            wav = Wav16kMonoWriter::open(wavPath, format.sampleRate, format.channels, &why);
+            if (!wav) // the clip is still recorded; it is converted whole afterwards
+                qv::log(QStringLiteral("audio: conversione durante la registrazione impossibile (%1)").arg(why));
+        }
+        return std::make_unique<SndClipWriter>(std::move(file), std::move(wav));
     }
 
     Result convertToWav16kMono(const QString& source, const QString& destination) override
@@ -85,61 +240,20 @@ public:
             return failure(QStringLiteral("file non leggibile: ") + QString::fromUtf8(sf_strerror(nullptr)));
         if (in.channels < 1 || in.samplerate < 1)
             return failure(QStringLiteral("formato non valido"));
-        // Mix down to mono.
-        std::vector<float> mono;
-        mono.reserve(size_t(std::max<sf_count_t>(in.frames, 0)));
-        std::vector<float> block(size_t(4096 * in.channels));
+        QString error;
+        auto wav = Wav16kMonoWriter::open(destination, in.samplerate, in.channels, &error);
+        if (!wav)
+            return failure(error);
+        std::vector<float> block(size_t(16384 * in.channels));
         for (;;) {
-            const sf_count_t got = sf_readf_float(input.get(), block.data(), 4096);
+            const sf_count_t got = sf_readf_float(input.get(), block.data(), 16384);
             if (got <= 0)
                 break;
-            for (sf_count_t f = 0; f < got; ++f) {
-                float sum = 0;
-                for (int c = 0; c < in.channels; ++c)
-                    sum += block[size_t(f * in.channels + c)];
-                mono.push_back(sum / float(in.channels));
-            }
+            if (!wav->push(block.data(), qsizetype(got)))
+                return failure(wav->finish());
         }
-        std::vector<float> out;
-        if (in.samplerate == 16000) {
-            out = std::move(mono);
-        } else {
-            const double ratio = 16000.0 / in.samplerate;
-            out.resize(size_t(double(mono.size()) * ratio) + 64);
-            SRC_DATA data {};
-            data.data_in = mono.data();
-            data.input_frames = long(mono.size());
-            data.data_out = out.data();
-            data.output_frames = long(out.size());
-            data.src_ratio = ratio;
-            const int status = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1);
-            if (status != 0)
-                return failure(QString::fromUtf8(src_strerror(status)));
-            out.resize(size_t(data.output_frames_gen));
-        }
-        // Written beside the destination and renamed, so a reader never sees half a file.
-        const QString partial = destination + QStringLiteral(".part");
-        SF_INFO info {};
-        info.samplerate = 16000;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        {
-            SndFilePtr output(sf_open(QFile::encodeName(partial).constData(), SFM_WRITE, &info));
-            if (!output)
-                return failure(QStringLiteral("file non scrivibile: ") + QString::fromUtf8(sf_strerror(nullptr)));
-            sf_command(output.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-            if (sf_writef_float(output.get(), out.data(), sf_count_t(out.size())) != sf_count_t(out.size())) {
-                output.reset();
-                QFile::remove(partial);
-                return failure(QStringLiteral("scrittura incompleta"));
-            }
-        }
-        QFile::remove(destination);
-        if (!QFile::rename(partial, destination)) {
-            QFile::remove(partial);
-            return failure(QStringLiteral("file non scrivibile: ") + destination);
-        }
-        return { true, {} };
+        error = wav->finish();
+        return error.isEmpty() ? Result { true, {} } : failure(error);
     }
 
     Result encodeAac(const QString& source, const QString& destination, int bitsPerSecond) override

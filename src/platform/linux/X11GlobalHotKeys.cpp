@@ -11,6 +11,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -45,7 +46,7 @@ public:
             return RegisterResult::unknownKey;
         auto result = std::make_shared<RegisterResult>(RegisterResult::unavailable);
         auto grab = std::make_shared<Grab>();
-        const bool ran = m_loop->runSync([result, grab, keysym, carbonModifiers](Display* d) {
+        const bool ran = m_loop->runSync([this, id, result, grab, keysym, carbonModifiers](Display* d) {
             const KeyCode code = XKeysymToKeycode(d, KeySym(*keysym));
             if (code == 0) {
                 *result = RegisterResult::unknownKey;
@@ -53,6 +54,12 @@ public:
             }
             grab->keycode = code;
             grab->modifiers = KeyTable::x11ModifiersForCarbon(carbonModifiers);
+            // The server lets a client grab a key twice (the second silently replaces the first),
+            // and one ungrab would then end both: another id of ours holding it is a conflict too.
+            if (heldByAnotherId(*grab)) {
+                *result = RegisterResult::conflict;
+                return;
+            }
             const Window root = DefaultRootWindow(d);
             X11EventLoop::takeLastError();
             for (const unsigned extra :
@@ -68,14 +75,13 @@ public:
                 *result = RegisterResult::conflict;
                 return;
             }
+            // Recorded here, on the loop thread, so that two registrations cannot both pass the check.
+            std::lock_guard lock(m_mutex);
+            m_grabs.insert(id, *grab);
             *result = RegisterResult::registered;
         });
         if (!ran)
             return RegisterResult::unavailable;
-        if (*result == RegisterResult::registered) {
-            std::lock_guard lock(m_mutex);
-            m_grabs.insert(id, *grab);
-        }
         return *result;
     }
 
@@ -104,6 +110,13 @@ private:
         unsigned modifiers = 0;
         bool down = false;
     };
+
+    bool heldByAnotherId(const Grab& grab)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::any_of(m_grabs.cbegin(), m_grabs.cend(),
+            [&](const Grab& g) { return g.keycode == grab.keycode && g.modifiers == grab.modifiers; });
+    }
 
     // On the loop thread.
     void handle(XEvent& event)

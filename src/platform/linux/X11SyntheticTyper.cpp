@@ -1,6 +1,7 @@
 #include "platform/SyntheticTyper.h"
 
 #include "platform/KeyTable.h"
+#include "platform/Log.h"
 #include "platform/SyntheticInput.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11EventLoop.h"
@@ -13,9 +14,11 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,11 +35,15 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
 }
 
 // Types through XTest. Characters that the keyboard map already has go out on their own keys (with
-// Shift for the second level); the others travel on spare keycodes (keycodes without any keysym).
-// A spare keycode keeps its character until it is needed for another one (least recently used
-// first), remaps happen a batch at a time with one sync per batch, and all spare keycodes are given
-// back a little after the typing ends. Clients read the keyboard map lazily, after the event that
-// used it: changing a keycode right after its use would make a slow client read the new character.
+// Shift for the second level); the others travel on spare keycodes (keycodes without any keysym),
+// two characters per keycode (plain and Shift). A spare slot keeps its character until it is needed
+// for another one (least recently used first). The spare keycodes are rewritten a batch at a time in
+// one XKB request over the range of the changed ones, so that every client (the window manager too)
+// re-reads the map once per batch, not once per keycode; all of them are given back a little after
+// the typing ends. Between graphemes the typing pauses while the user holds any key.
+// Clients read the keyboard map lazily, after the event that used it: a slot is given a new character
+// only when its last use is at least kReuseGrace old, so a client that lags a little behind still
+// reads the old character.
 class X11SyntheticTyper final : public SyntheticTyper {
 public:
     explicit X11SyntheticTyper(Display* display)
@@ -46,14 +53,18 @@ public:
         XDisplayKeycodes(display, &minCode, &maxCode);
         int perCode = 0;
         KeySym* map = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
-        for (int code = maxCode; code >= minCode && m_spare.size() < 32; --code) {
+        for (int code = minCode; code <= maxCode; ++code) {
             bool empty = true;
             for (int i = 0; i < perCode; ++i)
                 empty = empty && map[(code - minCode) * perCode + i] == NoSymbol;
             if (empty)
-                m_spare.push_back({ KeyCode(code), NoSymbol, 0 });
+                for (int level = 0; level < 2; ++level)
+                    m_slots.push_back({ KeyCode(code), level, NoSymbol, NoSymbol, 0, {} });
         }
         XFree(map);
+        int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (!m_slots.empty() && XkbQueryExtension(display, &opcode, &event, &error, &major, &minor))
+            m_xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
         X11EventLoop::watchConnection(m_display, &m_lost);
         m_restorer = std::thread([this] { restoreLoop(); });
     }
@@ -70,6 +81,8 @@ public:
             restoreSpare();
             XCloseDisplay(m_display);
         }
+        if (m_xkb)
+            XkbFreeKeyboard(m_xkb, 0, True);
     }
 
     bool isAvailable() const override { return !m_lost; }
@@ -97,14 +110,14 @@ public:
         if (graphemes.isEmpty())
             return result;
         SyntheticInput::PostingScope posting;
-        if (!waitForKeysUpAndReleaseModifiers()) {
-            result.error = QStringLiteral("connessione al display X persa");
+        if (const QString failure = waitForKeysUpAndReleaseModifiers(options.keysHeldTimeout); !failure.isEmpty()) {
+            result.error = failure;
             return result;
         }
 
         qsizetype next = 0;
         while (next < graphemes.size()) {
-            // One batch: the graphemes whose missing characters fit on the spare keycodes together.
+            // One batch: the graphemes whose missing characters fit on the spare slots together.
             std::vector<KeySym> batch;
             qsizetype end = next;
             for (; end < graphemes.size(); ++end) {
@@ -114,24 +127,48 @@ public:
                         && std::find(batch.begin(), batch.end(), s) == batch.end()
                         && std::find(needed.begin(), needed.end(), s) == needed.end())
                         needed.push_back(s);
-                if (batch.size() + needed.size() > m_spare.size())
+                if (batch.size() + needed.size() > m_slots.size())
                     break;
                 batch.insert(batch.end(), needed.begin(), needed.end());
             }
             if (end == next) {
-                result.error = m_spare.empty() ? QStringLiteral("nessun keycode libero per la scrittura sintetica")
+                result.error = m_slots.empty() ? QStringLiteral("nessun keycode libero per la scrittura sintetica")
                                                : QStringLiteral("carattere troppo complesso per la tastiera virtuale");
-                return result;
+                break;
             }
             assignSpare(batch);
             for (; next < end; ++next) {
-                if (!sendGrapheme(graphemes[next], options)) {
-                    result.error = QStringLiteral("connessione X persa durante la scrittura");
-                    return result;
+                // The user's keys mix into synthetic ones (Alt turns letters into shortcuts, Shift
+                // changes their case): pause while any key is down. The query's round trip also
+                // confirms that the server took the grapheme before.
+                QString failure = grabServerWithNoKeyDown(options.keysHeldTimeout);
+                if (failure.isEmpty() && X11EventLoop::takeLastError() != 0)
+                    failure = QStringLiteral("connessione X persa durante la scrittura");
+                if (!failure.isEmpty()) {
+                    ungrabServer();
+                    result.error = failure;
+                    break;
                 }
-                ++result.graphemesSent;
-                std::this_thread::sleep_for(options.pause);
+                result.graphemesSent = next;
+                const bool sent = sendGrapheme(graphemes[next], options);
+                ungrabServer();
+                if (!sent) {
+                    result.error = QStringLiteral("connessione X persa durante la scrittura");
+                    break;
+                }
+                if (options.pause.count() > 0)
+                    std::this_thread::sleep_for(options.pause);
             }
+            if (!result.error.isEmpty())
+                break;
+        }
+        // A grapheme counts as sent only once the server has it.
+        if (result.error.isEmpty() && !m_lost) {
+            XSync(m_display, False);
+            if (X11EventLoop::takeLastError() == 0 && !m_lost)
+                result.graphemesSent = graphemes.size();
+            else
+                result.error = QStringLiteral("connessione X persa durante la scrittura");
         }
         m_lastTyping = std::chrono::steady_clock::now();
         m_restorePending = true;
@@ -147,7 +184,7 @@ public:
         if (!keysym)
             return false;
         SyntheticInput::PostingScope posting;
-        if (!waitForKeysUpAndReleaseModifiers())
+        if (!waitForKeysUpAndReleaseModifiers(Options {}.keysHeldTimeout).isEmpty())
             return false;
         std::vector<KeyCode> mods;
         const quint32 x11 = KeyTable::x11ModifiersForCarbon(carbonModifiers);
@@ -160,16 +197,18 @@ public:
         if (x11 & KeyTable::x11Super)
             mods.push_back(XKeysymToKeycode(m_display, XK_Super_L));
         KeyCode code = XKeysymToKeycode(m_display, KeySym(*keysym));
-        if (code == 0) {
+        bool shift = false;
+        if (code == 0 || isSpareCode(code)) {
             assignSpare({ KeySym(*keysym) });
-            code = spareFor(KeySym(*keysym));
+            const Slot* slot = slotFor(KeySym(*keysym));
+            code = slot ? slot->code : 0;
+            shift = slot && slot->level == 1;
         }
         if (code == 0)
             return false;
         for (const KeyCode m : mods)
             XTestFakeKeyEvent(m_display, m, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        press(code, shift && !(x11 & KeyTable::x11Shift));
         for (auto it = mods.rbegin(); it != mods.rend(); ++it)
             XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
         XSync(m_display, False);
@@ -182,10 +221,15 @@ public:
     }
 
 private:
-    struct Spare {
+    static constexpr auto kReuseGrace = 60ms;
+
+    struct Slot {
         KeyCode code;
+        int level; // 0 plain, 1 with Shift
         KeySym sym;
-        quint64 lastUse;
+        KeySym written; // what the server has
+        quint64 lastUse; // order of use, for the least recently used
+        std::chrono::steady_clock::time_point usedAt;
     };
 
     static bool isSpecial(const QString& g)
@@ -210,52 +254,97 @@ private:
 
     bool isSpareCode(KeyCode code) const
     {
-        return std::any_of(m_spare.begin(), m_spare.end(), [code](const Spare& s) { return s.code == code; });
+        return std::any_of(m_slots.begin(), m_slots.end(), [code](const Slot& s) { return s.code == code; });
     }
 
-    KeyCode spareFor(KeySym sym) const
+    Slot* slotFor(KeySym sym)
     {
-        for (const Spare& s : m_spare)
+        for (Slot& s : m_slots)
             if (s.sym == sym)
-                return s.code;
-        return 0;
+                return &s;
+        return nullptr;
     }
 
-    // Gives every keysym of the batch a spare keycode, reusing the least recently used ones.
+    // Gives every keysym of the batch a spare slot, reusing the least recently used ones.
     void assignSpare(const std::vector<KeySym>& batch)
     {
         std::vector<KeySym> missing;
         for (const KeySym sym : batch)
-            if (spareFor(sym) == 0)
+            if (!slotFor(sym))
                 missing.push_back(sym);
         if (missing.empty())
             return;
-        bool reused = false;
+        std::optional<std::chrono::steady_clock::time_point> lastReusedUse;
         for (const KeySym sym : missing) {
-            Spare* victim = nullptr;
-            for (Spare& s : m_spare) {
-                if (std::find(batch.begin(), batch.end(), s.sym) != batch.end() && s.sym != NoSymbol)
+            Slot* victim = nullptr;
+            for (Slot& s : m_slots) {
+                if (s.sym != NoSymbol && std::find(batch.begin(), batch.end(), s.sym) != batch.end())
                     continue;
                 if (!victim || s.lastUse < victim->lastUse)
                     victim = &s;
             }
             if (!victim)
                 return;
-            reused = reused || victim->sym != NoSymbol;
+            if (victim->sym != NoSymbol)
+                lastReusedUse = std::max(lastReusedUse.value_or(victim->usedAt), victim->usedAt);
             victim->sym = sym;
             victim->lastUse = ++m_useCounter;
         }
-        if (reused) // give clients time to read the map for the characters typed on these keys
-            std::this_thread::sleep_for(150ms);
-        for (const Spare& s : m_spare) {
-            if (m_lost)
-                return;
-            if (std::find(missing.begin(), missing.end(), s.sym) == missing.end())
-                continue;
-            KeySym syms[2] = { s.sym, s.sym };
-            XChangeKeyboardMapping(m_display, s.code, 2, syms, 1);
+        if (lastReusedUse)
+            std::this_thread::sleep_until(*lastReusedUse + kReuseGrace);
+        writeSpare();
+    }
+
+    // Writes the changed spare slots to the server: one request over the range of the changed
+    // keycodes, the keys between them sent back as the server has them now.
+    void writeSpare()
+    {
+        std::optional<KeyCode> first, last;
+        for (const Slot& s : m_slots)
+            if (s.sym != s.written) {
+                first = std::min(first.value_or(s.code), s.code);
+                last = std::max(last.value_or(s.code), s.code);
+            }
+        if (m_lost || !first)
+            return;
+        const int count = *last - *first + 1;
+        bool written = false;
+        if (m_xkb && XkbGetKeySyms(m_display, *first, count, m_xkb) == Success) {
+            int twoLevel = XkbTwoLevelIndex;
+            bool ok = true;
+            for (size_t i = 0; ok && i + 1 < m_slots.size(); i += 2) {
+                const KeyCode code = m_slots[i].code;
+                if (code < *first || code > *last)
+                    continue;
+                const KeySym plain = m_slots[i].sym, shifted = m_slots[i + 1].sym;
+                const bool empty = plain == NoSymbol && shifted == NoSymbol;
+                ok = XkbChangeTypesOfKey(m_xkb, code, empty ? 0 : 1, XkbGroup1Mask, &twoLevel, nullptr) == Success;
+                if (ok && !empty) {
+                    KeySym* syms = XkbKeySymsPtr(m_xkb, code);
+                    syms[0] = plain;
+                    syms[1] = shifted;
+                }
+            }
+            if (ok) {
+                XkbMapChangesRec changes {};
+                changes.changed = XkbKeySymsMask;
+                changes.first_key_sym = *first;
+                changes.num_key_syms = count;
+                written = XkbChangeMap(m_display, m_xkb, &changes);
+            }
         }
+        if (!written) // without XKB: one core request per keycode
+            for (size_t i = 0; i + 1 < m_slots.size(); i += 2) {
+                if (m_slots[i].sym == m_slots[i].written && m_slots[i + 1].sym == m_slots[i + 1].written)
+                    continue;
+                KeySym syms[2] = { m_slots[i].sym, m_slots[i + 1].sym };
+                XChangeKeyboardMapping(m_display, m_slots[i].code, 2, syms, 1);
+            }
         XSync(m_display, False);
+        if (const int error = X11EventLoop::takeLastError(); error != 0)
+            qv::log(QStringLiteral("scrittura sintetica: tastiera virtuale non aggiornata (errore X %1)").arg(error));
+        for (Slot& s : m_slots)
+            s.written = s.sym;
         drainEvents();
     }
 
@@ -270,6 +359,7 @@ private:
             XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
     }
 
+    // Posts the grapheme's events without waiting for the server.
     bool sendGrapheme(const QString& g, const Options& options)
     {
         if (m_lost)
@@ -277,22 +367,21 @@ private:
         if (isSpecial(g)) {
             const bool tab = g == QStringLiteral("\t");
             press(XKeysymToKeycode(m_display, tab ? XK_Tab : XK_Return), !tab && options.newlineAsShiftReturn);
-        } else {
-            for (const KeySym s : keysymsOf(g)) {
-                if (const auto [code, shift] = onKeyboardKey(s); code != 0) {
-                    press(code, shift);
-                } else if (const KeyCode spare = spareFor(s); spare != 0) {
-                    for (Spare& sp : m_spare)
-                        if (sp.code == spare)
-                            sp.lastUse = ++m_useCounter;
-                    press(spare, false);
-                } else {
-                    return false;
-                }
+            return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        for (const KeySym s : keysymsOf(g)) {
+            if (const auto [code, shift] = onKeyboardKey(s); code != 0) {
+                press(code, shift);
+            } else if (Slot* slot = slotFor(s)) {
+                slot->lastUse = ++m_useCounter;
+                slot->usedAt = now;
+                press(slot->code, slot->level == 1);
+            } else {
+                return false;
             }
         }
-        XSync(m_display, False); // a grapheme counts as sent only once the server has it
-        return X11EventLoop::takeLastError() == 0 && !m_lost;
+        return true;
     }
 
     void restoreSpare()
@@ -300,16 +389,12 @@ private:
         if (m_lost)
             return;
         bool any = false;
-        for (Spare& s : m_spare) {
-            if (s.sym == NoSymbol)
-                continue;
-            KeySym none[2] = { NoSymbol, NoSymbol };
-            XChangeKeyboardMapping(m_display, s.code, 2, none, 1);
+        for (Slot& s : m_slots) {
+            any = any || s.sym != NoSymbol;
             s.sym = NoSymbol;
-            any = true;
         }
         if (any)
-            XSync(m_display, False);
+            writeSpare();
         drainEvents();
     }
 
@@ -340,50 +425,120 @@ private:
         }
     }
 
-    // A key the user still holds would mix into the typed text: wait a little for ordinary keys to
-    // come up (the shortcut's key), then release the modifiers that are still down.
-    // False when the display cannot be reached.
-    bool waitForKeysUpAndReleaseModifiers()
+    // The keys down now, by keycode; empty when the display cannot be reached.
+    std::optional<std::array<char, 32>> keysDown()
+    {
+        if (m_lost)
+            return std::nullopt;
+        std::array<char, 32> keys {};
+        XQueryKeymap(m_display, keys.data());
+        if (m_lost)
+            return std::nullopt;
+        return keys;
+    }
+    static bool anyDown(const std::array<char, 32>& keys)
+    {
+        return std::any_of(keys.begin(), keys.end(), [](char c) { return c != 0; });
+    }
+
+    // Returns with the server grabbed and no key down, so that no other client's key (a
+    // remote-control tool, a test's xdotool) can come between the check and the grapheme's events;
+    // the failure's text when a key stays down past the timeout.
+    QString grabServerWithNoKeyDown(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            XGrabServer(m_display);
+            const auto keys = keysDown();
+            if (!keys)
+                return QStringLiteral("connessione X persa durante la scrittura");
+            if (!anyDown(*keys))
+                return {};
+            ungrabServer();
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (QString failure = waitWhileKeysHeld(std::max(left, 0ms)); !failure.isEmpty())
+                return failure;
+        }
+    }
+    void ungrabServer()
+    {
+        if (m_lost)
+            return;
+        XUngrabServer(m_display);
+        XFlush(m_display); // now: the typing may sleep next
+    }
+
+    // Waits while any key is down; the failure's text when one stays down past the timeout or the
+    // display went away, else empty.
+    QString waitWhileKeysHeld(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        bool logged = false;
+        for (;;) {
+            const auto keys = keysDown();
+            if (!keys)
+                return QStringLiteral("connessione X persa durante la scrittura");
+            if (!anyDown(*keys))
+                return {};
+            if (!logged) {
+                qv::log(QStringLiteral("scrittura sintetica in pausa: un tasto è premuto"));
+                logged = true;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                return QStringLiteral("un tasto resta premuto: scrittura interrotta");
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    // A key the user still holds (the shortcut's) would mix into the typed text: wait a little for
+    // ordinary keys to come up, release the modifiers that are still down, and type only once
+    // nothing is down any more. The failure's text, else empty.
+    QString waitForKeysUpAndReleaseModifiers(std::chrono::milliseconds timeout)
     {
         XModifierKeymap* modmap = XGetModifierMapping(m_display);
         if (!modmap)
-            return false;
+            return QStringLiteral("connessione al display X persa");
         auto isModifier = [&](int code) {
             for (int i = 0; i < 8 * modmap->max_keypermod; ++i)
                 if (modmap->modifiermap[i] == code)
-                    return code != 0;
+                    return true;
             return false;
         };
-        char keys[32] = {};
-        const auto deadline = std::chrono::steady_clock::now() + 1s;
+        auto down
+            = [](const std::array<char, 32>& keys, int code) { return ((keys[code / 8] >> (code % 8)) & 1) != 0; };
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<std::array<char, 32>> keys;
         for (;;) {
-            if (m_lost) {
-                XFreeModifiermap(modmap);
-                return false;
-            }
-            XQueryKeymap(m_display, keys);
+            keys = keysDown();
+            if (!keys)
+                break;
             bool ordinaryHeld = false;
             for (int code = 8; code < 256; ++code)
-                if ((keys[code / 8] >> (code % 8)) & 1)
-                    ordinaryHeld = ordinaryHeld || !isModifier(code);
-            if (!ordinaryHeld || std::chrono::steady_clock::now() > deadline)
+                ordinaryHeld = ordinaryHeld || (down(*keys, code) && !isModifier(code));
+            if (!ordinaryHeld || std::chrono::steady_clock::now() - start > std::min(timeout, 1000ms))
                 break;
-            std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(5ms);
         }
-        for (int code = 8; code < 256 && !m_lost; ++code)
-            if (((keys[code / 8] >> (code % 8)) & 1) && isModifier(code))
-                XTestFakeKeyEvent(m_display, KeyCode(code), False, CurrentTime);
+        if (keys)
+            for (int code = 8; code < 256; ++code)
+                if (down(*keys, code) && isModifier(code))
+                    XTestFakeKeyEvent(m_display, KeyCode(code), False, CurrentTime);
         XFreeModifiermap(modmap);
-        if (!m_lost)
-            XSync(m_display, False);
-        return !m_lost;
+        if (!keys)
+            return QStringLiteral("connessione al display X persa");
+        // What is still down now (an ordinary key held on, a modifier the release did not reach) waits.
+        const auto spent
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        return waitWhileKeysHeld(std::max(timeout - spent, 0ms));
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     Display* m_display;
+    XkbDescPtr m_xkb = nullptr;
     std::atomic<bool> m_lost = false;
-    std::vector<Spare> m_spare;
+    std::vector<Slot> m_slots; // by keycode, plain before shifted
     quint64 m_useCounter = 0;
     std::chrono::steady_clock::time_point m_lastTyping;
     bool m_restorePending = false;

@@ -114,8 +114,29 @@ TEST_F(PulseCaptureTest, RecordsWhatIsPlayedIntoTheMicrophoneAndConvertsIt)
     EXPECT_EQ(header->channels, 1);
     EXPECT_EQ(header->bits, 16);
     EXPECT_NEAR(double(header->dataBytes) / 2 / 16000, *seconds, 0.05);
+
+    // The WAV was made while recording; it is what converting the whole clip now gives.
+    const QString whole = testHome() + QStringLiteral("/whole.wav");
+    ASSERT_TRUE(tools->convertToWav16kMono(outcome.url, whole).ok);
+    const auto samples = [](const QString& path) {
+        QFile f(path);
+        (void)f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = f.readAll();
+        const QByteArray data = bytes.mid(bytes.indexOf("data") + 8);
+        std::vector<qint16> out(size_t(data.size() / 2));
+        std::memcpy(out.data(), data.constData(), out.size() * 2);
+        return out;
+    };
+    const auto live = samples(*wav);
+    const auto converted = samples(whole);
+    ASSERT_EQ(live.size(), converted.size());
+    int largest = 0;
+    for (size_t i = 0; i < live.size(); ++i)
+        largest = std::max(largest, std::abs(int(live[i]) - int(converted[i])));
+    EXPECT_LE(largest, 1);
     QFile::remove(outcome.url);
     QFile::remove(*wav);
+    QFile::remove(whole);
 }
 
 TEST_F(PulseCaptureTest, SilenceAndShortClipsAreDiscarded)

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 // Built beside the tests: <build>/tests/support/XTextReceiver.
 QString receiverProgram()
@@ -103,6 +105,9 @@ TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
         bool shiftReturn;
         QString expected;
     };
+    QString manyDistinct = QStringLiteral(" ");
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 200; ++cp)
+        manyDistinct += QString::fromUcs4(&cp, 1);
     const QList<Row> rows = {
         { "ascii", QStringLiteral("Hello, world!"), false, QStringLiteral("Hello, world!") },
         { "accents", QStringLiteral(" perché àèìòù ÀÉ ß"), false, QStringLiteral(" perché àèìòù ÀÉ ß") },
@@ -113,16 +118,74 @@ TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
         { "newline as Shift+Return", QStringLiteral("\nmsg"), true, QStringLiteral("⟨S-Return⟩msg") },
         { "more distinct characters than spare keycodes", QStringLiteral(" ĀāĂăĄąĆćĈĉĊċČčĎďĐđĒēĔĕĖėĘęĚěĜĝĞğĠġĢģ"),
             false, QStringLiteral(" ĀāĂăĄąĆćĈĉĊċČčĎďĐđĒēĔĕĖėĘęĚěĜĝĞğĠġĢģ") },
+        { "many batches of characters not on the keyboard", manyDistinct, false, manyDistinct },
     };
     QString expected;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Injector::typeText(row.text, app->appId, row.shiftReturn), std::nullopt);
         expected += row.expected;
+        EXPECT_TRUE(waitFor([&] { return received() == expected; }))
+            << received().toStdString() << " | " << received().toUtf8().toHex(' ').toStdString();
+        if (received() != expected)
+            break;
+    }
+}
+
+TEST_F(X11DeliveryTest, KeysTheUserPressesMidTypingPauseItInsteadOfChangingIt)
+{
+    startReceiver();
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("parola àè %1 ").arg(i);
+    struct Row {
+        const char* name;
+        const char* key;
+    };
+    const Row rows[] = { { "Shift would turn letters upper case", "Shift_L" },
+        { "Alt would turn letters into shortcuts", "Alt_L" } };
+    QString expected;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SyntheticTyper::Result result;
+        std::thread typing([&] {
+            result = typer->typeText(text, SyntheticTyper::Options { false, std::chrono::microseconds(2000) });
+        });
+        // The user presses the key once the typing is under way, and lets it go a little later.
+        EXPECT_TRUE(waitFor([&] { return received().size() > expected.size() + 10; }));
+        EXPECT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QString::fromLatin1(row.key) }));
+        QThread::msleep(200);
+        EXPECT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QString::fromLatin1(row.key) }));
+        typing.join();
+        EXPECT_TRUE(result.complete()) << result.error.toStdString();
+        expected += text;
         EXPECT_TRUE(waitFor([&] { return received() == expected; })) << received().toStdString();
         if (received() != expected)
             break;
     }
+}
+
+TEST_F(X11DeliveryTest, AKeyHeldOnStopsTheTypingAndIsReported)
+{
+    startReceiver();
+    // A modifier still down from the shortcut is released, and the text arrives plain.
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("Alt_L") }));
+    auto result = typer->typeText(QStringLiteral("ciao"), SyntheticTyper::Options {});
+    EXPECT_TRUE(result.complete()) << result.error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ciao"); })) << received().toStdString();
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("Alt_L") }));
+
+    // An ordinary key held on: nothing is typed with it down, and the result says so.
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("F12") }));
+    SyntheticTyper::Options options;
+    options.keysHeldTimeout = std::chrono::milliseconds(300);
+    result = typer->typeText(QStringLiteral(" mai"), options);
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("F12") }));
+    EXPECT_FALSE(result.complete());
+    EXPECT_EQ(result.graphemesSent, 0);
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_EQ(Injector::typeText(QStringLiteral(" poi"), std::nullopt, false), std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ciao poi"); })) << received().toStdString();
 }
 
 TEST_F(X11DeliveryTest, RefusesWhenTheFrontmostApplicationChanged)
@@ -200,6 +263,25 @@ TEST_F(X11DeliveryTest, HotKeyConflictAndPresses)
 
     keys->unregisterHotKey(1);
     EXPECT_EQ(other->registerHotKey(7, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::registered);
+}
+
+TEST_F(X11DeliveryTest, TwoIdsOfOneProgramNeverShareAShortcut)
+{
+    QString error;
+    auto keys = LinuxFacilities::makeX11GlobalHotKeys(xvfb.displayName(), &error);
+    ASSERT_TRUE(keys) << error.toStdString();
+    QStringList events;
+    QObject::connect(
+        keys.get(), &GlobalHotKeys::pressed, [&](quint32 id) { events << QStringLiteral("down %1").arg(id); });
+    ASSERT_EQ(keys->registerHotKey(1, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::registered);
+    EXPECT_EQ(keys->registerHotKey(42, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::conflict);
+    // The refused id going away leaves the other's shortcut in place.
+    keys->unregisterHotKey(42);
+    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("key"), QStringLiteral("alt+space") }));
+    EXPECT_TRUE(waitFor([&] { return !events.isEmpty(); }));
+    EXPECT_EQ(events, QStringList { QStringLiteral("down 1") });
+    // Re-registering an id with its own shortcut is no conflict.
+    EXPECT_EQ(keys->registerHotKey(1, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::registered);
 }
 
 TEST_F(X11DeliveryTest, MonitorsBareAltKeysAndClicksAndKnowsItsOwnTyping)

@@ -214,7 +214,7 @@ TEST_F(EndToEndTest, ShortcutDictationIsCleanedTypedRecordedAndTimed)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
-TEST_F(EndToEndTest, RecognitionFailureEndsWithItsMessageAndKeepsTheAudio)
+TEST_F(EndToEndTest, RecognitionFailureEndsWithItsMessageAndLeavesNoAudio)
 {
     qputenv("STANDIN_WHISPER_STATUS", "500");
     qputenv("STANDIN_WHISPER_REPLY", "internal error");
@@ -227,9 +227,10 @@ TEST_F(EndToEndTest, RecognitionFailureEndsWithItsMessageAndKeepsTheAudio)
     EXPECT_TRUE(idleAgain());
     EXPECT_TRUE(received().isEmpty());
     EXPECT_EQ(TranscriptionHistoryStore::shared().records().size(), before);
-    const auto kept
-        = QDir(AudioRecorder::temporaryClipsDirectory()).entryList({ QStringLiteral("quenvale-*.wav") }, QDir::Files);
-    EXPECT_EQ(kept.size(), 1) << "the converted recording is kept for a retry";
+    // Nothing would retry it: the recording goes with the failure.
+    const auto left
+        = QDir(AudioRecorder::temporaryClipsDirectory()).entryList({ QStringLiteral("quenvale-*") }, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
 TEST_F(EndToEndTest, NothingHeardWhenTheRecognizerReturnsAnArtefact)

@@ -1,8 +1,8 @@
 // qv_x_text_receiver OUT --class NAME [--app-id ID] [--own-clipboard TEXT]
 // Shows a window, takes the focus and writes everything typed into it to OUT (rewritten after each
-// key): characters as UTF-8, Shift+Return as ⟨S-Return⟩, BackSpace deletes one character, Ctrl+V and
-// Ctrl+Shift+V paste the CLIPBOARD text, F5 copies "copiato dall'utente" to the CLIPBOARD.
-// OUT.ready appears once the window was asked to be mapped.
+// key): characters as UTF-8 (with Alt down as ⟨A-c⟩), Shift+Return as ⟨S-Return⟩, BackSpace deletes one character,
+// Ctrl+V and Ctrl+Shift+V paste the CLIPBOARD text, F5 copies "copiato dall'utente" to the CLIPBOARD. OUT.ready appears
+// once the window was asked to be mapped.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -124,6 +124,7 @@ int main(int argc, char** argv)
             XLookupString(&e.xkey, buffer, sizeof buffer, &sym, nullptr);
             const bool control = e.xkey.state & ControlMask;
             const bool shift = e.xkey.state & ShiftMask;
+            const bool alt = e.xkey.state & Mod1Mask;
             if (control && (sym == XK_v || sym == XK_V)) {
                 XConvertSelection(d, clipboard, utf8, pasteProperty, w, CurrentTime);
             } else if (sym == XK_F5) {
@@ -137,9 +138,13 @@ int main(int argc, char** argv)
             } else if (sym == XK_BackSpace) {
                 eraseLastCharacter();
             } else if (sym >= 0x01000000 && sym <= 0x0110ffff) {
+                g_text += alt ? "⟨A-" : "";
                 appendUtf8(unsigned(sym - 0x01000000));
+                g_text += alt ? "⟩" : "";
             } else if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff)) {
+                g_text += alt ? "⟨A-" : "";
                 appendUtf8(unsigned(sym));
+                g_text += alt ? "⟩" : "";
             }
             save();
         } else if (e.type == SelectionNotify && e.xselection.property == pasteProperty) {
