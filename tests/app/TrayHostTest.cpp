@@ -1,13 +1,12 @@
 #include "platform/AppPaths.h"
 #include "platform/ChildProcess.h"
+#include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -20,20 +19,6 @@ QString logText()
 {
     QFile file(logsDirectory() + QStringLiteral("/Quenvale.log"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Waits with an upper bound only, so a missing peer cannot hang the suite.
-template <class Condition> bool waitFor(Condition condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < 30000) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents();
-        QThread::msleep(50);
-    }
-    return false;
 }
 
 // A child stopped (SIGTERM, then SIGKILL) when the test ends.
@@ -70,7 +55,7 @@ TEST(TrayHost, statusItemSitsInTheTrayAndQuitsInOrder)
         { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
             QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
             QStringLiteral("--height"), QStringLiteral("32") });
-    ASSERT_TRUE(tray.process->waitForStarted(10000));
+    ASSERT_TRUE(tray.process->waitForStarted(int(peerDeadline.count())));
     // The tray host owns the tray selection once its panel is mapped.
     qputenv("DISPLAY", display.toUtf8());
     ASSERT_TRUE(waitFor([] {
@@ -91,7 +76,7 @@ TEST(TrayHost, statusItemSitsInTheTrayAndQuitsInOrder)
     EXPECT_FALSE(logText().contains(QStringLiteral("icona mancante"))) << logText().toStdString();
 
     program.process->terminate();
-    ASSERT_TRUE(program.process->waitForFinished(30000));
+    ASSERT_TRUE(program.process->waitForFinished(int(peerDeadline.count())));
     EXPECT_EQ(program.process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process->exitCode(), 0);
     EXPECT_TRUE(waitFor([] { return logText().contains(QStringLiteral("chiusura: arresto dei server locali")); }));

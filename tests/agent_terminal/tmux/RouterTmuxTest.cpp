@@ -53,8 +53,6 @@ protected:
     int m_agents = 0;
 };
 
-const QStringList kOptions { QStringLiteral("Red"), QStringLiteral("Blue") };
-const QString kReady = QStringLiteral("ready");
 const QStringList kQuestion { QStringLiteral("--screen"), QStringLiteral("question"), QStringLiteral("--options"),
     QStringLiteral("Red|Blue") };
 
@@ -117,6 +115,10 @@ TEST_F(RouterTmuxTest, ClickedOptionIsHighlightedVerifiedAndConfirmed)
 
 TEST_F(RouterTmuxTest, RefusedClicks)
 {
+    // Only the refusals of this test count: the log is the whole program's.
+    const QString refused
+        = QStringLiteral("AGENT terminale: scelta col clic rifiutata (menu non verificato o terminale non tmux)");
+    const qsizetype refusedBefore = logText().count(refused);
     RouterTerminalTyper typer(&router);
     {
         SCOPED_TRACE("index equal to the option count");
@@ -146,9 +148,7 @@ TEST_F(RouterTmuxTest, RefusedClicks)
         EXPECT_FALSE(typer.chooseOption(0, kOptions, AgentKind::claude, identity, [] { return true; }));
         EXPECT_EQ(keys(), QStringList { kReady });
     }
-    EXPECT_EQ(logText().count(QStringLiteral(
-                  "AGENT terminale: scelta col clic rifiutata (menu non verificato o terminale non tmux)")),
-        4);
+    EXPECT_EQ(logText().count(refused) - refusedBefore, 4);
 }
 
 TEST_F(RouterTmuxTest, RepliesThroughTheRouter)
