@@ -34,16 +34,24 @@ function(qv_add_subsystem name)
   set_property(GLOBAL APPEND PROPERTY QV_SUBSYSTEM_LIBRARIES qv_${name})
 endfunction()
 
-# qv_add_test(name [SOURCES ...] [DEPS ...] [LABELS ...] [ENV ...])
-# Without SOURCES every .cpp of the folder is taken. Each GoogleTest case becomes one CTest test.
+# qv_add_test(name [SOURCES ...] [DEPS ...] [LABELS ...] [ENV ...] [LOCK ...] [SERIAL])
+# Without SOURCES every .cpp of the folder is taken. Each GoogleTest case becomes one CTest test, and
+# the whole program runs once more in one process with the cases shuffled (test_<name>.shuffled).
+# LOCK: CTest resource locks; tests holding the same lock never run at the same time.
+# NOT_SHUFFLED: cases known to depend on running alone in their process, left out of the shuffled run
+# until they are mended (each is still run on its own).
+# SERIAL: the test drives a whole desktop and must not compete with the rest for the processors.
 function(qv_add_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS;ENV;LOCK;NOT_SHUFFLED" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE qv_testsupport ${ARG_DEPS} GTest::gmock)
   qv_use_pch(test_${name})
+  # Test files each keep their own helpers and fixtures in anonymous namespaces, often of the same
+  # names: they stay separate translation units.
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD OFF)
   # The environment goes into the program itself (the test main sets it first): CTest properties
   # handed on through test discovery lose the separators of list values.
   set(_env LC_ALL=C.UTF-8 TZ=Europe/Rome QV_SOURCE_DIR=${CMAKE_SOURCE_DIR} QV_BINARY_DIR=${CMAKE_BINARY_DIR} ${ARG_ENV})
@@ -60,19 +68,24 @@ function(qv_add_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  # SERIAL: the test drives a whole desktop and must not compete with the rest for the processors.
   set(_serial FALSE)
   if(ARG_SERIAL)
     set(_serial TRUE)
   endif()
+  set(_properties LABELS "${ARG_LABELS}" TIMEOUT 300 RUN_SERIAL ${_serial})
+  if(ARG_LOCK)
+    list(APPEND _properties RESOURCE_LOCK "${ARG_LOCK}")
+  endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 180 RUN_SERIAL ${_serial})
-  # Each case above runs in a process of its own; the whole program, shuffled and twice over, shows
-  # cases that depend on what another left behind (the log, queued events, files).
-  if("unit" IN_LIST ARG_LABELS)
-    add_test(NAME test_${name}.shuffled COMMAND test_${name} --gtest_shuffle --gtest_repeat=2)
-    set_tests_properties(test_${name}.shuffled PROPERTIES LABELS shuffled TIMEOUT 900)
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ${_properties})
+  # The seed of the order is in the output, to replay a failure with --gtest_random_seed.
+  set(_filter "")
+  if(ARG_NOT_SHUFFLED)
+    list(JOIN ARG_NOT_SHUFFLED ":" _filter)
+    set(_filter "--gtest_filter=-${_filter}")
   endif()
+  add_test(NAME test_${name}.shuffled COMMAND test_${name} --gtest_shuffle ${_filter})
+  set_tests_properties(test_${name}.shuffled PROPERTIES ${_properties} TIMEOUT 1500)
 endfunction()

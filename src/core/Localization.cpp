@@ -10,12 +10,12 @@
 #include <utility>
 
 namespace {
-struct LanguageRow {
+struct LocaleRow {
     const char* code;
     const char* nativeName;
 };
 
-const std::array<LanguageRow, 12> kLanguages { {
+const std::array<LocaleRow, 12> kLanguages { {
     { "it", "Italiano" },
     { "en", "English" },
     { "zh", "中文" },

@@ -27,7 +27,7 @@ const WireField integerFields[] = {
     { "pace_fast", &LifetimeDayWire::pace_fast },
 };
 
-std::optional<qint64> integerOf(const QJsonValue& value)
+std::optional<qint64> wireInteger(const QJsonValue& value)
 {
     if (!value.isDouble())
         return std::nullopt;
@@ -99,7 +99,7 @@ std::optional<LifetimePayload> LifetimePayload::decode(const QByteArray& data)
         const QJsonObject object = it.value().toObject();
         LifetimeDayWire day;
         for (const auto& field : integerFields) {
-            const auto value = integerOf(object.value(QLatin1String(field.key)));
+            const auto value = wireInteger(object.value(QLatin1String(field.key)));
             if (!value)
                 return std::nullopt;
             day.*field.integer = *value;
@@ -112,7 +112,7 @@ std::optional<LifetimePayload> LifetimePayload::decode(const QByteArray& data)
     }
     const QJsonObject appObjects = apps.toObject();
     for (auto it = appObjects.begin(); it != appObjects.end(); ++it) {
-        const auto count = integerOf(it.value());
+        const auto count = wireInteger(it.value());
         if (!count)
             return std::nullopt;
         payload.apps.insert(it.key(), *count);

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 namespace {
-const QStringList& supportedCodes()
+const QStringList& spellCheckedCodes()
 {
     static const QStringList codes { QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("zh"),
         QStringLiteral("hi"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("bn"),
@@ -59,7 +59,7 @@ QString SpellGuard::codeForSetting(const QString& setting, const QString& primar
         return QStringLiteral("it");
     if (setting == QStringLiteral("auto"))
         return primaryLanguage;
-    if (supportedCodes().contains(setting))
+    if (spellCheckedCodes().contains(setting))
         return setting;
     return QStringLiteral("it");
 }

@@ -10,6 +10,6 @@ public:
     void TearDown() override { qv::flushLog(); }
 };
 
-[[maybe_unused]] ::testing::Environment* const environment
+[[maybe_unused]] ::testing::Environment* const logFlushEnvironment
     = ::testing::AddGlobalTestEnvironment(new LogFlushEnvironment);
 } // namespace

@@ -1,13 +1,12 @@
 #include "ProgramLog.h"
 #include "platform/ChildProcess.h"
+#include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +49,7 @@ TEST(TrayHost, statusItemSitsInTheTrayAndQuitsInOrder)
         { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
             QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
             QStringLiteral("--height"), QStringLiteral("32") });
-    ASSERT_TRUE(tray.process->waitForStarted(10000));
+    ASSERT_TRUE(tray.process->waitForStarted(int(peerDeadline.count())));
     // The tray host owns the tray selection once its panel is mapped.
     qputenv("DISPLAY", display.toUtf8());
     ASSERT_TRUE(waitUntil([] {
@@ -73,7 +72,7 @@ TEST(TrayHost, statusItemSitsInTheTrayAndQuitsInOrder)
     EXPECT_FALSE(programLogText().contains(QStringLiteral("icona mancante"))) << programLogText().toStdString();
 
     program.process->terminate();
-    ASSERT_TRUE(program.process->waitForFinished(30000));
+    ASSERT_TRUE(program.process->waitForFinished(int(peerDeadline.count())));
     EXPECT_EQ(program.process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process->exitCode(), 0);
     EXPECT_TRUE(

@@ -1,7 +1,7 @@
 #include "core/AccountScope.h"
 
 #include "DefaultsFixture.h"
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 #include "core/AppFolders.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestEnvironment.h"

@@ -2,6 +2,7 @@
 
 #include "DefaultsFixture.h"
 #include "platform/AppPaths.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,17 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& data, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
 // Sets an environment variable for the scope of a test.
 class ScopedEnv {
 public:

@@ -1,7 +1,7 @@
 #include "core/CleanupPrompts.h"
 
 #include "DefaultsFixture.h"
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 #include "core/Settings.h"
 
 #include <QFile>

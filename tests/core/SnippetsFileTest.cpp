@@ -1,7 +1,7 @@
 #include "core/SnippetsFile.h"
 
 #include "DefaultsFixture.h"
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 #include "core/AppFolders.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,12 +18,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Polls until the child ends; a bound only so a broken child cannot hang the suite.
 std::optional<int> waitForExit(ChildProcess& child)
 {

@@ -2,6 +2,7 @@
 
 #include "support/StandInServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <httplib.h>
 
@@ -20,12 +21,6 @@ HttpRequest request(const QString& url)
     r.url = QUrl(url);
     r.timeout = std::chrono::milliseconds(10000);
     return r;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class HttpClientTest : public ::testing::Test {

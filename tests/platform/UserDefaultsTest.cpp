@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,19 +15,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 QStringList badCopies(const QString& folder)
 {
     return QDir(folder).entryList({ QStringLiteral("defaults.json.bad-*") }, QDir::Files);

@@ -11,8 +11,9 @@
 
 // Helpers for the tests that drive real desktop peers (X server, sound server, helper windows).
 
-// Waits for a condition while the main event loop keeps running (the facilities signal through it).
-inline bool waitFor(const std::function<bool()>& condition, int ms = 15000)
+// Waits for a condition while the main event loop keeps running (the facilities signal through it),
+// up to the peer deadline: a loaded machine can take many seconds to deliver an event.
+inline bool waitFor(const std::function<bool()>& condition, int ms = int(peerDeadline.count()))
 {
     QDeadlineTimer deadline(ms);
     while (!condition()) {

@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <memory>
@@ -27,11 +28,14 @@ public:
     std::optional<QString> pactl(const QStringList& arguments) const;
     // Plays a sound file into a sink (asynchronously; the returned process ends with the file).
     std::unique_ptr<ChildProcess> play(const QString& file, const QString& sink = QStringLiteral("mic")) const;
+    // Waits until the player's stream runs on the server (up to the peer deadline).
+    bool waitUntilPlaying(ChildProcess& player) const;
     // Writes a sine tone as a 48 kHz stereo WAV with ffmpeg.
     bool makeTone(const QString& path, double seconds, double amplitude) const;
 
 private:
-    bool waitUntilMicKeepsUp() const;
+    bool waitUntilMicKeepsUp(const QDeadlineTimer& deadline);
+    [[nodiscard]] QString serverLogTail() const;
 
     QString m_runtime;
     QString m_address;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 // The fresh temporary home the test main made for this process.
 QString testHome();
 // The source tree (for fixtures under tests/) and the build tree (for built helper programs).
@@ -11,3 +13,8 @@ QString binaryDir();
 int freeLoopbackPort();
 // True when a program is on PATH; tests that need a peer fail with a clear message when it is not.
 bool haveProgram(const QString& name);
+
+// How long a peer (X server, window manager, sound server, tmux, stand-in server) may take to become
+// ready, and a test to see the peer's answer: generous, since on a loaded two-core machine that runs a
+// build beside the tests a start can take tens of seconds. Waits end early on the event itself.
+inline constexpr std::chrono::milliseconds peerDeadline { 90000 };

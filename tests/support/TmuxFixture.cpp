@@ -4,6 +4,7 @@
 #include "platform/ProcessTable.h"
 #include "support/TestEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
@@ -41,7 +42,7 @@ bool TmuxFixture::tmux(const QStringList& arguments, QString* output) const
 {
     const auto result = runCommand(tmuxPath(),
         QStringList { QStringLiteral("-S"), m_socket, QStringLiteral("-f"), QStringLiteral("/dev/null") } + arguments,
-        5000ms);
+        30s);
     if (output)
         *output = QString::fromUtf8(result.standardOutput);
     return result.succeeded();
@@ -80,7 +81,9 @@ std::optional<qint32> TmuxFixture::agentPID(const QString& pane) const
         const QByteArray first = cmdline.readAll().split('\0').value(0);
         return first.endsWith("/claude") || first.endsWith("/codex");
     };
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // The pane's shell may still be starting the agent.
+    const QDeadlineTimer deadline(peerDeadline);
+    do {
         if (isAgent(panePID))
             return panePID;
         const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -91,7 +94,7 @@ std::optional<qint32> TmuxFixture::agentPID(const QString& pane) const
                 return pid;
         }
         std::this_thread::sleep_for(20ms);
-    }
+    } while (!deadline.hasExpired());
     return std::nullopt;
 }
 
@@ -102,14 +105,15 @@ QString TmuxFixture::capture(const QString& pane) const
     return output;
 }
 
-bool TmuxFixture::waitForText(const QString& pane, const QString& text, int attempts) const
+bool TmuxFixture::waitForText(const QString& pane, const QString& text) const
 {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (capture(pane).contains(text))
-            return true;
+    const QDeadlineTimer deadline(peerDeadline);
+    while (!capture(pane).contains(text)) {
+        if (deadline.hasExpired())
+            return false;
         std::this_thread::sleep_for(30ms);
     }
-    return false;
+    return true;
 }
 
 QStringList TmuxFixture::agentKeys(const QString& logPath)
@@ -122,10 +126,11 @@ QStringList TmuxFixture::agentKeys(const QString& logPath)
 
 bool TmuxFixture::waitForAgentKeys(const QString& logPath, const QStringList& expected)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (agentKeys(logPath) == expected)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const QDeadlineTimer deadline(peerDeadline);
+    while (agentKeys(logPath) != expected) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(20ms);
     }
-    return false;
+    return true;
 }

@@ -6,6 +6,10 @@
 
 #include <optional>
 
+// The first line a fake agent logs, and the options its question screens offer.
+inline const QString kReady = QStringLiteral("ready");
+inline const QStringList kOptions { QStringLiteral("Red"), QStringLiteral("Blue") };
+
 // A private tmux server on its own socket (`tmux -S <tmp> -f /dev/null`), killed when the fixture
 // goes. Every tmux call it makes has a time-out.
 class TmuxFixture final {
@@ -29,12 +33,12 @@ public:
     bool tmux(const QStringList& arguments, QString* output = nullptr) const;
     // The pane's visible text.
     [[nodiscard]] QString capture(const QString& pane) const;
-    // Waits (polling, bounded) until the pane shows the text.
-    bool waitForText(const QString& pane, const QString& text, int attempts = 100) const;
+    // Waits (polling, up to the peer deadline) until the pane shows the text.
+    bool waitForText(const QString& pane, const QString& text) const;
 
     // The keys a fake agent wrote to its --log file, one per line.
     [[nodiscard]] static QStringList agentKeys(const QString& logPath);
-    // Waits (polling, bounded) until the agent's key log is exactly the expected list.
+    // Waits (polling, up to the peer deadline) until the agent's key log is exactly the expected list.
     static bool waitForAgentKeys(const QString& logPath, const QStringList& expected);
 
     // The fake agent program built beside the tests (claude or codex).

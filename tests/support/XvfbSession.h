@@ -7,7 +7,8 @@
 #include <memory>
 
 // A private X display for a test: Xvfb on a free display number with openbox as window manager,
-// both stopped when the session goes.
+// both stopped when the session goes. Ready (isRunning) once Xvfb reported its display and openbox
+// announced itself on the root window; otherwise error() names the peer that failed and why.
 class XvfbSession final {
 public:
     XvfbSession();
@@ -25,6 +26,7 @@ public:
     void stop();
     // Runs xdotool on this display; true when it succeeded.
     bool xdotool(const QStringList& arguments) const;
+    [[nodiscard]] CommandResult xdotoolResult(const QStringList& arguments) const;
 
 private:
     QString m_display;

@@ -56,10 +56,6 @@ protected:
     QString m_log;
     int m_agents = 0;
 };
-
-const QStringList kOptions { QStringLiteral("Red"), QStringLiteral("Blue") };
-const QString kReady = QStringLiteral("ready");
-
 } // namespace
 
 TEST_F(ReplyTyperTmuxTest, DoneTypesTheInstructionWithoutItsLeadingSymbolsAndNeverEnter)

@@ -53,8 +53,6 @@ protected:
     int m_agents = 0;
 };
 
-const QStringList kOptions { QStringLiteral("Red"), QStringLiteral("Blue") };
-const QString kReady = QStringLiteral("ready");
 const QStringList kQuestion { QStringLiteral("--screen"), QStringLiteral("question"), QStringLiteral("--options"),
     QStringLiteral("Red|Blue") };
 

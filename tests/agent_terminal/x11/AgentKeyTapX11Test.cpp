@@ -5,6 +5,7 @@
 #include "platform/SyntheticInput.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11KeyTap.h"
+#include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 #include "XDesktop.h"
 
@@ -116,6 +117,7 @@ TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
     for (const char* program : { "Xvfb", "openbox", "xterm", "xdotool" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for this test";
     XDesktop desktop;
+    ASSERT_TRUE(desktop.isRunning()) << desktop.error().toStdString();
     const QString output = testHome() + QStringLiteral("/typed.bin");
     ASSERT_FALSE(desktop.startTerminal(output).isEmpty()) << "the xterm did not start";
 
@@ -139,19 +141,18 @@ TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
         QStringLiteral("KP_Enter"), QStringLiteral("ctrl+Return"), QStringLiteral("Down"),
         QStringLiteral("shift+Return"), QStringLiteral("Escape"), QStringLiteral("d") });
     keys.start();
-    for (int i = 0; i < 2000 && keys.state() != QProcess::NotRunning; ++i) {
-        QCoreApplication::processEvents();
-        keys.waitForFinished(5);
-    }
+    waitFor(
+        [&] {
+            keys.waitForFinished(5);
+            return keys.state() == QProcess::NotRunning;
+        },
+        int(peerDeadline.count()));
     ASSERT_EQ(keys.exitCode(), 0);
     auto typed = [&] {
         QFile file(output);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    for (int i = 0; i < 200 && !typed().endsWith('d'); ++i) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(10ms);
-    }
+    waitFor([&] { return typed().endsWith('d'); });
     tap.stop();
     EXPECT_FALSE(tap.isInstalled());
 

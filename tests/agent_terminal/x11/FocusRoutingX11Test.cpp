@@ -21,20 +21,25 @@ namespace {
 // The sleeping process started inside the terminal's shell: it stands for the agent.
 std::optional<qint32> agentUnder(qint32 terminalPID)
 {
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString& entry : entries) {
-            const qint32 pid = entry.toInt();
-            const auto parent = ProcessTable::parentPID(pid);
-            if (!parent || ProcessTable::parentPID(*parent) != terminalPID)
-                continue;
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().startsWith("sleep"))
-                return pid;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
+    std::optional<qint32> agent;
+    waitFor(
+        [&] {
+            const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            for (const QString& entry : entries) {
+                const qint32 pid = entry.toInt();
+                const auto parent = ProcessTable::parentPID(pid);
+                if (!parent || ProcessTable::parentPID(*parent) != terminalPID)
+                    continue;
+                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+                if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().startsWith("sleep")) {
+                    agent = pid;
+                    return true;
+                }
+            }
+            return false;
+        },
+        int(peerDeadline.count()));
+    return agent;
 }
 
 // The program's desktop, except that text is typed by xdotool into the focused window, so the
@@ -81,6 +86,7 @@ TEST(FocusRoutingX11Test, RaisesTheAgentsTerminalVerifiesItAndTypesThere)
     for (const char* program : { "Xvfb", "openbox", "xterm", "xdotool" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for this test";
     XDesktop desktop;
+    ASSERT_TRUE(desktop.isRunning()) << desktop.error().toStdString();
     const QString agentOutput = testHome() + QStringLiteral("/agent.bin");
     const QString otherOutput = testHome() + QStringLiteral("/other.bin");
     ASSERT_FALSE(
@@ -115,15 +121,13 @@ TEST(FocusRoutingX11Test, RaisesTheAgentsTerminalVerifiesItAndTypesThere)
     ASSERT_TRUE(desktop.activate(other));
     EXPECT_EQ(router.typeText(QStringLiteral("hello\n  agent"), true, target),
         (TerminalRouteResult { TerminalRouteStrategy::frontmost, true, std::nullopt }));
-    for (int i = 0; i < 300 && !contents(agentOutput).endsWith('\r'); ++i)
-        std::this_thread::sleep_for(10ms);
+    waitFor([&] { return contents(agentOutput).endsWith('\r'); });
     EXPECT_EQ(contents(agentOutput), QByteArray("hello agent\r"));
     EXPECT_TRUE(contents(otherOutput).isEmpty());
-    for (int i = 0; i < 100
-         && Facility<FrontmostApplication>::get()->frontmost().value_or(ApplicationIdentity {}).pid
-             != desktop.terminalPID(1);
-         ++i)
-        std::this_thread::sleep_for(10ms);
+    waitFor([&] {
+        return Facility<FrontmostApplication>::get()->frontmost().value_or(ApplicationIdentity {}).pid
+            == desktop.terminalPID(1);
+    });
     EXPECT_EQ(Facility<FrontmostApplication>::get()->frontmost().value_or(ApplicationIdentity {}).pid,
         desktop.terminalPID(1));
     if (HasFailure()) {

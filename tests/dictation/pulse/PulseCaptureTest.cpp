@@ -10,11 +10,13 @@
 #include "platform/OutputMute.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "support/DesktopTestHelpers.h"
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -49,14 +51,6 @@ std::optional<WavHeader> readWavHeader(const QString& path)
     return h;
 }
 
-void pumpFor(int ms)
-{
-    for (int i = 0; i < ms / 10; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
 class PulseCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -88,22 +82,29 @@ TEST_F(PulseCaptureTest, RecordsWhatIsPlayedIntoTheMicrophoneAndConvertsIt)
     AudioRecorder recorder(nullptr, capture, tools);
     recorder.warmUpEngine();
     ASSERT_TRUE(recorder.hasWarmEngine());
+    QElapsedTimer recording;
+    recording.start();
     ASSERT_EQ(recorder.startRecording(), std::nullopt);
     auto player = server.play(tone);
     ASSERT_TRUE(player);
     float highest = 0;
-    for (int i = 0; i < 150; ++i) {
-        pumpFor(10);
+    auto meter = [&] {
         highest = std::max(highest, recorder.meterLevel());
-    }
+        return false;
+    };
+    // The whole tone (the player drains it before it ends), then a little silence.
+    EXPECT_TRUE(waitFor([&] { return meter() || !player->isRunning(); }, int(peerDeadline.count())))
+        << "paplay did not end";
+    waitFor(meter, 300);
     const auto outcome = recorder.stopRecording();
+    const double recordedFor = double(recording.elapsed()) / 1000;
     ASSERT_EQ(outcome.kind, AudioRecorder::StopOutcome::Kind::ok);
     EXPECT_GT(highest, 0.3f);
     EXPECT_TRUE(outcome.url.endsWith(QStringLiteral(".caf")));
     const auto seconds = tools->durationSeconds(outcome.url);
     ASSERT_TRUE(seconds);
     EXPECT_GT(*seconds, 1.0); // the whole tone and a little silence
-    EXPECT_LT(*seconds, 3.0);
+    EXPECT_LT(*seconds, recordedFor + 0.1); // no more audio than the time it recorded
 
     AudioRecorder::Error error;
     const auto wav = recorder.convertToWAV(outcome.url, &error);
@@ -143,7 +144,7 @@ TEST_F(PulseCaptureTest, SilenceAndShortClipsAreDiscarded)
 {
     AudioRecorder recorder(nullptr, capture, tools);
     ASSERT_EQ(recorder.startRecording(), std::nullopt);
-    pumpFor(600);
+    pump(600);
     const auto silent = recorder.stopRecording();
     EXPECT_EQ(silent.kind, AudioRecorder::StopOutcome::Kind::noSignal);
     ASSERT_EQ(recorder.startRecording(), std::nullopt);

@@ -166,13 +166,21 @@ protected:
     void dictate(int holdMs = 1500)
     {
         auto player = pulse.play(tone);
-        pump(300);
+        ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
-        ASSERT_TRUE(waitFor([&] { return controller->capturing(); }, 20000)) << "the shortcut started nothing";
-        pump(holdMs);
+        ASSERT_TRUE(waitFor([&] { return controller->capturing(); })) << "the shortcut started nothing";
+        holdWhileSpeaking(holdMs);
         // Both keys come up in one client request, as a hand lets go of the shortcut.
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
-        ASSERT_TRUE(waitFor([&] { return !controller->capturing(); }, 20000));
+        ASSERT_TRUE(waitFor([&] { return !controller->capturing(); }));
+    }
+
+    // Keeps the shortcut down until the microphone has heard the sound, then a while longer, as a
+    // speaker would: on a loaded machine the recording can start well after the key went down.
+    void holdWhileSpeaking(int holdMs)
+    {
+        ASSERT_TRUE(waitFor([&] { return recorder->meterLevel() > 0.1f; })) << "the microphone heard nothing";
+        pump(holdMs);
     }
 
     QString received() const { return readText(out); }
@@ -258,10 +266,10 @@ TEST_F(EndToEndTest, FrontmostApplicationChangedLeavesTheTextOnTheClipboard)
 {
     startReceiver();
     auto player = pulse.play(tone);
-    pump(300);
+    ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
-    ASSERT_TRUE(waitFor([&] { return controller->capturing(); }, 20000));
-    pump(1500);
+    ASSERT_TRUE(waitFor([&] { return controller->capturing(); }));
+    holdWhileSpeaking(1500);
     // Another application takes the focus before the text arrives.
     auto other = xvfb.spawn(buildDir() + QStringLiteral("/tests/support/XTextReceiver/qv_x_text_receiver"),
         { testHome() + QStringLiteral("/other.txt"), QStringLiteral("--class"), QStringLiteral("QvOther") });
