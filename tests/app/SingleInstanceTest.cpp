@@ -137,13 +137,19 @@ TEST(SingleInstanceProgram, developerModesRunWithoutADisplay)
 {
     const QStringList noDisplay
         = { QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM") };
-    for (const char* variable :
-        { "QUENVALE_SYNC_SELFTEST=1", "QUENVALE_AGENT_SERVE=1", "QUENVALE_UI_SHOTS=", "QUENVALE_PANELS_PREVIEW=1" }) {
-        SCOPED_TRACE(variable);
-        const Finished run = runSecond({}, { QString::fromLatin1(variable) }, noDisplay);
-        EXPECT_EQ(run.exitCode, 2) << run.errorOutput.toStdString();
-        EXPECT_TRUE(run.errorOutput.contains(QString::fromLatin1(variable).section(u'=', 0, 0)))
-            << run.errorOutput.toStdString();
+    // Modes not built yet end with status 2 and name themselves; the UI shots render offscreen and need no display.
+    const struct {
+        const char* variable;
+        int exitCode;
+    } rows[] = { { "QUENVALE_SYNC_SELFTEST=1", 2 }, { "QUENVALE_AGENT_SERVE=1", 2 }, { "QUENVALE_UI_SHOTS=", 0 },
+        { "QUENVALE_PANELS_PREVIEW=1", 2 } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.variable);
+        const Finished run = runSecond({}, { QString::fromLatin1(row.variable) }, noDisplay);
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.errorOutput.toStdString();
+        if (row.exitCode != 0)
+            EXPECT_TRUE(run.errorOutput.contains(QString::fromLatin1(row.variable).section(u'=', 0, 0)))
+                << run.errorOutput.toStdString();
     }
 }
 
