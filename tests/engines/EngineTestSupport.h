@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LogLines.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
@@ -20,27 +22,6 @@ inline QString engineLog()
         return {};
     return QString::fromUtf8(file.readAll());
 }
-
-// The log written after a point, so a test reads only the lines it caused, whatever ran before it.
-class LogMark final {
-public:
-    LogMark()
-    {
-        qv::flushLog();
-        m_offset = QFileInfo(qv::logFilePath()).size();
-    }
-    [[nodiscard]] QString since() const
-    {
-        qv::flushLog();
-        QFile file(qv::logFilePath());
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(m_offset))
-            return {};
-        return QString::fromUtf8(file.readAll());
-    }
-
-private:
-    qint64 m_offset = 0;
-};
 
 // The folder holding the stand-in whisper-server and llama-server programs.
 inline QString standInBin()

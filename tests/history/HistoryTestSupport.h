@@ -44,33 +44,6 @@ inline QStringList logLinesWith(const QString& text)
     return loggedLinesWith(text);
 }
 
-// The process-wide log as it grows from the moment this is made: a test looks only at its own lines,
-// whatever earlier tests (or earlier repeats of itself) wrote.
-class LogWatch final {
-public:
-    LogWatch()
-    {
-        qv::flushLog();
-        m_start = QFileInfo(qv::logFilePath()).size();
-    }
-    // The lines written since the watch was made that contain text.
-    [[nodiscard]] QStringList linesWith(const QString& text) const
-    {
-        qv::flushLog();
-        QFile file(qv::logFilePath());
-        QStringList lines;
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(std::min(m_start, file.size())))
-            return lines;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
-            if (line.contains(text))
-                lines.append(line);
-        return lines;
-    }
-
-private:
-    qint64 m_start = 0;
-};
-
 inline TranscriptionRecord recordAt(const QDateTime& time, const QString& finalText = QStringLiteral("ciao mondo"),
     const QString& raw = QStringLiteral("ciao mondo"))
 {

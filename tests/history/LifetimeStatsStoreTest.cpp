@@ -82,7 +82,7 @@ TEST_F(StatsStore, HalfAMillisecondAfterTheNewestCountedIsNotNewer)
 
 TEST_F(StatsStore, ABadDayCostsOnlyThatDayAndTheFileIsKeptAside)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     const QByteArray damaged = R"({"days":{"2025-03-01":{"w":"five"},"2025-03-02":{"w":7,"d":1}},)"
                                R"("apps":{"code":1},"lastCounted":1740000000,"version":1})";
     ASSERT_TRUE(writeFileAtomically(stats->filePath(), damaged));

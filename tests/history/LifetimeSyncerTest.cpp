@@ -152,7 +152,7 @@ const QByteArray remoteReply = R"({"days":{"2025-03-13":{"words":100,"dictations
 
 TEST_F(LifetimeSync, OneCyclePushesTheTableAndCachesTheOtherDevices)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     standIn.setPullReply(200, remoteReply);
     NotificationCounter synced(LifetimeSyncer::syncedNotification);
     // Several dictations within 20 seconds make one push, 20 seconds after the first.
@@ -189,7 +189,7 @@ TEST_F(LifetimeSync, OneCyclePushesTheTableAndCachesTheOtherDevices)
 
 TEST_F(LifetimeSync, BacksOffOnAVirtualClockAndGivesUpAfterSevenFailures)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     standIn.setPushStatus(500);
     const QString failed = QStringLiteral("lifetime-sync: invio (status 500) fallito");
     const int before = int(logWatch.linesWith(failed).size());
@@ -238,7 +238,7 @@ TEST_F(LifetimeSync, BacksOffOnAVirtualClockAndGivesUpAfterSevenFailures)
 
 TEST_F(LifetimeSync, ALaunchCycleThatFailsIsNotRetried)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     standIn.setPushStatus(503);
     syncer->pushNow();
     settle();
@@ -251,7 +251,7 @@ TEST_F(LifetimeSync, ALaunchCycleThatFailsIsNotRetried)
 
 TEST_F(LifetimeSync, TimeOutsCountAsFailuresWithoutStatus)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     makeSyncer(0.2);
     standIn.setPauseMs(1500);
     syncer->schedulePush(0);
@@ -264,7 +264,7 @@ TEST_F(LifetimeSync, TimeOutsCountAsFailuresWithoutStatus)
 
 TEST_F(LifetimeSync, BadPullRepliesKeepTheCache)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     ASSERT_TRUE(writeFileAtomically(cacheFile("user-1"), remoteReply));
     QByteArray lacksPaceFast = remoteReply;
     lacksPaceFast.replace(",\"pace_fast\":0", "");
@@ -297,7 +297,7 @@ TEST_F(LifetimeSync, BadPullRepliesKeepTheCache)
 
 TEST_F(LifetimeSync, AReplyForAnotherAccountIsDropped)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     struct Case {
         const char* name;
         QString newScope;
@@ -350,7 +350,7 @@ TEST_F(LifetimeSync, APushAskedForDuringACycleIsSentAfterIt)
 
 TEST_F(LifetimeSync, NoTokenSendsNothing)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     {
         std::lock_guard lock(account.mutex);
         account.token.clear();
@@ -380,7 +380,7 @@ TEST_F(LifetimeSync, CacheFileLocationAndDeviceIdentifier)
 
 TEST(LifetimeSharedInstances, FollowTheCoreFoldersAndEndpoint)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     EXPECT_EQ(TranscriptionHistoryStore::shared().fileURL(), userDataDirectory() + QStringLiteral("/history.jsonl"));
     EXPECT_EQ(LifetimeStatsStore::shared().filePath(), userDataDirectory() + QStringLiteral("/lifetime-stats.json"));
     EXPECT_EQ(LifetimeSyncer::remoteCacheURL(QStringLiteral("anon")),

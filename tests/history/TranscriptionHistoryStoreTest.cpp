@@ -98,7 +98,7 @@ TEST_F(HistoryStore, FileHoldsOneLinePerRecordAndSurvivesAReload)
 
 TEST_F(HistoryStore, UpdatesRemovalsAndWhatTheyAnnounce)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     TranscriptionHistoryStore store(path);
     std::vector<TranscriptionHistoryStore::Change::Kind> changes;
     store.setOnChange([&](const TranscriptionHistoryStore::Change& c) { changes.push_back(c.kind); });
@@ -167,7 +167,7 @@ TEST_F(HistoryStore, SetFileURLSwitchesFilesOnlyWhenItChanges)
 
 TEST_F(HistoryStore, UndecodableLinesAreCountedOnceAndMovedAsideOnce)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     const QByteArray good = encodeHistoryLine(recordAt(base));
     QByteArrayList bad;
     for (int i = 0; i < 50; ++i)
@@ -237,7 +237,7 @@ TEST_F(HistoryStore, AStoreFollowingTheAccountSwitchesFilesWithIt)
 
 TEST_F(HistoryStore, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
 {
-    const LogWatch logWatch;
+    const LogMark logWatch;
     const QByteArray notUtf8 = "{\"ts\":\"2025-03-14T09:00:00Z\",\"raw\":\"\xff\xfe\",\"final\":\"b\"}\n";
     writeFile(notUtf8);
     TranscriptionHistoryStore store(path);
