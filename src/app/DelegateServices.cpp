@@ -5,6 +5,7 @@
 #include "app/DeviceListMicrophoneSource.h"
 #include "app/DictationTextPaster.h"
 #include "app/HistoryHooks.h"
+#include "app/KitSoundCues.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
 #include "textproc/CurrentAccount.h"
@@ -40,6 +41,7 @@ DelegateServices DelegateServices::production()
     services.capture = std::make_shared<PipelineCaptureControl>();
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();
+    services.sounds = std::make_shared<KitSoundCues>();
     // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
     CurrentAccount::connectLanguageCheck();
     return services;

@@ -5,6 +5,7 @@
 #include "app/DeviceListMicrophoneSource.h"
 #include "app/DictationTextPaster.h"
 #include "app/HistoryStoreHooks.h"
+#include "app/KitSoundCues.h"
 #include "app/LinuxDesktopIntegration.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
@@ -16,7 +17,9 @@
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/Cld2LanguageGuesser.h"
+#include "support/LogLines.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -41,6 +44,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "injector", dynamic_cast<DictationTextPaster*>(services.injector.get()) != nullptr },
         { "microphones", dynamic_cast<DeviceListMicrophoneSource*>(services.microphones.get()) != nullptr },
         { "desktop", dynamic_cast<LinuxDesktopIntegration*>(services.desktop.get()) != nullptr },
+        { "sounds", dynamic_cast<KitSoundCues*>(services.sounds.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);
@@ -57,6 +61,21 @@ TEST(ProductionServices, HistorySeamAnswersTheNewestDictationThePipelineWrote)
     TranscriptionHistoryStore::shared().append(
         TranscriptionRecord::make(now, QStringLiteral("ultima"), QStringLiteral("Ultima dettatura.")));
     EXPECT_EQ(services.history->lastFinalText(), QStringLiteral("Ultima dettatura."));
+}
+
+// The cues the delegate and the dictation road name reach the kit's player, which logs each decision.
+TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
+{
+    const DelegateServices services = DelegateServices::production();
+    UserDefaults::standard().set(QStringLiteral("soundsEnabled"), false);
+    const LogMark mark;
+    services.sounds->play(QStringLiteral("tink"), QStringLiteral("dettatura-avviata"));
+    services.sounds->play(QStringLiteral("fischio"), QStringLiteral("prova"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mark.linesWith(QStringLiteral("suono soppresso: ")).size(), 1) << mark.since().toStdString();
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("(dettatura-avviata) — suoni disattivati")));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("suoni: suono sconosciuto \"fischio\" (prova), non riprodotto")));
+    UserDefaults::standard().remove(QStringLiteral("soundsEnabled"));
 }
 
 TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
