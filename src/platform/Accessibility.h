@@ -18,6 +18,9 @@ public:
         std::optional<int> caretOffset; // UTF-16 units
         std::optional<bool> hasSelection;
         std::optional<QString> textBeforeCaret; // never for a password field
+        // The field's whole text: the element's own, else its parent's, else its first child's among the first 8
+        // that has one. Never for a password field.
+        std::optional<QString> fieldText;
     };
 
     virtual ~Accessibility() = default;

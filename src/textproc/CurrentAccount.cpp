@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <mutex>
+
 namespace CurrentAccount {
 
 void connectLanguageCheck()
@@ -32,9 +34,30 @@ QStringList autoDictionaryTerms()
     return DictionaryTerms::autoDictionaryTerms(UserDefaults::standard(), currentAccountScope());
 }
 
+namespace {
+std::mutex& autoDictionaryLock()
+{
+    static std::mutex m;
+    return m;
+}
+} // namespace
+
 void setAutoDictionaryTerms(const QStringList& terms)
 {
+    std::lock_guard guard(autoDictionaryLock());
     DictionaryTerms::setAutoDictionaryTerms(UserDefaults::standard(), currentAccountScope(), terms);
+}
+
+void updateAutoDictionaryTerms(const std::function<QStringList(const QStringList&)>& change)
+{
+    std::lock_guard guard(autoDictionaryLock());
+    UserDefaults& defaults = UserDefaults::standard();
+    // One scope for the whole change, even if the account switches meanwhile.
+    const QString scope = currentAccountScope();
+    const QStringList before = DictionaryTerms::autoDictionaryTerms(defaults, scope);
+    const QStringList after = change(before);
+    if (after != before)
+        DictionaryTerms::setAutoDictionaryTerms(defaults, scope, after);
 }
 
 QStringList emergingTermList()
@@ -60,6 +83,26 @@ LearnedCorrections::Context learnedCorrectionsContext(
     context.isCommonWord = [](const QString& word) { return isCommonWord(word); };
     context.recognitionTargets = std::move(recognitionTargets);
     context.now = QDateTime::currentDateTimeUtc();
+    return context;
+}
+
+LearnedCorrections::LearnContext learnContext()
+{
+    LearnedCorrections::LearnContext context;
+    context.isCommonWord = [](const QString& word) { return isCommonWord(word); };
+    context.dropAutoDictionaryForm = [](const QString& phrase) {
+        bool dropped = false;
+        updateAutoDictionaryTerms([&](const QStringList& terms) {
+            QStringList rest;
+            for (const QString& term : terms) {
+                if (LearnedCorrections::keyPhrase(term) != phrase)
+                    rest.append(term);
+            }
+            dropped = rest.size() != terms.size();
+            return rest;
+        });
+        return dropped;
+    };
     return context;
 }
 

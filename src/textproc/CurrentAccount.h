@@ -22,6 +22,9 @@ QString learnedCorrectionsFile();
 
 QStringList autoDictionaryTerms();
 void setAutoDictionaryTerms(const QStringList& terms);
+// Reads, changes and stores the automatic dictionary under one lock, so two writers never lose each other's
+// change; the change returns the new list.
+void updateAutoDictionaryTerms(const std::function<QStringList(const QStringList&)>& change);
 QStringList emergingTermList();
 void setEmergingTermList(const QStringList& terms);
 
@@ -29,5 +32,8 @@ void setEmergingTermList(const QStringList& terms);
 // built-in recognition-correction values come from their own subsystems and are passed in.
 LearnedCorrections::Context learnedCorrectionsContext(
     const QStringList& teamTerms, const QStringList& packTerms, std::function<QStringList()> recognitionTargets);
+
+// What learning a correction needs, from the current settings and account.
+LearnedCorrections::LearnContext learnContext();
 
 } // namespace CurrentAccount

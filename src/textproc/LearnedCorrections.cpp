@@ -50,7 +50,9 @@ std::optional<qint64> integerOf(const QJsonValue& value)
     return qint64(d);
 }
 
-bool startsWithUppercaseLetter(const QString& text)
+} // namespace
+
+bool LearnedCorrections::startsWithUppercaseLetter(const QString& text)
 {
     if (text.isEmpty())
         return false;
@@ -58,12 +60,10 @@ bool startsWithUppercaseLetter(const QString& text)
     return Text::isLetter(first) && Text::isUppercase(first);
 }
 
-bool capitalized(const LearnedCorrections::Rule& rule)
+bool LearnedCorrections::capitalized(const Rule& rule)
 {
     return rule.cap.value_or(startsWithUppercaseLetter(rule.to));
 }
-
-} // namespace
 
 std::optional<LearnedCorrections::Word> LearnedCorrections::makeWord(const QString& piece)
 {

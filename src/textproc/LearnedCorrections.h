@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+struct TranscriptionRecord;
+
 // Word replacements learnt from the user, at rest in the account's learned-corrections.json, and their use.
 // The file is passed in by the caller (the account's data folder decides where it lives).
 class LearnedCorrections final {
@@ -44,6 +46,20 @@ public:
     };
     using WordTest = std::function<bool(const QString&)>;
 
+    // Where a correction came from: an edit after typing, a re-dictation, or a correction on the home page.
+    enum class Source { edit, redictation, explicitCorrection };
+    struct CorrectionPair {
+        QString from; // key phrase of the wrong words
+        QString to; // the corrected words' cores, letter case kept
+        bool operator==(const CorrectionPair&) const = default;
+    };
+    // What learning needs from the rest of the program.
+    struct LearnContext {
+        WordTest isCommonWord;
+        // Removes the automatic-dictionary entries whose key phrase is the given one; true when one was there.
+        std::function<bool(const QString& keyPhrase)> dropAutoDictionaryForm;
+    };
+
     // What building the replacements needs from the rest of the program.
     struct Context {
         QString file;
@@ -64,6 +80,9 @@ public:
     static QString keyPhrase(const QString& text);
     static bool hasUnknownWord(const QString& keyPhrase, const WordTest& isCommonWord);
     static int threshold(const Rule& rule, const WordTest& isCommonWord);
+    static bool startsWithUppercaseLetter(const QString& text);
+    // `cap` when stored, else whether `to` begins with a capital.
+    static bool capitalized(const Rule& rule);
 
     // The file format.
     static QByteArray encode(const std::vector<Rule>& rules);
@@ -91,6 +110,19 @@ public:
     static QStringList recentRules(const Context& context);
 
     static QString apply(const QString& text, const Rules& rules, bool useAnywhere, bool wholeMatch);
+
+    // Learning: the one short run of words that changed between what was typed and what the user wanted.
+    static std::optional<CorrectionPair> extractPair(const QString& oldText, const QString& newText);
+    static bool occursCapitalized(const QString& text, const QString& keyPhrase);
+    // Records or confirms the rule in the file; the rule as stored, or none when nothing was learnt, the pair
+    // switched a rule off, or the new rule did not fit under the rule limit.
+    static std::optional<Rule> learn(const QString& oldText, const QString& newText, const QString& file,
+        Source source, const QDateTime& now, const LearnContext& context);
+
+    // Switches off the rules in force whose wrong form the kept dictations show more often than the rule was
+    // confirmed; returns their `from`, in list order.
+    static QStringList consolidate(const std::vector<TranscriptionRecord>& records, const QSet<QString>& keptIds,
+        const QString& file, const QDateTime& now, const WordTest& isCommonWord);
 
     // Appends a newly learnt rule; a list already at the limit is first ordered stably by (hits ≥ 2, last)
     // ascending and cut from the front, so single-confirmation and older rules go first.

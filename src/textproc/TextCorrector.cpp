@@ -102,23 +102,30 @@ const QSet<QString>& keptReduplications()
     return set;
 }
 
-double levenshtein(const Codes& a, const Codes& b)
+qsizetype editDistance(const Codes& a, const Codes& b)
 {
     if (a.empty() || b.empty())
-        return (a.empty() && b.empty()) ? 0.0 : 1.0;
-    std::vector<int> previous(b.size() + 1);
-    std::vector<int> current(b.size() + 1);
+        return qsizetype(a.size() + b.size());
+    std::vector<qsizetype> previous(b.size() + 1);
+    std::vector<qsizetype> current(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j)
-        previous[j] = int(j);
+        previous[j] = qsizetype(j);
     for (size_t i = 1; i <= a.size(); ++i) {
-        current[0] = int(i);
+        current[0] = qsizetype(i);
         for (size_t j = 1; j <= b.size(); ++j) {
-            const int substitute = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            const qsizetype substitute = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
             current[j] = std::min({ previous[j] + 1, current[j - 1] + 1, substitute });
         }
         std::swap(previous, current);
     }
-    return double(previous[b.size()]) / double(std::max(a.size(), b.size()));
+    return previous[b.size()];
+}
+
+double levenshtein(const Codes& a, const Codes& b)
+{
+    if (a.empty() || b.empty())
+        return (a.empty() && b.empty()) ? 0.0 : 1.0;
+    return double(editDistance(a, b)) / double(std::max(a.size(), b.size()));
 }
 
 Codes phonetic(const Codes& key)
@@ -480,6 +487,11 @@ QString TextCorrector::normalizedKey(const QString& text)
         if (Text::isLetterOrNumber(g))
             out += g;
     return Text::nfc(out);
+}
+
+qsizetype TextCorrector::characterEditDistance(const QString& a, const QString& b)
+{
+    return editDistance(Text::graphemeCodes(a), Text::graphemeCodes(b));
 }
 
 double TextCorrector::normalizedDistance(const QString& a, const QString& b)

@@ -61,6 +61,8 @@ public:
     static WordParts splitPunctuation(const QString& word);
     static QString normalizedKey(const QString& text);
     static double normalizedDistance(const QString& a, const QString& b);
+    // Levenshtein distance over user-perceived characters.
+    static qsizetype characterEditDistance(const QString& a, const QString& b);
     static QString phoneticKey(const QString& key);
     static bool allCapitalized(const QStringList& words);
     static bool isFunctionWord(const QString& normalizedWord);

@@ -15,6 +15,8 @@
 #include "history/LifetimeStatsStore.h"
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "learning/AfterDeliveryLearning.h"
+#include "learning/Redictation.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
 #include "platform/Log.h"
@@ -130,8 +132,13 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
     s.archiveAudio = [](const QString& wav, const QString& id) { return sharedArchive().archiveAudio(wav, id); };
     s.appendHistory = [](const TranscriptionRecord& record) { TranscriptionHistoryStore::shared().append(record); };
     // What was learned from the history goes with it: clearing it resets the account's learned corrections.
-    TranscriptionHistoryStore::shared().setOnCleared(
-        [] { LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile()); });
+    TranscriptionHistoryStore::shared().setOnCleared([] {
+        LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile(), [] { Redictation::shared().reset(); });
+    });
+    s.afterDeliveryWatch = [learning = AfterDeliveryLearning::production()](const QString& finalText, const QString&,
+                               const std::optional<QString>& target, const QString& dictationId, bool mayLearn) {
+        learning->watchAfterDelivery(finalText, target, dictationId, mayLearn);
+    };
     s.pruneArchive = [] {
         const auto references = TranscriptionHistoryStore::shared().audioReferences();
         if (!references) {

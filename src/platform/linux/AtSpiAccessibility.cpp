@@ -128,26 +128,22 @@ private:
         const AtspiObject* object = ATSPI_OBJECT(node);
         element.elementId = QStringLiteral("%1%2").arg(QString::fromUtf8(object->app ? object->app->bus_name : ""),
             QString::fromUtf8(object->path ? object->path : ""));
-        GPtr<AtspiText> text(atspi_accessible_get_text_iface(node));
-        if (!text || element.isPassword)
+        if (element.isPassword)
             return element; // never read a password field's text
-        ErrorSlot countError, caretError, selectionError;
-        const gint characters = atspi_text_get_character_count(text.get(), &countError);
+        element.fieldText = surroundingText(node);
+        GPtr<AtspiText> text(atspi_accessible_get_text_iface(node));
+        if (!text)
+            return element;
+        ErrorSlot caretError, selectionError;
         const gint caret = atspi_text_get_caret_offset(text.get(), &caretError);
         const gint selections = atspi_text_get_n_selections(text.get(), &selectionError);
         if (!selectionError)
             element.hasSelection = selections > 0;
-        if (countError)
+        const std::optional<QString> own = wholeText(node);
+        if (!own)
             return element;
-        ErrorSlot textError;
-        gchar* all = atspi_text_get_text(text.get(), 0, characters, &textError);
-        if (textError || !all) {
-            g_free(all);
-            return element;
-        }
         // AT-SPI counts code points; the program counts UTF-16 units.
-        const QString value = QString::fromUtf8(all);
-        g_free(all);
+        const QString& value = *own;
         element.characterCount = int(value.size());
         const QList<uint> points = value.toUcs4();
         if (!caretError && caret >= 0) {
@@ -159,6 +155,58 @@ private:
             element.textBeforeCaret = value;
         }
         return element;
+    }
+
+    // The element's text through its text interface; none when it has none or the call fails.
+    static std::optional<QString> wholeText(AtspiAccessible* node)
+    {
+        GPtr<AtspiText> text(atspi_accessible_get_text_iface(node));
+        if (!text)
+            return std::nullopt;
+        ErrorSlot countError;
+        const gint characters = atspi_text_get_character_count(text.get(), &countError);
+        if (countError)
+            return std::nullopt;
+        ErrorSlot textError;
+        gchar* all = atspi_text_get_text(text.get(), 0, characters, &textError);
+        if (textError || !all) {
+            g_free(all);
+            return std::nullopt;
+        }
+        QString value = QString::fromUtf8(all);
+        g_free(all);
+        return value;
+    }
+
+    static bool isPasswordNode(AtspiAccessible* node)
+    {
+        ErrorSlot error;
+        return atspi_accessible_get_role(node, &error) == ATSPI_ROLE_PASSWORD_TEXT || error;
+    }
+
+    // The text of a field whose focus sits on an inner or outer part: the element's own non-empty text, else
+    // its parent's, else the first of its first 8 children that has one. Password parts are skipped.
+    static std::optional<QString> surroundingText(AtspiAccessible* node)
+    {
+        if (auto own = wholeText(node); own && !own->isEmpty())
+            return own;
+        ErrorSlot parentError;
+        GPtr<AtspiAccessible> parent(atspi_accessible_get_parent(node, &parentError));
+        if (parent && !parentError && !isPasswordNode(parent.get())) {
+            if (auto text = wholeText(parent.get()); text && !text->isEmpty())
+                return text;
+        }
+        ErrorSlot countError;
+        const gint count = atspi_accessible_get_child_count(node, &countError);
+        for (gint i = 0; i < count && i < 8 && !countError; ++i) {
+            ErrorSlot childError;
+            GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &childError));
+            if (!child || childError || isPasswordNode(child.get()))
+                continue;
+            if (auto text = wholeText(child.get()); text && !text->isEmpty())
+                return text;
+        }
+        return std::nullopt;
     }
 
     std::mutex m_mutex;

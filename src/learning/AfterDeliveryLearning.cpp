@@ -1,0 +1,98 @@
+#include "learning/AfterDeliveryLearning.h"
+
+#include "learning/EditActivityMonitor.h"
+#include "learning/RewardStats.h"
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/Text.h"
+#include "textproc/CurrentAccount.h"
+
+#include <QThreadPool>
+
+AfterDeliveryLearning::AfterDeliveryLearning(Parts parts)
+    : m_parts(std::make_shared<Parts>(std::move(parts)))
+{
+}
+
+std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production()
+{
+    return std::make_shared<AfterDeliveryLearning>(Parts {
+        &EditActivityMonitor::shared(),
+        &Redictation::shared(),
+        [](const QString& inserted, RewardSignal::Completion completion) {
+            RewardSignal::observe(inserted, kObservationDelay, std::move(completion));
+        },
+        [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
+        [] { return CurrentAccount::learnedCorrectionsFile(); },
+        [] { return RewardStats::defaultFile(); },
+        [](const std::optional<QString>& target) -> std::optional<QString> {
+            if (!target)
+                return std::nullopt;
+            // The display name when the target still owns the active window, else its identity.
+            const auto front = Facility<FrontmostApplication>::get()->frontmost();
+            if (front && front->appId == *target && !front->name.isEmpty())
+                return front->name;
+            return *target;
+        },
+        [] { return CurrentAccount::learnContext(); },
+        [] { return QDateTime::currentDateTimeUtc(); },
+        [](const QString& file) { RewardStats::logScore(file); },
+    });
+}
+
+void AfterDeliveryLearning::watchAfterDelivery(
+    const QString& finalText, const std::optional<QString>& target, const QString& dictationId, bool mayLearn)
+{
+    Delivery d { mayLearn, m_parts->learnedCorrectionsFile(), dictationId, finalText, m_parts->appName(target) };
+    if (mayLearn) {
+        const QString file = d.file;
+        m_parts->monitor->startEditWatch(dictationId, Text::graphemeCount(finalText), target,
+            [parts = m_parts, dictationId, file](const EditActivity::Verdict& verdict) {
+                scheduleRedictationLearning(parts, parts->redictation->noteDiscarded(dictationId, verdict), file);
+            });
+        scheduleRedictationLearning(
+            m_parts, m_parts->redictation->record({ dictationId, finalText, target, m_parts->now() }), file);
+    }
+    m_parts->observe(finalText, [parts = m_parts, d](const RewardSignal& signal, const std::optional<QString>& reason) {
+        handleEditVerdict(parts, signal, reason, d);
+    });
+}
+
+void AfterDeliveryLearning::handleEditVerdict(
+    const SharedParts& parts, const RewardSignal& observed, const std::optional<QString>& reason, const Delivery& d)
+{
+    RewardSignal signal = observed;
+    std::optional<QString> why = reason;
+    if (d.mayLearn) {
+        const auto verdict = parts->monitor->takeVerdict(d.id);
+        if (observed.kind == QLatin1String("unknown") && verdict) {
+            if (auto fromKeys = RewardSignal::fromVerdict(*verdict, d.finalText)) {
+                signal = *fromKeys;
+                why = QStringLiteral("keys");
+            }
+        }
+    }
+    const QString logFile = parts->rewardLogFile();
+    RewardStats::append(logFile, d.appName, signal, why, d.id, parts->now());
+    parts->logScore(logFile);
+    if (d.mayLearn && signal.kept
+        && (signal.kind == QLatin1String("minor") || signal.kind == QLatin1String("major")))
+        learn(parts, signal.inserted, *signal.kept, d.file, LearnedCorrections::Source::edit);
+}
+
+void AfterDeliveryLearning::scheduleRedictationLearning(
+    const SharedParts& parts, const std::optional<Redictation::Pair>& pair, const QString& file)
+{
+    if (pair)
+        learn(parts, pair->first, pair->second, file, LearnedCorrections::Source::redictation);
+}
+
+void AfterDeliveryLearning::learn(const SharedParts& parts, const QString& oldText, const QString& newText,
+    const QString& file, LearnedCorrections::Source source)
+{
+    const QDateTime now = parts->now();
+    const LearnedCorrections::LearnContext context = parts->learnContext();
+    parts->runLearning([oldText, newText, file, source, now, context] {
+        (void)LearnedCorrections::learn(oldText, newText, file, source, now, context);
+    });
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "learning/EditActivity.h"
+#include "learning/Redictation.h"
+#include "learning/RewardSignal.h"
+#include "textproc/LearnedCorrections.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EditActivityMonitor;
+
+// What follows a typed dictation: the edit watch on the next keys, the re-dictation memory, and the reward
+// observation of the field 20 s later; from them the reward log grows and corrections are learnt.
+// watchAfterDelivery and the completions run on the main thread; learning runs on a background queue.
+class AfterDeliveryLearning final {
+public:
+    using Observe = std::function<void(const QString& inserted, RewardSignal::Completion)>;
+    struct Parts {
+        EditActivityMonitor* monitor = nullptr;
+        Redictation* redictation = nullptr;
+        Observe observe; // the reward observation, 20 s
+        std::function<void(std::function<void()>)> runLearning; // a background queue
+        std::function<QString()> learnedCorrectionsFile; // the current account's, read at delivery
+        std::function<QString()> rewardLogFile;
+        std::function<std::optional<QString>(const std::optional<QString>& target)> appName;
+        std::function<LearnedCorrections::LearnContext()> learnContext;
+        std::function<QDateTime()> now;
+        std::function<void(const QString& file)> logScore;
+    };
+    explicit AfterDeliveryLearning(Parts parts);
+
+    // The real edit watch, re-dictation memory, field reader and log of the current account.
+    static std::shared_ptr<AfterDeliveryLearning> production();
+
+    void watchAfterDelivery(
+        const QString& finalText, const std::optional<QString>& target, const QString& dictationId, bool mayLearn);
+
+    static constexpr std::chrono::milliseconds kObservationDelay { 20000 };
+
+private:
+    struct Delivery {
+        bool mayLearn = false;
+        QString file;
+        QString id;
+        QString finalText;
+        std::optional<QString> appName;
+    };
+    using SharedParts = std::shared_ptr<Parts>;
+    static void handleEditVerdict(
+        const SharedParts& parts, const RewardSignal& observed, const std::optional<QString>& reason, const Delivery& d);
+    static void scheduleRedictationLearning(
+        const SharedParts& parts, const std::optional<Redictation::Pair>& pair, const QString& file);
+    static void learn(const SharedParts& parts, const QString& oldText, const QString& newText, const QString& file,
+        LearnedCorrections::Source source);
+
+    SharedParts m_parts; // shared with the completions, which may outlive this object
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "learning/EditActivity.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class FrontmostApplication;
+class InputMonitor;
+class Scheduler;
+
+// Watches the keys the user presses right after a dictation was typed (15 s at most) and turns them into a
+// verdict: kept, trimmed, discarded or nothing telling. It only listens; it never consumes an event.
+// The watch runs on the main thread; the verdict store may be read from any thread.
+class EditActivityMonitor final : public QObject {
+    Q_OBJECT
+public:
+    using VerdictCallback = std::function<void(const EditActivity::Verdict&)>;
+    struct Parts {
+        std::function<std::shared_ptr<InputMonitor>()> input;
+        std::function<std::shared_ptr<FrontmostApplication>()> frontmost;
+        std::function<bool()> programIsTyping; // the injector's typing flag
+        std::function<bool(const QString& app)> submitsOnReturn; // a message application or a terminal
+        Scheduler* scheduler = nullptr;
+    };
+    explicit EditActivityMonitor(Parts parts, QObject* parent = nullptr);
+    ~EditActivityMonitor() override;
+    Q_DISABLE_COPY_MOVE(EditActivityMonitor)
+
+    // Over the shared input, frontmost-application and typing facilities, on the main scheduler.
+    static EditActivityMonitor& shared();
+
+    void startEditWatch(const QString& id, qint64 insertedCount, const std::optional<QString>& app,
+        VerdictCallback onVerdict);
+    void finishEditWatch();
+    // Finishes that dictation's watch first when called on the main thread while it runs; then removes and
+    // returns its stored verdict.
+    std::optional<EditActivity::Verdict> takeVerdict(const QString& id);
+
+    [[nodiscard]] bool isWatching() const { return m_watch.has_value(); }
+
+    static constexpr std::chrono::milliseconds kWatchTime { 15000 };
+    static constexpr size_t kMaxKeys = 64;
+    // Untaken verdicts past this many give way, oldest first.
+    static constexpr size_t kStoreLimit = 32;
+
+private:
+    void handleEditKey(int keyCode, quint64 flags, bool isRepeat, bool synthetic);
+
+    struct Watch {
+        QString id;
+        qint64 insertedCount = 0;
+        std::optional<QString> app;
+        std::vector<EditActivity::Key> keys;
+        VerdictCallback onVerdict;
+    };
+    Parts m_parts;
+    std::optional<Watch> m_watch;
+    std::vector<QMetaObject::Connection> m_monitors;
+    std::optional<quint64> m_timer;
+    std::mutex m_lock; // guards m_verdicts only
+    std::deque<std::pair<QString, EditActivity::Verdict>> m_verdicts;
+};

@@ -1,0 +1,170 @@
+#include "learning/RewardStats.h"
+
+#include "core/AppFolders.h"
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThreadPool>
+
+namespace {
+
+QString internetDate(const QDateTime& time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+// The newest lines of a log that grew past the limit, followed by the new line.
+QByteArray cutToNewest(const QByteArray& contents, const QByteArray& line)
+{
+    QList<QByteArray> lines = contents.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const qsizetype keep = std::min<qsizetype>(lines.size(), RewardStats::kLinesKept - 1);
+    QByteArray out;
+    for (qsizetype i = lines.size() - keep; i < lines.size(); ++i)
+        out += lines[i] + '\n';
+    return out + line + '\n';
+}
+
+// No encoded entry is shorter: a file below kLineLimit times this cannot hold kLineLimit lines.
+constexpr int kShortestLine = 50;
+
+} // namespace
+
+QString RewardStats::defaultFile()
+{
+    return QDir(userDataDirectory()).filePath(QStringLiteral("reward-log.jsonl"));
+}
+
+QByteArray RewardStats::encode(const Entry& entry)
+{
+    QJsonObject object { { QStringLiteral("ts"), entry.ts }, { QStringLiteral("app"), entry.app },
+        { QStringLiteral("kind"), entry.kind } };
+    if (entry.editRatio)
+        object.insert(QStringLiteral("editRatio"), *entry.editRatio);
+    if (entry.why)
+        object.insert(QStringLiteral("why"), *entry.why);
+    if (entry.id)
+        object.insert(QStringLiteral("id"), *entry.id);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<RewardStats::Entry> RewardStats::decode(const QByteArray& line)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue ts = object.value(QStringLiteral("ts"));
+    const QJsonValue app = object.value(QStringLiteral("app"));
+    const QJsonValue kind = object.value(QStringLiteral("kind"));
+    if (!ts.isString() || !app.isString() || !kind.isString())
+        return std::nullopt;
+    Entry entry { ts.toString(), app.toString(), kind.toString(), std::nullopt, std::nullopt, std::nullopt };
+    const QJsonValue ratio = object.value(QStringLiteral("editRatio"));
+    const QJsonValue why = object.value(QStringLiteral("why"));
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    if ((!ratio.isUndefined() && !ratio.isDouble()) || (!why.isUndefined() && !why.isString())
+        || (!id.isUndefined() && !id.isString()))
+        return std::nullopt;
+    if (ratio.isDouble())
+        entry.editRatio = ratio.toDouble();
+    if (why.isString())
+        entry.why = why.toString();
+    if (id.isString())
+        entry.id = id.toString();
+    return entry;
+}
+
+std::vector<RewardStats::Entry> RewardStats::entries(const QByteArray& contents)
+{
+    std::vector<Entry> out;
+    for (const QByteArray& line : contents.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (auto entry = decode(line))
+            out.push_back(std::move(*entry));
+    }
+    return out;
+}
+
+bool RewardStats::isCorrectedKind(const QString& kind)
+{
+    return kind == QLatin1String("minor") || kind == QLatin1String("major") || kind == QLatin1String("trimmed")
+        || kind == QLatin1String("discarded");
+}
+
+void RewardStats::append(const QString& file, const std::optional<QString>& app, const RewardSignal& signal,
+    const std::optional<QString>& why, const std::optional<QString>& id, const QDateTime& now)
+{
+    const Entry entry { internetDate(now), app.value_or(QStringLiteral("sconosciuta")), signal.kind, signal.editRatio,
+        why, id };
+    const QByteArray line = encode(entry);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    // A log that reached its limit is rewritten whole with its newest lines; otherwise one write appends.
+    if (out.size() > qint64(kLineLimit) * kShortestLine) {
+        if (const auto contents = readWholeFile(file); contents && contents->count('\n') >= kLineLimit) {
+            if (!writeFileAtomically(file, cutToNewest(*contents, line)))
+                qv::log(QStringLiteral("reward: riduzione di %1 non riuscita").arg(QFileInfo(file).fileName()));
+            return;
+        }
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    out.write(line + '\n');
+}
+
+void RewardStats::append(const std::optional<QString>& app, const RewardSignal& signal,
+    const std::optional<QString>& why, const std::optional<QString>& id)
+{
+    append(defaultFile(), app, signal, why, id, QDateTime::currentDateTimeUtc());
+}
+
+std::optional<std::pair<int, int>> RewardStats::score(const QByteArray& contents, int window)
+{
+    QStringList kinds;
+    for (const Entry& entry : entries(contents)) {
+        if (entry.kind != QLatin1String("unknown"))
+            kinds.append(entry.kind);
+    }
+    if (kinds.isEmpty())
+        return std::nullopt;
+    const QStringList last = kinds.mid(std::max<qsizetype>(0, kinds.size() - window));
+    const int corrected = int(std::count_if(last.begin(), last.end(), isCorrectedKind));
+    return std::pair { int(last.size()), corrected };
+}
+
+QSet<QString> RewardStats::keptIDs(const QByteArray& contents)
+{
+    QSet<QString> ids;
+    for (const Entry& entry : entries(contents)) {
+        if (entry.kind == QLatin1String("kept") && entry.id)
+            ids.insert(*entry.id);
+    }
+    return ids;
+}
+
+void RewardStats::logScore(const QString& file)
+{
+    QThreadPool::globalInstance()->start([file] {
+        const auto contents = readWholeFile(file);
+        if (!contents)
+            return;
+        if (const auto result = score(*contents)) {
+            qv::log(QStringLiteral("reward: punteggio — %1/%2 delle ultime dettature osservate da correggere")
+                        .arg(result->second)
+                        .arg(result->first));
+        }
+    });
+}
+
+void RewardStats::logScore()
+{
+    logScore(defaultFile());
+}
