@@ -8,6 +8,8 @@
 #include "app/KitSoundCues.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
+#include "app/ReviewerLearningServices.h"
+#include "learning/SelfImproveReviewer.h"
 #include "textproc/CurrentAccount.h"
 
 DelegateServices DelegateServices::nulls()
@@ -42,6 +44,7 @@ DelegateServices DelegateServices::production()
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();
     services.sounds = std::make_shared<KitSoundCues>();
+    services.learning = std::make_shared<ReviewerLearningServices>(SelfImproveReviewer::shared());
     // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
     CurrentAccount::connectLanguageCheck();
     return services;

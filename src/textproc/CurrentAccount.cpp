@@ -10,8 +10,6 @@
 
 #include <QDir>
 
-#include <mutex>
-
 namespace CurrentAccount {
 
 void connectLanguageCheck()
@@ -34,30 +32,15 @@ QStringList autoDictionaryTerms()
     return DictionaryTerms::autoDictionaryTerms(UserDefaults::standard(), currentAccountScope());
 }
 
-namespace {
-std::mutex& autoDictionaryLock()
-{
-    static std::mutex m;
-    return m;
-}
-} // namespace
-
 void setAutoDictionaryTerms(const QStringList& terms)
 {
-    std::lock_guard guard(autoDictionaryLock());
     DictionaryTerms::setAutoDictionaryTerms(UserDefaults::standard(), currentAccountScope(), terms);
 }
 
 void updateAutoDictionaryTerms(const std::function<QStringList(const QStringList&)>& change)
 {
-    std::lock_guard guard(autoDictionaryLock());
-    UserDefaults& defaults = UserDefaults::standard();
     // One scope for the whole change, even if the account switches meanwhile.
-    const QString scope = currentAccountScope();
-    const QStringList before = DictionaryTerms::autoDictionaryTerms(defaults, scope);
-    const QStringList after = change(before);
-    if (after != before)
-        DictionaryTerms::setAutoDictionaryTerms(defaults, scope, after);
+    DictionaryTerms::updateAutoDictionaryTerms(UserDefaults::standard(), currentAccountScope(), change);
 }
 
 QStringList emergingTermList()

@@ -3,6 +3,8 @@
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
+#include <mutex>
+
 QString DictionaryTerms::scopedKey(const QString& key, const QString& scope)
 {
     return scope == QStringLiteral("anon") ? key : key + QLatin1Char('.') + scope;
@@ -13,9 +15,31 @@ QStringList DictionaryTerms::autoDictionaryTerms(UserDefaults& defaults, const Q
     return defaults.stringArray(scopedKey(QStringLiteral("autoDictionary"), scope)).value_or(QStringList());
 }
 
+namespace {
+// Every writer of the automatic dictionary takes it, so a read-change-write never loses another writer's change.
+std::mutex& autoDictionaryLock()
+{
+    static std::mutex m;
+    return m;
+}
+} // namespace
+
 void DictionaryTerms::setAutoDictionaryTerms(UserDefaults& defaults, const QString& scope, const QStringList& terms)
 {
+    std::lock_guard guard(autoDictionaryLock());
     defaults.set(scopedKey(QStringLiteral("autoDictionary"), scope), terms);
+}
+
+QStringList DictionaryTerms::updateAutoDictionaryTerms(UserDefaults& defaults, const QString& scope,
+    const std::function<QStringList(const QStringList&)>& change)
+{
+    std::lock_guard guard(autoDictionaryLock());
+    const QString key = scopedKey(QStringLiteral("autoDictionary"), scope);
+    const QStringList before = defaults.stringArray(key).value_or(QStringList());
+    const QStringList after = change(before);
+    if (after != before)
+        defaults.set(key, after);
+    return after;
 }
 
 QStringList DictionaryTerms::emergingTermList(UserDefaults& defaults, const QString& scope)

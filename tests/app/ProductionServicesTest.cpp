@@ -9,6 +9,7 @@
 #include "app/LinuxDesktopIntegration.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
+#include "app/ReviewerLearningServices.h"
 #include "core/CleanupPrompts.h"
 #include "dictation/AudioRecorder.h"
 #include "core/Settings.h"
@@ -45,6 +46,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "microphones", dynamic_cast<DeviceListMicrophoneSource*>(services.microphones.get()) != nullptr },
         { "desktop", dynamic_cast<LinuxDesktopIntegration*>(services.desktop.get()) != nullptr },
         { "sounds", dynamic_cast<KitSoundCues*>(services.sounds.get()) != nullptr },
+        { "learning", dynamic_cast<ReviewerLearningServices*>(services.learning.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);

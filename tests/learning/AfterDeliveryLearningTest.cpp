@@ -1,0 +1,125 @@
+#include "learning/AfterDeliveryLearning.h"
+
+#include "learning/EditActivityMonitor.h"
+#include "learning/RewardStats.h"
+#include "platform/AtomicFile.h"
+#include "platform/KeyTable.h"
+#include "support/FakeDesktop.h"
+#include "support/FakeInputMonitor.h"
+#include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kBackspace = 51, kZ = 6;
+const QString kChat = QStringLiteral("org.telegram.desktop");
+
+bool isCommon(const QString& w)
+{
+    static const QSet<QString> words { "ci", "vediamo", "a", "domani", "milano" };
+    return words.contains(w);
+}
+
+// The after-delivery road over fakes: keys from a fake input, the field from a scripted reader, time from the
+// manual clock, learning run at once.
+struct AfterDelivery : ::testing::Test {
+    QString folder = QDir(testHome()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    std::shared_ptr<FakeInputMonitor> input = std::make_shared<FakeInputMonitor>();
+    std::shared_ptr<FakeFrontmostApplication> frontmost = std::make_shared<FakeFrontmostApplication>();
+    ManualClock clock;
+    EditActivityMonitor monitor { EditActivityMonitor::Parts {
+        [this] { return input; }, [this] { return frontmost; }, [] { return false; },
+        [](const QString& app) { return app == kChat; }, &clock } };
+    Redictation redictation;
+    std::optional<QString> field; // what the focused field shows
+    QStringList scored;
+    AfterDeliveryLearning learning { AfterDeliveryLearning::Parts {
+        &monitor,
+        &redictation,
+        [this](const QString& inserted, RewardSignal::Completion completion) {
+            RewardSignal::observe(inserted, AfterDeliveryLearning::kObservationDelay, std::move(completion), clock,
+                [this] { return field; });
+        },
+        [](std::function<void()> work) { work(); },
+        [this] { return folder + QStringLiteral("/learned-corrections.json"); },
+        [this] { return folder + QStringLiteral("/reward-log.jsonl"); },
+        [](const std::optional<QString>& target) { return target; },
+        [] { return LearnedCorrections::LearnContext { isCommon, {} }; },
+        [this] { return clock.now(); },
+        [this](const QString& file) { scored.append(file); },
+    } };
+
+    void SetUp() override { frontmost->setFrontmost(kChat); }
+    std::vector<RewardStats::Entry> logEntries()
+    {
+        return RewardStats::entries(readWholeFile(folder + QStringLiteral("/reward-log.jsonl")).value_or(QByteArray()));
+    }
+    std::vector<LearnedCorrections::Rule> rules()
+    {
+        return LearnedCorrections::loadRules(folder + QStringLiteral("/learned-corrections.json"));
+    }
+};
+
+TEST_F(AfterDelivery, AnEditSeenInTheFieldIsLoggedAndLearnt)
+{
+    field = QStringLiteral("Ciao, ci vediamo a milanno domani");
+    learning.watchAfterDelivery(QStringLiteral("ci vediamo a milanno domani"), kChat, QStringLiteral("ID-1"), true);
+    EXPECT_TRUE(monitor.isWatching());
+    field = QStringLiteral("Ciao, ci vediamo a milano domani");
+    clock.advance(AfterDeliveryLearning::kObservationDelay);
+    const auto entries = logEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, QStringLiteral("minor"));
+    EXPECT_EQ(entries[0].app, kChat);
+    EXPECT_EQ(entries[0].id, QStringLiteral("ID-1"));
+    EXPECT_EQ(entries[0].why, std::nullopt);
+    EXPECT_EQ(scored.size(), 1);
+    ASSERT_EQ(rules().size(), 1u);
+    EXPECT_EQ(rules()[0].from, QStringLiteral("milanno"));
+    EXPECT_EQ(rules()[0].to, QStringLiteral("milano"));
+    EXPECT_FALSE(monitor.isWatching()) << "taking the verdict ended the watch";
+}
+
+TEST_F(AfterDelivery, AnUnreadableFieldFallsBackToTheKeyVerdict)
+{
+    learning.watchAfterDelivery(QStringLiteral("ciao a tutti"), kChat, QStringLiteral("ID-2"), true);
+    input->key(kBackspace);
+    input->key(kBackspace);
+    input->key(0);
+    clock.advance(AfterDeliveryLearning::kObservationDelay);
+    const auto entries = logEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, QStringLiteral("trimmed"));
+    EXPECT_EQ(entries[0].why, QStringLiteral("keys"));
+    EXPECT_TRUE(rules().empty());
+}
+
+TEST_F(AfterDelivery, WithoutLearningOnlyTheLogGrows)
+{
+    field = QStringLiteral("ci vediamo a milanno domani");
+    learning.watchAfterDelivery(QStringLiteral("ci vediamo a milanno domani"), kChat, QStringLiteral("ID-3"), false);
+    EXPECT_FALSE(monitor.isWatching());
+    field = QStringLiteral("ci vediamo a milano domani");
+    clock.advance(AfterDeliveryLearning::kObservationDelay);
+    ASSERT_EQ(logEntries().size(), 1u);
+    EXPECT_EQ(logEntries()[0].why, std::nullopt);
+    EXPECT_TRUE(rules().empty());
+}
+
+TEST_F(AfterDelivery, ADictationUndoneAndSaidAgainIsLearntAsARedictation)
+{
+    learning.watchAfterDelivery(QStringLiteral("ci vediamo a milanno"), kChat, QStringLiteral("A"), true);
+    input->key(kZ, flagCommand);
+    clock.advance(std::chrono::seconds(5));
+    learning.watchAfterDelivery(QStringLiteral("ci vediamo a Milano"), kChat, QStringLiteral("B"), true);
+    ASSERT_EQ(rules().size(), 1u);
+    EXPECT_EQ(rules()[0].from, QStringLiteral("milanno"));
+    EXPECT_EQ(rules()[0].redict, 1);
+}
+
+} // namespace
