@@ -14,6 +14,7 @@ constexpr int kKeyReturn = 36;
 constexpr int kKeyEnter = 76;
 constexpr int kKeyDelete = 51;
 constexpr int kKeyForwardDelete = 117;
+using namespace KeyTable;
 constexpr quint64 kModifiers = flagShift | flagControl | flagOption | flagCommand;
 } // namespace
 

@@ -12,5 +12,5 @@ std::optional<QString> LocalReviewerModel::answer(const QString& prompt)
         if (auto reply = LlamaServer::chat(prompt, std::chrono::seconds(60)))
             return reply;
     }
-    return ollamaGenerate(prompt);
+    return OllamaClient::ollamaGenerate(prompt);
 }

@@ -276,7 +276,7 @@ void SelfImproveReviewer::uploadNewWords(const QStringList& words, int attempt)
         HttpRequest request;
         request.method = "POST";
         request.url = state->parts.uploadURL();
-        request.headers.append({ "Content-Type", "application/json" });
+        request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         request.timeout = std::chrono::seconds(15);
         request.body = QJsonDocument(QJsonObject { { QStringLiteral("words"), QJsonArray::fromStringList(sent) } })
                            .toJson(QJsonDocument::Compact);

@@ -15,10 +15,12 @@
 #include "core/Settings.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/TranscriptionRecord.h"
+#include "learning/SelfImproveReviewer.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/Cld2LanguageGuesser.h"
 #include "support/LogLines.h"
+#include "textproc/CurrentAccount.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -116,6 +118,17 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheNullAccountRefusesTheStart)
     UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
     EXPECT_TRUE(session.welcomeShown());
     UserDefaults::standard().remove(QStringLiteral("restingHintWelcomeShown"));
+}
+
+// The learning seam starts the real reviewer: at launch its queue cleans the automatic dictionary.
+TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDictionary)
+{
+    const DelegateServices services = DelegateServices::production();
+    CurrentAccount::setAutoDictionaryTerms({ QStringLiteral("casa"), QStringLiteral("Zentrix") });
+    services.learning->startSelfImproveReviewer();
+    SelfImproveReviewer::shared().queue().sync([] {});
+    EXPECT_EQ(CurrentAccount::autoDictionaryTerms(), QStringList { QStringLiteral("Zentrix") });
+    CurrentAccount::setAutoDictionaryTerms({});
 }
 
 } // namespace

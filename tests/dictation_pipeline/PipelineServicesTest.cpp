@@ -2,6 +2,7 @@
 
 #include "dictation/AudioRecorder.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "learning/Redictation.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/LearnedCorrections.h"
 
@@ -27,4 +28,21 @@ TEST(PipelineServicesProduction, ClearingTheHistoryResetsTheLearnedCorrections)
     TranscriptionHistoryStore::shared().clear();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(LearnedCorrections::loadRules(file).empty());
+}
+
+// After a delivery the program watches what the user does; clearing the history also forgets the dictations
+// a re-dictation could pair with.
+TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForgetsRecentDictations)
+{
+    AudioRecorder recorder;
+    const PipelineServices services = PipelineServices::production(recorder);
+    EXPECT_TRUE(bool(services.afterDeliveryWatch));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString app = QStringLiteral("org.telegram.desktop");
+    Redictation::shared().reset();
+    Redictation::shared().record({ QStringLiteral("A"), QStringLiteral("vado a milanno"), app, now });
+    (void)Redictation::shared().noteDiscarded(QStringLiteral("A"), EditActivity::Verdict::discarded());
+    TranscriptionHistoryStore::shared().clear();
+    EXPECT_EQ(Redictation::shared().record({ QStringLiteral("B"), QStringLiteral("vado a Milano"), app, now.addSecs(5) }),
+        std::nullopt);
 }

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kBackspace = 51, kZ = 6;
+using KeyTable::flagCommand;
 const QString kChat = QStringLiteral("org.telegram.desktop");
 
 bool isCommon(const QString& w)

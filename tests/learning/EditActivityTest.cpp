@@ -12,6 +12,7 @@
 namespace {
 
 using EditActivity::Key;
+using namespace KeyTable;
 using EditActivity::Verdict;
 
 constexpr int kZ = 6, kU = 32, kReturn = 36, kEnter = 76, kBackspace = 51, kForwardDelete = 117, kA = 0;

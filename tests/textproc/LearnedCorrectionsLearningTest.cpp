@@ -72,7 +72,8 @@ TEST(LearnedCorrectionsLearning, ExtractsOnlyAShortRunThatLooksMisheard)
         { "a file name as the correction", "apri readne", "apri read.me", std::nullopt },
         { "a symbol inside the correction", "vado a milanno", "vado a mil@no", std::nullopt },
         { "empty side", "", "ciao", std::nullopt },
-        { "two words", "vado a san franzisco", "vado a San Francisco", Pair { "san franzisco", "San Francisco" } },
+        { "one word of a name", "vado a san franzisco", "vado a San Francisco", Pair { "franzisco", "Francisco" } },
+        { "two words", "vado a sam franzisco", "vado a San Francisco", Pair { "sam franzisco", "San Francisco" } },
         { "an apostrophe in the correction", "ho visto lanno", "ho visto l'anno", std::nullopt },
     };
     for (const auto& row : rows) {
@@ -113,10 +114,10 @@ TEST(LearnedCorrectionsLearning, TheLogLineShowsTheRealThreshold)
 {
     Learner learner;
     const LogMark mark;
-    learner.learn(QStringLiteral("ho visto perke"), QStringLiteral("ho visto perché"));
-    EXPECT_EQ(mark.linesWith(QStringLiteral("«perke»→«perché» (1/1, attiva)")).size(), 1) << mark.since().toStdString();
-    learner.learn(QStringLiteral("ho visto perke"), QStringLiteral("ho visto perché"), Source::redictation);
-    EXPECT_EQ(mark.linesWith(QStringLiteral("«perke»→«perché» (2/1, attiva, da ridettatura)")).size(), 1);
+    learner.learn(QStringLiteral("ho visto perche"), QStringLiteral("ho visto perché"));
+    EXPECT_EQ(mark.linesWith(QStringLiteral("«perche»→«perché» (1/1, attiva)")).size(), 1) << mark.since().toStdString();
+    learner.learn(QStringLiteral("ho visto perche"), QStringLiteral("ho visto perché"), Source::redictation);
+    EXPECT_EQ(mark.linesWith(QStringLiteral("«perche»→«perché» (2/1, attiva, da ridettatura)")).size(), 1);
     Learner redictated;
     redictated.learn(QStringLiteral("vado a casa"), QStringLiteral("vado a cassa"), Source::redictation);
     EXPECT_EQ(mark.linesWith(QStringLiteral("«casa»→«cassa» (1/3, da ridettatura)")).size(), 1);

@@ -1,0 +1,104 @@
+#include "learning/SelfImproveSelfTest.h"
+
+#include "core/AppFolders.h"
+#include "core/Settings.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "learning/ReviewerModel.h"
+#include "learning/SelfImproveReviewer.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "textproc/CurrentAccount.h"
+#include "textproc/DictionaryTerms.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace SelfImproveSelfTest {
+
+namespace {
+
+class FakeModel final : public ReviewerModel {
+public:
+    std::optional<QString> answer(const QString&) override
+    {
+        return QStringLiteral("{\"dictionaryCandidates\": [\"%1\", \"%2\"], \"emergingTerms\": [\"agentic\"]}")
+            .arg(kInventedName, kProductName);
+    }
+};
+
+TranscriptionRecord sample(const QString& raw, const QString& finalText, std::optional<QString> target)
+{
+    TranscriptionRecord record = TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), raw, finalText, target);
+    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return record;
+}
+
+} // namespace
+
+bool run(const UserDefaults& userSettings, const QStringList& userTerms)
+{
+    qv::log(QStringLiteral("self-improve SELFTEST: avvio"));
+    QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("quenvale-selftest-XXXXXX")));
+    if (!folder.isValid()) {
+        qv::log(QStringLiteral("self-improve SELFTEST: FAIL"));
+        return false;
+    }
+    UserDefaults settings(folder.filePath(QStringLiteral("defaults.json")));
+    // A capture session of the user still skips the review, as it would for the real one.
+    if (userSettings.contains(QStringLiteral("werCapture")))
+        settings.set(QStringLiteral("werCapture"), userSettings.object(QStringLiteral("werCapture")));
+    settings.set(QStringLiteral("shareWordsEnabled"), false);
+    TranscriptionHistoryStore history(
+        folder.filePath(QStringLiteral("quenvale-selftest-%1.jsonl").arg(QUuid::createUuid().toString())));
+    const QString target = QStringLiteral("com.apple.dt.selftest");
+    const QString misheardName = QStringLiteral("zorvany");
+    const QString misheardProduct = QStringLiteral("quen vale");
+    history.append(sample(QStringLiteral("ho aggiornato %1 e %2").arg(misheardName, misheardProduct),
+        QStringLiteral("ho aggiornato %1 e %2").arg(kInventedName, kProductName), target));
+    history.append(sample(
+        QStringLiteral("il workflow agentic del progetto"), QStringLiteral("il workflow agentic del progetto"), {}));
+    history.append(sample(QStringLiteral("%1 e %2 di nuovo").arg(misheardName, misheardProduct),
+        QStringLiteral("%1 e %2 di nuovo").arg(kInventedName, kProductName), target));
+
+    const QString scope = QStringLiteral("anon");
+    SelfImproveReviewer reviewer(SelfImproveReviewer::Parts {
+        std::make_shared<FakeModel>(),
+        &history,
+        &settings,
+        [scope] { return scope; },
+        [&folder] { return folder.filePath(QStringLiteral("learned-corrections.json")); },
+        [&folder] { return folder.filePath(QStringLiteral("reward-log.jsonl")); },
+        [userTerms] { return userTerms; },
+        [] { return true; },
+        [](const QString& word) { return CurrentAccount::isCommonWord(word); },
+        asrCorrections(),
+        [] { return QUrl(); },
+        [](const HttpRequest&) { return HttpResult { HttpError::other, QStringLiteral("self-test"), {} }; },
+        &Clock::system(),
+        &Scheduler::main(),
+    });
+    const auto result = reviewer.review(true);
+    const QStringList stored = DictionaryTerms::autoDictionaryTerms(settings, scope);
+    const bool pass = result && result->applied.contains(kInventedName) && result->applied.contains(kProductName)
+        && result->emerging.contains(QStringLiteral("agentic")) && stored.contains(kInventedName);
+    if (pass)
+        qv::log(QStringLiteral("self-improve SELFTEST: PASS (applicati %1, emergenti %2)")
+                    .arg(result->applied.size())
+                    .arg(result->emerging.size()));
+    else
+        qv::log(QStringLiteral("self-improve SELFTEST: FAIL"));
+    return pass;
+}
+
+void runSelfImproveSelfTest()
+{
+    if (qEnvironmentVariable("QUENVALE_SELFIMPROVE_SELFTEST") != QLatin1String("1"))
+        return;
+    run(UserDefaults::standard(), dictionaryTerms());
+}
+
+} // namespace SelfImproveSelfTest
