@@ -5,6 +5,7 @@
 #include "dictation/pipeline/PipelineHost.h"
 #include "dictation/pipeline/RawTranscriptFilters.h"
 #include "dictation/pipeline/RecentContext.h"
+#include "dictation/pipeline/TranscriptTransforms.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/Text.h"
@@ -257,7 +258,7 @@ void DictationPipeline::run(const PipelineRun& input)
     if (tooLong())
         return;
     const QString beforeCommands = v.filtered;
-    v.filtered = m_services.resolveHomophones(m_services.voiceCommands(v.filtered, dictationLanguage()));
+    v.filtered = TranscriptTransforms::spokenForms(m_services, v.filtered, dictationLanguage());
     logChange(QStringLiteral("comandi vocali/omofoni"), beforeCommands, v.filtered);
     if (tooLong())
         return;
@@ -381,27 +382,24 @@ void DictationPipeline::finalText(Values& v)
     const PipelineRun& in = v.in;
     if (v.debug)
         qv::log(QStringLiteral("testo pulito: ") + quoted(v.cleaned));
-    QString text = m_services.finalCorrections(v.cleaned, in.context);
-    logChange(QStringLiteral("dizionario applicato"), v.cleaned, text);
-
-    QString before = text;
-    text = m_services.adaptToContext(text, in.context);
-    logChange(QStringLiteral("contesto ") + in.context.rawValue(), before, text);
-
-    before = text;
-    text = m_services.expandSnippets(text, v.snippets, m_services.now());
-    if (text != before) {
-        if (v.debug)
-            logChange(QStringLiteral("snippet espanso"), before, text);
-        else
-            qv::log(QStringLiteral("snippet espanso (%1 → %2 caratteri)").arg(before.size()).arg(text.size()));
-    }
-    if (v.emailLayout) {
-        text = m_services.formatTone(m_services.layoutEmail(text), in.category);
-        qv::log(QStringLiteral("modalità email: testo impaginato (%1 caratteri)").arg(text.size()));
-    }
+    const TranscriptTransforms::Finish finish { in.context, in.category, v.snippets, m_services.now(), v.emailLayout };
+    QString text = TranscriptTransforms::finish(m_services, v.cleaned, finish,
+        [&](const QString& label, const QString& before, const QString& after) {
+            if (label == TranscriptTransforms::kSnippetsStep) {
+                if (after == before)
+                    return;
+                if (v.debug)
+                    logChange(label, before, after);
+                else
+                    qv::log(QStringLiteral("snippet espanso (%1 → %2 caratteri)").arg(before.size()).arg(after.size()));
+            } else if (label == TranscriptTransforms::kEmailStep) {
+                qv::log(QStringLiteral("modalità email: testo impaginato (%1 caratteri)").arg(after.size()));
+            } else {
+                logChange(label, before, after);
+            }
+        });
     if (in.textBeforeCaret) {
-        before = text;
+        const QString before = text;
         text = m_services.adjustCaseToCaret(text, *in.textBeforeCaret);
         logChange(QStringLiteral("capitalizzazione AX"), before, text);
     }

@@ -1,0 +1,71 @@
+#include "dictation/pipeline/DictationReprocessor.h"
+
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "dictation/pipeline/TranscriptTransforms.h"
+#include "platform/Log.h"
+#include "platform/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+namespace DictationReprocessor {
+
+QString userText(Failure failure)
+{
+    switch (failure) {
+    case Failure::noAudio:
+        return translate(QStringLiteral("Questa dettatura non ha l'audio salvato"),
+            QStringLiteral("This dictation has no saved audio"));
+    case Failure::emptyTranscript:
+        break;
+    }
+    return translate(QStringLiteral("Non ho sentito nulla nell'audio"), QStringLiteral("I couldn't hear anything in the audio"));
+}
+
+QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, const std::optional<QString>& bundleId)
+{
+    const QString spoken = TranscriptTransforms::spokenForms(s, s.dedupRepeatedWords(raw), dictationLanguage());
+    if (Text::trimWhitespace(spoken).isEmpty())
+        return {};
+    const AppContext context
+        = defaultsBool(QStringLiteral("contextAwareCleanup"), true) ? AppContext::forBundleID(bundleId) : AppContext(AppContext::standard);
+    // The writing style has no per-application choice in this build: the road's own default.
+    const StyleCategory category = StyleCategory::other;
+    const bool email = defaultsBool(QStringLiteral("emailAutoLayout"), true) && AppContext::isMailApp(bundleId);
+    const QString cleaned = s.clean(spoken, context, category);
+    return TranscriptTransforms::finish(s, cleaned, { context, category, s.loadSnippets(), s.now(), email });
+}
+
+std::variant<TranscriptionRecord, Error> reprocessDictation(const Parts& parts, const TranscriptionRecord& record)
+{
+    const std::optional<QString> audio = parts.audioFile(record);
+    if (!audio)
+        return Error { Failure::noAudio, userText(Failure::noAudio) };
+    const QString wav = QDir::temp().filePath(
+        kTemporaryPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".wav"));
+    // The temporary file goes on every path once it may exist.
+    const auto done = [&wav](std::variant<TranscriptionRecord, Error> outcome) {
+        QFile::remove(wav);
+        return outcome;
+    };
+    if (const auto error = parts.decodeToWAV(*audio, wav))
+        return done(Error { std::nullopt, *error });
+    const RecognitionResult recognized = parts.services.transcribe(wav);
+    if (!recognized.ok())
+        return done(Error { std::nullopt, recognized.error.description });
+    const QString raw = *recognized.text;
+    const QString cleaned = cleanRetryTranscript(parts.services, raw, record.targetBundleID);
+    if (cleaned.isEmpty())
+        return done(Error { Failure::emptyTranscript, userText(Failure::emptyTranscript) });
+    qv::log(QStringLiteral("retry transcript: %1 → %2 caratteri")
+                .arg(Text::graphemeCount(raw))
+                .arg(Text::graphemeCount(cleaned)));
+    TranscriptionRecord updated = record;
+    updated.raw = raw;
+    updated.finalText = cleaned;
+    return done(updated);
+}
+
+} // namespace DictationReprocessor

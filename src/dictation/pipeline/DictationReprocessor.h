@@ -1,0 +1,40 @@
+#pragma once
+
+#include "dictation/pipeline/PipelineServices.h"
+#include "history/TranscriptionRecord.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+// A stored dictation transcribed again from its archived audio and cleaned by the same chain as a new one.
+// Blocking: never on the main thread. Saves nothing; the caller updates the history with the result.
+namespace DictationReprocessor {
+
+enum class Failure { noAudio, emptyTranscript };
+// Our own failure, or the description of the conversion's or the recognizer's error.
+struct Error {
+    std::optional<Failure> failure;
+    QString description;
+    bool operator==(const Error&) const = default;
+};
+[[nodiscard]] QString userText(Failure failure);
+
+struct Parts {
+    PipelineServices services; // the recognizer and the transforms of the dictation road
+    std::function<std::optional<QString>(const TranscriptionRecord& record)> audioFile; // archived audio, if it exists
+    // Decodes to 16 kHz mono WAV; the error's description on failure.
+    std::function<std::optional<QString>(const QString& source, const QString& wav)> decodeToWAV;
+};
+
+[[nodiscard]] QString cleanRetryTranscript(
+    const PipelineServices& services, const QString& raw, const std::optional<QString>& bundleId);
+// The record with the new transcript and final text; every field the re-run does not recompute stays.
+[[nodiscard]] std::variant<TranscriptionRecord, Error> reprocessDictation(
+    const Parts& parts, const TranscriptionRecord& record);
+
+inline const QString kTemporaryPrefix = QStringLiteral("quenvale-retry-");
+
+} // namespace DictationReprocessor

@@ -1,0 +1,120 @@
+#include "dictation/pipeline/DictationReprocessor.h"
+
+#include "PipelineFakes.h"
+#include "dictation/pipeline/DictationPipeline.h"
+#include "dictation/pipeline/RecentContext.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList retryFiles()
+{
+    return QDir::temp().entryList({ DictationReprocessor::kTemporaryPrefix + QStringLiteral("*") }, QDir::Files);
+}
+
+// The pipeline's fakes with an archive that holds one audio file per record that names one.
+struct Reprocessor : ::testing::Test {
+    QTemporaryDir dir;
+    FakePipelineWorld world;
+    QString decodeError;
+
+    void SetUp() override
+    {
+        RecentContext::reset();
+        world.folder = dir.path();
+        world.cleaner = [](const QString& t) { return QStringLiteral("Pulito: ") + t + QLatin1Char('.'); };
+    }
+    DictationReprocessor::Parts parts()
+    {
+        return { world.services(),
+            [](const TranscriptionRecord& r) -> std::optional<QString> {
+                return r.audioFile ? std::optional(QStringLiteral("/archive/") + *r.audioFile) : std::nullopt;
+            },
+            [this](const QString&, const QString& wav) -> std::optional<QString> {
+                if (!decodeError.isEmpty())
+                    return decodeError;
+                QFile f(wav);
+                f.open(QIODevice::WriteOnly);
+                f.write("RIFF");
+                return std::nullopt;
+            } };
+    }
+    TranscriptionRecord stored()
+    {
+        TranscriptionRecord r = TranscriptionRecord::make(QDateTime(QDate(2025, 3, 1), QTime(9, 0)),
+            QStringLiteral("vecchio grezzo"), QStringLiteral("Vecchio finale."), QStringLiteral("org.gnome.TextEditor"), 2.5);
+        r.audioFile = r.id + QStringLiteral(".m4a");
+        r.title = QStringLiteral("Titolo scelto");
+        r.aiText = QStringLiteral("testo AI");
+        r.preEditText = QStringLiteral("Prima della correzione.");
+        r.updatedAtMs = 1234;
+        return r;
+    }
+};
+
+// The re-run and a new dictation of the same words end in the same text, through the same steps in the same order.
+TEST_F(Reprocessor, GivesTheSameTextAsTheDictationRoadInTheSameOrder)
+{
+    FakePipelineHost host;
+    PipelineRun run;
+    run.clip = world.makeClip();
+    run.token = 1;
+    run.target = QStringLiteral("org.gnome.TextEditor");
+    run.duration = 2.5;
+    {
+        DictationPipeline pipeline(&host, &host, world.services());
+        pipeline.run(run);
+        drainMainQueue();
+    }
+    ASSERT_EQ(world.history.size(), 1u);
+    const qsizetype first = world.calls.indexOf("dedup");
+    const QStringList roadSteps = world.calls.mid(first, world.calls.indexOf("type") - first);
+    world.calls.clear();
+
+    const auto outcome = DictationReprocessor::reprocessDictation(parts(), stored());
+    ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(outcome));
+    EXPECT_EQ(std::get<TranscriptionRecord>(outcome).finalText, world.history.front().finalText);
+    EXPECT_EQ(world.calls.mid(1), roadSteps) << world.calls.join(",").toStdString();
+}
+
+// Only the transcript and its final text are recomputed: the title and the other fields stay.
+TEST_F(Reprocessor, KeepsEveryFieldItDoesNotRecompute)
+{
+    const TranscriptionRecord old = stored();
+    const auto outcome = DictationReprocessor::reprocessDictation(parts(), old);
+    ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(outcome));
+    TranscriptionRecord expected = old;
+    expected.raw = QStringLiteral("ciao mondo come stai");
+    expected.finalText = QStringLiteral("Pulito: ciao mondo come stai.");
+    EXPECT_EQ(std::get<TranscriptionRecord>(outcome), expected);
+    EXPECT_TRUE(retryFiles().isEmpty());
+}
+
+TEST_F(Reprocessor, FailuresLeaveNoTemporaryFile)
+{
+    TranscriptionRecord noAudio = stored();
+    noAudio.audioFile.reset();
+    EXPECT_EQ(std::get<DictationReprocessor::Error>(DictationReprocessor::reprocessDictation(parts(), noAudio)).failure,
+        DictationReprocessor::Failure::noAudio);
+
+    world.recognition = RecognitionResult::success(QStringLiteral("   "));
+    EXPECT_EQ(std::get<DictationReprocessor::Error>(DictationReprocessor::reprocessDictation(parts(), stored())).failure,
+        DictationReprocessor::Failure::emptyTranscript);
+
+    EngineError engine;
+    engine.description = QStringLiteral("il server non risponde");
+    world.recognition = RecognitionResult::failure(engine);
+    EXPECT_EQ(std::get<DictationReprocessor::Error>(DictationReprocessor::reprocessDictation(parts(), stored())),
+        (DictationReprocessor::Error { std::nullopt, QStringLiteral("il server non risponde") }));
+
+    decodeError = QStringLiteral("audio illeggibile");
+    EXPECT_EQ(std::get<DictationReprocessor::Error>(DictationReprocessor::reprocessDictation(parts(), stored())).description,
+        QStringLiteral("audio illeggibile"));
+    EXPECT_TRUE(retryFiles().isEmpty());
+}
+
+} // namespace
