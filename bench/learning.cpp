@@ -39,8 +39,8 @@ void BM_LearningStepOn200WordEdit(benchmark::State& state)
     for (auto _ : state) {
         const RewardSignal signal = RewardSignal::make(typed, kept);
         benchmark::DoNotOptimize(signal);
-        benchmark::DoNotOptimize(LearnedCorrections::learn(
-            typed, kept, file, LearnedCorrections::Source::edit, kNow, context));
+        benchmark::DoNotOptimize(
+            LearnedCorrections::learn(typed, kept, file, LearnedCorrections::Source::edit, kNow, context));
     }
 }
 BENCHMARK(BM_LearningStepOn200WordEdit)->Unit(benchmark::kMicrosecond);

@@ -75,8 +75,7 @@ void AfterDeliveryLearning::handleEditVerdict(
     const QString logFile = parts->rewardLogFile();
     RewardStats::append(logFile, d.appName, signal, why, d.id, parts->now());
     parts->logScore(logFile);
-    if (d.mayLearn && signal.kept
-        && (signal.kind == QLatin1String("minor") || signal.kind == QLatin1String("major")))
+    if (d.mayLearn && signal.kept && (signal.kind == QLatin1String("minor") || signal.kind == QLatin1String("major")))
         learn(parts, signal.inserted, *signal.kept, d.file, LearnedCorrections::Source::edit);
 }
 

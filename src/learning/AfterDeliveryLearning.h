@@ -51,8 +51,8 @@ private:
         std::optional<QString> appName;
     };
     using SharedParts = std::shared_ptr<Parts>;
-    static void handleEditVerdict(
-        const SharedParts& parts, const RewardSignal& observed, const std::optional<QString>& reason, const Delivery& d);
+    static void handleEditVerdict(const SharedParts& parts, const RewardSignal& observed,
+        const std::optional<QString>& reason, const Delivery& d);
     static void scheduleRedictationLearning(
         const SharedParts& parts, const std::optional<Redictation::Pair>& pair, const QString& file);
     static void learn(const SharedParts& parts, const QString& oldText, const QString& newText, const QString& file,

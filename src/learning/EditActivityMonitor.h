@@ -39,8 +39,8 @@ public:
     // Over the shared input, frontmost-application and typing facilities, on the main scheduler.
     static EditActivityMonitor& shared();
 
-    void startEditWatch(const QString& id, qint64 insertedCount, const std::optional<QString>& app,
-        VerdictCallback onVerdict);
+    void startEditWatch(
+        const QString& id, qint64 insertedCount, const std::optional<QString>& app, VerdictCallback onVerdict);
     void finishEditWatch();
     // Finishes that dictation's watch first when called on the main thread while it runs; then removes and
     // returns its stored verdict.

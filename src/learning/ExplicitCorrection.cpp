@@ -32,8 +32,8 @@ QSet<QString> activeForms(const QString& file, const QDateTime& now, const Learn
 }
 
 // On a record corrected before, a hunk is learnt only when it undoes a rule, fixes a non-word, or is no pair.
-bool worthLearningAgain(const QString& oldText, const QString& oneHunk, const QString& file,
-    const LearnedCorrections::WordTest& common)
+bool worthLearningAgain(
+    const QString& oldText, const QString& oneHunk, const QString& file, const LearnedCorrections::WordTest& common)
 {
     const auto pair = LearnedCorrections::extractPair(oldText, oneHunk);
     if (!pair || LearnedCorrections::hasUnknownWord(pair->from, common))

@@ -11,7 +11,8 @@ Redictation& Redictation::shared()
 std::optional<Redictation::Pair> Redictation::record(const Done& done)
 {
     std::lock_guard guard(m_mutex);
-    std::erase_if(m_recent, [&](const Done& entry) { return entry.at.msecsTo(done.at) > qint64(kMemorySeconds * 1000); });
+    std::erase_if(
+        m_recent, [&](const Done& entry) { return entry.at.msecsTo(done.at) > qint64(kMemorySeconds * 1000); });
     m_recent.push_back(done);
     return pairFor(done);
 }

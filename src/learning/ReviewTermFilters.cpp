@@ -15,8 +15,8 @@ namespace {
 
 const QSet<QString>& blocklist()
 {
-    static const QSet<QString> words { "cazzo", "palle", "palea", "merda", "stronzo", "stronza", "bastardo",
-        "bastarda", "culo", "coglione", "vaffanculo", "puttana", "troia", "figa" };
+    static const QSet<QString> words { "cazzo", "palle", "palea", "merda", "stronzo", "stronza", "bastardo", "bastarda",
+        "culo", "coglione", "vaffanculo", "puttana", "troia", "figa" };
     return words;
 }
 

@@ -129,9 +129,8 @@ std::optional<RewardSignal> RewardSignal::fromVerdict(const EditActivity::Verdic
     switch (verdict.kind) {
     case Kind::trimmed: {
         const double length = double(std::max<qsizetype>(Text::graphemeCount(inserted), 1));
-        return RewardSignal {
-            inserted, std::nullopt, std::min(double(verdict.deleted) / length, 1.0), QStringLiteral("trimmed")
-        };
+        return RewardSignal { inserted, std::nullopt, std::min(double(verdict.deleted) / length, 1.0),
+            QStringLiteral("trimmed") };
     }
     case Kind::kept:
         return RewardSignal { inserted, inserted, 0.0, QStringLiteral("kept") };

@@ -31,8 +31,8 @@ public:
     // Appends one line; failures are silent (the entry is lost). Past kLineLimit lines the oldest are dropped.
     static void append(const QString& file, const std::optional<QString>& app, const RewardSignal& signal,
         const std::optional<QString>& why, const std::optional<QString>& id, const QDateTime& now);
-    static void append(const std::optional<QString>& app, const RewardSignal& signal,
-        const std::optional<QString>& why, const std::optional<QString>& id);
+    static void append(const std::optional<QString>& app, const RewardSignal& signal, const std::optional<QString>& why,
+        const std::optional<QString>& id);
 
     // Logs the score of the newest entries on a background queue and returns at once.
     static void logScore(const QString& file);

@@ -77,7 +77,9 @@ bool run(const UserDefaults& userSettings, const QStringList& userTerms)
         [](const QString& word) { return CurrentAccount::isCommonWord(word); },
         asrCorrections(),
         [] { return QUrl(); },
-        [](const HttpRequest&) { return HttpResult { HttpError::other, QStringLiteral("self-test"), {} }; },
+        [](const HttpRequest&) {
+            return HttpResult { HttpError::other, QStringLiteral("self-test"), {} };
+        },
         &Clock::system(),
         &Scheduler::main(),
     });

@@ -30,8 +30,8 @@ void DictionaryTerms::setAutoDictionaryTerms(UserDefaults& defaults, const QStri
     defaults.set(scopedKey(QStringLiteral("autoDictionary"), scope), terms);
 }
 
-QStringList DictionaryTerms::updateAutoDictionaryTerms(UserDefaults& defaults, const QString& scope,
-    const std::function<QStringList(const QStringList&)>& change)
+QStringList DictionaryTerms::updateAutoDictionaryTerms(
+    UserDefaults& defaults, const QString& scope, const std::function<QStringList(const QStringList&)>& change)
 {
     std::lock_guard guard(autoDictionaryLock());
     const QString key = scopedKey(QStringLiteral("autoDictionary"), scope);

@@ -20,8 +20,8 @@ public:
     static QStringList autoDictionaryTerms(UserDefaults& defaults, const QString& scope);
     static void setAutoDictionaryTerms(UserDefaults& defaults, const QString& scope, const QStringList& terms);
     // Reads, changes and stores the list under the one lock of every writer; returns the stored list.
-    static QStringList updateAutoDictionaryTerms(UserDefaults& defaults, const QString& scope,
-        const std::function<QStringList(const QStringList&)>& change);
+    static QStringList updateAutoDictionaryTerms(
+        UserDefaults& defaults, const QString& scope, const std::function<QStringList(const QStringList&)>& change);
     static QStringList emergingTermList(UserDefaults& defaults, const QString& scope);
     static void setEmergingTermList(UserDefaults& defaults, const QString& scope, const QStringList& terms);
 

@@ -116,8 +116,8 @@ public:
     static bool occursCapitalized(const QString& text, const QString& keyPhrase);
     // Records or confirms the rule in the file; the rule as stored, or none when nothing was learnt, the pair
     // switched a rule off, or the new rule did not fit under the rule limit.
-    static std::optional<Rule> learn(const QString& oldText, const QString& newText, const QString& file,
-        Source source, const QDateTime& now, const LearnContext& context);
+    static std::optional<Rule> learn(const QString& oldText, const QString& newText, const QString& file, Source source,
+        const QDateTime& now, const LearnContext& context);
 
     // Switches off the rules in force whose wrong form the kept dictations show more often than the rule was
     // confirmed; returns their `from`, in list order.

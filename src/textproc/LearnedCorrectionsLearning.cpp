@@ -182,8 +182,7 @@ std::optional<LearnedCorrections::Rule> LearnedCorrections::learn(const QString&
         qv::log(QStringLiteral("reward: ripensamento, regola «%1»→«%2» spenta").arg(r.from, r.to));
         return std::nullopt;
     }
-    if (source == Source::explicitCorrection && !hasUnknownWord(pair->from, common)
-        && keyPhrase(oldText) != pair->from)
+    if (source == Source::explicitCorrection && !hasUnknownWord(pair->from, common) && keyPhrase(oldText) != pair->from)
         return std::nullopt;
 
     auto found = std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.from == pair->from; });

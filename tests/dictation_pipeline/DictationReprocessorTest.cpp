@@ -45,8 +45,9 @@ struct Reprocessor : ::testing::Test {
     }
     TranscriptionRecord stored()
     {
-        TranscriptionRecord r = TranscriptionRecord::make(QDateTime(QDate(2025, 3, 1), QTime(9, 0)),
-            QStringLiteral("vecchio grezzo"), QStringLiteral("Vecchio finale."), QStringLiteral("org.gnome.TextEditor"), 2.5);
+        TranscriptionRecord r
+            = TranscriptionRecord::make(QDateTime(QDate(2025, 3, 1), QTime(9, 0)), QStringLiteral("vecchio grezzo"),
+                QStringLiteral("Vecchio finale."), QStringLiteral("org.gnome.TextEditor"), 2.5);
         r.audioFile = r.id + QStringLiteral(".m4a");
         r.title = QStringLiteral("Titolo scelto");
         r.aiText = QStringLiteral("testo AI");
@@ -102,7 +103,8 @@ TEST_F(Reprocessor, FailuresLeaveNoTemporaryFile)
         DictationReprocessor::Failure::noAudio);
 
     world.recognition = RecognitionResult::success(QStringLiteral("   "));
-    EXPECT_EQ(std::get<DictationReprocessor::Error>(DictationReprocessor::reprocessDictation(parts(), stored())).failure,
+    EXPECT_EQ(
+        std::get<DictationReprocessor::Error>(DictationReprocessor::reprocessDictation(parts(), stored())).failure,
         DictationReprocessor::Failure::emptyTranscript);
 
     EngineError engine;
@@ -112,7 +114,8 @@ TEST_F(Reprocessor, FailuresLeaveNoTemporaryFile)
         (DictationReprocessor::Error { std::nullopt, QStringLiteral("il server non risponde") }));
 
     decodeError = QStringLiteral("audio illeggibile");
-    EXPECT_EQ(std::get<DictationReprocessor::Error>(DictationReprocessor::reprocessDictation(parts(), stored())).description,
+    EXPECT_EQ(
+        std::get<DictationReprocessor::Error>(DictationReprocessor::reprocessDictation(parts(), stored())).description,
         QStringLiteral("audio illeggibile"));
     EXPECT_TRUE(retryFiles().isEmpty());
 }

@@ -43,6 +43,7 @@ TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForg
     Redictation::shared().record({ QStringLiteral("A"), QStringLiteral("vado a milanno"), app, now });
     (void)Redictation::shared().noteDiscarded(QStringLiteral("A"), EditActivity::Verdict::discarded());
     TranscriptionHistoryStore::shared().clear();
-    EXPECT_EQ(Redictation::shared().record({ QStringLiteral("B"), QStringLiteral("vado a Milano"), app, now.addSecs(5) }),
+    EXPECT_EQ(
+        Redictation::shared().record({ QStringLiteral("B"), QStringLiteral("vado a Milano"), app, now.addSecs(5) }),
         std::nullopt);
 }

@@ -33,9 +33,8 @@ struct AfterDelivery : ::testing::Test {
     std::shared_ptr<FakeInputMonitor> input = std::make_shared<FakeInputMonitor>();
     std::shared_ptr<FakeFrontmostApplication> frontmost = std::make_shared<FakeFrontmostApplication>();
     ManualClock clock;
-    EditActivityMonitor monitor { EditActivityMonitor::Parts {
-        [this] { return input; }, [this] { return frontmost; }, [] { return false; },
-        [](const QString& app) { return app == kChat; }, &clock } };
+    EditActivityMonitor monitor { EditActivityMonitor::Parts { [this] { return input; }, [this] { return frontmost; },
+        [] { return false; }, [](const QString& app) { return app == kChat; }, &clock } };
     Redictation redictation;
     std::optional<QString> field; // what the focused field shows
     QStringList scored;
@@ -50,7 +49,9 @@ struct AfterDelivery : ::testing::Test {
         [this] { return folder + QStringLiteral("/learned-corrections.json"); },
         [this] { return folder + QStringLiteral("/reward-log.jsonl"); },
         [](const std::optional<QString>& target) { return target; },
-        [] { return LearnedCorrections::LearnContext { isCommon, {} }; },
+        [] {
+            return LearnedCorrections::LearnContext { isCommon, {} };
+        },
         [this] { return clock.now(); },
         [this](const QString& file) { scored.append(file); },
     } };

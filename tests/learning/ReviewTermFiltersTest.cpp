@@ -39,8 +39,8 @@ TEST(ReviewTermFilters, TermKeysAndCleaning)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(normalizeTerm(row.term, corrections), row.expected);
     }
-    EXPECT_EQ(normalizeTermList({ "Zentrix", "zentrix", " ", "OpenAI" }, corrections),
-        (QStringList { "Zentrix", "OpenAI" }));
+    EXPECT_EQ(
+        normalizeTermList({ "Zentrix", "zentrix", " ", "OpenAI" }, corrections), (QStringList { "Zentrix", "OpenAI" }));
 }
 
 TEST(ReviewTermFilters, RejectsCandidatesThatAreNoNames)
@@ -83,10 +83,11 @@ TEST(ReviewTermFilters, ACandidateNeedsTwoDictationsThatShowIt)
     for (const char* text : { "Ho provato Zentrix oggi.", "zentrix va bene", "Apri Qorvex", "zentrixo" })
         records.push_back(TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), "", QString::fromUtf8(text)));
     const LogMark mark;
-    EXPECT_EQ(filterCandidatesByEvidence({ "Zentrix", "Qorvex", "casa" }, records, {}, isCommon),
-        QStringList { "Zentrix" });
+    EXPECT_EQ(
+        filterCandidatesByEvidence({ "Zentrix", "Qorvex", "casa" }, records, {}, isCommon), QStringList { "Zentrix" });
     EXPECT_EQ(mark.linesWith(QStringLiteral("self-improve: candidato «Qorvex» scartato (evidenza 1/2)")).size(), 1);
-    EXPECT_EQ(mark.linesWith(QStringLiteral("self-improve: candidato «casa» scartato (non ha forma di nome)")).size(), 1);
+    EXPECT_EQ(
+        mark.linesWith(QStringLiteral("self-improve: candidato «casa» scartato (non ha forma di nome)")).size(), 1);
 }
 
 TEST(ReviewTermFilters, FuzzyCollisions)
@@ -112,12 +113,12 @@ TEST(ReviewTermFilters, FuzzyCollisions)
 TEST(ReviewTermFilters, UpkeepOfTheAutomaticDictionary)
 {
     const LogMark mark;
-    EXPECT_EQ(autoDictionaryHygiene({ "Zentrix", "casa", "Milanno" }, { "milanno" }, isCommon),
-        QStringList { "Zentrix" });
+    EXPECT_EQ(
+        autoDictionaryHygiene({ "Zentrix", "casa", "Milanno" }, { "milanno" }, isCommon), QStringList { "Zentrix" });
     EXPECT_EQ(mark.linesWith(QStringLiteral("self-improve: igiene, tolta «casa» (non ha forma di nome)")).size(), 1);
     EXPECT_EQ(pruneFuzzyCollisions({ "Zentriks", "Qorvex", "Qorvexx" }, { "Zentrix" }), QStringList { "Qorvex" });
-    EXPECT_EQ(mark.linesWith(QStringLiteral("self-improve: prune «Zentriks» (collisione fuzzy col dizionario)")).size(),
-        1);
+    EXPECT_EQ(
+        mark.linesWith(QStringLiteral("self-improve: prune «Zentriks» (collisione fuzzy col dizionario)")).size(), 1);
     EXPECT_EQ(mergeTermsCapped({ "Alfa", "Bravo" }, { "Zentrix" }, { "alfa", "Zentriks", "Qorvex", "Delta" }, 3),
         (QStringList { "Bravo", "Qorvex", "Delta" }));
 }

@@ -19,8 +19,9 @@ const QDateTime kNow(QDate(2025, 3, 1), QTime(10, 20, 30, 500), Qt::UTC);
 
 QString freshLog()
 {
-    return QDir(testHome()).filePath(
-        QStringLiteral("reward-%1/data/reward-log.jsonl").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    return QDir(testHome())
+        .filePath(
+            QStringLiteral("reward-%1/data/reward-log.jsonl").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
 }
 
 QByteArray lines(std::initializer_list<const char*> kinds)
@@ -40,8 +41,9 @@ TEST(RewardStats, TheFirstAppendCreatesTheFolderAndOneLine)
     ASSERT_TRUE(contents.endsWith('\n'));
     EXPECT_EQ(contents.count('\n'), 1);
     const QJsonObject object = QJsonDocument::fromJson(contents).object();
-    EXPECT_EQ(object, (QJsonObject { { "ts", "2025-03-01T10:20:30Z" }, { "app", "Telegram" }, { "kind", "kept" },
-                          { "editRatio", 0.0 }, { "why", "keys" }, { "id", "ID-1" } }));
+    EXPECT_EQ(object,
+        (QJsonObject { { "ts", "2025-03-01T10:20:30Z" }, { "app", "Telegram" }, { "kind", "kept" },
+            { "editRatio", 0.0 }, { "why", "keys" }, { "id", "ID-1" } }));
 }
 
 TEST(RewardStats, AbsentFieldsAreLeftOut)
@@ -90,8 +92,8 @@ TEST(RewardStats, TheScoreLineIsLoggedInTheBackground)
     const LogMark mark;
     RewardStats::logScore(file);
     QThreadPool::globalInstance()->waitForDone();
-    EXPECT_EQ(mark.linesWith(QStringLiteral("reward: punteggio — 2/3 delle ultime dettature osservate da correggere"))
-                  .size(),
+    EXPECT_EQ(
+        mark.linesWith(QStringLiteral("reward: punteggio — 2/3 delle ultime dettature osservate da correggere")).size(),
         1);
 }
 
@@ -101,8 +103,8 @@ TEST(RewardStats, ALogAtItsLimitKeepsTheNewestLines)
     const QString file = freshLog();
     QByteArray contents;
     for (int i = 0; i < RewardStats::kLineLimit; ++i)
-        contents += QByteArray(R"({"ts":"2025-03-01T10:20:30Z","app":"x","kind":"kept","id":")")
-            + QByteArray::number(i) + "\"}\n";
+        contents += QByteArray(R"({"ts":"2025-03-01T10:20:30Z","app":"x","kind":"kept","id":")") + QByteArray::number(i)
+            + "\"}\n";
     ASSERT_TRUE(writeFileAtomically(file, contents));
     RewardStats::append(file, std::nullopt, RewardSignal { "a", "a", 0.0, "kept" }, {}, QStringLiteral("newest"), kNow);
     const QByteArray after = readWholeFile(file).value_or(QByteArray());

@@ -27,23 +27,23 @@ bool isCommon(const QString& w)
 
 QString freshFile()
 {
-    return QDir(testHome()).filePath(
-        QStringLiteral("learn-%1/learned-corrections.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    return QDir(testHome())
+        .filePath(QStringLiteral("learn-%1/learned-corrections.json")
+                      .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
 }
 
 // Learning over a fresh file, with a recorded automatic dictionary.
 struct Learner {
     QString file = freshFile();
     QStringList autoTerms;
-    LearnedCorrections::LearnContext context { isCommon, [this](const QString& phrase) {
-                                                  const qsizetype before = autoTerms.size();
-                                                  autoTerms.removeIf([&](const QString& t) {
-                                                      return LearnedCorrections::keyPhrase(t) == phrase;
-                                                  });
-                                                  return autoTerms.size() != before;
-                                              } };
-    std::optional<Rule> learn(const QString& oldText, const QString& newText, Source source = Source::edit,
-        const QDateTime& now = kNow)
+    LearnedCorrections::LearnContext context { isCommon,
+        [this](const QString& phrase) {
+            const qsizetype before = autoTerms.size();
+            autoTerms.removeIf([&](const QString& t) { return LearnedCorrections::keyPhrase(t) == phrase; });
+            return autoTerms.size() != before;
+        } };
+    std::optional<Rule> learn(
+        const QString& oldText, const QString& newText, Source source = Source::edit, const QDateTime& now = kNow)
     {
         return LearnedCorrections::learn(oldText, newText, file, source, now, context);
     }
@@ -87,7 +87,8 @@ TEST(LearnedCorrectionsLearning, CapitalisedOccurrenceLooksAtTheMatchingWords)
 {
     EXPECT_TRUE(LearnedCorrections::occursCapitalized(QStringLiteral("vado a Milanno"), QStringLiteral("milanno")));
     EXPECT_FALSE(LearnedCorrections::occursCapitalized(QStringLiteral("Vado a milanno"), QStringLiteral("milanno")));
-    EXPECT_TRUE(LearnedCorrections::occursCapitalized(QStringLiteral("a san Franzisco"), QStringLiteral("san franzisco")));
+    EXPECT_TRUE(
+        LearnedCorrections::occursCapitalized(QStringLiteral("a san Franzisco"), QStringLiteral("san franzisco")));
     EXPECT_FALSE(LearnedCorrections::occursCapitalized(QStringLiteral("a"), QStringLiteral("")));
 }
 
@@ -115,7 +116,8 @@ TEST(LearnedCorrectionsLearning, TheLogLineShowsTheRealThreshold)
     Learner learner;
     const LogMark mark;
     learner.learn(QStringLiteral("ho visto perche"), QStringLiteral("ho visto perché"));
-    EXPECT_EQ(mark.linesWith(QStringLiteral("«perche»→«perché» (1/1, attiva)")).size(), 1) << mark.since().toStdString();
+    EXPECT_EQ(mark.linesWith(QStringLiteral("«perche»→«perché» (1/1, attiva)")).size(), 1)
+        << mark.since().toStdString();
     learner.learn(QStringLiteral("ho visto perche"), QStringLiteral("ho visto perché"), Source::redictation);
     EXPECT_EQ(mark.linesWith(QStringLiteral("«perche»→«perché» (2/1, attiva, da ridettatura)")).size(), 1);
     Learner redictated;
@@ -164,8 +166,8 @@ TEST(LearnedCorrectionsLearning, ARuleNotInForceIsReplacedByAnotherCorrection)
 {
     Learner learner;
     learner.learn(QStringLiteral("ho visto milanno"), QStringLiteral("ho visto Milano"));
-    const auto replaced = learner.learn(QStringLiteral("ho visto milanno"), QStringLiteral("ho visto Milani"),
-        Source::explicitCorrection);
+    const auto replaced = learner.learn(
+        QStringLiteral("ho visto milanno"), QStringLiteral("ho visto Milani"), Source::explicitCorrection);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->to, QStringLiteral("Milani"));
     EXPECT_EQ(replaced->hits, 1);
@@ -193,8 +195,8 @@ TEST(LearnedCorrectionsLearning, ARuleComingIntoForceLeavesTheAutomaticDictionar
     const LogMark mark;
     learner.learn(QStringLiteral("ho visto milanno"), QStringLiteral("ho visto Milano"));
     EXPECT_EQ(learner.autoTerms, QStringList { QStringLiteral("Kubernetes") });
-    EXPECT_EQ(mark.linesWith(QStringLiteral("reward: tolta dal dizionario auto la forma corretta a mano «milanno»"))
-                  .size(),
+    EXPECT_EQ(
+        mark.linesWith(QStringLiteral("reward: tolta dal dizionario auto la forma corretta a mano «milanno»")).size(),
         1);
 }
 

@@ -383,8 +383,8 @@ void DictationPipeline::finalText(Values& v)
     if (v.debug)
         qv::log(QStringLiteral("testo pulito: ") + quoted(v.cleaned));
     const TranscriptTransforms::Finish finish { in.context, in.category, v.snippets, m_services.now(), v.emailLayout };
-    QString text = TranscriptTransforms::finish(m_services, v.cleaned, finish,
-        [&](const QString& label, const QString& before, const QString& after) {
+    QString text = TranscriptTransforms::finish(
+        m_services, v.cleaned, finish, [&](const QString& label, const QString& before, const QString& after) {
             if (label == TranscriptTransforms::kSnippetsStep) {
                 if (after == before)
                     return;

@@ -21,7 +21,8 @@ QString userText(Failure failure)
     case Failure::emptyTranscript:
         break;
     }
-    return translate(QStringLiteral("Non ho sentito nulla nell'audio"), QStringLiteral("I couldn't hear anything in the audio"));
+    return translate(
+        QStringLiteral("Non ho sentito nulla nell'audio"), QStringLiteral("I couldn't hear anything in the audio"));
 }
 
 QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, const std::optional<QString>& bundleId)
@@ -29,8 +30,9 @@ QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, cons
     const QString spoken = TranscriptTransforms::spokenForms(s, s.dedupRepeatedWords(raw), dictationLanguage());
     if (Text::trimWhitespace(spoken).isEmpty())
         return {};
-    const AppContext context
-        = defaultsBool(QStringLiteral("contextAwareCleanup"), true) ? AppContext::forBundleID(bundleId) : AppContext(AppContext::standard);
+    const AppContext context = defaultsBool(QStringLiteral("contextAwareCleanup"), true)
+        ? AppContext::forBundleID(bundleId)
+        : AppContext(AppContext::standard);
     // The writing style has no per-application choice in this build: the road's own default.
     const StyleCategory category = StyleCategory::other;
     const bool email = defaultsBool(QStringLiteral("emailAutoLayout"), true) && AppContext::isMailApp(bundleId);

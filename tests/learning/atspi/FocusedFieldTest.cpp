@@ -23,11 +23,13 @@ class AccessibilityBus final {
 public:
     AccessibilityBus()
     {
-        const QString base = temporaryDirectory() + QStringLiteral("/atspi-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+        const QString base
+            = temporaryDirectory() + QStringLiteral("/atspi-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
         const QString addressFile = base + QStringLiteral("-address");
         ChildProcess::Options bus;
         bus.program = QStringLiteral("dbus-daemon");
-        bus.arguments = { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") };
+        bus.arguments
+            = { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") };
         bus.stdoutPath = addressFile;
         m_bus = ChildProcess::spawn(bus, &m_error);
         if (!m_bus)
@@ -47,8 +49,10 @@ public:
             return;
         // Ready once the launcher answers for the accessibility bus on the session bus.
         const QStringList ask { QStringLiteral("--bus=") + m_address, QStringLiteral("--print-reply"),
-            QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress") };
-        if (!waitFor([&] { return runCommand(QStringLiteral("dbus-send"), ask, std::chrono::seconds(10)).succeeded(); }))
+            QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.a11y.Bus.GetAddress") };
+        if (!waitFor(
+                [&] { return runCommand(QStringLiteral("dbus-send"), ask, std::chrono::seconds(10)).succeeded(); }))
             m_error = QStringLiteral("the accessibility bus did not answer");
     }
     [[nodiscard]] bool isRunning() const { return m_error.isEmpty() && !m_address.isEmpty(); }
@@ -74,7 +78,8 @@ TEST(FocusedFieldOverAtSpi, AnEditInARealFieldIsSeenAndLearntButAPasswordIsNever
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     qunsetenv("AT_SPI_BUS_ADDRESS");
 
-    const QString ready = temporaryDirectory() + QStringLiteral("/atspi-window-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString ready
+        = temporaryDirectory() + QStringLiteral("/atspi-window-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     ChildProcess::Options window;
     window.program = buildDir() + QStringLiteral("/tests/support/AtSpiTextWindow/qv_atspi_text_window");
     window.arguments = { ready, QStringLiteral("Caro Paolo, ") };
@@ -102,18 +107,18 @@ TEST(FocusedFieldOverAtSpi, AnEditInARealFieldIsSeenAndLearntButAPasswordIsNever
     const std::optional<QString> baseline = readFocusedFieldText();
 
     ManualClock clock;
-    EditActivityMonitor monitor(EditActivityMonitor::Parts {
-        [input] { return input; }, {}, [] { return false; }, {}, &clock });
+    EditActivityMonitor monitor(
+        EditActivityMonitor::Parts { [input] { return input; }, {}, [] { return false; }, {}, &clock });
     std::optional<EditActivity::Verdict> verdict;
-    monitor.startEditWatch(QStringLiteral("ID-1"), typed.size(), std::nullopt,
-        [&](const EditActivity::Verdict& v) { verdict = v; });
+    monitor.startEditWatch(
+        QStringLiteral("ID-1"), typed.size(), std::nullopt, [&](const EditActivity::Verdict& v) { verdict = v; });
     pump(300); // the raw-event selection reaches the server before the keys
     QStringList keys { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40") };
     for (int i = 0; i < 14; ++i)
         keys.append(QStringLiteral("BackSpace"));
     ASSERT_TRUE(xvfb.xdotool(keys));
-    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-        QStringLiteral("Milano domani") }));
+    ASSERT_TRUE(xvfb.xdotool(
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Milano domani") }));
     const QString editedText = QStringLiteral("Caro Paolo, ci vediamo a Milano domani");
     ASSERT_TRUE(waitFor([&] { return readFocusedFieldText() == editedText && verdict.has_value(); }))
         << "read: " << readFocusedFieldText().value_or(QStringLiteral("(nothing)")).toStdString();
