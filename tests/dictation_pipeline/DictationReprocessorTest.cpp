@@ -3,6 +3,7 @@
 #include "PipelineFakes.h"
 #include "dictation/pipeline/DictationPipeline.h"
 #include "dictation/pipeline/RecentContext.h"
+#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ struct Reprocessor : ::testing::Test {
     void SetUp() override
     {
         RecentContext::reset();
+        // A typing speed left by another case would send the dictation road through the streamed cleanup.
+        UserDefaults::standard().remove(QStringLiteral("typingSpeed"));
         world.folder = dir.path();
         world.cleaner = [](const QString& t) { return QStringLiteral("Pulito: ") + t + QLatin1Char('.'); };
     }

@@ -1,6 +1,7 @@
 #include "learning/EditActivityMonitor.h"
 #include "learning/RewardSignal.h"
 
+#include "platform/Accessibility.h"
 #include "platform/AppPaths.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
@@ -129,11 +130,28 @@ TEST(FocusedFieldOverAtSpi, AnEditInARealFieldIsSeenAndLearntButAPasswordIsNever
     const RewardSignal signal = RewardSignal::make(typed, kept.text);
     EXPECT_EQ(signal.kind, QStringLiteral("minor"));
     const QString rules = QDir(temporaryDirectory()).filePath(QUuid::createUuid().toString(QUuid::Id128) + ".json");
-    const auto rule = LearnedCorrections::learn(typed, *signal.kept, rules, LearnedCorrections::Source::edit,
-        QDateTime::currentDateTimeUtc(), { [](const QString&) { return false; }, {} });
-    ASSERT_TRUE(rule);
-    EXPECT_EQ(rule->from, QStringLiteral("milanno"));
-    EXPECT_EQ(rule->to, QStringLiteral("Milano"));
+    const LearnedCorrections::WordTest noneCommon = [](const QString&) { return false; };
+    const auto learn = [&] {
+        return LearnedCorrections::learn(typed, *signal.kept, rules, LearnedCorrections::Source::edit,
+            QDateTime::currentDateTimeUtc(), { noneCommon, {} });
+    };
+    const auto first = learn();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->from, QStringLiteral("milanno"));
+    EXPECT_EQ(first->to, QStringLiteral("Milano"));
+    // A capitalised correction of a non-word needs a second confirmation; then the next dictation gets it.
+    LearnedCorrections::Context context;
+    context.file = rules;
+    context.isCommonWord = noneCommon;
+    context.recognitionTargets = [] { return QStringList(); };
+    EXPECT_EQ(LearnedCorrections::apply(
+                  QStringLiteral("milanno."), LearnedCorrections::activeRules(context), true, true),
+        QStringLiteral("milanno."));
+    ASSERT_TRUE(learn());
+    context.now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(LearnedCorrections::apply(
+                  QStringLiteral("milanno."), LearnedCorrections::activeRules(context), true, true),
+        QStringLiteral("Milano."));
     QFile::remove(rules);
 
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
