@@ -10,7 +10,7 @@ NonActivatingPanel::NonActivatingPanel(Mouse mouse, QWidget* parent)
     : QWidget(parent)
 {
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
-        | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
+        | Qt::WindowStaysOnTopHint;
     if (mouse == Mouse::Ignored)
         flags |= Qt::WindowTransparentForInput;
     setWindowFlags(flags);

@@ -8,6 +8,7 @@
 
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,8 +32,7 @@ bool near(const QColor& a, const QColor& b, int tolerance = 6)
 
 TEST(OverlayRender, EverySceneIsWrittenInBothSchemesAndShowsSomething)
 {
-    const QString directory = qEnvironmentVariable("QV_BINARY_DIR") + QStringLiteral("/overlay-shots");
-    QDir(directory).removeRecursively();
+    const QString directory = testHome() + QStringLiteral("/shots/overlay");
     QDir().mkpath(directory);
     const int written = UIShots::renderScenes(OverlayScenes::scenes(), directory);
     EXPECT_EQ(written, OverlayScenes::scenes().size() * 2);
@@ -52,6 +52,9 @@ TEST(OverlayRender, EverySceneIsWrittenInBothSchemesAndShowsSomething)
             EXPECT_GT(drawn, 20);
         }
     }
+    // QV_KEEP_SHOTS names a folder to look at them in.
+    if (qEnvironmentVariableIsSet("QV_KEEP_SHOTS"))
+        UIShots::renderScenes(OverlayScenes::scenes(), qEnvironmentVariable("QV_KEEP_SHOTS"));
 }
 
 TEST(OverlayRender, PillDrawsItsDarkCapsuleAndLightBars)

@@ -6,9 +6,9 @@
 #include "platform/linux/LinuxFacilities.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
+#include "support/TextReceiverWindow.h"
 #include "support/XvfbSession.h"
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -57,19 +57,8 @@ protected:
     void startReceiver()
     {
         out = testHome() + QStringLiteral("/received.txt");
-        receiver = xvfb.spawn(buildDir() + QStringLiteral("/tests/support/XTextReceiver/qv_x_text_receiver"),
-            { out, QStringLiteral("--class"), QStringLiteral("QvReceiver") });
-        ASSERT_TRUE(receiver);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(out + QStringLiteral(".ready")); }));
-        int attempts = 0;
-        ASSERT_TRUE(waitFor([&] {
-            if (receiverIsActive())
-                return true;
-            if (++attempts % 25 == 0)
-                xvfb.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(receiver->pid()),
-                    QStringLiteral("windowmap"), QStringLiteral("windowactivate"), QStringLiteral("windowfocus") });
-            return false;
-        })) << "receiver never became the active window";
+        receiver = startTextReceiver(xvfb, *front, out, QStringLiteral("QvReceiver"));
+        ASSERT_TRUE(receiver) << "receiver never became the active window";
     }
 
     void startHelper()
