@@ -90,7 +90,7 @@ void OverlayHomeControl::activateOverlayIfReady()
     qv::log(QStringLiteral("home: barra nascosta (accesso %1, onboarding %2, modello %3)")
                 .arg(signedIn ? QStringLiteral("sì") : QStringLiteral("no"),
                     ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false) ? QStringLiteral("fatto")
-                                                                                          : QStringLiteral("da fare"),
+                                                                                         : QStringLiteral("da fare"),
                     hasModel ? QStringLiteral("sì") : QStringLiteral("no")));
 }
 

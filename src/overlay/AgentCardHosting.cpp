@@ -34,7 +34,8 @@ AgentCardHosting*& currentHosting()
 
 bool overlayAndDictationOn()
 {
-    return defaultsBool(QStringLiteral("overlayEnabled"), true) && defaultsBool(QStringLiteral("dictationEnabled"), true);
+    return defaultsBool(QStringLiteral("overlayEnabled"), true)
+        && defaultsBool(QStringLiteral("dictationEnabled"), true);
 }
 } // namespace
 
@@ -110,9 +111,8 @@ AgentCardPresenter* AgentCardHosting::ensurePresenter()
         return std::max(boxes.first().visibleFrame.width() - 16, 300.0);
     };
     p.barFrame = [alive, this](const QRectF& r) { return alive.lock() ? agentBarFrame(r) : r; };
-    p.destFrame = [alive, this](QSizeF size) {
-        return alive.lock() ? agentDestFrame(size) : QRectF(QPointF(0, 0), size);
-    };
+    p.destFrame
+        = [alive, this](QSizeF size) { return alive.lock() ? agentDestFrame(size) : QRectF(QPointF(0, 0), size); };
     p.willOpen = guarded([](AgentCardHosting* self) {
         if (AgentCardView* view = self->m_presenter->view()) {
             view->setExpanded(false);

@@ -119,7 +119,8 @@ void DictationOverlay::activate()
         buildRestingBar();
     if (!m_observing) {
         m_observing = true;
-        connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString&) { defaultsChanged(); },
+        connect(
+            &UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString&) { defaultsChanged(); },
             Qt::QueuedConnection);
         NotificationCenter::shared().observe(
             qzDictationEnabledChanged, this, [this](const auto&) { dictationSwitchChanged(); });
@@ -228,8 +229,8 @@ void DictationOverlay::buildPillPanel()
     m_pillView->move(0, 0);
     m_pillPanel->resize(m_pillView->size());
     const QSizeF size = OverlayGeometry::pillPanelSize(position, scale);
-    m_pillPanel->setRoundedMask(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5),
-        std::min(size.width(), size.height()) / 2);
+    m_pillPanel->setRoundedMask(
+        QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), std::min(size.width(), size.height()) / 2);
     m_pillView->setLevelProvider(m_levelProvider);
     m_builtScale = scale;
     m_builtPosition = position;

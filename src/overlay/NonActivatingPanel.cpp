@@ -9,8 +9,8 @@
 NonActivatingPanel::NonActivatingPanel(Mouse mouse, QWidget* parent)
     : QWidget(parent)
 {
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
-        | Qt::WindowStaysOnTopHint;
+    Qt::WindowFlags flags
+        = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint;
     if (mouse == Mouse::Ignored)
         flags |= Qt::WindowTransparentForInput;
     setWindowFlags(flags);

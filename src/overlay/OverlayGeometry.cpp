@@ -59,7 +59,8 @@ QSizeF morphSize(const QString& edge, double t, double w, double h, const BarMet
     return { length + t * (m.scale * w - length), thickness + t * (m.scale * h - thickness) };
 }
 
-QRectF restingPanelFrame(const QString& edge, const QVScreenBox& screen, double eased, QSizeF target, const BarMetrics& m)
+QRectF restingPanelFrame(
+    const QString& edge, const QVScreenBox& screen, double eased, QSizeF target, const BarMetrics& m)
 {
     const QString e = normalizedEdge(edge);
     const QPointF centre = restingAnchorPoint(e, screen, target.height(), m.scale);

@@ -47,8 +47,8 @@ struct ListedWindow {
 
 [[nodiscard]] QFont restingLabelFont();
 [[nodiscard]] QFont restingKeycapFont();
-inline constexpr std::array<double, 13> overlayWaveHeights { 0.14, 0.14, 0.3, 0.55, 0.8, 1.0, 0.7, 1.0, 0.8, 0.45,
-    0.3, 0.14, 0.14 };
+inline constexpr std::array<double, 13> overlayWaveHeights { 0.14, 0.14, 0.3, 0.55, 0.8, 1.0, 0.7, 1.0, 0.8, 0.45, 0.3,
+    0.14, 0.14 };
 [[nodiscard]] QColor pillFillColor();
 // "quenvale-note" at 28 pt, else the onboarding "ear-logo", else the application icon.
 [[nodiscard]] QImage overlayLogoImage();

@@ -66,15 +66,26 @@ UIShots::Scene scene(const QString& name, double width, double height, std::func
 const QList<UIShots::Scene>& scenes()
 {
     static const QList<UIShots::Scene> list = {
-        scene(QStringLiteral("overlay-bar-resting"), 160, 80, [] { return bar({ .size = { 52, 16 } }); }),
+        scene(QStringLiteral("overlay-bar-resting"), 160, 80,
+            [] {
+                return bar({ .size = { 52, 16 } });
+            }),
         scene(QStringLiteral("overlay-bar-expanding"), 200, 80,
-            [] { return bar({ .progress = 0.7, .size = { 140, 44 } }); }),
+            [] {
+                return bar({ .progress = 0.7, .size = { 140, 44 } });
+            }),
         scene(QStringLiteral("overlay-bar-expanded"), 200, 80,
-            [] { return bar({ .progress = 1, .size = { 140, 44 } }); }),
+            [] {
+                return bar({ .progress = 1, .size = { 140, 44 } });
+            }),
         scene(QStringLiteral("overlay-bar-left"), 80, 120,
-            [] { return bar({ .edge = QStringLiteral("left"), .size = { 16, 52 } }); }),
+            [] {
+                return bar({ .edge = QStringLiteral("left"), .size = { 16, 52 } });
+            }),
         scene(QStringLiteral("overlay-bar-to-pill"), 160, 80,
-            [] { return bar({ .progress = 1, .dictationProgress = 1, .size = { 78, 36 } }); }),
+            [] {
+                return bar({ .progress = 1, .dictationProgress = 1, .size = { 78, 36 } });
+            }),
         scene(QStringLiteral("overlay-bar-phase"), 240, 90,
             [] {
                 return bar({ .progress = 1,
@@ -84,7 +95,9 @@ const QList<UIShots::Scene>& scenes()
                     .size = { 78, 36 } });
             }),
         scene(QStringLiteral("overlay-bar-drag-badge"), 120, 120,
-            [] { return bar({ .progress = 1, .badge = true, .size = { 64, 64 } }); }),
+            [] {
+                return bar({ .progress = 1, .badge = true, .size = { 64, 64 } });
+            }),
         scene(QStringLiteral("overlay-pill-waveform"), 160, 80,
             [] { return pill(1, 0, 0.8f, false, std::nullopt, std::nullopt); }),
         scene(QStringLiteral("overlay-pill-quiet"), 160, 80,

@@ -62,8 +62,8 @@ QColor phaseTextColor()
     return QColor::fromRgbF(0.96f, 0.96f, 0.96f, 0.92f);
 }
 
-PhaseLine phaseLine(
-    const QRectF& rect, CaretIndicatorPhase phase, std::optional<int> words, double seconds, std::optional<double> level)
+PhaseLine phaseLine(const QRectF& rect, CaretIndicatorPhase phase, std::optional<int> words, double seconds,
+    std::optional<double> level)
 {
     const double k = std::max(rect.height() / 56, 0.8);
     const double w = 2.5 * k;
@@ -115,9 +115,8 @@ Render describe(const Input& input)
         const double lvl = input.level;
         const double t = input.waveSeconds;
         const bool busy = input.busy;
-        render.bars = waveBars(bounds, [&](int i) {
-            return busy ? 0.12 : lvl * (std::abs(std::sin(7 * t + 1.7 * i)) * 0.35 + 0.9) + 0.1;
-        });
+        render.bars = waveBars(bounds,
+            [&](int i) { return busy ? 0.12 : lvl * (std::abs(std::sin(7 * t + 1.7 * i)) * 0.35 + 0.9) + 0.1; });
         return render;
     }
     const double o = *input.phase == CaretIndicatorPhase::listening ? input.level : 0.0;

@@ -82,9 +82,8 @@ QString elapsedLabel(double seconds)
 
 void noteCaretPoint(const std::optional<QRectF>& rect, const QDateTime& now)
 {
-    if (!rect || !std::isfinite(rect->width()) || !std::isfinite(rect->height())
-        || !std::isfinite(rect->center().x()) || !std::isfinite(rect->center().y())
-        || (rect->width() == 0 && rect->height() == 0)) {
+    if (!rect || !std::isfinite(rect->width()) || !std::isfinite(rect->height()) || !std::isfinite(rect->center().x())
+        || !std::isfinite(rect->center().y()) || (rect->width() == 0 && rect->height() == 0)) {
         caretPointStore().reset();
         return;
     }

@@ -156,7 +156,8 @@ TEST_F(AgentCardHostingTest, CardGrowsOutOfTheBarTakesItsPlaceAndGivesItBack)
 
     card->onResizeTick(0.35 + 0.65 / 2, true);
     card->onResizeTick(0.9, false);
-    EXPECT_EQ(card->cardView.transcript.mid(1), QStringList({ QStringLiteral("alpha 0.50"), QStringLiteral("alpha 0.00") }));
+    EXPECT_EQ(
+        card->cardView.transcript.mid(1), QStringList({ QStringLiteral("alpha 0.50"), QStringLiteral("alpha 0.00") }));
 
     hosting->overlayMain(AgentHUDRender {});
     EXPECT_FALSE(hosting->lastRender().has_value());

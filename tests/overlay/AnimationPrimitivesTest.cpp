@@ -71,7 +71,8 @@ TEST(QVSpringRect, SettlesExactlyAndCallsDoneOnce)
     QVSpringRect spring(clock, clock);
     std::vector<QRectF> applied;
     int done = 0;
-    spring.animate(QRectF(0, 0, 100, 40), QRectF(200, 50, 300, 60), {}, [&](const QRectF& r) { applied.push_back(r); },
+    spring.animate(
+        QRectF(0, 0, 100, 40), QRectF(200, 50, 300, 60), {}, [&](const QRectF& r) { applied.push_back(r); },
         [&] { ++done; });
     clock.advance(5000ms);
     EXPECT_FALSE(spring.isMoving());
@@ -80,8 +81,7 @@ TEST(QVSpringRect, SettlesExactlyAndCallsDoneOnce)
     EXPECT_EQ(applied.back(), QRectF(200, 50, 300, 60));
     EXPECT_EQ(spring.value(), QRectF(200, 50, 300, 60));
     EXPECT_GT(applied.size(), 10u) << "moves over many frames";
-    const bool overshoots
-        = std::any_of(applied.begin(), applied.end(), [](const QRectF& r) { return r.x() > 200.5; });
+    const bool overshoots = std::any_of(applied.begin(), applied.end(), [](const QRectF& r) { return r.x() > 200.5; });
     EXPECT_TRUE(overshoots) << "damping 0.68 overshoots";
 }
 

@@ -26,9 +26,8 @@ TEST(OverlayHelpers, ContrastInkAndLightness)
 
 TEST(OverlayHelpers, SpringStepCurve)
 {
-    const std::pair<double, double> rows[]
-        = { { 0, 0 }, { 0.1, 0.195 }, { 0.25, 0.686 }, { 0.5, 1.043 }, { 0.75, 1.030 }, { 1, 1.000 }, { -2, 0 },
-              { 7, 1.000 } };
+    const std::pair<double, double> rows[] = { { 0, 0 }, { 0.1, 0.195 }, { 0.25, 0.686 }, { 0.5, 1.043 },
+        { 0.75, 1.030 }, { 1, 1.000 }, { -2, 0 }, { 7, 1.000 } };
     for (const auto& [t, expected] : rows) {
         SCOPED_TRACE(t);
         EXPECT_NEAR(springStep(t, 0.68, 5.46), expected, 0.0015);

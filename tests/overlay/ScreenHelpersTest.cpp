@@ -115,8 +115,7 @@ TEST(ScreenSpace, ConvertsBetweenYUpAndQt)
             { 860, 0, 200, 40 } },
         { "window at the top", { 0, 0, 1920, 1080 }, { 0, 0, 100, 50 }, { 0, 1030, 100, 50 } },
         { "second screen above the main one", { 0, 900, 1440, 900 }, { 0, 0, 1440, 900 }, { 0, 900, 1440, 900 } },
-        { "main screen not at Qt's origin", { 1280, 0, 1920, 1200 }, { 0, 176, 1280, 1024 },
-            { -1280, 0, 1280, 1024 } },
+        { "main screen not at Qt's origin", { 1280, 0, 1920, 1200 }, { 0, 176, 1280, 1024 }, { -1280, 0, 1280, 1024 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -116,9 +116,8 @@ protected:
     // Windows of the helper that the X server shows.
     int visibleHelperWindows() const
     {
-        const CommandResult result = xvfb.xdotoolResult(
-            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                QString::number(helper.processId()) });
+        const CommandResult result = xvfb.xdotoolResult({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--pid"), QString::number(helper.processId()) });
         return int(QString::fromUtf8(result.standardOutput).split(u'\n', Qt::SkipEmptyParts).size());
     }
 
@@ -175,7 +174,8 @@ TEST_F(OverlayOnDisplayTest, BarAndPillShowWithoutTakingTheFocusAndTypedTextStil
     EXPECT_TRUE(waitFor([&] { return received() == text; })) << "received: " << received().toStdString();
 
     send("end");
-    const HelperState back = waitForState([](const HelperState& s) { return s.resting && s.restingFrame.width() == 52; });
+    const HelperState back
+        = waitForState([](const HelperState& s) { return s.resting && s.restingFrame.width() == 52; });
     EXPECT_TRUE(back.resting);
     EXPECT_FALSE(back.pill);
     EXPECT_TRUE(receiverIsActive());
