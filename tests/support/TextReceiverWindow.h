@@ -9,6 +9,22 @@
 
 #include <memory>
 
+// Waits until the window of the process is the active one. A window that took the focus before
+// openbox managed it is not always made the active one: the window manager is asked, as a click would.
+inline bool waitUntilActive(const XvfbSession& xvfb, FrontmostApplication& front, qint64 pid)
+{
+    int attempts = 0;
+    return waitFor([&] {
+        const auto app = front.frontmost();
+        if (app && app->pid == pid)
+            return true;
+        if (++attempts % 25 == 0)
+            xvfb.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid),
+                QStringLiteral("windowmap"), QStringLiteral("windowactivate"), QStringLiteral("windowfocus") });
+        return false;
+    });
+}
+
 // Starts the text receiver window on the test's display (writing what it receives to out) and waits
 // until the window manager made it the active window. None when it did not get there in time.
 inline std::unique_ptr<ChildProcess> startTextReceiver(
@@ -18,15 +34,5 @@ inline std::unique_ptr<ChildProcess> startTextReceiver(
         { out, QStringLiteral("--class"), windowClass });
     if (!receiver || !waitFor([&] { return QFileInfo::exists(out + QStringLiteral(".ready")); }))
         return nullptr;
-    int attempts = 0;
-    const bool active = waitFor([&] {
-        const auto app = front.frontmost();
-        if (app && app->pid == receiver->pid())
-            return true;
-        if (++attempts % 25 == 0)
-            xvfb.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(receiver->pid()),
-                QStringLiteral("windowmap"), QStringLiteral("windowactivate"), QStringLiteral("windowfocus") });
-        return false;
-    });
-    return active ? std::move(receiver) : nullptr;
+    return waitUntilActive(xvfb, front, receiver->pid()) ? std::move(receiver) : nullptr;
 }
