@@ -51,12 +51,17 @@ void RestingMorphView::setProgress(double value)
 {
     const double previous = m_progress;
     m_progress = value;
-    if (value >= 0.999 && previous < 0.999) {
+    // One pop per expansion: a wobble that stays above 0.6 does not play it again.
+    if (value >= 0.999 && previous < 0.999 && m_popArmed) {
+        m_popArmed = false;
         m_popEnded = false;
         m_popTicker.start();
-    } else if (value < 0.6 && !m_popEnded) {
-        m_popTicker.stop();
-        m_popEnded = true;
+    } else if (value < 0.6) {
+        m_popArmed = true;
+        if (!m_popEnded) {
+            m_popTicker.stop();
+            m_popEnded = true;
+        }
     }
     update();
 }

@@ -79,6 +79,7 @@ private:
     FrameTicker m_thinkingTicker;
     double m_progress = 0;
     bool m_popEnded = true; // keycapPop at rest (1) with no animation
+    bool m_popArmed = true; // the next full expansion pops the keycaps
     FrameTicker m_popTicker;
     double m_dictationProgress = 0;
     QSizeF m_activeTarget;
