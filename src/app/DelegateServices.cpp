@@ -2,6 +2,7 @@
 
 #include "app/AgentModeServices.h"
 #include "app/LinuxDesktopIntegration.h"
+#include "app/OverlayHomeControl.h"
 #include "app/DeviceListMicrophoneSource.h"
 #include "app/DictationTextPaster.h"
 #include "app/HistoryHooks.h"
@@ -10,6 +11,9 @@
 #include "app/PipelineEngineControl.h"
 #include "app/ReviewerLearningServices.h"
 #include "learning/SelfImproveReviewer.h"
+#include "overlay/CaretIndicatorControl.h"
+#include "overlay/DictationOverlay.h"
+#include "overlay/NotchOverlayControl.h"
 #include "textproc/CurrentAccount.h"
 
 DelegateServices DelegateServices::nulls()
@@ -45,6 +49,13 @@ DelegateServices DelegateServices::production()
     services.history = HistoryHooks::makeShared();
     services.sounds = std::make_shared<KitSoundCues>();
     services.learning = std::make_shared<ReviewerLearningServices>(SelfImproveReviewer::shared());
+    services.home = std::make_shared<OverlayHomeControl>(
+        OverlayHomeControl::Readiness {
+            [account = services.account] { return account->hasAuthToken(); },
+            [engines = services.engines] { return engines->hasUsableASRModel(); },
+            [windows = services.windows] { return windows->isOnboardingVisible(); },
+        },
+        std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull());
     // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
     CurrentAccount::connectLanguageCheck();
     return services;

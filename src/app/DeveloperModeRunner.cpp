@@ -1,6 +1,7 @@
 #include "app/DeveloperModeRunner.h"
 
 #include "learning/SelfImproveSelfTest.h"
+#include "overlay/OverlayScenes.h"
 #include "platform/Log.h"
 #include "uikit/UIShots.h"
 
@@ -18,7 +19,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     // Each mode's owner adds its routine here when it lands.
     switch (mode) {
     case DeveloperMode::uiShots:
-        return [](const DeveloperSwitch&) { UIShots::run(); };
+        return [](const DeveloperSwitch&) { UIShots::run(OverlayScenes::scenes()); };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
     default:

@@ -12,6 +12,7 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
+#include "support/TextReceiverWindow.h"
 #include "support/XvfbSession.h"
 
 #include <QCoreApplication>
@@ -59,18 +60,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(out + QStringLiteral(".ready")); }))
             << "receiver never showed its window, running " << receiver->isRunning() << " exit "
             << receiver->exitCode().value_or(-1);
-        // A window that took the focus before openbox managed it is not always made the active one:
-        // ask the window manager, as a user's click would.
-        int attempts = 0;
-        ASSERT_TRUE(waitFor([&] {
-            const auto app = front->frontmost();
-            if (app && app->pid == receiver->pid())
-                return true;
-            if (++attempts % 25 == 0)
-                xvfb.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(receiver->pid()),
-                    QStringLiteral("windowmap"), QStringLiteral("windowactivate"), QStringLiteral("windowfocus") });
-            return false;
-        })) << "receiver never became the active window: "
+        ASSERT_TRUE(waitUntilActive(xvfb, *front, receiver->pid()))
+            << "receiver never became the active window: "
             << (front->frontmost() ? (
                     front->frontmost()->appId + QStringLiteral(" pid ") + QString::number(front->frontmost()->pid))
                                          .toStdString()

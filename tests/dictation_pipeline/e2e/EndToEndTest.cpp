@@ -23,6 +23,7 @@
 #include "support/FakeEngineEnvironment.h"
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TextReceiverWindow.h"
 #include "support/XvfbSession.h"
 
 #include <QCoreApplication>
@@ -146,20 +147,8 @@ protected:
     void startReceiver()
     {
         out = testHome() + QStringLiteral("/received.txt");
-        receiver = xvfb.spawn(buildDir() + QStringLiteral("/tests/support/XTextReceiver/qv_x_text_receiver"),
-            { out, QStringLiteral("--class"), QStringLiteral("QvReceiver") });
-        ASSERT_TRUE(receiver);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(out + QStringLiteral(".ready")); }));
-        int attempts = 0;
-        ASSERT_TRUE(waitFor([&] {
-            const auto app = front->frontmost();
-            if (app && app->pid == receiver->pid())
-                return true;
-            if (++attempts % 25 == 0)
-                xvfb.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(receiver->pid()),
-                    QStringLiteral("windowmap"), QStringLiteral("windowactivate"), QStringLiteral("windowfocus") });
-            return false;
-        })) << "receiver never became the active window";
+        receiver = startTextReceiver(xvfb, *front, out, QStringLiteral("QvReceiver"));
+        ASSERT_TRUE(receiver) << "receiver never became the active window";
     }
 
     // Holds the shortcut for a while the known sound plays into the microphone, then lets it go.
