@@ -13,7 +13,7 @@
 namespace {
 constexpr double rowHeightPadding = 7;
 constexpr double listPadding = 6;
-constexpr double rowSpacing = 1;
+constexpr double listRowSpacing = 1;
 
 // The open list: one row per option, a check at the selected ones.
 class MenuFieldList final : public QWidget {
@@ -36,12 +36,12 @@ public:
     {
         const int rows = int(m_field->look().checked.size());
         return QSize(int(MenuFieldLook::listMinimumWidth),
-            int(2 * listPadding + rows * rowHeight() + std::max(0, rows - 1) * rowSpacing));
+            int(2 * listPadding + rows * rowHeight() + std::max(0, rows - 1) * listRowSpacing));
     }
 
     int rowAt(QPointF p) const
     {
-        const int index = int((p.y() - listPadding) / (rowHeight() + rowSpacing));
+        const int index = int((p.y() - listPadding) / (rowHeight() + listRowSpacing));
         return p.y() < listPadding || index >= m_field->look().checked.size() ? -1 : index;
     }
 
@@ -116,7 +116,7 @@ void MenuFieldList::paintEvent(QPaintEvent*)
     painter.setFont(KitPaint::systemFont(13));
     const int h = rowHeight();
     for (int i = 0; i < l.checked.size(); ++i) {
-        const QRectF row(listPadding, listPadding + i * (h + rowSpacing), width() - 2 * listPadding, h);
+        const QRectF row(listPadding, listPadding + i * (h + listRowSpacing), width() - 2 * listPadding, h);
         painter.setPen(theme.text());
         painter.drawText(row.adjusted(10, 0, -30, 0), Qt::AlignLeft | Qt::AlignVCenter,
             m_field->property("qvOptionLabels").toStringList().value(i));

@@ -1,0 +1,332 @@
+// The settings choosers, the popover they open, the toggle style, and what dismisses floating panels.
+#include "uikit/ChangePopoverButton.h"
+#include "uikit/KitPopover.h"
+#include "uikit/KitText.h"
+#include "uikit/LanguageChoiceList.h"
+#include "uikit/OutsideClickWatcher.h"
+#include "uikit/PopoverLook.h"
+#include "uikit/QVActionMenuPanel.h"
+#include "uikit/QVButton.h"
+#include "uikit/QVM3Switch.h"
+#include "uikit/QVToggle.h"
+
+#include "platform/Facility.h"
+#include "platform/InputMonitor.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void click(QWidget* widget, QPointF at)
+{
+    for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+void press(QWidget* widget, QPointF at)
+{
+    QMouseEvent event(
+        QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The global monitor of a desktop where a test decides when the user presses a button elsewhere.
+class ScriptedInputMonitor final : public InputMonitor {
+public:
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return {}; }
+    bool start() override
+    {
+        ++starts;
+        return true;
+    }
+    void stop() override { ++stops; }
+    void pressAt(QPoint global)
+    {
+        QCursor::setPos(global);
+        Q_EMIT mouseDown(1);
+    }
+    int starts = 0;
+    int stops = 0;
+};
+
+LanguageChoiceLook::Options languages(int count)
+{
+    static const char* const codes[]
+        = { "it", "en", "de", "fr", "es", "pt", "nl", "pl", "sv", "da", "fi", "no", "cs", "ro", "hu", "el" };
+    LanguageChoiceLook::Options options;
+    for (int i = 0; i < count; ++i)
+        options.append({ QString::fromLatin1(codes[i]), QStringLiteral("Lingua ") + QString::fromLatin1(codes[i]) });
+    return options;
+}
+
+LanguageChoiceList::Colours pageColours()
+{
+    return { [](const QVTheme& t) { return t.accent(); }, [](const QVTheme& t) { return t.textAt(0.22); },
+        [](const QVTheme& t) { return t.text(); } };
+}
+
+struct WindowFixture : ::testing::Test {
+    std::shared_ptr<ScriptedInputMonitor> monitor = std::make_shared<ScriptedInputMonitor>();
+    ScopedFacility<InputMonitor> guard { monitor };
+    QWidget window;
+
+    void SetUp() override
+    {
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.setGeometry(20, 20, 400, 300);
+        window.show();
+    }
+    // Queued dismissals (another program's press, the lost activation) run on the next turn.
+    static void nextTurn() { QApplication::processEvents(); }
+};
+
+TEST(PopoverLook, HangsUnderItsAnchorAndStaysOnScreen)
+{
+    const QRectF visible(0, 0, 1000, 800);
+    struct Row {
+        const char* name;
+        QRectF anchor;
+        double x;
+        double arrowX;
+    };
+    const QList<Row> rows = {
+        { "centred", QRectF(400, 100, 80, 30), 440 - 150, 150 },
+        { "near the right edge", QRectF(940, 100, 50, 30), 1000 - 300, 965 - 700 },
+        { "near the left edge", QRectF(0, 100, 20, 30), 0, 10 + 9 }, // the arrow stays clear of the corner
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PopoverLook look = PopoverLook::make(row.anchor, QSizeF(300, 120), visible);
+        EXPECT_DOUBLE_EQ(look.frame.left(), row.x);
+        EXPECT_DOUBLE_EQ(look.frame.top(), row.anchor.bottom()); // the arrow's tip on the anchor's bottom edge
+        EXPECT_DOUBLE_EQ(look.frame.width(), 300);
+        EXPECT_DOUBLE_EQ(look.frame.height(), 120 + PopoverLook::arrowHeight);
+        EXPECT_DOUBLE_EQ(look.arrowX, row.arrowX);
+        EXPECT_TRUE(look.shape().contains(QPointF(look.arrowX, 2)));
+        EXPECT_FALSE(look.shape().contains(QPointF(2, 2))); // beside the arrow, above the body
+    }
+}
+
+TEST(LanguageChoiceLook, MarksTheExactCodeAndScrollsPast260)
+{
+    struct Row {
+        const char* name;
+        int count;
+        QString selected;
+        int markedRow; // -1: none
+    };
+    const QList<Row> rows = {
+        { "first chosen", 3, QStringLiteral("it"), 0 },
+        { "last chosen", 3, QStringLiteral("de"), 2 },
+        { "case differs", 3, QStringLiteral("EN"), -1 },
+        { "unknown code", 3, QStringLiteral("xx"), -1 },
+        { "fourteen languages", 14, QStringLiteral("sv"), 8 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto look = LanguageChoiceLook::make(languages(row.count), row.selected, 268, 17);
+        ASSERT_EQ(look.rows.size(), row.count);
+        for (int i = 0; i < row.count; ++i) {
+            EXPECT_EQ(look.rows[i].selected, i == row.markedRow);
+            EXPECT_EQ(look.rows[i].mark,
+                i == row.markedRow ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"));
+        }
+        EXPECT_DOUBLE_EQ(look.contentHeight, row.count * 17 + (row.count - 1) * 6);
+        EXPECT_DOUBLE_EQ(look.listHeight, std::min(look.contentHeight, 260.0));
+        // The gap between two rows belongs to neither.
+        EXPECT_EQ(look.codeAt(QPointF(100, 17 + 3)), std::nullopt);
+        EXPECT_EQ(look.codeAt(QPointF(260, 23 + 8)), look.rows[1].code);
+    }
+}
+
+TEST(LanguageChoiceList, APickGoesToTheCallerAndTheMarkMovesWhenItPassesTheCodeBack)
+{
+    QStringList picked;
+    LanguageChoiceList list(QStringLiteral("Lingua con cui detti"), languages(14), QStringLiteral("it"), pageColours(),
+        [&](const QString& code) { picked.append(code); });
+    list.setAttribute(Qt::WA_DontShowOnScreen);
+    list.resize(268, 400);
+    list.show();
+    QApplication::sendPostedEvents();
+    // Fourteen rows scroll inside a list of at most 260.
+    EXPECT_EQ(list.scrollArea()->height(), 260);
+    EXPECT_GT(list.scrollArea()->verticalScrollBar()->maximum(), 0);
+    const auto look = list.look();
+    click(list.column(), look.rows[1].rect.center());
+    EXPECT_EQ(picked, QStringList { QStringLiteral("en") });
+    EXPECT_EQ(list.selected(), QStringLiteral("it")); // the list keeps no choice of its own
+    // Picking the row that is already chosen still reports it.
+    click(list.column(), look.rows[0].rect.center());
+    EXPECT_EQ(picked.size(), 2);
+    list.setSelected(QStringLiteral("en"));
+    EXPECT_TRUE(list.look().rows[1].selected);
+    EXPECT_FALSE(list.look().rows[0].selected);
+    // Three languages need no scrolling: the list is as high as its rows.
+    LanguageChoiceList shortList(
+        QStringLiteral("Lingua dell'interfaccia"), languages(3), QStringLiteral("en"), pageColours(), {});
+    EXPECT_EQ(shortList.scrollArea()->height(), int(std::ceil(shortList.look().contentHeight)));
+}
+
+TEST_F(WindowFixture, AChangeButtonOpensItsContentBelowItselfUntilPressedAgain)
+{
+    QStringList picked;
+    auto* change = new ChangePopoverButton(
+        QStringLiteral("Modifica"),
+        [&] {
+            return new LanguageChoiceList(QStringLiteral("Lingua con cui detti"), languages(3), QStringLiteral("it"),
+                pageColours(), [&](const QString& code) { picked.append(code); });
+        },
+        &window);
+    change->move(50, 40);
+    change->show();
+    QVButton* button = change->button();
+    EXPECT_EQ(button->look().fill, ButtonLook::soft(QVTheme(QVTheme::schemeOf(button)), false, {}).fill);
+    click(button, QPointF(5, 5));
+    ASSERT_TRUE(change->isOpen());
+    KitPopover* popover = change->popover();
+    EXPECT_TRUE(popover->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_EQ(popover->width(), 300);
+    const QPoint buttonBottom = button->mapToGlobal(QPoint(0, button->height()));
+    EXPECT_EQ(popover->y(), buttonBottom.y()); // the arrow's tip on the button's bottom edge
+    auto* content = popover->content();
+    EXPECT_EQ(content->x(), 16);
+    EXPECT_EQ(content->width(), 300 - 32);
+    EXPECT_EQ(content->y(), 16 + int(PopoverLook::arrowHeight));
+    EXPECT_EQ(popover->height(), content->geometry().bottom() + 1 + 16);
+    // A pick inside leaves it open; the caller stores the code.
+    auto* list = static_cast<LanguageChoiceList*>(content);
+    click(list->column(), list->look().rows[2].rect.center());
+    EXPECT_EQ(picked, QStringList { QStringLiteral("de") });
+    EXPECT_TRUE(change->isOpen());
+    // The button pressed again closes it (its press is not a click outside).
+    click(button, QPointF(5, 5));
+    EXPECT_FALSE(change->isOpen());
+    // Reopened, it builds its content anew.
+    click(button, QPointF(5, 5));
+    ASSERT_TRUE(change->isOpen());
+    EXPECT_NE(change->popover()->content(), nullptr);
+    change->setOpen(false);
+}
+
+TEST_F(WindowFixture, APopoverClosesOnClicksOutsideItInThisProgramOrAnother)
+{
+    auto* change = new ChangePopoverButton(
+        QStringLiteral("Modifica"), [] { return new QWidget; }, &window);
+    change->move(50, 40);
+    change->show();
+    struct Row {
+        const char* name;
+        std::function<void(KitPopover*)> act;
+        bool closes;
+    };
+    const QList<Row> rows = {
+        { "a press in another program", [&](KitPopover*) { monitor->pressAt(QPoint(900, 700)); }, true },
+        { "another program's press seen over the popover",
+            [&](KitPopover* p) { monitor->pressAt(p->mapToGlobal(QPoint(150, 40))); }, false },
+        { "another program's press seen over our window", [&](KitPopover*) { monitor->pressAt(QPoint(380, 300)); },
+            false },
+        { "a press elsewhere in our window", [&](KitPopover*) { press(&window, QPointF(300, 250)); }, true },
+        { "a press inside the popover", [&](KitPopover* p) { press(p, QPointF(150, 40)); }, false },
+        { "escape",
+            [&](KitPopover*) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                EXPECT_TRUE(QApplication::sendEvent(&window, &escape)); // swallowed
+            },
+            true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        change->setOpen(true);
+        ASSERT_TRUE(change->isOpen());
+        row.act(change->popover());
+        nextTurn();
+        EXPECT_EQ(change->isOpen(), !row.closes);
+        change->setOpen(false);
+        nextTurn();
+    }
+    EXPECT_GE(monitor->starts, 1);
+    EXPECT_EQ(monitor->stops, 0); // shared with the dictation shortcut: left running
+}
+
+TEST_F(WindowFixture, TheActionMenuClosesOnAPressInAnotherProgram)
+{
+    auto* anchor = new QWidget(&window);
+    anchor->setGeometry(300, 10, 30, 30);
+    anchor->show();
+    auto& panel = QVActionMenuPanel::shared();
+    int closes = 0;
+    QVActionMenuItem item;
+    item.title = QStringLiteral("Rinomina");
+    panel.present({ item }, anchor, [&] { ++closes; });
+    ASSERT_TRUE(panel.isOpen());
+    // Seen over the menu itself: a press of ours, which the menu's rows handle.
+    monitor->pressAt(panel.panel()->mapToGlobal(panel.panel()->look().rows[0].rect.center().toPoint()));
+    nextTurn();
+    EXPECT_TRUE(panel.isOpen());
+    monitor->pressAt(QPoint(900, 700));
+    EXPECT_TRUE(panel.isOpen()); // closed on the next turn, like the program's deactivation
+    nextTurn();
+    EXPECT_FALSE(panel.isOpen());
+    EXPECT_EQ(closes, 1);
+    // A press on the anchor is its button's own toggle, not a click outside.
+    panel.present({ item }, anchor, [&] { ++closes; });
+    press(anchor, QPointF(5, 5));
+    nextTurn();
+    EXPECT_TRUE(panel.isOpen());
+    panel.close();
+    EXPECT_EQ(closes, 2);
+}
+
+TEST(ToggleStyle, TheLabelOnTheLeftTheStyledSwitchOnTheRight)
+{
+    struct Row {
+        const char* name;
+        QVToggleStyle style;
+        double track;
+        QColor on;
+    };
+    const QVTheme theme(ColorScheme::light);
+    const QList<Row> rows = {
+        { "regular with icons", { QVToggleStyle::Size::regular, true, std::nullopt }, 46, theme.accent() },
+        { "compact tinted", { QVToggleStyle::Size::compact, false, QColor(229, 72, 77) }, 38, QColor(229, 72, 77) },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QVToggle toggle(QStringLiteral("Suoni"), true, row.style);
+        QVTheme::setScheme(&toggle, ColorScheme::light);
+        toggle.setAttribute(Qt::WA_DontShowOnScreen);
+        toggle.resize(320, 40);
+        toggle.show();
+        QApplication::sendPostedEvents();
+        const SwitchLook look = toggle.control()->targetLook();
+        EXPECT_DOUBLE_EQ(look.width, row.track);
+        EXPECT_EQ(look.trackFill, row.on);
+        EXPECT_EQ(look.symbol.isEmpty(), !row.style.showsIcons);
+        EXPECT_EQ(toggle.label()->x(), 0);
+        // The switch sits at the right end, its track clear of the label by at least 8.
+        const QRect sw = toggle.control()->geometry();
+        EXPECT_EQ(sw.right(), toggle.width() - 1);
+        EXPECT_GE(sw.left() + SwitchLook::haloRoom - toggle.label()->geometry().right() - 1, 8);
+        // Only the switch takes the press.
+        QList<bool> toggles;
+        QObject::connect(&toggle, &QVToggle::toggled, [&](bool on) { toggles.append(on); });
+        click(toggle.label(), QPointF(3, 3));
+        EXPECT_TRUE(toggle.isOn());
+        click(toggle.control(), QPointF(sw.width() / 2.0, sw.height() / 2.0));
+        EXPECT_FALSE(toggle.isOn());
+        EXPECT_EQ(toggles, QList<bool> { false });
+    }
+}
+
+} // namespace
