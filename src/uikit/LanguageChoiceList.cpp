@@ -90,12 +90,28 @@ LanguageChoiceList::LanguageChoiceList(const QString& title, LanguageChoiceLook:
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
     m_scroll->setWidget(m_column);
+    // The list lies on the popover's fill: nothing of the scroll area paints a background of its own.
+    m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_column->setAutoFillBackground(false);
     const int height = int(std::ceil(look().listHeight));
     m_scroll->setFixedHeight(height);
     m_column->setMinimumHeight(int(std::ceil(look().contentHeight)));
     layout->addWidget(m_scroll);
+}
+
+void LanguageChoiceList::showEvent(QShowEvent* event)
+{
+    // A slim scroller in the scheme's ink, drawn once the list knows the scheme it sits in.
+    const QColor thumb = QVTheme(QVTheme::schemeOf(this)).textAt(0.28);
+    m_scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px;"
+                       " margin: 0 1px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(thumb.name(QColor::HexArgb)));
+    QWidget::showEvent(event);
 }
 
 LanguageChoiceLook LanguageChoiceList::look() const

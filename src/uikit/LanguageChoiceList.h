@@ -33,6 +33,9 @@ public:
     [[nodiscard]] QWidget* column() const { return m_column; }
     void pick(const QString& code);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     LanguageChoiceLook::Options m_options;
     QString m_selected;
