@@ -8,6 +8,7 @@
 #include "uikit/QVActionMenuPanel.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVM3Switch.h"
+#include "uikit/QVMenuField.h"
 #include "uikit/QVToggle.h"
 
 #include "platform/Facility.h"
@@ -231,7 +232,7 @@ TEST_F(WindowFixture, APopoverClosesOnClicksOutsideItInThisProgramOrAnother)
         bool closes;
     };
     const QList<Row> rows = {
-        { "a press in another program", [&](KitPopover*) { monitor->pressAt(QPoint(900, 700)); }, true },
+        { "a press in another program", [&](KitPopover*) { monitor->pressAt(QPoint(700, 550)); }, true },
         { "another program's press seen over the popover",
             [&](KitPopover* p) { monitor->pressAt(p->mapToGlobal(QPoint(150, 40))); }, false },
         { "another program's press seen over our window", [&](KitPopover*) { monitor->pressAt(QPoint(380, 300)); },
@@ -274,7 +275,7 @@ TEST_F(WindowFixture, TheActionMenuClosesOnAPressInAnotherProgram)
     monitor->pressAt(panel.panel()->mapToGlobal(panel.panel()->look().rows[0].rect.center().toPoint()));
     nextTurn();
     EXPECT_TRUE(panel.isOpen());
-    monitor->pressAt(QPoint(900, 700));
+    monitor->pressAt(QPoint(700, 550));
     EXPECT_TRUE(panel.isOpen()); // closed on the next turn, like the program's deactivation
     nextTurn();
     EXPECT_FALSE(panel.isOpen());
@@ -286,6 +287,52 @@ TEST_F(WindowFixture, TheActionMenuClosesOnAPressInAnotherProgram)
     EXPECT_TRUE(panel.isOpen());
     panel.close();
     EXPECT_EQ(closes, 2);
+}
+
+TEST(MenuFieldLook, TheFieldAndItsListGrowWithTheirLabels)
+{
+    struct Row {
+        const char* name;
+        double label;
+        double face;
+    };
+    // padding 14, spacing 12, spacer 10, spacing 12, chevron 10, padding 14: 72 beside the label.
+    for (const Row& row : { Row { "short", 20, 130 }, Row { "just fits", 58, 130 }, Row { "long", 300, 372 } }) {
+        SCOPED_TRACE(row.name);
+        EXPECT_DOUBLE_EQ(MenuFieldLook::faceWidth(row.label), row.face);
+    }
+    // The list: padding 6, row padding 10, the label, the check with the space before it (20).
+    EXPECT_DOUBLE_EQ(MenuFieldLook::listWidth({ 40, 60 }), 200);
+    EXPECT_DOUBLE_EQ(MenuFieldLook::listWidth({ 40, 400 }), 6 + 10 + 400 + 20 + 10 + 6);
+    EXPECT_DOUBLE_EQ(MenuFieldLook::listWidth({}), 200);
+}
+
+TEST_F(WindowFixture, AMenuFieldOpensItsListInAPopoverBelowItself)
+{
+    const QString longLabel = QStringLiteral("Una scelta dal nome lunghissimo che non sta in duecento punti");
+    auto* field = new QVMenuField({ { 1, QStringLiteral("Uno") }, { 2, longLabel } }, 2, &window);
+    field->move(40, 40);
+    field->show();
+    EXPECT_GT(field->sizeHint().width(), 130); // grows to show its long label on one line
+    field->setOpen(true);
+    ASSERT_TRUE(field->isOpen());
+    auto* popover = qobject_cast<KitPopover*>(field->list());
+    ASSERT_NE(popover, nullptr);
+    EXPECT_GT(popover->width(), 200); // as wide as its widest row
+    EXPECT_EQ(popover->y(), field->mapToGlobal(QPoint(0, field->height())).y());
+    // A press in another program closes it, as a press elsewhere in our window does.
+    monitor->pressAt(QPoint(700, 550));
+    nextTurn();
+    EXPECT_FALSE(field->isOpen());
+    field->setOpen(true);
+    press(&window, QPointF(380, 280));
+    EXPECT_FALSE(field->isOpen());
+    // A press on the field itself is its own toggle.
+    field->setOpen(true);
+    press(field, QPointF(5, 5));
+    nextTurn();
+    EXPECT_TRUE(field->isOpen());
+    field->setOpen(false);
 }
 
 TEST(ToggleStyle, TheLabelOnTheLeftTheStyledSwitchOnTheRight)
