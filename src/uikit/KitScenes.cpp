@@ -259,6 +259,24 @@ QWidget* changePopoverScene(ColorScheme scheme)
     return holder;
 }
 
+// A menu field with its list open below it.
+QWidget* menuFieldScene(ColorScheme scheme)
+{
+    auto* holder = new QWidget;
+    holder->setFixedSize(360, 220);
+    auto* field = new QVMenuField(
+        { { QStringLiteral("it"), QStringLiteral("Italiano") }, { QStringLiteral("en"), QStringLiteral("English") },
+            { QStringLiteral("auto"), QStringLiteral("Rileva automaticamente") } },
+        QStringLiteral("en"), holder);
+    field->resize(field->sizeHint());
+    field->move((holder->width() - field->width()) / 2, 16);
+    auto* popover = new KitPopover(field, field->makeList(), 0, std::nullopt);
+    popover->setParent(holder, Qt::Widget);
+    QVTheme::setScheme(popover, scheme);
+    popover->placeFor(QRectF(field->geometry()), QRectF(holder->rect()));
+    return holder;
+}
+
 QWidget* hoverTipScene(ColorScheme)
 {
     auto* row = new QWidget;
@@ -382,6 +400,7 @@ const QList<Scene>& kitScenes()
         { QStringLiteral("switches"), 420, 200, switchesScene },
         { QStringLiteral("toggle-style"), 400, 260, toggleStyleScene },
         { QStringLiteral("change-popover"), 460, 440, changePopoverScene },
+        { QStringLiteral("menu-field"), 400, 240, menuFieldScene },
         { QStringLiteral("hover-tip"), 240, 110, hoverTipScene },
         { QStringLiteral("action-menu"), 320, 300, actionMenuScene },
         { QStringLiteral("settings-page"), 940, 640, settingsScene },

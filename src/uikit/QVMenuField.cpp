@@ -129,6 +129,15 @@ void MenuFieldList::paintEvent(QPaintEvent*)
     }
 }
 
+QWidget* QVMenuField::makeList()
+{
+    QStringList labels;
+    for (const auto& option : m_options)
+        labels.append(option.second);
+    setProperty("qvOptionLabels", labels);
+    return new MenuFieldList(this);
+}
+
 void QVMenuField::setOpen(bool open)
 {
     if (open == isOpen())
@@ -139,11 +148,7 @@ void QVMenuField::setOpen(bool open)
         m_list = nullptr;
         return;
     }
-    QStringList labels;
-    for (const auto& option : m_options)
-        labels.append(option.second);
-    setProperty("qvOptionLabels", labels);
-    auto* popover = new KitPopover(this, new MenuFieldList(this), 0, std::nullopt);
+    auto* popover = new KitPopover(this, makeList(), 0, std::nullopt);
     connect(popover, &KitPopover::dismissed, this, [this, popover] {
         if (m_list == popover)
             setOpen(false);

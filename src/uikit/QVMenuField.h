@@ -21,6 +21,8 @@ public:
     void setOpen(bool open);
     void pick(int index);
     [[nodiscard]] MenuFieldLook look() const;
+    // The rows the popover holds (the renderer lays them into a scene of its own).
+    [[nodiscard]] QWidget* makeList();
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
