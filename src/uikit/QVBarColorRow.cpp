@@ -79,9 +79,15 @@ QString QVBarColorRow::captionFor(const QString& value)
     return {};
 }
 
+namespace {
+QString colourTitle()
+{
+    return translate(QStringLiteral("Colore"), QStringLiteral("Colour"));
+}
+} // namespace
+
 QVBarColorRow::QVBarColorRow(const QString& selection, QWidget* parent)
-    : QVPanelRow({ translate(QStringLiteral("Colore"), QStringLiteral("Colour")), captionFor(selection), {}, false },
-        nullptr, parent)
+    : QVPanelRow({ colourTitle(), captionFor(selection), {}, false }, nullptr, parent)
     , m_selection(selection)
 {
     static_cast<QHBoxLayout*>(layout())->addWidget(swatches(this), 0, Qt::AlignVCenter);
@@ -90,8 +96,16 @@ QVBarColorRow::QVBarColorRow(const QString& selection, QWidget* parent)
 void QVBarColorRow::choose(const QString& hex)
 {
     m_selection = hex;
+    setCaption(captionFor(hex));
     update();
     for (QWidget* child : findChildren<QWidget*>())
         child->update();
     Q_EMIT chosen(hex);
+}
+
+void QVBarColorRow::languageChanged()
+{
+    // The title follows the UI language; the swatch names keep the language of their first use.
+    setTitle(colourTitle());
+    QVPanelRow::languageChanged();
 }

@@ -5,7 +5,8 @@
 class KitText;
 
 // A settings row: title (with an optional symbol) and caption on the left, the control on the right,
-// centred on the whole text column. learnMore appends the translated "Learn more →" to the caption.
+// centred on the whole text column. learnMore appends the translated "Learn more →" to the caption,
+// in the UI language of the moment: the row follows every change of it.
 class QVPanelRow : public QWidget {
     Q_OBJECT
 public:
@@ -18,15 +19,26 @@ public:
 
     QVPanelRow(const Texts& texts, QWidget* control, QWidget* parent = nullptr);
 
+    // Rows whose texts follow a value (the colour row's caption, a title translated anew) change them here.
+    void setTitle(const QString& title);
+    void setCaption(const QString& caption);
+    // The texts as shown now.
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString caption() const;
+    // The learn-more words as shown now; empty when none show.
+    [[nodiscard]] QString shownLearnMore() const;
+
     [[nodiscard]] QWidget* control() const { return m_control; }
     // The words appended to the caption in the current language; empty without caption or learnMore.
     [[nodiscard]] static QString learnMoreTail(const Texts& texts);
 
 protected:
-    void changeEvent(QEvent* event) override;
+    // The UI language changed: the row's words follow it.
+    virtual void languageChanged();
 
 private:
     Texts m_texts;
+    KitText* m_title = nullptr;
     KitText* m_caption = nullptr;
     QWidget* m_control;
 };

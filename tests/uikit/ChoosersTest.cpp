@@ -1,5 +1,6 @@
 // The settings choosers, the popover they open, the toggle style, and what dismisses floating panels.
 #include "uikit/ChangePopoverButton.h"
+#include "uikit/QVBarColorRow.h"
 #include "uikit/KitPopover.h"
 #include "uikit/KitText.h"
 #include "uikit/LanguageChoiceList.h"
@@ -11,6 +12,8 @@
 #include "uikit/QVMenuField.h"
 #include "uikit/QVToggle.h"
 
+#include "core/L10nState.h"
+#include "core/Localization.h"
 #include "platform/Facility.h"
 #include "platform/InputMonitor.h"
 
@@ -333,6 +336,59 @@ TEST_F(WindowFixture, AMenuFieldOpensItsListInAPopoverBelowItself)
     nextTurn();
     EXPECT_TRUE(field->isOpen());
     field->setOpen(false);
+}
+
+// Sets the UI language for a test and puts the previous one back.
+class LanguageGuard {
+public:
+    explicit LanguageGuard(const QString& code)
+        : m_previous(L10nState::shared().lang())
+    {
+        setAppLanguage(code);
+        QApplication::processEvents();
+    }
+    ~LanguageGuard()
+    {
+        setAppLanguage(m_previous);
+        QApplication::processEvents();
+    }
+
+private:
+    QString m_previous;
+};
+
+TEST(PanelRows, TheColourRowFollowsItsValueAndTheLanguage)
+{
+    const auto& options = QVBarColorRow::options(); // named in the language of their first use
+    const QString firstName = options[0].name;
+    LanguageGuard italian(QStringLiteral("it"));
+    QVBarColorRow row(QStringLiteral("#123456"));
+    EXPECT_EQ(row.title(), QStringLiteral("Colore"));
+    EXPECT_TRUE(row.caption().isEmpty()); // not one of the options: no caption
+    QString written;
+    QObject::connect(&row, &QVBarColorRow::chosen, [&](const QString& hex) { written = hex; });
+    row.choose(options[1].hex);
+    EXPECT_EQ(written, QStringLiteral("#78A0C8"));
+    EXPECT_EQ(row.caption(), options[1].name); // the caption names the new choice at once
+    {
+        LanguageGuard english(QStringLiteral("en"));
+        EXPECT_EQ(row.title(), QStringLiteral("Colour"));
+        EXPECT_EQ(QVBarColorRow::options()[0].name, firstName);
+        EXPECT_EQ(row.caption(), options[1].name);
+    }
+    EXPECT_EQ(row.title(), QStringLiteral("Colore"));
+}
+
+TEST(PanelRows, TheLearnMoreWordsFollowTheLanguageAndNeedACaption)
+{
+    LanguageGuard italian(QStringLiteral("it"));
+    QVPanelRow withCaption({ QStringLiteral("Suoni"), QStringLiteral("Un suono breve."), {}, true }, nullptr);
+    QVPanelRow withoutCaption({ QStringLiteral("Suoni"), {}, {}, true }, nullptr);
+    EXPECT_EQ(withCaption.shownLearnMore(), QStringLiteral("Scopri di più →"));
+    EXPECT_TRUE(withoutCaption.shownLearnMore().isEmpty());
+    LanguageGuard english(QStringLiteral("en"));
+    EXPECT_EQ(withCaption.shownLearnMore(), QStringLiteral("Learn more →"));
+    EXPECT_TRUE(withoutCaption.shownLearnMore().isEmpty());
 }
 
 TEST(ToggleStyle, TheLabelOnTheLeftTheStyledSwitchOnTheRight)
