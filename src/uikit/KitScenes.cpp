@@ -23,6 +23,7 @@
 #include "uikit/QVModalCard.h"
 #include "uikit/QVPanelGroup.h"
 #include "uikit/QVPanelPage.h"
+#include "uikit/QVPanelPickerRow.h"
 #include "uikit/QVPanelSep.h"
 #include "uikit/QVPanelToggle.h"
 #include "uikit/QVSharePicker.h"
@@ -39,15 +40,18 @@ namespace UIShots {
 
 namespace {
 
-// A clock and scheduler that never move: scenes are still frames.
+// A clock and scheduler that move only when a scene sets them: scenes are still frames.
 class StillTime final : public Clock, public Scheduler {
 public:
     QDateTime now() const override { return QDateTime(QDate(2025, 3, 14), QTime(9, 0)); }
-    std::chrono::milliseconds uptime() const override { return std::chrono::milliseconds(0); }
+    std::chrono::milliseconds uptime() const override { return m_uptime; }
     Token schedule(std::chrono::milliseconds, std::function<void()>) override { return ++m_next; }
     void cancel(Token) override { }
+    // A frame in the middle of an animation.
+    void set(std::chrono::milliseconds uptime) { m_uptime = uptime; }
 
 private:
+    std::chrono::milliseconds m_uptime { 0 };
     Token m_next = 0;
 };
 
@@ -56,20 +60,6 @@ StillTime& stillTime()
     static StillTime time;
     return time;
 }
-
-// A clock the scene sets by hand, for a frame in the middle of an animation.
-class SetTime final : public Clock, public Scheduler {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2025, 3, 14), QTime(9, 0)); }
-    std::chrono::milliseconds uptime() const override { return m_uptime; }
-    Token schedule(std::chrono::milliseconds, std::function<void()>) override { return ++m_next; }
-    void cancel(Token) override { }
-    void set(std::chrono::milliseconds uptime) { m_uptime = uptime; }
-
-private:
-    std::chrono::milliseconds m_uptime { 0 };
-    Token m_next = 0;
-};
 
 KitText* plain(const QString& text, double points, QFont::Weight weight = QFont::Normal, double opacity = 1)
 {
@@ -170,7 +160,7 @@ QWidget* toastCrossFadeScene(ColorScheme)
 {
     auto* host = new QWidget;
     host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* time = new SetTime;
+    auto* time = new StillTime;
     auto* center = new QVToastCenter(*time, *time, [] {});
     center->setParent(host);
     QObject::connect(host, &QObject::destroyed, [time] { delete time; });
@@ -321,8 +311,11 @@ QWidget* settingsScene(ColorScheme)
     group->addRow(new QVPanelSep);
     const MenuFieldLook::Options languages
         = { { QStringLiteral("it"), QStringLiteral("Italiano") }, { QStringLiteral("en"), QStringLiteral("English") } };
-    group->addRow(new QVPanelRow({ QStringLiteral("Lingua"), {}, QStringLiteral("gearshape"), false },
-        new QVMenuField(languages, QStringLiteral("it"))));
+    group->addRow(new QVPanelPickerRow(
+        { QStringLiteral("Lingua"), {}, QStringLiteral("gearshape"), false }, QStringLiteral("it"), languages));
+    group->addRow(new QVPanelSep);
+    group->addRow(new QVPanelRow({ QStringLiteral("Lingua con cui detti"), QStringLiteral("Italiano"), {}, false },
+        new ChangePopoverButton(QStringLiteral("Modifica"), [] { return new QWidget; })));
     page->addContent(group);
     page->addContent(PanelTexts::caption(QStringLiteral("La lingua vale per le nuove dettature.")));
     auto* second = new QVPanelGroup;

@@ -5,6 +5,7 @@
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/PanelMetrics.h"
+#include "uikit/QVM3Switch.h"
 #include "uikit/QVTheme.h"
 
 #include <QEvent>
@@ -47,10 +48,15 @@ QVPanelRow::QVPanelRow(const Texts& texts, QWidget* control, QWidget* parent)
     , m_control(control)
 {
     using namespace PanelMetrics;
+    // A switch keeps clear room around its track for the press halo; the row's padding and spacing
+    // are measured to the track, so that room is taken out of them (and given back to the texts).
+    const int room = qobject_cast<QVM3Switch*>(control) ? SwitchLook::haloRoom : 0;
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(int(rowPaddingH), int(rowPaddingV), int(rowPaddingH), int(rowPaddingV));
-    row->setSpacing(int(rowSpacing));
+    row->setContentsMargins(
+        int(rowPaddingH), int(rowPaddingV) - room, int(rowPaddingH) - room, int(rowPaddingV) - room);
+    row->setSpacing(int(rowSpacing) - room);
     auto* text = new QVBoxLayout;
+    text->setContentsMargins(0, room, 0, room);
     text->setSpacing(int(rowTextSpacing));
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(int(rowIconSpacing));

@@ -10,6 +10,8 @@
 #include "uikit/QVButton.h"
 #include "uikit/QVM3Switch.h"
 #include "uikit/QVMenuField.h"
+#include "uikit/QVPanelPickerRow.h"
+#include "uikit/QVPanelToggle.h"
 #include "uikit/QVToggle.h"
 
 #include "core/L10nState.h"
@@ -23,6 +25,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +392,58 @@ TEST(PanelRows, TheLearnMoreWordsFollowTheLanguageAndNeedACaption)
     LanguageGuard english(QStringLiteral("en"));
     EXPECT_EQ(withCaption.shownLearnMore(), QStringLiteral("Learn more →"));
     EXPECT_TRUE(withoutCaption.shownLearnMore().isEmpty());
+}
+
+TEST_F(WindowFixture, APickerRowIsARowWithAClosedMenuFieldThatWritesThePick)
+{
+    auto* row = new QVPanelPickerRow(
+        { QStringLiteral("Lingua"), QStringLiteral("Per le nuove dettature."), QStringLiteral("gearshape"), false },
+        QStringLiteral("en"),
+        { { QStringLiteral("it"), QStringLiteral("Italiano") }, { QStringLiteral("en"), QStringLiteral("English") } },
+        &window);
+    row->resize(380, row->sizeHint().height());
+    row->show();
+    EXPECT_EQ(row->title(), QStringLiteral("Lingua"));
+    EXPECT_EQ(row->caption(), QStringLiteral("Per le nuove dettature."));
+    QVMenuField* field = row->menuField();
+    EXPECT_FALSE(field->isOpen());
+    EXPECT_EQ(field->look().label, QStringLiteral("English"));
+    QVariant written;
+    QObject::connect(field, &QVMenuField::picked, [&](const QVariant& v) { written = v; });
+    field->setOpen(true);
+    field->pick(0);
+    EXPECT_EQ(written, QVariant(QStringLiteral("it")));
+    EXPECT_FALSE(field->isOpen());
+    // The field sits at the row's right end, inside its padding of 20.
+    EXPECT_EQ(field->geometry().right(), row->width() - 1 - 20);
+}
+
+TEST(PanelRows, ASwitchRowIsMeasuredToTheTrackNotToTheHalosRoom)
+{
+    // Padding 20 and 15, spacing 14: a one-line toggle row is as high as the 26-point track plus 30,
+    // the track ends 20 in from the right edge, like the control of any other row.
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* toggle = new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false);
+    auto* picker
+        = new QVPanelPickerRow({ QStringLiteral("Lingua"), {}, {}, false }, 1, { { 1, QStringLiteral("Uno") } });
+    layout->addWidget(toggle);
+    layout->addWidget(picker);
+    page.resize(600, page.sizeHint().height());
+    page.show();
+    QApplication::sendPostedEvents();
+    const QRect sw = toggle->toggle()->geometry();
+    const QRect track
+        = sw.adjusted(SwitchLook::haloRoom, SwitchLook::haloRoom, -SwitchLook::haloRoom, -SwitchLook::haloRoom);
+    EXPECT_EQ(track.right(), toggle->width() - 1 - 20);
+    EXPECT_EQ(track.right(), picker->menuField()->geometry().right());
+    EXPECT_EQ(toggle->height(), 26 + 30);
+    EXPECT_EQ(track.top(), 15);
+    // The title keeps its padding of 15 above it.
+    EXPECT_EQ(toggle->findChild<KitText*>()->mapTo(toggle, QPoint(0, 0)).y() >= 15, true);
+    page.hide();
 }
 
 TEST(ToggleStyle, TheLabelOnTheLeftTheStyledSwitchOnTheRight)
