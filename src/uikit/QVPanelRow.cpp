@@ -5,7 +5,6 @@
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/PanelMetrics.h"
-#include "uikit/QVM3Switch.h"
 #include "uikit/QVTheme.h"
 
 #include <QEvent>
@@ -45,18 +44,13 @@ QString QVPanelRow::learnMoreTail(const Texts& texts)
 QVPanelRow::QVPanelRow(const Texts& texts, QWidget* control, QWidget* parent)
     : QWidget(parent)
     , m_texts(texts)
-    , m_control(control)
 {
     using namespace PanelMetrics;
-    // A switch keeps clear room around its track for the press halo; the row's padding and spacing
-    // are measured to the track, so that room is taken out of them (and given back to the texts).
-    const int room = qobject_cast<QVM3Switch*>(control) ? SwitchLook::haloRoom : 0;
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(
-        int(rowPaddingH), int(rowPaddingV) - room, int(rowPaddingH) - room, int(rowPaddingV) - room);
-    row->setSpacing(int(rowSpacing) - room);
-    auto* text = new QVBoxLayout;
-    text->setContentsMargins(0, room, 0, room);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(int(rowPaddingH), int(rowPaddingV), int(rowPaddingH), int(rowPaddingV));
+    m_row->setSpacing(int(rowSpacing));
+    m_text = new QVBoxLayout;
+    auto* text = m_text;
     text->setSpacing(int(rowTextSpacing));
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(int(rowIconSpacing));
@@ -73,10 +67,25 @@ QVPanelRow::QVPanelRow(const Texts& texts, QWidget* control, QWidget* parent)
     m_caption->setEmphasisedTail(learnMoreTail(texts));
     m_caption->setVisible(!texts.caption.isEmpty());
     text->addWidget(m_caption);
-    row->addLayout(text, 1);
+    m_row->addLayout(text, 1);
     if (control)
-        row->addWidget(control, 0, Qt::AlignVCenter);
+        setControl(control);
     NotificationCenter::shared().observe(qvAppLanguageChanged, this, [this](const auto&) { languageChanged(); });
+}
+
+void QVPanelRow::setControl(QWidget* control)
+{
+    using namespace PanelMetrics;
+    m_control = control;
+    // A control that keeps clear room around its shape (the switch's press halo, the swatches' rings)
+    // says so; the row's padding and spacing are measured to the shape, so that room is taken out of
+    // them and given back to the texts.
+    const int room = control->property(overhangProperty).toInt();
+    m_row->setContentsMargins(
+        int(rowPaddingH), int(rowPaddingV) - room, int(rowPaddingH) - room, int(rowPaddingV) - room);
+    m_row->setSpacing(int(rowSpacing) - room);
+    m_text->setContentsMargins(0, room, 0, room);
+    m_row->addWidget(control, 0, Qt::AlignVCenter);
 }
 
 void QVPanelRow::setTitle(const QString& title)

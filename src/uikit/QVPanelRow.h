@@ -3,6 +3,8 @@
 #include <QWidget>
 
 class KitText;
+class QHBoxLayout;
+class QVBoxLayout;
 
 // A settings row: title (with an optional symbol) and caption on the left, the control on the right,
 // centred on the whole text column. learnMore appends the translated "Learn more →" to the caption,
@@ -16,6 +18,9 @@ public:
         QString icon; // empty: none
         bool learnMore = false;
     };
+
+    // The property by which a control tells the clear room it keeps around its shape, in points.
+    static constexpr const char* overhangProperty = "qvOverhang";
 
     QVPanelRow(const Texts& texts, QWidget* control, QWidget* parent = nullptr);
 
@@ -35,10 +40,14 @@ public:
 protected:
     // The UI language changed: the row's words follow it.
     virtual void languageChanged();
+    // For rows that build their control after the row: at the row's trailing end.
+    void setControl(QWidget* control);
 
 private:
     Texts m_texts;
     KitText* m_title = nullptr;
     KitText* m_caption = nullptr;
-    QWidget* m_control;
+    QWidget* m_control = nullptr;
+    QHBoxLayout* m_row;
+    QVBoxLayout* m_text;
 };

@@ -418,7 +418,7 @@ TEST_F(WindowFixture, APickerRowIsARowWithAClosedMenuFieldThatWritesThePick)
     EXPECT_EQ(field->geometry().right(), row->width() - 1 - 20);
 }
 
-TEST(PanelRows, ASwitchRowIsMeasuredToTheTrackNotToTheHalosRoom)
+TEST(PanelRows, ARowIsMeasuredToItsControlsShapeNotToTheRoomAroundIt)
 {
     // Padding 20 and 15, spacing 14: a one-line toggle row is as high as the 26-point track plus 30,
     // the track ends 20 in from the right edge, like the control of any other row.
@@ -429,8 +429,10 @@ TEST(PanelRows, ASwitchRowIsMeasuredToTheTrackNotToTheHalosRoom)
     auto* toggle = new QVPanelToggle(QStringLiteral("Avvia all'accesso"), {}, false, false);
     auto* picker
         = new QVPanelPickerRow({ QStringLiteral("Lingua"), {}, {}, false }, 1, { { 1, QStringLiteral("Uno") } });
+    auto* colours = new QVBarColorRow(QStringLiteral("#1B1C1E"));
     layout->addWidget(toggle);
     layout->addWidget(picker);
+    layout->addWidget(colours);
     page.resize(600, page.sizeHint().height());
     page.show();
     QApplication::sendPostedEvents();
@@ -441,6 +443,9 @@ TEST(PanelRows, ASwitchRowIsMeasuredToTheTrackNotToTheHalosRoom)
     EXPECT_EQ(track.right(), picker->menuField()->geometry().right());
     EXPECT_EQ(toggle->height(), 26 + 30);
     EXPECT_EQ(track.top(), 15);
+    // The last swatch's circle ends there too (its ring overlays the padding).
+    const QWidget* swatches = colours->control();
+    EXPECT_EQ(swatches->mapTo(colours, QPoint(swatches->width(), 0)).x() - 4, track.right() + 1);
     // The title keeps its padding of 15 above it.
     EXPECT_EQ(toggle->findChild<KitText*>()->mapTo(toggle, QPoint(0, 0)).y() >= 15, true);
     page.hide();

@@ -2,6 +2,7 @@
 #include "uikit/ActionMenuLook.h"
 #include "uikit/QVActionMenuView.h"
 #include "uikit/QVCard.h"
+#include "uikit/QVEyebrow.h"
 #include "uikit/QVIconButton.h"
 #include "uikit/QVM3Switch.h"
 #include "uikit/QVPanelPage.h"
@@ -182,6 +183,28 @@ TEST(Render, TheCardIsASurfaceWithAShadowBelow)
         // Under the card the warm shadow tints the background (darker in light, lighter on the near-black dark page).
         const QColor below = at(image, 150, 163);
         EXPECT_FALSE(near(below, theme.windowBackground(), 2));
+    }
+}
+
+TEST(Render, TheEyebrowTextStartsEightAfterTheDot)
+{
+    for (ColorScheme scheme : schemes) {
+        SCOPED_TRACE(nameOf(scheme));
+        const QVTheme theme(scheme);
+        auto* eyebrow = new QVEyebrow(QStringLiteral("mic"));
+        const QSize size = eyebrow->sizeHint();
+        const QImage image = UIShots::renderToImage(eyebrow, scheme, size.width(), size.height());
+        // Past the dot and its halo (the first 10), the first column with the text's ink.
+        int first = -1;
+        for (int x = 11; x < size.width() && first < 0; ++x)
+            for (int y = 0; y < size.height(); ++y)
+                if (near(at(image, x, y), theme.accent(), 60)) {
+                    first = x;
+                    break;
+                }
+        EXPECT_GE(first, int(QVEyebrow::textLeft));
+        EXPECT_LE(first, int(QVEyebrow::textLeft) + 1);
+        EXPECT_DOUBLE_EQ(QVEyebrow::textLeft, 2 + 6 + 8);
     }
 }
 
