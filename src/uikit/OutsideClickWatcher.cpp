@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 OutsideClickWatcher::OutsideClickWatcher(QWidget* panel, QWidget* anchor, std::function<void(Reason)> dismiss)
     : m_panel(panel)
@@ -30,7 +31,8 @@ OutsideClickWatcher::OutsideClickWatcher(QWidget* panel, QWidget* anchor, std::f
     });
     // Starting is idempotent and the monitor is shared with the dictation shortcut, so it is left
     // running when the panel closes.
-    if (!m_monitor->start())
+    static bool told = false; // once per run, not at every panel
+    if (!m_monitor->start() && !std::exchange(told, true))
         qv::log(QStringLiteral("ui: i clic in altri programmi non chiudono i pannelli (")
             + m_monitor->unavailableReason() + QStringLiteral(")"));
 }

@@ -18,6 +18,7 @@
 #include "core/Localization.h"
 #include "platform/Facility.h"
 #include "platform/InputMonitor.h"
+#include "support/LogLines.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -55,7 +56,7 @@ public:
     bool start() override
     {
         ++starts;
-        return true;
+        return startable;
     }
     void stop() override { ++stops; }
     void pressAt(QPoint global)
@@ -63,6 +64,7 @@ public:
         QCursor::setPos(global);
         Q_EMIT mouseDown(1);
     }
+    bool startable = true;
     int starts = 0;
     int stops = 0;
 };
@@ -264,6 +266,22 @@ TEST_F(WindowFixture, APopoverClosesOnClicksOutsideItInThisProgramOrAnother)
     }
     EXPECT_GE(monitor->starts, 1);
     EXPECT_EQ(monitor->stops, 0); // shared with the dictation shortcut: left running
+}
+
+TEST_F(WindowFixture, AMissingGlobalMonitorIsLoggedOnceNotAtEveryPanel)
+{
+    monitor->startable = false;
+    auto* change = new ChangePopoverButton(
+        QStringLiteral("Modifica"), [] { return new QWidget; }, &window);
+    change->show();
+    const QString line = QStringLiteral("ui: i clic in altri programmi non chiudono i pannelli");
+    for (int i = 0; i < 3; ++i) {
+        change->setOpen(true);
+        change->setOpen(false);
+        nextTurn();
+    }
+    EXPECT_EQ(monitor->starts, 3);
+    EXPECT_EQ(loggedLinesWith(line).size(), 1);
 }
 
 TEST_F(WindowFixture, TheActionMenuClosesOnAPressInAnotherProgram)
