@@ -1,7 +1,10 @@
 // The kit's scenes for the offscreen renderer: every component in fixed, settled states.
 #include "uikit/UIShots.h"
 
+#include "uikit/ChangePopoverButton.h"
 #include "uikit/KitPaint.h"
+#include "uikit/KitPopover.h"
+#include "uikit/LanguageChoiceList.h"
 #include "uikit/KitText.h"
 #include "uikit/KitTextField.h"
 #include "uikit/PanelTexts.h"
@@ -20,11 +23,14 @@
 #include "uikit/QVModalCard.h"
 #include "uikit/QVPanelGroup.h"
 #include "uikit/QVPanelPage.h"
+#include "uikit/QVPanelPickerRow.h"
 #include "uikit/QVPanelSep.h"
 #include "uikit/QVPanelToggle.h"
 #include "uikit/QVSharePicker.h"
 #include "uikit/QVToastCenter.h"
 #include "uikit/QVToastOverlay.h"
+#include "uikit/ToastLook.h"
+#include "uikit/QVToggle.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,15 +40,18 @@ namespace UIShots {
 
 namespace {
 
-// A clock and scheduler that never move: scenes are still frames.
+// A clock and scheduler that move only when a scene sets them: scenes are still frames.
 class StillTime final : public Clock, public Scheduler {
 public:
     QDateTime now() const override { return QDateTime(QDate(2025, 3, 14), QTime(9, 0)); }
-    std::chrono::milliseconds uptime() const override { return std::chrono::milliseconds(0); }
+    std::chrono::milliseconds uptime() const override { return m_uptime; }
     Token schedule(std::chrono::milliseconds, std::function<void()>) override { return ++m_next; }
     void cancel(Token) override { }
+    // A frame in the middle of an animation.
+    void set(std::chrono::milliseconds uptime) { m_uptime = uptime; }
 
 private:
+    std::chrono::milliseconds m_uptime { 0 };
     Token m_next = 0;
 };
 
@@ -146,6 +155,23 @@ QWidget* toastOffScene(ColorScheme)
     return toastHost(QStringLiteral("Quenvale è in pausa"), QVToastCenter::Kind::off);
 }
 
+// The toast half-way through replacing its text in place.
+QWidget* toastCrossFadeScene(ColorScheme)
+{
+    auto* host = new QWidget;
+    host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* time = new StillTime;
+    auto* center = new QVToastCenter(*time, *time, [] {});
+    center->setParent(host);
+    QObject::connect(host, &QObject::destroyed, [time] { delete time; });
+    center->showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
+    time->set(std::chrono::seconds(1));
+    center->showToast(QStringLiteral("Esportazione non riuscita"), QVToastCenter::Kind::off);
+    time->set(std::chrono::seconds(1) + ToastTextFade::textFade / 2);
+    new QVToastOverlay(*center, host);
+    return host;
+}
+
 QWidget* switchesScene(ColorScheme)
 {
     auto* grid = new QWidget;
@@ -174,6 +200,71 @@ QWidget* switchesScene(ColorScheme)
     add(true, { Size::regular }, false, false);
     add(false, { Size::regular }, false, false);
     return grid;
+}
+
+QWidget* toggleStyleScene(ColorScheme)
+{
+    auto* column = new QWidget;
+    column->setFixedWidth(320);
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(6);
+    using Size = QVToggleStyle::Size;
+    layout->addWidget(new QVToggle(QStringLiteral("Suoni"), true, { Size::regular, true, std::nullopt }));
+    layout->addWidget(new QVToggle(QStringLiteral("Avvia all'accesso"), false, { Size::regular, true, std::nullopt }));
+    layout->addWidget(new QVToggle(QStringLiteral("Compatto"), true, { Size::compact, false, std::nullopt }));
+    layout->addWidget(new QVToggle(QStringLiteral("Con tinta"), true, { Size::regular, false, QColor(229, 72, 77) }));
+    auto* disabled = new QVToggle(QStringLiteral("Non disponibile"), false, { Size::regular, false, std::nullopt });
+    disabled->setEnabled(false);
+    layout->addWidget(disabled);
+    return column;
+}
+
+// The change button with its popover open below it, holding the dictation language list.
+QWidget* changePopoverScene(ColorScheme scheme)
+{
+    auto* holder = new QWidget;
+    holder->setFixedSize(420, 400);
+    LanguageChoiceLook::Options options;
+    const char* const names[][2]
+        = { { "it", "Italiano" }, { "en", "English" }, { "de", "Deutsch" }, { "fr", "Français" }, { "es", "Español" },
+              { "pt", "Português" }, { "nl", "Nederlands" }, { "pl", "Polski" }, { "sv", "Svenska" }, { "da", "Dansk" },
+              { "fi", "Suomi" }, { "no", "Norsk" }, { "cs", "Čeština" }, { "ro", "Română" } };
+    for (const auto& name : names)
+        options.append({ QString::fromLatin1(name[0]), QString::fromUtf8(name[1]) });
+    auto list = [options] {
+        return new LanguageChoiceList(QStringLiteral("Lingua con cui detti"), options, QStringLiteral("it"),
+            { [](const QVTheme& t) { return t.accent(); }, [](const QVTheme& t) { return t.textAt(0.22); },
+                [](const QVTheme& t) { return t.text(); } },
+            [](const QString&) {});
+    };
+    auto* change = new ChangePopoverButton(QStringLiteral("Modifica"), list, holder);
+    change->move(170, 16);
+    change->resize(change->sizeHint());
+    // The renderer draws no second window: the popover is laid into the scene where it would float.
+    auto* popover = new KitPopover(
+        change->button(), list(), ChangePopoverButton::contentPadding, ChangePopoverButton::popoverWidth);
+    popover->setParent(holder, Qt::Widget);
+    QVTheme::setScheme(popover, scheme);
+    popover->placeFor(QRectF(change->geometry()), QRectF(holder->rect()));
+    return holder;
+}
+
+// A menu field with its list open below it.
+QWidget* menuFieldScene(ColorScheme scheme)
+{
+    auto* holder = new QWidget;
+    holder->setFixedSize(360, 220);
+    auto* field = new QVMenuField(
+        { { QStringLiteral("it"), QStringLiteral("Italiano") }, { QStringLiteral("en"), QStringLiteral("English") },
+            { QStringLiteral("auto"), QStringLiteral("Rileva automaticamente") } },
+        QStringLiteral("en"), holder);
+    field->resize(field->sizeHint());
+    field->move((holder->width() - field->width()) / 2, 16);
+    auto* popover = new KitPopover(field, field->makeList(), 0, std::nullopt);
+    popover->setParent(holder, Qt::Widget);
+    QVTheme::setScheme(popover, scheme);
+    popover->placeFor(QRectF(field->geometry()), QRectF(holder->rect()));
+    return holder;
 }
 
 QWidget* hoverTipScene(ColorScheme)
@@ -220,8 +311,11 @@ QWidget* settingsScene(ColorScheme)
     group->addRow(new QVPanelSep);
     const MenuFieldLook::Options languages
         = { { QStringLiteral("it"), QStringLiteral("Italiano") }, { QStringLiteral("en"), QStringLiteral("English") } };
-    group->addRow(new QVPanelRow({ QStringLiteral("Lingua"), {}, QStringLiteral("gearshape"), false },
-        new QVMenuField(languages, QStringLiteral("it"))));
+    group->addRow(new QVPanelPickerRow(
+        { QStringLiteral("Lingua"), {}, QStringLiteral("gearshape"), false }, QStringLiteral("it"), languages));
+    group->addRow(new QVPanelSep);
+    group->addRow(new QVPanelRow({ QStringLiteral("Lingua con cui detti"), QStringLiteral("Italiano"), {}, false },
+        new ChangePopoverButton(QStringLiteral("Modifica"), [] { return new QWidget; })));
     page->addContent(group);
     page->addContent(PanelTexts::caption(QStringLiteral("La lingua vale per le nuove dettature.")));
     auto* second = new QVPanelGroup;
@@ -295,7 +389,11 @@ const QList<Scene>& kitScenes()
         { QStringLiteral("modal-card"), 600, 320, modalScene },
         { QStringLiteral("toast"), 600, 120, toastScene },
         { QStringLiteral("toast-off"), 600, 120, toastOffScene },
+        { QStringLiteral("toast-crossfade"), 600, 120, toastCrossFadeScene },
         { QStringLiteral("switches"), 420, 200, switchesScene },
+        { QStringLiteral("toggle-style"), 400, 260, toggleStyleScene },
+        { QStringLiteral("change-popover"), 460, 440, changePopoverScene },
+        { QStringLiteral("menu-field"), 400, 240, menuFieldScene },
         { QStringLiteral("hover-tip"), 240, 110, hoverTipScene },
         { QStringLiteral("action-menu"), 320, 300, actionMenuScene },
         { QStringLiteral("settings-page"), 940, 640, settingsScene },

@@ -22,6 +22,7 @@ public:
     void setLetterSpacing(double points);
     // Words appended after a space in semibold and the text colour, in the same flowing paragraph.
     void setEmphasisedTail(const QString& tail);
+    [[nodiscard]] QString emphasisedTail() const { return m_tail; }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

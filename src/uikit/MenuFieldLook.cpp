@@ -1,5 +1,7 @@
 #include "uikit/MenuFieldLook.h"
 
+#include <algorithm>
+
 MenuFieldLook MenuFieldLook::make(const QVTheme& theme, const Options& options, const QVariant& selection)
 {
     MenuFieldLook look;
@@ -17,4 +19,15 @@ MenuFieldLook MenuFieldLook::make(const QVTheme& theme, const Options& options, 
     look.chevron = theme.textAt(0.64);
     look.check = theme.accent();
     return look;
+}
+
+double MenuFieldLook::listWidth(const QList<double>& labelWidths)
+{
+    const double widest = labelWidths.isEmpty() ? 0 : *std::max_element(labelWidths.begin(), labelWidths.end());
+    return std::max(listMinimumWidth, 2 * listPadding + 2 * rowPadding + widest + checkRoom);
+}
+
+double MenuFieldLook::faceWidth(double labelWidth)
+{
+    return std::max(minimumWidth, 14 + labelWidth + 12 + 10 + 12 + 10 + 14);
 }

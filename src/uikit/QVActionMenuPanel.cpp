@@ -3,14 +3,16 @@
 #include "uikit/ActionMenuLook.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVActionMenuView.h"
+#include "uikit/OutsideClickWatcher.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+
+QVActionMenuPanel::QVActionMenuPanel() = default;
+QVActionMenuPanel::~QVActionMenuPanel() = default;
 
 QVActionMenuPanel& QVActionMenuPanel::shared()
 {
@@ -50,13 +52,21 @@ void QVActionMenuPanel::present(QList<QVActionMenuItem> items, QWidget* anchor, 
     view->move(actionMenuOrigin(anchorRect, look.size, visible).toPoint());
     view->show();
     m_panel = view;
-    m_anchor = anchor;
-    qApp->installEventFilter(this);
+    // A watcher still waiting to be deleted must not close the menu that replaced its own.
+    m_watcher = std::make_unique<OutsideClickWatcher>(
+        view, anchor, [self, shown = QPointer<QVActionMenuView>(view)](OutsideClickWatcher::Reason) {
+            if (self && shown && self->m_panel == shown)
+                self->close();
+        });
 }
 
 void QVActionMenuPanel::close()
 {
-    qApp->removeEventFilter(this);
+    // Closing can come from inside the watcher's own call: it goes at the next turn.
+    if (m_watcher) {
+        m_watcher->disarm();
+        m_watcher.release()->deleteLater();
+    }
     if (m_panel) {
         m_panel->close();
         m_panel = nullptr;
@@ -65,33 +75,5 @@ void QVActionMenuPanel::close()
         auto onClose = std::move(m_onClose);
         m_onClose = nullptr;
         onClose();
-    }
-}
-
-bool QVActionMenuPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (!m_panel)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget == m_anchor.data())
-            return false;
-        if (!widget || widget->window() != m_panel.data())
-            close();
-        return false; // the click goes on to its target
-    }
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            close();
-            return true;
-        }
-        return false;
-    case QEvent::ApplicationStateChange:
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
-            QTimer::singleShot(0, this, [this] { close(); });
-        return false;
-    default:
-        return false;
     }
 }

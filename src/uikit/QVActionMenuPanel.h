@@ -1,16 +1,20 @@
 #pragma once
 
+#include "uikit/QVActionMenuItem.h"
+#include "uikit/QVActionMenuView.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
-#include "uikit/QVActionMenuItem.h"
-#include "uikit/QVActionMenuView.h"
+class OutsideClickWatcher;
 
 // The one open action menu of the program, in a floating panel that never takes the focus. It closes
-// on Escape (which it swallows), on a click anywhere else, when the program loses the activation,
+// on Escape (which it swallows), on a click anywhere else (in another program too), when the program
+// loses the activation,
 // when another menu opens, and after an item was picked (whose action then runs on the next turn).
 class QVActionMenuPanel final : public QObject {
     Q_OBJECT
@@ -22,13 +26,11 @@ public:
     [[nodiscard]] bool isOpen() const { return m_panel != nullptr; }
     [[nodiscard]] QVActionMenuView* panel() const { return m_panel; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QVActionMenuPanel() = default;
+    QVActionMenuPanel();
+    ~QVActionMenuPanel() override;
 
     QPointer<QVActionMenuView> m_panel;
-    QPointer<QWidget> m_anchor; // its own click toggles the menu, so the filter leaves it alone
+    std::unique_ptr<OutsideClickWatcher> m_watcher; // the anchor's own click toggles, so it is left alone
     std::function<void()> m_onClose;
 };

@@ -9,6 +9,9 @@
 #include <QPainter>
 
 namespace {
+// Each swatch widget keeps 4 around its 22 circle for the ring.
+constexpr int ringRoom = 4;
+
 // One swatch: the colour (black when unreadable), a divider outline, a ring when chosen.
 class Swatch final : public QWidget {
 public:
@@ -16,7 +19,7 @@ public:
         : m_row(row)
         , m_option(std::move(option))
     {
-        setFixedSize(30, 30);
+        setFixedSize(22 + 2 * ringRoom, 22 + 2 * ringRoom);
         setToolTip(m_option.name);
         setCursor(Qt::PointingHandCursor);
     }
@@ -51,10 +54,10 @@ private:
 QWidget* swatches(QVBarColorRow* row)
 {
     auto* holder = new QWidget;
+    holder->setProperty(QVPanelRow::overhangProperty, ringRoom);
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    // 10 between the circles; each swatch widget leaves 4 around its 22 circle for the ring.
-    layout->setSpacing(2);
+    layout->setSpacing(10 - 2 * ringRoom); // 10 between the circles
     for (const auto& option : QVBarColorRow::options())
         layout->addWidget(new Swatch(row, option));
     return holder;
@@ -79,19 +82,33 @@ QString QVBarColorRow::captionFor(const QString& value)
     return {};
 }
 
+namespace {
+QString colourTitle()
+{
+    return translate(QStringLiteral("Colore"), QStringLiteral("Colour"));
+}
+} // namespace
+
 QVBarColorRow::QVBarColorRow(const QString& selection, QWidget* parent)
-    : QVPanelRow({ translate(QStringLiteral("Colore"), QStringLiteral("Colour")), captionFor(selection), {}, false },
-        nullptr, parent)
+    : QVPanelRow({ colourTitle(), captionFor(selection), {}, false }, nullptr, parent)
     , m_selection(selection)
 {
-    static_cast<QHBoxLayout*>(layout())->addWidget(swatches(this), 0, Qt::AlignVCenter);
+    setControl(swatches(this));
 }
 
 void QVBarColorRow::choose(const QString& hex)
 {
     m_selection = hex;
+    setCaption(captionFor(hex));
     update();
     for (QWidget* child : findChildren<QWidget*>())
         child->update();
     Q_EMIT chosen(hex);
+}
+
+void QVBarColorRow::languageChanged()
+{
+    // The title follows the UI language; the swatch names keep the language of their first use.
+    setTitle(colourTitle());
+    QVPanelRow::languageChanged();
 }

@@ -20,10 +20,14 @@ public:
     explicit QVBarColorRow(const QString& selection, QWidget* parent = nullptr);
 
     [[nodiscard]] QString selection() const { return m_selection; }
+    // Writes the value (as listed, upper-case): the ring and the caption follow it.
     void choose(const QString& hex);
 
 Q_SIGNALS:
     void chosen(const QString& hex);
+
+protected:
+    void languageChanged() override;
 
 private:
     QString m_selection;

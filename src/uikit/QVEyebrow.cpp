@@ -30,8 +30,7 @@ QFont QVEyebrow::font() const
 QSize QVEyebrow::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    // The halo reaches 2 beyond the dot on each side.
-    const double w = 2 + dotSize + 2 + spacing + metrics.horizontalAdvance(shownText());
+    const double w = textLeft + metrics.horizontalAdvance(shownText());
     return QSize(int(std::ceil(w)), int(std::ceil(std::max(metrics.height(), dotSize + 4))));
 }
 
@@ -49,6 +48,6 @@ void QVEyebrow::paintEvent(QPaintEvent*)
     painter.drawEllipse(dot, dotSize / 2, dotSize / 2);
     painter.setFont(font());
     painter.setPen(theme.accent());
-    const double x = 2 + dotSize + 2 + spacing;
+    const double x = textLeft;
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }

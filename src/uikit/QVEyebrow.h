@@ -14,6 +14,9 @@ public:
     explicit QVEyebrow(const QString& text, QWidget* parent = nullptr);
     [[nodiscard]] QString shownText() const { return m_text.toUpper(); }
     [[nodiscard]] QSize sizeHint() const override;
+    // Where the text starts: the halo's 2 of room before the dot, the dot, the spacing. The halo's room
+    // after the dot overlaps the spacing, as an overlay takes no room of its own.
+    static constexpr double textLeft = haloWidth / 2 + dotSize + spacing;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

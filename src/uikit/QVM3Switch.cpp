@@ -1,6 +1,7 @@
 #include "uikit/QVM3Switch.h"
 
 #include "uikit/KitPaint.h"
+#include "uikit/QVPanelRow.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +21,7 @@ QVM3Switch::QVM3Switch(bool isOn, Options options, Clock& clock, Scheduler& sche
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setProperty(QVPanelRow::overhangProperty, SwitchLook::haloRoom);
 }
 
 SwitchLook QVM3Switch::targetLook() const

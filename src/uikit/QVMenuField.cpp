@@ -1,10 +1,9 @@
 #include "uikit/QVMenuField.h"
 
 #include "uikit/KitPaint.h"
+#include "uikit/KitPopover.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,19 +11,17 @@
 
 namespace {
 constexpr double rowHeightPadding = 7;
-constexpr double listPadding = 6;
-constexpr double rowSpacing = 1;
+constexpr double listPadding = MenuFieldLook::listPadding;
+constexpr double listRowSpacing = 1;
 
-// The open list: one row per option, a check at the selected ones.
+// The open list, the content of the field's popover: one row per option, a check at the selected ones.
 class MenuFieldList final : public QWidget {
 public:
     explicit MenuFieldList(QVMenuField* field)
         : m_field(field)
     {
-        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
-        setAttribute(Qt::WA_ShowWithoutActivating);
         setFocusPolicy(Qt::NoFocus);
-        QVTheme::setScheme(this, QVTheme::schemeOf(field));
+        setCursor(Qt::PointingHandCursor);
     }
 
     int rowHeight() const
@@ -35,13 +32,17 @@ public:
     QSize sizeHint() const override
     {
         const int rows = int(m_field->look().checked.size());
-        return QSize(int(MenuFieldLook::listMinimumWidth),
-            int(2 * listPadding + rows * rowHeight() + std::max(0, rows - 1) * rowSpacing));
+        const QFontMetricsF metrics(KitPaint::systemFont(13));
+        QList<double> widths;
+        for (const QString& label : m_field->property("qvOptionLabels").toStringList())
+            widths.append(metrics.horizontalAdvance(label));
+        return QSize(int(std::ceil(MenuFieldLook::listWidth(widths))),
+            int(2 * listPadding + rows * rowHeight() + std::max(0, rows - 1) * listRowSpacing));
     }
 
     int rowAt(QPointF p) const
     {
-        const int index = int((p.y() - listPadding) / (rowHeight() + rowSpacing));
+        const int index = int((p.y() - listPadding) / (rowHeight() + listRowSpacing));
         return p.y() < listPadding || index >= m_field->look().checked.size() ? -1 : index;
     }
 
@@ -68,6 +69,11 @@ QVMenuField::QVMenuField(MenuFieldLook::Options options, QVariant selection, QWi
     setCursor(Qt::PointingHandCursor);
 }
 
+QVMenuField::~QVMenuField()
+{
+    delete m_list.data(); // a floating window of its own, not a child
+}
+
 MenuFieldLook QVMenuField::look() const
 {
     return MenuFieldLook::make(QVTheme(QVTheme::schemeOf(this)), m_options, m_selection);
@@ -86,9 +92,8 @@ QSize QVMenuField::sizeHint() const
 {
     const QFontMetricsF metrics(KitPaint::systemFont(13));
     // label, at least 10 of space, the chevron, padding 14 and 9
-    const double w = 14 + metrics.horizontalAdvance(look().label) + 12 + 10 + 10 + 14;
     const double h = 9 + metrics.height() + 9;
-    return QSize(int(std::ceil(std::max(w, MenuFieldLook::minimumWidth))), int(std::ceil(h)));
+    return QSize(int(std::ceil(MenuFieldLook::faceWidth(metrics.horizontalAdvance(look().label)))), int(std::ceil(h)));
 }
 
 void QVMenuField::paintEvent(QPaintEvent*)
@@ -111,12 +116,10 @@ void MenuFieldList::paintEvent(QPaintEvent*)
     const MenuFieldLook l = m_field->look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    KitPaint::fillAndStroke(painter, KitPaint::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10),
-        theme.surface(), theme.divider(), 1);
     painter.setFont(KitPaint::systemFont(13));
     const int h = rowHeight();
     for (int i = 0; i < l.checked.size(); ++i) {
-        const QRectF row(listPadding, listPadding + i * (h + rowSpacing), width() - 2 * listPadding, h);
+        const QRectF row(listPadding, listPadding + i * (h + listRowSpacing), width() - 2 * listPadding, h);
         painter.setPen(theme.text());
         painter.drawText(row.adjusted(10, 0, -30, 0), Qt::AlignLeft | Qt::AlignVCenter,
             m_field->property("qvOptionLabels").toStringList().value(i));
@@ -126,27 +129,32 @@ void MenuFieldList::paintEvent(QPaintEvent*)
     }
 }
 
+QWidget* QVMenuField::makeList()
+{
+    QStringList labels;
+    for (const auto& option : m_options)
+        labels.append(option.second);
+    setProperty("qvOptionLabels", labels);
+    return new MenuFieldList(this);
+}
+
 void QVMenuField::setOpen(bool open)
 {
     if (open == isOpen())
         return;
     if (!open) {
-        qApp->removeEventFilter(this);
-        m_list->close();
-        m_list->deleteLater();
+        // A dismissal can come from inside the popover's own watcher: it goes at the next turn.
+        static_cast<KitPopover*>(m_list.data())->dismissLater();
         m_list = nullptr;
         return;
     }
-    QStringList labels;
-    for (const auto& option : m_options)
-        labels.append(option.second);
-    setProperty("qvOptionLabels", labels);
-    auto* list = new MenuFieldList(this);
-    list->resize(list->sizeHint());
-    list->move(mapToGlobal(QPoint(0, height() + 4)));
-    list->show();
-    m_list = list;
-    qApp->installEventFilter(this);
+    auto* popover = new KitPopover(this, makeList(), 0, std::nullopt);
+    connect(popover, &KitPopover::dismissed, this, [this, popover] {
+        if (m_list == popover)
+            setOpen(false);
+    });
+    m_list = popover;
+    popover->popUp();
 }
 
 void QVMenuField::pick(int index)
@@ -162,19 +170,4 @@ void QVMenuField::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         setOpen(!isOpen());
-}
-
-bool QVMenuField::eventFilter(QObject* watched, QEvent* event)
-{
-    if (!m_list)
-        return false;
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget != this && widget->window() != m_list.data())
-            setOpen(false);
-    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        setOpen(false);
-        return true;
-    }
-    return false;
 }

@@ -6,20 +6,23 @@
 #include <QWidget>
 
 // A compact drop-down field: shows the current choice and opens a list below itself with a check at
-// the current one. Picking a row writes its value and closes the list. The list is a floating panel
-// that never takes the focus; a click outside or Escape closes it.
+// the current one. Picking a row writes its value and closes the list. The list is a popover that
+// never takes the focus; a click outside it (here or in another program) or Escape closes it.
 class QVMenuField final : public QWidget {
     Q_OBJECT
 public:
     QVMenuField(MenuFieldLook::Options options, QVariant selection, QWidget* parent = nullptr);
+    ~QVMenuField() override;
 
     [[nodiscard]] QVariant selection() const { return m_selection; }
     void setSelection(const QVariant& value);
     [[nodiscard]] bool isOpen() const { return m_list != nullptr; }
-    [[nodiscard]] QWidget* list() const { return m_list; }
+    [[nodiscard]] QWidget* list() const { return m_list; } // the popover while open
     void setOpen(bool open);
     void pick(int index);
     [[nodiscard]] MenuFieldLook look() const;
+    // The rows the popover holds (the renderer lays them into a scene of its own).
+    [[nodiscard]] QWidget* makeList();
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
@@ -30,7 +33,6 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MenuFieldLook::Options m_options;

@@ -1,6 +1,7 @@
 #include "uikit/QVPanelRow.h"
 
 #include "core/Localization.h"
+#include "platform/NotificationCenter.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/PanelMetrics.h"
@@ -43,37 +44,80 @@ QString QVPanelRow::learnMoreTail(const Texts& texts)
 QVPanelRow::QVPanelRow(const Texts& texts, QWidget* control, QWidget* parent)
     : QWidget(parent)
     , m_texts(texts)
-    , m_control(control)
 {
     using namespace PanelMetrics;
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(int(rowPaddingH), int(rowPaddingV), int(rowPaddingH), int(rowPaddingV));
-    row->setSpacing(int(rowSpacing));
-    auto* text = new QVBoxLayout;
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(int(rowPaddingH), int(rowPaddingV), int(rowPaddingH), int(rowPaddingV));
+    m_row->setSpacing(int(rowSpacing));
+    m_text = new QVBoxLayout;
+    auto* text = m_text;
     text->setSpacing(int(rowTextSpacing));
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(int(rowIconSpacing));
     if (!texts.icon.isEmpty())
         titleLine->addWidget(new RowIcon(texts.icon));
-    titleLine->addWidget(new KitText(
-        texts.title, KitPaint::systemFont(rowTitlePoints, QFont::Medium), [](const QVTheme& t) { return t.text(); }));
+    m_title = new KitText(
+        texts.title, KitPaint::systemFont(rowTitlePoints, QFont::Medium), [](const QVTheme& t) { return t.text(); });
+    titleLine->addWidget(m_title);
     titleLine->addStretch(1);
     text->addLayout(titleLine);
-    if (!texts.caption.isEmpty()) {
-        m_caption = new KitText(
-            texts.caption, KitPaint::systemFont(captionPoints), [](const QVTheme& t) { return t.textAt(0.64); }, true);
-        m_caption->setEmphasisedTail(learnMoreTail(texts));
-        text->addWidget(m_caption);
-    }
-    row->addLayout(text, 1);
+    // The caption is always there, hidden while empty, so that a row can gain one later.
+    m_caption = new KitText(
+        texts.caption, KitPaint::systemFont(captionPoints), [](const QVTheme& t) { return t.textAt(0.64); }, true);
+    m_caption->setEmphasisedTail(learnMoreTail(texts));
+    m_caption->setVisible(!texts.caption.isEmpty());
+    text->addWidget(m_caption);
+    m_row->addLayout(text, 1);
     if (control)
-        row->addWidget(control, 0, Qt::AlignVCenter);
+        setControl(control);
+    NotificationCenter::shared().observe(qvAppLanguageChanged, this, [this](const auto&) { languageChanged(); });
 }
 
-void QVPanelRow::changeEvent(QEvent* event)
+void QVPanelRow::setControl(QWidget* control)
 {
-    // A new UI language reaches the row as a language change: the appended words follow it.
-    if (event->type() == QEvent::LanguageChange && m_caption)
-        m_caption->setEmphasisedTail(learnMoreTail(m_texts));
-    QWidget::changeEvent(event);
+    using namespace PanelMetrics;
+    m_control = control;
+    // A control that keeps clear room around its shape (the switch's press halo, the swatches' rings)
+    // says so; the row's padding and spacing are measured to the shape, so that room is taken out of
+    // them and given back to the texts.
+    const int room = control->property(overhangProperty).toInt();
+    m_row->setContentsMargins(
+        int(rowPaddingH), int(rowPaddingV) - room, int(rowPaddingH) - room, int(rowPaddingV) - room);
+    m_row->setSpacing(int(rowSpacing) - room);
+    m_text->setContentsMargins(0, room, 0, room);
+    m_row->addWidget(control, 0, Qt::AlignVCenter);
+}
+
+void QVPanelRow::setTitle(const QString& title)
+{
+    m_texts.title = title;
+    m_title->setText(title);
+}
+
+void QVPanelRow::setCaption(const QString& caption)
+{
+    m_texts.caption = caption;
+    m_caption->setText(caption);
+    m_caption->setEmphasisedTail(learnMoreTail(m_texts));
+    m_caption->setVisible(!caption.isEmpty());
+}
+
+QString QVPanelRow::title() const
+{
+    return m_title->text();
+}
+
+QString QVPanelRow::caption() const
+{
+    return m_caption->isVisibleTo(this) ? m_caption->text() : QString();
+}
+
+QString QVPanelRow::shownLearnMore() const
+{
+    return m_caption->isVisibleTo(this) ? m_caption->emphasisedTail() : QString();
+}
+
+void QVPanelRow::languageChanged()
+{
+    m_caption->setEmphasisedTail(learnMoreTail(m_texts));
 }

@@ -24,9 +24,14 @@ QVToastCenter& QVToastCenter::shared()
 
 void QVToastCenter::showToast(const QString& text, Kind kind)
 {
+    if (m_visible && text != m_text) {
+        m_previousText = m_text;
+        m_textChangedAt = m_clock.uptime();
+    }
     m_text = text;
     m_kind = kind;
     if (!m_visible) {
+        m_previousText.clear();
         if (m_cue)
             m_cue();
         m_visible = true;

@@ -28,6 +28,10 @@ public:
     [[nodiscard]] QString text() const { return m_text; }
     // When isVisible last changed, on the clock's uptime: the overlay animates from it.
     [[nodiscard]] std::chrono::milliseconds changedAt() const { return m_changedAt; }
+    // The text a showing toast had before its latest replacement, and when it was replaced: the
+    // overlay cross-fades from it. Empty when the toast entered with its text.
+    [[nodiscard]] QString previousText() const { return m_previousText; }
+    [[nodiscard]] std::chrono::milliseconds textChangedAt() const { return m_textChangedAt; }
     [[nodiscard]] Clock& clock() const { return m_clock; }
     [[nodiscard]] Scheduler& scheduler() const { return m_scheduler; }
 
@@ -41,6 +45,8 @@ private:
     bool m_visible = false;
     Kind m_kind = Kind::success;
     QString m_text;
+    QString m_previousText;
+    std::chrono::milliseconds m_textChangedAt { 0 };
     Scheduler::Token m_dismiss = 0;
     std::chrono::milliseconds m_changedAt { 0 };
 };

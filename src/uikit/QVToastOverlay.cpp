@@ -45,7 +45,10 @@ void QVToastOverlay::paintEvent(QPaintEvent*)
     const ToastMotion motion = m_still
         ? ToastMotion::at(m_center.isVisible(), std::chrono::hours(1), look.size.height())
         : ToastMotion::at(m_center.isVisible(), since, look.size.height());
-    if (motion.settled && m_ticker.isRunning())
+    const ToastTextFade fade = m_still || m_center.previousText().isEmpty()
+        ? ToastTextFade {}
+        : ToastTextFade::at(m_center.clock().uptime() - m_center.textChangedAt());
+    if (motion.settled && fade.settled && m_ticker.isRunning())
         m_ticker.stop();
     if (motion.opacity <= 0 || (!m_center.isVisible() && motion.settled))
         return;
@@ -65,5 +68,15 @@ void QVToastOverlay::paintEvent(QPaintEvent*)
     KitPaint::symbol(painter, look.symbol, look.badgeRect.center(), look.symbolSize, Qt::white, 0.8);
     painter.setFont(look.font);
     painter.setPen(look.textColor);
+    const double opacity = painter.opacity();
+    if (fade.oldOpacity > 0) {
+        // The old text may be longer than the new capsule: it fades out inside it.
+        painter.setClipPath(shape);
+        painter.setOpacity(opacity * fade.oldOpacity);
+        painter.drawText(look.textRect.adjusted(0, 0, 1000, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            m_center.previousText());
+        painter.setClipping(false);
+    }
+    painter.setOpacity(opacity * fade.newOpacity);
     painter.drawText(look.textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, look.text);
 }

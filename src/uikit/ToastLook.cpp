@@ -56,3 +56,13 @@ ToastMotion ToastMotion::at(bool visible, std::chrono::milliseconds sinceChange,
     }
     return motion;
 }
+
+ToastTextFade ToastTextFade::at(std::chrono::milliseconds sinceTextChange)
+{
+    ToastTextFade fade;
+    const double p = Easing::linear(sinceTextChange.count() / 1000.0, textFade.count() / 1000.0);
+    fade.oldOpacity = 1 - p;
+    fade.newOpacity = p;
+    fade.settled = p >= 1;
+    return fade;
+}

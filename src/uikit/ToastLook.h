@@ -44,3 +44,14 @@ struct ToastMotion {
     // visible: the centre's state; sinceChange: time since it last changed; height: the toast's.
     [[nodiscard]] static ToastMotion at(bool visible, std::chrono::milliseconds sinceChange, double height);
 };
+
+// The cross-fade of a showing toast whose text was replaced: the old text fades out while the new
+// one fades in, over textFade.
+struct ToastTextFade {
+    static constexpr std::chrono::milliseconds textFade { 200 };
+    double oldOpacity = 0;
+    double newOpacity = 1;
+    bool settled = true;
+
+    [[nodiscard]] static ToastTextFade at(std::chrono::milliseconds sinceTextChange);
+};

@@ -2,6 +2,7 @@
 #include "uikit/ActionMenuLook.h"
 #include "uikit/QVActionMenuView.h"
 #include "uikit/QVCard.h"
+#include "uikit/QVEyebrow.h"
 #include "uikit/QVIconButton.h"
 #include "uikit/QVM3Switch.h"
 #include "uikit/QVPanelPage.h"
@@ -46,6 +47,21 @@ QColor over(const QColor& top, const QColor& bottom)
         float(top.greenF() * a + bottom.greenF() * (1 - a)), float(top.blueF() * a + bottom.blueF() * (1 - a)));
 }
 
+// The mean difference of two images of one size, per channel (0 to 255).
+double difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
 const QList<ColorScheme> schemes = { ColorScheme::light, ColorScheme::dark };
 const char* nameOf(ColorScheme s)
 {
@@ -75,6 +91,48 @@ TEST(Render, TheToastSitsAtTheTopCentreInItsOwnColours)
         clock.advance(std::chrono::seconds(1)); // hidden again for the next scheme's fresh show
         center.showToast(center.text(), QVToastCenter::Kind::success);
     }
+}
+
+TEST(Render, AReplacedToastTextCrossFades)
+{
+    // The text area of a toast replaced in place: the old text at the start of the fade, the new one
+    // at its end, a blend of both between. Each toast is centred, so each is cut at its own text.
+    const QString before = QStringLiteral("Trascrizione copiata");
+    const QString after = QStringLiteral("Audio eliminato");
+    const double width = ToastLook::make(QVToastCenter::Kind::success, after).textRect.width();
+    auto textAreaOf = [&](QVToastCenter& center) {
+        const ToastLook look = ToastLook::make(center.kind(), center.text());
+        const QRectF text = look.textRect.translated(look.frameIn(600).topLeft());
+        auto* host = new QWidget;
+        host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        new QVToastOverlay(center, host);
+        return UIShots::renderToImage(host, ColorScheme::light, 600, 120)
+            .copy(QRectF(text.topLeft(), QSizeF(width, text.height())).toAlignedRect());
+    };
+    auto settled = [&](const QString& text) {
+        ManualClock clock;
+        QVToastCenter center(clock, clock, [] {});
+        center.showToast(text, QVToastCenter::Kind::success);
+        clock.advance(std::chrono::seconds(1));
+        return textAreaOf(center);
+    };
+    ManualClock clock;
+    QVToastCenter center(clock, clock, [] {});
+    center.showToast(before, QVToastCenter::Kind::success);
+    clock.advance(std::chrono::seconds(1));
+    center.showToast(after, QVToastCenter::Kind::success);
+    const QImage start = textAreaOf(center);
+    clock.advance(ToastTextFade::textFade / 2);
+    const QImage middle = textAreaOf(center);
+    clock.advance(ToastTextFade::textFade);
+    const QImage end = textAreaOf(center);
+    // The toasts of different widths sit at different fractions of a pixel: equal within antialiasing.
+    const double same = 6;
+    EXPECT_LT(difference(start, settled(before)), same);
+    EXPECT_LT(difference(end, settled(after)), same);
+    EXPECT_GT(difference(middle, start), 3 * same);
+    EXPECT_GT(difference(middle, end), 3 * same);
+    EXPECT_GT(difference(start, end), 4 * same);
 }
 
 TEST(Render, TheSwitchShowsItsOnColourAndItsOffTrack)
@@ -125,6 +183,28 @@ TEST(Render, TheCardIsASurfaceWithAShadowBelow)
         // Under the card the warm shadow tints the background (darker in light, lighter on the near-black dark page).
         const QColor below = at(image, 150, 163);
         EXPECT_FALSE(near(below, theme.windowBackground(), 2));
+    }
+}
+
+TEST(Render, TheEyebrowTextStartsEightAfterTheDot)
+{
+    for (ColorScheme scheme : schemes) {
+        SCOPED_TRACE(nameOf(scheme));
+        const QVTheme theme(scheme);
+        auto* eyebrow = new QVEyebrow(QStringLiteral("mic"));
+        const QSize size = eyebrow->sizeHint();
+        const QImage image = UIShots::renderToImage(eyebrow, scheme, size.width(), size.height());
+        // Past the dot and its halo (the first 10), the first column with the text's ink.
+        int first = -1;
+        for (int x = 11; x < size.width() && first < 0; ++x)
+            for (int y = 0; y < size.height(); ++y)
+                if (near(at(image, x, y), theme.accent(), 60)) {
+                    first = x;
+                    break;
+                }
+        EXPECT_GE(first, int(QVEyebrow::textLeft));
+        EXPECT_LE(first, int(QVEyebrow::textLeft) + 1);
+        EXPECT_DOUBLE_EQ(QVEyebrow::textLeft, 2 + 6 + 8);
     }
 }
 

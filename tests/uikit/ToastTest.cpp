@@ -40,6 +40,44 @@ TEST_F(ToastFixture, AShowAfterTheHideEntersAgainWithItsCue)
     EXPECT_EQ(center.changedAt(), clock.uptime());
 }
 
+TEST_F(ToastFixture, AReplacedTextCrossFadesFromTheOldOneButAnEntranceDoesNot)
+{
+    center.showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
+    EXPECT_TRUE(center.previousText().isEmpty());
+    clock.advance(500ms);
+    center.showToast(QStringLiteral("Audio eliminato"), QVToastCenter::Kind::off);
+    EXPECT_EQ(center.previousText(), QStringLiteral("Trascrizione copiata"));
+    EXPECT_EQ(center.textChangedAt(), clock.uptime());
+    // The same text again restarts the countdown but starts no new fade.
+    const auto changed = center.textChangedAt();
+    clock.advance(300ms);
+    center.showToast(QStringLiteral("Audio eliminato"), QVToastCenter::Kind::off);
+    EXPECT_EQ(center.textChangedAt(), changed);
+    clock.advance(1700ms);
+    ASSERT_FALSE(center.isVisible());
+    // A new entrance shows its text alone, whatever the hidden toast said.
+    center.showToast(QStringLiteral("Pacchetto rimosso"), QVToastCenter::Kind::success);
+    EXPECT_TRUE(center.previousText().isEmpty());
+}
+
+TEST(ToastLook, TheTextCrossFade)
+{
+    struct Row {
+        std::chrono::milliseconds since;
+        double oldOpacity;
+        double newOpacity;
+        bool settled;
+    };
+    for (const Row& row : { Row { 0ms, 1, 0, false }, Row { 100ms, 0.5, 0.5, false }, Row { 200ms, 0, 1, true },
+             Row { 5s, 0, 1, true } }) {
+        SCOPED_TRACE(row.since.count());
+        const ToastTextFade fade = ToastTextFade::at(row.since);
+        EXPECT_DOUBLE_EQ(fade.oldOpacity, row.oldOpacity);
+        EXPECT_DOUBLE_EQ(fade.newOpacity, row.newOpacity);
+        EXPECT_EQ(fade.settled, row.settled);
+    }
+}
+
 TEST(ToastLook, BadgeAndCapsuleFollowTheKind)
 {
     struct Row {

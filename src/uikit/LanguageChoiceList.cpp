@@ -1,0 +1,132 @@
+#include "uikit/LanguageChoiceList.h"
+
+#include "uikit/KitPaint.h"
+#include "uikit/KitText.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+QFont nameFont()
+{
+    return KitPaint::systemFont(LanguageChoiceLook::namePoints);
+}
+
+double rowHeight()
+{
+    return std::ceil(std::max(QFontMetricsF(nameFont()).height(), LanguageChoiceLook::markPoints + 3));
+}
+
+// The rows: a mark and a name each; the whole row takes the click.
+class LanguageRows final : public QWidget {
+public:
+    explicit LanguageRows(LanguageChoiceList* list)
+        : m_list(list)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    QSize sizeHint() const override { return QSize(200, int(std::ceil(m_list->look().contentHeight))); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QVTheme theme(QVTheme::schemeOf(this));
+        const LanguageChoiceLook look = m_list->look();
+        const auto& colours = m_list->colours();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(nameFont());
+        for (const auto& row : look.rows) {
+            const double mark = LanguageChoiceLook::markPoints;
+            KitPaint::symbol(painter, row.mark, QPointF(row.rect.left() + mark / 2 + 1, row.rect.center().y()), mark,
+                row.selected ? colours.tint(theme) : colours.off(theme));
+            painter.setPen(colours.ink(theme));
+            const double textLeft = mark + 2 + LanguageChoiceLook::markNameSpacing;
+            painter.drawText(
+                row.rect.adjusted(textLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row.name);
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        if (const auto code = m_list->look().codeAt(event->position()))
+            m_list->pick(*code);
+    }
+
+private:
+    LanguageChoiceList* m_list;
+};
+} // namespace
+
+LanguageChoiceList::LanguageChoiceList(const QString& title, LanguageChoiceLook::Options options,
+    const QString& selected, Colours colours, std::function<void(const QString&)> onPick, QWidget* parent)
+    : QWidget(parent)
+    , m_options(std::move(options))
+    , m_selected(selected)
+    , m_colours(std::move(colours))
+    , m_onPick(std::move(onPick))
+    , m_scroll(new QScrollArea)
+    , m_column(new LanguageRows(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(int(LanguageChoiceLook::spacing));
+    auto* heading = new KitText(title, KitPaint::systemFont(LanguageChoiceLook::titlePoints, QFont::DemiBold),
+        [](const QVTheme& t) { return t.text(); });
+    heading->setContentsMargins(0, 0, 0, int(LanguageChoiceLook::titleBottomPadding));
+    layout->addWidget(heading);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_column);
+    // The list lies on the popover's fill: nothing of the scroll area paints a background of its own.
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_column->setAutoFillBackground(false);
+    const int height = int(std::ceil(look().listHeight));
+    m_scroll->setFixedHeight(height);
+    m_column->setMinimumHeight(int(std::ceil(look().contentHeight)));
+    layout->addWidget(m_scroll);
+}
+
+void LanguageChoiceList::showEvent(QShowEvent* event)
+{
+    // A slim scroller in the scheme's ink, drawn once the list knows the scheme it sits in.
+    const QColor thumb = QVTheme(QVTheme::schemeOf(this)).textAt(0.28);
+    m_scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px;"
+                       " margin: 0 1px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(thumb.name(QColor::HexArgb)));
+    QWidget::showEvent(event);
+}
+
+LanguageChoiceLook LanguageChoiceList::look() const
+{
+    return LanguageChoiceLook::make(m_options, m_selected, m_column ? m_column->width() : 0, rowHeight());
+}
+
+void LanguageChoiceList::setSelected(const QString& code)
+{
+    m_selected = code;
+    m_column->update();
+}
+
+void LanguageChoiceList::pick(const QString& code)
+{
+    if (m_onPick)
+        m_onPick(code);
+}
