@@ -155,7 +155,12 @@ TEST(AtSpiCaret, TheIndicatorFindsTheCaretOfARealTextField)
     const QRectF expected(window.caret.x(), kScreenHeight - window.caret.y() - window.caret.height(),
         window.caret.width(), window.caret.height());
     EXPECT_NEAR(diagnosis.placement.rect.x(), expected.x(), 3);
-    EXPECT_NEAR(diagnosis.placement.rect.center().y(), expected.center().y(), 4);
+    const auto show = [](const QRectF& r) {
+        return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    EXPECT_NEAR(diagnosis.placement.rect.center().y(), expected.center().y(), 4)
+        << show(diagnosis.placement.rect) << " expected " << show(expected) << " field "
+        << show(diagnosis.field.value_or(QRectF())) << " window " << show(diagnosis.window.value_or(QRectF()));
     EXPECT_GE(diagnosis.placement.lineHeight, 12);
     ASSERT_TRUE(diagnosis.field);
     EXPECT_EQ(diagnosis.caretInsideContainer(), true);

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -22,14 +22,16 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("Caret test window"));
     auto* layout = new QVBoxLayout(&window);
     QWidget* field = nullptr;
-    QPlainTextEdit* edit = nullptr;
+    QTextEdit* edit = nullptr;
     if (password) {
         auto* line = new QLineEdit;
         line->setEchoMode(QLineEdit::Password);
         line->setText(QStringLiteral("secret words"));
         field = line;
     } else {
-        edit = new QPlainTextEdit;
+        edit = new QTextEdit;
+        // Qt's plain-text editor reports the character bounds of every line at the height of the first.
+        edit->setAcceptRichText(false);
         edit->setPlainText(QStringLiteral("first line\nsecond line of text"));
         edit->moveCursor(QTextCursor::End);
         field = edit;
