@@ -121,8 +121,13 @@ bool renderOnBackdrop(QWidget* view, const QString& name, const QString& directo
 
 int renderKitScenes(const QString& directory)
 {
+    return renderScenes(kitScenes(), directory);
+}
+
+int renderScenes(const QList<Scene>& scenes, const QString& directory)
+{
     int written = 0;
-    for (const Scene& scene : kitScenes()) {
+    for (const Scene& scene : scenes) {
         for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
             const QString name
                 = scene.name + (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));

@@ -31,6 +31,9 @@ struct Scene {
     std::function<QWidget*(ColorScheme)> build;
 };
 [[nodiscard]] const QList<Scene>& kitScenes();
+// Renders scenes in both schemes into the directory as "<name>-light.png" and "<name>-dark.png".
+// The number of files written.
+int renderScenes(const QList<Scene>& scenes, const QString& directory);
 // Renders every kit scene in both schemes into the directory as "<name>-light.png" and "<name>-dark.png".
 // The number of files written.
 int renderKitScenes(const QString& directory);

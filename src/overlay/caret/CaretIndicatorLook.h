@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overlay/caret/CaretIndicatorPhase.h"
+#include "overlay/CaretIndicatorPhase.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,5 +1,7 @@
 #include "overlay/caret/CaretLocator.h"
 
+#include "overlay/ScreenHelpers.h"
+#include "overlay/ScreenSpace.h"
 #include "overlay/caret/CaretApps.h"
 #include "overlay/caret/CaretFontResolver.h"
 #include "overlay/caret/CaretRects.h"
@@ -38,6 +40,21 @@ std::optional<bool> CaretDiagnosis::caretInsideContainer() const
         return container->adjusted(-1, -1, 1, 1).contains(placement.rect.center());
     }
     return std::nullopt;
+}
+
+Screens currentScreens()
+{
+    // Accessibility rectangles share Qt's global coordinates; the y-up space puts the top edge of the
+    // main screen at its bottom-left origin's Qt y.
+    Screens screens;
+    screens.primaryTop = ScreenSpace::current().fromQt(QPointF(0, 0)).y();
+    screens.visibleMaxXNear = [](QPointF point) -> std::optional<double> {
+        const auto box = nearestScreenBox(ScreenSpace::screenBoxes(), point);
+        if (!box)
+            return std::nullopt;
+        return box->visibleFrame.x() + box->visibleFrame.width();
+    };
+    return screens;
 }
 
 TextStats textStats(const CaretAccess::Value& value, std::optional<int> characterCount)

@@ -58,6 +58,9 @@ struct Screens {
     std::function<std::optional<double>(QPointF)> visibleMaxXNear;
 };
 
+// The application's screens, read afresh.
+[[nodiscard]] Screens currentScreens();
+
 struct Placed {
     CaretPlacement placement;
     std::optional<QRectF> field, window, terminal, ax;

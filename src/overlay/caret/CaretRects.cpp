@@ -1,5 +1,8 @@
 #include "overlay/caret/CaretRects.h"
 
+#include "overlay/ScreenHelpers.h"
+#include "overlay/ScreenSpace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,14 +16,13 @@ bool finite(const QRectF& r)
 
 std::optional<QRectF> flipped(const std::optional<QRectF>& rect, double top)
 {
-    return QRectF(rect->x(), top - rect->y() - rect->height(), rect->width(), rect->height());
+    return fromTopLeftOrigin(*rect, top);
 }
 } // namespace
 
 bool passesCaretTest(const std::optional<QRectF>& rect)
 {
-    return rect && finite(*rect) && rect->height() > 0.5 && rect->height() < 400 && rect->width() >= 0
-        && rect->width() < 4000;
+    return isPlausibleCaretRect(rect);
 }
 
 bool isPlausibleAXRect(const std::optional<QRectF>& rect)

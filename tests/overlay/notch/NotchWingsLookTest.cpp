@@ -21,7 +21,7 @@ TEST(NotchWingsLook, WhatFitsInTheWings)
         { "exactly half open", 185 + 48, 0, false, false },
         { "nine tenths open", 185 + 0.9 * 96, 1, false, true },
         { "fully open", 185 + 96, 1, true, true },
-        { "right wing under 44 pt", 185 + 86, 1, false, true },
+        { "right wing under 44 pt", 185 + 87, 1, false, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

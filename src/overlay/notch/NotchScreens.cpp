@@ -1,0 +1,30 @@
+#include "overlay/notch/NotchScreens.h"
+
+#include "overlay/ScreenSpace.h"
+#include "overlay/notch/NotchGeometry.h"
+#include "overlay/notch/NotchScreenSwitch.h"
+
+#include <QScreen>
+
+namespace NotchScreens {
+
+std::vector<NotchScreen> current()
+{
+    const ScreenSpace space = ScreenSpace::current();
+    std::vector<NotchScreen> screens;
+    for (const QScreen* screen : ScreenSpace::orderedScreens()) {
+        NotchScreen s;
+        s.id = screen->name();
+        s.frame = space.boxOf(screen).frame;
+        s.scale = screen->devicePixelRatio();
+        screens.push_back(s);
+    }
+    return NotchScreenSwitch::apply(std::move(screens), qEnvironmentVariable(NotchScreenSwitch::kVariable));
+}
+
+bool hasNotchedScreen()
+{
+    return NotchGeometry::notchedScreen(current(), 0).has_value();
+}
+
+} // namespace NotchScreens

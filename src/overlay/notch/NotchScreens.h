@@ -1,0 +1,15 @@
+#pragma once
+
+#include "overlay/notch/NotchScreen.h"
+
+#include <vector>
+
+// The application's screens as the notch rules see them, read afresh: the main screen first,
+// with the developer switch's notch (Linux screens report none).
+namespace NotchScreens {
+
+[[nodiscard]] std::vector<NotchScreen> current();
+// Whether some screen has a notch: what decides if the notch home is available.
+[[nodiscard]] bool hasNotchedScreen();
+
+} // namespace NotchScreens
