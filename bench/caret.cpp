@@ -11,6 +11,7 @@
 #include "platform/linux/LinuxFacilities.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -49,11 +50,13 @@ Peers& peers()
             made.error = QStringLiteral("no $DISPLAY");
             return made;
         }
-        const QString dir = QDir::tempPath() + QStringLiteral("/qv-bench-caret-%1").arg(QCoreApplication::applicationPid());
+        const QString dir
+            = QDir::tempPath() + QStringLiteral("/qv-bench-caret-%1").arg(QCoreApplication::applicationPid());
         QDir().mkpath(dir);
         ChildProcess::Options bus;
         bus.program = QStringLiteral("dbus-daemon");
-        bus.arguments = { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") };
+        bus.arguments
+            = { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") };
         bus.stdoutPath = dir + QStringLiteral("/bus");
         made.bus = ChildProcess::spawn(bus, &made.error);
         if (!made.bus)
@@ -122,7 +125,9 @@ BENCHMARK(BM_CaretLookupNothingExposed)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The font resolver reads the font database; no window is shown, so no display is needed here.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -90,9 +90,9 @@ const QStringList& monospaceFamilies()
 
 const QStringList& genericFamilies()
 {
-    static const QStringList list { QStringLiteral("monospace"), QStringLiteral("sans-serif"),
-        QStringLiteral("serif"), QStringLiteral("system-ui"), QStringLiteral("ui-monospace"),
-        QStringLiteral("cursive"), QStringLiteral("fantasy") };
+    static const QStringList list { QStringLiteral("monospace"), QStringLiteral("sans-serif"), QStringLiteral("serif"),
+        QStringLiteral("system-ui"), QStringLiteral("ui-monospace"), QStringLiteral("cursive"),
+        QStringLiteral("fantasy") };
     return list;
 }
 
@@ -155,9 +155,7 @@ std::optional<CaretFontChoice> CaretFontResolver::tableFontChoice(
     const auto installedOr = [&](const QString& family) -> std::optional<QString> {
         return m_installed(family) ? std::optional<QString>(family) : std::nullopt;
     };
-    const auto monospaceOf = [](const std::optional<QString>& family) {
-        return family && isMonospaceFamily(*family);
-    };
+    const auto monospaceOf = [](const std::optional<QString>& family) { return family && isMonospaceFamily(*family); };
     if (CaretApps::isIn(CaretApps::browsers(), appId)) {
         const QString t = title.value_or(QString()).toLower();
         const bool docs = t.contains(QLatin1String("google docs")) || t.contains(QLatin1String("documenti google"));
@@ -224,8 +222,8 @@ std::optional<CaretFontChoice> CaretFontResolver::makeAXFontChoice(
 {
     if (family) {
         const QString f = family->toLower();
-        if (f.startsWith(QLatin1Char('.')) || f.startsWith(QLatin1String("system font"))
-            || f == QLatin1String("sf pro") || f == QLatin1String("sf pro text") || f == QLatin1String("sf pro display")
+        if (f.startsWith(QLatin1Char('.')) || f.startsWith(QLatin1String("system font")) || f == QLatin1String("sf pro")
+            || f == QLatin1String("sf pro text") || f == QLatin1String("sf pro display")
             || f == QLatin1String("system-ui")) {
             family.reset();
         } else if (f.contains(QLatin1String("monospaced")) || f == QLatin1String("sf mono")
@@ -331,8 +329,8 @@ QString CaretFontResolver::fontLogLine(const std::optional<CaretFontChoice>& cho
 {
     if (!choice)
         return QStringLiteral("caret font: famiglia=marchio corpo=— via=ripiego");
-    const QString family = choice->family.value_or(
-        choice->monospace ? QStringLiteral("sistema-mono") : QStringLiteral("sistema"));
+    const QString family
+        = choice->family.value_or(choice->monospace ? QStringLiteral("sistema-mono") : QStringLiteral("sistema"));
     const QString size = choice->size ? QString::asprintf("%.1f", *choice->size) : QStringLiteral("—");
     return QStringLiteral("caret font: famiglia=%1 corpo=%2 via=%3").arg(family, size, choice->via);
 }

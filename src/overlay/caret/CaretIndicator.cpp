@@ -74,6 +74,7 @@ void CaretIndicator::setWords(std::optional<int> words)
     if (m_panel && m_panel->isVisible()) {
         const QSize size = m_view->contentSize();
         m_panel->resize(size);
+        m_panel->setRoundedMask(QRectF(0, 0, size.width(), size.height()), std::min(size.height() / 2.0, 6.0));
         m_view->setGeometry(0, 0, size.width(), size.height());
         m_view->repaint();
     }
@@ -108,7 +109,8 @@ void CaretIndicator::showCaretIndicator(const std::optional<QRectF>& rect, Caret
     if (onFallback)
         onFallback(std::nullopt, m_clock.now());
     ensurePanel();
-    qv::log(QStringLiteral("caret: al cursore, fase=%1 h=%2").arg(phaseName(phase), QString::asprintf("%.0f", rect->height())));
+    qv::log(QStringLiteral("caret: al cursore, fase=%1 h=%2")
+                .arg(phaseName(phase), QString::asprintf("%.0f", rect->height())));
     m_view->setBarsOnly(m_barsOnly);
     m_view->setLineHeight(CaretIndicatorLook::lineHeight(m_lineHeightHint, rect->height()));
     m_view->setFontChoice(m_fontChoice);
@@ -123,6 +125,8 @@ void CaretIndicator::showCaretIndicator(const std::optional<QRectF>& rect, Caret
     const QPointF origin = CaretIndicatorLook::panelOrigin(*rect, QSizeF(size), visible);
     m_panel->setScreenFrame(QRectF(origin, QSizeF(size)), ScreenSpace::current());
     m_view->setGeometry(0, 0, size.width(), size.height());
+    // Without a compositor the panel has no alpha: a rounded shape behind the bars and the label.
+    m_panel->setRoundedMask(QRectF(0, 0, size.width(), size.height()), std::min(size.height() / 2.0, 6.0));
     m_view->startTimer();
     m_panel->orderFrontRegardless();
 }

@@ -97,15 +97,15 @@ Placed place(const Readings& readings, double reserve, const Screens& screens)
     placed.field = CaretRects::flipContainerRect(readings.fieldFrame, top);
     placed.window = CaretRects::flipContainerRect(readings.windowFrame, top);
     placed.terminal = CaretRects::flipCaretRect(readings.terminalRect, top);
-    placed.ax = CaretRects::flipCaretRect(
-        CaretRects::combineCaretBounds(readings.caretBounds, readings.previousBounds), top);
+    placed.ax
+        = CaretRects::flipCaretRect(CaretRects::combineCaretBounds(readings.caretBounds, readings.previousBounds), top);
 
     double screenRight = std::numeric_limits<double>::max();
     if (screens.visibleMaxXNear) {
         const QPointF probe = placed.ax ? centre(placed.ax)
-            : placed.terminal          ? centre(placed.terminal)
-            : placed.field             ? centre(placed.field)
-                                       : QPointF(0, 0);
+            : placed.terminal           ? centre(placed.terminal)
+            : placed.field              ? centre(placed.field)
+                                        : QPointF(0, 0);
         if (const auto limit = screens.visibleMaxXNear(probe))
             screenRight = *limit;
     }
@@ -136,8 +136,7 @@ Placed place(const Readings& readings, double reserve, const Screens& screens)
         placed.placement = CaretPlacement::pill();
         return placed;
     }
-    const double available
-        = container ? std::min(container->x() + container->width(), screenRight) : screenRight;
+    const double available = container ? std::min(container->x() + container->width(), screenRight) : screenRight;
     placement.barsOnly = available < placement.rect.x() + placement.rect.width() + 2 + reserve;
     placement.lineHeight = std::max(placement.rect.height(), 12.0);
     placed.placement = placement;
@@ -184,17 +183,18 @@ CaretDiagnosis locateCaret(const Context& context, double reserve)
             diagnosis.app = app->name;
         diagnosis.bundle = app->appId;
         if (CaretApps::isChromiumOrElectronApp(app->appId)
-            && enableEnhancedAccessibility(context.access, app->pid, diagnosis.app,
-                context.askedForTree ? *context.askedForTree : enhancedPIDs())
+            && enableEnhancedAccessibility(
+                context.access, app->pid, diagnosis.app, context.askedForTree ? *context.askedForTree : enhancedPIDs())
             && context.wait)
             context.wait(std::chrono::milliseconds(140));
     }
     auto element = context.access.focusedElement();
     if (!element || element->isPassword()) {
-        qv::log(QStringLiteral("caret: S4 %1 — %2 — %3 ms")
-                    .arg(diagnosis.app,
-                        element ? QStringLiteral("campo password, non letto") : QStringLiteral("nessun elemento a fuoco"))
-                    .arg(timer.elapsed()));
+        qv::log(
+            QStringLiteral("caret: S4 %1 — %2 — %3 ms")
+                .arg(diagnosis.app,
+                    element ? QStringLiteral("campo password, non letto") : QStringLiteral("nessun elemento a fuoco"))
+                .arg(timer.elapsed()));
         diagnosis.cost = int(timer.elapsed());
         return diagnosis;
     }

@@ -19,14 +19,16 @@ public:
         setFixedSize(int(kWidth), int(kHeight));
         m_font.setPointSizeF(pointSize);
         const QFontMetricsF metrics(m_font);
-        m_caret = QRectF(24 + metrics.horizontalAdvance(m_text), kHeight / 2 - metrics.height() / 2, 1.5, metrics.height());
+        m_caret
+            = QRectF(24 + metrics.horizontalAdvance(m_text), kHeight / 2 - metrics.height() / 2, 1.5, metrics.height());
         auto* view = new CaretIndicatorView(this);
         view->setLineHeight(std::clamp(metrics.height(), 14.0, 40.0));
         view->setStartedAt(QDateTime::currentDateTime().addMSecs(-300));
         view->setLevelProvider([] { return 0.7f; });
         look(*view);
         const QSize size = view->contentSize();
-        view->setGeometry(int(m_caret.right() + 2), int(m_caret.center().y() - size.height() / 2.0), size.width(), size.height());
+        view->setGeometry(
+            int(m_caret.right() + 2), int(m_caret.center().y() - size.height() / 2.0), size.width(), size.height());
     }
 
 protected:

@@ -27,12 +27,14 @@ bool isRule(const QString& c)
 
 bool isFrame(const QString& c)
 {
-    return isOneOf(c, u"\u256D\u256E\u256F\u2570\u2500\u2501\u2550\u250C\u2510\u2514\u2518\u251C\u2524\u2502\u2503\u2551 \u00A0");
+    return isOneOf(
+        c, u"\u256D\u256E\u256F\u2570\u2500\u2501\u2550\u250C\u2510\u2514\u2518\u251C\u2524\u2502\u2503\u2551 \u00A0");
 }
 
 bool isBlankAfterMarker(const QString& c)
 {
-    return c == QLatin1String(" ") || c == QStringLiteral("\u00A0") || c == QLatin1String("\t") || Text::isWhitespace(c);
+    return c == QLatin1String(" ") || c == QStringLiteral("\u00A0") || c == QLatin1String("\t")
+        || Text::isWhitespace(c);
 }
 
 bool isFrameOnly(const QStringList& characters)

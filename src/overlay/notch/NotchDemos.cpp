@@ -63,8 +63,8 @@ void greetingDemo(const Host& host, bool loading)
     after(host, 1.2, [host, loading] {
         if (loading)
             keepBusy(std::chrono::milliseconds(120));
-        const NotchText greeting
-            = semiboldWhite(translate(QStringLiteral("Ciao, %1"), QStringLiteral("Hi, %1")).arg(QStringLiteral("Orlenz")), 18);
+        const NotchText greeting = semiboldWhite(
+            translate(QStringLiteral("Ciao, %1"), QStringLiteral("Hi, %1")).arg(QStringLiteral("Orlenz")), 18);
         host.overlay.replaceText(greeting, [host] { after(host, 0.3, [host] { host.exit(0); }); });
     });
 }
@@ -131,7 +131,8 @@ bool startFromEnvironment(const Host& host)
     }
     const QString notch = qEnvironmentVariable("QUENVALE_NOTCH_DEMO");
     if (notch == QLatin1String("1") || notch == QLatin1String("hover")) {
-        notchDemo(host, notch == QLatin1String("hover"), demoSeconds(qEnvironmentVariable("QUENVALE_HUD_DEMO_SECONDS")));
+        notchDemo(
+            host, notch == QLatin1String("hover"), demoSeconds(qEnvironmentVariable("QUENVALE_HUD_DEMO_SECONDS")));
         return true;
     }
     return false;

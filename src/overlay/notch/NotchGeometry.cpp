@@ -25,8 +25,8 @@ std::optional<Rects> geometry(const NotchScreen& screen, const NotchScreen* notc
     const QRectF notch(screen.midX() - w / 2, screen.maxY() - h, w, h);
     if (compact)
         return Rects { notch,
-            QRectF(notch.x() - kCompactWingExtra, notch.y() - kCompactDrop, w + 2 * kCompactWingExtra,
-                h + kCompactDrop) };
+            QRectF(
+                notch.x() - kCompactWingExtra, notch.y() - kCompactDrop, w + 2 * kCompactWingExtra, h + kCompactDrop) };
     return Rects { notch, QRectF(notch.x() - kFullWingExtra, notch.y(), w + 2 * kFullWingExtra, h) };
 }
 

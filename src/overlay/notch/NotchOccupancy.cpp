@@ -1,6 +1,8 @@
 #include "overlay/notch/NotchOccupancy.h"
 
 #include "core/Settings.h"
+#include "overlay/notch/NotchGeometry.h"
+#include "overlay/notch/NotchScreens.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -14,26 +16,44 @@ const QStringList& neverOccupying()
     static const QStringList names { QStringLiteral("Window Server"), QStringLiteral("WindowServer"),
         QStringLiteral("Dock"), QStringLiteral("SystemUIServer"), QStringLiteral("Control Center"),
         QStringLiteral("ControlCenter"), QStringLiteral("Centro di Controllo"), QStringLiteral("Centro di controllo"),
-        QStringLiteral("Notification Center"), QStringLiteral("NotificationCenter"),
-        QStringLiteral("Centro Notifiche"), QStringLiteral("Centro notifiche"), QStringLiteral("Spotlight"),
-        QStringLiteral("TextInputMenuAgent"), QStringLiteral("Wallpaper"), QStringLiteral("universalAccessAuthWarn"),
-        QStringLiteral("Screenshot"), QStringLiteral("Schermata"), QStringLiteral("Quenvale") };
+        QStringLiteral("Notification Center"), QStringLiteral("NotificationCenter"), QStringLiteral("Centro Notifiche"),
+        QStringLiteral("Centro notifiche"), QStringLiteral("Spotlight"), QStringLiteral("TextInputMenuAgent"),
+        QStringLiteral("Wallpaper"), QStringLiteral("universalAccessAuthWarn"), QStringLiteral("Screenshot"),
+        QStringLiteral("Schermata"), QStringLiteral("Quenvale") };
     return names;
 }
 
 bool isNotchUtility(const QString& owner)
 {
-    static const QStringList words { QStringLiteral("notch"), QStringLiteral("alcove"),
-        QStringLiteral("dynamicisland"), QStringLiteral("dynamic island"), QStringLiteral("mediamate"),
-        QStringLiteral("boring"), QStringLiteral("island") };
+    static const QStringList words { QStringLiteral("notch"), QStringLiteral("alcove"), QStringLiteral("dynamicisland"),
+        QStringLiteral("dynamic island"), QStringLiteral("mediamate"), QStringLiteral("boring"),
+        QStringLiteral("island") };
     const QString lower = owner.toLower();
     return std::any_of(words.cbegin(), words.cend(), [&](const QString& w) { return lower.contains(w); });
 }
 } // namespace
 
+namespace {
+// The band of the screen the wings would choose now.
+std::optional<NotchOccupancy::Band> currentBand()
+{
+    const auto screens = NotchScreens::current();
+    const auto index
+        = NotchGeometry::chooseNotchScreen(screens, NotchScreens::currentClues(QDateTime::currentDateTime()));
+    if (!index)
+        return std::nullopt;
+    const auto notched = NotchGeometry::notchedScreen(screens, 0);
+    const NotchScreen& screen = screens[size_t(*index)];
+    const auto rects = NotchGeometry::notchGeometry(screen, notched ? &screens[size_t(*notched)] : nullptr);
+    if (!rects)
+        return std::nullopt;
+    return NotchOccupancy::Band { rects->notch, screen.frame };
+}
+} // namespace
+
 NotchOccupancy::NotchOccupancy()
     : windowsProvider([] { return std::vector<NotchWindowInfo>(); })
-    , geometryProvider([] { return std::optional<Band>(); })
+    , geometryProvider(&currentBand)
     , ownPID(qint32(QCoreApplication::applicationPid()))
     , now([] { return QDateTime::currentDateTime(); })
     , enabled([] { return defaultsBool(QStringLiteral("notchCoexist"), true); })
@@ -118,8 +138,8 @@ std::optional<NotchWindowInfo> NotchOccupancy::blockingWindow(
             continue;
         if (w.frame.width() > 0.9 * screen.width() && !isNotchUtility(w.owner))
             continue;
-        const double overlap = std::min(notch.x() + notch.width(), w.frame.x() + w.frame.width())
-            - std::max(notch.x(), w.frame.x());
+        const double overlap
+            = std::min(notch.x() + notch.width(), w.frame.x() + w.frame.width()) - std::max(notch.x(), w.frame.x());
         if (overlap < notch.width() / 2)
             continue;
         if (!lowest || w.frame.y() < lowest->frame.y())

@@ -32,8 +32,8 @@ public:
     std::function<QDateTime()> now;
     std::function<bool()> enabled;
 
-    // Linux has no notch band of its own: with the defaults the list of windows is empty and the
-    // band comes from the notch geometry of a described notched screen.
+    // The band is the notch of the screen the wings would choose. The window list is empty by
+    // default: Linux desktops put nothing of other applications in a notch band.
     NotchOccupancy();
     static NotchOccupancy& shared();
 

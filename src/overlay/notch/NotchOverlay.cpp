@@ -7,11 +7,14 @@
 #include "overlay/ScreenHelpers.h"
 #include "overlay/ScreenSpace.h"
 #include "overlay/notch/NotchScreens.h"
+#include "overlay/notch/NotchWingsLook.h"
 #include "platform/Log.h"
 #include "uikit/SoundCuePlayer.h"
 
-#include <QCursor>
 #include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTransform>
 #include <QScreen>
 
 #include <cmath>
@@ -34,6 +37,13 @@ double popScale(double p)
 QString rectText(const QRectF& r)
 {
     return QString::asprintf("%.2f,%.2f %.2fx%.2f", r.x(), r.y(), r.width(), r.height());
+}
+
+// The wings hang from the top of the screen: a run whose top edge does not move keeps it fixed.
+std::optional<double> fixedTopFor(const QRectF& from, const QRectF& target)
+{
+    const double targetTop = target.y() + target.height();
+    return std::abs(from.y() + from.height() - targetTop) < 0.5 ? std::optional<double>(targetTop) : std::nullopt;
 }
 
 double mediaTime()
@@ -92,14 +102,7 @@ std::optional<NotchScreen> NotchOverlay::targetScreen()
         for (const NotchScreen& s : screens)
             if (s.id == *m_pinnedScreen)
                 return s;
-    NotchGeometry::ScreenClues clues;
-    if (const auto caret = lastCaretPoint())
-        clues.lastCaret = NotchGeometry::CaretMark { caret->point, caret->at };
-    clues.now = m_env.clock.now();
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        clues.pointer = ScreenSpace::current().fromQt(QPointF(QCursor::pos()));
-    clues.mainScreen = 0;
-    const auto index = NotchGeometry::chooseNotchScreen(screens, clues);
+    const auto index = NotchGeometry::chooseNotchScreen(screens, NotchScreens::currentClues(m_env.clock.now()));
     m_pinnedScreen = index ? std::optional<QString>(screens[size_t(*index)].id) : std::nullopt;
     return index ? std::optional<NotchScreen>(screens[size_t(*index)]) : std::nullopt;
 }
@@ -148,6 +151,12 @@ void NotchOverlay::setViewFrame(const QRectF& frame)
     if (!m_view)
         return;
     m_view->wingsFrame = frame;
+    // Without a compositor the panel has no alpha: its window takes the wings' shape.
+    if (m_panel && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        const QTransform flip(1, 0, 0, -1, 0, m_panel->height());
+        const QPainterPath shape = NotchWingsLook::shape(frame, m_view->notchWidth, m_view->hovering);
+        m_panel->setMask(QRegion(flip.map(shape).toFillPolygon().toPolygon()));
+    }
     m_view->update();
 }
 
@@ -221,9 +230,7 @@ void NotchOverlay::runFrame(Curve curve, const QRectF& target, double duration, 
         return;
     }
     const QRectF from = m_view->wingsFrame;
-    const double targetTop = target.y() + target.height();
-    const std::optional<double> fixedTop
-        = std::abs(from.y() + from.height() - targetTop) < 0.5 ? std::optional<double>(targetTop) : std::nullopt;
+    const std::optional<double> fixedTop = fixedTopFor(from, target);
     m_dtCorsa.clear();
     const double span = std::max(duration, 0.0001);
     auto elapsed = std::make_shared<double>(0);
@@ -246,7 +253,8 @@ void NotchOverlay::runFrame(Curve curve, const QRectF& target, double duration, 
             qv::log(QStringLiteral("BORDODIAG t=%1 fascia corsa raw=%2 topFisso=%3 schermo.maxY=%4 %5")
                         .arg(QString::asprintf("%.4f", mediaTime()), QString::asprintf("%.3f", p),
                             fixedTop ? QString::asprintf("%.1f", *fixedTop) : QStringLiteral("nil"),
-                            QString::asprintf("%.2f", m_panel->screen() ? double(m_panel->screen()->geometry().height()) : -1.0),
+                            QString::asprintf(
+                                "%.2f", m_panel->screen() ? double(m_panel->screen()->geometry().height()) : -1.0),
                             diagnosticLine()));
         if (p < 1)
             return;
@@ -278,14 +286,11 @@ void NotchOverlay::springFrame(const QRectF& target, QVSpring spring, Completion
             completion();
         return;
     }
-    const QRectF from = m_view->wingsFrame;
-    const double targetTop = target.y() + target.height();
-    const std::optional<double> fixedTop
-        = std::abs(from.y() + from.height() - targetTop) < 0.5 ? std::optional<double>(targetTop) : std::nullopt;
-    m_frameSpring.animate(from, target, spring,
-        [this, fixedTop](const QRectF& frame) {
-            setViewFrame(NotchGeometry::pixelAlignedRect(frame, fixedTop, backingScale()));
-        },
+    const std::optional<double> fixedTop = fixedTopFor(m_view->wingsFrame, target);
+    m_frameSpring.animate(
+        m_view->wingsFrame, target, spring,
+        [this, fixedTop](
+            const QRectF& frame) { setViewFrame(NotchGeometry::pixelAlignedRect(frame, fixedTop, backingScale())); },
         std::move(completion));
 }
 
@@ -541,15 +546,31 @@ void NotchOverlay::showCheck()
     m_view->startRedraw();
     orderFront();
     // Every step belongs to this request: a newer display (another check, a dictation) ends the chain.
-    const auto current = [this, gen] { return gen == m_gen && m_isOpen; };
-    runFrame(&bezierEaseOvershoot, fullLocal(), 0.42, [this, current] {
+    markChain(
+        0.5, [this](double v) { m_view->checkProgress = v; }, [this](double s) { m_view->checkScale = s; }, 0.25,
+        [this, gen] { return gen == m_gen && m_isOpen; });
+}
+
+void NotchOverlay::markChain(double strokeSeconds, std::function<void(double)> stroke, std::function<void(double)> pop,
+    double holdSeconds, std::function<bool()> current)
+{
+    // The mark grows with the wings, is stroked, pops, then the wings close after a moment.
+    const auto onView = [this](std::function<void(double)> set) {
+        return [this, set = std::move(set)](double value) {
+            if (m_view)
+                set(value);
+        };
+    };
+    runFrame(&bezierEaseOvershoot, fullLocal(), 0.42, [=, this] {
         if (!current())
             return;
-        runProgress(0.5, &bezierEaseOut, [this](double v) { if (m_view) m_view->checkProgress = v; }, [this, current] {
+        runProgress(strokeSeconds, &bezierEaseOut, onView(stroke), [=, this] {
             if (!current())
                 return;
-            runProgress(0.34, &identityCurve, [this](double p) { if (m_view) m_view->checkScale = popScale(p); }, [this, current] {
-                later(0.25, [this, current] {
+            runProgress(0.34, &identityCurve, onView([pop](double p) { pop(popScale(p)); }), [=, this] {
+                if (!current())
+                    return;
+                later(holdSeconds, [this, current] {
                     if (current())
                         close();
                 });
@@ -580,23 +601,9 @@ void NotchOverlay::showError()
         setViewFrame(m_collapsedLocal);
     m_view->startRedraw();
     orderFront();
-    const auto current = [this, gen] { return gen == m_gen; };
-    runFrame(&bezierEaseOvershoot, fullLocal(), 0.42, [this, current] {
-        if (!current())
-            return;
-        runProgress(0.4, &bezierEaseOut, [this](double v) { if (m_view) m_view->errorProgress = v; }, [this, current] {
-            if (!current())
-                return;
-            runProgress(0.34, &identityCurve, [this](double p) { if (m_view) m_view->errorScale = popScale(p); }, [this, current] {
-                if (!current())
-                    return;
-                later(0.7, [this, current] {
-                    if (current())
-                        close();
-                });
-            });
-        });
-    });
+    markChain(
+        0.4, [this](double v) { m_view->errorProgress = v; }, [this](double s) { m_view->errorScale = s; }, 0.7,
+        [this, gen] { return gen == m_gen; });
 }
 
 void NotchOverlay::setLevelProvider(std::function<float()> provider)

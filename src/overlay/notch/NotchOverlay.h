@@ -104,6 +104,8 @@ private:
     void springFrame(const QRectF& target, QVSpring spring, Completion completion);
     void runProgress(double duration, Curve curve, std::function<void(double)> setter, Completion completion);
     void later(double seconds, std::function<void()> work);
+    void markChain(double strokeSeconds, std::function<void(double)> stroke, std::function<void(double)> pop,
+        double holdSeconds, std::function<bool()> current);
     void foldText(bool keepPanel, Completion completion);
     void openFully(const Display& d);
     void startAlertPulse();

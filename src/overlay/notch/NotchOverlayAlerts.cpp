@@ -4,10 +4,8 @@
 #include "overlay/AnimationCurves.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/ScreenSpace.h"
+#include "overlay/notch/NotchScreens.h"
 #include "platform/Log.h"
-
-#include <QCursor>
-#include <QGuiApplication>
 
 bool NotchOverlay::showAgentAlert(NotchAlert kind, bool fromCard)
 {
@@ -148,8 +146,8 @@ void NotchOverlay::hoverExpand()
         return;
     const auto screens = m_env.screens();
     std::optional<int> index;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        index = NotchGeometry::screenContaining(screens, ScreenSpace::current().fromQt(QPointF(QCursor::pos())));
+    if (const auto pointer = NotchScreens::currentClues(m_env.clock.now()).pointer)
+        index = NotchGeometry::screenContaining(screens, *pointer);
     const auto notched = NotchGeometry::notchedScreen(screens, 0);
     if (!index)
         index = notched;
@@ -216,7 +214,7 @@ void NotchOverlay::setHoverBoost(bool on)
     m_hoverBoosted = on;
     const QRectF a = *m_activePanelFrame;
     const QRectF target = on ? QRectF(a.center().x() - 1.05 * a.width() / 2, a.y() + a.height() - 1.05 * a.height(),
-                                   1.05 * a.width(), 1.05 * a.height())
+                              1.05 * a.width(), 1.05 * a.height())
                              : a;
     const QRectF from = ScreenSpace::current().fromQt(QRectF(m_panel->geometry()));
     m_boostSpring.animate(from, target, on ? QVSpring { 0.34, 0.68 } : QVSpring { 0.58, 1.0 },

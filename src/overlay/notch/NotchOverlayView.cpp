@@ -128,7 +128,8 @@ void NotchOverlayView::drawLogo(QPainter& painter, const QColor& ink, const QRec
         return;
     // Tinted: the ink where the logo is opaque.
     const qreal ratio = devicePixelRatioF();
-    QImage tinted(QSize(std::max(1, int(std::ceil(rect.width() * ratio))), std::max(1, int(std::ceil(rect.height() * ratio)))),
+    QImage tinted(
+        QSize(std::max(1, int(std::ceil(rect.width() * ratio))), std::max(1, int(std::ceil(rect.height() * ratio)))),
         QImage::Format_ARGB32_Premultiplied);
     tinted.setDevicePixelRatio(ratio);
     tinted.fill(ink);

@@ -25,7 +25,8 @@ public:
         look(*view);
         // The view fills a panel centred on the notch; its wings hang from the top.
         const QSizeF panel = view->wingsFrame.size();
-        view->setGeometry(int((kWidth - panel.width()) / 2), 0, int(std::ceil(panel.width())), int(std::ceil(panel.height())));
+        view->setGeometry(
+            int((kWidth - panel.width()) / 2), 0, int(std::ceil(panel.width())), int(std::ceil(panel.height())));
     }
 
 protected:
@@ -63,7 +64,8 @@ QList<UIShots::Scene> scenes()
                 open(v);
                 v.phase = NotchPhase::writing;
             }),
-        scene(QStringLiteral("notch-half-open"), [](NotchOverlayView& v) { v.wingsFrame = QRectF(0, 0, kNotch + 70, kNotchHeight); }),
+        scene(QStringLiteral("notch-half-open"),
+            [](NotchOverlayView& v) { v.wingsFrame = QRectF(0, 0, kNotch + 70, kNotchHeight); }),
         scene(QStringLiteral("notch-check"),
             [](NotchOverlayView& v) {
                 open(v);
@@ -81,7 +83,8 @@ QList<UIShots::Scene> scenes()
                 font.setWeight(QFont::DemiBold);
                 v.greeting = NotchText { QStringLiteral("Choose your language 🌍"), font, Qt::white };
                 const QSizeF size = v.greeting->size();
-                v.wingsFrame = QRectF(0, 0, std::max(kNotch + 96, size.width() + 48), std::ceil(size.height()) + kNotchHeight + 20);
+                v.wingsFrame = QRectF(
+                    0, 0, std::max(kNotch + 96, size.width() + 48), std::ceil(size.height()) + kNotchHeight + 20);
             }),
         scene(QStringLiteral("notch-text-wave"),
             [](NotchOverlayView& v) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchScreen.h"
 
 #include <vector>
@@ -9,6 +10,8 @@
 namespace NotchScreens {
 
 [[nodiscard]] std::vector<NotchScreen> current();
+// Where the user works now: the last caret point, the pointer, the main screen first.
+[[nodiscard]] NotchGeometry::ScreenClues currentClues(const QDateTime& now);
 // Whether some screen has a notch: what decides if the notch home is available.
 [[nodiscard]] bool hasNotchedScreen();
 

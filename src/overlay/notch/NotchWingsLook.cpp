@@ -124,7 +124,8 @@ std::vector<QRectF> waveBars(const QRectF& rect, const std::vector<double>& heig
     const double row = 2 * n + 2 * std::max(n - 1, 0.0);
     std::vector<QRectF> bars;
     for (size_t i = 0; i < heights.size(); ++i)
-        bars.emplace_back(rect.center().x() - row / 2 + 4 * double(i), rect.center().y() - heights[i] / 2, 2, heights[i]);
+        bars.emplace_back(
+            rect.center().x() - row / 2 + 4 * double(i), rect.center().y() - heights[i] / 2, 2, heights[i]);
     return bars;
 }
 

@@ -46,7 +46,8 @@ struct Dot {
     double opacity = 1;
 };
 // The alert dot in the right wing, breathing over 1.8 s; none on a right wing under 20 pt.
-[[nodiscard]] std::optional<Dot> alertDot(const QRectF& bounds, const Layout& layout, double alertTime, bool reduceMotion);
+[[nodiscard]] std::optional<Dot> alertDot(
+    const QRectF& bounds, const Layout& layout, double alertTime, bool reduceMotion);
 
 struct TextPlacement {
     double progress = 0; // how far the panel has grown below the notch

@@ -111,16 +111,8 @@ namespace LinuxFacilities {
 
 std::shared_ptr<Accessibility> makeAtSpiAccessibility(QString* error)
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS")) {
-        if (error)
-            *error = QStringLiteral("nessun bus di sessione per AT-SPI");
+    if (!AtSpi::initialise(error))
         return nullptr;
-    }
-    if (atspi_init() < 0) {
-        if (error)
-            *error = QStringLiteral("AT-SPI non inizializzabile");
-        return nullptr;
-    }
     return std::make_shared<AtSpiAccessibility>();
 }
 

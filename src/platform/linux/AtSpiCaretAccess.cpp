@@ -196,7 +196,10 @@ private:
         return m_value;
     }
 
-    int toUtf16(int points) const { return m_utf16Offsets.value(std::min<qsizetype>(points, m_utf16Offsets.size() - 1)); }
+    int toUtf16(int points) const
+    {
+        return m_utf16Offsets.value(std::min<qsizetype>(points, m_utf16Offsets.size() - 1));
+    }
 
     int toPoints(int utf16) const
     {
@@ -271,16 +274,8 @@ namespace LinuxFacilities {
 
 std::shared_ptr<CaretAccess> makeAtSpiCaretAccess(QString* error)
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS")) {
-        if (error)
-            *error = QStringLiteral("nessun bus di sessione per AT-SPI");
+    if (!AtSpi::initialise(error))
         return nullptr;
-    }
-    if (atspi_init() < 0) {
-        if (error)
-            *error = QStringLiteral("AT-SPI non inizializzabile");
-        return nullptr;
-    }
     return std::make_shared<AtSpiCaretAccess>();
 }
 

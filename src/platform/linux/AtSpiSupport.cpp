@@ -28,6 +28,21 @@ GPtr<AtspiAccessible> findIn(AtspiAccessible* node, int depth, int& budget, Dead
 }
 } // namespace
 
+bool initialise(QString* error)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS")) {
+        if (error)
+            *error = QStringLiteral("nessun bus di sessione per AT-SPI");
+        return false;
+    }
+    if (atspi_init() < 0) {
+        if (error)
+            *error = QStringLiteral("AT-SPI non inizializzabile");
+        return false;
+    }
+    return true;
+}
+
 GPtr<AtspiAccessible> findFocused(qint64 pid, Deadline deadline)
 {
     GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));

@@ -4,6 +4,8 @@
 // only by .cpp files of this folder (GLib's headers).
 #include <atspi/atspi.h>
 
+#include <QString>
+
 #include <chrono>
 #include <memory>
 
@@ -38,6 +40,9 @@ struct ErrorSlot {
 };
 
 using Deadline = std::chrono::steady_clock::time_point;
+
+// Connects to the accessibility bus once per process; false with the reason when there is none.
+bool initialise(QString* error);
 
 // The object with the FOCUSED state in the tree of the application with that process id (any
 // application when pid is 0 or below), searched within the deadline and a budget of objects.

@@ -47,7 +47,8 @@ TEST(CaretIndicatorLook, BarsFollowTheLevelAndTheWave)
     const auto top = bars(view, 18, 0.18 + 0.55, CaretIndicatorPhase::listening, 1);
     EXPECT_NEAR(top[1].height(), 0.84 * 14.3, 1e-9);
     // Writing: the wave alone; the level does not count.
-    EXPECT_EQ(bars(view, 18, 0.3, CaretIndicatorPhase::writing, 0), bars(view, 18, 0.3, CaretIndicatorPhase::writing, 1));
+    EXPECT_EQ(
+        bars(view, 18, 0.3, CaretIndicatorPhase::writing, 0), bars(view, 18, 0.3, CaretIndicatorPhase::writing, 1));
 
     EXPECT_DOUBLE_EQ(smoothLevel(0, 1), 0.5);
     EXPECT_DOUBLE_EQ(smoothLevel(1, 0), 0.9);

@@ -78,13 +78,17 @@ TEST_F(LocatorFixture, StrategiesInOrder)
             },
             CaretStrategy::axBounds, QRectF(110, 876, 0, 18), false, false },
         { "a caret outside the field is pulled in",
-            [](FakeElementData& d) { d.bounds.insert({ 4, 1 }, QRectF(40, 105, 9, 18)); }, CaretStrategy::axBounds,
-            QRectF(100, 877, 1, 18), false, true },
+            [](FakeElementData& d) {
+                d.bounds.insert({ 4, 1 }, QRectF(40, 105, 9, 18));
+            },
+            CaretStrategy::axBounds, QRectF(100, 877, 1, 18), false, true },
         { "no room for the label near the field's right edge",
-            [](FakeElementData& d) { d.bounds.insert({ 4, 1 }, QRectF(600, 105, 9, 18)); }, CaretStrategy::axBounds,
-            QRectF(609, 877, 1, 18), true, false },
-        { "no bounds: a caret synthesised in the single-line field",
-            [](FakeElementData&) {}, CaretStrategy::fieldFrame, QRectF(108, 874.5, 1, 21), false, false },
+            [](FakeElementData& d) {
+                d.bounds.insert({ 4, 1 }, QRectF(600, 105, 9, 18));
+            },
+            CaretStrategy::axBounds, QRectF(609, 877, 1, 18), true, false },
+        { "no bounds: a caret synthesised in the single-line field", [](FakeElementData&) {}, CaretStrategy::fieldFrame,
+            QRectF(108, 874.5, 1, 21), false, false },
         { "a field 321 high without bounds gives the pill",
             [](FakeElementData& d) { d.frame = QRectF(100, 100, 600, 321); }, CaretStrategy::pill, QRectF(), false,
             false },
@@ -178,7 +182,8 @@ TEST(CaretLocator, TextStatsAndLogLine)
     using Kind = CaretAccess::Value::Kind;
     EXPECT_EQ(CaretLocator::textStats({ Kind::Text, QStringLiteral("a\n\nb\n") }, std::nullopt),
         (CaretLocator::TextStats { true, 4 }));
-    EXPECT_EQ(CaretLocator::textStats({ Kind::Text, QStringLiteral(" \n ") }, 3), (CaretLocator::TextStats { false, 1 }));
+    EXPECT_EQ(
+        CaretLocator::textStats({ Kind::Text, QStringLiteral(" \n ") }, 3), (CaretLocator::TextStats { false, 1 }));
     EXPECT_EQ(CaretLocator::textStats({ Kind::NotText, {} }, 3), (CaretLocator::TextStats { true, 1 }));
     EXPECT_EQ(CaretLocator::textStats({ Kind::Absent, {} }, 0), (CaretLocator::TextStats { false, 1 }));
     EXPECT_EQ(CaretLocator::textStats({ Kind::Failed, {} }, 5), (CaretLocator::TextStats { false, 1 }));

@@ -24,8 +24,8 @@ TEST(TerminalPromptCaret, LinesKeepUtf16Offsets)
 TEST(TerminalPromptCaret, FindsThePromptNearestTheBottom)
 {
     const QString shell = QStringLiteral("old output\n$ git status");
-    const QString emptyBox = QStringLiteral("%1\n│ > Try \"fix the bug\"      │\n%2\n  ? for shortcuts")
-                                 .arg(kBoxTop, kBoxBottom);
+    const QString emptyBox
+        = QStringLiteral("%1\n│ > Try \"fix the bug\"      │\n%2\n  ? for shortcuts").arg(kBoxTop, kBoxBottom);
     const QString typedBox = QStringLiteral("%1\n│ > write the tests for   │\n│ the parser          │\n%2\n  hint")
                                  .arg(kBoxTop, kBoxBottom);
     const int boxLine = int(kBoxTop.size()) + 1;

@@ -1,6 +1,7 @@
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
 
+#include "NotchTestScreens.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
@@ -18,13 +19,7 @@ struct DemoFixture : ::testing::Test {
 
     DemoFixture()
     {
-        NotchScreen s;
-        s.id = QStringLiteral("built-in");
-        s.frame = QRectF(0, 0, 1512, 982);
-        s.topInset = 32;
-        s.auxLeftWidth = 663.5;
-        s.auxRightWidth = 663.5;
-        screens = { s };
+        screens = { notchedLaptop() };
         NotchOverlay::Environment env { clock, clock };
         env.screens = [this] { return screens; };
         env.homeIsNotch = [this] { return home; };

@@ -1,23 +1,12 @@
 #include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchScreenSwitch.h"
 
+#include "NotchTestScreens.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 using namespace NotchGeometry;
-
-NotchScreen laptop()
-{
-    // A 1512 pt wide screen whose top edge is at 982, with a 185 × 32 notch.
-    NotchScreen s;
-    s.id = QStringLiteral("built-in");
-    s.frame = QRectF(0, 0, 1512, 982);
-    s.topInset = 32;
-    s.auxLeftWidth = 663.5;
-    s.auxRightWidth = 663.5;
-    s.scale = 2;
-    return s;
-}
 
 NotchScreen plain(const QString& id, QRectF frame)
 {
@@ -35,7 +24,7 @@ std::string text(const QRectF& r)
 
 TEST(NotchGeometry, RectanglesOfNotchedAndBorrowingScreens)
 {
-    const NotchScreen notched = laptop();
+    const NotchScreen notched = notchedLaptop();
     const NotchScreen external = plain(QStringLiteral("external"), QRectF(1512, 0, 1920, 1080));
     struct Row {
         const char* name;
@@ -45,8 +34,7 @@ TEST(NotchGeometry, RectanglesOfNotchedAndBorrowingScreens)
         std::optional<Rects> compact;
     };
     const Row rows[] = {
-        { "notched laptop", notched, &notched,
-            Rects { QRectF(663.5, 950, 185, 32), QRectF(615.5, 950, 281, 32) },
+        { "notched laptop", notched, &notched, Rects { QRectF(663.5, 950, 185, 32), QRectF(615.5, 950, 281, 32) },
             Rects { QRectF(663.5, 950, 185, 32), QRectF(652, 942, 208, 40) } },
         { "external screen borrows the laptop's notch", external, &notched,
             Rects { QRectF(1512 + 960 - 92.5, 1048, 185, 32), QRectF(1512 + 960 - 92.5 - 48, 1048, 281, 32) },
@@ -54,10 +42,10 @@ TEST(NotchGeometry, RectanglesOfNotchedAndBorrowingScreens)
         { "no notch anywhere: 200 x 32", external, nullptr,
             Rects { QRectF(1512 + 860, 1048, 200, 32), QRectF(1512 + 812, 1048, 296, 32) },
             Rects { QRectF(1512 + 860, 1048, 200, 32), QRectF(1512 + 848.5, 1040, 223, 40) } },
-        { "notch as wide as the screen", plain(QStringLiteral("narrow"), QRectF(0, 0, 200, 100)), nullptr,
-            std::nullopt, std::nullopt },
-        { "notch wider than the screen", plain(QStringLiteral("tiny"), QRectF(0, 0, 150, 100)), nullptr,
-            std::nullopt, std::nullopt },
+        { "notch as wide as the screen", plain(QStringLiteral("narrow"), QRectF(0, 0, 200, 100)), nullptr, std::nullopt,
+            std::nullopt },
+        { "notch wider than the screen", plain(QStringLiteral("tiny"), QRectF(0, 0, 150, 100)), nullptr, std::nullopt,
+            std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -76,7 +64,7 @@ TEST(NotchGeometry, RectanglesOfNotchedAndBorrowingScreens)
 TEST(NotchGeometry, NotchedScreenAndSize)
 {
     const NotchScreen external = plain(QStringLiteral("external"), QRectF(-1920, 0, 1920, 1080));
-    NotchScreen notched = laptop();
+    NotchScreen notched = notchedLaptop();
     EXPECT_EQ(notchedScreen({ external, notched }, 0), 1) << "the first notched screen when the main one has none";
     EXPECT_EQ(notchedScreen({ external, notched }, 1), 1);
     EXPECT_EQ(notchedScreen({ external }, 0), std::nullopt);
@@ -115,7 +103,7 @@ TEST(NotchGeometry, PixelAlignmentRoundsEdges)
 TEST(NotchGeometry, ChoosingTheWingsScreen)
 {
     const NotchScreen left = plain(QStringLiteral("left"), QRectF(-1920, 0, 1920, 1080));
-    const NotchScreen notched = laptop();
+    const NotchScreen notched = notchedLaptop();
     const std::vector<NotchScreen> screens { notched, left };
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
     const QPointF onLeft(-100, 500), onLaptop(700, 500);

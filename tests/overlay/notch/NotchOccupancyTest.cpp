@@ -68,7 +68,8 @@ TEST(NotchOccupancy, WhichWindowsOccupyTheBand)
         { window("A", QRectF(606, 940, 300, 42)), window("B", QRectF(606, 900, 300, 82)) }, 1, kNotch, kScreen);
     ASSERT_TRUE(lower);
     EXPECT_EQ(lower->owner, QStringLiteral("B")) << "the lower of two bottom edges";
-    EXPECT_FALSE(NotchOccupancy::blockingWindow({ window("A", QRectF(606, 900, 300, 82)) }, 1, QRectF(0, 0, 1, 1), kScreen))
+    EXPECT_FALSE(
+        NotchOccupancy::blockingWindow({ window("A", QRectF(606, 900, 300, 82)) }, 1, QRectF(0, 0, 1, 1), kScreen))
         << "a notch of 1 pt is no notch";
 }
 
@@ -97,7 +98,8 @@ TEST_F(OccupancyFixture, CachesHoldsAndLogsChanges)
     (void)occupancy.occupancy();
     clock = clock.addSecs(1);
     (void)occupancy.occupancy();
-    EXPECT_EQ(mark.linesWith(QStringLiteral("NOTCH occupata da «Island» (fascia fino a y=900): card staccata")).size(), 2);
+    EXPECT_EQ(
+        mark.linesWith(QStringLiteral("NOTCH occupata da «Island» (fascia fino a y=900): card staccata")).size(), 2);
     EXPECT_EQ(mark.linesWith(QStringLiteral("NOTCH libera: card attaccata alla tacca")).size(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/notch/NotchOverlay.h"
 
+#include "NotchTestScreens.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
@@ -8,17 +9,6 @@
 
 namespace {
 using namespace std::chrono_literals;
-
-NotchScreen notchedLaptop()
-{
-    NotchScreen s;
-    s.id = QStringLiteral("built-in");
-    s.frame = QRectF(0, 0, 1512, 982);
-    s.topInset = 32;
-    s.auxLeftWidth = 663.5;
-    s.auxRightWidth = 663.5;
-    return s;
-}
 
 struct NotchFixture : ::testing::Test {
     ManualClock clock;

@@ -26,8 +26,8 @@ public:
         const QString file = testHome() + QStringLiteral("/dbus-address-%1").arg(quintptr(this));
         ChildProcess::Options options;
         options.program = QStringLiteral("dbus-daemon");
-        options.arguments = { QStringLiteral("--session"), QStringLiteral("--nofork"),
-            QStringLiteral("--print-address=1") };
+        options.arguments
+            = { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") };
         options.stdoutPath = file;
         m_daemon = ChildProcess::spawn(options, &m_error);
         const QDeadlineTimer deadline(peerDeadline);
@@ -111,8 +111,8 @@ Window openWindow(const QStringList& extra)
         if (file.open(QIODevice::ReadOnly)) {
             const auto parts = QString::fromUtf8(file.readAll()).split(QLatin1Char(' '));
             if (parts.size() == 4)
-                window.caret = QRectF(parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(),
-                    parts[3].trimmed().toDouble());
+                window.caret = QRectF(
+                    parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].trimmed().toDouble());
             return window;
         }
         QThread::msleep(20);
@@ -175,9 +175,8 @@ TEST(AtSpiCaret, APasswordFieldIsNeverRead)
     const LogMark mark;
     const QString refused = QStringLiteral("campo password, non letto");
     // Ready once the focused element found is the password field itself.
-    const auto diagnosis = locateWhenExposed([&](const CaretLocator::CaretDiagnosis&) {
-        return !mark.linesWith(refused).isEmpty();
-    });
+    const auto diagnosis
+        = locateWhenExposed([&](const CaretLocator::CaretDiagnosis&) { return !mark.linesWith(refused).isEmpty(); });
     EXPECT_FALSE(mark.linesWith(refused).isEmpty());
     EXPECT_EQ(diagnosis.placement, CaretPlacement::pill());
     EXPECT_FALSE(diagnosis.field.has_value());
