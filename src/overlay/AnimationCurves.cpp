@@ -19,7 +19,7 @@ struct Cubic {
         return 3 * p1 * u * u + 6 * (p2 - p1) * t * u + 3 * (1 - p2) * t * t;
     }
 };
-constexpr double tolerance = 0.0001;
+constexpr double timingTolerance = 0.0001;
 } // namespace
 
 double bezierTiming(double x, double x1, double y1, double x2, double y2)
@@ -30,7 +30,7 @@ double bezierTiming(double x, double x1, double y1, double x2, double y2)
     double t = x;
     for (int test = 0; test < 8; ++test) {
         const double error = X.at(t) - x;
-        if (std::abs(error) < tolerance)
+        if (std::abs(error) < timingTolerance)
             return Y.at(t);
         if (test == 7)
             break;
@@ -43,7 +43,7 @@ double bezierTiming(double x, double x1, double y1, double x2, double y2)
     for (int i = 0; i < 20; ++i) {
         t = (lo + hi) / 2;
         const double error = X.at(t) - x;
-        if (std::abs(error) < tolerance)
+        if (std::abs(error) < timingTolerance)
             break;
         (error > 0 ? hi : lo) = t;
     }

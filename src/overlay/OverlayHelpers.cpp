@@ -143,7 +143,10 @@ QImage overlayLogoImage()
             return icon->pixmap(QSize(28, 28), 2.0).toImage();
         if (const auto image = ResourceBundle::shared().onboardingImage(QStringLiteral("ear-logo")))
             return *image;
-        return QGuiApplication::windowIcon().pixmap(QSize(28, 28), 2.0).toImage();
+        if (!QGuiApplication::windowIcon().isNull())
+            return QGuiApplication::windowIcon().pixmap(QSize(28, 28), 2.0).toImage();
+        const auto icon = ResourceBundle::shared().bundleIcon(QStringLiteral("quenvale"), { 28, 56 }, 28);
+        return icon ? icon->pixmap(QSize(28, 28), 2.0).toImage() : QImage();
     }();
     return logo;
 }

@@ -138,13 +138,13 @@ int renderScenes(const QList<Scene>& scenes, const QString& directory)
     return written;
 }
 
-void run()
+void run(const QList<Scene>& moreScenes)
 {
     const QString directory = qEnvironmentVariable("QUENVALE_UI_SHOTS");
     if (directory.isEmpty())
         return;
     QDir().mkpath(directory);
-    const int written = renderKitScenes(directory);
+    const int written = renderKitScenes(directory) + renderScenes(moreScenes, directory);
     qv::log(QStringLiteral("ui-shots: %1 file scritti in %2").arg(written).arg(directory));
 }
 
