@@ -1,6 +1,7 @@
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/ScreenHelpers.h"
 #include "overlay/caret/CaretIndicator.h"
+#include "overlay/caret/CaretIndicatorHome.h"
 #include "overlay/caret/CaretIndicatorView.h"
 #include "platform/UserDefaults.h"
 
@@ -135,5 +136,31 @@ TEST_F(IndicatorFixture, NothingIsReadThroughAccessibilityWhileTheIndicatorIsOff
     EXPECT_TRUE(indicator.isShown());
     ASSERT_TRUE(lastCaretPoint());
     EXPECT_EQ(lastCaretPoint()->point, QRectF(100, 300, 1, 18).center());
+    clearCaretPoint();
+}
+
+TEST_F(IndicatorFixture, TheHomeDrivesTheIndicatorThroughItsControl)
+{
+    auto shared = std::make_shared<CaretIndicator>(clock, clock);
+    CaretPlacement next = CaretPlacement::pill();
+    CaretIndicatorHome home(shared, [&] {
+        CaretLocator::CaretDiagnosis diagnosis;
+        diagnosis.placement = next;
+        return diagnosis;
+    });
+    std::vector<std::optional<CaretIndicatorPhase>> phases;
+    home.onFallback = [&](std::optional<CaretIndicatorPhase> phase, QDateTime) { phases.push_back(phase); };
+    EXPECT_TRUE(home.showListening()) << "no caret: the pill takes the phase";
+    EXPECT_TRUE(home.isShowing());
+    home.showWriting();
+    EXPECT_EQ(phases,
+        (std::vector<std::optional<CaretIndicatorPhase>> {
+            CaretIndicatorPhase::listening, CaretIndicatorPhase::writing }));
+    home.hide();
+    EXPECT_FALSE(home.isShowing());
+    next = at(QRectF(100, 300, 1, 18));
+    EXPECT_FALSE(home.showListening());
+    EXPECT_TRUE(shared->isShown());
+    home.hide();
     clearCaretPoint();
 }

@@ -1,5 +1,6 @@
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/notch/NotchOverlay.h"
+#include "overlay/notch/NotchOverlayHome.h"
 
 #include "NotchTestScreens.h"
 #include "support/LogLines.h"
@@ -204,4 +205,21 @@ TEST_F(NotchFixture, HoverExpansionIsOffByDefault)
     overlay->hoverExpand();
     EXPECT_FALSE(overlay->isHovering());
     EXPECT_FALSE(overlay->panel());
+}
+
+TEST_F(NotchFixture, TheHomeDrivesTheWingsThroughItsControl)
+{
+    NotchOverlayHome home(overlay.get());
+    home.open(NotchOverlayControl::Look::listening);
+    home.open(NotchOverlayControl::Look::writing);
+    EXPECT_EQ(overlay->phase(), NotchPhase::writing);
+    EXPECT_FALSE(home.holdsGreeting());
+    overlay->showText(greeting(QStringLiteral("Held")), true);
+    EXPECT_TRUE(home.holdsGreeting());
+    home.clearText();
+    run(600ms);
+    EXPECT_FALSE(home.holdsGreeting());
+    EXPECT_FALSE(home.isHoverExpanded());
+    home.hideNow();
+    EXPECT_FALSE(visible());
 }
