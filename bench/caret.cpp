@@ -11,13 +11,14 @@
 #include "platform/linux/LinuxFacilities.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include "OffscreenBenchMain.h"
 
 namespace {
 struct Peers {
@@ -125,11 +126,6 @@ BENCHMARK(BM_CaretLookupNothingExposed)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    // The font resolver reads the font database; no window is shown, so no display is needed here.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The font resolver reads the font database: an offscreen application with a fresh home.
+    return runOffscreenBenchmarks(argc, argv);
 }
