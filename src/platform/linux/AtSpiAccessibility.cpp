@@ -4,33 +4,14 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/linux/LinuxFacilities.h"
 
-#include <atspi/atspi.h>
+#include "platform/linux/AtSpiSupport.h"
 
 #include <chrono>
 #include <mutex>
 
 namespace {
+using namespace AtSpi;
 using SteadyClock = std::chrono::steady_clock;
-
-template <class T> struct GObjectUnref {
-    void operator()(T* p) const
-    {
-        if (p)
-            g_object_unref(p);
-    }
-};
-template <class T> using GPtr = std::unique_ptr<T, GObjectUnref<T>>;
-
-struct ErrorSlot {
-    GError* error = nullptr;
-    ~ErrorSlot()
-    {
-        if (error)
-            g_error_free(error);
-    }
-    GError** operator&() { return &error; }
-    explicit operator bool() const { return error != nullptr; }
-};
 
 QString axRole(AtspiRole role)
 {
@@ -70,51 +51,12 @@ public:
         std::lock_guard lock(m_mutex);
         const auto deadline = SteadyClock::now() + std::chrono::milliseconds(400);
         const auto app = Facility<FrontmostApplication>::get()->frontmost();
-        GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
-        if (!desktop)
-            return std::nullopt;
-        ErrorSlot error;
-        const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
-        for (gint i = 0; i < count && !error && SteadyClock::now() < deadline; ++i) {
-            ErrorSlot childError;
-            GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(desktop.get(), i, &childError));
-            if (!child || childError)
-                continue;
-            if (app && app->pid > 0) {
-                ErrorSlot pidError;
-                if (qint64(atspi_accessible_get_process_id(child.get(), &pidError)) != app->pid)
-                    continue;
-            }
-            int budget = 600;
-            if (auto found = findFocused(child.get(), 0, budget, deadline))
-                return describe(found.get());
-        }
+        if (auto found = findFocused(app ? app->pid : 0, deadline))
+            return describe(found.get());
         return std::nullopt;
     }
 
 private:
-    GPtr<AtspiAccessible> findFocused(AtspiAccessible* node, int depth, int& budget, SteadyClock::time_point deadline)
-    {
-        if (--budget < 0 || depth > 40 || SteadyClock::now() >= deadline)
-            return nullptr;
-        GPtr<AtspiStateSet> states(atspi_accessible_get_state_set(node));
-        if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
-            return GPtr<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(node)));
-        if (states && !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) && depth > 1)
-            return nullptr;
-        ErrorSlot error;
-        const gint count = atspi_accessible_get_child_count(node, &error);
-        for (gint i = 0; i < count && !error && i < 200; ++i) {
-            ErrorSlot childError;
-            GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &childError));
-            if (!child || childError)
-                continue;
-            if (auto found = findFocused(child.get(), depth + 1, budget, deadline))
-                return found;
-        }
-        return nullptr;
-    }
-
     static std::optional<FocusedElement> describe(AtspiAccessible* node)
     {
         FocusedElement element;
@@ -217,16 +159,8 @@ namespace LinuxFacilities {
 
 std::shared_ptr<Accessibility> makeAtSpiAccessibility(QString* error)
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS")) {
-        if (error)
-            *error = QStringLiteral("nessun bus di sessione per AT-SPI");
+    if (!AtSpi::initialise(error))
         return nullptr;
-    }
-    if (atspi_init() < 0) {
-        if (error)
-            *error = QStringLiteral("AT-SPI non inizializzabile");
-        return nullptr;
-    }
     return std::make_shared<AtSpiAccessibility>();
 }
 

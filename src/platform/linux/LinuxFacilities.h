@@ -8,6 +8,7 @@ class Accessibility;
 class AudioCapture;
 class AudioDeviceList;
 class AudioTools;
+class CaretAccess;
 class Clipboard;
 class FrontmostApplication;
 class GlobalHotKeys;
@@ -29,6 +30,8 @@ std::shared_ptr<Clipboard> makeX11Clipboard(const QString& display, QString* err
 std::shared_ptr<Clipboard> makeX11PrimarySelection(const QString& display, QString* error = nullptr);
 std::shared_ptr<FrontmostApplication> makeX11FrontmostApplication(const QString& display, QString* error = nullptr);
 std::shared_ptr<Accessibility> makeAtSpiAccessibility(QString* error = nullptr);
+// The caret, text bounds and fonts of the focused element.
+std::shared_ptr<CaretAccess> makeAtSpiCaretAccess(QString* error = nullptr);
 std::shared_ptr<AudioCapture> makePulseAudioCapture(const QString& server, QString* error = nullptr);
 std::shared_ptr<AudioDeviceList> makePulseAudioDeviceList(const QString& server, QString* error = nullptr);
 std::shared_ptr<OutputMute> makePulseOutputMute(const QString& server, QString* error = nullptr);

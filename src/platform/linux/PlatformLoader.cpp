@@ -4,6 +4,7 @@
 #include "platform/AudioCapture.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/AudioTools.h"
+#include "platform/CaretAccess.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
@@ -91,6 +92,8 @@ void loadPlatformFacilities()
     }
     installOrExplain<Accessibility>(
         QStringLiteral("accessibilità"), [](QString* e) { return LinuxFacilities::makeAtSpiAccessibility(e); });
+    installOrExplain<CaretAccess>(QStringLiteral("accessibilità del cursore"),
+        [](QString* e) { return LinuxFacilities::makeAtSpiCaretAccess(e); });
     installAudioFacilities();
     installSpellChecker();
     installLanguageGuesser();

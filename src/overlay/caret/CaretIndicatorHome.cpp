@@ -1,0 +1,61 @@
+#include "overlay/caret/CaretIndicatorHome.h"
+
+#include "overlay/caret/CaretFontResolver.h"
+#include "overlay/caret/CaretIndicator.h"
+#include "platform/CaretAccess.h"
+#include "platform/Facility.h"
+
+#include <thread>
+
+CaretIndicatorHome::CaretIndicatorHome(std::shared_ptr<CaretIndicator> indicator, Locate locate)
+    : m_indicator(indicator ? std::move(indicator) : std::make_shared<CaretIndicator>())
+    , m_locate(std::move(locate))
+{
+    if (!m_locate)
+        m_locate = [] {
+            const auto access = Facility<CaretAccess>::get();
+            return CaretLocator::locateCaret({ *access, CaretLocator::currentScreens(), CaretFontResolver::shared(),
+                QDateTime::currentDateTime(), [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); } });
+        };
+    // The home sets its fall-back callbacks on this control; the indicator reads them when it falls back.
+    m_indicator->onFallback = [this](std::optional<CaretIndicatorPhase> phase, const QDateTime& at) {
+        if (onFallback)
+            onFallback(phase, at);
+    };
+    m_indicator->onFallbackWords = [this](std::optional<int> words) {
+        if (onFallbackWords)
+            onFallbackWords(words);
+    };
+}
+
+bool CaretIndicatorHome::showListening()
+{
+    if (!m_indicator->showWhileRecording(m_locate))
+        return false;
+    return m_indicator->model().phase && !m_indicator->model().caret;
+}
+
+void CaretIndicatorHome::showWriting()
+{
+    m_indicator->enterWriting();
+}
+
+void CaretIndicatorHome::hide()
+{
+    m_indicator->hide();
+}
+
+bool CaretIndicatorHome::isShowing() const
+{
+    return m_indicator->model().phase.has_value();
+}
+
+void CaretIndicatorHome::setLevelProvider(std::function<float()> level)
+{
+    m_indicator->levelProvider = std::move(level);
+}
+
+void CaretIndicatorHome::setWords(std::optional<int> words)
+{
+    m_indicator->setWords(words);
+}

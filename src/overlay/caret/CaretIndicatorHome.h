@@ -1,0 +1,34 @@
+#pragma once
+
+#include "overlay/CaretIndicatorControl.h"
+#include "overlay/caret/CaretLocator.h"
+
+#include <functional>
+#include <memory>
+
+class CaretIndicator;
+
+// The caret indicator as the home drives it: locates the caret through the accessibility layer
+// when a recording starts (only while the user's "caretIndicator" setting is on) and shows the
+// indicator beside it, or hands the phase to the pill.
+class CaretIndicatorHome final : public CaretIndicatorControl {
+public:
+    using Locate = std::function<CaretLocator::CaretDiagnosis()>;
+    // locate: none for the real locator (the installed accessibility layer, the current screens).
+    explicit CaretIndicatorHome(std::shared_ptr<CaretIndicator> indicator = nullptr, Locate locate = {});
+
+    bool showListening() override;
+    void showWriting() override;
+    void hide() override;
+    // A phase is shown, beside the caret or through the pill.
+    [[nodiscard]] bool isShowing() const override;
+
+    // The microphone level for the bars, and the word count of the writing phase.
+    void setLevelProvider(std::function<float()> level);
+    void setWords(std::optional<int> words);
+    [[nodiscard]] CaretIndicator& indicator() const { return *m_indicator; }
+
+private:
+    std::shared_ptr<CaretIndicator> m_indicator;
+    Locate m_locate;
+};

@@ -1,0 +1,134 @@
+#include "overlay/caret/CaretIndicatorView.h"
+
+#include "core/Localization.h"
+#include "overlay/OverlayHelpers.h"
+#include "overlay/ScreenHelpers.h"
+#include "overlay/caret/CaretFontResolver.h"
+#include "overlay/caret/CaretIndicatorLook.h"
+#include "platform/UserDefaults.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+CaretIndicatorView::CaretIndicatorView(QWidget* parent, Clock& clock, Scheduler& scheduler)
+    : QWidget(parent)
+    , m_clock(clock)
+    , m_startedAt(clock.now())
+    , m_ticker(clock, scheduler)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    resize(140, 22);
+}
+
+void CaretIndicatorView::setLineHeight(double lineHeight)
+{
+    if (lineHeight == m_lineHeight)
+        return;
+    m_lineHeight = lineHeight;
+    m_resolvedFont.reset();
+    update();
+}
+
+void CaretIndicatorView::setFontChoice(const std::optional<CaretFontChoice>& choice)
+{
+    if (choice == m_fontChoice)
+        return;
+    m_fontChoice = choice;
+    m_resolvedFont.reset();
+    update();
+}
+
+void CaretIndicatorView::setWords(std::optional<int> words)
+{
+    m_words = words;
+    update();
+}
+
+void CaretIndicatorView::setBarsOnly(bool barsOnly)
+{
+    m_barsOnly = barsOnly;
+    update();
+}
+
+QFont CaretIndicatorView::textFont()
+{
+    if (!m_resolvedFont)
+        m_resolvedFont = CaretFontResolver::makeIndicatorFont(m_fontChoice, CaretIndicatorLook::scale(m_lineHeight));
+    return *m_resolvedFont;
+}
+
+QString CaretIndicatorView::labelText() const
+{
+    const bool listening = m_phase == CaretIndicatorPhase::listening;
+    const QString label = listening ? translate(QStringLiteral("Ascolto…"), QStringLiteral("Listening…"))
+                                    : translate(QStringLiteral("Scrivo…"), QStringLiteral("Writing…"));
+    return labelWithWordCount(label, listening ? std::nullopt : m_words);
+}
+
+QSize CaretIndicatorView::contentSize()
+{
+    const double labelWidth = m_barsOnly ? 0 : QFontMetricsF(textFont()).horizontalAdvance(labelText());
+    return CaretIndicatorLook::contentSize(m_lineHeight, labelWidth, m_barsOnly).toSize();
+}
+
+void CaretIndicatorView::startTimer()
+{
+    m_ticker.start([this](double) { update(); });
+    update();
+}
+
+void CaretIndicatorView::stopTimer()
+{
+    m_ticker.stop();
+    m_level = 0;
+}
+
+void CaretIndicatorView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!painter.isActive())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double t = double(m_startedAt.msecsTo(m_clock.now())) / 1000.0;
+    double level = 0;
+    if (m_phase == CaretIndicatorPhase::listening) {
+        m_level = CaretIndicatorLook::smoothLevel(m_level, m_levelProvider ? double(m_levelProvider()) : 0.0);
+        level = m_level;
+    }
+    const QColor ink = OverlayHelpers::contrastInkColor(
+        UserDefaults::standard().stringValue(QStringLiteral("restingBarColor")).value_or(QStringLiteral("#1B1C1E")));
+    // The panel's shadow: without a compositor there is none, so the content carries its own soft
+    // dark edge and reads on light text fields too.
+    const QColor shade(0, 0, 0, 70);
+    const auto bars = CaretIndicatorLook::bars(size(), m_lineHeight, t, m_phase, level);
+    for (const bool shadow : { true, false }) {
+        painter.setPen(shadow ? QPen(shade, 1.5) : Qt::NoPen);
+        painter.setBrush(shadow ? shade : ink);
+        for (const QRectF& bar : bars) {
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            const QRectF r = shadow ? bar.translated(0, 0.75) : bar;
+            path.addRoundedRect(r, r.width() / 2, r.width() / 2);
+            painter.drawPath(path);
+        }
+    }
+    if (m_barsOnly)
+        return;
+    QFont font = textFont();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.025 * font.pointSizeF());
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const double x = CaretIndicatorLook::labelX(m_lineHeight);
+    // Vertically centred: half the text's height below the middle (y downward here).
+    const double baseline = height() / 2.0 + (metrics.ascent() - metrics.descent()) / 2;
+    painter.setPen(shade);
+    painter.drawText(QPointF(x, baseline + 1), labelText());
+    QColor text = ink;
+    text.setAlphaF(0.92f);
+    painter.setPen(text);
+    painter.drawText(QPointF(x, baseline), labelText());
+}

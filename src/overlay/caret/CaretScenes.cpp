@@ -1,0 +1,94 @@
+#include "overlay/caret/CaretScenes.h"
+
+#include "overlay/caret/CaretIndicatorView.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <functional>
+
+namespace {
+constexpr double kWidth = 440, kHeight = 70;
+
+// A text field with a typed line and the caret after it; the indicator sits right of the caret.
+class TextLine final : public QWidget {
+public:
+    TextLine(ColorScheme scheme, double pointSize, const std::function<void(CaretIndicatorView&)>& look)
+        : m_theme(scheme)
+    {
+        setFixedSize(int(kWidth), int(kHeight));
+        m_font.setPointSizeF(pointSize);
+        const QFontMetricsF metrics(m_font);
+        m_caret
+            = QRectF(24 + metrics.horizontalAdvance(m_text), kHeight / 2 - metrics.height() / 2, 1.5, metrics.height());
+        auto* view = new CaretIndicatorView(this);
+        view->setLineHeight(std::clamp(metrics.height(), 14.0, 40.0));
+        view->setStartedAt(QDateTime::currentDateTime().addMSecs(-300));
+        view->setLevelProvider([] { return 0.7f; });
+        look(*view);
+        const QSize size = view->contentSize();
+        view->setGeometry(
+            int(m_caret.right() + 2), int(m_caret.center().y() - size.height() / 2.0), size.width(), size.height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), m_theme.background());
+        p.setPen(m_theme.stroke());
+        p.setBrush(m_theme.surface());
+        p.drawRoundedRect(QRectF(12, 12, kWidth - 24, kHeight - 24), 8, 8);
+        p.setFont(m_font);
+        p.setPen(m_theme.text());
+        p.drawText(QRectF(24, 12, kWidth - 48, kHeight - 24), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+        p.fillRect(m_caret, m_theme.accent());
+    }
+
+private:
+    QVTheme m_theme;
+    QFont m_font;
+    QString m_text = QStringLiteral("Dear Ada, the");
+    QRectF m_caret;
+};
+
+UIShots::Scene scene(const QString& name, double pointSize, std::function<void(CaretIndicatorView&)> look)
+{
+    return { name, kWidth, kHeight, [pointSize, look = std::move(look)](ColorScheme scheme) -> QWidget* {
+                return new TextLine(scheme, pointSize, look);
+            } };
+}
+} // namespace
+
+namespace CaretScenes {
+
+QList<UIShots::Scene> scenes()
+{
+    return {
+        scene(QStringLiteral("caret-listening"), 13,
+            [](CaretIndicatorView& v) { v.setPhase(CaretIndicatorPhase::listening); }),
+        scene(QStringLiteral("caret-writing-words"), 13,
+            [](CaretIndicatorView& v) {
+                v.setPhase(CaretIndicatorPhase::writing);
+                v.setWords(12);
+            }),
+        scene(QStringLiteral("caret-bars-only"), 13,
+            [](CaretIndicatorView& v) {
+                v.setPhase(CaretIndicatorPhase::listening);
+                v.setBarsOnly(true);
+            }),
+        scene(QStringLiteral("caret-large-text"), 22,
+            [](CaretIndicatorView& v) {
+                v.setPhase(CaretIndicatorPhase::writing);
+                v.setWords(1);
+            }),
+    };
+}
+
+int render(const QString& directory)
+{
+    return UIShots::renderScenes(scenes(), directory);
+}
+
+} // namespace CaretScenes

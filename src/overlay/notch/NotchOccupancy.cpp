@@ -1,0 +1,149 @@
+#include "overlay/notch/NotchOccupancy.h"
+
+#include "core/Settings.h"
+#include "overlay/notch/NotchGeometry.h"
+#include "overlay/notch/NotchScreens.h"
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+const QStringList& neverOccupying()
+{
+    static const QStringList names { QStringLiteral("Window Server"), QStringLiteral("WindowServer"),
+        QStringLiteral("Dock"), QStringLiteral("SystemUIServer"), QStringLiteral("Control Center"),
+        QStringLiteral("ControlCenter"), QStringLiteral("Centro di Controllo"), QStringLiteral("Centro di controllo"),
+        QStringLiteral("Notification Center"), QStringLiteral("NotificationCenter"), QStringLiteral("Centro Notifiche"),
+        QStringLiteral("Centro notifiche"), QStringLiteral("Spotlight"), QStringLiteral("TextInputMenuAgent"),
+        QStringLiteral("Wallpaper"), QStringLiteral("universalAccessAuthWarn"), QStringLiteral("Screenshot"),
+        QStringLiteral("Schermata"), QStringLiteral("Quenvale") };
+    return names;
+}
+
+bool isNotchUtility(const QString& owner)
+{
+    static const QStringList words { QStringLiteral("notch"), QStringLiteral("alcove"), QStringLiteral("dynamicisland"),
+        QStringLiteral("dynamic island"), QStringLiteral("mediamate"), QStringLiteral("boring"),
+        QStringLiteral("island") };
+    const QString lower = owner.toLower();
+    return std::any_of(words.cbegin(), words.cend(), [&](const QString& w) { return lower.contains(w); });
+}
+} // namespace
+
+namespace {
+// The band of the screen the wings would choose now.
+std::optional<NotchOccupancy::Band> currentBand()
+{
+    const auto screens = NotchScreens::current();
+    const auto index
+        = NotchGeometry::chooseNotchScreen(screens, NotchScreens::currentClues(QDateTime::currentDateTime()));
+    if (!index)
+        return std::nullopt;
+    const auto notched = NotchGeometry::notchedScreen(screens, 0);
+    const NotchScreen& screen = screens[size_t(*index)];
+    const auto rects = NotchGeometry::notchGeometry(screen, notched ? &screens[size_t(*notched)] : nullptr);
+    if (!rects)
+        return std::nullopt;
+    return NotchOccupancy::Band { rects->notch, screen.frame };
+}
+} // namespace
+
+NotchOccupancy::NotchOccupancy()
+    : windowsProvider([] { return std::vector<NotchWindowInfo>(); })
+    , geometryProvider(&currentBand)
+    , ownPID(qint32(QCoreApplication::applicationPid()))
+    , now([] { return QDateTime::currentDateTime(); })
+    , enabled([] { return defaultsBool(QStringLiteral("notchCoexist"), true); })
+{
+}
+
+NotchOccupancy& NotchOccupancy::shared()
+{
+    static NotchOccupancy instance;
+    return instance;
+}
+
+NotchOccupancy::Answer NotchOccupancy::occupancy()
+{
+    if (m_holds > 0)
+        return { m_heldBusy, m_heldBottom };
+    const QDateTime current = now();
+    if (m_cachedAt && m_cachedAt->msecsTo(current) < kCacheMs)
+        return { m_cachedBusy, m_cachedBottom };
+    const Answer answer = evaluate();
+    m_cachedBusy = answer.busy;
+    m_cachedBottom = answer.bottom;
+    m_cachedAt = current;
+    return answer;
+}
+
+NotchOccupancy::Answer NotchOccupancy::evaluate()
+{
+    if (!enabled())
+        return {};
+    const auto band = geometryProvider();
+    if (!band)
+        return {};
+    const auto window = blockingWindow(windowsProvider(), ownPID, band->notch, band->screen);
+    const bool busy = window.has_value();
+    if (m_lastLogged != busy) {
+        m_lastLogged = busy;
+        qv::log(busy ? QStringLiteral("NOTCH occupata da «%1» (fascia fino a y=%2): card staccata")
+                           .arg(window->owner, QString::asprintf("%.0f", window->frame.y()))
+                     : QStringLiteral("NOTCH libera: card attaccata alla tacca"));
+    }
+    if (busy)
+        return { true, window->frame.y() };
+    return {};
+}
+
+void NotchOccupancy::takeHold()
+{
+    if (m_holds == 0) {
+        const Answer reading = occupancy();
+        m_heldBusy = reading.busy;
+        m_heldBottom = reading.bottom;
+    }
+    ++m_holds;
+}
+
+void NotchOccupancy::releaseHold()
+{
+    m_holds = std::max(m_holds - 1, 0);
+}
+
+std::optional<NotchWindowInfo> NotchOccupancy::blockingWindow(
+    const std::vector<NotchWindowInfo>& windows, qint32 ownPID, const QRectF& notch, const QRectF& screen)
+{
+    if (!(notch.width() > 1 && notch.height() > 0))
+        return std::nullopt;
+    const double screenTop = screen.y() + screen.height();
+    std::optional<NotchWindowInfo> lowest;
+    for (const NotchWindowInfo& w : windows) {
+        if (w.pid == ownPID)
+            continue;
+        QString compact = w.owner;
+        compact.remove(QLatin1Char(' '));
+        if (neverOccupying().contains(w.owner) || neverOccupying().contains(compact))
+            continue;
+        if (!(w.alpha > 0.05) || !(w.layer > 19) || !(w.frame.width() > 1 && w.frame.height() > 1))
+            continue;
+        // Screen-space rectangles (y upward): QRectF's intersection test needs no orientation.
+        if (!w.frame.intersects(screen))
+            continue;
+        if (w.frame.y() + w.frame.height() < screenTop - 3)
+            continue;
+        if (w.frame.width() > 0.9 * screen.width() && !isNotchUtility(w.owner))
+            continue;
+        const double overlap
+            = std::min(notch.x() + notch.width(), w.frame.x() + w.frame.width()) - std::max(notch.x(), w.frame.x());
+        if (overlap < notch.width() / 2)
+            continue;
+        if (!lowest || w.frame.y() < lowest->frame.y())
+            lowest = w;
+    }
+    return lowest;
+}

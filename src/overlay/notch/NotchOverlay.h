@@ -1,0 +1,138 @@
+#pragma once
+
+#include "overlay/QVDisplayTicker.h"
+#include "overlay/QVSpringRect.h"
+#include "overlay/notch/NotchAlert.h"
+#include "overlay/notch/NotchGeometry.h"
+#include "overlay/notch/NotchOverlayView.h"
+#include "overlay/notch/NotchText.h"
+#include "uikit/SoundCue.h"
+
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class NonActivatingPanel;
+
+// The notch home: black wings around the notch that show the dictation (waveform, pulse, check,
+// cross), short texts below the notch, agent alerts and the hover expansion. One panel that never
+// takes the focus; every display request bumps a generation, and delayed steps of an older request
+// give up. Main thread only.
+class NotchOverlay final {
+public:
+    using Completion = std::function<void()>;
+    using Curve = double (*)(double);
+
+    struct Environment {
+        Clock& clock = Clock::system();
+        Scheduler& scheduler = Scheduler::main();
+        std::function<std::vector<NotchScreen>()> screens;
+        std::function<bool()> homeIsNotch;
+        std::function<void(SoundCue, const QString&)> playSound;
+        std::function<bool()> reduceMotion;
+        std::function<bool()> hoverExpandEnabled;
+    };
+
+    explicit NotchOverlay(Environment environment);
+    ~NotchOverlay();
+    NotchOverlay(const NotchOverlay&) = delete;
+    NotchOverlay& operator=(const NotchOverlay&) = delete;
+
+    // The program's wings, on the real screens, clock and sounds.
+    static NotchOverlay& shared();
+
+    void open(NotchPhase phase);
+    void close();
+    void hideNow();
+    void showText(const NotchText& text, bool hold, Completion completion = {});
+    void replaceText(const NotchText& text, Completion completion = {});
+    void clearText();
+    void closeIfIdle();
+    void showCheck();
+    void showError();
+    void setLevelProvider(std::function<float()> provider);
+    [[nodiscard]] QString diagnosticLine() const;
+    [[nodiscard]] std::optional<NotchScreen> targetScreen();
+
+    // Agent alerts and the hover expansion.
+    bool showAgentAlert(NotchAlert kind, bool fromCard);
+    void dismissAgentAlert();
+    void clearAgentAlert(bool notify);
+    void handleScreenChange();
+    void hoverExpand();
+    void endHoverExpand();
+    void setHoverBoost(bool on);
+    void endHoverBoost();
+    std::function<void()> onAgentAlertPreempted;
+
+    // Frame runs print their statistics on standard output (the greeting demo).
+    static void setPrintFrameStatistics(bool print);
+
+    [[nodiscard]] bool isOpen() const { return m_isOpen; }
+    [[nodiscard]] bool isHovering() const { return m_isHovering; }
+    [[nodiscard]] bool agentAlertClosing() const { return m_agentAlertClosing; }
+    [[nodiscard]] std::optional<NotchAlert> agentAlert() const { return m_agentAlert; }
+    [[nodiscard]] std::optional<QRectF> expandedFrame() const { return m_expandedFrame; }
+    [[nodiscard]] std::optional<QRectF> activePanelFrame() const { return m_activePanelFrame; }
+    [[nodiscard]] int generation() const { return m_gen; }
+    [[nodiscard]] NotchPhase phase() const { return m_phase; }
+    [[nodiscard]] bool isPanelVisible() const;
+    [[nodiscard]] NonActivatingPanel* panel() const { return m_panel.get(); }
+    [[nodiscard]] NotchOverlayView* view() const { return m_view; }
+    // Where the open wings' logo sits, in the panel's y-up coordinates; none without one.
+    [[nodiscard]] std::optional<QRectF> wingLogoRect();
+
+private:
+    struct Display {
+        NotchScreen screen;
+        NotchGeometry::Rects rects;
+    };
+    [[nodiscard]] std::optional<Display> display();
+    void ensurePanel();
+    void setActivePanelFrame(const QRectF& frame);
+    void setViewFrame(const QRectF& frame);
+    void adopt(const Display& d, const QRectF& panelFrame);
+    void orderFront();
+    void goneLine(const QString& reason) const;
+    void runFrame(Curve curve, const QRectF& target, double duration, Completion completion);
+    void springFrame(const QRectF& target, QVSpring spring, Completion completion);
+    void runProgress(double duration, Curve curve, std::function<void(double)> setter, Completion completion);
+    void later(double seconds, std::function<void()> work);
+    void markChain(double strokeSeconds, std::function<void(double)> stroke, std::function<void(double)> pop,
+        double holdSeconds, std::function<bool()> current);
+    void foldText(bool keepPanel, Completion completion);
+    void openFully(const Display& d);
+    void startAlertPulse();
+    [[nodiscard]] double backingScale() const;
+    [[nodiscard]] QRectF fullLocal() const;
+
+    Environment m_env;
+    std::unique_ptr<NonActivatingPanel> m_panel;
+    QPointer<NotchOverlayView> m_view; // a child of the panel
+    QVDisplayTicker m_frameTicker;
+    QVDisplayTicker m_markTicker;
+    QVDisplayTicker m_alertTicker;
+    QVSpringRect m_frameSpring;
+    QVSpringRect m_boostSpring;
+    std::function<float()> m_levelProvider;
+    bool m_isOpen = false;
+    std::optional<QRectF> m_expandedFrame;
+    QRectF m_collapsedLocal;
+    int m_gen = 0;
+    bool m_isHovering = false;
+    std::optional<QRectF> m_activePanelFrame;
+    std::optional<QString> m_pinnedScreen;
+    bool m_hoverBoosted = false;
+    NotchPhase m_phase = NotchPhase::listening;
+    std::optional<NotchAlert> m_agentAlert;
+    bool m_agentAlertClosing = false;
+    std::vector<double> m_dtCorsa;
+    std::vector<Scheduler::Token> m_pending;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,53 @@
+#include "overlay/notch/NotchOverlayHome.h"
+
+#include "overlay/notch/NotchOverlay.h"
+
+NotchOverlayHome::NotchOverlayHome(NotchOverlay* overlay)
+    : m_overlay(overlay ? *overlay : NotchOverlay::shared())
+{
+}
+
+void NotchOverlayHome::open(Look look)
+{
+    m_overlay.open(look == Look::listening ? NotchPhase::listening : NotchPhase::writing);
+}
+
+void NotchOverlayHome::close()
+{
+    m_overlay.close();
+}
+
+void NotchOverlayHome::hideNow()
+{
+    m_overlay.hideNow();
+}
+
+void NotchOverlayHome::setHoverBoost(bool on)
+{
+    m_overlay.setHoverBoost(on);
+}
+
+bool NotchOverlayHome::isHoverExpanded() const
+{
+    return m_overlay.isHovering();
+}
+
+void NotchOverlayHome::endHoverExpand()
+{
+    m_overlay.endHoverExpand();
+}
+
+bool NotchOverlayHome::holdsGreeting() const
+{
+    return m_overlay.isOpen() && m_overlay.view() && m_overlay.view()->greeting.has_value();
+}
+
+void NotchOverlayHome::clearText()
+{
+    m_overlay.clearText();
+}
+
+void NotchOverlayHome::showError()
+{
+    m_overlay.showError();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "overlay/NotchOverlayControl.h"
+
+class NotchOverlay;
+
+// The notch wings as the home drives them.
+class NotchOverlayHome final : public NotchOverlayControl {
+public:
+    // overlay: none for the program's shared wings.
+    explicit NotchOverlayHome(NotchOverlay* overlay = nullptr);
+
+    void open(Look look) override;
+    void close() override;
+    void hideNow() override;
+    void setHoverBoost(bool on) override;
+    [[nodiscard]] bool isHoverExpanded() const override;
+    void endHoverExpand() override;
+    [[nodiscard]] bool holdsGreeting() const override;
+    void clearText() override;
+    void showError() override;
+    // Whether the home's pointer poll should offer the hover expansion; the poll itself is the home's.
+    void setHoverMonitoring(bool on) override { m_hoverMonitoring = on; }
+    [[nodiscard]] bool isHoverMonitoring() const override { return m_hoverMonitoring; }
+
+private:
+    NotchOverlay& m_overlay;
+    bool m_hoverMonitoring = false;
+};
