@@ -1,6 +1,7 @@
 #include "app/DelegateServices.h"
 
 #include "app/AgentModeServices.h"
+#include "core/Settings.h"
 #include "app/LinuxDesktopIntegration.h"
 #include "app/OverlayHomeControl.h"
 #include "app/DeviceListMicrophoneSource.h"
@@ -11,9 +12,10 @@
 #include "app/PipelineEngineControl.h"
 #include "app/ReviewerLearningServices.h"
 #include "learning/SelfImproveReviewer.h"
-#include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
-#include "overlay/NotchOverlayControl.h"
+#include "overlay/caret/CaretIndicatorHome.h"
+#include "overlay/notch/NotchOverlayHome.h"
+#include "overlay/notch/NotchScreens.h"
 #include "textproc/CurrentAccount.h"
 
 DelegateServices DelegateServices::nulls()
@@ -55,7 +57,9 @@ DelegateServices DelegateServices::production()
             [engines = services.engines] { return engines->hasUsableASRModel(); },
             [windows = services.windows] { return windows->isOnboardingVisible(); },
         },
-        std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull());
+        std::make_shared<DictationOverlay>(), std::make_shared<CaretIndicatorHome>(), std::make_shared<NotchOverlayHome>());
+    // The notch home is offered only where a screen has a notch (a described one, on Linux).
+    setNotchedScreenProbe(&NotchScreens::hasNotchedScreen);
     // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
     CurrentAccount::connectLanguageCheck();
     return services;

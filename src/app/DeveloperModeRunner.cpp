@@ -2,6 +2,8 @@
 
 #include "learning/SelfImproveSelfTest.h"
 #include "overlay/OverlayScenes.h"
+#include "overlay/caret/CaretScenes.h"
+#include "overlay/notch/NotchScenes.h"
 #include "platform/Log.h"
 #include "uikit/UIShots.h"
 
@@ -19,7 +21,9 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     // Each mode's owner adds its routine here when it lands.
     switch (mode) {
     case DeveloperMode::uiShots:
-        return [](const DeveloperSwitch&) { UIShots::run(OverlayScenes::scenes()); };
+        return [](const DeveloperSwitch&) {
+            UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes());
+        };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
     default:

@@ -49,6 +49,8 @@ OverlayHomeControl::~OverlayHomeControl()
 void OverlayHomeControl::setLevelProvider(std::function<float()> level)
 {
     m_agent->levelProvider = level;
+    m_caret->setLevelProvider(level);
+    m_notch->setLevelProvider(level);
     m_overlay->setLevelProvider(std::move(level));
 }
 

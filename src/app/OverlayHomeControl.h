@@ -52,6 +52,10 @@ public:
     [[nodiscard]] DictationOverlay& overlay() const { return *m_overlay; }
     [[nodiscard]] AgentCardHosting& agent() const { return *m_agent; }
 
+    // The indicator and the wings the home drives (the production ones are checked by tests).
+    [[nodiscard]] const CaretIndicatorControl* caretIndicator() const { return m_caret.get(); }
+    [[nodiscard]] const NotchOverlayControl* notchOverlay() const { return m_notch.get(); }
+
 private:
     void updateCaretIndicator(const QString& state);
     void updateOverlay(const QString& state);

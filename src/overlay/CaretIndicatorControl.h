@@ -21,6 +21,8 @@ public:
     virtual void showWriting() = 0;
     virtual void hide() = 0;
     [[nodiscard]] virtual bool isShowing() const = 0;
+    // The microphone level for the indicator's bars.
+    virtual void setLevelProvider(std::function<float()> /*level*/) { }
 
     std::function<void(std::optional<CaretIndicatorPhase>, QDateTime)> onFallback;
     std::function<void(std::optional<int>)> onFallbackWords;

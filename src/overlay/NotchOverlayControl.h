@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 // The wings around a notch, as the home drives them. Linux screens have no notch; makeNull() is the
@@ -21,6 +22,8 @@ public:
     // Hover expansion of the wings on pointer movement (installed only while wanted).
     virtual void setHoverMonitoring(bool on) = 0;
     [[nodiscard]] virtual bool isHoverMonitoring() const = 0;
+    // The microphone level for the wings' waveform.
+    virtual void setLevelProvider(std::function<float()> /*level*/) { }
 
     [[nodiscard]] static std::shared_ptr<NotchOverlayControl> makeNull();
 };

@@ -11,6 +11,8 @@
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
 #include "app/ReviewerLearningServices.h"
+#include "overlay/caret/CaretIndicatorHome.h"
+#include "overlay/notch/NotchOverlayHome.h"
 #include "core/CleanupPrompts.h"
 #include "dictation/AudioRecorder.h"
 #include "core/Settings.h"
@@ -37,6 +39,7 @@ namespace {
 TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
 {
     const DelegateServices services = DelegateServices::production();
+    const auto* home = dynamic_cast<OverlayHomeControl*>(services.home.get());
     const struct {
         const char* seam;
         bool real;
@@ -50,7 +53,9 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "desktop", dynamic_cast<LinuxDesktopIntegration*>(services.desktop.get()) != nullptr },
         { "sounds", dynamic_cast<KitSoundCues*>(services.sounds.get()) != nullptr },
         { "learning", dynamic_cast<ReviewerLearningServices*>(services.learning.get()) != nullptr },
-        { "home", dynamic_cast<OverlayHomeControl*>(services.home.get()) != nullptr },
+        { "home", home != nullptr },
+        { "caret indicator", home && dynamic_cast<const CaretIndicatorHome*>(home->caretIndicator()) != nullptr },
+        { "notch wings", home && dynamic_cast<const NotchOverlayHome*>(home->notchOverlay()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);

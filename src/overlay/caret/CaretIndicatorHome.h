@@ -24,7 +24,7 @@ public:
     [[nodiscard]] bool isShowing() const override;
 
     // The microphone level for the bars, and the word count of the writing phase.
-    void setLevelProvider(std::function<float()> level);
+    void setLevelProvider(std::function<float()> level) override;
     void setWords(std::optional<int> words);
     [[nodiscard]] CaretIndicator& indicator() const { return *m_indicator; }
 

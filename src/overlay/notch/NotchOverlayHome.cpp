@@ -51,3 +51,8 @@ void NotchOverlayHome::showError()
 {
     m_overlay.showError();
 }
+
+void NotchOverlayHome::setLevelProvider(std::function<float()> level)
+{
+    m_overlay.setLevelProvider(std::move(level));
+}

@@ -22,6 +22,7 @@ public:
     // Whether the home's pointer poll should offer the hover expansion; the poll itself is the home's.
     void setHoverMonitoring(bool on) override { m_hoverMonitoring = on; }
     [[nodiscard]] bool isHoverMonitoring() const override { return m_hoverMonitoring; }
+    void setLevelProvider(std::function<float()> level) override;
 
 private:
     NotchOverlay& m_overlay;
