@@ -65,6 +65,8 @@ class AccountStorage : public DefaultsFixture { };
 
 TEST_F(AccountStorage, PerAccountKeysAndDictionary)
 {
+    // The users folder is made by the first signed-in scope: one an earlier case made goes first.
+    QDir(appSupportDirectory() + QStringLiteral("/users")).removeRecursively();
     EXPECT_EQ(currentAccountScope(), QStringLiteral("anon"));
     defaults().set(QStringLiteral("dictionary"), QStringLiteral("plain"));
     EXPECT_EQ(dictionaryText(defaults()), QStringLiteral("plain"));

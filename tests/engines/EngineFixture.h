@@ -30,7 +30,9 @@ protected:
         timeouts.llamaPoll = std::chrono::milliseconds(50);
         timeouts.streamWait = std::chrono::milliseconds(5000);
         m_timeouts = std::make_unique<ScopedEngineTimeouts>(timeouts);
-        recordDir = testHome() + QStringLiteral("/standin");
+        // A folder per case: a record another case's server wrote is never read as this case's.
+        static int cases = 0;
+        recordDir = testHome() + QStringLiteral("/standin-%1").arg(++cases);
         QDir().mkpath(recordDir);
         qputenv("STANDIN_RECORD_DIR", recordDir.toUtf8());
         env().whisperPort = freeLoopbackPort();

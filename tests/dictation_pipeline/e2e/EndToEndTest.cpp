@@ -289,27 +289,23 @@ TEST_F(EndToEndTest, FrontmostApplicationChangedLeavesTheTextOnTheClipboard)
     EXPECT_TRUE(received().isEmpty());
 }
 
-// Disabled until the typer's held-key rule and a second press during the first run's typing agree: the
-// first text now goes to the clipboard while the second press holds the shortcut, and the second press
-// is not seen as a new dictation.
-TEST_F(EndToEndTest, DISABLED_SecondDictationWhileTheFirstStillRuns)
+// A second press while the first run is still on its way: the second dictation starts at once, the first
+// text is never typed while the shortcut is held (it waits for the keys to come up, and nobody lets them
+// go on the user's behalf), and both texts arrive whole, in order.
+TEST_F(EndToEndTest, SecondDictationWhileTheFirstStillRuns)
 {
     const size_t before = TranscriptionHistoryStore::shared().records().size();
     startReceiver();
     dictate();
     // The second press comes while the first run may still be on the pipeline queue.
     dictate();
-    // The first text is typed while the second press still holds the shortcut: the keys typed during
-    // the hot key's grab can be lost (the typer waits only so long for the keys to come up), so only
-    // the second text is compared whole.
-    ASSERT_TRUE(waitFor(
-        [&] { return received().count(QStringLiteral("chiamo il cliente.")) == 2 && received().endsWith(cleaned); },
-        60000))
+    ASSERT_TRUE(waitFor([&] { return received() == cleaned + cleaned; }, 60000))
         << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString()
         << "\nlog: " << log().toStdString();
     EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
     EXPECT_EQ(controller->pipelineToken(), 2);
     EXPECT_EQ(TranscriptionHistoryStore::shared().records().size(), before + 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 } // namespace
