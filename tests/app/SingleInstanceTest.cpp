@@ -110,6 +110,13 @@ TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
         << mark.since().toStdString();
     EXPECT_EQ(first.process().state(), QProcess::Running) << "the running copy goes on";
 
+    // The launch fetches the voice-activity model from the model hub: here the tests' loopback one, and
+    // nothing else is tried (no public hub, no public mirror).
+    EXPECT_TRUE(waitForLog(mark, QStringLiteral("download avviato: ggml-silero-v5.1.2.bin da 127.0.0.1")))
+        << mark.since().toStdString();
+    for (const QString& line : mark.linesWith(QStringLiteral("download avviato")))
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" da 127.0.0.1"))) << line.toStdString();
+
     // A termination signal quits in order: the quit steps run and the status is 0.
     first.process().terminate();
     ASSERT_TRUE(first.process().waitForFinished(30000));
