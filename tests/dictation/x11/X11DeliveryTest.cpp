@@ -9,6 +9,7 @@
 #include "platform/KeyTable.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/linux/X11DesktopApplications.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -246,6 +247,24 @@ TEST_F(X11DeliveryTest, TerminalsPasteWithControlShiftV)
     ManualClock clock;
     ASSERT_TRUE(Injector::pasteText(QStringLiteral("ls -la"), QStringLiteral("xterm"), &clock));
     EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ls -la"); })) << received().toStdString();
+}
+
+// Reading the window list (the terminal router does, the key tap's owner too) must not leave the process
+// blind to X errors: a shortcut another client holds is still a conflict afterwards.
+TEST_F(X11DeliveryTest, ConflictsAreStillSeenAfterTheWindowListWasRead)
+{
+    startReceiver();
+    qputenv("DISPLAY", xvfb.displayName().toUtf8());
+    const auto apps = makeX11DesktopApplications();
+    ASSERT_TRUE(apps->frontmost());
+    EXPECT_FALSE(apps->applicationForPID(-1)); // a lookup that finds nothing
+    QString error;
+    auto keys = LinuxFacilities::makeX11GlobalHotKeys(xvfb.displayName(), &error);
+    auto other = LinuxFacilities::makeX11GlobalHotKeys(xvfb.displayName(), &error);
+    ASSERT_TRUE(keys && other) << error.toStdString();
+    ASSERT_EQ(keys->registerHotKey(1, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::registered);
+    EXPECT_EQ(other->registerHotKey(7, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::conflict);
+    keys->unregisterHotKey(1);
 }
 
 TEST_F(X11DeliveryTest, HotKeyConflictAndPresses)
