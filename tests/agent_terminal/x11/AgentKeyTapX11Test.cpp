@@ -33,21 +33,23 @@ bool pressKeys(const QStringList& arguments)
         QStringList { QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"), QStringLiteral("xdotool") }
         + arguments);
     keys.start();
-    for (int i = 0; i < 2000 && keys.state() != QProcess::NotRunning; ++i) {
+    const QDeadlineTimer deadline(peerDeadline);
+    while (keys.state() != QProcess::NotRunning && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         keys.waitForFinished(5);
     }
     return keys.exitStatus() == QProcess::NormalExit && keys.exitCode() == 0;
 }
 
-// What the terminal received, once it ends with the marker (or after a bounded wait).
+// What the terminal received, once it ends with the marker (or after the peers' bound).
 QByteArray received(const QString& output, char marker)
 {
     auto typed = [&] {
         QFile file(output);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    for (int i = 0; i < 300 && !typed().endsWith(marker); ++i) {
+    const QDeadlineTimer deadline(peerDeadline);
+    while (!typed().endsWith(marker) && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(10ms);
     }
@@ -179,7 +181,9 @@ TEST_F(KeyTapDesktopTest, KeysPressedWhileASwallowedKeyIsHeldReachTheTerminal)
         QStringLiteral("keyup"), QStringLiteral("Return"), QStringLiteral("key"), QStringLiteral("z") }));
     const QByteArray bytes = received(output, 'z');
     tap.stop();
-    EXPECT_EQ(offered, (QList<quint64> { 36 }));
+    // A loaded machine can hold Return past the server's auto-repeat delay: its repeats are Return too.
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered, QList<quint64>(offered.size(), 36));
     EXPECT_EQ(bytes, "xyz") << "Return is swallowed; what was typed while it was held is not";
 }
 
