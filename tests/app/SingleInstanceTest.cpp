@@ -149,9 +149,10 @@ TEST(SingleInstanceProgram, developerModesRunWithoutADisplay)
         SCOPED_TRACE(row.variable);
         const Finished run = runSecond({}, { QString::fromLatin1(row.variable) }, noDisplay);
         EXPECT_EQ(run.exitCode, row.exitCode) << run.errorOutput.toStdString();
-        if (row.exitCode != 0)
+        if (row.exitCode != 0) {
             EXPECT_TRUE(run.errorOutput.contains(QString::fromLatin1(row.variable).section(u'=', 0, 0)))
                 << run.errorOutput.toStdString();
+        }
     }
 }
 
