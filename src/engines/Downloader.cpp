@@ -85,7 +85,7 @@ void releaseTemporary(const QString& temporary)
 Downloader::Downloader(ModelCatalog::Entry entry, const QString& modelsDirectory, Scheduler& scheduler)
     : m_entry(std::move(entry))
     , m_destination(modelsDirectory + QLatin1Char('/') + m_entry.fileName)
-    , m_urls(candidateURLs(m_entry, EngineSettings::modelMirrorBase()))
+    , m_urls(candidateURLs(m_entry, EngineSettings::modelMirrorBase(), ModelCatalog::hubBase()))
     , m_scheduler(scheduler)
 {
 }
@@ -97,10 +97,11 @@ Downloader::~Downloader()
     m_queue.reset(); // joins the worker once its transfer has stopped
 }
 
-QList<QUrl> Downloader::candidateURLs(const ModelCatalog::Entry& entry, const QString& mirrorBase)
+QList<QUrl> Downloader::candidateURLs(const ModelCatalog::Entry& entry, const QString& mirrorBase, const QUrl& hub)
 {
     QList<QUrl> urls{entry.url};
-    if (!entry.url.isValid() || entry.url.host() != ModelCatalog::hubHost())
+    if (!entry.url.isValid() || !hub.isValid() || entry.url.scheme() != hub.scheme() || entry.url.host() != hub.host()
+        || entry.url.port() != hub.port())
         return urls;
     if (!mirrorBase.isEmpty()) {
         QUrl mirror(mirrorBase, QUrl::StrictMode);
@@ -122,6 +123,9 @@ QList<QUrl> Downloader::candidateURLs(const ModelCatalog::Entry& entry, const QS
                 qv::log(QStringLiteral("download: mirror ignorato (non https): ") + mirrorBase);
         }
     }
+    // A hub given in the environment stands for the public one and its mirror: nothing goes elsewhere.
+    if (hub != ModelCatalog::publicHubBase())
+        return urls;
     QUrl publicMirror = entry.url;
     publicMirror.setHost(ModelCatalog::hubMirrorHost());
     urls.append(publicMirror);

@@ -41,9 +41,10 @@ public:
     [[nodiscard]] int urlIndex() const { return m_urlIndex; }
     [[nodiscard]] int retriesLeft() const { return m_retriesLeft; }
 
-    // The locations tried in order: the entry's own, then (for the hub's files) the configured
-    // mirror base and the public mirror. Plain http is accepted only for loopback hosts.
-    static QList<QUrl> candidateURLs(const ModelCatalog::Entry& entry, const QString& mirrorBase);
+    // The locations tried in order: the entry's own, then (for files of the hub) the configured
+    // mirror base and, when the hub is the public one, the public mirror. Plain http is accepted
+    // only for loopback hosts.
+    static QList<QUrl> candidateURLs(const ModelCatalog::Entry& entry, const QString& mirrorBase, const QUrl& hub);
     // Size (and SHA-256 when the entry carries one) of a finished file; nothing when it is complete.
     static std::optional<EngineError> verify(const QString& path, const ModelCatalog::Entry& entry,
                                              qint64 contentLength);

@@ -13,23 +13,54 @@ namespace ModelCatalog {
 namespace {
 const QString kWhisperRepository = QStringLiteral("ggerganov/whisper.cpp");
 
-QUrl hubFile(const QString& repository, const QString& fileName)
-{
-    return QUrl(QStringLiteral("https://") + hubHost() + QLatin1Char('/') + repository + QStringLiteral("/resolve/main/")
-                + fileName);
-}
-
 Entry entry(const char* id, const char* label, const char* detail, const char* fileName, const QString& repository,
             qint64 size)
 {
     const QString file = QString::fromUtf8(fileName);
     return Entry{QString::fromUtf8(id), QString::fromUtf8(label), QString::fromUtf8(detail), file,
-                 hubFile(repository, file), size, {}};
+                 hubFile(hubBase(), repository, file), size, {}};
 }
 } // namespace
 
-QString hubHost() { return QStringLiteral("huggingface.co"); }
+QUrl publicHubBase() { return QUrl(QStringLiteral("https://huggingface.co")); }
 QString hubMirrorHost() { return QStringLiteral("hf-mirror.com"); }
+
+QUrl hubBaseFor(const std::optional<QString>& override)
+{
+    if (!override)
+        return publicHubBase();
+    const QUrl base(override->trimmed(), QUrl::StrictMode);
+    const QString host = base.host();
+    const bool loopback = host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost")
+                          || host == QStringLiteral("::1");
+    const bool secure = base.scheme() == QStringLiteral("https") || (base.scheme() == QStringLiteral("http") && loopback);
+    if (!base.isValid() || host.isEmpty() || !secure || base.hasQuery() || base.hasFragment())
+        return QUrl();
+    return base;
+}
+
+QUrl hubBase()
+{
+    static const QUrl base = [] {
+        std::optional<QString> override;
+        if (qEnvironmentVariableIsSet("QUENVALE_MODEL_HUB_BASE"))
+            override = qEnvironmentVariable("QUENVALE_MODEL_HUB_BASE");
+        return hubBaseFor(override);
+    }();
+    return base;
+}
+
+QUrl hubFile(const QUrl& hub, const QString& repository, const QString& fileName)
+{
+    if (!hub.isValid())
+        return QUrl();
+    QUrl url = hub;
+    QString path = hub.path();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QLatin1Char('/') + repository + QStringLiteral("/resolve/main/") + fileName);
+    return url;
+}
 
 const QList<Entry>& speechModels()
 {

@@ -21,9 +21,18 @@ struct Entry {
     QByteArray sha256;       // lower-case hex; empty when the catalog carries none
 };
 
-// Host of the public model hub, and of its public mirror.
-QString hubHost();
+// The public model hub, and the host of its public mirror.
+QUrl publicHubBase();
 QString hubMirrorHost();
+// The hub the catalog's files come from: the public hub, or the base in QUENVALE_MODEL_HUB_BASE
+// (https, or plain http on loopback: a local copy of the hub, or the tests' loopback stand-in). An
+// override that is not such a base gives an invalid URL, so downloads fail with a clear error
+// instead of quietly going to the public hub. Read once, at first use.
+QUrl hubBase();
+// Pure form of hubBase: the base for an environment value (none when unset).
+QUrl hubBaseFor(const std::optional<QString>& override);
+// The URL of a file of a repository on the given hub.
+QUrl hubFile(const QUrl& hub, const QString& repository, const QString& fileName);
 
 const QList<Entry>& speechModels();
 const QList<Entry>& cleanupModels();

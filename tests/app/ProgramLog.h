@@ -1,26 +1,17 @@
 #pragma once
 
-#include "platform/AppPaths.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QString>
 #include <QThread>
-
-// The log of the program these tests start (it shares the test's fresh home).
-inline QString programLogText()
-{
-    QFile file(logsDirectory() + QStringLiteral("/Quenvale.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // Waits with an upper bound only, so a missing peer cannot hang the suite.
 template <class Condition> bool waitUntil(Condition condition)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    while (elapsed.elapsed() < 30000) {
+    while (elapsed.elapsed() < peerDeadline.count()) {
         if (condition())
             return true;
         QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "platform/SyntheticTyper.h"
 #include "platform/KeyTable.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "support/LogLines.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -27,9 +28,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool logHas(const QString& line)
+// The log since the mark: an earlier case's program wrote the same lines into the same home.
+bool logHas(const LogMark& mark, const QString& line)
 {
-    return waitUntil([&] { return programLogText().contains(line); });
+    return waitUntil([&] { return mark.since().contains(line); });
 }
 
 // The program on the test's display, stopped (SIGTERM, then SIGKILL) when the test ends.
@@ -71,10 +73,11 @@ TEST(ProgramOnDisplay, takenShortcutAlertLetsTheLaunchFinishAndTheQuitRunInOrder
     const quint32 macSpace = 49;
     ASSERT_EQ(holder->registerHotKey(9, macSpace, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::registered);
 
+    const LogMark mark;
     Program program(session.displayName());
     ASSERT_TRUE(program.process.waitForStarted(10000));
-    ASSERT_TRUE(logHas(QStringLiteral("avvio: sequenza di lancio completata"))) << programLogText().toStdString();
-    const QString launched = programLogText();
+    ASSERT_TRUE(logHas(mark, QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+    const QString launched = mark.since();
     EXPECT_TRUE(launched.contains(QStringLiteral("già in uso"))) << launched.toStdString();
     // The alert is on screen, unanswered, while the launch has completed.
     EXPECT_TRUE(waitUntil([&] {
@@ -92,15 +95,15 @@ TEST(ProgramOnDisplay, takenShortcutAlertLetsTheLaunchFinishAndTheQuitRunInOrder
     second.start(QStringLiteral(QV_PROGRAM_PATH), {});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(logHas(QStringLiteral("istanza: un secondo avvio chiede la finestra principale")))
-        << programLogText().toStdString();
+    EXPECT_TRUE(logHas(mark, QStringLiteral("istanza: un secondo avvio chiede la finestra principale")))
+        << mark.since().toStdString();
 
     program.process.terminate();
     ASSERT_TRUE(program.process.waitForFinished(30000));
     EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process.exitCode(), 0);
-    ASSERT_TRUE(logHas(QStringLiteral("chiusura: arresto dei server locali")));
-    const QString text = programLogText();
+    ASSERT_TRUE(logHas(mark, QStringLiteral("chiusura: arresto dei server locali")));
+    const QString text = mark.since();
     EXPECT_LT(text.indexOf(QStringLiteral("avvio: sequenza di lancio completata")),
         text.indexOf(QStringLiteral("chiusura: segnale")));
     EXPECT_LT(text.indexOf(QStringLiteral("chiusura: segnale")),

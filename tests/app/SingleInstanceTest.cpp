@@ -1,6 +1,7 @@
 #include "app/ShellMain.h"
 #include "app/SingleInstance.h"
 #include "platform/AppPaths.h"
+#include "support/LogLines.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -23,21 +24,14 @@ QString programPath()
     return QStringLiteral(QV_PROGRAM_PATH);
 }
 
-QString logText()
-{
-    QFile file(logsDirectory() + QStringLiteral("/Quenvale.log"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
-// Waits, with an upper bound only so a broken build cannot hang the suite, for a line in the log.
-bool waitForLog(const QString& text)
+// Waits, with an upper bound only so a broken build cannot hang the suite, for a line written to the log
+// since the mark (an earlier case's program wrote the same lines).
+bool waitForLog(const LogMark& mark, const QString& text)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    while (elapsed.elapsed() < 30000) {
-        if (logText().contains(text))
+    while (elapsed.elapsed() < peerDeadline.count()) {
+        if (mark.since().contains(text))
             return true;
         QCoreApplication::processEvents();
         QThread::msleep(50);
@@ -95,32 +89,40 @@ Finished runSecond(
 TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
 {
     ASSERT_TRUE(QFile::exists(programPath())) << programPath().toStdString();
+    const LogMark mark;
     RunningProgram first;
     ASSERT_TRUE(first.process().waitForStarted(10000));
-    ASSERT_TRUE(waitForLog(QStringLiteral("avvio: sequenza di lancio completata"))) << logText().toStdString();
+    ASSERT_TRUE(waitForLog(mark, QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
     const qint64 pid = first.process().processId();
 
     const Finished plain = runSecond({});
     EXPECT_EQ(plain.exitCode, 0);
-    EXPECT_TRUE(logText().contains(QStringLiteral("istanza già attiva (pid %1): esco").arg(pid)))
-        << logText().toStdString();
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("istanza già attiva (pid %1): esco").arg(pid)))
+        << mark.since().toStdString();
     // Opening the program again shows the running copy (the main window, once this build has one).
-    EXPECT_TRUE(waitForLog(QStringLiteral("istanza: un secondo avvio chiede la finestra principale")))
-        << logText().toStdString();
-    EXPECT_TRUE(waitForLog(QStringLiteral("finestre: finestra principale"))) << logText().toStdString();
+    EXPECT_TRUE(waitForLog(mark, QStringLiteral("istanza: un secondo avvio chiede la finestra principale")))
+        << mark.since().toStdString();
+    EXPECT_TRUE(waitForLog(mark, QStringLiteral("finestre: finestra principale"))) << mark.since().toStdString();
 
     const Finished withLink = runSecond({ QStringLiteral("quenvale://connector-ok?error=denied") });
     EXPECT_EQ(withLink.exitCode, 0);
-    EXPECT_TRUE(waitForLog(QStringLiteral("connettori: ritorno dal browser (deep link) — non riuscito")))
-        << logText().toStdString();
+    EXPECT_TRUE(waitForLog(mark, QStringLiteral("connettori: ritorno dal browser (deep link) — non riuscito")))
+        << mark.since().toStdString();
     EXPECT_EQ(first.process().state(), QProcess::Running) << "the running copy goes on";
+
+    // The launch fetches the voice-activity model from the model hub: here the tests' loopback one, and
+    // nothing else is tried (no public hub, no public mirror).
+    EXPECT_TRUE(waitForLog(mark, QStringLiteral("download avviato: ggml-silero-v5.1.2.bin da 127.0.0.1")))
+        << mark.since().toStdString();
+    for (const QString& line : mark.linesWith(QStringLiteral("download avviato")))
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" da 127.0.0.1"))) << line.toStdString();
 
     // A termination signal quits in order: the quit steps run and the status is 0.
     first.process().terminate();
     ASSERT_TRUE(first.process().waitForFinished(30000));
     EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.process().exitCode(), 0);
-    EXPECT_TRUE(waitForLog(QStringLiteral("chiusura: arresto dei server locali")));
+    EXPECT_TRUE(waitForLog(mark, QStringLiteral("chiusura: arresto dei server locali")));
 }
 
 TEST(SingleInstanceProgram, developerModeNotBuiltYetEndsWithStatusTwo)
@@ -147,9 +149,10 @@ TEST(SingleInstanceProgram, developerModesRunWithoutADisplay)
         SCOPED_TRACE(row.variable);
         const Finished run = runSecond({}, { QString::fromLatin1(row.variable) }, noDisplay);
         EXPECT_EQ(run.exitCode, row.exitCode) << run.errorOutput.toStdString();
-        if (row.exitCode != 0)
+        if (row.exitCode != 0) {
             EXPECT_TRUE(run.errorOutput.contains(QString::fromLatin1(row.variable).section(u'=', 0, 0)))
                 << run.errorOutput.toStdString();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ProgramLog.h"
 #include "platform/ChildProcess.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -60,23 +61,23 @@ TEST(TrayHost, statusItemSitsInTheTrayAndQuitsInOrder)
             .succeeded();
     })) << "the tray host never showed its panel";
 
+    // Only what this case's program wrote: other cases' programs ran in the same home.
+    const LogMark mark;
     Child program;
     program.process->setProcessEnvironment(env);
     program.process->start(QStringLiteral(QV_PROGRAM_PATH), {});
-    ASSERT_TRUE(waitUntil([] {
-        return programLogText().contains(QStringLiteral("avvio: sequenza di lancio completata"));
-    })) << programLogText().toStdString();
-    EXPECT_TRUE(programLogText().contains(QStringLiteral("platform: sessione X11")));
-    EXPECT_FALSE(programLogText().contains(QStringLiteral("nessuna area di notifica")))
-        << programLogText().toStdString();
-    EXPECT_FALSE(programLogText().contains(QStringLiteral("icona mancante"))) << programLogText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata")); }))
+        << mark.since().toStdString();
+    const QString launched = mark.since();
+    EXPECT_TRUE(launched.contains(QStringLiteral("platform: sessione X11")));
+    EXPECT_FALSE(launched.contains(QStringLiteral("nessuna area di notifica"))) << launched.toStdString();
+    EXPECT_FALSE(launched.contains(QStringLiteral("icona mancante"))) << launched.toStdString();
 
     program.process->terminate();
     ASSERT_TRUE(program.process->waitForFinished(int(peerDeadline.count())));
     EXPECT_EQ(program.process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process->exitCode(), 0);
-    EXPECT_TRUE(
-        waitUntil([] { return programLogText().contains(QStringLiteral("chiusura: arresto dei server locali")); }));
+    EXPECT_TRUE(waitUntil([&] { return mark.since().contains(QStringLiteral("chiusura: arresto dei server locali")); }));
 }
 
 } // namespace

@@ -69,12 +69,18 @@ TEST_F(AccountStorage, PerAccountKeysAndDictionary)
     defaults().set(QStringLiteral("dictionary"), QStringLiteral("plain"));
     EXPECT_EQ(dictionaryText(defaults()), QStringLiteral("plain"));
     EXPECT_EQ(userDataDirectory(), appSupportDirectory());
-    EXPECT_FALSE(QFileInfo::exists(appSupportDirectory() + QStringLiteral("/users")));
 
-    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
-    EXPECT_EQ(perAccountKey(QStringLiteral("dictionary")), QStringLiteral("dictionary.u7ce9b450de12eea"));
+    // An account of this run only: its folder is made at first use, whatever earlier cases (or repeats)
+    // made for theirs.
+    static int runs = 0;
+    const QString userId = QStringLiteral("per-account-keys-%1").arg(++runs);
+    const QString scope = accountScope(userId, std::nullopt);
+    const QString folder = appSupportDirectory() + QStringLiteral("/users/") + scope;
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    defaults().set(QStringLiteral("authUserId"), userId);
+    EXPECT_EQ(perAccountKey(QStringLiteral("dictionary")), QStringLiteral("dictionary.") + scope);
     EXPECT_EQ(dictionaryText(defaults()), std::nullopt);
-    EXPECT_EQ(userDataDirectory(), appSupportDirectory() + QStringLiteral("/users/u7ce9b450de12eea"));
+    EXPECT_EQ(userDataDirectory(), folder);
     EXPECT_TRUE(QFileInfo(userDataDirectory()).isDir());
 
     int posted = 0;
@@ -82,7 +88,7 @@ TEST_F(AccountStorage, PerAccountKeysAndDictionary)
         qvDictionaryChanged, nullptr, [&](const NotificationCenter::Payload&) { ++posted; },
         NotificationCenter::Delivery::poster);
     setDictionaryText(QStringLiteral("uno\ndue"), defaults());
-    EXPECT_EQ(defaults().object(QStringLiteral("dictionary.u7ce9b450de12eea")).toString(), QStringLiteral("uno\ndue"));
+    EXPECT_EQ(defaults().object(QStringLiteral("dictionary.") + scope).toString(), QStringLiteral("uno\ndue"));
     EXPECT_EQ(posted, 1);
 
     QTemporaryDir dir;

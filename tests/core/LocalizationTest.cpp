@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <thread>
 
 namespace {
@@ -164,8 +166,12 @@ class UILanguage : public DefaultsFixture { };
 
 TEST_F(UILanguage, StoredUnknownLanguageShowsEnglish)
 {
-    // The shared state reads appLanguage once, at first use.
     defaults().set(QStringLiteral("appLanguage"), QStringLiteral("ja"));
+    // The shared state reads appLanguage once, at its first use, which may have been an earlier case's:
+    // it is given the stored code as a launch would, and put back to Italian for the cases after this one.
+    const QString stored = defaults().stringValue(QStringLiteral("appLanguage")).value_or(QString());
+    L10nState::shared().setLang(stored);
+    const std::shared_ptr<void> italianAgain(nullptr, [](void*) { L10nState::shared().setLang(QStringLiteral("it")); });
     EXPECT_EQ(L10nState::shared().lang(), QStringLiteral("ja"));
     EXPECT_EQ(translate(QStringLiteral("Impostazioni"), QStringLiteral("Settings")), QStringLiteral("Settings"));
     EXPECT_EQ(appLanguage(), QStringLiteral("it"));

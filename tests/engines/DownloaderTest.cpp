@@ -231,7 +231,10 @@ TEST_F(DownloaderTest, ARestartCancelsTheRunningAttemptWithoutCountingAFailure)
 
 TEST_F(DownloaderTest, CandidateLocations)
 {
-    const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
+    // The entry as the public hub has it (the tests' own hub is a loopback address).
+    const QUrl hub = ModelCatalog::publicHubBase();
+    ModelCatalog::Entry best = ModelCatalog::speechModel(QStringLiteral("best"));
+    best.url = ModelCatalog::hubFile(hub, QStringLiteral("ggerganov/whisper.cpp"), best.fileName);
     const QString path = best.url.path();
     struct Row {
         const char* name;
@@ -253,9 +256,22 @@ TEST_F(DownloaderTest, CandidateLocations)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         QStringList urls;
-        for (const QUrl& url : Downloader::candidateURLs(best, row.mirrorBase))
+        for (const QUrl& url : Downloader::candidateURLs(best, row.mirrorBase, hub))
             urls << url.toString();
         EXPECT_EQ(urls, row.expected);
     }
-    EXPECT_EQ(Downloader::candidateURLs(entry(QStringLiteral("/ok/model.bin")), QStringLiteral("https://m.example")).size(), 1);
+    EXPECT_EQ(Downloader::candidateURLs(entry(QStringLiteral("/ok/model.bin")), QStringLiteral("https://m.example"), hub)
+                  .size(),
+              1);
+
+    // A hub of its own (a local copy, the tests' loopback hub) has no public mirror: nothing leaves it
+    // but the configured mirror.
+    const QUrl local(QStringLiteral("http://127.0.0.1:9000"));
+    ModelCatalog::Entry onLocal = best;
+    onLocal.url = ModelCatalog::hubFile(local, QStringLiteral("ggerganov/whisper.cpp"), best.fileName);
+    QStringList urls;
+    for (const QUrl& url : Downloader::candidateURLs(onLocal, QString(), local))
+        urls << url.toString();
+    EXPECT_EQ(urls, QStringList{QStringLiteral("http://127.0.0.1:9000") + path});
+    EXPECT_EQ(Downloader::candidateURLs(onLocal, QStringLiteral("https://m.example"), local).size(), 2);
 }

@@ -23,14 +23,17 @@ protected:
     {
         m_environment = std::make_shared<FakeEngineEnvironment>();
         m_guard = std::make_unique<ScopedFacility<EngineEnvironment>>(m_environment);
+        // Waits for the stand-in servers end as soon as they answer; the bound allows for a loaded machine.
         EngineTimeouts timeouts;
-        timeouts.engineReadyWait = std::chrono::milliseconds(5000);
-        timeouts.whisperReady = std::chrono::milliseconds(5000);
+        timeouts.engineReadyWait = peerDeadline;
+        timeouts.whisperReady = peerDeadline;
         timeouts.whisperPoll = std::chrono::milliseconds(50);
         timeouts.llamaPoll = std::chrono::milliseconds(50);
         timeouts.streamWait = std::chrono::milliseconds(5000);
         m_timeouts = std::make_unique<ScopedEngineTimeouts>(timeouts);
-        recordDir = testHome() + QStringLiteral("/standin");
+        // A folder per case: a record another case's server wrote is never read as this case's.
+        static int cases = 0;
+        recordDir = testHome() + QStringLiteral("/standin-%1").arg(++cases);
         QDir().mkpath(recordDir);
         qputenv("STANDIN_RECORD_DIR", recordDir.toUtf8());
         env().whisperPort = freeLoopbackPort();
@@ -55,11 +58,11 @@ protected:
         QFile file(recordDir + QLatin1Char('/') + name);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    // Waits (up to 10 s) for a stand-in program to write a record, then reads it; forget() first
-    // when the same program is launched again.
+    // Waits (up to the peers' bound) for a stand-in program to write a record, then reads it; forget()
+    // first when the same program is launched again.
     QByteArray awaitRecorded(const QString& name) const
     {
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < peerDeadline.count() / 10; ++i) {
             const QByteArray content = recorded(name);
             if (!content.isEmpty())
                 return content;

@@ -106,8 +106,8 @@ TEST_F(LlamaServerTest, ServersStartedForAShortLivedThreadOutliveIt)
     }).join();
     ASSERT_TRUE(LlamaServer::processId().has_value());
     ASSERT_TRUE(WhisperServer::processId().has_value());
-    EXPECT_TRUE(LlamaServer::waitUntilReady(std::chrono::seconds(5)));
-    EXPECT_TRUE(WhisperServer::waitUntilReady(std::chrono::seconds(5)));
+    EXPECT_TRUE(LlamaServer::waitUntilReady(peerDeadline));
+    EXPECT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
     EXPECT_TRUE(LlamaServer::hasProcess());
 }
 

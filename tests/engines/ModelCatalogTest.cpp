@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
+
 namespace {
 QString makeSparseFile(const QString& folder, const QString& name, qint64 size)
 {
@@ -26,10 +28,14 @@ TEST(ModelCatalog, EntriesAndLookupByExactId)
     const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
     EXPECT_EQ(best.fileName, QStringLiteral("ggml-large-v3-turbo-q8_0.bin"));
     EXPECT_EQ(best.expectedSize, 874188075);
-    EXPECT_EQ(best.url.toString(),
-              QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-large-v3-turbo-q8_0.bin"));
+    // The files come from the hub of this run (the tests point it at loopback).
+    const QString hub = ModelCatalog::hubBase().toString();
+    EXPECT_EQ(best.url.toString(), hub + QStringLiteral("/ggerganov/whisper.cpp/resolve/main/ggml-large-v3-turbo-q8_0.bin"));
     EXPECT_EQ(ModelCatalog::cleanupModel(QStringLiteral("full")).url.toString(),
-              QStringLiteral("https://huggingface.co/ggml-org/gemma-3-4b-it-GGUF/resolve/main/gemma-3-4b-it-Q4_K_M.gguf"));
+              hub + QStringLiteral("/ggml-org/gemma-3-4b-it-GGUF/resolve/main/gemma-3-4b-it-Q4_K_M.gguf"));
+    EXPECT_EQ(ModelCatalog::hubFile(ModelCatalog::publicHubBase(), QStringLiteral("ggerganov/whisper.cpp"), best.fileName)
+                  .toString(),
+              QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-large-v3-turbo-q8_0.bin"));
     EXPECT_EQ(ModelCatalog::vadModel().expectedSize, 885098);
     EXPECT_EQ(ModelCatalog::vadModel().fileName, QStringLiteral("ggml-silero-v5.1.2.bin"));
 
@@ -50,6 +56,38 @@ TEST(ModelCatalog, EntriesAndLookupByExactId)
         EXPECT_EQ(ModelCatalog::speechModel(row.id).id, row.speech);
         EXPECT_EQ(ModelCatalog::cleanupModel(row.id).id, row.cleanup);
     }
+}
+
+TEST(ModelCatalog, HubFromTheEnvironment)
+{
+    struct Row {
+        const char* name;
+        std::optional<QString> value;
+        QString expected; // empty: no usable hub
+    } rows[] = {
+        {"unset: the public hub", std::nullopt, QStringLiteral("https://huggingface.co")},
+        {"loopback over http", QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.1:8080")},
+        {"localhost with a path", QStringLiteral(" http://localhost:81/hub/ "), QStringLiteral("http://localhost:81/hub/")},
+        {"a remote copy over https", QStringLiteral("https://models.example"), QStringLiteral("https://models.example")},
+        {"plain http to a remote host", QStringLiteral("http://models.example"), QString()},
+        {"no scheme", QStringLiteral("127.0.0.1:8080"), QString()},
+        {"empty", QString(), QString()},
+        {"a query", QStringLiteral("https://models.example/?a=b"), QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QUrl base = ModelCatalog::hubBaseFor(row.value);
+        EXPECT_EQ(base.isValid() ? base.toString() : QString(), row.expected);
+    }
+    EXPECT_EQ(ModelCatalog::hubFile(QUrl(QStringLiteral("http://localhost:81/hub/")), QStringLiteral("o/r"),
+                                    QStringLiteral("f.bin"))
+                  .toString(),
+              QStringLiteral("http://localhost:81/hub/o/r/resolve/main/f.bin"));
+    EXPECT_FALSE(ModelCatalog::hubFile(QUrl(), QStringLiteral("o/r"), QStringLiteral("f.bin")).isValid());
+    // No test reaches the public hub: the test main points every test program at a loopback hub.
+    const QUrl hub = ModelCatalog::hubBase();
+    EXPECT_EQ(hub.scheme(), QStringLiteral("http"));
+    EXPECT_EQ(hub.host(), QStringLiteral("127.0.0.1"));
 }
 
 TEST(ModelCatalog, ValidityNeedsTheExactSizeOrMoreThanOneHundredMillionBytes)

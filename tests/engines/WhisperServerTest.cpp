@@ -18,7 +18,7 @@ TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
 {
     env().vadModel = QStringLiteral("/modelli/ggml-silero-v5.1.2.bin");
     WhisperServer::start();
-    ASSERT_TRUE(WhisperServer::waitUntilReady(std::chrono::seconds(5)));
+    ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
     const QString port = QString::number(env().whisperPort);
     EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.args")),
               argsText({"-m", env().asrModel, "--host", "127.0.0.1", "--port", port, "-bs", "5", "--vad", "-vm",
@@ -58,7 +58,7 @@ TEST_F(WhisperServerTest, HealthNeedsOurOwnProcessAndAnyReply)
 
     env().whisperPort = freeLoopbackPort();
     WhisperServer::start();
-    ASSERT_TRUE(WhisperServer::waitUntilReady(std::chrono::seconds(5))); // the stand-in answers 404: healthy
+    ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline)); // the stand-in answers 404: healthy
 }
 
 TEST_F(WhisperServerTest, StartsLeaveALoadingServerAloneAndReplaceADeadOne)

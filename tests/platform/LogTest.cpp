@@ -23,10 +23,20 @@ QByteArray logText()
 }
 
 const QString kStamp = QStringLiteral(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] )");
+
+// Each case starts without a log file, whatever ran before it in the process: the lines queued so far
+// are written first, then the file goes (the writer makes a new one at the next line).
+class Log : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qv::flushLog();
+        QFile::remove(qv::logFilePath());
+    }
+};
 } // namespace
 
-// One process per test case, so each case starts without a log file.
-TEST(Log, FirstLineCreatesTheFileAndFollowingLinesAppend)
+TEST_F(Log, FirstLineCreatesTheFileAndFollowingLinesAppend)
 {
     EXPECT_EQ(qv::logFilePath(), logsDirectory() + QStringLiteral("/Quenvale.log"));
     qv::flushLog();
@@ -48,7 +58,7 @@ TEST(Log, FirstLineCreatesTheFileAndFollowingLinesAppend)
     EXPECT_EQ(lines[4], QString());
 }
 
-TEST(Log, NeverReplacesWhatIsThereAndRecreatesADeletedFile)
+TEST_F(Log, NeverReplacesWhatIsThereAndRecreatesADeletedFile)
 {
     QFile existing(qv::logFilePath());
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
@@ -66,7 +76,7 @@ TEST(Log, NeverReplacesWhatIsThereAndRecreatesADeletedFile)
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("] ancora")));
 }
 
-TEST(Log, LinesFromManyThreadsStayWhole)
+TEST_F(Log, LinesFromManyThreadsStayWhole)
 {
     std::vector<std::thread> threads;
     for (int t = 0; t < 10; ++t)
@@ -83,7 +93,7 @@ TEST(Log, LinesFromManyThreadsStayWhole)
         EXPECT_TRUE(whole.match(line).hasMatch()) << line.toStdString();
 }
 
-TEST(Log, StampIsLocalTimeWithThreeDigitMilliseconds)
+TEST_F(Log, StampIsLocalTimeWithThreeDigitMilliseconds)
 {
     qv::log(QStringLiteral("ora"));
     const QString line = QString::fromUtf8(logText()).trimmed();
@@ -93,7 +103,7 @@ TEST(Log, StampIsLocalTimeWithThreeDigitMilliseconds)
     EXPECT_LT(std::abs(stamp.secsTo(QDateTime::currentDateTime())), 60);
 }
 
-TEST(Log, QtMessagesGoToTheLog)
+TEST_F(Log, QtMessagesGoToTheLog)
 {
     qv::installQtMessageHandler();
     qWarning("plugin mancante: %s", "xcb");
@@ -104,7 +114,7 @@ TEST(Log, QtMessagesGoToTheLog)
     EXPECT_TRUE(text.contains(QStringLiteral("] qt critical: accessibilità\n"))) << text.toStdString();
 }
 
-TEST(Log, ControlCharactersAreEscapedButLineFeedsAndTabsStay)
+TEST_F(Log, ControlCharactersAreEscapedButLineFeedsAndTabsStay)
 {
     qv::log(QStringLiteral("nul ") + QChar(0) + QStringLiteral(" cr\r esc\x1b[31m del\x7f tab\t fine\nseconda"));
     const QByteArray text = logText();
@@ -115,7 +125,7 @@ TEST(Log, ControlCharactersAreEscapedButLineFeedsAndTabsStay)
         << text.toStdString();
 }
 
-TEST(Log, ABurstPastTheBoundIsDroppedAndCounted)
+TEST_F(Log, ABurstPastTheBoundIsDroppedAndCounted)
 {
     // Hold the writer, so every line of the burst waits.
     std::promise<void> release;
@@ -146,7 +156,7 @@ TEST(Log, ABurstPastTheBoundIsDroppedAndCounted)
     EXPECT_TRUE(logText().trimmed().endsWith("log: 1 righe scartate, coda piena"));
 }
 
-TEST(Log, LinesWrittenAtExitKeepTheirStamp)
+TEST_F(Log, LinesWrittenAtExitKeepTheirStamp)
 {
     // Another process logs a burst and leaves through exit(): its exit handler writes what is left.
     QTemporaryDir state;

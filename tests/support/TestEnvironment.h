@@ -9,7 +9,10 @@ QString testHome();
 // The source tree (for fixtures under tests/) and the build tree (for built helper programs).
 QString sourceDir();
 QString binaryDir();
-// A free TCP port on 127.0.0.1 at the time of the call.
+// A TCP port on 127.0.0.1 for a peer that is told its port (a server the program starts with --port):
+// free now, outside the range the kernel gives to sockets bound to port 0, and reserved for this
+// process, so neither another test nor a stand-in can take it before the peer binds. Servers of the
+// test itself bind port 0 and report the port they got (StandInServer).
 int freeLoopbackPort();
 // True when a program is on PATH; tests that need a peer fail with a clear message when it is not.
 bool haveProgram(const QString& name);

@@ -1,6 +1,8 @@
 // Every test process gets a fresh home: HOME, the XDG folders and TMPDIR point into one
 // temporary folder, so no test reads or writes the real user's files.
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,10 +55,25 @@ void applyProgramEnvironment()
     }
     ::tzset();
 }
+
+// No test reaches the public model hub, the program it runs neither: model files come from a loopback
+// port that this process keeps free (a refused connection), unless a program's environment names a hub.
+void pointModelHubAtLoopback()
+{
+    const std::string hub = "http://127.0.0.1:" + std::to_string(freeLoopbackPort());
+    ::setenv("QUENVALE_MODEL_HUB_BASE", hub.c_str(), 1);
+}
+
+// Every case starts from an empty defaults store, as in a fresh home, whatever the cases before it in
+// the process (shuffled, or a repeat of itself) stored.
+class FreshDefaultsEachCase final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { UserDefaults::standard().removeAll(); }
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
+    pointModelHubAtLoopback();
     applyProgramEnvironment();
     const std::string home = makeFreshHome();
     pointHomeAt(home);
@@ -65,6 +82,7 @@ int main(int argc, char** argv)
     ::unsetenv("QUENVALE_AGENT_SOCK");
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDefaultsEachCase);
     const int status = RUN_ALL_TESTS();
     // Lines still queued would otherwise be written into the home while it is being removed.
     qv::flushLog();

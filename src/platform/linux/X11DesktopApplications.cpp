@@ -1,5 +1,7 @@
 #include "platform/linux/X11DesktopApplications.h"
 
+#include "platform/linux/X11EventLoop.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -22,10 +24,16 @@ struct XFreeDeleter {
 };
 template <class T> using XPtr = std::unique_ptr<T, XFreeDeleter>;
 
-int ignoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
+// Errors of this connection (a window gone between two requests) are expected and answered with
+// "unknown": each call drops them on leaving, so no later check on the same thread reads them as its own.
+// The process keeps the one error handler that records them: replacing it would hide every other
+// client's errors (a refused key grab, a shortcut held by another program).
+struct DroppedErrors {
+    DroppedErrors() = default;
+    DroppedErrors(const DroppedErrors&) = delete;
+    DroppedErrors& operator=(const DroppedErrors&) = delete;
+    ~DroppedErrors() { X11EventLoop::takeLastError(); }
+};
 
 class X11DesktopApplications final : public DesktopApplications {
 public:
@@ -38,6 +46,7 @@ public:
     std::optional<Application> frontmost() override
     {
         std::lock_guard lock(m_lock);
+        const DroppedErrors dropped;
         Display* display = connection();
         if (!display)
             return std::nullopt;
@@ -50,6 +59,7 @@ public:
     std::optional<Application> applicationForPID(qint32 pid) override
     {
         std::lock_guard lock(m_lock);
+        const DroppedErrors dropped;
         Display* display = connection();
         if (!display)
             return std::nullopt;
@@ -62,6 +72,7 @@ public:
     std::optional<Application> applicationForID(const QString& appId) override
     {
         std::lock_guard lock(m_lock);
+        const DroppedErrors dropped;
         Display* display = connection();
         if (!display)
             return std::nullopt;
@@ -74,6 +85,7 @@ public:
     bool activate(const Application& application, bool allWindows) override
     {
         std::lock_guard lock(m_lock);
+        const DroppedErrors dropped;
         Display* display = connection();
         if (!display)
             return false;
@@ -127,10 +139,8 @@ private:
 
     Display* connection()
     {
-        if (!m_display) {
-            XSetErrorHandler(ignoreErrors);
-            m_display.reset(XOpenDisplay(nullptr));
-        }
+        if (!m_display)
+            m_display.reset(X11EventLoop::openDisplay(QString(), nullptr));
         return m_display.get();
     }
 

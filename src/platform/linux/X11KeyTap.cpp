@@ -36,11 +36,12 @@ constexpr GrabbedKey kKeys[] = { { XK_Return, 36 }, { XK_KP_Enter, 76 }, { XK_Do
 // combinations reach the application untouched.
 constexpr unsigned kIgnorable[] = { ShiftMask, LockMask, Mod2Mask, Mod3Mask, Mod5Mask };
 
-// A handler that takes longer than this counts as declining: the key is replayed.
-constexpr auto kHandlerLimit = std::chrono::milliseconds(500);
-
 class X11KeyTap final : public KeyTap {
 public:
+    explicit X11KeyTap(std::chrono::milliseconds handlerLimit)
+        : m_handlerLimit(handlerLimit)
+    {
+    }
     ~X11KeyTap() override { remove(); }
 
     bool isAvailable() const override { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
@@ -140,7 +141,7 @@ private:
                     flags |= 0x20000;
                 // The program's own typed keys are never offered: they go on as typed.
                 const bool own = SyntheticInput::isOwnSyntheticEventNow();
-                const bool swallow = mac != 0 && !own && ask(handler, mac, flags);
+                const bool swallow = mac != 0 && !own && ask(handler, mac, flags, m_handlerLimit);
                 if (swallow) {
                     // The passive grab became an active one until the key is released: end it now,
                     // or every key pressed meanwhile would come here instead of the focused window.
@@ -160,18 +161,19 @@ private:
     }
 
     // The handler runs on the main thread; a slow or absent answer declines the key.
-    static bool ask(const Handler& handler, quint16 mac, quint64 flags)
+    static bool ask(const Handler& handler, quint16 mac, quint64 flags, std::chrono::milliseconds limit)
     {
         auto answer = std::make_shared<std::promise<bool>>();
         auto future = answer->get_future();
         onMain([handler, mac, flags, answer] { answer->set_value(handler(mac, flags)); });
-        if (future.wait_for(kHandlerLimit) != std::future_status::ready) {
+        if (future.wait_for(limit) != std::future_status::ready) {
             qv::log(QStringLiteral("AGENT tastiera: il gestore non ha risposto in tempo — tasto lasciato passare"));
             return false;
         }
         return future.get();
     }
 
+    const std::chrono::milliseconds m_handlerLimit;
     mutable std::mutex m_lock;
     std::thread m_thread;
     std::atomic<bool> m_stop { false };
@@ -180,7 +182,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<KeyTap> makeX11KeyTap()
+std::shared_ptr<KeyTap> makeX11KeyTap(std::chrono::milliseconds handlerLimit)
 {
-    return std::make_shared<X11KeyTap>();
+    return std::make_shared<X11KeyTap>(handlerLimit);
 }

@@ -109,12 +109,15 @@ public:
         }
         if (graphemes.isEmpty())
             return result;
-        SyntheticInput::PostingScope posting;
-        if (const QString failure = waitForKeysUpAndReleaseModifiers(options.keysHeldTimeout); !failure.isEmpty()) {
+        // Keys the user holds (the shortcut of this dictation still going up, or of the next one, already
+        // pressed) would mix into the typed text: the typing waits until every key is up, and never lets
+        // a key go on the user's behalf, which would break the shortcut being held.
+        if (const QString failure = waitWhileKeysHeld(options.keysHeldTimeout); !failure.isEmpty()) {
             result.error = failure;
             return result;
         }
 
+        SyntheticInput::PostingScope posting;
         qsizetype next = 0;
         while (next < graphemes.size()) {
             // One batch: the graphemes whose missing characters fit on the spare slots together.
@@ -183,9 +186,9 @@ public:
         const auto keysym = KeyTable::keysymForMacKeyCode(macKeyCode);
         if (!keysym)
             return false;
-        SyntheticInput::PostingScope posting;
-        if (!waitForKeysUpAndReleaseModifiers(Options {}.keysHeldTimeout).isEmpty())
+        if (!waitWhileKeysHeld(Options {}.keysHeldTimeout).isEmpty())
             return false;
+        SyntheticInput::PostingScope posting;
         std::vector<KeyCode> mods;
         const quint32 x11 = KeyTable::x11ModifiersForCarbon(carbonModifiers);
         if (x11 & KeyTable::x11Control)
@@ -489,48 +492,6 @@ private:
                 return QStringLiteral("un tasto resta premuto: scrittura interrotta");
             std::this_thread::sleep_for(5ms);
         }
-    }
-
-    // A key the user still holds (the shortcut's) would mix into the typed text: wait a little for
-    // ordinary keys to come up, release the modifiers that are still down, and type only once
-    // nothing is down any more. The failure's text, else empty.
-    QString waitForKeysUpAndReleaseModifiers(std::chrono::milliseconds timeout)
-    {
-        XModifierKeymap* modmap = XGetModifierMapping(m_display);
-        if (!modmap)
-            return QStringLiteral("connessione al display X persa");
-        auto isModifier = [&](int code) {
-            for (int i = 0; i < 8 * modmap->max_keypermod; ++i)
-                if (modmap->modifiermap[i] == code)
-                    return true;
-            return false;
-        };
-        auto down
-            = [](const std::array<char, 32>& keys, int code) { return ((keys[code / 8] >> (code % 8)) & 1) != 0; };
-        const auto start = std::chrono::steady_clock::now();
-        std::optional<std::array<char, 32>> keys;
-        for (;;) {
-            keys = keysDown();
-            if (!keys)
-                break;
-            bool ordinaryHeld = false;
-            for (int code = 8; code < 256; ++code)
-                ordinaryHeld = ordinaryHeld || (down(*keys, code) && !isModifier(code));
-            if (!ordinaryHeld || std::chrono::steady_clock::now() - start > std::min(timeout, 1000ms))
-                break;
-            std::this_thread::sleep_for(5ms);
-        }
-        if (keys)
-            for (int code = 8; code < 256; ++code)
-                if (down(*keys, code) && isModifier(code))
-                    XTestFakeKeyEvent(m_display, KeyCode(code), False, CurrentTime);
-        XFreeModifiermap(modmap);
-        if (!keys)
-            return QStringLiteral("connessione al display X persa");
-        // What is still down now (an ordinary key held on, a modifier the release did not reach) waits.
-        const auto spent
-            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        return waitWhileKeysHeld(std::max(timeout - spent, 0ms));
     }
 
     std::mutex m_mutex;

@@ -41,14 +41,23 @@ protected:
     QStringList keys() const { return TmuxFixture::agentKeys(m_log); }
     bool waitForKeys(const QStringList& expected) const { return TmuxFixture::waitForAgentKeys(m_log, expected); }
 
-    static AgentReplyTyper::Pacing fast() { return AgentReplyTyper::Pacing { 12, 50ms, 40ms, {} }; }
+    // Each wait for the agent's screen ends as soon as the screen shows what is awaited; on a loaded
+    // machine the agent can take seconds to draw, so the bound is the peers' generous one.
+    static AgentReplyTyper::Pacing patient()
+    {
+        return AgentReplyTyper::Pacing { int(peerDeadline / 50ms), 50ms, 40ms, {} };
+    }
+    // For a screen that stops showing what is awaited part-way: long enough for the pieces that do show
+    // on a loaded machine, short enough that the one that never shows does not hold the suite.
+    static AgentReplyTyper::Pacing brief() { return AgentReplyTyper::Pacing { 100, 50ms, 40ms, {} }; }
 
     AgentReplyOutcome reply(const AgentReplyTarget& target, AgentKind agent, const QString& text,
-        const TmuxScreenDriver& driver, AgentReplyTyper::IsCurrent isCurrent = {})
+        const TmuxScreenDriver& driver, AgentReplyTyper::IsCurrent isCurrent = {},
+        const AgentReplyTyper::Pacing& pacing = patient())
     {
         if (!isCurrent)
             isCurrent = [] { return true; };
-        return AgentReplyTyper::typeReply(target, agent, text, driver, isCurrent, fast());
+        return AgentReplyTyper::typeReply(target, agent, text, driver, isCurrent, pacing);
     }
 
     TmuxFixture m_tmux;
@@ -112,7 +121,7 @@ TEST_F(ReplyTyperTmuxTest, EchoThatNeverShowsIsInterruptedAfterTheFirstPieces)
     const auto driver = start(QStringLiteral("claude"),
         { QStringLiteral("--screen"), QStringLiteral("prompt"), QStringLiteral("--echo-limit"), QStringLiteral("50") });
     const QString text = QString(60, u'x').replace(10, 1, u'y').replace(55, 1, u'z');
-    EXPECT_EQ(reply(AgentReplyTarget::done(), AgentKind::claude, text, driver),
+    EXPECT_EQ(reply(AgentReplyTarget::done(), AgentKind::claude, text, driver, {}, brief()),
         AgentReplyOutcome::interrupted(AgentReplyFailure::notVerified));
     EXPECT_EQ(keys().size(), 4); // ready and three pieces; nothing after the third
 }

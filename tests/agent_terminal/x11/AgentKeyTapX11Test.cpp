@@ -6,10 +6,12 @@
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11KeyTap.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
 #include "support/TestEnvironment.h"
 #include "XDesktop.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,21 +33,23 @@ bool pressKeys(const QStringList& arguments)
         QStringList { QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"), QStringLiteral("xdotool") }
         + arguments);
     keys.start();
-    for (int i = 0; i < 2000 && keys.state() != QProcess::NotRunning; ++i) {
+    const QDeadlineTimer deadline(peerDeadline);
+    while (keys.state() != QProcess::NotRunning && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         keys.waitForFinished(5);
     }
     return keys.exitStatus() == QProcess::NormalExit && keys.exitCode() == 0;
 }
 
-// What the terminal received, once it ends with the marker (or after a bounded wait).
+// What the terminal received, once it ends with the marker (or after the peers' bound).
 QByteArray received(const QString& output, char marker)
 {
     auto typed = [&] {
         QFile file(output);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    for (int i = 0; i < 300 && !typed().endsWith(marker); ++i) {
+    const QDeadlineTimer deadline(peerDeadline);
+    while (!typed().endsWith(marker) && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(10ms);
     }
@@ -75,7 +79,9 @@ protected:
     static inline int counter = 0;
     std::unique_ptr<XDesktop> desktop;
     QString output;
-    ScopedFacility<KeyTap> x11 { makeX11KeyTap() };
+    // The handler answers on this thread, which a loaded machine can keep off a processor for a while:
+    // these cases are about what an answer does, not about how soon it comes.
+    ScopedFacility<KeyTap> x11 { makeX11KeyTap(peerDeadline) };
     AgentKeyTap tap;
     QList<quint64> offered;
 };
@@ -121,7 +127,7 @@ TEST(AgentKeyTapX11Test, SwallowsUsedKeysAndReplaysTheRest)
     const QString output = testHome() + QStringLiteral("/typed.bin");
     ASSERT_FALSE(desktop.startTerminal(output).isEmpty()) << "the xterm did not start";
 
-    ScopedFacility<KeyTap> x11(makeX11KeyTap());
+    ScopedFacility<KeyTap> x11(makeX11KeyTap(peerDeadline));
     AgentKeyTap tap;
     QList<quint64> offered;
     tap.onKey = [&](quint64 code) {
@@ -175,7 +181,9 @@ TEST_F(KeyTapDesktopTest, KeysPressedWhileASwallowedKeyIsHeldReachTheTerminal)
         QStringLiteral("keyup"), QStringLiteral("Return"), QStringLiteral("key"), QStringLiteral("z") }));
     const QByteArray bytes = received(output, 'z');
     tap.stop();
-    EXPECT_EQ(offered, (QList<quint64> { 36 }));
+    // A loaded machine can hold Return past the server's auto-repeat delay: its repeats are Return too.
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered, QList<quint64>(offered.size(), 36));
     EXPECT_EQ(bytes, "xyz") << "Return is swallowed; what was typed while it was held is not";
 }
 
@@ -192,6 +200,31 @@ TEST_F(KeyTapDesktopTest, TheProgramsOwnTypingIsNeverOffered)
     tap.stop();
     EXPECT_TRUE(offered.isEmpty());
     EXPECT_EQ(bytes, "o\rk");
+}
+
+// A handler that does not answer in time declines: the key reaches the terminal and the keyboard is not
+// held. The main thread turns no events while the key goes in, so the handler cannot answer at all.
+TEST_F(KeyTapDesktopTest, AHandlerThatDoesNotAnswerInTimeLetsTheKeyThrough)
+{
+    ScopedFacility<KeyTap> production { makeX11KeyTap() };
+    const LogMark mark;
+    startTap(true);
+    const CommandResult typed = desktop->xdotool({ QStringLiteral("key"), QStringLiteral("Return"),
+        QStringLiteral("key"), QStringLiteral("z") });
+    ASSERT_TRUE(typed.succeeded());
+    auto bytes = [&] {
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QDeadlineTimer deadline(peerDeadline);
+    while (!bytes().endsWith('z') && !deadline.hasExpired())
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(bytes(), "\rz");
+    EXPECT_TRUE(offered.isEmpty()) << "the handler ran while the key was waiting";
+    EXPECT_FALSE(mark.linesWith(QStringLiteral("il gestore non ha risposto in tempo")).isEmpty());
+    // The late question is answered now, while the handler's owner still exists; nobody listens to it.
+    QCoreApplication::processEvents();
+    tap.stop();
 }
 
 TEST_F(KeyTapDesktopTest, AKeyHeldByAnotherClientIsSeenAsTakenAndHotKeysStillSeeConflicts)

@@ -9,7 +9,9 @@
 #include "platform/KeyTable.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/linux/X11DesktopApplications.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
@@ -159,24 +161,36 @@ TEST_F(X11DeliveryTest, KeysTheUserPressesMidTypingPauseItInsteadOfChangingIt)
 TEST_F(X11DeliveryTest, AKeyHeldOnStopsTheTypingAndIsReported)
 {
     startReceiver();
-    // A modifier still down from the shortcut is released, and the text arrives plain.
-    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("Alt_L") }));
-    auto result = typer->typeText(QStringLiteral("ciao"), SyntheticTyper::Options {});
-    EXPECT_TRUE(result.complete()) << result.error.toStdString();
-    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ciao"); })) << received().toStdString();
-    ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("Alt_L") }));
+    // A modifier still down (the shortcut going up, or the next dictation's already pressed): the typing
+    // waits for it without letting it go on the user's behalf, and the text arrives plain once it is up.
+    for (const char* held : { "Alt_L", "alt+F12" }) {
+        SCOPED_TRACE(held);
+        const LogMark mark;
+        const QString before = received();
+        ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QString::fromLatin1(held) }));
+        SyntheticTyper::Result waited;
+        std::thread typing([&] { waited = typer->typeText(QStringLiteral("ciao"), SyntheticTyper::Options {}); });
+        const bool paused = waitFor([&] { return !mark.linesWith(QStringLiteral("scrittura sintetica in pausa")).isEmpty(); });
+        const QString whileHeld = received();
+        ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QString::fromLatin1(held) }));
+        typing.join();
+        EXPECT_TRUE(paused);
+        EXPECT_EQ(whileHeld, before) << "typed while a key was down";
+        EXPECT_TRUE(waited.complete()) << waited.error.toStdString();
+    }
+    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ciaociao"); })) << received().toStdString();
 
     // An ordinary key held on: nothing is typed with it down, and the result says so.
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("F12") }));
     SyntheticTyper::Options options;
     options.keysHeldTimeout = std::chrono::milliseconds(300);
-    result = typer->typeText(QStringLiteral(" mai"), options);
+    auto result = typer->typeText(QStringLiteral(" mai"), options);
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("F12") }));
     EXPECT_FALSE(result.complete());
     EXPECT_EQ(result.graphemesSent, 0);
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_EQ(Injector::typeText(QStringLiteral(" poi"), std::nullopt, false), std::nullopt);
-    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ciao poi"); })) << received().toStdString();
+    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ciaociao poi"); })) << received().toStdString();
 }
 
 TEST_F(X11DeliveryTest, RefusesWhenTheFrontmostApplicationChanged)
@@ -224,6 +238,24 @@ TEST_F(X11DeliveryTest, TerminalsPasteWithControlShiftV)
     ManualClock clock;
     ASSERT_TRUE(Injector::pasteText(QStringLiteral("ls -la"), QStringLiteral("xterm"), &clock));
     EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ls -la"); })) << received().toStdString();
+}
+
+// Reading the window list (the terminal router does, the key tap's owner too) must not leave the process
+// blind to X errors: a shortcut another client holds is still a conflict afterwards.
+TEST_F(X11DeliveryTest, ConflictsAreStillSeenAfterTheWindowListWasRead)
+{
+    startReceiver();
+    qputenv("DISPLAY", xvfb.displayName().toUtf8());
+    const auto apps = makeX11DesktopApplications();
+    ASSERT_TRUE(apps->frontmost());
+    EXPECT_FALSE(apps->applicationForPID(-1)); // a lookup that finds nothing
+    QString error;
+    auto keys = LinuxFacilities::makeX11GlobalHotKeys(xvfb.displayName(), &error);
+    auto other = LinuxFacilities::makeX11GlobalHotKeys(xvfb.displayName(), &error);
+    ASSERT_TRUE(keys && other) << error.toStdString();
+    ASSERT_EQ(keys->registerHotKey(1, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::registered);
+    EXPECT_EQ(other->registerHotKey(7, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::conflict);
+    keys->unregisterHotKey(1);
 }
 
 TEST_F(X11DeliveryTest, HotKeyConflictAndPresses)

@@ -21,6 +21,7 @@
 #include "platform/linux/LinuxFacilities.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/FakeEngineEnvironment.h"
+#include "support/LogLines.h"
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
@@ -34,6 +35,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace {
 
@@ -154,11 +157,19 @@ protected:
     // Holds the shortcut for a while the known sound plays into the microphone, then lets it go.
     void dictate(int holdMs = 1500)
     {
-        auto player = pulse.play(tone);
+        pressAndSpeak(holdMs);
+        release();
+    }
+    void pressAndSpeak(int holdMs)
+    {
+        player = pulse.play(tone);
         ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
         ASSERT_TRUE(waitFor([&] { return controller->capturing(); })) << "the shortcut started nothing";
         holdWhileSpeaking(holdMs);
+    }
+    void release()
+    {
         // Both keys come up in one client request, as a hand lets go of the shortcut.
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
         ASSERT_TRUE(waitFor([&] { return !controller->capturing(); }));
@@ -189,6 +200,7 @@ protected:
     std::unique_ptr<DictationPipeline> pipeline;
     std::unique_ptr<HotKeyManager> hotKey;
     std::unique_ptr<ChildProcess> receiver;
+    std::unique_ptr<ChildProcess> player;
     QString tone = testHome() + QStringLiteral("/tone.wav");
     QString out;
     QList<int> states;
@@ -278,27 +290,31 @@ TEST_F(EndToEndTest, FrontmostApplicationChangedLeavesTheTextOnTheClipboard)
     EXPECT_TRUE(received().isEmpty());
 }
 
-// Disabled until the typer's held-key rule and a second press during the first run's typing agree: the
-// first text now goes to the clipboard while the second press holds the shortcut, and the second press
-// is not seen as a new dictation.
-TEST_F(EndToEndTest, DISABLED_SecondDictationWhileTheFirstStillRuns)
+// A second press while the first run is still on its way: the second dictation starts at once, the first
+// text is not typed while the shortcut is held (it waits for the keys to come up, and nobody lets them go
+// on the user's behalf), and both texts arrive whole, in order.
+TEST_F(EndToEndTest, SecondDictationWhileTheFirstStillRuns)
 {
     const size_t before = TranscriptionHistoryStore::shared().records().size();
     startReceiver();
+    // The first run waits on the pipeline queue until the second press holds the shortcut.
+    std::promise<void> gate;
+    queue.async([opened = gate.get_future().share()] { opened.wait(); });
     dictate();
-    // The second press comes while the first run may still be on the pipeline queue.
-    dictate();
-    // The first text is typed while the second press still holds the shortcut: the keys typed during
-    // the hot key's grab can be lost (the typer waits only so long for the keys to come up), so only
-    // the second text is compared whole.
-    ASSERT_TRUE(waitFor(
-        [&] { return received().count(QStringLiteral("chiamo il cliente.")) == 2 && received().endsWith(cleaned); },
-        60000))
+    pressAndSpeak(500);
+    const LogMark mark;
+    gate.set_value();
+    ASSERT_TRUE(waitFor([&] { return !mark.linesWith(QStringLiteral("scrittura sintetica in pausa")).isEmpty(); }))
+        << "the first text did not wait for the held shortcut\nlog: " << log().toStdString();
+    EXPECT_TRUE(received().isEmpty()) << "typed while the shortcut was held: " << received().toStdString();
+    release();
+    ASSERT_TRUE(waitFor([&] { return received() == cleaned + cleaned; }, 60000))
         << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString()
         << "\nlog: " << log().toStdString();
     EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
     EXPECT_EQ(controller->pipelineToken(), 2);
     EXPECT_EQ(TranscriptionHistoryStore::shared().records().size(), before + 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 } // namespace
