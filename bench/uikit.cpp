@@ -1,4 +1,5 @@
 // Painting kit views offscreen, per frame: a reference for every later view.
+#include "OffscreenBenchMain.h"
 #include "uikit/QVPanelGroup.h"
 #include "uikit/QVPanelSep.h"
 #include "uikit/QVPanelToggle.h"
@@ -72,14 +73,5 @@ BENCHMARK(BM_SettingsBlockFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Never the user's own settings or log.
-    QTemporaryDir home;
-    for (const char* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME" })
-        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

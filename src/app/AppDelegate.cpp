@@ -111,10 +111,15 @@ void AppDelegate::finishLaunching()
         if (weak)
             weak->m_services.capture->finishCaptureIfCapturing();
     });
-    m_services.home->wireCallbacks([weak] {
-        if (weak)
-            weak->m_services.capture->dictateFromOverlay();
-    });
+    m_services.home->wireCallbacks(
+        [weak] {
+            if (weak)
+                weak->m_services.capture->dictateFromOverlay();
+        },
+        [weak] {
+            if (weak)
+                weak->showWelcomeCard();
+        });
     // 19.
     m_services.home->activateOverlayIfReady();
     // 20.

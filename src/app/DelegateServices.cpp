@@ -2,12 +2,16 @@
 
 #include "app/AgentModeServices.h"
 #include "app/LinuxDesktopIntegration.h"
+#include "app/OverlayHomeControl.h"
 #include "app/DeviceListMicrophoneSource.h"
 #include "app/DictationTextPaster.h"
 #include "app/HistoryHooks.h"
 #include "app/KitSoundCues.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
+#include "overlay/CaretIndicatorControl.h"
+#include "overlay/DictationOverlay.h"
+#include "overlay/NotchOverlayControl.h"
 #include "textproc/CurrentAccount.h"
 
 DelegateServices DelegateServices::nulls()
@@ -42,6 +46,13 @@ DelegateServices DelegateServices::production()
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();
     services.sounds = std::make_shared<KitSoundCues>();
+    services.home = std::make_shared<OverlayHomeControl>(
+        OverlayHomeControl::Readiness {
+            [account = services.account] { return account->hasAuthToken(); },
+            [engines = services.engines] { return engines->hasUsableASRModel(); },
+            [windows = services.windows] { return windows->isOnboardingVisible(); },
+        },
+        std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull());
     // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
     CurrentAccount::connectLanguageCheck();
     return services;

@@ -1,5 +1,6 @@
 #include "app/DeveloperModeRunner.h"
 
+#include "overlay/OverlayScenes.h"
 #include "platform/Log.h"
 #include "uikit/UIShots.h"
 
@@ -17,7 +18,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     // Each mode's owner adds its routine here when it lands.
     switch (mode) {
     case DeveloperMode::uiShots:
-        return [](const DeveloperSwitch&) { UIShots::run(); };
+        return [](const DeveloperSwitch&) { UIShots::run(OverlayScenes::scenes()); };
     default:
         return {};
     }

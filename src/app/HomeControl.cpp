@@ -6,7 +6,11 @@ namespace {
 class NullHomeControl final : public HomeControl {
 public:
     void setLevelProvider(std::function<float()> level) override { Q_UNUSED(level) }
-    void wireCallbacks(std::function<void()> dictate) override { Q_UNUSED(dictate) }
+    void wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand) override
+    {
+        Q_UNUSED(dictate)
+        Q_UNUSED(firstExpand)
+    }
     void activateOverlayIfReady() override { }
     void applyNotchHover() override { }
     void collapseNotchOnResign() override { }

@@ -10,8 +10,9 @@ class HomeControl {
 public:
     virtual ~HomeControl() = default;
     virtual void setLevelProvider(std::function<float()> level) = 0;
-    // The caret indicator's fall-back callbacks and the overlay's dictate action.
-    virtual void wireCallbacks(std::function<void()> dictate) = 0;
+    // The caret indicator's fall-back callbacks, the overlay's dictate action and what the bar's
+    // first expansion under the pointer does (the welcome card).
+    virtual void wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand) = 0;
     virtual void activateOverlayIfReady() = 0;
     virtual void applyNotchHover() = 0;
     virtual void collapseNotchOnResign() = 0;

@@ -121,8 +121,13 @@ bool renderOnBackdrop(QWidget* view, const QString& name, const QString& directo
 
 int renderKitScenes(const QString& directory)
 {
+    return renderScenes(kitScenes(), directory);
+}
+
+int renderScenes(const QList<Scene>& scenes, const QString& directory)
+{
     int written = 0;
-    for (const Scene& scene : kitScenes()) {
+    for (const Scene& scene : scenes) {
         for (ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
             const QString name
                 = scene.name + (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
@@ -133,13 +138,13 @@ int renderKitScenes(const QString& directory)
     return written;
 }
 
-void run()
+void run(const QList<Scene>& moreScenes)
 {
     const QString directory = qEnvironmentVariable("QUENVALE_UI_SHOTS");
     if (directory.isEmpty())
         return;
     QDir().mkpath(directory);
-    const int written = renderKitScenes(directory);
+    const int written = renderKitScenes(directory) + renderScenes(moreScenes, directory);
     qv::log(QStringLiteral("ui-shots: %1 file scritti in %2").arg(written).arg(directory));
 }
 

@@ -31,10 +31,12 @@ struct Scene {
     std::function<QWidget*(ColorScheme)> build;
 };
 [[nodiscard]] const QList<Scene>& kitScenes();
-// Renders every kit scene in both schemes into the directory as "<name>-light.png" and "<name>-dark.png".
+// Renders every scene in both schemes into the directory as "<name>-light.png" and "<name>-dark.png".
 // The number of files written.
+int renderScenes(const QList<Scene>& scenes, const QString& directory);
 int renderKitScenes(const QString& directory);
 // The developer switch: QUENVALE_UI_SHOTS names the output folder (absent or empty: nothing rendered).
-void run();
+// The kit's scenes, then those of the subsystems above the kit.
+void run(const QList<Scene>& moreScenes = {});
 
 } // namespace UIShots

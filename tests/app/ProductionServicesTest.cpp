@@ -7,6 +7,7 @@
 #include "app/HistoryStoreHooks.h"
 #include "app/KitSoundCues.h"
 #include "app/LinuxDesktopIntegration.h"
+#include "app/OverlayHomeControl.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
 #include "core/CleanupPrompts.h"
@@ -45,6 +46,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "microphones", dynamic_cast<DeviceListMicrophoneSource*>(services.microphones.get()) != nullptr },
         { "desktop", dynamic_cast<LinuxDesktopIntegration*>(services.desktop.get()) != nullptr },
         { "sounds", dynamic_cast<KitSoundCues*>(services.sounds.get()) != nullptr },
+        { "home", dynamic_cast<OverlayHomeControl*>(services.home.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);

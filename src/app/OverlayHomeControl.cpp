@@ -1,0 +1,249 @@
+#include "app/OverlayHomeControl.h"
+
+#include "app/ShellSettings.h"
+#include "core/Settings.h"
+#include "dictation/PlaceholderHiding.h"
+#include "dictation/pipeline/AppDelegateState.h"
+#include "overlay/AgentCardHosting.h"
+#include "overlay/AgentCardPresenter.h"
+#include "overlay/CaretIndicatorControl.h"
+#include "overlay/DictationOverlay.h"
+#include "overlay/NotchOverlayControl.h"
+#include "overlay/ScreenHelpers.h"
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+bool isState(const QString& raw, AppDelegateState state)
+{
+    return raw == rawValue(state);
+}
+
+QString hintKindName(const QString& kind)
+{
+    return kind == QLatin1String("disconnesso") ? QStringLiteral("signedOut") : QStringLiteral("benvenuto");
+}
+} // namespace
+
+OverlayHomeControl::OverlayHomeControl(Readiness readiness, std::shared_ptr<DictationOverlay> overlay,
+    std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch, Clock& clock,
+    Scheduler& scheduler)
+    : m_readiness(std::move(readiness))
+    , m_overlay(std::move(overlay))
+    , m_caret(std::move(caret))
+    , m_notch(std::move(notch))
+    , m_agent(std::make_unique<AgentCardHosting>(*m_overlay, m_overlay->desktop(), m_notch, clock, scheduler))
+    , m_scheduler(scheduler)
+{
+}
+
+OverlayHomeControl::~OverlayHomeControl()
+{
+    *m_alive = false;
+}
+
+void OverlayHomeControl::setLevelProvider(std::function<float()> level)
+{
+    m_agent->levelProvider = level;
+    m_overlay->setLevelProvider(std::move(level));
+}
+
+void OverlayHomeControl::wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand)
+{
+    m_overlay->onDictate = std::move(dictate);
+    m_firstExpand = std::move(firstExpand);
+    // Without a caret to sit at, the indicator hands its phase and word count to the pill and the bar.
+    const QPointer<DictationOverlay> overlay(m_overlay.get());
+    m_caret->onFallback = [overlay](std::optional<CaretIndicatorPhase> phase, const QDateTime& start) {
+        if (overlay)
+            overlay->setThinking(phase, start);
+    };
+    m_caret->onFallbackWords = [overlay](std::optional<int> words) {
+        if (overlay)
+            overlay->setThinkingWords(words);
+    };
+}
+
+void OverlayHomeControl::activateOverlayIfReady()
+{
+    const bool onboardingVisible = m_readiness.onboardingVisible && m_readiness.onboardingVisible();
+    if (onboardingVisible && m_onboardingHomeActivated)
+        return;
+    const bool signedIn = m_readiness.hasAuthToken && m_readiness.hasAuthToken();
+    const bool hasModel = m_readiness.hasUsableASRModel && m_readiness.hasUsableASRModel();
+    if (signedIn && ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false) && hasModel
+        && !onboardingVisible) {
+        const std::function<void()> firstExpand = m_firstExpand;
+        m_overlay->onFirstExpand = [firstExpand] {
+            if (firstExpand)
+                firstExpand();
+        };
+        m_overlay->activate();
+        return;
+    }
+    // Until the user is signed in, onboarded and has a speech model, the bar stays hidden.
+    m_overlay->hideBarForCard();
+    qv::log(QStringLiteral("home: barra nascosta (accesso %1, onboarding %2, modello %3)")
+                .arg(signedIn ? QStringLiteral("sì") : QStringLiteral("no"),
+                    ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false) ? QStringLiteral("fatto")
+                                                                                          : QStringLiteral("da fare"),
+                    hasModel ? QStringLiteral("sì") : QStringLiteral("no")));
+}
+
+void OverlayHomeControl::applyNotchHover()
+{
+    if (homeIsNotch() && ShellSettings::defaultsBool(QStringLiteral("notchHoverExpand"), false)) {
+        if (!m_notch->isHoverMonitoring())
+            m_notch->setHoverMonitoring(true);
+        return;
+    }
+    m_notch->setHoverMonitoring(false);
+    m_notch->setHoverBoost(false);
+    if (m_notch->isHoverExpanded())
+        m_notch->endHoverExpand();
+}
+
+void OverlayHomeControl::collapseNotchOnResign()
+{
+    if (!homeIsNotch())
+        return;
+    m_notch->setHoverBoost(false);
+    if (m_notch->isHoverExpanded()) {
+        m_notch->endHoverExpand();
+        return;
+    }
+    if (!m_overlay->dictating() && m_notch->holdsGreeting())
+        m_notch->clearText();
+}
+
+void OverlayHomeControl::showReadyCard()
+{
+    if (ShellSettings::defaultsBool(QStringLiteral("readyCardShown"), false))
+        return;
+    UserDefaults::standard().set(QStringLiteral("readyCardShown"), true);
+    std::weak_ptr<bool> alive = m_alive;
+    m_scheduler.schedule(450ms, [this, alive] {
+        if (alive.lock())
+            showHintCard(QStringLiteral("pronto"));
+    });
+}
+
+void OverlayHomeControl::showTestHintPanel(const QString& kind)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    const QString name = hintKindName(kind);
+    m_scheduler.schedule(500ms, [this, alive, name] {
+        if (alive.lock())
+            showHintCard(name);
+    });
+}
+
+void OverlayHomeControl::showHintCard(const QString& kind)
+{
+    // The hint card belongs to the main window's kit, not part of this build.
+    qv::log(QStringLiteral("home: riquadro \"%1\" non disponibile in questa build").arg(kind));
+}
+
+void OverlayHomeControl::hideNotchNow()
+{
+    m_notch->hideNow();
+}
+
+void OverlayHomeControl::setOnboardingHomeActivated(bool activated)
+{
+    m_onboardingHomeActivated = activated;
+}
+
+void OverlayHomeControl::showSignInCard(bool hadSession, std::function<void()> signIn)
+{
+    Q_UNUSED(signIn)
+    showHintCard(hadSession ? QStringLiteral("signedOut (sessione precedente)") : QStringLiteral("signedOut"));
+}
+
+void OverlayHomeControl::showWelcomeCard()
+{
+    showHintCard(QStringLiteral("benvenuto"));
+}
+
+void OverlayHomeControl::dismissHintCard() { }
+
+bool OverlayHomeControl::isHintCardVisible() const
+{
+    return false;
+}
+
+void OverlayHomeControl::showDictating()
+{
+    m_overlay->showDictating();
+}
+
+void OverlayHomeControl::overlayRefresh()
+{
+    m_overlay->overlayRefresh();
+}
+
+void OverlayHomeControl::hideCaretIndicator()
+{
+    m_caret->hide();
+}
+
+bool OverlayHomeControl::agentConnectPromptShowing() const
+{
+    return false;
+}
+
+void OverlayHomeControl::shakeAgentCard()
+{
+    m_agent->shakeAgentCard();
+}
+
+void OverlayHomeControl::presentState(const QString& state)
+{
+    updateCaretIndicator(state);
+    updateOverlay(state);
+}
+
+void OverlayHomeControl::updateCaretIndicator(const QString& state)
+{
+    if (isState(state, AppDelegateState::recording)) {
+        if (!ShellSettings::defaultsBool(QStringLiteral("caretIndicator"), true))
+            return;
+        const bool fallback = m_caret->showListening();
+        const auto front = Facility<FrontmostApplication>::get()->frontmost();
+        PlaceholderHiding::typePlaceholderSpace(front ? std::optional(front->appId) : std::nullopt, fallback);
+    } else if (isState(state, AppDelegateState::transcribing) || isState(state, AppDelegateState::cleaning)) {
+        if (m_caret->isShowing())
+            m_caret->showWriting();
+    } else if (isState(state, AppDelegateState::typing)) {
+        m_caret->hide();
+    } else if (isState(state, AppDelegateState::idle)) {
+        m_caret->hide();
+        clearCaretPoint();
+    }
+}
+
+void OverlayHomeControl::updateOverlay(const QString& state)
+{
+    const bool recording = isState(state, AppDelegateState::recording);
+    const AgentCardPresenter* card = m_agent->presenter();
+    if (homeIsNotch() && card && m_agent->agentCardVisible() && card->builtNotch()) {
+        // The notch card shows the listening wave in place of the wings.
+        m_agent->setAgentCardListening(recording);
+        m_notch->close();
+        return;
+    }
+    m_agent->setAgentCardListening(false);
+    if (recording)
+        m_notch->open(NotchOverlayControl::Look::listening);
+    else if (isState(state, AppDelegateState::idle))
+        m_notch->close();
+    else
+        m_notch->open(NotchOverlayControl::Look::writing);
+    // Processing began: the pill's waveform stills and stops following the microphone.
+    m_overlay->setBusy(isState(state, AppDelegateState::transcribing) || isState(state, AppDelegateState::cleaning)
+        || isState(state, AppDelegateState::typing));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/HomeControl.h"
+#include "platform/Clock.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class AgentCardHosting;
+class CaretIndicatorControl;
+class DictationOverlay;
+class NotchOverlayControl;
+
+// The delegate's home: what each dictation state makes the bar home, the notch wings and the caret
+// indicator show, when the resting bar is switched on at all, and the notch hover handling.
+class OverlayHomeControl final : public HomeControl {
+public:
+    // What decides whether the resting bar may show: the user is signed in, onboarded and has a speech model.
+    struct Readiness {
+        std::function<bool()> hasAuthToken;
+        std::function<bool()> hasUsableASRModel;
+        std::function<bool()> onboardingVisible;
+    };
+
+    OverlayHomeControl(Readiness readiness, std::shared_ptr<DictationOverlay> overlay,
+        std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
+        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    ~OverlayHomeControl() override;
+
+    void setLevelProvider(std::function<float()> level) override;
+    void wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand) override;
+    void activateOverlayIfReady() override;
+    void applyNotchHover() override;
+    void collapseNotchOnResign() override;
+    void showReadyCard() override;
+    void showTestHintPanel(const QString& kind) override;
+    void hideNotchNow() override;
+    void setOnboardingHomeActivated(bool activated) override;
+    void showSignInCard(bool hadSession, std::function<void()> signIn) override;
+    void showWelcomeCard() override;
+    void dismissHintCard() override;
+    [[nodiscard]] bool isHintCardVisible() const override;
+    void showDictating() override;
+    void overlayRefresh() override;
+    void hideCaretIndicator() override;
+    [[nodiscard]] bool agentConnectPromptShowing() const override;
+    void shakeAgentCard() override;
+    void presentState(const QString& state) override;
+
+    [[nodiscard]] DictationOverlay& overlay() const { return *m_overlay; }
+    [[nodiscard]] AgentCardHosting& agent() const { return *m_agent; }
+
+private:
+    void updateCaretIndicator(const QString& state);
+    void updateOverlay(const QString& state);
+    void showHintCard(const QString& kind);
+
+    Readiness m_readiness;
+    std::shared_ptr<DictationOverlay> m_overlay;
+    std::shared_ptr<CaretIndicatorControl> m_caret;
+    std::shared_ptr<NotchOverlayControl> m_notch;
+    std::unique_ptr<AgentCardHosting> m_agent;
+    Scheduler& m_scheduler;
+    std::function<void()> m_firstExpand;
+    bool m_onboardingHomeActivated = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

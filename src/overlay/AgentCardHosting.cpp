@@ -1,0 +1,359 @@
+#include "overlay/AgentCardHosting.h"
+
+#include "agent/terminal/AgentKeyTap.h"
+#include "core/Settings.h"
+#include "overlay/AgentCardPresenter.h"
+#include "overlay/AnimationCurves.h"
+#include "overlay/DictationOverlay.h"
+#include "overlay/NotchOverlayControl.h"
+#include "overlay/ScreenHelpers.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+
+namespace {
+using namespace std::chrono_literals;
+constexpr std::chrono::milliseconds cardHoverPollInterval = 50ms;
+constexpr double cardHoverMargin = 12;
+constexpr quint64 keyReturn = 36;
+constexpr quint64 keyEnter = 76;
+constexpr quint64 keyDown = 125;
+constexpr quint64 keyUp = 126;
+
+AgentCardHosting::PresenterFactory& presenterFactory()
+{
+    static AgentCardHosting::PresenterFactory factory;
+    return factory;
+}
+
+AgentCardHosting*& currentHosting()
+{
+    static AgentCardHosting* hosting = nullptr;
+    return hosting;
+}
+
+bool overlayAndDictationOn()
+{
+    return defaultsBool(QStringLiteral("overlayEnabled"), true) && defaultsBool(QStringLiteral("dictationEnabled"), true);
+}
+} // namespace
+
+void AgentCardHosting::installPresenterFactory(PresenterFactory factory)
+{
+    presenterFactory() = std::move(factory);
+}
+
+AgentCardHosting* AgentCardHosting::current()
+{
+    return currentHosting();
+}
+
+AgentCardHosting::AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,
+    std::shared_ptr<NotchOverlayControl> notch, Clock&, Scheduler& scheduler)
+    : m_overlay(overlay)
+    , m_desktop(std::move(desktop))
+    , m_notch(std::move(notch))
+    , m_scheduler(scheduler)
+    , m_keyTap(std::make_unique<AgentKeyTap>())
+{
+    currentHosting() = this;
+    // While the card is up it stands in the bar's place.
+    m_overlay.cardInBarsPlace = [alive = std::weak_ptr<bool>(m_alive), this] {
+        if (!alive.lock() || !agentCardVisible())
+            return false;
+        m_barWasVisible = true;
+        return true;
+    };
+}
+
+AgentCardHosting::~AgentCardHosting()
+{
+    *m_alive = false;
+    if (currentHosting() == this)
+        currentHosting() = nullptr;
+    stopAgentHoverPoll();
+    stopAgentKeyTap();
+}
+
+bool AgentCardHosting::keyTapInstalled() const
+{
+    return m_keyTap->isInstalled();
+}
+
+AgentCardPresenter* AgentCardHosting::ensurePresenter()
+{
+    if (m_presenter)
+        return m_presenter.get();
+    if (!presenterFactory()) {
+        if (!m_missingLogged)
+            qv::log(QStringLiteral("AGENT hud: riquadro agente non disponibile in questa build"));
+        m_missingLogged = true;
+        return nullptr;
+    }
+    m_presenter = presenterFactory()();
+    if (!m_presenter)
+        return nullptr;
+    AgentCardPresenter& p = *m_presenter;
+    std::weak_ptr<bool> alive = m_alive;
+    const auto guarded = [alive, this](auto fn) {
+        return [alive, this, fn](auto&&... args) {
+            if (alive.lock())
+                fn(this, std::forward<decltype(args)>(args)...);
+        };
+    };
+    p.wantsNotchCard = [] { return homeIsNotch(); };
+    p.avoidsDock = [] { return !homeIsNotch(); };
+    p.maxCardWidth = [alive, this]() -> std::optional<double> {
+        const QList<QVScreenBox> boxes = alive.lock() ? m_desktop->boxes() : QList<QVScreenBox>();
+        if (boxes.isEmpty())
+            return std::nullopt;
+        return std::max(boxes.first().visibleFrame.width() - 16, 300.0);
+    };
+    p.barFrame = [alive, this](const QRectF& r) { return alive.lock() ? agentBarFrame(r) : r; };
+    p.destFrame = [alive, this](QSizeF size) {
+        return alive.lock() ? agentDestFrame(size) : QRectF(QPointF(0, 0), size);
+    };
+    p.willOpen = guarded([](AgentCardHosting* self) {
+        if (AgentCardView* view = self->m_presenter->view()) {
+            view->setExpanded(false);
+            self->m_agentHovered = false;
+            self->stopAgentKeyTap();
+            self->stopAgentHoverPoll();
+            self->m_presenter->stopFrameAnimation();
+            view->setAnswersAlpha(0);
+        }
+        self->m_overlay.settleBar();
+    });
+    p.takeOverBar = guarded([](AgentCardHosting* self) {
+        self->m_barWasVisible = self->m_overlay.restingVisible();
+        self->m_overlay.hideBarForCard();
+    });
+    p.willClose = guarded([](AgentCardHosting* self) {
+        self->m_barWasVisible = false;
+        self->m_agentHovered = false;
+        self->stopAgentKeyTap();
+        self->stopAgentHoverPoll();
+    });
+    p.didClose = guarded([](AgentCardHosting* self) {
+        if (overlayAndDictationOn() && !self->m_overlay.dictating())
+            self->m_overlay.restoreBarAfterCard();
+        if (const std::optional<QRectF> bar = self->m_overlay.restingFrame())
+            qv::log(QStringLiteral("AGENT hud chiusura: barra dopo=(%1,%2 %3x%4)")
+                        .arg(bar->x(), 0, 'f', 0)
+                        .arg(bar->y(), 0, 'f', 0)
+                        .arg(bar->width(), 0, 'f', 0)
+                        .arg(bar->height(), 0, 'f', 0));
+    });
+    p.birthEase = [](double t) { return bezierEaseOvershoot(t); };
+    p.birthDuration = 0.5;
+    p.didOpen = guarded([](AgentCardHosting* self) { self->pollAgentHover(); });
+    p.onAction = guarded([](AgentCardHosting* self, const QString& action) {
+        if (self->onAgentAction)
+            self->onAgentAction(action);
+    });
+    p.onCardClick = guarded([](AgentCardHosting* self) {
+        if (self->onAgentCardClick)
+            self->onAgentCardClick();
+    });
+    p.onHover = guarded([](AgentCardHosting* self, bool inside) { self->setAgentHover(inside); });
+    p.onSwipeAway = [alive, this] {
+        if (!alive.lock())
+            return;
+        m_presenter->fadeOutCard([alive, this] {
+            if (alive.lock() && onAgentAction)
+                onAgentAction(QStringLiteral("dismiss"));
+        });
+    };
+    p.onResizeTick = guarded([](AgentCardHosting* self, double x, bool opening) {
+        if (AgentCardView* view = self->m_presenter->view())
+            view->setAnswersAlpha(std::max(0.0, opening ? (x - 0.35) / 0.65 : 1 - x / 0.45));
+    });
+    return m_presenter.get();
+}
+
+bool AgentCardHosting::agentCardVisible() const
+{
+    return m_presenter && m_presenter->hasPanel() && m_presenter->panelVisible() && !m_presenter->closing();
+}
+
+void AgentCardHosting::overlayMain(const AgentHUDRender& render)
+{
+    AgentCardPresenter* presenter = ensurePresenter();
+    if (!render.isVisible) {
+        m_lastRender.reset();
+        if (presenter)
+            presenter->close(nullptr, std::nullopt);
+        return;
+    }
+    m_lastRender = render;
+    if (!presenter)
+        return;
+    if (homeIsNotch())
+        m_notch->hideNow();
+    presenter->present(render);
+}
+
+QRectF AgentCardHosting::agentBarFrame(const QRectF& fallback) const
+{
+    return m_overlay.barFrameForCard(fallback);
+}
+
+QRectF AgentCardHosting::agentDestFrame(QSizeF size) const
+{
+    return m_overlay.cardDestFrame(size);
+}
+
+void AgentCardHosting::setAgentHover(bool inside)
+{
+    AgentCardView* view = m_presenter ? m_presenter->view() : nullptr;
+    if (!view || !agentCardVisible())
+        return;
+    const AgentHUDRender render = view->render();
+    if (render.compact && (render.expandedBody.isEmpty() || !view->titleOverflows(render.body)))
+        return;
+    const bool changed = inside != m_agentHovered;
+    if (!changed && view->expanded() == inside)
+        return;
+    m_agentHovered = inside;
+    const bool staysExpanded = !inside && render.summaryCard && homeIsNotch();
+    if (!staysExpanded)
+        view->setExpanded(inside);
+    if (changed) {
+        qv::log(QStringLiteral("AGENT hover: ") + (inside ? QStringLiteral("dentro") : QStringLiteral("fuori")));
+        if (inside) {
+            startAgentKeyTap();
+            startAgentHoverPoll();
+        } else {
+            stopAgentKeyTap();
+            stopAgentHoverPoll();
+        }
+    }
+    if (staysExpanded)
+        return;
+    m_presenter->present(view->render());
+}
+
+void AgentCardHosting::pollAgentHover()
+{
+    if (!agentCardVisible())
+        return;
+    if (const std::optional<QRectF> frame = m_presenter->cardScreenFrame())
+        setAgentHover(rectContainsPoint(*frame, m_desktop->pointer()));
+}
+
+void AgentCardHosting::startAgentHoverPoll()
+{
+    stopAgentHoverPoll();
+    std::weak_ptr<bool> alive = m_alive;
+    m_hoverPoll = m_scheduler.schedule(cardHoverPollInterval, [alive, this] {
+        if (!alive.lock())
+            return;
+        m_hoverPoll = 0;
+        agentHoverPollTick();
+    });
+}
+
+void AgentCardHosting::stopAgentHoverPoll()
+{
+    if (m_hoverPoll != 0)
+        m_scheduler.cancel(m_hoverPoll);
+    m_hoverPoll = 0;
+    m_hoverOutTicks = 0;
+}
+
+void AgentCardHosting::agentHoverPollTick()
+{
+    const std::optional<QRectF> frame = m_presenter ? m_presenter->cardScreenFrame() : std::nullopt;
+    if (!m_agentHovered || !frame) {
+        m_hoverOutTicks = 0;
+        return;
+    }
+    // Re-armed before acting, so a hover that ends inside the tick stops it for good.
+    const int outTicks = m_hoverOutTicks;
+    startAgentHoverPoll();
+    m_hoverOutTicks = outTicks;
+    if (m_presenter->animating()) {
+        m_hoverOutTicks = 0;
+        return;
+    }
+    const QRectF grown = frame->adjusted(-cardHoverMargin, -cardHoverMargin, cardHoverMargin, cardHoverMargin);
+    if (rectContainsPoint(grown, m_desktop->pointer())) {
+        m_hoverOutTicks = 0;
+        return;
+    }
+    if (++m_hoverOutTicks >= 2)
+        setAgentHover(false);
+}
+
+void AgentCardHosting::startAgentKeyTap()
+{
+    if (!defaultsBool(QStringLiteral("agentBridge"), true) || m_keyTap->isInstalled())
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_keyTap->onKey = [alive, this](quint64 keyCode) { return alive.lock() && agentKeyPressed(keyCode); };
+    m_keyTap->start();
+}
+
+void AgentCardHosting::stopAgentKeyTap()
+{
+    m_keyTap->stop();
+}
+
+bool AgentCardHosting::agentKeyPressed(quint64 keyCode)
+{
+    AgentCardView* view = m_presenter ? m_presenter->view() : nullptr;
+    if (!m_agentHovered || !view || !view->expanded() || !agentCardVisible())
+        return false;
+    switch (keyCode) {
+    case keyReturn:
+    case keyEnter:
+        return view->activateSelection();
+    case keyDown:
+        view->moveSelection(+1);
+        return true;
+    case keyUp:
+        view->moveSelection(-1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AgentCardHosting::setAgentCardListening(bool on)
+{
+    AgentCardView* view = m_presenter ? m_presenter->view() : nullptr;
+    if (!view)
+        return;
+    if (!view->hasWaveLevel() && levelProvider)
+        view->setWaveLevel(levelProvider);
+    const bool changed = view->notchListening() != on;
+    view->setNotchListening(on);
+    if (changed && on)
+        view->startWaveTicker();
+}
+
+void AgentCardHosting::shakeAgentCard()
+{
+    AgentCardView* view = m_presenter ? m_presenter->view() : nullptr;
+    if (view && m_presenter->builtNotch() && agentCardVisible())
+        view->shake();
+    else
+        m_notch->showError();
+}
+
+void AgentCardHosting::setAgentHoverDemo(bool inside)
+{
+    AgentCardView* view = m_presenter ? m_presenter->view() : nullptr;
+    if (!view || !agentCardVisible())
+        return;
+    m_agentHovered = inside;
+    view->setExpanded(inside);
+    qv::log(QStringLiteral("AGENT hover (demo): ") + (inside ? QStringLiteral("dentro") : QStringLiteral("fuori")));
+    m_presenter->present(view->render());
+}
+
+bool AgentCardHosting::foldAgentCardToNotch(std::function<void()> completion)
+{
+    Q_UNUSED(completion)
+    return false;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "overlay/AgentHUDRender.h"
+#include "overlay/OverlayDesktop.h"
+#include "platform/Clock.h"
+
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AgentCardPresenter;
+class AgentKeyTap;
+class DictationOverlay;
+class NotchOverlayControl;
+
+// Where the agent card lives in the bar home: it grows out of the resting bar and sits beside it,
+// keeps the bar out of the way while up, expands a compact card under the pointer and gives it the
+// Return and arrow keys. The card's presenter comes from the card's owner through the factory.
+class AgentCardHosting final {
+public:
+    using PresenterFactory = std::function<std::unique_ptr<AgentCardPresenter>()>;
+    // The card's owner installs how presenters are made; none installed: no card in this build.
+    static void installPresenterFactory(PresenterFactory factory);
+    // The hosting of the running home, for the card's controller (none before the home is made).
+    [[nodiscard]] static AgentCardHosting* current();
+
+    AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<OverlayDesktop> desktop,
+        std::shared_ptr<NotchOverlayControl> notch, Clock& clock, Scheduler& scheduler);
+    ~AgentCardHosting();
+    AgentCardHosting(const AgentCardHosting&) = delete;
+    AgentCardHosting& operator=(const AgentCardHosting&) = delete;
+
+    // Show, update or hide the card.
+    void overlayMain(const AgentHUDRender& render);
+    [[nodiscard]] bool agentCardVisible() const;
+    void pollAgentHover();
+    void setAgentHover(bool inside);
+    void setAgentCardListening(bool on);
+    void shakeAgentCard();
+    void setAgentHoverDemo(bool inside);
+    // Only a card built as the notch card folds back into the notch: never in the bar home.
+    bool foldAgentCardToNotch(std::function<void()> completion);
+    [[nodiscard]] QRectF agentBarFrame(const QRectF& fallback) const;
+    [[nodiscard]] QRectF agentDestFrame(QSizeF size) const;
+    // The key tap's handler: true when the key was used by the card.
+    bool agentKeyPressed(quint64 keyCode);
+
+    std::function<void(const QString&)> onAgentAction;
+    std::function<void()> onAgentCardClick;
+    std::function<float()> levelProvider;
+
+    [[nodiscard]] AgentCardPresenter* presenter() const { return m_presenter.get(); }
+    [[nodiscard]] bool agentHovered() const { return m_agentHovered; }
+    [[nodiscard]] bool hoverPollRunning() const { return m_hoverPoll != 0; }
+    [[nodiscard]] int hoverOutTicks() const { return m_hoverOutTicks; }
+    [[nodiscard]] bool keyTapInstalled() const;
+    [[nodiscard]] bool barWasVisible() const { return m_barWasVisible; }
+    [[nodiscard]] std::optional<AgentHUDRender> lastRender() const { return m_lastRender; }
+
+private:
+    AgentCardPresenter* ensurePresenter();
+    void startAgentKeyTap();
+    void stopAgentKeyTap();
+    void startAgentHoverPoll();
+    void stopAgentHoverPoll();
+    void agentHoverPollTick();
+
+    DictationOverlay& m_overlay;
+    std::shared_ptr<OverlayDesktop> m_desktop;
+    std::shared_ptr<NotchOverlayControl> m_notch;
+    Scheduler& m_scheduler;
+    std::unique_ptr<AgentCardPresenter> m_presenter;
+    std::unique_ptr<AgentKeyTap> m_keyTap;
+    std::optional<AgentHUDRender> m_lastRender;
+    bool m_agentHovered = false;
+    Scheduler::Token m_hoverPoll = 0;
+    int m_hoverOutTicks = 0;
+    bool m_barWasVisible = false;
+    bool m_missingLogged = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

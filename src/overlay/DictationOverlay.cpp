@@ -1,0 +1,613 @@
+#include "overlay/DictationOverlay.h"
+
+#include "core/Settings.h"
+#include "overlay/DragTargetsOverlay.h"
+#include "overlay/NonActivatingPanel.h"
+#include "overlay/OverlayGeometry.h"
+#include "overlay/PillOverlayView.h"
+#include "overlay/RestingMorphView.h"
+#include "overlay/ScreenHelpers.h"
+#include "overlay/ScreenSpace.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <algorithm>
+
+namespace {
+using namespace std::chrono_literals;
+constexpr double morphSeconds = 0.18;
+constexpr std::chrono::milliseconds hoverPollInterval = 100ms;
+
+QPointer<DictationOverlay>& currentOverlay()
+{
+    static QPointer<DictationOverlay> overlay;
+    return overlay;
+}
+
+QString overlayPosition()
+{
+    return OverlayGeometry::normalizedEdge(
+        UserDefaults::standard().stringValue(QStringLiteral("overlayPosition")).value_or(QStringLiteral("bottom")));
+}
+
+bool overlayEnabled()
+{
+    return defaultsBool(QStringLiteral("overlayEnabled"), true);
+}
+
+bool dictationEnabled()
+{
+    return defaultsBool(QStringLiteral("dictationEnabled"), true);
+}
+
+double smoothstep(double t)
+{
+    const double p = std::clamp(t, 0.0, 1.0);
+    return p * p * (3 - 2 * p);
+}
+} // namespace
+
+DictationOverlay::DictationOverlay(
+    std::shared_ptr<OverlayDesktop> desktop, Clock& clock, Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , m_desktop(std::move(desktop))
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_morphTicker(clock, scheduler)
+{
+    currentOverlay() = this;
+}
+
+DictationOverlay::~DictationOverlay()
+{
+    stopHoverPoll();
+    m_morphTicker.stop();
+    m_dragTargets.reset();
+    delete m_pillPanel;
+    delete m_restingPanel;
+}
+
+DictationOverlay* DictationOverlay::current()
+{
+    return currentOverlay();
+}
+
+bool DictationOverlay::barWanted() const
+{
+    return overlayEnabled() && dictationEnabled() && !homeIsNotch();
+}
+
+std::optional<OverlayDesktop::Screen> DictationOverlay::overlayTargetScreen() const
+{
+    const QList<OverlayDesktop::Screen> screens = m_desktop->screens();
+    if (screens.isEmpty())
+        return std::nullopt;
+    const qint64 chosen = UserDefaults::standard().integerValue(QStringLiteral("overlayScreen"));
+    if (chosen != 0) {
+        for (const OverlayDesktop::Screen& screen : screens) {
+            if (screen.number == chosen)
+                return screen;
+        }
+    }
+    return screens.first();
+}
+
+bool DictationOverlay::restingVisible() const
+{
+    return m_restingPanel && m_restingPanel->isVisible();
+}
+
+bool DictationOverlay::pillVisible() const
+{
+    return m_pillPanel && m_pillPanel->isVisible();
+}
+
+std::optional<QRectF> DictationOverlay::restingFrame() const
+{
+    return m_restingPanel ? m_restingFrame : std::nullopt;
+}
+
+std::optional<QRectF> DictationOverlay::pillFrame() const
+{
+    return m_pillPanel ? m_pillFrame : std::nullopt;
+}
+
+void DictationOverlay::activate()
+{
+    if (!m_restingPanel)
+        buildRestingBar();
+    if (!m_observing) {
+        m_observing = true;
+        connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString&) { defaultsChanged(); },
+            Qt::QueuedConnection);
+        NotificationCenter::shared().observe(
+            qzDictationEnabledChanged, this, [this](const auto&) { dictationSwitchChanged(); });
+    }
+    applyLayout();
+}
+
+void DictationOverlay::buildRestingBar()
+{
+    const double length = restingBarLength();
+    const double thickness = restingBarThickness();
+    m_restingPanel = new NonActivatingPanel(NonActivatingPanel::Mouse::Received);
+    m_restingView = new RestingMorphView(m_clock, m_scheduler);
+    m_restingView->setParent(m_restingPanel);
+    m_restingView->setGeometry(0, 0, int(length), int(thickness + 8));
+    m_restingPanel->resize(m_restingView->size());
+    QPointer<DictationOverlay> weak(this);
+    m_restingView->edgeForPoint
+        = [weak](QPointF point) { return weak ? weak->nearestEdge(point) : QStringLiteral("bottom"); };
+    m_restingView->onHoverEnter = [weak] {
+        if (weak)
+            weak->hoverEntered();
+    };
+    m_restingView->dragBegan = [weak] {
+        if (weak)
+            weak->beginFreeDrag();
+    };
+    m_restingView->dragMoved = [weak](QPointF point) {
+        if (weak)
+            weak->moveFreeDrag(point);
+    };
+    m_restingView->commitSnap = [weak](const QString& edge) {
+        if (weak)
+            weak->snapToEdge(edge);
+    };
+    m_restingView->onDictate = [weak] {
+        if (weak && weak->onDictate)
+            weak->onDictate();
+    };
+}
+
+void DictationOverlay::applyLayout()
+{
+    if (barWanted() && !m_dictating) {
+        if (!m_restingPanel)
+            buildRestingBar();
+        m_restingPosition = overlayPosition();
+        m_morphT = m_morphTarget = 0;
+        stopMorph();
+        stopHoverPoll();
+        layoutRestingBar();
+        showRestingBar();
+        return;
+    }
+    hideBar();
+}
+
+void DictationOverlay::showRestingBar()
+{
+    if (!m_restingPanel)
+        return;
+    if (homeIsNotch() || (cardInBarsPlace && cardInBarsPlace())) {
+        orderOutResting();
+        return;
+    }
+    m_restingPanel->orderFrontRegardless();
+}
+
+void DictationOverlay::setRestingFrame(const QRectF& frame)
+{
+    m_restingFrame = frame;
+    m_restingPanel->setScreenFrame(frame, ScreenSpace::current());
+    m_restingView->setGeometry(0, 0, m_restingPanel->width(), m_restingPanel->height());
+}
+
+void DictationOverlay::layoutRestingBar()
+{
+    if (m_freeDragging || !m_restingPanel || !m_restingView)
+        return;
+    const std::optional<OverlayDesktop::Screen> screen = overlayTargetScreen();
+    if (!screen)
+        return;
+    const double e = smoothstep(m_morphT);
+    const QSizeF target = m_dictationMorph ? QSizeF(70, 28) : RestingMorphView::buttonTarget();
+    setRestingFrame(OverlayGeometry::restingPanelFrame(
+        m_restingPosition, screen->box, e, target, OverlayGeometry::BarMetrics::current()));
+    m_restingView->setEdge(m_restingPosition);
+    m_restingView->setProgress(e);
+    m_restingView->setActiveTarget(target);
+    m_restingView->setDictationProgress(m_dictationMorph ? e : 0);
+    // Without a compositor the window has no alpha: the shape itself is the window.
+    const QRectF shape = m_restingView->describe().shape;
+    m_restingPanel->setRoundedMask(shape.adjusted(-1, -1, 1, 1), std::min(shape.width(), shape.height()) / 2 + 1);
+}
+
+void DictationOverlay::buildPillPanel()
+{
+    orderOutPill();
+    delete m_pillPanel;
+    const double scale = overlayScale();
+    const QString position = overlayPosition();
+    const int rotation = position == QLatin1String("left") ? 90 : position == QLatin1String("right") ? -90 : 0;
+    m_pillPanel = new NonActivatingPanel(NonActivatingPanel::Mouse::Received);
+    m_pillView = new PillOverlayView(QSizeF(70 * scale, 28 * scale), rotation, m_clock, m_scheduler);
+    m_pillView->setParent(m_pillPanel);
+    m_pillView->move(0, 0);
+    m_pillPanel->resize(m_pillView->size());
+    const QSizeF size = OverlayGeometry::pillPanelSize(position, scale);
+    m_pillPanel->setRoundedMask(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5),
+        std::min(size.width(), size.height()) / 2);
+    m_pillView->setLevelProvider(m_levelProvider);
+    m_builtScale = scale;
+    m_builtPosition = position;
+}
+
+void DictationOverlay::placePillPanel()
+{
+    if (!m_pillPanel)
+        return;
+    const std::optional<OverlayDesktop::Screen> screen = overlayTargetScreen();
+    if (!screen)
+        return;
+    m_pillFrame = OverlayGeometry::pillPanelFrame(*m_builtPosition, screen->box, *m_builtScale);
+    m_pillPanel->setScreenFrame(*m_pillFrame, ScreenSpace::current());
+}
+
+void DictationOverlay::startMorphTimer()
+{
+    if (m_morphTicker.isRunning())
+        return;
+    QPointer<DictationOverlay> weak(this);
+    m_morphTicker.start([weak](double dt) {
+        if (weak)
+            weak->morphTick(dt);
+    });
+}
+
+void DictationOverlay::stopMorph()
+{
+    m_morphTicker.stop();
+}
+
+void DictationOverlay::morphTick(double dt)
+{
+    const double step = dt / morphSeconds;
+    if (m_morphT < m_morphTarget)
+        m_morphT = std::min(m_morphTarget, m_morphT + step);
+    else
+        m_morphT = std::max(m_morphTarget, m_morphT - step);
+    layoutRestingBar();
+    if (m_morphT == m_morphTarget) {
+        stopMorph();
+        morphDone();
+    }
+}
+
+void DictationOverlay::morphDone()
+{
+    if (!m_dictationMorph)
+        return;
+    if (m_morphT >= 1 && m_dictating) {
+        placePillPanel();
+        if (m_pillPanel)
+            m_pillPanel->orderFrontRegardless();
+        orderOutResting();
+        m_dictationMorph = false;
+    } else if (m_morphT <= 0 && !m_dictating) {
+        m_dictationMorph = false;
+        applyLayout();
+    }
+}
+
+void DictationOverlay::hoverEntered()
+{
+    if (!overlayEnabled() || m_dictating || m_dictationMorph)
+        return;
+    if (!m_firstExpandFired) {
+        m_firstExpandFired = true;
+        if (onFirstExpand)
+            onFirstExpand();
+    }
+    if (m_morphTarget != 1) {
+        m_morphTarget = 1;
+        startMorphTimer();
+    }
+    if (m_hoverPoll == 0)
+        startHoverPoll();
+}
+
+void DictationOverlay::startHoverPoll()
+{
+    stopHoverPoll();
+    QPointer<DictationOverlay> weak(this);
+    m_hoverPoll = m_scheduler.schedule(hoverPollInterval, [weak] {
+        if (!weak)
+            return;
+        weak->m_hoverPoll = 0;
+        weak->startHoverPoll();
+        weak->hoverPollTick();
+    });
+}
+
+void DictationOverlay::stopHoverPoll()
+{
+    if (m_hoverPoll != 0)
+        m_scheduler.cancel(m_hoverPoll);
+    m_hoverPoll = 0;
+}
+
+void DictationOverlay::hoverPollTick()
+{
+    const bool dragging = m_restingView && m_restingView->isDragging();
+    const bool outside = !m_restingFrame || !rectContainsPoint(*m_restingFrame, m_desktop->pointer());
+    if (m_dictating || (!dragging && outside)) {
+        stopHoverPoll();
+        collapseHover();
+    }
+}
+
+void DictationOverlay::collapseHover()
+{
+    if (m_dictationMorph)
+        return;
+    m_morphTarget = 0;
+    startMorphTimer();
+}
+
+void DictationOverlay::hideBar()
+{
+    m_freeDragging = false;
+    clearDrag();
+    orderOutResting();
+}
+
+// The notch shows the dictation: the bar home keeps both panels out and its morph at rest.
+void DictationOverlay::hideForNotch()
+{
+    m_dictationMorph = false;
+    m_morphT = m_morphTarget = 0;
+    stopMorph();
+    stopHoverPoll();
+    orderOutResting();
+    orderOutPill();
+}
+
+void DictationOverlay::orderOutResting()
+{
+    if (m_restingPanel)
+        m_restingPanel->hide();
+}
+
+void DictationOverlay::orderOutPill()
+{
+    if (m_pillPanel)
+        m_pillPanel->hide();
+}
+
+void DictationOverlay::showDictating()
+{
+    m_freeDragging = false;
+    clearDrag();
+    if (homeIsNotch()) {
+        m_dictating = true;
+        hideForNotch();
+        return;
+    }
+    if (!m_pillPanel || m_builtScale != overlayScale() || m_builtPosition != overlayPosition())
+        buildPillPanel();
+    m_currentFunction = Function::dictation;
+    placePillPanel();
+    m_pillView->start();
+    m_dictating = true;
+    stopHoverPoll();
+    if (overlayEnabled() && restingVisible()) {
+        m_dictationMorph = true;
+        m_morphTarget = 1;
+        startMorphTimer();
+        return;
+    }
+    m_dictationMorph = false;
+    m_morphT = m_morphTarget = 0;
+    stopMorph();
+    orderOutResting();
+    m_pillPanel->orderFrontRegardless();
+}
+
+void DictationOverlay::overlayRefresh()
+{
+    const QDateTime now = m_clock.now();
+    if (m_pillView) {
+        m_pillView->stop();
+        m_pillView->setThinking(std::nullopt, now);
+        m_pillView->setLevelProvider(m_levelProvider);
+    }
+    if (m_restingView)
+        m_restingView->setThinking(std::nullopt, now);
+    m_currentFunction = Function::dictation;
+    m_dictating = false;
+    if (homeIsNotch()) {
+        hideForNotch();
+        return;
+    }
+    if (!m_restingPanel)
+        buildRestingBar();
+    if (!overlayEnabled() || !dictationEnabled() || !m_restingPanel) {
+        orderOutPill();
+        applyLayout();
+        return;
+    }
+    m_restingPosition = overlayPosition();
+    m_dictationMorph = true;
+    m_morphT = 1;
+    m_morphTarget = 0;
+    stopHoverPoll();
+    layoutRestingBar();
+    showRestingBar();
+    orderOutPill();
+    startMorphTimer();
+}
+
+void DictationOverlay::setThinking(std::optional<CaretIndicatorPhase> phase, const QDateTime& start)
+{
+    const bool keepsWords = phase == CaretIndicatorPhase::writing;
+    if (m_pillView) {
+        m_pillView->setThinking(phase, start);
+        if (!keepsWords)
+            m_pillView->setThinkingWords(std::nullopt);
+    }
+    if (m_restingView) {
+        m_restingView->setThinking(phase, start);
+        if (!keepsWords)
+            m_restingView->setThinkingWords(std::nullopt);
+    }
+}
+
+void DictationOverlay::setThinkingWords(std::optional<int> words)
+{
+    if (m_pillView)
+        m_pillView->setThinkingWords(words);
+    if (m_restingView)
+        m_restingView->setThinkingWords(words);
+}
+
+void DictationOverlay::setLevelProvider(std::function<float()> provider)
+{
+    m_levelProvider = std::move(provider);
+    if (m_pillView)
+        m_pillView->setLevelProvider(m_levelProvider);
+}
+
+void DictationOverlay::setBusy(bool busy)
+{
+    if (!m_pillView)
+        return;
+    m_pillView->setBusy(busy);
+    m_pillView->setLevelProvider(busy ? nullptr : m_levelProvider);
+}
+
+void DictationOverlay::defaultsChanged()
+{
+    if (m_dictating)
+        return;
+    if (barWanted()) {
+        m_restingPosition = overlayPosition();
+        layoutRestingBar();
+        if (m_restingPanel && !m_restingPanel->isVisible())
+            showRestingBar();
+        return;
+    }
+    hideBar();
+}
+
+void DictationOverlay::dictationSwitchChanged()
+{
+    if (dictationEnabled())
+        applyLayout();
+    else
+        defaultsChanged();
+}
+
+QString DictationOverlay::nearestEdge(QPointF point) const
+{
+    return OverlayGeometry::nearestEdge(m_desktop->boxes(), point);
+}
+
+void DictationOverlay::beginFreeDrag()
+{
+    if (!m_restingPanel || !m_restingView)
+        return;
+    m_freeDragging = true;
+    stopHoverPoll();
+    stopMorph();
+    m_morphT = m_morphTarget = 1;
+    m_restingView->setEdge(QStringLiteral("bottom"));
+    m_restingView->setProgress(1);
+    m_restingView->setActiveTarget(RestingMorphView::buttonTarget());
+    m_restingView->setDragBadge(true);
+    const double side = 56 * overlayScale() + 8;
+    const QPointF pointer = m_desktop->pointer();
+    setRestingFrame(QRectF(pointer.x() - side / 2, pointer.y() - side / 2, side, side));
+    m_restingPanel->setRoundedMask(QRectF(0, 0, side, side).adjusted(3, 3, -3, -3), side / 2 - 3);
+    if (!m_dragTargets)
+        m_dragTargets = std::make_unique<DragTargetsOverlay>(m_desktop, m_clock, m_scheduler);
+    m_dragTargets->show(nearestEdge(pointer));
+    qv::log(QStringLiteral("overlay-drag: begin freeDrag from edge=%1").arg(m_restingPosition));
+}
+
+void DictationOverlay::moveFreeDrag(QPointF point)
+{
+    if (!m_freeDragging || !m_restingPanel || !m_restingFrame)
+        return;
+    QRectF frame = *m_restingFrame;
+    frame.moveCenter(point);
+    setRestingFrame(frame);
+    if (m_dragTargets)
+        m_dragTargets->update(nearestEdge(point), point);
+}
+
+void DictationOverlay::snapToEdge(const QString& edge)
+{
+    m_freeDragging = false;
+    clearDrag();
+    qv::log(QStringLiteral("overlay-drag: commit edge=%1 \u2192 overlayPosition").arg(edge));
+    m_restingPosition = edge;
+    m_morphT = m_morphTarget = 0;
+    stopMorph();
+    stopHoverPoll();
+    const QPointF centre = m_restingFrame && m_restingPanel ? m_restingFrame->center() : QPointF(0, 0);
+    const QList<OverlayDesktop::Screen> screens = m_desktop->screens();
+    QList<QVScreenBox> boxes;
+    for (const OverlayDesktop::Screen& screen : screens)
+        boxes.append(screen.box);
+    if (const std::optional<qsizetype> index = OverlayGeometry::screenIndexAt(boxes, centre))
+        UserDefaults::standard().set(QStringLiteral("overlayScreen"), screens[*index].number);
+    UserDefaults::standard().set(QStringLiteral("overlayPosition"), edge);
+    layoutRestingBar();
+}
+
+void DictationOverlay::clearDrag()
+{
+    if (m_restingView && m_restingView->dragBadge())
+        m_restingView->setDragBadge(false);
+    if (m_dragTargets) {
+        m_dragTargets->hide();
+        m_dragTargets.reset();
+    }
+}
+
+void DictationOverlay::settleBar()
+{
+    if (m_dictating || m_dictationMorph || m_freeDragging || !m_restingPanel)
+        return;
+    if (m_morphT == 0 && m_morphTarget == 0 && !m_morphTicker.isRunning() && m_hoverPoll == 0)
+        return;
+    m_morphT = m_morphTarget = 0;
+    stopMorph();
+    stopHoverPoll();
+    layoutRestingBar();
+}
+
+void DictationOverlay::hideBarForCard()
+{
+    orderOutResting();
+}
+
+void DictationOverlay::restoreBarAfterCard()
+{
+    if (overlayEnabled() && dictationEnabled() && !m_dictating)
+        applyLayout();
+}
+
+QRectF DictationOverlay::barFrameForCard(const QRectF& fallback) const
+{
+    if (m_restingPanel && m_restingFrame && m_restingFrame->width() > 0) {
+        if (m_morphT > 0)
+            return OverlayGeometry::restingBarRect(
+                m_restingPosition, *m_restingFrame, OverlayGeometry::BarMetrics::current());
+        return *m_restingFrame;
+    }
+    return OverlayGeometry::cardStub(fallback);
+}
+
+QRectF DictationOverlay::cardDestFrame(QSizeF size) const
+{
+    const std::optional<OverlayDesktop::Screen> screen = overlayTargetScreen();
+    const QRectF visible = screen ? screen->box.visibleFrame : QRectF(0, 0, 1440, 900);
+    std::optional<QRectF> bar;
+    if (m_restingPanel && m_restingFrame && m_restingFrame->width() > 0)
+        bar = m_restingFrame;
+    return OverlayGeometry::barHomeCardFrame(bar, visible, size);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// Shared constants and small colour and spring helpers of the bar, the pill and the cards.
+namespace OverlayHelpers {
+
+// A light user colour as it is; a dark one (luminance 0.45 or below) or a malformed string gives white.
+[[nodiscard]] QColor contrastInkColor(const QString& hex);
+// Step response of an under-damped spring at normalised time t (clamped to 0…1).
+[[nodiscard]] double springStep(double t, double damping, double frequency);
+// Each channel (and alpha) from a towards b by t clamped to 0…1.
+[[nodiscard]] QColor blendColor(const QColor& from, const QColor& to, double t);
+// The bar colour ("restingBarColor", default "#1B1C1E") has a luminance above 0.5.
+[[nodiscard]] bool restingBarIsLight();
+[[nodiscard]] bool isLightColor(const QString& hex);
+// QUENVALE_BORDO_DIAG equal to "1", else the user default "bordoDiag".
+[[nodiscard]] bool bordoDiagEnabled();
+
+struct DockInfo {
+    QRectF frame; // y-up screen space
+    bool autohide = false;
+};
+// One window of the desktop's list, with a top-left origin.
+struct ListedWindow {
+    QString ownerName;
+    int layer = 0;
+    QRectF bounds;
+};
+// The dock among listed windows: owner "Dock", layer 20, wider than 200 and taller than 20.
+[[nodiscard]] std::optional<DockInfo> dockFromWindowList(
+    const QList<ListedWindow>& windows, double mainScreenHeight, bool autohide);
+// The desktop's dock. Linux desktops have no such window to read here: always none.
+[[nodiscard]] std::optional<DockInfo> dockWindowInfo();
+
+// Width of the bar's "Dictate" label with its keycaps at scale 1.
+[[nodiscard]] double restingBarLabelWidth();
+// The keycaps the label shows: "⌥" when holding Option dictates, else the shortcut's.
+[[nodiscard]] QStringList restingBarKeyCaps();
+
+[[nodiscard]] QFont restingLabelFont();
+[[nodiscard]] QFont restingKeycapFont();
+inline constexpr std::array<double, 13> overlayWaveHeights { 0.14, 0.14, 0.3, 0.55, 0.8, 1.0, 0.7, 1.0, 0.8, 0.45,
+    0.3, 0.14, 0.14 };
+[[nodiscard]] QColor pillFillColor();
+// "quenvale-note" at 28 pt, else the onboarding "ear-logo", else the application icon.
+[[nodiscard]] QImage overlayLogoImage();
+
+} // namespace OverlayHelpers

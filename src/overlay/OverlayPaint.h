@@ -1,0 +1,13 @@
+#pragma once
+
+#include "overlay/PillLook.h"
+
+class QPainter;
+
+// Painting shared by the pill and the resting bar.
+namespace OverlayPaint {
+
+void fillBars(QPainter& painter, const QList<PillLook::Bar>& bars, const QColor& colour);
+void drawText(QPainter& painter, const QString& text, const QFont& font, const QRectF& rect, const QColor& colour);
+
+} // namespace OverlayPaint

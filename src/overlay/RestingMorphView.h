@@ -1,0 +1,90 @@
+#pragma once
+
+#include "overlay/CaretIndicatorPhase.h"
+#include "overlay/RestingLook.h"
+#include "platform/Clock.h"
+#include "uikit/FrameTicker.h"
+
+#include <QDateTime>
+#include <QPointF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// The resting bar's view: a thin capsule at a screen edge that grows into the labelled "Dictate"
+// button under the pointer, or into the pill during a dictation, and turns into a round badge while
+// dragged. Pointer positions handed to the callbacks are in the y-up screen space.
+class RestingMorphView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RestingMorphView)
+public:
+    explicit RestingMorphView(Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+
+    // The eased morph value; crossing 0.999 upwards pops the keycaps, falling below 0.6 ends the pop.
+    void setProgress(double value);
+    void setThinking(std::optional<CaretIndicatorPhase> phase, const QDateTime& start);
+    void setThinkingWords(std::optional<int> words);
+    void setEdge(const QString& edge);
+    void setActiveTarget(QSizeF target);
+    void setDictationProgress(double value);
+    void setDragBadge(bool on);
+
+    // The pointer, in screen space (what the mouse events forward).
+    void pointerEntered();
+    void pressed(QPointF screenPoint);
+    void dragged(QPointF screenPoint);
+    void released();
+
+    std::function<QString(QPointF)> edgeForPoint;
+    std::function<void()> dragBegan;
+    std::function<void(QPointF)> dragMoved;
+    std::function<void(QString)> commitSnap;
+    std::function<void()> onHoverEnter;
+    std::function<void()> onDictate;
+
+    [[nodiscard]] QString edge() const { return m_edge; }
+    [[nodiscard]] double progress() const { return m_progress; }
+    [[nodiscard]] double keycapPop() const;
+    [[nodiscard]] bool keycapPopRunning() const { return m_popTicker.isRunning(); }
+    [[nodiscard]] double dictationProgress() const { return m_dictationProgress; }
+    [[nodiscard]] QSizeF activeTarget() const { return m_activeTarget; }
+    [[nodiscard]] bool dragBadge() const { return m_dragBadge; }
+    [[nodiscard]] bool isDragging() const { return m_isDragging; }
+    [[nodiscard]] QString dragEdge() const { return m_dragEdge; }
+    [[nodiscard]] std::optional<CaretIndicatorPhase> thinkingPhase() const { return m_thinkingPhase; }
+    [[nodiscard]] std::optional<int> thinkingWords() const { return m_thinkingWords; }
+    // What a paint draws now (the current settings, read afresh).
+    [[nodiscard]] RestingLook::Render describe() const;
+
+    // The unscaled labelled-button shape: (max(label width + 32, 70), 36).
+    [[nodiscard]] static QSizeF buttonTarget();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void paintBadge(QPainter& painter);
+
+    Clock& m_clock;
+    QString m_edge = QStringLiteral("bottom");
+    std::optional<CaretIndicatorPhase> m_thinkingPhase;
+    QDateTime m_thinkingStart;
+    std::optional<int> m_thinkingWords;
+    FrameTicker m_thinkingTicker;
+    double m_progress = 0;
+    bool m_popEnded = true; // keycapPop at rest (1) with no animation
+    FrameTicker m_popTicker;
+    double m_dictationProgress = 0;
+    QSizeF m_activeTarget;
+    bool m_dragBadge = false;
+    bool m_isDragging = false;
+    bool m_pressed = false;
+    QPointF m_mouseDownAt;
+    QString m_dragEdge = QStringLiteral("bottom");
+};

@@ -1,0 +1,256 @@
+#include "overlay/AgentCardHosting.h"
+#include "overlay/AgentCardPresenter.h"
+#include "overlay/DictationOverlay.h"
+#include "overlay/NotchOverlayControl.h"
+
+#include "platform/UserDefaults.h"
+#include "support/LogLines.h"
+#include "support/ManualClock.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+class FakeDesktop final : public OverlayDesktop {
+public:
+    QPointF mouse { 5000, 5000 };
+    QList<Screen> screens() const override { return { { { QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 875) }, 1 } }; }
+    QPointF pointer() const override { return mouse; }
+};
+
+class FakeCardView final : public AgentCardView {
+public:
+    AgentHUDRender shown;
+    bool isExpanded = false;
+    bool listening = false;
+    bool waveLevel = false;
+    bool highlighted = false;
+    QStringList transcript;
+    bool expanded() const override { return isExpanded; }
+    void setExpanded(bool expanded) override { isExpanded = expanded; }
+    AgentHUDRender render() const override { return shown; }
+    bool notchListening() const override { return listening; }
+    void setNotchListening(bool on) override { listening = on; }
+    bool hasWaveLevel() const override { return waveLevel; }
+    void setWaveLevel(std::function<float()>) override { waveLevel = true; }
+    void startWaveTicker() override { transcript << QStringLiteral("wave"); }
+    void setAnswersAlpha(double alpha) override { transcript << QStringLiteral("alpha %1").arg(alpha, 0, 'f', 2); }
+    void shake() override { transcript << QStringLiteral("shake"); }
+    bool activateSelection() override { return highlighted; }
+    void moveSelection(int step) override { transcript << QStringLiteral("move %1").arg(step); }
+    bool titleOverflows(const QString& text) const override { return text.size() > 20; }
+};
+
+class FakePresenter final : public AgentCardPresenter {
+public:
+    FakeCardView cardView;
+    bool panel = false;
+    bool visible = false;
+    bool isClosing = false;
+    bool isAnimating = false;
+    std::optional<QRectF> frame;
+    QStringList transcript;
+    bool hasPanel() const override { return panel; }
+    bool panelVisible() const override { return visible; }
+    AgentCardView* view() const override { return const_cast<FakeCardView*>(&cardView); }
+    bool closing() const override { return isClosing; }
+    bool animating() const override { return isAnimating; }
+    bool builtNotch() const override { return false; }
+    void stopFrameAnimation() override { transcript << QStringLiteral("stopFrames"); }
+    // Grows the card as the real presenter does: the callbacks in their order.
+    void present(const AgentHUDRender& render) override
+    {
+        cardView.shown = render;
+        transcript << QStringLiteral("present ") + render.body;
+        if (visible)
+            return;
+        if (willOpen)
+            willOpen();
+        const QRectF from = barFrame(QRectF(0, 0, 1440, 900));
+        frame = destFrame(QSizeF(300, 100));
+        transcript << QStringLiteral("grow from (%1,%2) to (%3,%4)")
+                          .arg(from.x())
+                          .arg(from.y())
+                          .arg(frame->x())
+                          .arg(frame->y());
+        if (takeOverBar)
+            takeOverBar();
+        panel = visible = true;
+        if (didOpen)
+            didOpen();
+    }
+    void close(std::function<void()> completion, std::optional<QRectF>) override
+    {
+        transcript << QStringLiteral("close");
+        if (willClose)
+            willClose();
+        visible = false;
+        if (completion)
+            completion();
+        if (didClose)
+            didClose();
+    }
+    void fadeOutCard(std::function<void()> completion) override
+    {
+        visible = false;
+        completion();
+    }
+    void resetCloseMorph(bool) override { visible = false; }
+    std::optional<QRectF> cardScreenFrame() const override { return visible ? frame : std::nullopt; }
+};
+
+class AgentCardHostingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().removeAll();
+        AgentCardHosting::installPresenterFactory([this] {
+            auto presenter = std::make_unique<FakePresenter>();
+            card = presenter.get();
+            return presenter;
+        });
+        overlay = std::make_unique<DictationOverlay>(desktop, clock, clock);
+        hosting = std::make_unique<AgentCardHosting>(*overlay, desktop, NotchOverlayControl::makeNull(), clock, clock);
+        overlay->activate();
+    }
+    void TearDown() override
+    {
+        hosting.reset();
+        overlay.reset();
+        AgentCardHosting::installPresenterFactory(nullptr);
+        QCoreApplication::processEvents();
+        UserDefaults::standard().removeAll();
+    }
+    static AgentHUDRender render(const QString& body, bool compact = false, const QString& expanded = {})
+    {
+        return { true, body, compact, expanded, false };
+    }
+
+    ManualClock clock;
+    std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
+    std::unique_ptr<DictationOverlay> overlay;
+    std::unique_ptr<AgentCardHosting> hosting;
+    FakePresenter* card = nullptr;
+};
+} // namespace
+
+TEST_F(AgentCardHostingTest, CardGrowsOutOfTheBarTakesItsPlaceAndGivesItBack)
+{
+    const LogMark mark;
+    hosting->overlayMain(render(QStringLiteral("Claude ha finito")));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->transcript,
+        QStringList({ QStringLiteral("present Claude ha finito"), QStringLiteral("stopFrames"),
+            QStringLiteral("grow from (694,22) to (570,22)") }));
+    EXPECT_EQ(card->cardView.transcript.first(), QStringLiteral("alpha 0.00"));
+    EXPECT_TRUE(hosting->agentCardVisible());
+    EXPECT_FALSE(overlay->restingVisible());
+    EXPECT_TRUE(hosting->barWasVisible());
+    // A settings change while the card is up keeps the bar out.
+    UserDefaults::standard().set(QStringLiteral("restingBarOpacity"), 0.6);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(overlay->restingVisible());
+
+    card->onResizeTick(0.35 + 0.65 / 2, true);
+    card->onResizeTick(0.9, false);
+    EXPECT_EQ(card->cardView.transcript.mid(1), QStringList({ QStringLiteral("alpha 0.50"), QStringLiteral("alpha 0.00") }));
+
+    hosting->overlayMain(AgentHUDRender {});
+    EXPECT_FALSE(hosting->lastRender().has_value());
+    EXPECT_TRUE(overlay->restingVisible());
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("AGENT hud chiusura: barra dopo=(694,22 52x16)")))
+        << mark.since().toStdString();
+}
+
+TEST_F(AgentCardHostingTest, WithoutACardInTheBuildNothingShowsAndItIsSaidOnce)
+{
+    AgentCardHosting::installPresenterFactory(nullptr);
+    AgentCardHosting bare(*overlay, desktop, NotchOverlayControl::makeNull(), clock, clock);
+    const LogMark mark;
+    bare.overlayMain(render(QStringLiteral("uno")));
+    bare.overlayMain(render(QStringLiteral("due")));
+    EXPECT_EQ(mark.linesWith(QStringLiteral("riquadro agente non disponibile")).size(), 1);
+    EXPECT_FALSE(bare.agentCardVisible());
+    EXPECT_EQ(bare.lastRender()->body, QStringLiteral("due"));
+    bare.shakeAgentCard();
+    EXPECT_FALSE(bare.agentKeyPressed(36));
+}
+
+TEST_F(AgentCardHostingTest, HoverExpandsAndCollapsesAfterTwoTicksOutside)
+{
+    hosting->overlayMain(render(QStringLiteral("Serve il permesso per eseguire i test")));
+    desktop->mouse = card->frame->center();
+    hosting->pollAgentHover();
+    EXPECT_TRUE(hosting->agentHovered());
+    EXPECT_TRUE(card->cardView.isExpanded);
+    EXPECT_TRUE(hosting->hoverPollRunning());
+
+    // Within the 12 pt margin still counts as inside.
+    desktop->mouse = QPointF(card->frame->right() + 8, card->frame->center().y());
+    clock.advance(150ms);
+    EXPECT_TRUE(hosting->agentHovered());
+    EXPECT_EQ(hosting->hoverOutTicks(), 0);
+
+    desktop->mouse = QPointF(100, 700);
+    card->isAnimating = true;
+    clock.advance(150ms);
+    EXPECT_EQ(hosting->hoverOutTicks(), 0) << "the count waits while the card animates";
+    card->isAnimating = false;
+    clock.advance(50ms);
+    EXPECT_EQ(hosting->hoverOutTicks(), 1);
+    EXPECT_TRUE(hosting->agentHovered()) << "one tick outside is not enough";
+    clock.advance(50ms);
+    EXPECT_FALSE(hosting->agentHovered());
+    EXPECT_FALSE(card->cardView.isExpanded);
+    EXPECT_FALSE(hosting->hoverPollRunning());
+}
+
+TEST_F(AgentCardHostingTest, CompactCardExpandsOnlyWhenItsTitleOverflows)
+{
+    hosting->overlayMain(render(QStringLiteral("Breve"), true, QStringLiteral("Il testo intero")));
+    desktop->mouse = card->frame->center();
+    hosting->pollAgentHover();
+    EXPECT_FALSE(hosting->agentHovered());
+    hosting->overlayMain(render(QStringLiteral("Un titolo decisamente troppo lungo"), true, QString()));
+    hosting->pollAgentHover();
+    EXPECT_FALSE(hosting->agentHovered()) << "nothing to expand into";
+    hosting->overlayMain(render(QStringLiteral("Un titolo decisamente troppo lungo"), true, QStringLiteral("Tutto")));
+    hosting->pollAgentHover();
+    EXPECT_TRUE(hosting->agentHovered());
+}
+
+TEST_F(AgentCardHostingTest, KeysReachTheCardOnlyWhileItIsHoveredAndExpanded)
+{
+    hosting->overlayMain(render(QStringLiteral("Domanda con opzioni da scegliere")));
+    EXPECT_FALSE(hosting->agentKeyPressed(125)) << "not hovered";
+    desktop->mouse = card->frame->center();
+    hosting->pollAgentHover();
+    ASSERT_TRUE(hosting->agentHovered());
+    EXPECT_FALSE(hosting->agentKeyPressed(36)) << "Return with nothing highlighted reaches the application";
+    card->cardView.highlighted = true;
+    EXPECT_TRUE(hosting->agentKeyPressed(76));
+    EXPECT_TRUE(hosting->agentKeyPressed(125));
+    EXPECT_TRUE(hosting->agentKeyPressed(126));
+    EXPECT_FALSE(hosting->agentKeyPressed(0));
+    EXPECT_EQ(card->cardView.transcript.filter(QStringLiteral("move")),
+        QStringList({ QStringLiteral("move 1"), QStringLiteral("move -1") }));
+}
+
+TEST_F(AgentCardHostingTest, ListeningWaveAndActionsReachTheirOwners)
+{
+    QStringList actions;
+    hosting->onAgentAction = [&](const QString& action) { actions << action; };
+    hosting->levelProvider = [] { return 0.5f; };
+    hosting->overlayMain(render(QStringLiteral("Fatto")));
+    hosting->setAgentCardListening(true);
+    hosting->setAgentCardListening(true);
+    EXPECT_TRUE(card->cardView.waveLevel);
+    EXPECT_EQ(card->cardView.transcript.count(QStringLiteral("wave")), 1);
+    card->onAction(QStringLiteral("allow"));
+    card->onSwipeAway();
+    EXPECT_EQ(actions, QStringList({ QStringLiteral("allow"), QStringLiteral("dismiss") }));
+    EXPECT_FALSE(hosting->foldAgentCardToNotch(nullptr)) << "the bar home has no notch to fold into";
+}

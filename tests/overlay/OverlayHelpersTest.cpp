@@ -1,0 +1,88 @@
+#include "overlay/OverlayHelpers.h"
+
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+using namespace OverlayHelpers;
+
+TEST(OverlayHelpers, ContrastInkAndLightness)
+{
+    EXPECT_EQ(contrastInkColor(QStringLiteral("#1B1C1E")), QColor(Qt::white));
+    EXPECT_EQ(contrastInkColor(QStringLiteral("#FFCC00")), QColor(0xFF, 0xCC, 0x00));
+    EXPECT_EQ(contrastInkColor(QStringLiteral("blue")), QColor(Qt::white));
+    // Luminance 0.47: between the two thresholds.
+    EXPECT_EQ(contrastInkColor(QStringLiteral("#787878")), QColor(0x78, 0x78, 0x78));
+    EXPECT_FALSE(isLightColor(QStringLiteral("#787878")));
+    EXPECT_TRUE(isLightColor(QStringLiteral("#F0F0F0")));
+    EXPECT_FALSE(isLightColor(QStringLiteral("nope")));
+
+    UserDefaults::standard().remove(QStringLiteral("restingBarColor"));
+    EXPECT_FALSE(restingBarIsLight());
+    UserDefaults::standard().set(QStringLiteral("restingBarColor"), QStringLiteral("#FAFAFA"));
+    EXPECT_TRUE(restingBarIsLight());
+    UserDefaults::standard().remove(QStringLiteral("restingBarColor"));
+}
+
+TEST(OverlayHelpers, SpringStepCurve)
+{
+    const std::pair<double, double> rows[]
+        = { { 0, 0 }, { 0.1, 0.195 }, { 0.25, 0.686 }, { 0.5, 1.043 }, { 0.75, 1.030 }, { 1, 1.000 }, { -2, 0 },
+              { 7, 1.000 } };
+    for (const auto& [t, expected] : rows) {
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(springStep(t, 0.68, 5.46), expected, 0.0015);
+    }
+    double peak = 0;
+    for (double t = 0; t <= 1; t += 0.001)
+        peak = std::max(peak, springStep(t, 0.68, 5.46));
+    EXPECT_NEAR(peak, 1.054, 0.002);
+}
+
+TEST(OverlayHelpers, BlendColor)
+{
+    const QColor mid = blendColor(QColor(0, 0, 0, 0), QColor(255, 255, 255, 255), 0.5);
+    EXPECT_NEAR(mid.redF(), 0.5, 0.01);
+    EXPECT_NEAR(mid.alphaF(), 0.5, 0.01);
+    EXPECT_EQ(blendColor(QColor(Qt::red), QColor(Qt::blue), 4), QColor(Qt::blue));
+    EXPECT_EQ(blendColor(QColor(Qt::red), QColor(), 0.5), QColor(Qt::red));
+}
+
+TEST(OverlayHelpers, DockFromWindowList)
+{
+    const QList<ListedWindow> windows = {
+        { QStringLiteral("Finder"), 20, QRectF(0, 0, 500, 500) },
+        { QStringLiteral("Dock"), 20, QRectF(0, 250, 60, 400) }, // too narrow
+        { QStringLiteral("Dock"), 20, QRectF(0, 250, 260, 400) },
+    };
+    const auto dock = dockFromWindowList(windows, 900, true);
+    ASSERT_TRUE(dock.has_value());
+    EXPECT_EQ(dock->frame, QRectF(0, 250, 260, 400));
+    EXPECT_TRUE(dock->autohide);
+    EXPECT_FALSE(dockFromWindowList({ { QStringLiteral("Dock"), 19, QRectF(0, 0, 900, 60) } }, 900, false));
+    EXPECT_FALSE(dockWindowInfo().has_value());
+}
+
+TEST(OverlayHelpers, BordoDiagOnlyForOne)
+{
+    UserDefaults::standard().remove(QStringLiteral("bordoDiag"));
+    qputenv("QUENVALE_BORDO_DIAG", "true");
+    EXPECT_FALSE(bordoDiagEnabled());
+    qputenv("QUENVALE_BORDO_DIAG", "1");
+    EXPECT_TRUE(bordoDiagEnabled());
+    qunsetenv("QUENVALE_BORDO_DIAG");
+    UserDefaults::standard().set(QStringLiteral("bordoDiag"), true);
+    EXPECT_TRUE(bordoDiagEnabled());
+    UserDefaults::standard().remove(QStringLiteral("bordoDiag"));
+}
+
+TEST(OverlayHelpers, RestingLabelWidthGrowsWithKeycaps)
+{
+    UserDefaults::standard().remove(QStringLiteral("holdOptionToDictate"));
+    EXPECT_EQ(restingBarKeyCaps(), QStringList { QStringLiteral("\u2325") });
+    const double option = restingBarLabelWidth();
+    EXPECT_GT(option, 30);
+    UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);
+    EXPECT_FALSE(restingBarKeyCaps().isEmpty());
+    UserDefaults::standard().remove(QStringLiteral("holdOptionToDictate"));
+}

@@ -1,0 +1,81 @@
+// qv_overlay_display_helper: the bar home on a real X display, driven line by line on stdin the way the
+// delegate drives its home during a dictation:
+//   activate | start (recording) | process (transcribing) | end (idle) | state | quit
+// After each line it answers one line on stdout:
+//   state resting=<0|1> pill=<0|1> resting=<x,y,w,h> pill=<x,y,w,h> morph=<t>
+// with the panels' frames in the display's own (y-down) coordinates.
+#include "app/OverlayHomeControl.h"
+#include "dictation/pipeline/AppDelegateState.h"
+#include "overlay/CaretIndicatorControl.h"
+#include "overlay/DictationOverlay.h"
+#include "overlay/NonActivatingPanel.h"
+#include "overlay/NotchOverlayControl.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+QString frameText(const NonActivatingPanel* panel)
+{
+    if (!panel)
+        return QStringLiteral("none");
+    const QRect g = panel->geometry();
+    return QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+}
+
+void answer(const OverlayHomeControl& home)
+{
+    const DictationOverlay& overlay = home.overlay();
+    const QString line = QStringLiteral("state resting=%1 pill=%2 resting=%3 pill=%4 morph=%5\n")
+                             .arg(overlay.restingVisible() ? 1 : 0)
+                             .arg(overlay.pillVisible() ? 1 : 0)
+                             .arg(frameText(overlay.restingPanel()), frameText(overlay.pillPanel()))
+                             .arg(overlay.morphT(), 0, 'f', 2);
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    float level = 0.6f;
+    auto home = std::make_shared<OverlayHomeControl>(
+        OverlayHomeControl::Readiness { [] { return true; }, [] { return true; }, [] { return false; } },
+        std::make_shared<DictationOverlay>(), CaretIndicatorControl::makeNull(), NotchOverlayControl::makeNull());
+    home->setLevelProvider([&level] { return level; });
+    home->wireCallbacks([] { std::fputs("dictate\n", stdout); }, [] {});
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        if (!std::fgets(buffer, sizeof buffer, stdin)) {
+            app.quit();
+            return;
+        }
+        const QString command = QString::fromUtf8(buffer).trimmed();
+        if (command == QLatin1String("activate")) {
+            home->activateOverlayIfReady();
+        } else if (command == QLatin1String("start")) {
+            home->presentState(rawValue(AppDelegateState::recording));
+            home->showDictating();
+        } else if (command == QLatin1String("process")) {
+            home->presentState(rawValue(AppDelegateState::transcribing));
+        } else if (command == QLatin1String("end")) {
+            home->overlayRefresh();
+            home->presentState(rawValue(AppDelegateState::idle));
+        } else if (command == QLatin1String("quit")) {
+            app.quit();
+            return;
+        }
+        answer(*home);
+    });
+    return app.exec();
+}
