@@ -46,7 +46,7 @@ QList<Shot> shots()
         { "question-open", typedReply },
         { "permission",
             renderHUD(
-                AgentHUDState::waitingPermission("s", "r", "iTerm 1", "Bash", "rm -rf build", false, std::nullopt),
+                AgentHUDState::waitingPermission("s", "r", "iTerm 1", "Bash", "npm run build", false, std::nullopt),
                 false),
             AgentHUDView::Style::offscreen, true, 0 },
         { "permission-collapsed",
