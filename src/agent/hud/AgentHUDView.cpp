@@ -1,5 +1,6 @@
 #include "agent/hud/AgentHUDView.h"
 
+#include "platform/Log.h"
 #include "uikit/QVTheme.h"
 
 #include <QEnterEvent>
@@ -261,6 +262,11 @@ void AgentHUDView::handleScroll(ScrollPhase phase, double deltaX)
         if (onSwipeAway)
             onSwipeAway();
     }
+}
+
+void AgentHUDView::shake()
+{
+    qv::log(QStringLiteral("AGENT card: segno d'errore non disegnato (nessuna tacca su questo schermo)"));
 }
 
 void AgentHUDView::updateHover(const QPointF& point)
