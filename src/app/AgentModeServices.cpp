@@ -1,11 +1,14 @@
 #include "app/AgentModeServices.h"
 
 #include "agent/bridge/AgentModeActivation.h"
+#include "app/AgentHUDWiring.h"
 #include "app/DesktopIntegration.h"
 #include "app/ShellSettings.h"
 
 AgentModeServices::AgentModeServices(std::shared_ptr<DesktopIntegration> desktop)
 {
+    // Agent mode starts and stops the card controller.
+    AgentHUDWiring::install();
     if (!desktop)
         return;
     // Agents cannot reach the program while the bridge is down: the user learns it and why.

@@ -1,5 +1,6 @@
 #include "app/OverlayHomeControl.h"
 
+#include "app/AgentHUDWiring.h"
 #include "app/ShellSettings.h"
 #include "core/Settings.h"
 #include "dictation/PlaceholderHiding.h"
@@ -195,7 +196,7 @@ void OverlayHomeControl::hideCaretIndicator()
 
 bool OverlayHomeControl::agentConnectPromptShowing() const
 {
-    return false;
+    return AgentHUDWiring::connectPromptShowing();
 }
 
 void OverlayHomeControl::shakeAgentCard()

@@ -209,7 +209,7 @@ void AgentCardHosting::setAgentHover(bool inside)
     if (!view || !agentCardVisible())
         return;
     const AgentHUDRender render = view->render();
-    if (render.compact && (render.expandedBody.isEmpty() || !view->titleOverflows(render.body)))
+    if (render.compact && (render.expandedBody.value_or(QString()).isEmpty() || !view->titleOverflows(render.body)))
         return;
     const bool changed = inside != m_agentHovered;
     if (!changed && view->expanded() == inside)

@@ -126,7 +126,13 @@ protected:
     }
     static AgentHUDRender render(const QString& body, bool compact = false, const QString& expanded = {})
     {
-        return { true, body, compact, expanded, false };
+        AgentHUDRender shown;
+        shown.isVisible = true;
+        shown.body = body;
+        shown.compact = compact;
+        if (!expanded.isEmpty())
+            shown.expandedBody = expanded;
+        return shown;
     }
 
     ManualClock clock;

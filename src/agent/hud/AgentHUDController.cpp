@@ -1,0 +1,511 @@
+#include "agent/hud/AgentHUDController.h"
+
+#include "agent/bridge/DestructiveVerdict.h"
+#include "agent/hud/FocusProbe.h"
+#include "agent/hud/SpokenReply.h"
+#include "agent/terminal/AgentTerminalTyping.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
+#include "uikit/SoundCuePlayer.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include <thread>
+
+namespace {
+using HUD = AgentHUDState::Kind;
+
+const QString connectedKey = QStringLiteral("agentConnectedSessions");
+
+bool asksForUser(const AgentHUDState& state)
+{
+    return state.kind == HUD::waitingQuestion || state.kind == HUD::waitingPermission || state.kind == HUD::waitingIdle;
+}
+
+QString tooLate()
+{
+    return translate(QStringLiteral("Troppo tardi: l'agente non aspetta più"),
+        QStringLiteral("Too late: the agent is no longer waiting"));
+}
+
+QString sayConfirm()
+{
+    return translate(QStringLiteral("Non ho capito: di' «conferma» o «nega»"),
+        QStringLiteral("I didn't get that: say «confirm» or «deny»"));
+}
+} // namespace
+
+AgentHUDController::AgentHUDController(
+    AgentSessionStore& store, const Clock& clock, std::shared_ptr<AgentTerminalTyping> typer, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_clock(clock)
+    , m_typer(std::move(typer))
+    , m_currentWaitingRequest(std::make_shared<LockedValue<std::optional<QString>>>())
+{
+    homeFolder = QDir::homePath();
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, [this] { refresh(now()); });
+}
+
+AgentHUDController::~AgentHUDController()
+{
+    m_store.onChange = nullptr;
+    m_store.onEvent = nullptr;
+}
+
+QDateTime AgentHUDController::now() const
+{
+    return m_clock.now();
+}
+
+QString AgentHUDController::logDescription(const AgentHUDState& state)
+{
+    switch (state.kind) {
+    case HUD::connectPrompt:
+        return QStringLiteral("collego ") + (state.agent == AgentKind::claude ? "Claude" : "Codex")
+            + QStringLiteral("? ") + state.label;
+    case HUD::idle:
+        return QStringLiteral("collegato ") + state.label;
+    case HUD::working:
+        return QStringLiteral("lavora ") + state.label;
+    case HUD::waitingQuestion:
+        return QStringLiteral("domanda ") + state.label + QStringLiteral(" opzioni=")
+            + QString::number(state.options.size());
+    case HUD::waitingPermission:
+        return QStringLiteral("permesso ") + state.label + u' ' + state.tool
+            + (state.destructive ? QStringLiteral(" DISTRUTTIVO") : QString());
+    case HUD::waitingIdle:
+        return QStringLiteral("aspetta ") + state.label;
+    case HUD::done:
+        return QStringLiteral("finito ") + state.label;
+    case HUD::hidden:
+        return QStringLiteral("nascosto");
+    }
+    return {};
+}
+
+void AgentHUDController::start(bool live)
+{
+    if (live) {
+        const QStringList stored = UserDefaults::standard().object(connectedKey).toStringList();
+        if (!stored.isEmpty()) {
+            for (const auto& id : stored)
+                m_model.connected.insert(id);
+            qv::log(QStringLiteral("AGENT hud: %1 sessione/i collegate ripristinate").arg(stored.size()));
+        }
+    }
+    QPointer<AgentHUDController> self(this);
+    m_store.onChange = [self](const AgentSessionStore::Session&) {
+        if (self)
+            self->refresh(self->now());
+    };
+    m_store.onEvent = [self](const AgentEvent& event, const std::optional<AgentSessionStore::Pending>& pending) {
+        if (self)
+            self->noteAgentEvent(event, pending);
+    };
+    // A held permission request now has someone to answer it.
+    m_store.setAnswererConnected(true);
+    if (live && !m_tick.isActive())
+        m_tick.start();
+    qv::log(QStringLiteral("AGENT hud: acceso"));
+}
+
+void AgentHUDController::stop()
+{
+    m_tick.stop();
+    if (closeCard)
+        closeCard();
+    m_waitingCardInBar = false;
+    m_connectPromptShown = false;
+    m_store.setAnswererConnected(false);
+}
+
+void AgentHUDController::persistConnected()
+{
+    QStringList ids(m_model.connected.cbegin(), m_model.connected.cend());
+    if (ids.size() > 50)
+        ids = ids.mid(ids.size() - 50);
+    UserDefaults::standard().set(connectedKey, ids);
+}
+
+void AgentHUDController::showTransientHint(const QString& text)
+{
+    m_transientHint = text;
+    m_transientUntil = now().addSecs(4);
+}
+
+std::optional<TerminalIdentity> AgentHUDController::lastTerminal(const QString& sessionID) const
+{
+    const auto found = m_lastTerminal.constFind(sessionID);
+    if (found == m_lastTerminal.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool AgentHUDController::isStillWaiting(const QString& requestID) const
+{
+    return m_currentWaitingRequest->value() == requestID;
+}
+
+void AgentHUDController::noteAgentEvent(
+    const AgentEvent& event, const std::optional<AgentSessionStore::Pending>& pending)
+{
+    const TerminalIdentity& identity = event.common.terminal;
+    // An event that reports no terminal says nothing about where the agent runs: the identity known
+    // for the session stays, so a later answer still finds its terminal.
+    if (!identity.isEmpty() || !m_lastTerminal.contains(event.common.sessionID))
+        m_lastTerminal.insert(event.common.sessionID, identity);
+    if (event.kind == AgentEvent::Kind::promptSubmitted)
+        m_model.snoozed.remove(event.common.sessionID);
+    if (event.kind == AgentEvent::Kind::permissionRequest && pending) {
+        const DestructiveVerdict verdict = destructiveVerdict(event.tool, event.input);
+        m_model.verdicts.insert(pending->requestID, verdict);
+        if (verdict.isDestructive())
+            qv::log(QStringLiteral("AGENT hud: ") + event.tool + QStringLiteral(" classificato DISTRUTTIVO — ")
+                + verdict.reason);
+    }
+    refresh(now());
+}
+
+bool AgentHUDController::soundsAllowed() const
+{
+    return defaultsBool(QStringLiteral("agentSounds"), true) && !focusModeActive(homeFolder);
+}
+
+void AgentHUDController::playTransitionCue(const AgentHUDState& from, const AgentHUDState& to, const QDateTime& at)
+{
+    if (to == from || !soundsAllowed())
+        return;
+    switch (to.kind) {
+    case HUD::done:
+        playSound(SoundCue::agentDone, QStringLiteral("agente-finito"));
+        break;
+    case HUD::waitingPermission:
+        m_lastNeedsYouAt = at;
+        if (to.destructive)
+            playSound(SoundCue::agentWarning, QStringLiteral("agente-distruttivo"));
+        else
+            playSound(SoundCue::agentNeedsYou, QStringLiteral("agente-ti-cerca"));
+        break;
+    case HUD::waitingQuestion:
+    case HUD::waitingIdle:
+        m_lastNeedsYouAt = at;
+        playSound(SoundCue::agentNeedsYou, QStringLiteral("agente-ti-cerca"));
+        break;
+    default:
+        break;
+    }
+}
+
+void AgentHUDController::refresh(const QDateTime& at)
+{
+    if (m_settling)
+        return;
+    m_settling = true;
+    for (const auto& session : m_store.sessions()) {
+        const auto since = m_model.doneSince.constFind(session.id);
+        if (session.state.kind != AgentSessionStore::State::Kind::done || !m_model.connected.contains(session.id)
+            || since == m_model.doneSince.constEnd() || since->msecsTo(at) < 6000)
+            continue;
+        if (auto fresh = m_store.session(session.id);
+            fresh && fresh->state.kind == AgentSessionStore::State::Kind::done) {
+            fresh->state = AgentSessionStore::State::of(AgentSessionStore::State::Kind::idle);
+            m_store.upsert(*fresh);
+        }
+    }
+    const QStringList closed = m_store.closeVanishedSessions();
+    m_settling = false;
+    if (!closed.isEmpty())
+        qv::log(QStringLiteral("AGENT hud: %1 sessione/i chiuse — processo sparito").arg(closed.size()));
+
+    const auto sessions = m_store.sessions();
+    const AgentHUDState state = m_model.reduceHUDState(sessions, at);
+    if (m_transientUntil && (at >= *m_transientUntil || !asksForUser(state))) {
+        m_transientHint.reset();
+        m_transientUntil.reset();
+    }
+    if (state == m_lastState) {
+        if (asksForUser(state) && m_repeatsDone == 0 && m_lastNeedsYouAt && m_lastNeedsYouAt->secsTo(at) >= 60
+            && soundsAllowed()) {
+            ++m_repeatsDone;
+            m_lastNeedsYouAt = at;
+            playSound(SoundCue::agentNeedsYou, QStringLiteral("agente-richiamo"));
+        }
+    } else {
+        playTransitionCue(m_lastState, state, at);
+        if (asksForUser(state))
+            m_repeatsDone = 0;
+        else
+            m_lastNeedsYouAt.reset();
+        m_lastState = state;
+    }
+    m_waitingCardInBar = state.isWaiting();
+    m_currentWaitingRequest->setValue(state.isWaiting() ? std::optional<QString>(state.requestID) : std::nullopt);
+    m_connectPromptShown = state.kind == HUD::connectPrompt;
+    if (state != m_loggedState) {
+        m_loggedState = state;
+        qv::log(QStringLiteral("AGENT hud: stato → ") + logDescription(state));
+    }
+    AgentHUDRender render = renderHUD(state, m_model.waitingCardCount(sessions) > 1);
+    if (m_transientHint)
+        render.hint = m_transientHint;
+    if (showCard)
+        showCard(render);
+}
+
+void AgentHUDController::handleCardAction(const QString& identifier)
+{
+    const AgentHUDState state = m_model.state;
+    if (identifier == QLatin1String("connect.yes")) {
+        if (state.isHidden())
+            return;
+        m_model.connected.insert(state.sessionID);
+        m_model.dismissed.remove(state.sessionID);
+        m_model.snoozed.remove(state.sessionID);
+        m_model.promptSince.remove(state.sessionID);
+        persistConnected();
+        qv::log(QStringLiteral("AGENT hud: sessione ") + state.sessionID + QStringLiteral(" COLLEGATA"));
+    } else if (identifier == QLatin1String("connect.no")) {
+        if (state.isHidden())
+            return;
+        m_model.dismissed.insert(state.sessionID);
+        m_model.snoozed.remove(state.sessionID);
+        m_model.connected.remove(state.sessionID);
+        m_model.promptSince.remove(state.sessionID);
+        qv::log(QStringLiteral("AGENT hud: sessione ") + state.sessionID + QStringLiteral(" rifiutata"));
+    } else if (identifier == QLatin1String("next")) {
+        ++m_model.cycle;
+    } else if (identifier == QLatin1String("dismiss")) {
+        qv::log(QStringLiteral("AGENT hud: card scartata con lo swipe"));
+        m_model.swipeAwayCard();
+    } else if (identifier == QLatin1String("allow") || identifier == QLatin1String("deny")) {
+        // A click is never the explicit confirmation a destructive command needs.
+        answerPermission(identifier == QLatin1String("allow"), false);
+        return;
+    } else if (identifier == QLatin1String("answer.yes")) {
+        answerQuestion(translate(QStringLiteral("Sì"), QStringLiteral("Yes")));
+        return;
+    } else if (identifier == QLatin1String("answer.no")) {
+        answerQuestion(QStringLiteral("No"));
+        return;
+    } else if (identifier == QLatin1String("answer.explain")) {
+        answerQuestion(translate(QStringLiteral("Spiegami meglio prima di procedere"),
+            QStringLiteral("Explain in more detail before proceeding")));
+        return;
+    } else if (identifier.startsWith(QLatin1String("opt."))) {
+        bool ok = false;
+        const int index = identifier.mid(4).toInt(&ok);
+        if (state.kind != HUD::waitingQuestion || !ok || index < 0 || index >= state.options.size()
+            || identifier.size() == 4)
+            return;
+        answerOption(index, state.options);
+        return;
+    } else {
+        return;
+    }
+    refresh(now());
+}
+
+void AgentHUDController::answerLost()
+{
+    qv::log(QStringLiteral("AGENT hud: nessuno era più in attesa — risposta persa"));
+    showTransientHint(tooLate());
+}
+
+void AgentHUDController::answerPermission(bool allow, bool explicitConfirmation)
+{
+    const AgentHUDState state = m_model.state;
+    if (!state.isWaiting())
+        return;
+    // Only the user's explicit «conferma» runs a destructive command: no click, default or time-out.
+    if (allow && state.kind == HUD::waitingPermission && state.destructive && !explicitConfirmation) {
+        qv::log(QStringLiteral("AGENT hud: consenso a un comando distruttivo senza «conferma» — ignorato"));
+        showTransientHint(sayConfirm());
+        if (showCard) {
+            AgentHUDRender render = renderHUD(state, m_model.waitingCardCount(m_store.sessions()) > 1);
+            render.hint = m_transientHint;
+            showCard(render);
+        }
+        return;
+    }
+    if (!m_store.answer(state.requestID, AgentAnswer::permission(allow)))
+        answerLost();
+    refresh(now());
+}
+
+void AgentHUDController::answerQuestion(const QString& text)
+{
+    const AgentHUDState state = m_model.state;
+    if (!state.isWaiting())
+        return;
+    if (state.kind == HUD::waitingQuestion && !m_store.hasWaiter(state.requestID)) {
+        typeQuestionAnswer(text, 0, true);
+        return;
+    }
+    if (!m_store.answer(state.requestID, AgentAnswer::freeText(text)))
+        answerLost();
+    refresh(now());
+}
+
+void AgentHUDController::answerOption(int index, const QStringList& options)
+{
+    const AgentHUDState state = m_model.state;
+    if (!state.isWaiting() || index < 0 || index >= options.size())
+        return;
+    if (m_store.hasWaiter(state.requestID)) {
+        if (!m_store.answer(state.requestID, AgentAnswer::freeText(options.at(index))))
+            answerLost();
+        refresh(now());
+        return;
+    }
+    typeQuestionAnswer(options.at(index), index, false);
+}
+
+void AgentHUDController::typeQuestionAnswer(const QString& text, int index, bool textMode)
+{
+    const AgentHUDState state = m_model.state;
+    if (state.kind != HUD::waitingQuestion || !m_typer)
+        return;
+    const auto terminal = lastTerminal(state.sessionID);
+    if (!terminal || m_inFlightRequestID == state.requestID)
+        return;
+    m_inFlightRequestID = state.requestID;
+    const QString trimmed = text.trimmed();
+    const auto session = m_store.session(state.sessionID);
+    const AgentKind agent = session ? session->agent : AgentKind::claude;
+    qv::log(QStringLiteral("AGENT hud: risposta alla domanda nel terminale (")
+        + (textMode ? QStringLiteral("testo verificato, senza Invio")
+                    : QStringLiteral("clic sulla scelta %1, menu verificato").arg(index + 1))
+        + u')');
+    const auto waiting = m_currentWaitingRequest;
+    const QString requestID = state.requestID;
+    const QString sessionID = state.sessionID;
+    const QStringList options = state.options;
+    QPointer<AgentHUDController> self(this);
+    std::thread([self, typer = m_typer, waiting, requestID, sessionID, options, agent, trimmed, index, textMode,
+                    identity = *terminal] {
+        const AgentTerminalTyping::IsCurrent isCurrent = [waiting, requestID] { return waiting->value() == requestID; };
+        bool succeeded = false;
+        if (textMode) {
+            const auto outcome = typer->reply(AgentReplyTarget::question(options), agent, trimmed, identity, isCurrent);
+            succeeded = outcome.kind == AgentReplyOutcome::Kind::typed
+                || outcome.kind == AgentReplyOutcome::Kind::highlighted;
+        } else {
+            succeeded = typer->chooseOption(index, options, agent, identity, isCurrent);
+        }
+        onMain(self.data(), [self, succeeded, sessionID] {
+            if (!self)
+                return;
+            self->m_inFlightRequestID.reset();
+            if (succeeded)
+                self->m_store.markQuestionAnswered(sessionID);
+            else
+                self->showTransientHint(translate(QStringLiteral("Non sono riuscito a scrivere nel terminale"),
+                    QStringLiteral("I couldn't type into the terminal")));
+            self->refresh(self->now());
+            Q_EMIT self->typingFinished(succeeded);
+        });
+    }).detach();
+}
+
+void AgentHUDController::typeInstruction(const QString& text)
+{
+    const AgentHUDState state = m_model.state;
+    const auto terminal = state.isHidden() ? std::nullopt : lastTerminal(state.sessionID);
+    if (!terminal || !m_typer)
+        return;
+    const auto session = m_store.session(state.sessionID);
+    const AgentKind agent = session ? session->agent : AgentKind::claude;
+    qv::log(QStringLiteral("AGENT risposta a voce: %1 char → finito %2")
+                .arg(text.size())
+                .arg(agent == AgentKind::claude ? QStringLiteral("claude") : QStringLiteral("codex")));
+    QPointer<AgentHUDController> self(this);
+    std::thread([self, typer = m_typer, agent, text, identity = *terminal] {
+        const auto outcome = typer->reply(AgentReplyTarget::done(), agent, text, identity, [] { return true; });
+        const bool succeeded = outcome.kind == AgentReplyOutcome::Kind::typed;
+        onMain(self.data(), [self, succeeded] {
+            if (!self)
+                return;
+            if (!succeeded)
+                self->showTransientHint(translate(QStringLiteral("Non sono riuscito a scrivere nel terminale"),
+                    QStringLiteral("I couldn't type into the terminal")));
+            self->refresh(self->now());
+            Q_EMIT self->typingFinished(succeeded);
+        });
+    }).detach();
+}
+
+bool AgentHUDController::answerByVoice(const QString& text)
+{
+    const AgentHUDState state = m_model.state;
+    const SpokenReply reply = classifySpokenReply(text, state);
+    static const char* const names[] = { "text", "typeIntoTerminal", "allow", "deny", "unclear" };
+    qv::log(QStringLiteral("AGENT hud: voce %1 char → %2").arg(text.size()).arg(QLatin1String(names[int(reply.kind)])));
+    switch (reply.kind) {
+    case SpokenReply::Kind::allow:
+    case SpokenReply::Kind::deny: {
+        const bool allow = reply.kind == SpokenReply::Kind::allow;
+        if (state.kind == HUD::connectPrompt) {
+            handleCardAction(allow ? QStringLiteral("connect.yes") : QStringLiteral("connect.no"));
+            return true;
+        }
+        // The classification already demanded «conferma» for a destructive request.
+        answerPermission(allow, true);
+        return true;
+    }
+    case SpokenReply::Kind::text: {
+        const auto index = state.options.indexOf(reply.text);
+        if (index >= 0)
+            answerOption(int(index), state.options);
+        else
+            answerQuestion(reply.text);
+        return true;
+    }
+    case SpokenReply::Kind::unclear:
+        showTransientHint(state.kind == HUD::waitingPermission && state.destructive
+                ? sayConfirm()
+                : translate(QStringLiteral("Non ho capito: di' «sì» o «no»"),
+                    QStringLiteral("I didn't get that: say «yes» or «no»")));
+        refresh(now());
+        return true;
+    case SpokenReply::Kind::typeIntoTerminal:
+        if (state.isHidden() || !lastTerminal(state.sessionID))
+            return false;
+        typeInstruction(reply.text);
+        return true;
+    }
+    return false;
+}
+
+void AgentHUDController::cardClicked()
+{
+    const AgentHUDState state = m_model.state;
+    if (state.kind != HUD::idle && state.kind != HUD::waitingIdle && state.kind != HUD::done)
+        return;
+    const auto terminal = lastTerminal(state.sessionID);
+    if (!terminal || !m_typer)
+        return;
+    qv::log(QStringLiteral("AGENT hud: click su card informativa → porto davanti il terminale (")
+        + logDescription(state) + u')');
+    QPointer<AgentHUDController> self(this);
+    std::thread([self, typer = m_typer, identity = *terminal] {
+        const bool focused = typer->focus(identity);
+        onMain(self.data(), [self, focused] {
+            if (!self)
+                return;
+            if (focused) {
+                if (self->closeCard)
+                    self->closeCard();
+            } else {
+                self->showTransientHint(translate(QStringLiteral("Non trovo la finestra del terminale"),
+                    QStringLiteral("I can't find the terminal window")));
+            }
+        });
+    }).detach();
+}

@@ -1,0 +1,487 @@
+#include "agent/hud/AgentHUDView.h"
+
+#include "platform/Log.h"
+#include "uikit/QVTheme.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+using Layout = AgentHUDCardLayout;
+
+QColor withAlpha(QColor color, double factor)
+{
+    color.setAlphaF(float(color.alphaF() * factor));
+    return color;
+}
+
+// The lines of a text wrapped at the width (or one line).
+void layOut(QTextLayout& textLayout, double width, bool wrap)
+{
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    textLayout.setTextOption(option);
+    textLayout.beginLayout();
+    for (QTextLine line = textLayout.createLine(); line.isValid(); line = textLayout.createLine())
+        line.setLineWidth(width);
+    textLayout.endLayout();
+}
+
+// The longest start of the text, cut at a word, that with "…" fits the lines.
+QString fitToLines(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QString cut = text;
+    while (!cut.isEmpty() && AgentHUDCardLayout::wrappedLines(cut + QStringLiteral("…"), font, width) > maxLines) {
+        const auto space = cut.lastIndexOf(u' ');
+        cut = space > 0 ? cut.left(space) : cut.left(cut.size() - 1);
+        cut = cut.trimmed();
+    }
+    return cut + QStringLiteral("…");
+}
+
+// Wrapped text at a fixed line height, each line aligned in the box; what does not fit ends in "…".
+// The shadow is a soft copy one point lower, so the text stays readable over a busy desktop.
+void drawText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& color,
+    Qt::Alignment alignment, double lineHeight, bool elide = false, bool shadow = true)
+{
+    if (text.isEmpty())
+        return;
+    const int maxLines = std::max(1, int(std::floor((box.height() + 0.5) / lineHeight)));
+    QString shown = text;
+    if (elide)
+        shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+    else if (AgentHUDCardLayout::wrappedLines(text, font, box.width()) > maxLines)
+        shown = fitToLines(text, font, box.width(), maxLines);
+    QTextLayout textLayout(shown, font);
+    layOut(textLayout, box.width(), !elide);
+    const double pad = (lineHeight - QFontMetricsF(font).height()) / 2;
+    for (int i = 0; i < textLayout.lineCount() && i < maxLines; ++i) {
+        QTextLine line = textLayout.lineAt(i);
+        double x = 0;
+        if (alignment & Qt::AlignHCenter)
+            x = (box.width() - line.naturalTextWidth()) / 2;
+        else if (alignment & Qt::AlignRight)
+            x = box.width() - line.naturalTextWidth();
+        line.setPosition(QPointF(x, i * lineHeight + pad));
+    }
+    const auto drawLines = [&](const QPointF& origin) {
+        for (int i = 0; i < textLayout.lineCount() && i < maxLines; ++i)
+            textLayout.lineAt(i).draw(&painter, origin);
+    };
+    painter.save();
+    painter.setClipRect(box.adjusted(-2, -2, 2, 2));
+    if (shadow) {
+        painter.setPen(color.lightnessF() > 0.5 ? QColor(0, 0, 0, 60) : QColor(255, 255, 255, 90));
+        drawLines(box.topLeft() + QPointF(0, 1));
+    }
+    painter.setPen(color);
+    drawLines(box.topLeft());
+    painter.restore();
+}
+
+QPainterPath cardShape(const QRectF& bounds, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(bounds, radius, radius);
+    return path;
+}
+} // namespace
+
+AgentHUDView::AgentHUDView(Style style, QWidget* parent)
+    : QWidget(parent)
+    , m_style(style)
+    , m_glass(style == Style::notch ? AgentHUDGlass::restingBar() : AgentHUDGlass::current())
+{
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground, style != Style::offscreen);
+    m_t0.start();
+    m_ticker.setInterval(1000 / 30);
+    connect(&m_ticker, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    resize(300, 90);
+}
+
+void AgentHUDView::setGlass(const AgentHUDGlass& glass)
+{
+    m_glass = glass;
+    update();
+}
+
+bool AgentHUDView::sameCard(const AgentHUDRender& next) const
+{
+    if (next == m_render)
+        return true;
+    return next.summaryCard && m_render.summaryCard && next.eventKey && next.eventKey == m_render.eventKey
+        && next.buttons == m_render.buttons;
+}
+
+void AgentHUDView::setRender(const AgentHUDRender& render)
+{
+    if (!sameCard(render)) {
+        m_t0.restart();
+        m_selected.reset();
+    }
+    m_render = render;
+    m_hovered.reset();
+    updateTicker();
+    update();
+}
+
+void AgentHUDView::setExpanded(bool expanded)
+{
+    if (m_expanded == expanded)
+        return;
+    m_expanded = expanded;
+    update();
+}
+
+void AgentHUDView::setAnswersAlpha(double alpha)
+{
+    m_answersAlpha = std::clamp(alpha, 0.0, 1.0);
+    update();
+}
+
+void AgentHUDView::setWidthCap(double cap)
+{
+    if (m_widthCap == cap)
+        return;
+    m_widthCap = cap;
+    update();
+}
+
+void AgentHUDView::setLayoutWidth(double width)
+{
+    m_layoutWidth = width;
+    update();
+}
+
+void AgentHUDView::setContentAlpha(double alpha)
+{
+    m_contentAlpha = alpha;
+    update();
+}
+
+AgentHUDCardLayout::Input AgentHUDView::layoutInput() const
+{
+    return { m_render, m_style, m_expanded, m_answersAlpha, m_widthCap, m_layoutWidth };
+}
+
+QSizeF AgentHUDView::fittingSize() const
+{
+    return Layout::fittingSize(layoutInput());
+}
+
+bool AgentHUDView::titleOverflows(const QString& text) const
+{
+    return Layout::titleOverflows(text, m_render.showsBars);
+}
+
+AgentHUDCardLayout::Layout AgentHUDView::currentLayout() const
+{
+    return Layout::layout(layoutInput(), QSizeF(size()));
+}
+
+double AgentHUDView::secondsSinceStart() const
+{
+    return double(m_t0.elapsed()) / 1000.0;
+}
+
+void AgentHUDView::updateTicker()
+{
+    // Only the moving parts need frames: the activity dots and the countdown ring.
+    if (m_render.showsBars || m_render.closeRing)
+        m_ticker.start();
+    else
+        m_ticker.stop();
+}
+
+void AgentHUDView::moveSelection(int step)
+{
+    const auto n = int(m_render.buttons.size());
+    if (n == 0)
+        return;
+    const int current = m_selected.value_or(step < 1 ? n : -1);
+    m_selected = std::clamp(current + step, 0, n - 1);
+    update();
+}
+
+bool AgentHUDView::activateSelection()
+{
+    if (!m_selected || *m_selected < 0 || *m_selected >= m_render.buttons.size())
+        return false;
+    if (onAction)
+        onAction(m_render.buttons.at(*m_selected).id);
+    return true;
+}
+
+void AgentHUDView::handleMouseDown(const QPointF& point)
+{
+    const auto areas = hitAreas();
+    for (int i = 0; i < areas.size(); ++i) {
+        const auto& area = areas.at(i);
+        if (!area.rect.contains(point))
+            continue;
+        const bool immediate = area.id == QLatin1String("hud.close") || area.id == QLatin1String("reply.copy")
+            || m_render.closeRing || m_selected == i;
+        if (immediate) {
+            if (onAction)
+                onAction(area.id);
+        } else {
+            m_selected = i;
+            update();
+        }
+        return;
+    }
+    if (onCardClick)
+        onCardClick();
+}
+
+void AgentHUDView::handleScroll(ScrollPhase phase, double deltaX)
+{
+    if (phase == ScrollPhase::ended || phase == ScrollPhase::cancelled) {
+        m_swipeX = 0;
+        m_swipeFired = false;
+        return;
+    }
+    if (phase == ScrollPhase::began) {
+        m_swipeX = 0;
+        m_swipeFired = false;
+    }
+    if (m_swipeFired)
+        return;
+    m_swipeX += deltaX;
+    if (m_swipeX > 48) {
+        m_swipeFired = true;
+        if (onSwipeAway)
+            onSwipeAway();
+    }
+}
+
+void AgentHUDView::shake()
+{
+    qv::log(QStringLiteral("AGENT card: segno d'errore non disegnato (nessuna tacca su questo schermo)"));
+}
+
+void AgentHUDView::updateHover(const QPointF& point)
+{
+    std::optional<QString> id;
+    for (const auto& area : hitAreas()) {
+        if (area.rect.contains(point)) {
+            id = area.id;
+            break;
+        }
+    }
+    if (id != m_hovered) {
+        m_hovered = id;
+        update();
+    }
+}
+
+void AgentHUDView::mousePressEvent(QMouseEvent* event)
+{
+    handleMouseDown(event->position());
+}
+
+void AgentHUDView::mouseMoveEvent(QMouseEvent* event)
+{
+    updateHover(event->position());
+}
+
+void AgentHUDView::enterEvent(QEnterEvent*)
+{
+    if (onHover)
+        onHover(true);
+}
+
+void AgentHUDView::leaveEvent(QEvent*)
+{
+    if (m_hovered) {
+        m_hovered.reset();
+        update();
+    }
+}
+
+void AgentHUDView::wheelEvent(QWheelEvent* event)
+{
+    const double dx = event->pixelDelta().isNull() ? event->angleDelta().x() / 8.0 : event->pixelDelta().x();
+    ScrollPhase phase = ScrollPhase::changed;
+    if (event->phase() == Qt::ScrollBegin)
+        phase = ScrollPhase::began;
+    else if (event->phase() == Qt::ScrollEnd)
+        phase = ScrollPhase::ended;
+    handleScroll(phase, dx);
+}
+
+void AgentHUDView::paintEvent(QPaintEvent*)
+{
+    if (!m_render.isVisible)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF bounds = rect();
+    const double radius = std::min({ 20.0, bounds.width() / 2, bounds.height() / 2 });
+    const QPainterPath shape = cardShape(bounds, radius);
+    const AgentHUDGlass& g = m_glass;
+
+    if (m_style == Style::notch) {
+        painter.fillPath(shape, Qt::black);
+    } else {
+        if (m_style == Style::offscreen) {
+            const bool dark = QVTheme::schemeOf(this) == ColorScheme::dark;
+            painter.fillPath(shape, dark ? QColor(38, 39, 43) : QColor(238, 235, 229));
+        }
+        painter.save();
+        painter.setClipPath(shape);
+        if (g.fill.alphaF() > 0)
+            painter.fillPath(shape, g.fill);
+        if (g.topLineWidth > 0) {
+            const double inset = 0.35 * radius;
+            painter.fillRect(QRectF(inset, 0, bounds.width() - 2 * inset, g.topLineWidth), g.topLine);
+            painter.fillRect(QRectF(inset, bounds.height() - 1, bounds.width() - 2 * inset, 1), g.bottomLine);
+        }
+        painter.restore();
+    }
+    if (m_contentAlpha <= 0.01)
+        return;
+
+    const auto layout = currentLayout();
+    painter.save();
+    painter.setClipPath(shape);
+    painter.setOpacity(m_contentAlpha);
+
+    // Header: the wordmark (there is no logo artwork of our own yet).
+    drawText(painter, layout.header, QStringLiteral("quenvale"), Layout::font(14, QFont::DemiBold, -0.35), g.brand,
+        Qt::AlignLeft | Qt::AlignVCenter, 22);
+
+    if (layout.ring) {
+        const bool hot = m_hovered == QLatin1String("hud.close");
+        const QRectF ring = layout.ring->adjusted(0.75, 0.75, -0.75, -0.75);
+        QPen pen(withAlpha(g.ink, 0.16), 1.5, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring);
+        const double p = m_render.ringProgress;
+        const double fraction = p >= 1 ? 1 : (p > 0.001 ? p : 0);
+        if (fraction > 0) {
+            pen.setColor(withAlpha(g.ink, hot ? 0.85 : 0.55));
+            painter.setPen(pen);
+            // Qt angles: 1/16 degree, counter-clockwise positive; clockwise from the top.
+            painter.drawArc(ring, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+        }
+        const QPointF c = ring.center();
+        painter.setPen(QPen(withAlpha(g.ink, hot ? 0.95 : 0.62), 1.4, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
+        painter.drawLine(c + QPointF(-4.5, 4.5), c + QPointF(4.5, -4.5));
+    }
+
+    if (layout.compactLine) {
+        drawText(painter, layout.compactLine->rect.adjusted(0, 0, 1, 0), layout.compactLine->text,
+            Layout::compactFont(), g.ink, Qt::AlignLeft, layout.compactLine->rect.height(), true);
+        if (layout.dots) {
+            const double s = secondsSinceStart();
+            painter.setPen(Qt::NoPen);
+            for (int i = 0; i < 3; ++i) {
+                const double phase = (s - 0.16 * i) / 1.25;
+                const double u
+                    = phase < 0 ? 0 : 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (phase - std::floor(phase)));
+                const double d = (0.78 + 0.22 * u) * 5;
+                painter.setBrush(withAlpha(g.dot, 0.28 + 0.72 * u));
+                painter.drawEllipse(QPointF(layout.dots->x() + 9 * i, layout.dots->y()), d / 2, d / 2);
+            }
+        }
+        painter.restore();
+        return;
+    }
+
+    if (layout.title2) {
+        const auto& box = *layout.title2;
+        drawText(painter, box.rect, box.text, Layout::title2Font(), g.ink, Qt::AlignHCenter, 17, true);
+        const auto& r = m_render;
+        if (r.tinta != QVHintTinta::nessuna && r.evidenzia) {
+            const auto at = box.text.indexOf(*r.evidenzia, 0, Qt::CaseInsensitive);
+            if (at >= 0) {
+                const QColor tint = r.tinta == QVHintTinta::rosa
+                    ? colorFromHex(QStringLiteral("#F1DBFC")).value_or(QColor(255, 45, 85))
+                    : QColor::fromRgbF(0.16f, 0.72f, 0.35f);
+                const QFont f = Layout::title2Font();
+                const QFontMetricsF m(f);
+                const double full = m.horizontalAdvance(box.text);
+                const double start = box.rect.center().x() - full / 2 + m.horizontalAdvance(box.text.left(at));
+                const QString part = box.text.mid(at, r.evidenzia->size());
+                drawText(painter, QRectF(start, box.rect.top(), m.horizontalAdvance(part) + 2, 17), part, f, tint,
+                    Qt::AlignLeft, 17, false, false);
+            }
+        }
+    }
+    if (layout.command)
+        drawText(painter, layout.command->rect, layout.command->text, Layout::commandFont(), withAlpha(g.ink, 0.62),
+            Qt::AlignLeft, 15, true);
+    if (layout.body) {
+        const bool mono = layout.monospacedBody;
+        drawText(painter, layout.body->rect, layout.body->text, Layout::bodyFont(mono),
+            m_render.title2 ? withAlpha(g.ink, 0.62) : g.ink, mono ? Qt::AlignLeft : Qt::AlignHCenter,
+            mono ? Layout::monoLineHeight : Layout::lineHeight);
+    }
+    if (layout.rowsShown) {
+        painter.save();
+        painter.setOpacity(m_contentAlpha * m_answersAlpha);
+        for (int i = 0; i < layout.rows.size(); ++i) {
+            const QRectF& row = layout.rows.at(i);
+            const auto& button = m_render.buttons.at(i);
+            const bool isSelected = m_selected == i;
+            QColor label = g.ink;
+            if (isSelected) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(g.primaryBg);
+                painter.drawRoundedRect(row, 8, 8);
+                label = g.primaryFg;
+            } else if (m_hovered == button.id) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(withAlpha(g.ink, 0.07));
+                painter.drawRoundedRect(row, 8, 8);
+            }
+            const QRectF textBox = layout.rowsCentred ? row : row.adjusted(10, 0, -10, 0);
+            drawText(painter, textBox, button.title, Layout::rowFont(), label,
+                (layout.rowsCentred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, row.height(), true,
+                !isSelected);
+        }
+        painter.restore();
+    }
+    if (layout.replyRow && layout.replyText) {
+        const bool typed = m_render.reply->typed;
+        painter.save();
+        if (!typed && m_hovered == QLatin1String("reply.copy")) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(g.ink, m_contentAlpha * 0.07));
+            painter.drawRoundedRect(*layout.replyRow, 8, 8);
+        }
+        painter.setOpacity(typed ? m_contentAlpha : 0.45 * m_contentAlpha);
+        drawText(
+            painter, layout.replyText->rect, layout.replyText->text, Layout::rowFont(), g.ink, Qt::AlignHCenter, 17);
+        if (layout.copyIcon) {
+            // Two overlapping sheets: the copy symbol.
+            const QRectF icon = layout.copyIcon->adjusted(1, 1, -1, -1);
+            painter.setPen(QPen(g.ink, 1.2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(icon.adjusted(3, 0, 0, -3), 1.5, 1.5);
+            painter.drawRoundedRect(icon.adjusted(0, 3, -3, 0), 1.5, 1.5);
+        }
+        painter.restore();
+    }
+    if (layout.hint) {
+        painter.save();
+        painter.setOpacity(m_contentAlpha * m_answersAlpha);
+        drawText(painter, layout.hint->rect, layout.hint->text, Layout::hintFont(), withAlpha(g.ink, 0.6),
+            Qt::AlignHCenter, 14);
+        painter.restore();
+    }
+    painter.restore();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "agent/hud/AgentHUDCardLayout.h"
+#include "agent/hud/AgentHUDGlass.h"
+#include "agent/hud/AgentHUDRender.h"
+#include "overlay/AgentCardPresenter.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// The agent card: paints one AgentHUDRender as its layout says and turns clicks, keys and swipes into
+// answer ids. Knows nothing of agents or sessions. Never takes the keyboard focus.
+class AgentHUDView final : public QWidget, public AgentCardView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AgentHUDView)
+public:
+    using Style = AgentHUDCardLayout::Style;
+    enum class ScrollPhase { began, changed, ended, cancelled };
+
+    explicit AgentHUDView(Style style, QWidget* parent = nullptr);
+
+    void setGlass(const AgentHUDGlass& glass);
+    // A new card clears the highlighted row and restarts the dots' phase; the same card keeps both.
+    void setRender(const AgentHUDRender& render);
+    void setExpanded(bool expanded) override;
+    void setAnswersAlpha(double alpha) override;
+    void setWidthCap(double cap);
+    void setLayoutWidth(double width);
+    void setContentAlpha(double alpha);
+
+    [[nodiscard]] QSizeF fittingSize() const;
+    [[nodiscard]] bool titleOverflows(const QString& text) const override;
+    [[nodiscard]] AgentHUDCardLayout::Layout currentLayout() const;
+    [[nodiscard]] QList<AgentHUDCardLayout::HitArea> hitAreas() const { return currentLayout().hitAreas; }
+
+    // Keyboard: a signed step without wrapping; nothing selected starts from outside the list.
+    void moveSelection(int step) override;
+    // Reports the highlighted row; false when none.
+    bool activateSelection() override;
+    // The first click on a row highlights it, the second answers; close and copy answer at once, and
+    // every row answers at once while the close ring shows.
+    void handleMouseDown(const QPointF& point);
+    void handleScroll(ScrollPhase phase, double deltaX);
+    void updateHover(const QPointF& point);
+
+    [[nodiscard]] AgentHUDRender render() const override { return m_render; }
+    [[nodiscard]] std::optional<int> selected() const { return m_selected; }
+    [[nodiscard]] std::optional<QString> hovered() const { return m_hovered; }
+    [[nodiscard]] bool expanded() const override { return m_expanded; }
+    // The listening wave and the error mark belong to the notch card, which this desktop has no
+    // notch for: the flags are kept, nothing is drawn for them.
+    [[nodiscard]] bool notchListening() const override { return m_notchListening; }
+    void setNotchListening(bool on) override { m_notchListening = on; }
+    [[nodiscard]] bool hasWaveLevel() const override { return bool(m_waveLevel); }
+    void setWaveLevel(std::function<float()> level) override { m_waveLevel = std::move(level); }
+    void startWaveTicker() override { updateTicker(); }
+    void shake() override;
+    [[nodiscard]] Style style() const { return m_style; }
+
+    std::function<void(const QString&)> onAction;
+    std::function<void(bool)> onHover;
+    std::function<void()> onSwipeAway;
+    std::function<void()> onCardClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    [[nodiscard]] AgentHUDCardLayout::Input layoutInput() const;
+    [[nodiscard]] bool sameCard(const AgentHUDRender& next) const;
+    [[nodiscard]] double secondsSinceStart() const;
+    void updateTicker();
+
+    Style m_style;
+    AgentHUDGlass m_glass;
+    AgentHUDRender m_render = AgentHUDRender::hidden();
+    bool m_expanded = false;
+    double m_answersAlpha = 0;
+    double m_widthCap = 0;
+    double m_layoutWidth = 0;
+    double m_contentAlpha = 1;
+    std::optional<int> m_selected;
+    std::optional<QString> m_hovered;
+    double m_swipeX = 0;
+    bool m_swipeFired = false;
+    bool m_notchListening = false;
+    std::function<float()> m_waveLevel;
+    QElapsedTimer m_t0;
+    QTimer m_ticker;
+};

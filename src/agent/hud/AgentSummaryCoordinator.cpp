@@ -1,0 +1,61 @@
+#include "agent/hud/AgentSummaryCoordinator.h"
+
+#include "agent/bridge/LocalAgentSummaries.h"
+#include "agent/hud/AgentNotchCardState.h"
+#include "core/Settings.h"
+
+#include <QPointer>
+
+#include <memory>
+
+AgentSummaryCoordinator::AgentSummaryCoordinator(Requester requester, QObject* parent)
+    : QObject(parent)
+    , m_requester(std::move(requester))
+{
+}
+
+AgentSummaryCoordinator::Requester AgentSummaryCoordinator::clientRequester(
+    AgentSummaryClient& client, std::function<bool()> sharingAllowed)
+{
+    QPointer<AgentSummaryClient> guarded(&client);
+    return [guarded, sharingAllowed = std::move(sharingAllowed)](
+               const AgentSummaryRequest& request, std::function<void(const QString&)> done) {
+        if (!guarded || !sharingAllowed || !sharingAllowed()) {
+            done(LocalAgentSummaries::localAgentSummary(request.kind, request.text, request.tool, request.lang));
+            return;
+        }
+        (void)guarded->fetchAgentSummary(request, std::move(done));
+    };
+}
+
+bool AgentSummaryCoordinator::sharingAllowedByDefaults()
+{
+    return defaultsBool(QStringLiteral("shareWordsEnabled"), true);
+}
+
+void AgentSummaryCoordinator::update(const std::optional<QString>& key, const AgentHUDState& state)
+{
+    if (!key || key == m_key)
+        return;
+    const auto request = summaryRequest(state);
+    if (!request)
+        return;
+    m_key = key;
+    m_text.reset();
+    if (request->kind == AgentSummaryKind::permission)
+        return;
+    ++m_requests;
+    auto inCall = std::make_shared<bool>(true);
+    QPointer<AgentSummaryCoordinator> self(this);
+    const QString callKey = *key;
+    m_requester(*request, [self, inCall, callKey](const QString& text) {
+        if (!self || self->m_key != callKey)
+            return;
+        const bool same = self->m_text == text;
+        self->m_text = text;
+        if (!*inCall && !same && self->onUpdate)
+            self->onUpdate(text);
+        *inCall = false;
+    });
+    *inCall = false;
+}

@@ -1,0 +1,233 @@
+#include "HudTestSupport.h"
+
+#include "agent/hud/AgentHUDController.h"
+#include "agent/terminal/AgentTerminalTyping.h"
+#include "platform/UserDefaults.h"
+#include "support/ManualClock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+using HUD = AgentHUDState::Kind;
+
+// Records what would reach the terminal; answers as told.
+class RecordingTyping final : public AgentTerminalTyping {
+public:
+    bool chooseOption(
+        int index, const QStringList& options, AgentKind, const TerminalIdentity& terminal, const IsCurrent&) override
+    {
+        record(QStringLiteral("option %1 %2 @%3").arg(index).arg(options.value(index), terminal.tmux.value_or("?")));
+        return succeeds;
+    }
+    bool focus(const TerminalIdentity&) override
+    {
+        record(QStringLiteral("focus"));
+        return succeeds;
+    }
+    AgentReplyOutcome reply(const AgentReplyTarget&, AgentKind, const QString& text, const TerminalIdentity& terminal,
+        const IsCurrent&) override
+    {
+        record(QStringLiteral("reply %1 @%2").arg(text, terminal.tmux.value_or("?")));
+        return succeeds ? AgentReplyOutcome::typed(text) : AgentReplyOutcome::failed(AgentReplyFailure::noTerminal);
+    }
+    QStringList transcript()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_transcript;
+    }
+    bool succeeds = true;
+
+private:
+    void record(const QString& line)
+    {
+        std::lock_guard lock(m_mutex);
+        m_transcript.append(line);
+    }
+    std::mutex m_mutex;
+    QStringList m_transcript;
+};
+
+AgentEventCommon common(const QString& session, std::optional<QString> pane = QStringLiteral("%7"))
+{
+    AgentEventCommon c;
+    c.sessionID = session;
+    c.terminal.tmux = std::move(pane);
+    return c;
+}
+
+struct Controller : ::testing::Test {
+    ManualClock clock;
+    AgentSessionStore store;
+    std::shared_ptr<RecordingTyping> typing = std::make_shared<RecordingTyping>();
+    AgentHUDController controller { store, clock, typing };
+    QList<AgentHUDRender> shown;
+    QList<std::optional<AgentAnswer>> answers;
+
+    Controller()
+    {
+        store.setClock(&clock);
+        controller.showCard = [this](const AgentHUDRender& render) { shown.append(render); };
+        UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+        controller.start(false);
+    }
+    ~Controller() override { UserDefaults::standard().removeAll(); }
+
+    void event(const AgentEvent& e)
+    {
+        const auto pending = store.handleAgentEvent(e);
+        if (pending)
+            store.setWaiter(pending->requestID, [this](const std::optional<AgentAnswer>& a) { answers.append(a); });
+        if (store.onEvent)
+            store.onEvent(e, pending);
+    }
+    void connectSession(const QString& id)
+    {
+        event(AgentEvent::sessionStart(common(id)));
+        ASSERT_EQ(controller.model().state.kind, HUD::connectPrompt);
+        controller.handleCardAction(QStringLiteral("connect.yes"));
+    }
+    void askPermission(const QString& id, const QByteArray& input)
+    {
+        event(AgentEvent::permissionRequest(common(id), QStringLiteral("Bash"), *JSONValue::fromJson(input)));
+        ASSERT_EQ(controller.model().state.kind, HUD::waitingPermission);
+    }
+    // The typing runs on a worker thread and reports back through the main thread.
+    void waitForTyping()
+    {
+        bool finished = false;
+        const auto connection
+            = QObject::connect(&controller, &AgentHUDController::typingFinished, [&finished] { finished = true; });
+        const QDeadlineTimer deadline(std::chrono::seconds(20));
+        while (!finished && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QObject::disconnect(connection);
+        ASSERT_TRUE(finished);
+    }
+};
+} // namespace
+
+TEST_F(Controller, ConnectingShowsTheCardAndRemembersTheSession)
+{
+    controller.handleCardAction(QStringLiteral("connect.yes"));
+    EXPECT_TRUE(shown.isEmpty());
+    connectSession("s1");
+    EXPECT_TRUE(controller.model().connected.contains("s1"));
+    EXPECT_EQ(UserDefaults::standard().object("agentConnectedSessions").toStringList(), QStringList({ "s1" }));
+    EXPECT_TRUE(shown.last().isVisible);
+}
+
+TEST_F(Controller, PlainPermissionIsAnsweredByAClick)
+{
+    connectSession("s1");
+    askPermission("s1", R"({"command":"npm run build"})");
+    EXPECT_EQ(shown.last().buttons.first().id, "allow");
+    controller.handleCardAction(QStringLiteral("allow"));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first(), AgentAnswer::permission(true));
+    EXPECT_NE(controller.model().state.kind, HUD::waitingPermission);
+}
+
+// Only the user's explicit confirmation runs a destructive command: no click, default, time-out or
+// loose yes does.
+TEST_F(Controller, DestructiveRequestNeedsAnExplicitConfirmation)
+{
+    connectSession("s1");
+    askPermission("s1", R"({"command":"rm -rf ~/progetti"})");
+    EXPECT_TRUE(controller.model().state.destructive);
+    EXPECT_EQ(shown.last().tone, AgentHUDRender::Tone::danger);
+
+    controller.handleCardAction(QStringLiteral("allow"));
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(controller.transientHint(), QStringLiteral("Non ho capito: di' «conferma» o «nega»"));
+    EXPECT_EQ(shown.last().hint, controller.transientHint());
+
+    for (const char* said : { "sì", "ok", "vai", "va bene" }) {
+        SCOPED_TRACE(said);
+        EXPECT_TRUE(controller.answerByVoice(QString::fromUtf8(said)));
+        EXPECT_TRUE(answers.isEmpty());
+    }
+    clock.advance(std::chrono::minutes(30));
+    controller.refresh(clock.now());
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(controller.model().state.kind, HUD::waitingPermission);
+
+    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("Confermo.")));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first(), AgentAnswer::permission(true));
+}
+
+TEST_F(Controller, DestructiveRequestIsDeniedByClickOrVoice)
+{
+    connectSession("s1");
+    askPermission("s1", R"({"command":"sudo rm -rf /"})");
+    controller.handleCardAction(QStringLiteral("deny"));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers.first(), AgentAnswer::permission(false));
+
+    askPermission("s1", R"({"command":"sudo rm -rf /"})");
+    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("no")));
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers.last(), AgentAnswer::permission(false));
+}
+
+// An event without a terminal never erases the terminal already known for its session.
+TEST_F(Controller, EmptyTerminalIdentityKeepsTheKnownOne)
+{
+    connectSession("s1");
+    EXPECT_EQ(controller.lastTerminal("s1")->tmux, QStringLiteral("%7"));
+    event(AgentEvent::promptSubmitted(common("s1", std::nullopt), 12));
+    ASSERT_TRUE(controller.lastTerminal("s1").has_value());
+    EXPECT_EQ(controller.lastTerminal("s1")->tmux, QStringLiteral("%7"));
+    event(AgentEvent::promptSubmitted(common("s1", QStringLiteral("%9")), 12));
+    EXPECT_EQ(controller.lastTerminal("s1")->tmux, QStringLiteral("%9"));
+    event(AgentEvent::sessionStart(common("s2", std::nullopt)));
+    EXPECT_TRUE(controller.lastTerminal("s2").has_value());
+}
+
+TEST_F(Controller, QuestionOptionsAreTypedIntoTheTerminal)
+{
+    connectSession("s1");
+    AgentQuestion question;
+    question.question = QStringLiteral("Quale cartella?");
+    question.options = { { QStringLiteral("build"), {} }, { QStringLiteral("dist"), {} } };
+    event(AgentEvent::question(common("s1"), { question }));
+    ASSERT_EQ(controller.model().state.kind, HUD::waitingQuestion);
+
+    for (const char* id : { "opt.2", "opt.", "opt.x", "opt.-1" })
+        controller.handleCardAction(QString::fromLatin1(id));
+    EXPECT_FALSE(controller.typingInFlight());
+
+    controller.handleCardAction(QStringLiteral("opt.1"));
+    EXPECT_TRUE(controller.typingInFlight());
+    controller.handleCardAction(QStringLiteral("opt.1"));
+    waitForTyping();
+    EXPECT_EQ(typing->transcript(), QStringList({ "option 1 dist @%7" }));
+    EXPECT_FALSE(controller.typingInFlight());
+}
+
+TEST_F(Controller, SpokenAnswerToAQuestionAndAFailedTyping)
+{
+    connectSession("s1");
+    AgentQuestion question;
+    question.question = QStringLiteral("Quale cartella?");
+    event(AgentEvent::question(common("s1"), { question }));
+    typing->succeeds = false;
+    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("no, usa la cartella build")));
+    waitForTyping();
+    EXPECT_EQ(typing->transcript(), QStringList({ "reply no, usa la cartella build @%7" }));
+    EXPECT_EQ(controller.transientHint(), QStringLiteral("Non sono riuscito a scrivere nel terminale"));
+}
+
+TEST_F(Controller, AnswerNobodyWaitsForSaysTooLate)
+{
+    connectSession("s1");
+    askPermission("s1", R"({"command":"ls"})");
+    store.expireRequest(controller.model().state.requestID);
+    controller.handleCardAction(QStringLiteral("allow"));
+    EXPECT_TRUE(answers.isEmpty());
+}

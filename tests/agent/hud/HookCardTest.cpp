@@ -1,0 +1,153 @@
+// The shipped hook script under dash talking to a real bridge, answered through the real card view:
+// the script blocks until the card is answered and prints the decision.
+#include "HudTestSupport.h"
+
+#include "agent/bridge/AgentBridgeServer.h"
+#include "agent/bridge/AgentHooksInstaller.h"
+#include "agent/hud/AgentHUDController.h"
+#include "agent/hud/AgentHUDView.h"
+#include "agent/hud/HUDCardPresenter.h"
+#include "agent/terminal/AgentTerminalTyping.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+bool pumpUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+QByteArray permissionPayload(const char* command)
+{
+    return QByteArray(R"({"hook_event_name":"PermissionRequest","session_id":"sess-1","cwd":"/work/p",)")
+        + R"("tool_name":"Bash","tool_input":{"command":")" + command + "\"}}";
+}
+
+const QByteArray allowed
+    = "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"allow\"}}}\n";
+const QByteArray denied
+    = "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"deny\"}}}\n";
+
+struct HookCard : ::testing::Test {
+    AgentSessionStore store;
+    AgentBridgeServer server;
+    AgentHUDController controller { store, Clock::system(), nullptr };
+    HUDCardPresenter presenter { QStringLiteral("prova") };
+    QString script;
+    QString socket;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(haveProgram(QStringLiteral("dash"))) << "dash runs the shipped hook script";
+        UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+        script = QDir(testHome()).filePath(QStringLiteral("hooks/qv-hook.sh"));
+        ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
+        QDir().mkpath(QDir(testHome()).filePath(QStringLiteral("s")));
+        socket = QDir(testHome()).filePath(QStringLiteral("s/card.sock"));
+        server.store = &store;
+        ASSERT_FALSE(server.startBridge(socket));
+        presenter.alwaysExpanded = true;
+        presenter.onAction = [this](const QString& id) { controller.handleCardAction(id); };
+        controller.showCard = [this](const AgentHUDRender& render) { presenter.present(render); };
+        controller.start(false);
+    }
+    void TearDown() override { UserDefaults::standard().removeAll(); }
+
+    QProcess* runHook(const QByteArray& payload)
+    {
+        auto* process = new QProcess();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUENVALE_AGENT_SOCK"), socket);
+        environment.insert(QStringLiteral("TMUX_PANE"), QStringLiteral("%4"));
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral("dash"), { script });
+        process->waitForStarted();
+        process->write(payload);
+        process->closeWriteChannel();
+        return process;
+    }
+    // Clicks the card's row twice: the first click highlights, the second answers.
+    void clickTwice(const QString& id)
+    {
+        AgentHUDView* view = presenter.cardView();
+        ASSERT_NE(view, nullptr);
+        for (const auto& area : view->hitAreas()) {
+            if (area.id == id) {
+                view->handleMouseDown(area.rect.center());
+                view->handleMouseDown(area.rect.center());
+                return;
+            }
+        }
+        FAIL() << "no " << id.toStdString() << " on the card";
+    }
+    bool cardShows(const QString& id)
+    {
+        AgentHUDView* view = presenter.cardView();
+        if (!view || !presenter.panelVisible())
+            return false;
+        for (const auto& button : view->render().buttons) {
+            if (button.id == id)
+                return true;
+        }
+        return false;
+    }
+    QByteArray finish(QProcess* process)
+    {
+        EXPECT_TRUE(pumpUntil([&] { return process->state() == QProcess::NotRunning; }));
+        EXPECT_EQ(process->exitCode(), 0);
+        const QByteArray out = process->readAllStandardOutput();
+        delete process;
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(HookCard, HookWaitsForTheCardAndPrintsTheClickedAnswer)
+{
+    QProcess* hook = runHook(permissionPayload("npm run build"));
+    ASSERT_TRUE(pumpUntil([&] { return cardShows(QStringLiteral("connect.yes")); }));
+    EXPECT_EQ(hook->state(), QProcess::Running);
+    clickTwice(QStringLiteral("connect.yes"));
+    ASSERT_TRUE(pumpUntil([&] { return cardShows(QStringLiteral("allow")); }));
+    EXPECT_EQ(presenter.cardView()->render().buttons.first().title, QStringLiteral("Consenti"));
+    EXPECT_EQ(hook->state(), QProcess::Running);
+    clickTwice(QStringLiteral("allow"));
+    EXPECT_EQ(finish(hook), allowed);
+    EXPECT_EQ(controller.lastTerminal(QStringLiteral("sess-1"))->tmux, QStringLiteral("%4"));
+}
+
+TEST_F(HookCard, DestructiveCommandWaitsForASpokenConfirmation)
+{
+    controller.model().connected.insert(QStringLiteral("sess-1"));
+    QProcess* hook = runHook(permissionPayload("rm -rf build"));
+    ASSERT_TRUE(pumpUntil([&] { return cardShows(QStringLiteral("deny")); }));
+    EXPECT_FALSE(cardShows(QStringLiteral("allow")));
+    controller.handleCardAction(QStringLiteral("allow"));
+    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("sì")));
+    EXPECT_EQ(hook->state(), QProcess::Running);
+    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("conferma")));
+    EXPECT_EQ(finish(hook), allowed);
+}
+
+TEST_F(HookCard, SpokenNoDeclines)
+{
+    controller.model().connected.insert(QStringLiteral("sess-1"));
+    QProcess* hook = runHook(permissionPayload("npm test"));
+    ASSERT_TRUE(pumpUntil([&] { return cardShows(QStringLiteral("allow")); }));
+    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("No.")));
+    EXPECT_EQ(finish(hook), denied);
+}
