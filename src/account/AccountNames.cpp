@@ -43,11 +43,26 @@ QString localPart(const QString& email)
 const QSet<QString>& genericMailboxWords()
 {
     static const QSet<QString> set {
-        QStringLiteral("info"), QStringLiteral("admin"), QStringLiteral("amministrazione"), QStringLiteral("contact"),
-        QStringLiteral("contatti"), QStringLiteral("hello"), QStringLiteral("ciao"), QStringLiteral("mail"),
-        QStringLiteral("email"), QStringLiteral("me"), QStringLiteral("myself"), QStringLiteral("team"),
-        QStringLiteral("staff"), QStringLiteral("support"), QStringLiteral("supporto"), QStringLiteral("noreply"),
-        QStringLiteral("no-reply"), QStringLiteral("posta"), QStringLiteral("user"), QStringLiteral("utente"),
+        QStringLiteral("info"),
+        QStringLiteral("admin"),
+        QStringLiteral("amministrazione"),
+        QStringLiteral("contact"),
+        QStringLiteral("contatti"),
+        QStringLiteral("hello"),
+        QStringLiteral("ciao"),
+        QStringLiteral("mail"),
+        QStringLiteral("email"),
+        QStringLiteral("me"),
+        QStringLiteral("myself"),
+        QStringLiteral("team"),
+        QStringLiteral("staff"),
+        QStringLiteral("support"),
+        QStringLiteral("supporto"),
+        QStringLiteral("noreply"),
+        QStringLiteral("no-reply"),
+        QStringLiteral("posta"),
+        QStringLiteral("user"),
+        QStringLiteral("utente"),
         QStringLiteral("test"),
     };
     return set;

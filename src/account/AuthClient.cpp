@@ -73,7 +73,8 @@ AuthOutcome<AuthClient::AuthResponse> decodeAuthResponse(const QByteArray& body)
         return AuthOutcome<AuthClient::AuthResponse>::failed(AuthDecodingError { error });
     const QJsonValue token = object->value(QStringLiteral("token"));
     if (!token.isString())
-        return AuthOutcome<AuthClient::AuthResponse>::failed(AuthDecodingError { QStringLiteral("token: testo atteso") });
+        return AuthOutcome<AuthClient::AuthResponse>::failed(
+            AuthDecodingError { QStringLiteral("token: testo atteso") });
     const std::optional<AuthUser> user = AuthUser::decode(object->value(QStringLiteral("user")), &error);
     if (!user)
         return AuthOutcome<AuthClient::AuthResponse>::failed(AuthDecodingError { error });
@@ -86,7 +87,8 @@ AuthOutcome<AuthClient::AuthResponse> postCredentials(
     const QUrl& base, CredentialsKind kind, const QString& email, const QString& password)
 {
     using Outcome = AuthOutcome<AuthClient::AuthResponse>;
-    HttpRequest r = request("POST", endpoint(base, kind == CredentialsKind::signup ? QStringLiteral("signup") : QStringLiteral("login")),
+    HttpRequest r = request("POST",
+        endpoint(base, kind == CredentialsKind::signup ? QStringLiteral("signup") : QStringLiteral("login")),
         accountTimeout);
     r.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
     r.body = QJsonDocument(QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } })
@@ -154,7 +156,8 @@ AuthOutcome<AuthUser> AuthClient::me(const QUrl& base, const QString& token)
         return AuthOutcome<AuthUser>::failed(serverError(reply));
     QString error;
     const std::optional<QJsonObject> object = decodeObject(reply.body, &error);
-    const std::optional<AuthUser> user = object ? AuthUser::decode(object->value(QStringLiteral("user")), &error) : std::nullopt;
+    const std::optional<AuthUser> user
+        = object ? AuthUser::decode(object->value(QStringLiteral("user")), &error) : std::nullopt;
     if (!user)
         return AuthOutcome<AuthUser>::failed(AuthDecodingError { error });
     return AuthOutcome<AuthUser>::success(*user);
@@ -182,7 +185,8 @@ AuthError AuthClient::badRequestError(const QString& body)
     return { AuthError::Case::invalidEmail };
 }
 
-AuthOutcome<AuthClient::AuthResponse> AuthClient::signup(const QUrl& base, const QString& email, const QString& password)
+AuthOutcome<AuthClient::AuthResponse> AuthClient::signup(
+    const QUrl& base, const QString& email, const QString& password)
 {
     if (const std::optional<AuthError> local = validateSignup(email, password))
         return AuthOutcome<AuthResponse>::failed(*local);
@@ -204,8 +208,8 @@ AuthOutcome<AuthDone> AuthClient::deleteAccount(const QUrl& base, const QString&
     return sendTokenOnly(request("DELETE", endpoint(base, QStringLiteral("account")), deleteTimeout), token);
 }
 
-bool AuthClient::updateProfile(
-    const QUrl& base, const std::optional<QString>& name, const std::optional<QString>& profession, const QString& token)
+bool AuthClient::updateProfile(const QUrl& base, const std::optional<QString>& name,
+    const std::optional<QString>& profession, const QString& token)
 {
     HttpRequest r = request("POST", endpoint(base, QStringLiteral("profile")), accountTimeout);
     r.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });

@@ -6,12 +6,14 @@ QString AuthError::localizedDescription() const
 {
     switch (kind) {
     case Case::network:
-        return translate(QStringLiteral("Problema di connessione: ") + message, QStringLiteral("Connection problem: ") + message);
+        return translate(
+            QStringLiteral("Problema di connessione: ") + message, QStringLiteral("Connection problem: ") + message);
     case Case::server:
         return translate(QStringLiteral("Il servizio ha risposto in modo inatteso (%1). Riprova tra poco.").arg(status),
             QStringLiteral("The service replied unexpectedly (%1). Please try again shortly.").arg(status));
     case Case::invalidEmail:
-        return translate(QStringLiteral("Indirizzo email non valido."), QStringLiteral("That email address isn't valid."));
+        return translate(
+            QStringLiteral("Indirizzo email non valido."), QStringLiteral("That email address isn't valid."));
     case Case::weakPassword:
         return translate(QStringLiteral("La password deve avere almeno 8 caratteri."),
             QStringLiteral("Your password must be at least 8 characters long."));

@@ -35,8 +35,7 @@ using AuthFailure = std::variant<AuthError, AuthDecodingError, AuthTokenSaveErro
 [[nodiscard]] bool isUnauthorized(const AuthFailure& failure);
 
 // A value or the failure of the request that should have produced it.
-template <class T>
-struct AuthOutcome {
+template <class T> struct AuthOutcome {
     std::optional<T> value;
     std::optional<AuthFailure> failure;
 
@@ -45,5 +44,4 @@ struct AuthOutcome {
     [[nodiscard]] bool ok() const { return value.has_value(); }
 };
 // Operations without a value.
-struct AuthDone {
-};
+struct AuthDone { };

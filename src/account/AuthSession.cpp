@@ -152,7 +152,8 @@ void AuthSession::refreshUser(const QString& token, std::function<void()> done)
                     qv::log(QStringLiteral("login: token non più valido (401), uscita locale"));
                     self->clearLocalSession();
                 } else {
-                    qv::log(QStringLiteral("login: aggiornamento dell'utente non riuscito (%1)").arg(describe(*outcome.failure)));
+                    qv::log(QStringLiteral("login: aggiornamento dell'utente non riuscito (%1)")
+                                .arg(describe(*outcome.failure)));
                 }
             }
             if (done)
@@ -190,7 +191,8 @@ void AuthSession::logIn(WelcomeKind kind, const QString& email, const QString& p
     submitCredentials(CredentialsKind::login, kind, email, password, std::move(done));
 }
 
-void AuthSession::signUp(WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done)
+void AuthSession::signUp(
+    WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done)
 {
     submitCredentials(CredentialsKind::signup, kind, email, password, std::move(done));
 }
@@ -304,8 +306,8 @@ void AuthSession::deleteAccount(std::function<void(bool)> done)
                 if (outcome.ok())
                     self->clearLocalSession();
                 else
-                    self->setErrorMessage(
-                        translate(QStringLiteral("Eliminazione non riuscita. Riprova."), QStringLiteral("Deletion failed. Try again.")));
+                    self->setErrorMessage(translate(QStringLiteral("Eliminazione non riuscita. Riprova."),
+                        QStringLiteral("Deletion failed. Try again.")));
                 self->setBusy(false);
                 if (done)
                     done(outcome.ok());
@@ -341,7 +343,8 @@ void AuthSession::saveName(const QString& firstName, std::function<void()> done)
             done();
         return;
     }
-    const QString last = m_c.defaults->stringValue(perAccountKey(AccountNames::lastNameKey, *m_c.defaults)).value_or(QString());
+    const QString last
+        = m_c.defaults->stringValue(perAccountKey(AccountNames::lastNameKey, *m_c.defaults)).value_or(QString());
     const QString full = last.isEmpty() ? trimmed : trimmed + QLatin1Char(' ') + last;
     const QUrl base = m_c.authBase();
     m_worker->async([base, full, token = *token, done] {

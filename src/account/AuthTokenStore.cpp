@@ -19,7 +19,8 @@ AuthTokenStore& AuthTokenStore::shared()
         Opener opener;
         if (qEnvironmentVariable("QUENVALE_REAL_KEYCHAIN") == QStringLiteral("1")) {
             opener = [] {
-                return std::make_shared<OwnerOnlyFileSecretStore>(applicationSupportDirectory() + QStringLiteral("/secrets"));
+                return std::make_shared<OwnerOnlyFileSecretStore>(
+                    applicationSupportDirectory() + QStringLiteral("/secrets"));
             };
         }
         return new AuthTokenStore(std::move(opener));
@@ -104,10 +105,22 @@ void AuthTokenStore::deleteAuthToken()
     m_token.clear();
 }
 
-std::optional<QString> authToken() { return AuthTokenStore::shared().authToken(); }
-bool saveAuthToken(const QString& token) { return AuthTokenStore::shared().saveAuthToken(token); }
-void deleteAuthToken() { AuthTokenStore::shared().deleteAuthToken(); }
-bool usesRealKeychain() { return AuthTokenStore::shared().usesRealKeychain(); }
+std::optional<QString> authToken()
+{
+    return AuthTokenStore::shared().authToken();
+}
+bool saveAuthToken(const QString& token)
+{
+    return AuthTokenStore::shared().saveAuthToken(token);
+}
+void deleteAuthToken()
+{
+    AuthTokenStore::shared().deleteAuthToken();
+}
+bool usesRealKeychain()
+{
+    return AuthTokenStore::shared().usesRealKeychain();
+}
 
 void storeAccountIdentity(const QString& id, const QString& email, UserDefaults& defaults)
 {

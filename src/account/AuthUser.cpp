@@ -11,8 +11,9 @@ std::optional<AuthUser> AuthUser::decode(const QJsonValue& value, QString* error
     for (const auto& [key, target] : { std::pair { "id", &user.id }, std::pair { "email", &user.email } }) {
         const QJsonValue member = object.value(QLatin1String(key));
         if (!member.isString()) {
-            *error = QStringLiteral("user.%1: %2").arg(QLatin1String(key),
-                member.isUndefined() ? QStringLiteral("membro mancante") : QStringLiteral("testo atteso"));
+            *error = QStringLiteral("user.%1: %2")
+                         .arg(QLatin1String(key),
+                             member.isUndefined() ? QStringLiteral("membro mancante") : QStringLiteral("testo atteso"));
             return std::nullopt;
         }
         *target = member.toString();

@@ -15,7 +15,9 @@ QString safeName(const QString& text)
 {
     QString name;
     for (const QChar c : text)
-        name += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char('-') ? c : QLatin1Char('_');
+        name += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char('-')
+            ? c
+            : QLatin1Char('_');
     return name;
 }
 } // namespace
@@ -58,7 +60,8 @@ SecretStore::ReadResult OwnerOnlyFileSecretStore::read(const QString& service, c
     return { ReadStatus::found, file.readAll(), {} };
 }
 
-bool OwnerOnlyFileSecretStore::write(const QString& service, const QString& account, const QByteArray& data, QString* error)
+bool OwnerOnlyFileSecretStore::write(
+    const QString& service, const QString& account, const QByteArray& data, QString* error)
 {
     if (!prepareFolder(error))
         return false;

@@ -23,7 +23,9 @@ public:
     [[nodiscard]] virtual QString describe() const = 0;
     [[nodiscard]] virtual ReadResult read(const QString& service, const QString& account) = 0;
     // Replaces any item of the same service and account; false with *error when refused.
-    [[nodiscard]] virtual bool write(const QString& service, const QString& account, const QByteArray& data, QString* error) = 0;
+    [[nodiscard]] virtual bool write(
+        const QString& service, const QString& account, const QByteArray& data, QString* error)
+        = 0;
     // Nothing to remove is not a failure; false only when an item could not be removed.
     virtual bool remove(const QString& service, const QString& account) = 0;
 

@@ -48,7 +48,8 @@ protected:
         setAppLanguage(QStringLiteral("en"));
         session = makeSession(QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth")));
         logoutObserver = NotificationCenter::shared().observe(
-            AuthSession::loggedOutNotification, nullptr, [this](const auto&) { ++loggedOut; }, NotificationCenter::Delivery::poster);
+            AuthSession::loggedOutNotification, nullptr, [this](const auto&) { ++loggedOut; },
+            NotificationCenter::Delivery::poster);
     }
     void TearDown() override
     {
@@ -92,7 +93,8 @@ protected:
 
     static QString freshFile(const char* name)
     {
-        return testHome() + QLatin1Char('/') + QLatin1String(name) + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json");
+        return testHome() + QLatin1Char('/') + QLatin1String(name) + QUuid::createUuid().toString(QUuid::Id128)
+            + QStringLiteral(".json");
     }
 
     BackendProcess backend;
@@ -160,7 +162,8 @@ TEST_F(AuthSessionTest, BrowserSignInsGreetNewThenReturningAndMoveFromEmailToIdS
     const QString first = createAccount(QStringLiteral("marta@example.com"));
     ASSERT_TRUE(session->completeSignIn(first, QStringLiteral("marta@example.com")));
     EXPECT_EQ(session->welcomeKind(), AuthSession::WelcomeKind::newUser);
-    EXPECT_EQ(scopes.last(), accountScope(std::nullopt, QStringLiteral("marta@example.com"))) << "the e-mail scope first";
+    EXPECT_EQ(scopes.last(), accountScope(std::nullopt, QStringLiteral("marta@example.com")))
+        << "the e-mail scope first";
     ASSERT_TRUE(waitFor([&] { return session->user() && !session->user()->id.isEmpty(); }));
     EXPECT_EQ(scopes.last(), accountScope(session->user()->id, QStringLiteral("marta@example.com")));
     EXPECT_TRUE(defaults.boolValue(QStringLiteral("hasAuthedBefore")));
@@ -185,8 +188,11 @@ TEST_F(AuthSessionTest, EmailSignInAndSignUpReportFailuresAndKeepTheSession)
 {
     bool finished = false;
     bool ok = true;
-    session->signUp(AuthSession::WelcomeKind::newUser, QStringLiteral("nuova@example.com"), QStringLiteral("segreto123"),
-        [&](bool result) { ok = result; finished = true; });
+    session->signUp(AuthSession::WelcomeKind::newUser, QStringLiteral("nuova@example.com"),
+        QStringLiteral("segreto123"), [&](bool result) {
+            ok = result;
+            finished = true;
+        });
     EXPECT_TRUE(session->busy());
     ASSERT_TRUE(waitFor([&] { return finished; }));
     EXPECT_TRUE(ok);
@@ -198,8 +204,11 @@ TEST_F(AuthSessionTest, EmailSignInAndSignUpReportFailuresAndKeepTheSession)
     const auto token = tokens.authToken();
 
     finished = false;
-    session->logIn(AuthSession::WelcomeKind::returning, QStringLiteral("nuova@example.com"), QStringLiteral("sbagliata"),
-        [&](bool result) { ok = result; finished = true; });
+    session->logIn(AuthSession::WelcomeKind::returning, QStringLiteral("nuova@example.com"),
+        QStringLiteral("sbagliata"), [&](bool result) {
+            ok = result;
+            finished = true;
+        });
     ASSERT_TRUE(waitFor([&] { return finished; }));
     EXPECT_FALSE(ok);
     EXPECT_EQ(session->errorMessage(), QStringLiteral("Wrong email or password."));
@@ -208,8 +217,11 @@ TEST_F(AuthSessionTest, EmailSignInAndSignUpReportFailuresAndKeepTheSession)
     EXPECT_EQ(tokens.authToken(), token);
 
     finished = false;
-    session->logIn(AuthSession::WelcomeKind::returning, QStringLiteral("nuova@example.com"), QStringLiteral("segreto123"),
-        [&](bool result) { ok = result; finished = true; });
+    session->logIn(AuthSession::WelcomeKind::returning, QStringLiteral("nuova@example.com"),
+        QStringLiteral("segreto123"), [&](bool result) {
+            ok = result;
+            finished = true;
+        });
     ASSERT_TRUE(waitFor([&] { return finished; }));
     EXPECT_TRUE(ok);
     EXPECT_EQ(session->errorMessage(), std::nullopt);
@@ -218,12 +230,18 @@ TEST_F(AuthSessionTest, EmailSignInAndSignUpReportFailuresAndKeepTheSession)
 
     // Deletion: the account goes, the session ends.
     finished = false;
-    session->deleteAccount([&](bool result) { ok = result; finished = true; });
+    session->deleteAccount([&](bool result) {
+        ok = result;
+        finished = true;
+    });
     ASSERT_TRUE(waitFor([&] { return finished; }));
     EXPECT_TRUE(ok);
     EXPECT_EQ(session->user(), std::nullopt);
     finished = false;
-    session->deleteAccount([&](bool result) { ok = result; finished = true; });
+    session->deleteAccount([&](bool result) {
+        ok = result;
+        finished = true;
+    });
     ASSERT_TRUE(finished) << "without a token it answers at once";
     EXPECT_FALSE(ok);
     EXPECT_EQ(session->errorMessage(), std::nullopt);
@@ -240,13 +258,17 @@ TEST_F(AuthSessionTest, ARefusedTokenSaveLeavesTheUserSignedOutAndSaysSo)
     EXPECT_FALSE(defaults.stringValue(QStringLiteral("authEmail")));
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("hasAuthedBefore")));
     ASSERT_TRUE(session->errorMessage());
-    EXPECT_TRUE(session->errorMessage()->contains(QStringLiteral("could not be saved"))) << session->errorMessage()->toStdString();
+    EXPECT_TRUE(session->errorMessage()->contains(QStringLiteral("could not be saved")))
+        << session->errorMessage()->toStdString();
     EXPECT_TRUE(mark.since().contains(QStringLiteral("auth keychain: salvataggio token fallito")));
 
     bool finished = false;
     bool ok = true;
-    session->logIn(AuthSession::WelcomeKind::returning, QStringLiteral("rifiuto@example.com"), QStringLiteral("segreto123"),
-        [&](bool result) { ok = result; finished = true; });
+    session->logIn(AuthSession::WelcomeKind::returning, QStringLiteral("rifiuto@example.com"),
+        QStringLiteral("segreto123"), [&](bool result) {
+            ok = result;
+            finished = true;
+        });
     ASSERT_TRUE(waitFor([&] { return finished; }));
     EXPECT_FALSE(ok);
     EXPECT_EQ(session->user(), std::nullopt);
@@ -267,10 +289,12 @@ TEST(AuthSessionStale, AGetMeReplyForAnEarlierTokenIsDropped)
         released.wait(lock, [&] { return release; });
         respondJson(response, R"({"user":{"id":"vecchio","email":"vecchio@example.com","name":"Vecchio"}})");
     });
-    server.post("/api/auth/logout", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    server.post(
+        "/api/auth/logout", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     ASSERT_TRUE(server.start());
     AuthTokenStore tokens;
-    UserDefaults defaults(testHome() + QStringLiteral("/stale-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"));
+    UserDefaults defaults(
+        testHome() + QStringLiteral("/stale-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"));
     AuthSession::Collaborators c;
     c.tokens = &tokens;
     c.defaults = &defaults;
@@ -288,7 +312,8 @@ TEST(AuthSessionStale, AGetMeReplyForAnEarlierTokenIsDropped)
     }
     released.notify_all();
     session.drainWorker();
-    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("risposta di GET me scartata")); })) << mark.since().toStdString();
+    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("risposta di GET me scartata")); }))
+        << mark.since().toStdString();
     EXPECT_EQ(session.user(), std::nullopt);
     EXPECT_FALSE(defaults.stringValue(QStringLiteral("authUserId")));
     EXPECT_FALSE(defaults.stringValue(QStringLiteral("authEmail")));

@@ -9,6 +9,10 @@
 #include "app/LinuxDesktopIntegration.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
+#include "app/SessionAccountServices.h"
+#include "account/AuthTokenStore.h"
+#include "agent/bridge/AgentSummaryClient.h"
+#include "engines/EngineEnvironment.h"
 #include "core/CleanupPrompts.h"
 #include "dictation/AudioRecorder.h"
 #include "core/Settings.h"
@@ -45,6 +49,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "microphones", dynamic_cast<DeviceListMicrophoneSource*>(services.microphones.get()) != nullptr },
         { "desktop", dynamic_cast<LinuxDesktopIntegration*>(services.desktop.get()) != nullptr },
         { "sounds", dynamic_cast<KitSoundCues*>(services.sounds.get()) != nullptr },
+        { "account", dynamic_cast<SessionAccountServices*>(services.account.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);
@@ -97,12 +102,32 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
     UserDefaults::standard().remove(QStringLiteral("language"));
 }
 
+// The account token the session stores is the one the engines (cloud recognition and cleanup), the
+// agent summaries and the start gate read; signing out takes it from all of them.
+TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
+{
+    const DelegateServices services = DelegateServices::production();
+    AuthTokenStore::shared().deleteAuthToken();
+    EXPECT_FALSE(services.account->hasAuthToken());
+    EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
+    EXPECT_EQ(AgentSummaryClient::shared().tokenProvider(), std::nullopt);
+
+    ASSERT_TRUE(AuthTokenStore::shared().saveAuthToken(QStringLiteral("token-di-prova")));
+    EXPECT_TRUE(services.account->hasAuthToken());
+    EXPECT_EQ(EngineEnvironment::current()->authToken(), QStringLiteral("token-di-prova"));
+    EXPECT_EQ(AgentSummaryClient::shared().tokenProvider(), QStringLiteral("token-di-prova"));
+    AuthTokenStore::shared().deleteAuthToken();
+    EXPECT_FALSE(services.account->hasAuthToken());
+    EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
+}
+
 // The start gate of the program: every check it makes is answered by a real subsystem or by a Null one
-// that refuses (the Null account: nobody is signed in), never by an empty slot that lets anything pass.
-TEST(ProductionServices, SessionSeamsAreFilledAndTheNullAccountRefusesTheStart)
+// that refuses, never by an empty slot that lets anything pass; without a stored token the start is refused.
+TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
 {
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
+    AuthTokenStore::shared().deleteAuthToken();
     SessionServices session = makeSessionServices(recorder, delegate);
     // Only the writing-style category has no subsystem in this build; it answers "other".
     EXPECT_EQ(session.emptySeams(), QStringList { QStringLiteral("styleCategory") });
