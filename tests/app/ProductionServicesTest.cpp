@@ -12,6 +12,7 @@
 #include "app/SessionAccountServices.h"
 #include "account/AuthTokenStore.h"
 #include "agent/bridge/AgentSummaryClient.h"
+#include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "engines/EngineEnvironment.h"
 #include "core/CleanupPrompts.h"
 #include "dictation/AudioRecorder.h"
@@ -107,6 +108,8 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
 TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
 {
     const DelegateServices services = DelegateServices::production();
+    // The environment the capture side installs when the delegate connects it.
+    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
     AuthTokenStore::shared().deleteAuthToken();
     EXPECT_FALSE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
