@@ -106,6 +106,8 @@ std::shared_ptr<SecretStore> LinuxFacilities::makeSecretServiceStore(QString* er
             *errorText = QStringLiteral("nessun Secret Service risponde (") + message(error.get()) + QLatin1Char(')');
         return nullptr;
     }
+    // GIO ends the whole process when the session bus goes away; losing the keyring must not do that.
+    g_dbus_connection_set_exit_on_close(g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), FALSE);
     g_object_unref(service);
     return std::make_shared<SecretServiceStore>();
 }
