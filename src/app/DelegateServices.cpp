@@ -1,5 +1,7 @@
 #include "app/DelegateServices.h"
 
+#include "account/AuthSession.h"
+#include "account/AuthTokenStore.h"
 #include "app/AgentModeServices.h"
 #include "core/Settings.h"
 #include "app/LinuxDesktopIntegration.h"
@@ -16,6 +18,7 @@
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "overlay/notch/NotchOverlayHome.h"
 #include "overlay/notch/NotchScreens.h"
+#include "app/SessionAccountServices.h"
 #include "textproc/CurrentAccount.h"
 
 DelegateServices DelegateServices::nulls()
@@ -50,6 +53,10 @@ DelegateServices DelegateServices::production()
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();
     services.sounds = std::make_shared<KitSoundCues>();
+    // The program's token outlives the process; the store is opened at the first read, off the main thread.
+    AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
+    SessionAccountServices::connectTokenReaders();
+    services.account = std::make_shared<SessionAccountServices>(AuthSession::shared());
     services.learning = std::make_shared<ReviewerLearningServices>(SelfImproveReviewer::shared());
     services.home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Readiness {

@@ -13,6 +13,11 @@
 #include "app/ReviewerLearningServices.h"
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "overlay/notch/NotchOverlayHome.h"
+#include "app/SessionAccountServices.h"
+#include "account/AuthTokenStore.h"
+#include "agent/bridge/AgentSummaryClient.h"
+#include "dictation/pipeline/PipelineEngineEnvironment.h"
+#include "engines/EngineEnvironment.h"
 #include "core/CleanupPrompts.h"
 #include "dictation/AudioRecorder.h"
 #include "core/Settings.h"
@@ -56,6 +61,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "home", home != nullptr },
         { "caret indicator", home && dynamic_cast<const CaretIndicatorHome*>(home->caretIndicator()) != nullptr },
         { "notch wings", home && dynamic_cast<const NotchOverlayHome*>(home->notchOverlay()) != nullptr },
+        { "account", dynamic_cast<SessionAccountServices*>(services.account.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);
@@ -108,12 +114,34 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
     UserDefaults::standard().remove(QStringLiteral("language"));
 }
 
+// The account token the session stores is the one the engines (cloud recognition and cleanup), the
+// agent summaries and the start gate read; signing out takes it from all of them.
+TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
+{
+    const DelegateServices services = DelegateServices::production();
+    // The environment the capture side installs when the delegate connects it.
+    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
+    AuthTokenStore::shared().deleteAuthToken();
+    EXPECT_FALSE(services.account->hasAuthToken());
+    EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
+    EXPECT_EQ(AgentSummaryClient::shared().tokenProvider(), std::nullopt);
+
+    ASSERT_TRUE(AuthTokenStore::shared().saveAuthToken(QStringLiteral("token-di-prova")));
+    EXPECT_TRUE(services.account->hasAuthToken());
+    EXPECT_EQ(EngineEnvironment::current()->authToken(), QStringLiteral("token-di-prova"));
+    EXPECT_EQ(AgentSummaryClient::shared().tokenProvider(), QStringLiteral("token-di-prova"));
+    AuthTokenStore::shared().deleteAuthToken();
+    EXPECT_FALSE(services.account->hasAuthToken());
+    EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
+}
+
 // The start gate of the program: every check it makes is answered by a real subsystem or by a Null one
-// that refuses (the Null account: nobody is signed in), never by an empty slot that lets anything pass.
-TEST(ProductionServices, SessionSeamsAreFilledAndTheNullAccountRefusesTheStart)
+// that refuses, never by an empty slot that lets anything pass; without a stored token the start is refused.
+TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
 {
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
+    AuthTokenStore::shared().deleteAuthToken();
     SessionServices session = makeSessionServices(recorder, delegate);
     // Only the writing-style category has no subsystem in this build; it answers "other".
     EXPECT_EQ(session.emptySeams(), QStringList { QStringLiteral("styleCategory") });
