@@ -1,5 +1,6 @@
 #include "app/DeveloperModeRunner.h"
 
+#include "account/sync/SessionSyncSelfTest.h"
 #include "platform/Log.h"
 #include "uikit/UIShots.h"
 
@@ -18,6 +19,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) { UIShots::run(); };
+    case DeveloperMode::sessionSyncSelfTest:
+        return [](const DeveloperSwitch&) { runSessionSyncSelfTest(); };
     default:
         return {};
     }

@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "app/PipelineDelegateBridge.h"
+#include "app/SessionSyncWiring.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
 #include "dictation/pipeline/DictationPipeline.h"
@@ -39,14 +40,17 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
         return;
     PipelineEngineEnvironment::install();
     SessionServices services = makeSessionServices(m_parts->recorder, delegate);
+    SessionSyncWiring::connectSession(services);
     Parts* parts = m_parts.get();
     m_parts->controller = std::make_unique<DictationSessionController>(
         std::move(services), Clock::system(), Scheduler::main(), [parts](const PipelineRun& run) {
             if (parts->pipeline)
                 parts->pipeline->run(run);
         });
-    m_parts->pipeline = std::make_unique<DictationPipeline>(m_parts->controller.get(), m_parts->controller.get(),
-        PipelineServices::production(m_parts->recorder));
+    PipelineServices pipelineServices = PipelineServices::production(m_parts->recorder);
+    SessionSyncWiring::connectPipeline(pipelineServices);
+    m_parts->pipeline = std::make_unique<DictationPipeline>(
+        m_parts->controller.get(), m_parts->controller.get(), std::move(pipelineServices));
 }
 
 void PipelineCaptureControl::purgeTempRecordings(int maxAgeSeconds)
