@@ -1,0 +1,43 @@
+#pragma once
+
+#include "AccountStore.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// What every group of routes shares: the store and the account behind a request's bearer token.
+struct BackendContext {
+    Database& database;
+    AccountStore& accounts;
+
+    // The account of the request's "Authorization: Bearer" token; otherwise answers 401 and gives none.
+    [[nodiscard]] std::optional<AccountStore::Account> authenticate(
+        const httplib::Request& request, httplib::Response& response) const;
+};
+
+// Reply and request helpers of the route groups.
+namespace BackendHttp {
+void replyJson(httplib::Response& response, int status, const QJsonObject& body);
+// {"error": code} plus "message" when given.
+void replyError(httplib::Response& response, int status, const QString& code, const QString& message = {});
+// The body as a JSON object; none for anything else.
+[[nodiscard]] std::optional<QJsonObject> jsonBody(const httplib::Request& request);
+[[nodiscard]] std::optional<QString> bearerToken(const httplib::Request& request);
+// {"id", "email", "name"}; name is null when unknown.
+[[nodiscard]] QJsonObject userJson(const AccountStore::Account& account);
+} // namespace BackendHttp
+
+// One function per group of routes, each in its own file.
+void addAccountRoutes(httplib::Server& server, BackendContext& context);
+void addSignInPageRoutes(httplib::Server& server, BackendContext& context);
+void addCloudEngineRoutes(httplib::Server& server, BackendContext& context);

@@ -1,0 +1,48 @@
+#include "BackendOptions.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+std::optional<BackendOptions> BackendOptions::parse(const QStringList& arguments, QString* error)
+{
+    BackendOptions options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& name = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (name == QStringLiteral("--port") && hasValue) {
+            bool ok = false;
+            const int port = arguments[++i].toInt(&ok);
+            if (!ok || port < 0 || port > 65535) {
+                *error = QStringLiteral("--port needs a number from 0 to 65535, not \"%1\"").arg(arguments[i]);
+                return std::nullopt;
+            }
+            options.port = port;
+        } else if (name == QStringLiteral("--database") && hasValue) {
+            options.database = arguments[++i];
+            if (options.database.isEmpty()) {
+                *error = QStringLiteral("--database needs a file path");
+                return std::nullopt;
+            }
+        } else {
+            *error = QStringLiteral("unknown or incomplete option \"%1\"").arg(name);
+            return std::nullopt;
+        }
+    }
+    if (options.database.isEmpty())
+        options.database = defaultDatabase();
+    return options;
+}
+
+QString BackendOptions::defaultDatabase()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Quenvale/backend/backend.sqlite");
+}
+
+const char* BackendOptions::usage()
+{
+    return "usage: quenvale-backend [--port N] [--database FILE]\n"
+           "  --port N         loopback port to listen on; 0 (the default) picks a free one\n"
+           "  --database FILE  SQLite database (default: Quenvale/backend/backend.sqlite in the data folder)\n"
+           "On start it prints one line, \"quenvale-backend listening on http://127.0.0.1:PORT\".\n";
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The command line of quenvale-backend: --port N (0 picks a free port) and --database PATH.
+struct BackendOptions {
+    int port = 0;
+    QString host = QStringLiteral("127.0.0.1");
+    QString database;
+
+    // None with a message in *error for an unknown option or a bad value.
+    [[nodiscard]] static std::optional<BackendOptions> parse(const QStringList& arguments, QString* error);
+    // The database when none is given: backend.sqlite in the user's data folder.
+    [[nodiscard]] static QString defaultDatabase();
+    static const char* usage();
+};

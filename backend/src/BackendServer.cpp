@@ -1,0 +1,61 @@
+#include "BackendServer.h"
+
+#include "PasswordHash.h"
+
+#include <httplib.h>
+
+#include <thread>
+
+BackendServer::BackendServer(const QString& databasePath)
+    : m_database(databasePath)
+    , m_accounts(m_database)
+    , m_context { m_database, m_accounts }
+    , m_server(std::make_unique<httplib::Server>())
+{
+    // Each password hash holds 64 MiB while it runs: a few workers keep the peak modest.
+    const unsigned workers = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+    m_server->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    addAccountRoutes(*m_server, m_context);
+    addSignInPageRoutes(*m_server, m_context);
+    addCloudEngineRoutes(*m_server, m_context);
+    m_server->set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.status == 404 && response.body.empty())
+            BackendHttp::replyError(response, 404, QStringLiteral("not_found"));
+    });
+}
+
+BackendServer::~BackendServer()
+{
+    stop();
+}
+
+bool BackendServer::start(const QString& host, int port, QString* error)
+{
+    if (!PasswordHash::initialize()) {
+        *error = QStringLiteral("libsodium could not start");
+        return false;
+    }
+    if (!m_database.open(error))
+        return false;
+    const std::string address = host.toStdString();
+    if (port == 0) {
+        m_port = m_server->bind_to_any_port(address);
+    } else if (m_server->bind_to_port(address, port)) {
+        m_port = port;
+    }
+    if (m_port <= 0) {
+        *error = QStringLiteral("cannot listen on %1:%2").arg(host).arg(port);
+        return false;
+    }
+    return true;
+}
+
+void BackendServer::serve()
+{
+    m_server->listen_after_bind();
+}
+
+void BackendServer::stop()
+{
+    m_server->stop();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "AccountStore.h"
+#include "BackendContext.h"
+#include "Database.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace httplib {
+class Server;
+}
+
+// The whole service: the store, the route groups and the HTTP server on a loopback port.
+class BackendServer final {
+public:
+    explicit BackendServer(const QString& databasePath);
+    ~BackendServer();
+    BackendServer(const BackendServer&) = delete;
+    BackendServer& operator=(const BackendServer&) = delete;
+
+    // Opens the database and binds the port (0: a free one); false with a message when either fails.
+    [[nodiscard]] bool start(const QString& host, int port, QString* error);
+    // Serves until stop(); runs on the calling thread.
+    void serve();
+    // From any thread.
+    void stop();
+    [[nodiscard]] int port() const { return m_port; }
+
+private:
+    Database m_database;
+    AccountStore m_accounts;
+    BackendContext m_context;
+    std::unique_ptr<httplib::Server> m_server;
+    int m_port = 0;
+};

@@ -1,0 +1,77 @@
+#include "Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+std::atomic<int> databaseCount { 0 };
+
+const char* const schema[] = {
+    "CREATE TABLE IF NOT EXISTS accounts ("
+    " id TEXT PRIMARY KEY, email TEXT NOT NULL, email_key TEXT NOT NULL UNIQUE,"
+    " password_hash TEXT NOT NULL, name TEXT, profession TEXT, created_at INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS tokens ("
+    " token_hash TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " created_at INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS tokens_account ON tokens(account_id)",
+};
+} // namespace
+
+Database::Database(QString path)
+    : m_path(std::move(path))
+    , m_prefix(QStringLiteral("qvb%1-").arg(databaseCount.fetch_add(1)))
+{
+}
+
+Database::~Database()
+{
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        if (name.startsWith(m_prefix))
+            QSqlDatabase::removeDatabase(name);
+    }
+}
+
+QSqlDatabase Database::connection()
+{
+    const QString name = m_prefix + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(m_path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (db.open()) {
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    return db;
+}
+
+bool Database::open(QString* error)
+{
+    const QFileInfo info(m_path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        *error = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
+        return false;
+    }
+    std::lock_guard guard(m_lock);
+    QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        *error = QStringLiteral("cannot open %1: %2").arg(m_path, db.lastError().text());
+        return false;
+    }
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    for (const char* statement : schema) {
+        if (!query.exec(QString::fromLatin1(statement))) {
+            *error = QStringLiteral("cannot prepare %1: %2").arg(m_path, query.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,48 @@
+// quenvale-backend: serves the program's account, sync and sign-in requests on loopback.
+#include "BackendOptions.h"
+#include "BackendServer.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+int main(int argc, char** argv)
+{
+    // SIGINT and SIGTERM are taken by one waiting thread: blocked here, before any thread starts.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--help"))) {
+        std::fputs(BackendOptions::usage(), stdout);
+        return 0;
+    }
+    QString error;
+    const std::optional<BackendOptions> options = BackendOptions::parse(app.arguments(), &error);
+    if (!options) {
+        std::fprintf(stderr, "quenvale-backend: %s\n%s", qPrintable(error), BackendOptions::usage());
+        return 2;
+    }
+    BackendServer server(options->database);
+    if (!server.start(options->host, options->port, &error)) {
+        std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::thread stopper([&server, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
+    stopper.detach();
+    // The readiness line: whoever started the service waits for it and reads the address from it.
+    std::printf("quenvale-backend listening on http://%s:%d\n", qPrintable(options->host), server.port());
+    std::fflush(stdout);
+    server.serve();
+    return 0;
+}

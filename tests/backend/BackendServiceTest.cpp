@@ -1,0 +1,257 @@
+#include "AccountRules.h"
+#include "BackendOptions.h"
+#include "platform/HttpClient.h"
+#include "support/BackendProcess.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BackendServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(backend.start()) << backend.error().toStdString(); }
+
+    HttpResponse call(const QByteArray& method, const QString& path, const QByteArray& body = {},
+        const QString& token = {}, const QByteArray& contentType = "application/json")
+    {
+        HttpRequest request;
+        request.method = method;
+        request.url = QUrl(backend.baseUrl().toString() + path);
+        if (!body.isEmpty() || method == "POST")
+            request.headers.append({ "Content-Type", contentType });
+        if (!token.isEmpty())
+            request.headers.append({ "Authorization", "Bearer " + token.toUtf8() });
+        request.body = body;
+        const HttpResult result = HttpClient::perform(request);
+        EXPECT_EQ(result.error, HttpError::none) << HttpClient::describe(result).toStdString();
+        return result.response;
+    }
+
+    static QJsonObject json(const HttpResponse& response) { return QJsonDocument::fromJson(response.body).object(); }
+
+    static QByteArray credentials(const QString& email, const QString& password)
+    {
+        return QJsonDocument(
+            QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } })
+            .toJson(QJsonDocument::Compact);
+    }
+
+    QString signUp(const QString& email, const QString& password = QStringLiteral("segreto123"))
+    {
+        const HttpResponse response = call("POST", QStringLiteral("/api/auth/signup"), credentials(email, password));
+        EXPECT_EQ(response.status, 201) << response.body.toStdString();
+        return json(response).value(QStringLiteral("token")).toString();
+    }
+
+    BackendProcess backend;
+};
+
+TEST_F(BackendServiceTest, SignUpAnswersTheTokenAndTheUserAndRefusesWhatTheProgramTellsApart)
+{
+    const HttpResponse created = call("POST", QStringLiteral("/api/auth/signup"),
+        credentials(QStringLiteral("Anna.Rossi@example.com"), QStringLiteral("segreto123")));
+    ASSERT_EQ(created.status, 201);
+    const QJsonObject body = json(created);
+    EXPECT_EQ(body.value(QStringLiteral("token")).toString().size(), 64);
+    const QJsonObject user = body.value(QStringLiteral("user")).toObject();
+    EXPECT_FALSE(user.value(QStringLiteral("id")).toString().isEmpty());
+    EXPECT_EQ(user.value(QStringLiteral("email")).toString(), QStringLiteral("Anna.Rossi@example.com"));
+    EXPECT_TRUE(user.value(QStringLiteral("name")).isNull());
+
+    const struct {
+        const char* name;
+        QByteArray body;
+        int status;
+        const char* error;
+    } rows[] = {
+        { "same e-mail in other letters and blanks",
+            credentials(QStringLiteral(" anna.rossi@EXAMPLE.com"), QStringLiteral("altrasegreta")), 409,
+            "email_taken" },
+        { "seven-character password", credentials(QStringLiteral("nuovo@example.com"), QStringLiteral("1234567")), 400,
+            "weak_password" },
+        { "short password and bad e-mail: the password wins",
+            credentials(QStringLiteral("nuovo"), QStringLiteral("1234567")), 400, "weak_password" },
+        { "e-mail without a dot", credentials(QStringLiteral("nuovo@example"), QStringLiteral("12345678")), 400,
+            "invalid_email" },
+        { "e-mail without an at sign", credentials(QStringLiteral("nuovo.example.com"), QStringLiteral("12345678")),
+            400, "invalid_email" },
+        { "no JSON", "email=a", 400, "invalid_request" },
+        { "password missing", R"({"email":"a@b.c"})", 400, "invalid_request" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const HttpResponse response = call("POST", QStringLiteral("/api/auth/signup"), row.body);
+        EXPECT_EQ(response.status, row.status);
+        EXPECT_EQ(json(response).value(QStringLiteral("error")).toString(), QString::fromLatin1(row.error));
+    }
+}
+
+TEST_F(BackendServiceTest, SignInMeProfileSignOutAndDeletion)
+{
+    const QString first = signUp(QStringLiteral("luca@example.com"));
+    const HttpResponse wrong = call("POST", QStringLiteral("/api/auth/login"),
+        credentials(QStringLiteral("luca@example.com"), QStringLiteral("sbagliata")));
+    EXPECT_EQ(wrong.status, 401);
+    EXPECT_EQ(call("POST", QStringLiteral("/api/auth/login"),
+                  credentials(QStringLiteral("nessuno@example.com"), QStringLiteral("segreto123")))
+                  .status,
+        401);
+    // Sign-in sends what it is given: a short password reaches the check of the stored hash.
+    EXPECT_EQ(call("POST", QStringLiteral("/api/auth/login"),
+                  credentials(QStringLiteral("luca@example.com"), QStringLiteral("x")))
+                  .status,
+        401);
+
+    const HttpResponse signedIn = call("POST", QStringLiteral("/api/auth/login"),
+        credentials(QStringLiteral("LUCA@example.com "), QStringLiteral("segreto123")));
+    ASSERT_EQ(signedIn.status, 200);
+    const QString second = json(signedIn).value(QStringLiteral("token")).toString();
+    EXPECT_NE(second, first);
+
+    const HttpResponse me = call("GET", QStringLiteral("/api/auth/me"), {}, second);
+    ASSERT_EQ(me.status, 200);
+    EXPECT_EQ(json(me).value(QStringLiteral("user")).toObject().value(QStringLiteral("email")).toString(),
+        QStringLiteral("luca@example.com"));
+    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/me")).status, 401);
+    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/me"), {}, QStringLiteral("not-a-token")).status, 401);
+
+    const HttpResponse profile
+        = call("POST", QStringLiteral("/api/auth/profile"), R"({"name":"Luca Bianchi"})", second);
+    ASSERT_EQ(profile.status, 200);
+    EXPECT_EQ(json(call("GET", QStringLiteral("/api/auth/me"), {}, first))
+                  .value(QStringLiteral("user"))
+                  .toObject()
+                  .value(QStringLiteral("name"))
+                  .toString(),
+        QStringLiteral("Luca Bianchi"));
+    EXPECT_EQ(call("POST", QStringLiteral("/api/auth/profile"), R"({"name":"X"})").status, 401);
+
+    // Sign-out ends only the token it was sent with.
+    EXPECT_EQ(call("POST", QStringLiteral("/api/auth/logout"), {}, second).status, 204);
+    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/me"), {}, second).status, 401);
+    EXPECT_EQ(call("POST", QStringLiteral("/api/auth/logout"), {}, second).status, 401);
+    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/me"), {}, first).status, 200);
+
+    EXPECT_EQ(call("DELETE", QStringLiteral("/api/auth/account"), {}, first).status, 204);
+    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/me"), {}, first).status, 401);
+    EXPECT_EQ(call("POST", QStringLiteral("/api/auth/login"),
+                  credentials(QStringLiteral("luca@example.com"), QStringLiteral("segreto123")))
+                  .status,
+        401);
+    EXPECT_EQ(call("DELETE", QStringLiteral("/api/auth/account"), {}, first).status, 401);
+}
+
+TEST_F(BackendServiceTest, AccountsSurviveARestartOnTheSameDatabase)
+{
+    const QString token = signUp(QStringLiteral("giulia@example.com"));
+    BackendProcess again(backend.databasePath());
+    backend.stop();
+    ASSERT_TRUE(again.start()) << again.error().toStdString();
+    HttpRequest request;
+    request.url = QUrl(again.baseUrl().toString() + QStringLiteral("/api/auth/me"));
+    request.headers.append({ "Authorization", "Bearer " + token.toUtf8() });
+    EXPECT_EQ(HttpClient::perform(request).response.status, 200);
+}
+
+TEST_F(BackendServiceTest, SignInPageEndsWithTheReturnLinkAndShowsFailuresOnTheForm)
+{
+    const HttpResponse italian = call("GET", QStringLiteral("/login?lang=it"));
+    EXPECT_EQ(italian.status, 200);
+    EXPECT_TRUE(italian.body.contains("Accedi a Quenvale"));
+    EXPECT_TRUE(call("GET", QStringLiteral("/login?lang=en")).body.contains("Sign in to Quenvale"));
+
+    const auto form = [](const QString& email, const QString& password, const char* action) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("email"), QString::fromLatin1(QUrl::toPercentEncoding(email)));
+        query.addQueryItem(QStringLiteral("password"), QString::fromLatin1(QUrl::toPercentEncoding(password)));
+        query.addQueryItem(QStringLiteral("action"), QString::fromLatin1(action));
+        query.addQueryItem(QStringLiteral("lang"), QStringLiteral("en"));
+        return query.toString(QUrl::FullyEncoded).toUtf8();
+    };
+    const QByteArray formType = "application/x-www-form-urlencoded";
+    const HttpResponse created = call("POST", QStringLiteral("/login"),
+        form(QStringLiteral("marco+prove@example.com"), QStringLiteral("una password lunga"), "signup"), {}, formType);
+    ASSERT_EQ(created.status, 200) << created.body.toStdString();
+    const qsizetype start = created.body.indexOf("href=\"quenvale://auth#");
+    ASSERT_GE(start, 0) << created.body.toStdString();
+    QString link = QString::fromUtf8(created.body.mid(start + 6, created.body.indexOf('"', start + 6) - start - 6));
+    link.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    const QUrl url(link);
+    EXPECT_EQ(url.scheme(), QStringLiteral("quenvale"));
+    EXPECT_EQ(url.host(), QStringLiteral("auth"));
+    const QUrlQuery fragment(url.fragment(QUrl::FullyEncoded));
+    EXPECT_EQ(fragment.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded),
+        QStringLiteral("marco+prove@example.com"));
+    const QString token = fragment.queryItemValue(QStringLiteral("token"));
+    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/me"), {}, token).status, 200);
+
+    const HttpResponse wrong = call("POST", QStringLiteral("/login"),
+        form(QStringLiteral("marco+prove@example.com"), QStringLiteral("sbagliata"), "login"), {}, formType);
+    EXPECT_EQ(wrong.status, 401);
+    EXPECT_TRUE(wrong.body.contains("Wrong email or password.")) << wrong.body.toStdString();
+    EXPECT_FALSE(wrong.body.contains("quenvale://"));
+    const HttpResponse taken = call("POST", QStringLiteral("/login"),
+        form(QStringLiteral("marco+prove@example.com"), QStringLiteral("una password lunga"), "signup"), {}, formType);
+    EXPECT_EQ(taken.status, 409);
+}
+
+TEST_F(BackendServiceTest, CloudEnginesAreRefusedClearly)
+{
+    for (const char* path : { "/api/asr", "/api/clean" }) {
+        SCOPED_TRACE(path);
+        const HttpResponse response = call("POST", QString::fromLatin1(path), "{}");
+        EXPECT_EQ(response.status, 501);
+        EXPECT_EQ(json(response).value(QStringLiteral("message")).toString(),
+            QStringLiteral("not available on this backend"));
+    }
+    EXPECT_EQ(call("GET", QStringLiteral("/api/unknown")).status, 404);
+}
+
+TEST(BackendOptions, CommandLine)
+{
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool ok;
+        int port;
+        QString database;
+    } rows[] = {
+        { "defaults", { QStringLiteral("b") }, true, 0, BackendOptions::defaultDatabase() },
+        { "both",
+            { QStringLiteral("b"), QStringLiteral("--port"), QStringLiteral("8123"), QStringLiteral("--database"),
+                QStringLiteral("/tmp/x.sqlite") },
+            true, 8123, QStringLiteral("/tmp/x.sqlite") },
+        { "port not a number", { QStringLiteral("b"), QStringLiteral("--port"), QStringLiteral("ottanta") }, false, 0,
+            {} },
+        { "port too large", { QStringLiteral("b"), QStringLiteral("--port"), QStringLiteral("70000") }, false, 0, {} },
+        { "option without value", { QStringLiteral("b"), QStringLiteral("--database") }, false, 0, {} },
+        { "unknown option", { QStringLiteral("b"), QStringLiteral("--verbose") }, false, 0, {} },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString error;
+        const auto options = BackendOptions::parse(row.arguments, &error);
+        ASSERT_EQ(options.has_value(), row.ok) << error.toStdString();
+        if (!options) {
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(options->port, row.port);
+        EXPECT_EQ(options->database, row.database);
+    }
+}
+
+TEST(AccountRules, PasswordsCountUserPerceivedCharacters)
+{
+    // Seven letters, one of them written with a combining accent: still seven.
+    EXPECT_EQ(AccountRules::passwordLength(QStringLiteral("caffe\u0301it")), 7);
+    EXPECT_EQ(AccountRules::signUpProblem(QStringLiteral("a@b.c"), QStringLiteral("caffe\u0301it")),
+        QStringLiteral("weak_password"));
+    EXPECT_EQ(AccountRules::signUpProblem(QStringLiteral("a@b.c"), QStringLiteral("caffe\u0301ita")), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include "support/BackendProcess.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+BackendProcess::BackendProcess(QString databasePath)
+    : m_databasePath(std::move(databasePath))
+{
+    if (m_databasePath.isEmpty()) {
+        const QString folder = testHome() + QStringLiteral("/backend-") + QUuid::createUuid().toString(QUuid::Id128);
+        m_databasePath = folder + QStringLiteral("/backend.sqlite");
+    }
+}
+
+BackendProcess::~BackendProcess()
+{
+    stop();
+}
+
+QString BackendProcess::programPath()
+{
+    return QStringLiteral(QV_BACKEND_PATH);
+}
+
+bool BackendProcess::start()
+{
+    if (!QFileInfo(programPath()).isExecutable()) {
+        m_error = QStringLiteral("quenvale-backend is not built at ") + programPath();
+        return false;
+    }
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setReadChannel(QProcess::StandardOutput);
+    m_process.start(
+        programPath(), { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"), m_databasePath });
+    if (!m_process.waitForStarted(int(peerDeadline.count()))) {
+        m_error = QStringLiteral("quenvale-backend did not start: ") + m_process.errorString();
+        return false;
+    }
+    const QByteArray marker = "listening on ";
+    QDeadlineTimer deadline(peerDeadline);
+    while (!deadline.hasExpired()) {
+        if (m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine().trimmed();
+            const qsizetype at = line.indexOf(marker);
+            if (at >= 0) {
+                m_baseUrl = QUrl(QString::fromUtf8(line.mid(at + marker.size())));
+                return m_baseUrl.isValid();
+            }
+            continue;
+        }
+        if (m_process.state() == QProcess::NotRunning)
+            break;
+        m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    m_error = QStringLiteral("quenvale-backend printed no readiness line: ")
+        + QString::fromUtf8(m_process.readAllStandardError());
+    stop();
+    return false;
+}
+
+void BackendProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(int(peerDeadline.count()))) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}

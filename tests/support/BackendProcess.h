@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QUrl>
+
+// The real quenvale-backend on a free loopback port with a private database, for tests that need
+// the backend. start() waits for the program's readiness line; the destructor stops it.
+class BackendProcess final {
+public:
+    // The database goes in a fresh folder under the test home unless one is given.
+    explicit BackendProcess(QString databasePath = {});
+    ~BackendProcess();
+    BackendProcess(const BackendProcess&) = delete;
+    BackendProcess& operator=(const BackendProcess&) = delete;
+
+    // False with error() when the program is missing, exits, or prints no readiness line in time.
+    [[nodiscard]] bool start();
+    void stop();
+    [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QString databasePath() const { return m_databasePath; }
+    [[nodiscard]] qint64 processId() const { return m_process.processId(); }
+    // Where the program is: QV_BACKEND_PATH of the build.
+    [[nodiscard]] static QString programPath();
+
+private:
+    QProcess m_process;
+    QString m_databasePath;
+    QUrl m_baseUrl;
+    QString m_error;
+};
