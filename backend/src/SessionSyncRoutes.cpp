@@ -51,10 +51,8 @@ void addSessionSyncRoutes(httplib::Server& server, BackendContext& context)
                 replyError(response, 400, QStringLiteral("invalid_session"));
                 return;
             }
-        if (!SyncTables::prepare(context.database)) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+        if (!SyncTables::prepare(context.database, response))
             return;
-        }
         // A session sent again (its reply was lost) replaces the stored copy: one row per id.
         std::lock_guard guard(context.database.lock());
         QSqlDatabase db = context.database.connection();
@@ -88,10 +86,8 @@ void addSessionSyncRoutes(httplib::Server& server, BackendContext& context)
         const auto account = context.authenticate(request, response);
         if (!account)
             return;
-        if (!SyncTables::prepare(context.database)) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+        if (!SyncTables::prepare(context.database, response))
             return;
-        }
         std::lock_guard guard(context.database.lock());
         QSqlQuery query(context.database.connection());
         query.prepare(QStringLiteral("DELETE FROM sync_sessions WHERE account_id = ?"));

@@ -1,9 +1,12 @@
 #include "SyncTables.h"
 
+#include "BackendContext.h"
 #include "Database.h"
 
 #include <QSet>
 #include <QSqlQuery>
+
+#include <httplib.h>
 
 #include <mutex>
 
@@ -20,18 +23,28 @@ const char* const schema[] = {
 };
 } // namespace
 
-bool SyncTables::prepare(Database& database)
+namespace {
+bool prepareTables(Database& database)
 {
     static std::mutex mutex;
-    static QSet<const Database*> prepared;
+    static QSet<QString> prepared;
     std::lock_guard preparing(mutex);
-    if (prepared.contains(&database))
+    if (prepared.contains(database.path()))
         return true;
     std::lock_guard guard(database.lock());
     QSqlQuery query(database.connection());
     for (const char* statement : schema)
         if (!query.exec(QString::fromLatin1(statement)))
             return false;
-    prepared.insert(&database);
+    prepared.insert(database.path());
     return true;
+}
+} // namespace
+
+bool SyncTables::prepare(Database& database, httplib::Response& response)
+{
+    if (prepareTables(database))
+        return true;
+    BackendHttp::replyError(response, 500, QStringLiteral("store_failed"));
+    return false;
 }

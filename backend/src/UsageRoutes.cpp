@@ -44,10 +44,8 @@ void addUsageRoutes(httplib::Server& server, BackendContext& context)
                     "dictations, seconds and words (whole numbers) and platform, version and locale are required"));
             return;
         }
-        if (!SyncTables::prepare(context.database)) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+        if (!SyncTables::prepare(context.database, response))
             return;
-        }
         std::lock_guard guard(context.database.lock());
         QSqlQuery query(context.database.connection());
         query.prepare(QStringLiteral("INSERT INTO usage_reports"

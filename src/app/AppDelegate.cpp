@@ -781,6 +781,13 @@ void AppDelegate::showSignInCard()
         if (weak)
             weak->openSignIn();
     });
+    if (m_services.home->isHintCardVisible())
+        return;
+    // No card to show it: the refused dictation opens the sign-in page itself and the tray says why.
+    openSignIn();
+    showStatusWarning(translate(QStringLiteral("Accesso richiesto"), QStringLiteral("Sign-in required")),
+        translate(QStringLiteral("Accedi per dettare: la pagina di accesso è aperta nel browser."),
+            QStringLiteral("Sign in to dictate: the sign-in page is open in your browser.")));
 }
 
 void AppDelegate::showWelcomeCard()

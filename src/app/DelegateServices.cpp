@@ -1,5 +1,7 @@
 #include "app/DelegateServices.h"
 
+#include "account/AuthSession.h"
+#include "account/AuthTokenStore.h"
 #include "app/AgentModeServices.h"
 #include "app/LinuxDesktopIntegration.h"
 #include "app/DeviceListMicrophoneSource.h"
@@ -8,6 +10,7 @@
 #include "app/KitSoundCues.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
+#include "app/SessionAccountServices.h"
 #include "textproc/CurrentAccount.h"
 
 DelegateServices DelegateServices::nulls()
@@ -42,6 +45,10 @@ DelegateServices DelegateServices::production()
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();
     services.sounds = std::make_shared<KitSoundCues>();
+    // The program's token outlives the process; the store is opened at the first read, off the main thread.
+    AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
+    SessionAccountServices::connectTokenReaders();
+    services.account = std::make_shared<SessionAccountServices>(AuthSession::shared());
     // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
     CurrentAccount::connectLanguageCheck();
     return services;

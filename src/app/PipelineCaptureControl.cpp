@@ -40,7 +40,6 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
         return;
     PipelineEngineEnvironment::install();
     SessionServices services = makeSessionServices(m_parts->recorder, delegate);
-    SessionSyncWiring::connectSession(services);
     Parts* parts = m_parts.get();
     m_parts->controller = std::make_unique<DictationSessionController>(
         std::move(services), Clock::system(), Scheduler::main(), [parts](const PipelineRun& run) {

@@ -1,7 +1,10 @@
 #include "core/Endpoints.h"
 
 #include "core/Settings.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
+
+#include <QHostAddress>
 
 #include <QUrlQuery>
 
@@ -28,6 +31,20 @@ QUrl parsedConstant(const char* text)
     return url;
 }
 
+// The environment's base when it is acceptable, else the build's; a refused one is logged once.
+QUrl runtimeBase(const char* variable, const QUrl& buildDefault)
+{
+    const QString text = qEnvironmentVariable(variable);
+    if (text.isEmpty())
+        return buildDefault;
+    QString refusal;
+    if (const std::optional<QUrl> url = acceptedBaseOverride(text, &refusal))
+        return *url;
+    qv::log(QStringLiteral("endpoint: %1=%2 ignorato (%3), resta %4")
+                .arg(QLatin1String(variable), text, refusal, buildDefault.toString()));
+    return buildDefault;
+}
+
 // base + path, keeping any path the base already has.
 QUrl withPath(const QUrl& base, const QString& path)
 {
@@ -42,13 +59,13 @@ QUrl withPath(const QUrl& base, const QString& path)
 
 QUrl apiBaseURL()
 {
-    static const QUrl url = parsedConstant(QV_API_BASE);
+    static const QUrl url = runtimeBase("QUENVALE_API_BASE", parsedConstant(QV_API_BASE));
     return url;
 }
 
 QUrl syncBaseURL()
 {
-    static const QUrl url = parsedConstant(QV_SYNC_BASE);
+    static const QUrl url = runtimeBase("QUENVALE_SYNC_BASE", parsedConstant(QV_SYNC_BASE));
     return url;
 }
 
@@ -66,14 +83,34 @@ QUrl lifetimeStatsURL()
 
 QUrl webPagesBaseURL()
 {
-    static const QUrl url = parsedConstant(QV_WEB_BASE);
+    static const QUrl url = runtimeBase("QUENVALE_WEB_BASE", parsedConstant(QV_WEB_BASE));
     return url;
 }
 
 QUrl productSiteBaseURL()
 {
-    static const QUrl url = parsedConstant(QV_SITE_BASE);
+    static const QUrl url = runtimeBase("QUENVALE_SITE_BASE", parsedConstant(QV_SITE_BASE));
     return url;
+}
+
+std::optional<QUrl> acceptedBaseOverride(const QString& text, QString* refusal)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (text.trimmed().isEmpty() || !url.isValid() || url.host().isEmpty()) {
+        *refusal = QStringLiteral("indirizzo non valido");
+        return std::nullopt;
+    }
+    if (url.scheme() == QStringLiteral("https"))
+        return url;
+    if (url.scheme() == QStringLiteral("http")) {
+        const QHostAddress address(url.host());
+        if (url.host() == QStringLiteral("localhost") || (!address.isNull() && address.isLoopback()))
+            return url;
+        *refusal = QStringLiteral("http in chiaro solo verso il loopback");
+        return std::nullopt;
+    }
+    *refusal = QStringLiteral("schema non ammesso");
+    return std::nullopt;
 }
 
 QUrl ollamaGenerateURL()

@@ -6,8 +6,9 @@
 #include <optional>
 
 // The program's own remote services and the local Ollama service. Hosts are build options
-// (QV_API_BASE, QV_SYNC_BASE, QV_WEB_BASE, QV_SITE_BASE); clients take their base as a parameter,
-// so tests point them at a loopback stand-in without a special build.
+// (QV_API_BASE, QV_SYNC_BASE, QV_WEB_BASE, QV_SITE_BASE), overridden at run time by
+// QUENVALE_API_BASE, QUENVALE_SYNC_BASE, QUENVALE_WEB_BASE and QUENVALE_SITE_BASE (read once);
+// clients take their base as a parameter, so tests point them at a loopback stand-in.
 
 [[nodiscard]] QUrl apiBaseURL();
 [[nodiscard]] QUrl syncBaseURL();
@@ -16,6 +17,9 @@
 [[nodiscard]] QUrl webPagesBaseURL();
 [[nodiscard]] QUrl productSiteBaseURL();
 [[nodiscard]] QUrl ollamaGenerateURL();
+
+// A base given at run time: https anywhere, plain http only to a loopback host; none with the reason otherwise.
+[[nodiscard]] std::optional<QUrl> acceptedBaseOverride(const QString& text, QString* refusal);
 
 // The feed to fetch now: QUENVALE_UPDATE_FEED (even empty, it hides the override), else
 // updateFeedURLOverride, when it is a location with a scheme; else the pages base's updates(-beta).json.

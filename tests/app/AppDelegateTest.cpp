@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "support/LogLines.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,6 +192,8 @@ TEST_F(AppDelegateTest, signedOutCardSaysWhetherASessionEndedAndItsButtonOpensTh
         { "blank e-mail", QStringLiteral("  \n"), QStringLiteral("showSignInCard 0") },
         { "signed in before", QStringLiteral(" Ada@Example.com "), QStringLiteral("showSignInCard 1") },
     };
+    // The home shows the card.
+    fake->hintCardVisible = true;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         fake->clear();
@@ -203,6 +207,21 @@ TEST_F(AppDelegateTest, signedOutCardSaysWhetherASessionEndedAndItsButtonOpensTh
     fake->clear();
     fake->signInCardAction();
     EXPECT_EQ(fake->calls(), QStringList { "openSignIn" });
+}
+
+// A home without the card (the Null one shows nothing): the refused start opens the sign-in page
+// itself and the tray's warning says so.
+TEST_F(AppDelegateTest, withoutASignInCardTheRefusedStartOpensTheSignInPageAndWarns)
+{
+    auto delegate = makeDelegate();
+    fake->hintCardVisible = false;
+    UserDefaults::standard().remove(QStringLiteral("authEmail"));
+    const LogMark mark;
+    fake->clear();
+    delegate->showSignInCard();
+    EXPECT_EQ(fake->calls(), (QStringList { QStringLiteral("showSignInCard 0"), QStringLiteral("openSignIn") }));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("Accedi per dettare: la pagina di accesso è aperta nel browser.")))
+        << mark.since().toStdString();
 }
 
 TEST_F(AppDelegateTest, welcomeCardShowsOnceAndWaitsWhileAnotherCardIsUp)

@@ -71,3 +71,35 @@ TEST_F(EndpointSettings, LoginPageLanguage)
     defaults().set(QStringLiteral("appLanguage"), QStringLiteral("es"));
     EXPECT_EQ(lang(webLoginURL()), QStringLiteral("en"));
 }
+
+// A base given at run time: https anywhere, plain http only to this machine.
+TEST(EndpointsRuntimeBase, OnlyHttpsOrLoopbackHttpIsAccepted)
+{
+    const struct {
+        const char* name;
+        QString text;
+        bool accepted;
+    } rows[] = {
+        { "https host", QStringLiteral("https://api.example.com"), true },
+        { "https with a path", QStringLiteral("https://example.com/backend/"), true },
+        { "http loopback address", QStringLiteral("http://127.0.0.1:45123"), true },
+        { "http other loopback address", QStringLiteral("http://127.0.0.2:8080"), true },
+        { "http localhost", QStringLiteral("http://localhost:8080"), true },
+        { "http IPv6 loopback", QStringLiteral("http://[::1]:8080"), true },
+        { "http remote host", QStringLiteral("http://api.example.com"), false },
+        { "http private address", QStringLiteral("http://192.168.1.5:8080"), false },
+        { "http host named like loopback", QStringLiteral("http://127.0.0.1.example.com"), false },
+        { "another scheme", QStringLiteral("ftp://127.0.0.1"), false },
+        { "no host", QStringLiteral("https://"), false },
+        { "blank", QStringLiteral("  "), false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString refusal;
+        const auto url = acceptedBaseOverride(row.text, &refusal);
+        EXPECT_EQ(url.has_value(), row.accepted) << refusal.toStdString();
+        if (!url) {
+            EXPECT_FALSE(refusal.isEmpty());
+        }
+    }
+}

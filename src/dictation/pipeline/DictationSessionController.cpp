@@ -528,6 +528,5 @@ void DictationSessionController::setCaretWordCount(int)
 void DictationSessionController::countDelivery(const QString& finalText, double duration)
 {
     setDictationCount(dictationCount() + 1);
-    if (m_services.recordUsage)
-        m_services.recordUsage(finalText, duration);
+    m_services.recordUsage(finalText, duration);
 }

@@ -1,5 +1,6 @@
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 
+#include "account/AuthTokenStore.h"
 #include "core/AppFolders.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/DictationTermSets.h"
@@ -17,6 +18,11 @@ std::vector<TranscriptionRecord> allRecords()
 }
 
 } // namespace
+
+std::optional<QString> PipelineEngineEnvironment::authToken() const
+{
+    return ::authToken();
+}
 
 QStringList PipelineEngineEnvironment::vocabularyHints() const
 {

@@ -2,10 +2,12 @@
 
 #include "engines/EngineEnvironment.h"
 
-// The engines' environment with the dictation side's recognition vocabulary: the ordered dictionary
+// The engines' environment with the account's token and the dictation side's recognition vocabulary: the ordered dictionary
 // hints, the application's own terms from the history, the recent dictations' terms and the target.
 class PipelineEngineEnvironment final : public EngineEnvironment {
 public:
+    // The signed-in account's token, for the cloud engines.
+    std::optional<QString> authToken() const override;
     QStringList vocabularyHints() const override;
     // Every source's terms, the same sets the glossary is made from, so a glossary echo is recognised.
     QStringList allDictionaryTerms() const override;

@@ -13,6 +13,7 @@ class FrontmostApplication;
 class GlobalHotKeys;
 class InputMonitor;
 class OutputMute;
+class SecretStore;
 class SoundOutput;
 class SyntheticTyper;
 
@@ -34,5 +35,7 @@ std::shared_ptr<AudioDeviceList> makePulseAudioDeviceList(const QString& server,
 std::shared_ptr<OutputMute> makePulseOutputMute(const QString& server, QString* error = nullptr);
 std::shared_ptr<SoundOutput> makePulseSoundOutput(const QString& server, QString* error = nullptr);
 std::shared_ptr<AudioTools> makeLinuxAudioTools();
+// The desktop's Secret Service on the session bus; nullptr with the reason when none answers.
+std::shared_ptr<SecretStore> makeSecretServiceStore(QString* error = nullptr);
 
 } // namespace LinuxFacilities

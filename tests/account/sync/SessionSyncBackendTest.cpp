@@ -131,14 +131,6 @@ protected:
         std::lock_guard lock(m_scopeMutex);
         m_scope = scope;
     }
-    static Outcome flushAndWait(SessionSyncUploader& uploader)
-    {
-        auto promise = std::make_shared<std::promise<Outcome>>();
-        auto future = promise->get_future();
-        uploader.flush([promise](int sent, int remaining) { promise->set_value({ sent, remaining }); });
-        EXPECT_EQ(future.wait_for(kDeadline), std::future_status::ready);
-        return future.get();
-    }
 
     BackendProcess backend;
     QTemporaryDir dir;

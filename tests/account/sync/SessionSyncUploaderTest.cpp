@@ -72,15 +72,6 @@ protected:
             ASSERT_TRUE(queue.append(s));
     }
 
-    static Outcome flushAndWait(SessionSyncUploader& uploader)
-    {
-        auto promise = std::make_shared<std::promise<Outcome>>();
-        auto future = promise->get_future();
-        uploader.flush([promise](int sent, int remaining) { promise->set_value({ sent, remaining }); });
-        EXPECT_EQ(future.wait_for(kDeadline), std::future_status::ready);
-        return future.get();
-    }
-
     // Waits until the held transport has n requests.
     static void waitForRequests(const HeldTransport& transport, int n)
     {

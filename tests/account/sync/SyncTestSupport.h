@@ -3,10 +3,13 @@
 #include "account/sync/SyncSession.h"
 #include "account/sync/SyncTransport.h"
 
+#include "account/sync/SessionSyncUploader.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QTimeZone>
 
+#include <future>
 #include <mutex>
 
 // A session with readable fields, its id "S-<n>".
@@ -30,6 +33,17 @@ inline QList<SyncSession> testSessions(int from, int count)
     for (int n = from; n < from + count; ++n)
         list.append(testSession(n));
     return list;
+}
+
+// Requests a flush and waits for its outcome (sent, remaining).
+inline std::pair<int, int> flushAndWait(SessionSyncUploader& uploader)
+{
+    auto promise = std::make_shared<std::promise<std::pair<int, int>>>();
+    auto future = promise->get_future();
+    uploader.flush([promise](int sent, int remaining) { promise->set_value({ sent, remaining }); });
+    if (future.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+        return { -1, -1 };
+    return future.get();
 }
 
 // A transport that holds every request until the test answers it, and keeps a transcript.

@@ -1,0 +1,361 @@
+#include "account/AuthSession.h"
+
+#include "account/sync/SessionSyncUploader.h"
+#include "account/AccountNames.h"
+#include "account/AuthClient.h"
+#include "account/AuthTokenStore.h"
+#include "account/sync/SessionSyncUploader.h"
+#include "core/AccountScope.h"
+#include "core/Localization.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QPointer>
+
+namespace {
+const QString hasAuthedBeforeKey = QStringLiteral("hasAuthedBefore");
+} // namespace
+
+AuthSession::Collaborators AuthSession::Collaborators::production()
+{
+    Collaborators c;
+    c.tokens = &AuthTokenStore::shared();
+    c.defaults = &UserDefaults::standard();
+    c.authBase = [] { return AuthClient::baseURL(); };
+    c.handleAccountChange = [] { ::handleAccountChange(); };
+    // The uploader reads the same stored token; the account is deleted only after it answered.
+    c.deleteServerData = [](const QString&, std::function<void()> done) {
+        SessionSyncUploader::shared().deleteServerData([done = std::move(done)](bool) { onMain(done); });
+    };
+    return c;
+}
+
+AuthSession::AuthSession(Collaborators collaborators, QObject* parent)
+    : QObject(parent)
+    , m_c(std::move(collaborators))
+    , m_worker(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.auth")))
+{
+    if (!m_c.tokens)
+        m_c.tokens = &AuthTokenStore::shared();
+    if (!m_c.defaults)
+        m_c.defaults = &UserDefaults::standard();
+    if (!m_c.authBase)
+        m_c.authBase = [] { return AuthClient::baseURL(); };
+}
+
+AuthSession::~AuthSession() = default;
+
+AuthSession& AuthSession::shared()
+{
+    static AuthSession* session = new AuthSession(Collaborators::production());
+    return *session;
+}
+
+void AuthSession::drainWorker()
+{
+    m_worker->sync([] {});
+}
+
+void AuthSession::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+    Q_EMIT changed();
+}
+
+void AuthSession::setErrorMessage(const std::optional<QString>& message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    Q_EMIT errorMessageChanged();
+    Q_EMIT changed();
+}
+
+void AuthSession::setWelcomeKind(WelcomeKind kind)
+{
+    if (m_welcomeKind == kind)
+        return;
+    m_welcomeKind = kind;
+    Q_EMIT welcomeKindChanged();
+    Q_EMIT changed();
+}
+
+void AuthSession::setUser(const std::optional<AuthUser>& user)
+{
+    m_user = user;
+    Q_EMIT userChanged();
+    Q_EMIT changed();
+}
+
+void AuthSession::applyUser(const AuthUser& user)
+{
+    storeAccountIdentity(user.id, user.email, *m_c.defaults);
+    AccountNames::migrateAccountNamesToScope(*m_c.defaults);
+    setUser(user);
+    AccountNames::seedAccountNamesFromProfile(user.name, *m_c.defaults);
+    if (m_c.handleAccountChange)
+        m_c.handleAccountChange();
+}
+
+void AuthSession::clearLocalSession()
+{
+    if (m_c.beginIdentitySwitch)
+        m_c.beginIdentitySwitch();
+    m_c.tokens->deleteAuthToken();
+    m_c.defaults->remove(QStringLiteral("authEmail"));
+    m_c.defaults->remove(QStringLiteral("authUserId"));
+    setUser(std::nullopt);
+    if (m_c.handleAccountChange)
+        m_c.handleAccountChange();
+    NotificationCenter::shared().post(loggedOutNotification);
+}
+
+void AuthSession::restoreAtLaunch(std::function<void()> done)
+{
+    QPointer<AuthSession> self(this);
+    AuthTokenStore* tokens = m_c.tokens;
+    m_worker->async([self, tokens, done = std::move(done)] {
+        // The first query of the secret store happens here, off the main thread.
+        const std::optional<QString> token = tokens->authToken();
+        onMain([self, token, done] {
+            if (self)
+                self->restore(token);
+            if (done)
+                done();
+        });
+    });
+}
+
+void AuthSession::restore(const std::optional<QString>& token)
+{
+    if (!token)
+        return;
+    setUser(AuthUser::provisional(m_c.defaults->stringValue(QStringLiteral("authEmail")).value_or(QString())));
+    if (m_c.handleAccountChange)
+        m_c.handleAccountChange();
+    refreshUser(*token, {});
+}
+
+void AuthSession::refreshUser(const QString& token, std::function<void()> done)
+{
+    QPointer<AuthSession> self(this);
+    const QUrl base = m_c.authBase();
+    m_worker->async([self, base, token, done = std::move(done)] {
+        const AuthOutcome<AuthUser> outcome = AuthClient::me(base, token);
+        onMain([self, token, outcome, done] {
+            if (self) {
+                if (self->m_c.tokens->authToken() != token) {
+                    qv::log(QStringLiteral("login: risposta di GET me scartata, l'account è cambiato nel frattempo"));
+                } else if (outcome.ok()) {
+                    self->applyUser(*outcome.value);
+                } else if (isUnauthorized(*outcome.failure)) {
+                    qv::log(QStringLiteral("login: token non più valido (401), uscita locale"));
+                    self->clearLocalSession();
+                } else {
+                    qv::log(QStringLiteral("login: aggiornamento dell'utente non riuscito (%1)")
+                                .arg(describe(*outcome.failure)));
+                }
+            }
+            if (done)
+                done();
+        });
+    });
+}
+
+bool AuthSession::saveSignInToken(const QString& token)
+{
+    if (m_c.tokens->saveAuthToken(token))
+        return true;
+    // Signing in without a stored token would look signed in while every request finds none.
+    qv::log(QStringLiteral("login: accesso annullato, il token non è stato salvato"));
+    setErrorMessage(describe(AuthTokenSaveError {}));
+    return false;
+}
+
+bool AuthSession::completeSignIn(const QString& token, const QString& email)
+{
+    if (m_c.beginIdentitySwitch)
+        m_c.beginIdentitySwitch();
+    if (!saveSignInToken(token))
+        return false;
+    setErrorMessage(std::nullopt);
+    setWelcomeKind(m_c.defaults->boolValue(hasAuthedBeforeKey) ? WelcomeKind::returning : WelcomeKind::newUser);
+    applyUser(AuthUser::provisional(email));
+    m_c.defaults->set(hasAuthedBeforeKey, true);
+    refreshUser(token, {});
+    return true;
+}
+
+void AuthSession::logIn(WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done)
+{
+    submitCredentials(CredentialsKind::login, kind, email, password, std::move(done));
+}
+
+void AuthSession::signUp(
+    WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done)
+{
+    submitCredentials(CredentialsKind::signup, kind, email, password, std::move(done));
+}
+
+void AuthSession::submitCredentials(CredentialsKind kind, WelcomeKind welcome, const QString& email,
+    const QString& password, std::function<void(bool)> done)
+{
+    setBusy(true);
+    setErrorMessage(std::nullopt);
+    QPointer<AuthSession> self(this);
+    const QUrl base = m_c.authBase();
+    m_worker->async([self, kind, welcome, base, email, password, done = std::move(done)] {
+        const auto outcome = kind == CredentialsKind::login ? AuthClient::login(base, email, password)
+                                                            : AuthClient::signup(base, email, password);
+        onMain([self, welcome, outcome, done] {
+            if (!self)
+                return;
+            const auto finish = [self, done](bool ok) {
+                if (self)
+                    self->setBusy(false);
+                if (done)
+                    done(ok);
+            };
+            if (!outcome.ok()) {
+                self->setErrorMessage(describe(*outcome.failure));
+                finish(false);
+                return;
+            }
+            if (self->m_c.beginIdentitySwitch)
+                self->m_c.beginIdentitySwitch();
+            if (!self->saveSignInToken(outcome.value->token)) {
+                finish(false);
+                return;
+            }
+            self->setWelcomeKind(welcome);
+            self->applyUser(outcome.value->user);
+            self->m_c.defaults->set(hasAuthedBeforeKey, true);
+            self->fetchMe([finish] { finish(true); });
+        });
+    });
+}
+
+void AuthSession::fetchMe(std::function<void()> done)
+{
+    const std::optional<QString> token = m_c.tokens->authToken();
+    if (!token) {
+        if (done)
+            done();
+        return;
+    }
+    refreshUser(*token, std::move(done));
+}
+
+void AuthSession::signOut(std::function<void()> done)
+{
+    setBusy(true);
+    setErrorMessage(std::nullopt);
+    QPointer<AuthSession> self(this);
+    auto afterAudios = [self, done = std::move(done)] {
+        if (!self)
+            return;
+        const auto finish = [self, done] {
+            if (!self)
+                return;
+            self->clearLocalSession();
+            self->setBusy(false);
+            if (done)
+                done();
+        };
+        const std::optional<QString> token = self->m_c.tokens->authToken();
+        if (!token) {
+            finish();
+            return;
+        }
+        const QUrl base = self->m_c.authBase();
+        self->m_worker->async([base, token, finish] {
+            const AuthOutcome<AuthDone> outcome = AuthClient::logout(base, *token);
+            if (!outcome.ok())
+                qv::log(QStringLiteral("login: uscita dal server non riuscita (%1), uscita locale comunque")
+                            .arg(describe(*outcome.failure)));
+            onMain(finish);
+        });
+    };
+    if (m_c.syncAudiosBeforeSignOut)
+        m_c.syncAudiosBeforeSignOut(std::move(afterAudios));
+    else
+        afterAudios();
+}
+
+void AuthSession::deleteAccount(std::function<void(bool)> done)
+{
+    setBusy(true);
+    setErrorMessage(std::nullopt);
+    const std::optional<QString> token = m_c.tokens->authToken();
+    if (!token) {
+        setBusy(false);
+        if (done)
+            done(false);
+        return;
+    }
+    QPointer<AuthSession> self(this);
+    auto deleteAccountItself = [self, token = *token, done] {
+        if (!self)
+            return;
+        const QUrl base = self->m_c.authBase();
+        self->m_worker->async([self, base, token, done] {
+            const AuthOutcome<AuthDone> outcome = AuthClient::deleteAccount(base, token);
+            onMain([self, outcome, done] {
+                if (!self)
+                    return;
+                if (outcome.ok())
+                    self->clearLocalSession();
+                else
+                    self->setErrorMessage(translate(QStringLiteral("Eliminazione non riuscita. Riprova."),
+                        QStringLiteral("Deletion failed. Try again.")));
+                self->setBusy(false);
+                if (done)
+                    done(outcome.ok());
+            });
+        });
+    };
+    if (m_c.deleteServerData)
+        m_c.deleteServerData(*token, std::move(deleteAccountItself));
+    else
+        deleteAccountItself();
+}
+
+std::optional<QString> AuthSession::firstName() const
+{
+    return AccountNames::deriveFirstName(
+        m_c.defaults->stringValue(perAccountKey(AccountNames::firstNameKey, *m_c.defaults)),
+        m_user ? m_user->name : std::nullopt, m_user ? m_user->email : QString());
+}
+
+void AuthSession::saveName(const QString& firstName, std::function<void()> done)
+{
+    const QString trimmed = firstName.trimmed();
+    if (trimmed.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    m_c.defaults->set(perAccountKey(AccountNames::firstNameKey, *m_c.defaults), trimmed);
+    Q_EMIT changed();
+    const std::optional<QString> token = m_c.tokens->authToken();
+    if (!token) {
+        if (done)
+            done();
+        return;
+    }
+    const QString last
+        = m_c.defaults->stringValue(perAccountKey(AccountNames::lastNameKey, *m_c.defaults)).value_or(QString());
+    const QString full = last.isEmpty() ? trimmed : trimmed + QLatin1Char(' ') + last;
+    const QUrl base = m_c.authBase();
+    m_worker->async([base, full, token = *token, done] {
+        (void)AuthClient::updateProfile(base, full, std::nullopt, token);
+        if (done)
+            onMain(done);
+    });
+}

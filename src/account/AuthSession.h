@@ -1,0 +1,100 @@
+#pragma once
+
+#include "account/AuthError.h"
+#include "account/AuthUser.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AuthTokenStore;
+class DispatchQueue;
+class UserDefaults;
+
+// The account as the rest of the program sees it: who is signed in, whether an account operation
+// runs, and every change of the signed-in account. Main thread only; the requests run on its worker
+// queue and their results come back to the main thread.
+class AuthSession final : public QObject {
+    Q_OBJECT
+public:
+    enum class WelcomeKind { newUser, returning };
+    static inline const QString loggedOutNotification = QStringLiteral("authLoggedOut");
+
+    // What the session needs of the rest of the program; tests give their own.
+    struct Collaborators {
+        AuthTokenStore* tokens = nullptr;
+        UserDefaults* defaults = nullptr;
+        std::function<QUrl()> authBase; // the account service's base (AuthClient::baseURL)
+        std::function<void()> handleAccountChange;
+        std::function<void()> beginIdentitySwitch; // the audios syncer
+        // The last audios sync before a sign-out; done runs on the main thread.
+        std::function<void(std::function<void()> done)> syncAudiosBeforeSignOut;
+        // Deletes the user's synced sessions on the sync base; done runs on the main thread.
+        std::function<void(const QString& token, std::function<void()> done)> deleteServerData;
+        [[nodiscard]] static Collaborators production();
+    };
+
+    explicit AuthSession(Collaborators collaborators, QObject* parent = nullptr);
+    ~AuthSession() override;
+    static AuthSession& shared();
+
+    [[nodiscard]] const std::optional<AuthUser>& user() const { return m_user; }
+    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    [[nodiscard]] std::optional<WelcomeKind> welcomeKind() const { return m_welcomeKind; }
+
+    // Reads the token off the main thread, restores, then calls done on the main thread.
+    void restoreAtLaunch(std::function<void()> done);
+    void restore(const std::optional<QString>& token);
+    // The browser sign-in's return. False when the token could not be saved: nothing changes but
+    // errorMessage, which says so.
+    bool completeSignIn(const QString& token, const QString& email);
+    void logIn(WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done = {});
+    void signUp(WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done = {});
+    void fetchMe(std::function<void()> done = {});
+    void signOut(std::function<void()> done = {});
+    void deleteAccount(std::function<void(bool)> done = {});
+    void applyUser(const AuthUser& user);
+    void clearLocalSession();
+
+    // The first name to greet the user with, or none.
+    [[nodiscard]] std::optional<QString> firstName() const;
+    // Stores a first name the user typed and, when signed in, sends the full name; done on the main thread.
+    void saveName(const QString& firstName, std::function<void()> done = {});
+
+    // Waits until the worker has run everything submitted so far (tests).
+    void drainWorker();
+
+Q_SIGNALS:
+    void userChanged();
+    void busyChanged();
+    void errorMessageChanged();
+    void welcomeKindChanged();
+    // Any change a view should re-read for (also the stored first name).
+    void changed();
+
+private:
+    enum class CredentialsKind { login, signup };
+    void submitCredentials(CredentialsKind kind, WelcomeKind welcome, const QString& email, const QString& password,
+        std::function<void(bool)> done);
+    // GET me with this token, then apply, sign out on 401, or keep the state; a reply that arrives
+    // after the stored token changed belongs to another session and is dropped.
+    void refreshUser(const QString& token, std::function<void()> done);
+    void setBusy(bool busy);
+    void setErrorMessage(const std::optional<QString>& message);
+    void setWelcomeKind(WelcomeKind kind);
+    void setUser(const std::optional<AuthUser>& user);
+    // Saves the token of a sign-in; false (with the message) when the store refused it.
+    bool saveSignInToken(const QString& token);
+
+    Collaborators m_c;
+    std::unique_ptr<DispatchQueue> m_worker;
+    std::optional<AuthUser> m_user;
+    bool m_busy = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<WelcomeKind> m_welcomeKind;
+};

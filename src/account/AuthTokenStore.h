@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class SecretStore;
+class UserDefaults;
+
+// The account's bearer token behind a memory cache and its lock, so the many readers (main thread,
+// pipeline queue, sync queues) do not ask the secret store on every request. The store is asked
+// outside the lock. Without a persistent store the token lives in memory until the process ends.
+class AuthTokenStore final {
+public:
+    // Opens the persistent store on first need (it may ask the session bus, so never at construction).
+    using Opener = std::function<std::shared_ptr<SecretStore>()>;
+    static inline const QString service = QStringLiteral("com.orlenz.wordfallen");
+    static inline const QString account = QStringLiteral("authToken");
+
+    explicit AuthTokenStore(Opener opener = {});
+    Q_DISABLE_COPY_MOVE(AuthTokenStore)
+
+    // The process-wide store: memory only until the program installs its opener, or when
+    // QUENVALE_REAL_KEYCHAIN is "1" exactly, the owner-only file of the data folder.
+    static AuthTokenStore& shared();
+    // The program's start: its token outlives the process in the store this opener gives.
+    void setOpener(Opener opener);
+
+    [[nodiscard]] std::optional<QString> authToken();
+    // False when the store refused the token; the cache then says "no token", so every reader sees
+    // signed out until the next successful save.
+    [[nodiscard]] bool saveAuthToken(const QString& token);
+    void deleteAuthToken();
+    [[nodiscard]] bool usesRealKeychain() const;
+
+private:
+    enum class Cache { notLoaded, loadedWithoutToken, loadedWithToken };
+    std::shared_ptr<SecretStore> persistentStore();
+
+    mutable std::mutex m_lock; // guards the cache only
+    Cache m_cache = Cache::notLoaded;
+    QString m_token;
+
+    mutable std::mutex m_storeLock; // guards the opener and the opened store
+    Opener m_opener;
+    std::shared_ptr<SecretStore> m_store;
+};
+
+// The shared store's operations, as every backend client reads them.
+[[nodiscard]] std::optional<QString> authToken();
+[[nodiscard]] bool saveAuthToken(const QString& token);
+void deleteAuthToken();
+[[nodiscard]] bool usesRealKeychain();
+
+// Records the signed-in account's id and e-mail; an id that belongs to another e-mail is removed.
+void storeAccountIdentity(const QString& id, const QString& email, UserDefaults& defaults);

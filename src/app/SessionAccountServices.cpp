@@ -1,0 +1,96 @@
+#include "app/SessionAccountServices.h"
+
+#include "account/AuthSession.h"
+#include "account/AuthTokenStore.h"
+#include "account/sync/SyncAccount.h"
+#include "agent/bridge/AgentSummaryClient.h"
+#include "app/SessionSyncWiring.h"
+#include "core/Settings.h"
+#include "history/LifetimeSyncer.h"
+#include "platform/AppPaths.h"
+#include "platform/Log.h"
+#include "platform/OwnerOnlyFileSecretStore.h"
+#include "platform/linux/LinuxFacilities.h"
+
+SessionAccountServices::SessionAccountServices(AuthSession& session, LoginRouter router)
+    : m_session(session)
+    , m_router(std::move(router))
+{
+}
+
+std::shared_ptr<SecretStore> SessionAccountServices::openTokenStore()
+{
+    QString reason;
+    if (auto service = LinuxFacilities::makeSecretServiceStore(&reason)) {
+        qv::log(QStringLiteral("auth keychain: token nel Secret Service del desktop"));
+        return service;
+    }
+    auto file = std::make_shared<OwnerOnlyFileSecretStore>(applicationSupportDirectory() + QStringLiteral("/secrets"));
+    qv::log(QStringLiteral("auth keychain: %1; token in un %2").arg(reason, file->describe()));
+    return file;
+}
+
+void SessionAccountServices::connectTokenReaders()
+{
+    LifetimeSyncer::setAuthTokenProvider([] { return ::authToken(); });
+    AgentSummaryClient::shared().tokenProvider = [] { return ::authToken(); };
+    SyncAccount::setTokenProvider([] { return ::authToken(); });
+}
+
+void SessionAccountServices::notBuilt(const char* piece) const
+{
+    qv::log(QStringLiteral("account: %1 non ancora presente in questa build").arg(QLatin1String(piece)));
+}
+
+void SessionAccountServices::refreshConnectorTermsIfDue(bool)
+{
+    notBuilt("termini dei connettori");
+}
+void SessionAccountServices::startMCPSync()
+{
+    notBuilt("sincronizzazione MCP");
+}
+void SessionAccountServices::startConnectivityMonitor()
+{
+    SessionSyncWiring::startConnectivityMonitor();
+}
+void SessionAccountServices::pingUsageIfDue()
+{
+    SessionSyncWiring::pingUsageIfDue();
+}
+void SessionAccountServices::startTeamDictionary()
+{
+    notBuilt("dizionario del team");
+}
+
+void SessionAccountServices::restoreSession(std::function<void()> done)
+{
+    m_session.restoreAtLaunch(std::move(done));
+}
+
+bool SessionAccountServices::hasSignedInUser() const
+{
+    return m_session.user().has_value();
+}
+
+bool SessionAccountServices::hasAuthToken() const
+{
+    return ::authToken().has_value();
+}
+
+bool SessionAccountServices::hasStoredAuthEmail() const
+{
+    return ::hasStoredAuthEmail();
+}
+
+void SessionAccountServices::openSignIn()
+{
+    m_router.openSignIn();
+}
+
+void SessionAccountServices::completeSignIn(const QString& token, const QString& email)
+{
+    if (!m_session.completeSignIn(token, email))
+        qv::log(QStringLiteral("login: accesso dal browser non completato: ")
+            + m_session.errorMessage().value_or(QString()));
+}
