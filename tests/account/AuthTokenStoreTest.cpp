@@ -12,11 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -173,9 +176,7 @@ TEST(AuthTokenStore, StoreAccountIdentity)
 }
 
 // The desktop's Secret Service, real: a private session bus with gnome-keyring-daemon on it.
-// Disabled until mended: in the test home the daemon's login collection never becomes writable and
-// the readiness wait runs to its deadline (by hand, in a fresh home, the same steps store and read).
-TEST(SecretServiceStore, DISABLED_KeepsTheTokenInARealKeyring)
+TEST(SecretServiceStore, KeepsTheTokenInARealKeyring)
 {
     for (const char* program : { "dbus-daemon", "gnome-keyring-daemon" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
@@ -187,6 +188,13 @@ TEST(SecretServiceStore, DISABLED_KeepsTheTokenInARealKeyring)
     const QByteArray address = bus.readLine().trimmed();
     const QByteArray previousAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    // The process's bus address goes back however the test ends.
+    const std::shared_ptr<void> restoreAddress(nullptr, [previousAddress](void*) {
+        if (previousAddress.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", previousAddress);
+    });
 
     QProcess keyring;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -196,12 +204,18 @@ TEST(SecretServiceStore, DISABLED_KeepsTheTokenInARealKeyring)
         { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
     ASSERT_TRUE(keyring.waitForStarted(int(peerDeadline.count())));
     keyring.write("password-di-prova");
+    keyring.waitForBytesWritten(int(peerDeadline.count()));
     keyring.closeWriteChannel();
 
-    // Ready when the service answers a session on the bus.
+    // Ready when the unlocked login keyring is on disk and the service answers a session on the bus.
+    const QString loginKeyring = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/keyrings/login.keyring");
+    const QDeadlineTimer deadline(peerDeadline);
+    while (!QFile::exists(loginKeyring) && !deadline.hasExpired() && keyring.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(loginKeyring)) << "the keyring daemon made no login keyring";
     std::shared_ptr<SecretStore> service;
     QString reason;
-    const QDeadlineTimer deadline(peerDeadline);
     while (!service && !deadline.hasExpired() && keyring.state() == QProcess::Running) {
         service = LinuxFacilities::makeSecretServiceStore(&reason);
         if (!service)
@@ -229,12 +243,9 @@ TEST(SecretServiceStore, DISABLED_KeepsTheTokenInARealKeyring)
     keyring.waitForFinished(10000);
     bus.terminate();
     bus.waitForFinished(10000);
-    if (previousAddress.isEmpty())
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    else
-        qputenv("DBUS_SESSION_BUS_ADDRESS", previousAddress);
     // Without a bus there is no Secret Service, and the reason says so.
-    if (previousAddress.isEmpty()) {
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus"))) {
         EXPECT_FALSE(LinuxFacilities::makeSecretServiceStore(&reason));
         EXPECT_FALSE(reason.isEmpty());
     }

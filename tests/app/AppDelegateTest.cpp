@@ -497,7 +497,7 @@ TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictA
     delegate->finishLaunching(); // a modal alert would block here
     EXPECT_FALSE(fake->calls().contains(QStringLiteral("showSettings ")));
     EXPECT_EQ(delegate->statusItem()->toolTip(),
-              QStringLiteral("⚠️ Scorciatoia di dettatura non disponibile: nessun server X"));
+        QStringLiteral("⚠️ Scorciatoia di dettatura non disponibile: nessun server X"));
 }
 
 } // namespace

@@ -1,0 +1,167 @@
+#include "ProgramLog.h"
+
+#include "account/AuthTokenStore.h"
+#include "core/AppFolders.h"
+#include "engines/ModelCatalog.h"
+#include "platform/AppPaths.h"
+#include "platform/HttpClient.h"
+#include "platform/OwnerOnlyFileSecretStore.h"
+#include "platform/UserDefaults.h"
+#include "support/BackendProcess.h"
+#include "support/TestEnvironment.h"
+#include "support/XvfbSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString email = QStringLiteral("Nuova.Utente@example.com");
+const QString password = QStringLiteral("una password lunga");
+
+// A browser for the program: fetches the sign-in page it is given, signs in on its form and hands
+// the return link to quenvale, as a browser would; or only records the page it was asked to open.
+QString writeBrowser(const QString& name, bool signIn)
+{
+    const QString path = testHome() + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray script = "#!/bin/sh\necho \"$1\" >> \"$0.opened\"\n";
+    if (signIn)
+        script
+            += "page=$(curl -sf \"$1\") || exit 1\n"
+               "echo \"$page\" | grep -q 'name=\"password\"' || exit 1\n"
+               "origin=$(echo \"$1\" | sed 's#^\\(https*://[^/]*\\).*#\\1#')\n"
+               "link=$(curl -s --data-urlencode \"email=$QV_TEST_EMAIL\" --data-urlencode "
+               "\"password=$QV_TEST_PASSWORD\" "
+               "-d action=login -d lang=en \"$origin/login\" | grep -o 'href=\"quenvale://auth#[^\"]*\"' | head -n 1 "
+               "| sed 's/^href=\"//; s/\"$//; s/&amp;/\\&/g')\n"
+               "[ -n \"$link\" ] || exit 1\n"
+               "exec \"$QV_TEST_PROGRAM\" \"$link\"\n";
+    file.write(script);
+    file.close();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+struct Program {
+    QProcess process;
+    Program(const QString& display, const BackendProcess& backend, const QString& browser)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        const QString base = backend.baseUrl().toString();
+        for (const char* variable :
+            { "QUENVALE_API_BASE", "QUENVALE_SYNC_BASE", "QUENVALE_WEB_BASE", "QUENVALE_SITE_BASE" })
+            env.insert(QString::fromLatin1(variable), base);
+        env.insert(QStringLiteral("BROWSER"), browser);
+        env.insert(QStringLiteral("QV_TEST_EMAIL"), email);
+        env.insert(QStringLiteral("QV_TEST_PASSWORD"), password);
+        env.insert(QStringLiteral("QV_TEST_PROGRAM"), QStringLiteral(QV_PROGRAM_PATH));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    }
+    ~Program() { stop(); }
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(30000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
+bool waitLong(const std::function<bool()>& condition)
+{
+    const QDeadlineTimer deadline(peerDeadline);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// A new user on a fresh machine: the program opens the sign-in page, the browser signs in and hands
+// back the return link, the session becomes the server's user; a token the backend then revokes ends
+// the session at the next launch's GET me, and the sign-in page opens again.
+TEST(AccountProgram, BrowserSignInThenARevokedTokenEndsTheSession)
+{
+    for (const char* program : { "Xvfb", "openbox", "curl" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    HttpRequest signup;
+    signup.method = "POST";
+    signup.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/signup"));
+    signup.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
+    signup.body
+        = QJsonDocument(QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } })
+              .toJson(QJsonDocument::Compact);
+    ASSERT_EQ(HttpClient::perform(signup).response.status, 201);
+
+    // Past onboarding, with a speech model in place: the launch itself opens the sign-in page.
+    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
+    QDir().mkpath(modelsDirectory());
+    {
+        const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
+        QFile file(modelsDirectory() + QLatin1Char('/') + model.fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(model.expectedSize)); // sparse: no disk is used
+    }
+
+    const QString browser = writeBrowser(QStringLiteral("signing-browser"), true);
+    const OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
+    const QString tokenFile = secrets.filePath(AuthTokenStore::service, AuthTokenStore::account);
+    {
+        Program program(session.displayName(), backend, browser);
+        ASSERT_TRUE(program.process.waitForStarted(30000));
+        ASSERT_TRUE(waitLong([] {
+            return UserDefaults::standard().stringValue(QStringLiteral("authUserId")).has_value();
+        })) << programLogText().toStdString();
+        const QString log = programLogText();
+        EXPECT_TRUE(log.contains(QStringLiteral("login: apro la pagina di accesso nel browser (")
+            + backend.baseUrl().toString() + QStringLiteral("/login?lang=")))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("auth keychain: nessun bus di sessione; token in un file 0600")))
+            << log.toStdString();
+        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("authEmail")), email);
+        EXPECT_TRUE(QFile::exists(tokenFile));
+        EXPECT_EQ(QFile::permissions(tokenFile) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+        program.stop();
+    }
+
+    // The backend revokes the stored token (as a sign-out on another device would).
+    QFile file(tokenFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpRequest logout;
+    logout.method = "POST";
+    logout.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/logout"));
+    logout.headers.append({ "Authorization", "Bearer " + file.readAll() });
+    ASSERT_EQ(HttpClient::perform(logout).response.status, 204);
+
+    const QString recorder = writeBrowser(QStringLiteral("recording-browser"), false);
+    Program again(session.displayName(), backend, recorder);
+    ASSERT_TRUE(again.process.waitForStarted(30000));
+    ASSERT_TRUE(waitLong([] { return !UserDefaults::standard().stringValue(QStringLiteral("authEmail")).has_value(); }))
+        << programLogText().toStdString();
+    EXPECT_FALSE(UserDefaults::standard().stringValue(QStringLiteral("authUserId")));
+    EXPECT_TRUE(waitLong([&] { return !QFile::exists(tokenFile); }));
+    EXPECT_TRUE(programLogText().contains(QStringLiteral("login: token non più valido (401), uscita locale")));
+}
+
+} // namespace
