@@ -41,3 +41,5 @@ void replyError(httplib::Response& response, int status, const QString& code, co
 void addAccountRoutes(httplib::Server& server, BackendContext& context);
 void addSignInPageRoutes(httplib::Server& server, BackendContext& context);
 void addCloudEngineRoutes(httplib::Server& server, BackendContext& context);
+void addSessionSyncRoutes(httplib::Server& server, BackendContext& context);
+void addUsageRoutes(httplib::Server& server, BackendContext& context);

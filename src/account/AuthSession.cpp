@@ -1,8 +1,10 @@
 #include "account/AuthSession.h"
 
+#include "account/sync/SessionSyncUploader.h"
 #include "account/AccountNames.h"
 #include "account/AuthClient.h"
 #include "account/AuthTokenStore.h"
+#include "account/sync/SessionSyncUploader.h"
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "platform/DispatchQueue.h"
@@ -24,6 +26,10 @@ AuthSession::Collaborators AuthSession::Collaborators::production()
     c.defaults = &UserDefaults::standard();
     c.authBase = [] { return AuthClient::baseURL(); };
     c.handleAccountChange = [] { ::handleAccountChange(); };
+    // The uploader reads the same stored token; the account is deleted only after it answered.
+    c.deleteServerData = [](const QString&, std::function<void()> done) {
+        SessionSyncUploader::shared().deleteServerData([done = std::move(done)](bool) { onMain(done); });
+    };
     return c;
 }
 

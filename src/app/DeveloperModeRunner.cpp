@@ -4,6 +4,7 @@
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
 #include "overlay/notch/NotchScenes.h"
+#include "account/sync/SessionSyncSelfTest.h"
 #include "platform/Log.h"
 #include "uikit/UIShots.h"
 
@@ -26,6 +27,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
+    case DeveloperMode::sessionSyncSelfTest:
+        return [](const DeveloperSwitch&) { runSessionSyncSelfTest(); };
     default:
         return {};
     }

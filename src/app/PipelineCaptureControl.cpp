@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "app/PipelineDelegateBridge.h"
+#include "app/SessionSyncWiring.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
 #include "dictation/pipeline/DictationPipeline.h"
@@ -45,8 +46,10 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
             if (parts->pipeline)
                 parts->pipeline->run(run);
         });
-    m_parts->pipeline = std::make_unique<DictationPipeline>(m_parts->controller.get(), m_parts->controller.get(),
-        PipelineServices::production(m_parts->recorder));
+    PipelineServices pipelineServices = PipelineServices::production(m_parts->recorder);
+    SessionSyncWiring::connectPipeline(pipelineServices);
+    m_parts->pipeline = std::make_unique<DictationPipeline>(
+        m_parts->controller.get(), m_parts->controller.get(), std::move(pipelineServices));
 }
 
 void PipelineCaptureControl::purgeTempRecordings(int maxAgeSeconds)

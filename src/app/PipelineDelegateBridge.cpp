@@ -1,6 +1,7 @@
 #include "app/PipelineDelegateBridge.h"
 
 #include "app/AppDelegate.h"
+#include "app/SessionSyncWiring.h"
 
 #include <QPointer>
 
@@ -43,5 +44,6 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
     s.voiceToAgentNoteStart = [agent](const std::optional<QString>& target) { agent->noteDictationStart(target); };
     s.voiceToAgentDisarm = [agent] { agent->disarmVoiceToAgent(); };
     s.voiceToAgentPlan = [agent](const std::optional<QString>& target) { return agent->voiceToAgentPlan(target); };
+    SessionSyncWiring::connectSession(s);
     return s;
 }

@@ -2,7 +2,9 @@
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
+#include "account/sync/SyncAccount.h"
 #include "agent/bridge/AgentSummaryClient.h"
+#include "app/SessionSyncWiring.h"
 #include "core/Settings.h"
 #include "history/LifetimeSyncer.h"
 #include "platform/AppPaths.h"
@@ -32,6 +34,7 @@ void SessionAccountServices::connectTokenReaders()
 {
     LifetimeSyncer::setAuthTokenProvider([] { return ::authToken(); });
     AgentSummaryClient::shared().tokenProvider = [] { return ::authToken(); };
+    SyncAccount::setTokenProvider([] { return ::authToken(); });
 }
 
 void SessionAccountServices::notBuilt(const char* piece) const
@@ -49,11 +52,11 @@ void SessionAccountServices::startMCPSync()
 }
 void SessionAccountServices::startConnectivityMonitor()
 {
-    notBuilt("monitor di connettività");
+    SessionSyncWiring::startConnectivityMonitor();
 }
 void SessionAccountServices::pingUsageIfDue()
 {
-    notBuilt("rapporto d'uso");
+    SessionSyncWiring::pingUsageIfDue();
 }
 void SessionAccountServices::startTeamDictionary()
 {

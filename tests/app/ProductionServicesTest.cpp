@@ -29,6 +29,15 @@
 #include "platform/linux/Cld2LanguageGuesser.h"
 #include "support/LogLines.h"
 #include "textproc/CurrentAccount.h"
+#include "account/AuthSession.h"
+#include "account/sync/SessionSyncConsent.h"
+#include "account/sync/SessionSyncQueue.h"
+#include "account/sync/SyncAccount.h"
+#include "app/SessionSyncWiring.h"
+#include "dictation/pipeline/PipelineServices.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -130,9 +139,68 @@ TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
     EXPECT_TRUE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), QStringLiteral("token-di-prova"));
     EXPECT_EQ(AgentSummaryClient::shared().tokenProvider(), QStringLiteral("token-di-prova"));
+    EXPECT_EQ(SyncAccount::authToken(), QStringLiteral("token-di-prova"));
     AuthTokenStore::shared().deleteAuthToken();
+    EXPECT_EQ(SyncAccount::authToken(), std::nullopt);
     EXPECT_FALSE(services.account->hasAuthToken());
     EXPECT_EQ(EngineEnvironment::current()->authToken(), std::nullopt);
+}
+
+// Delivered dictations reach the usage counters and session sync, the launch steps reach the usage
+// report and the connectivity monitor, and an account deletion first deletes the synced sessions.
+TEST(ProductionServices, DictationsReachUsageAndSessionSync)
+{
+    const auto waitForLine = [](const LogMark& mark, const QString& text) {
+        QDeadlineTimer deadline(std::chrono::seconds(60));
+        while (mark.linesWith(text).isEmpty() && !deadline.hasExpired())
+            QThread::msleep(10);
+        return mark.linesWith(text).size();
+    };
+    AppDelegate delegate(DelegateServices::production());
+    AudioRecorder recorder;
+    AuthTokenStore::shared().deleteAuthToken();
+    SessionServices session = makeSessionServices(recorder, delegate);
+    UserDefaults& defaults = UserDefaults::standard();
+    const LogMark mark;
+    session.recordUsage(QStringLiteral("uno due tre"), 2.4);
+    delegate.services().account->pingUsageIfDue();
+    EXPECT_GE(waitForLine(mark, QStringLiteral("usage-ping: non loggato, rimando (")), 2);
+    EXPECT_GE(defaults.integerValue(QStringLiteral("usagePendingWords")), 3);
+
+    // The first start in this process says which network source it uses.
+    delegate.services().account->startConnectivityMonitor();
+    QDeadlineTimer started(std::chrono::seconds(60));
+    while (loggedLinesWith(QStringLiteral("connettività: ")).isEmpty() && !started.hasExpired())
+        QThread::msleep(10);
+    EXPECT_FALSE(loggedLinesWith(QStringLiteral("connettività: ")).isEmpty());
+
+    PipelineServices pipeline;
+    SessionSyncWiring::connectPipeline(pipeline);
+    ASSERT_TRUE(pipeline.enqueueSync);
+    const int before = SessionSyncQueue::shared().count();
+    pipeline.enqueueSync(QStringLiteral("ciao"), QStringLiteral("Ciao."), QStringLiteral("code"));
+    EXPECT_EQ(SessionSyncQueue::shared().count(), before);
+    setSessionSyncEnabled(true, defaults);
+    pipeline.enqueueSync(QStringLiteral("ciao"), QStringLiteral("Ciao."), QStringLiteral("code"));
+    EXPECT_EQ(SessionSyncQueue::shared().count(), before + 1);
+    EXPECT_EQ(mark.linesWith(QStringLiteral("session-sync: sessione accodata (")).size(), 1);
+    // Without consent nothing leaves.
+    EXPECT_GE(waitForLine(mark, QStringLiteral("session-sync: consenso mancante, upload saltato (")), 1);
+
+    const auto deleteServerData = AuthSession::Collaborators::production().deleteServerData;
+    ASSERT_TRUE(deleteServerData);
+    bool done = false;
+    deleteServerData(QString(), [&done] { done = true; });
+    QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(mark.linesWith(QStringLiteral("session-sync: cancellazione dati saltata (non loggato)")).size(), 1);
+    EXPECT_EQ(SessionSyncQueue::shared().count(), 0);
+
+    setSessionSyncEnabled(false, defaults);
+    for (const char* key : { "usagePendingDictations", "usagePendingSeconds", "usagePendingWords" })
+        defaults.remove(QLatin1String(key));
 }
 
 // The start gate of the program: every check it makes is answered by a real subsystem or by a Null one

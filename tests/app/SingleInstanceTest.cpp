@@ -139,11 +139,12 @@ TEST(SingleInstanceProgram, developerModesRunWithoutADisplay)
 {
     const QStringList noDisplay
         = { QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM") };
-    // Modes not built yet end with status 2 and name themselves; the UI shots render offscreen and need no display.
+    // Modes not built yet end with status 2 and name themselves; the UI shots render offscreen and the sync
+    // self-test draws nothing: both need no display.
     const struct {
         const char* variable;
         int exitCode;
-    } rows[] = { { "QUENVALE_SYNC_SELFTEST=1", 2 }, { "QUENVALE_AGENT_SERVE=1", 2 }, { "QUENVALE_UI_SHOTS=", 0 },
+    } rows[] = { { "QUENVALE_SYNC_SELFTEST=1", 0 }, { "QUENVALE_AGENT_SERVE=1", 2 }, { "QUENVALE_UI_SHOTS=", 0 },
         { "QUENVALE_PANELS_PREVIEW=1", 2 } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.variable);

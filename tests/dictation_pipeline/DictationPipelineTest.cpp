@@ -69,6 +69,49 @@ TEST_F(DictationPipelineTest, OrdinaryRunCleansRecordsAndTypesInOrder)
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"))));
 }
 
+// The session is queued for sync at once unless an edit watch will report what the user did with the text.
+TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
+{
+    struct Row {
+        const char* name;
+        bool reward;
+        bool watch;
+        bool shareWords;
+        int queuedNow;
+        int watched;
+    };
+    const Row rows[] = {
+        { "reward capture on, no edit watch", true, false, true, 1, 0 },
+        { "reward capture off", false, true, true, 1, 0 },
+        { "edit watch queues it later", true, true, true, 0, 1 },
+        { "sharing off", true, false, false, 0, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UserDefaults::standard().set(QStringLiteral("rewardCaptureEnabled"), row.reward);
+        UserDefaults::standard().set(QStringLiteral("shareWordsEnabled"), row.shareWords);
+        QStringList queued;
+        int watched = 0;
+        PipelineServices services = world.services();
+        services.enqueueSync = [&queued](const QString& raw, const QString& finalText, const std::optional<QString>& target) {
+            queued.append(raw + QStringLiteral(" | ") + finalText + QStringLiteral(" | ") + target.value_or(QString()));
+        };
+        if (row.watch)
+            services.afterDeliveryWatch = [&watched](const QString&, const QString&, const std::optional<QString>&,
+                                              const QString&, bool) { ++watched; };
+        DictationPipeline pipeline(&host, &host, std::move(services));
+        pipeline.run(runFor(world.makeClip()));
+        drainMainQueue();
+        EXPECT_EQ(queued.size(), row.queuedNow);
+        if (row.queuedNow)
+            EXPECT_EQ(queued.first(),
+                QStringLiteral("ciao mondo come stai | ciao mondo come stai (pulito) | org.gnome.TextEditor"));
+        EXPECT_EQ(watched, row.watched);
+    }
+    UserDefaults::standard().remove(QStringLiteral("rewardCaptureEnabled"));
+    UserDefaults::standard().remove(QStringLiteral("shareWordsEnabled"));
+}
+
 TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
 {
     struct Row {

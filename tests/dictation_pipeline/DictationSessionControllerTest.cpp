@@ -1,6 +1,7 @@
 #include "dictation/pipeline/DictationSessionController.h"
 
 #include "PipelineFakes.h"
+#include "core/Settings.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 
@@ -87,6 +88,21 @@ TEST_F(DictationSessionControllerTest, ShortcutHeldThenReleasedHandsTheClipToThe
     EXPECT_EQ(runs[0].target, QStringLiteral("org.gnome.TextEditor"));
     EXPECT_DOUBLE_EQ(runs[0].duration, 1.5);
     EXPECT_EQ(controller->pipelineToken(), 1);
+}
+
+TEST_F(DictationSessionControllerTest, DeliveredDictationFeedsTheUsageCounters)
+{
+    QStringList usage;
+    SessionServices s = services();
+    s.recordUsage = [&usage](const QString& text, double duration) {
+        usage.append(text + QStringLiteral(" ") + QString::number(duration));
+    };
+    DictationSessionController counted(std::move(s), clock, clock, [](const PipelineRun&) {});
+    const qint64 before = dictationCount();
+    PipelineHost& host = counted;
+    host.countDelivery(QStringLiteral("ciao mondo"), 2.5);
+    EXPECT_EQ(usage, QStringList {QStringLiteral("ciao mondo 2.5")});
+    EXPECT_EQ(dictationCount(), before + 1);
 }
 
 TEST_F(DictationSessionControllerTest, RefusedStartsSayWhyAndLeaveNoSession)

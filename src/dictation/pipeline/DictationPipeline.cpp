@@ -439,12 +439,11 @@ void DictationPipeline::recordDictation(Values& v)
     const bool reward = defaultsBool(QStringLiteral("rewardCaptureEnabled"), true);
     if (v.finalText.isEmpty() || !(sync || (mayLearn && reward)))
         return;
-    if (reward) {
+    // Without an edit watch there is nothing to wait for: the session is queued now.
+    if (reward && m_services.afterDeliveryWatch) {
         auto watch = m_services.afterDeliveryWatch;
-        if (watch) {
-            v.afterDelivery = [watch, finalText = v.finalText, raw = v.raw, target = in.target, id = v.dictationId,
-                                  mayLearn] { watch(finalText, raw, target, id, mayLearn); };
-        }
+        v.afterDelivery = [watch, finalText = v.finalText, raw = v.raw, target = in.target, id = v.dictationId,
+                              mayLearn] { watch(finalText, raw, target, id, mayLearn); };
     } else if (sync) {
         m_services.enqueueSync(v.raw, v.finalText, in.target);
     }

@@ -525,7 +525,8 @@ void DictationSessionController::setCaretWordCount(int)
     // The caret indicator belongs to the overlay subsystem, which is not part of this build yet.
 }
 
-void DictationSessionController::countDelivery(const QString&, double)
+void DictationSessionController::countDelivery(const QString& finalText, double duration)
 {
     setDictationCount(dictationCount() + 1);
+    m_services.recordUsage(finalText, duration);
 }

@@ -87,6 +87,7 @@ QStringList SessionServices::fillEmptyWithNullAnswers()
     fill(removePlaceholderSpace, "removePlaceholderSpace", names, [](const std::optional<QString>&, const QString&) {});
     fill(voiceToAgentDisarm, "voiceToAgentDisarm", names, [] {});
     fill(voiceToAgentNoteStart, "voiceToAgentNoteStart", names, [](const std::optional<QString>&) {});
+    fill(recordUsage, "recordUsage", names, [](const QString&, double) {});
     fill(queuePipeline, "queuePipeline", names, [](std::function<void()> work) { work(); });
     return names;
 }

@@ -56,6 +56,9 @@ struct SessionServices {
     std::function<void()> voiceToAgentDisarm;
     std::function<void(const std::optional<QString>& target)> voiceToAgentNoteStart;
 
+    // The usage counters of a delivered dictation (its text and recorded seconds); main thread.
+    std::function<void(const QString& finalText, double duration)> recordUsage;
+
     // The hand-over; the pipeline queue runs it.
     std::function<void(std::function<void()>)> queuePipeline;
 

@@ -1,0 +1,50 @@
+#include "SyncTables.h"
+
+#include "BackendContext.h"
+#include "Database.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+#include <httplib.h>
+
+#include <mutex>
+
+namespace {
+const char* const schema[] = {
+    "CREATE TABLE IF NOT EXISTS sync_sessions ("
+    " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, session_id TEXT NOT NULL,"
+    " ts TEXT NOT NULL, body TEXT NOT NULL, received_at INTEGER NOT NULL, PRIMARY KEY (account_id, session_id))",
+    "CREATE TABLE IF NOT EXISTS usage_reports ("
+    " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, dictations INTEGER NOT NULL,"
+    " seconds INTEGER NOT NULL, words INTEGER NOT NULL, platform TEXT NOT NULL, version TEXT NOT NULL,"
+    " locale TEXT NOT NULL, received_at INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS usage_reports_account ON usage_reports(account_id)",
+};
+} // namespace
+
+namespace {
+bool prepareTables(Database& database)
+{
+    static std::mutex mutex;
+    static QSet<QString> prepared;
+    std::lock_guard preparing(mutex);
+    if (prepared.contains(database.path()))
+        return true;
+    std::lock_guard guard(database.lock());
+    QSqlQuery query(database.connection());
+    for (const char* statement : schema)
+        if (!query.exec(QString::fromLatin1(statement)))
+            return false;
+    prepared.insert(database.path());
+    return true;
+}
+} // namespace
+
+bool SyncTables::prepare(Database& database, httplib::Response& response)
+{
+    if (prepareTables(database))
+        return true;
+    BackendHttp::replyError(response, 500, QStringLiteral("store_failed"));
+    return false;
+}

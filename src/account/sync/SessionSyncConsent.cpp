@@ -1,0 +1,51 @@
+#include "account/sync/SessionSyncConsent.h"
+
+#include "core/AccountScope.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+const QString kEnabled = QStringLiteral("sessionSyncEnabled");
+const QString kConsent = QStringLiteral("syncConsentGiven");
+const QString kConsentDate = QStringLiteral("syncConsentDate");
+} // namespace
+
+bool isSessionSyncEnabled(const UserDefaults& defaults)
+{
+    return defaults.boolValue(perAccountKey(kEnabled, defaults));
+}
+
+void setSessionSyncEnabled(bool enabled, UserDefaults& defaults)
+{
+    defaults.set(perAccountKey(kEnabled, defaults), enabled);
+}
+
+bool isSyncConsentGiven(const UserDefaults& defaults)
+{
+    return defaults.boolValue(perAccountKey(kConsent, defaults));
+}
+
+void setSyncConsentGiven(bool given, UserDefaults& defaults)
+{
+    defaults.set(perAccountKey(kConsent, defaults), given);
+}
+
+std::optional<QDateTime> storedSyncConsentDate(const UserDefaults& defaults)
+{
+    return defaults.date(perAccountKey(kConsentDate, defaults));
+}
+
+void setSyncConsentDate(const std::optional<QDateTime>& date, UserDefaults& defaults)
+{
+    const QString key = perAccountKey(kConsentDate, defaults);
+    if (date)
+        defaults.set(key, *date);
+    else
+        defaults.remove(key);
+}
+
+void grantSyncConsent(const QDateTime& date, UserDefaults& defaults)
+{
+    setSyncConsentGiven(true, defaults);
+    if (!storedSyncConsentDate(defaults))
+        setSyncConsentDate(date, defaults);
+}

@@ -1,0 +1,237 @@
+#include "account/sync/SessionSyncQueue.h"
+
+#include "core/AccountScope.h"
+#include "core/AppFolders.h"
+#include "platform/AtomicFile.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+const QString kAnon = QStringLiteral("anon");
+const QString kFileName = QStringLiteral("sync-queue.jsonl");
+} // namespace
+
+SessionSyncQueue::SessionSyncQueue(const QString& baseDirectory, int cap, ScopeProvider scope)
+    : m_cap(cap)
+    , m_identityBase(baseDirectory)
+    , m_scope(scope ? std::move(scope) : ScopeProvider([] { return currentAccountScope(); }))
+    , m_queue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.sync-queue")))
+{
+    m_attachedScope = m_scope();
+    m_file.path = fileFor(baseDirectory, m_attachedScope);
+    // Delivered on the posting thread; the destructor removes it before the queue goes away.
+    m_identityObserver = NotificationCenter::shared().observe(
+        qvIdentityChanged, nullptr, [this](const NotificationCenter::Payload&) { reattachToActiveUser(); },
+        NotificationCenter::Delivery::poster);
+}
+
+SessionSyncQueue::SessionSyncQueue(const QString& fileURL, int cap, std::nullptr_t)
+    : m_cap(cap)
+    , m_attachedScope(kAnon)
+    , m_queue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.sync-queue")))
+{
+    m_file.path = fileURL;
+}
+
+SessionSyncQueue::~SessionSyncQueue()
+{
+    if (m_identityObserver)
+        NotificationCenter::shared().remove(m_identityObserver);
+}
+
+SessionSyncQueue& SessionSyncQueue::shared()
+{
+    static SessionSyncQueue queue(appSupportDirectory(), 5000);
+    return queue;
+}
+
+QString SessionSyncQueue::fileFor(const QString& baseDirectory, const QString& scope)
+{
+    if (scope == kAnon)
+        return baseDirectory + QLatin1Char('/') + kFileName;
+    const QString folder = baseDirectory + QStringLiteral("/users/") + scope;
+    ensureDirectory(folder);
+    return folder + QLatin1Char('/') + kFileName;
+}
+
+QList<SyncSession>& SessionSyncQueue::load(File& file)
+{
+    if (file.cache)
+        return *file.cache;
+    QList<SyncSession> records;
+    QFile handle(file.path);
+    if (handle.exists()) {
+        const std::optional<QByteArray> bytes = readWholeFile(file.path);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text;
+        if (bytes)
+            text = utf8.decode(*bytes);
+        if (!bytes || utf8.hasError()) {
+            // Its records are not lost: set aside, it is kept for a person to look at; when even that
+            // fails, the file stays as it is and the queue works in memory only.
+            const QString aside = moveAsideBadFile(file.path);
+            file.unwritable = aside.isEmpty();
+            qv::log(QStringLiteral("session-sync: coda illeggibile, ")
+                + (aside.isEmpty() ? QStringLiteral("lasciata intatta (") + file.path + QStringLiteral(")")
+                                   : QStringLiteral("spostata in ") + aside));
+        } else {
+            bool broken = false;
+            for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (auto record = SyncSession::fromLine(line.toUtf8()))
+                    records.append(std::move(*record));
+                else
+                    broken = true;
+            }
+            // Lines that do not decode leave the queue at its next write; a copy keeps them.
+            if (broken)
+                QFile::copy(file.path,
+                    file.path + QStringLiteral(".bad-")
+                        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        }
+    }
+    file.cache = std::move(records);
+    return *file.cache;
+}
+
+void SessionSyncQueue::persist(File& file, QList<SyncSession> list)
+{
+    QByteArray text;
+    for (const SyncSession& record : list) {
+        text += record.toLine();
+        text += '\n';
+    }
+    file.cache = std::move(list);
+    if (file.unwritable)
+        return;
+    QDir().mkpath(QFileInfo(file.path).absolutePath());
+    // A failed write leaves the list newer than the file until the next successful one.
+    (void)writeFileAtomically(file.path, text);
+}
+
+void SessionSyncQueue::followActiveUser()
+{
+    if (!m_identityBase)
+        return;
+    const QString scope = m_scope();
+    const QString path = fileFor(*m_identityBase, scope);
+    if (path == m_file.path)
+        return;
+    const QString folder = scope == kAnon ? QFileInfo(*m_identityBase).fileName() : scope;
+    qv::log(QStringLiteral("session-sync: coda ri-agganciata all'utente attivo (") + folder + QStringLiteral(")"));
+    m_attachedScope = scope;
+    m_file = File { path, std::nullopt, false };
+}
+
+SessionSyncQueue::File& SessionSyncQueue::fileOf(const std::optional<QString>& scope, File& other)
+{
+    if (!m_identityBase || !scope || *scope == m_attachedScope)
+        return m_file;
+    other.path = fileFor(*m_identityBase, *scope);
+    return other;
+}
+
+bool SessionSyncQueue::append(const SyncSession& session, const std::optional<QString>& scope)
+{
+    bool stored = false;
+    m_queue->sync([&] {
+        followActiveUser();
+        File other;
+        File& file = fileOf(scope, other);
+        QList<SyncSession> list = load(file);
+        for (const SyncSession& queued : list)
+            if (queued.id == session.id)
+                return;
+        const qsizetype before = list.size();
+        list.append(session);
+        if (before >= m_cap) {
+            const qsizetype dropped = list.size() - m_cap;
+            list.remove(0, dropped);
+            qv::log(QStringLiteral("session-sync: coda piena, scartate %1 sessioni più vecchie (cap %2)")
+                        .arg(dropped)
+                        .arg(m_cap));
+        }
+        if (&file == &other)
+            qv::log(QStringLiteral("session-sync: sessione accodata all'account che l'ha dettata (") + *scope
+                + QStringLiteral("), non a quello attivo"));
+        persist(file, std::move(list));
+        stored = true;
+    });
+    return stored;
+}
+
+QList<SyncSession> SessionSyncQueue::pending()
+{
+    QList<SyncSession> records;
+    m_queue->sync([&] {
+        followActiveUser();
+        records = load(m_file);
+    });
+    return records;
+}
+
+int SessionSyncQueue::count()
+{
+    int n = 0;
+    m_queue->sync([&] {
+        followActiveUser();
+        n = int(load(m_file).size());
+    });
+    return n;
+}
+
+void SessionSyncQueue::remove(const QSet<QString>& ids, const std::optional<QString>& scope)
+{
+    m_queue->sync([&] {
+        followActiveUser();
+        File other;
+        File& file = fileOf(scope, other);
+        QList<SyncSession> kept;
+        for (const SyncSession& record : load(file))
+            if (!ids.contains(record.id))
+                kept.append(record);
+        persist(file, std::move(kept));
+    });
+}
+
+void SessionSyncQueue::clear()
+{
+    m_queue->sync([&] {
+        followActiveUser();
+        m_file.cache = QList<SyncSession>();
+        if (!m_file.unwritable)
+            QFile::remove(m_file.path);
+    });
+    qv::log(QStringLiteral("session-sync: coda locale cancellata"));
+}
+
+void SessionSyncQueue::reattachToActiveUser()
+{
+    m_queue->sync([&] { followActiveUser(); });
+}
+
+QString SessionSyncQueue::fileURL()
+{
+    QString path;
+    m_queue->sync([&] {
+        followActiveUser();
+        path = m_file.path;
+    });
+    return path;
+}
+
+QString SessionSyncQueue::attachedScope()
+{
+    QString scope;
+    m_queue->sync([&] {
+        followActiveUser();
+        scope = m_attachedScope;
+    });
+    return scope;
+}

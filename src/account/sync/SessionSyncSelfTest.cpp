@@ -1,0 +1,82 @@
+#include "account/sync/SessionSyncSelfTest.h"
+
+#include "account/sync/SessionSyncQueue.h"
+#include "account/sync/SessionSyncUploader.h"
+#include "core/AppInfo.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QUuid>
+
+#include <semaphore>
+
+void runSessionSyncSelfTest()
+{
+    if (qgetenv("QUENVALE_SYNC_SELFTEST") != "1")
+        return;
+    (void)runSessionSyncScenario({ 200, std::nullopt });
+}
+
+QString runSessionSyncScenario(MockSyncTransport::Result fallback)
+{
+    qv::log(QStringLiteral("session-sync SELFTEST: avvio"));
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString path
+        = QDir::tempPath() + QStringLiteral("/quenvale-sync-selftest-") + uuid + QStringLiteral(".jsonl");
+    QString verdict;
+    {
+        SessionSyncQueue queue(path, 100, nullptr);
+        SyncSession session;
+        session.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        session.timestamp = QDateTime::currentDateTimeUtc();
+        session.rawWhisper = QStringLiteral("ciao mondo");
+        session.finalText = QStringLiteral("Ciao mondo");
+        session.appBundleID = QStringLiteral("com.test");
+        session.appName = QStringLiteral("Test");
+        session.locale = QLocale::system().name();
+        session.appVersion = appVersion();
+        queue.append(session);
+        const int queued = queue.count();
+
+        SessionSyncUploader::Config config;
+        config.queue = &queue;
+        config.transport = std::make_shared<MockSyncTransport>(fallback);
+        config.tokenProvider = [] { return QStringLiteral("selftest-token"); };
+        config.allowUpload = [] { return true; };
+        config.batchSize = 50;
+        config.maxAttempts = 1;
+        config.backoffBase = 0;
+        config.uploadURL = QUrl(QStringLiteral("https://sync.invalid/api/sync/sessions"));
+        // The queue is on a fixed file: the signed-in account does not matter here.
+        config.scopeProvider = [] { return QStringLiteral("anon"); };
+
+        struct Observed {
+            std::binary_semaphore done { 0 };
+            int sent = 0;
+            int remaining = -1;
+        };
+        auto observed = std::make_shared<Observed>();
+        bool completed = false;
+        {
+            SessionSyncUploader uploader(std::move(config));
+            uploader.flush([observed](int sent, int remaining) {
+                observed->sent = sent;
+                observed->remaining = remaining;
+                observed->done.release();
+            });
+            completed = observed->done.try_acquire_for(std::chrono::seconds(5));
+        }
+        const int left = queue.count();
+        const bool pass = completed && queued == 1 && observed->sent == 1 && observed->remaining == 0 && left == 0;
+        verdict = QStringLiteral("session-sync SELFTEST: %1 (accodate %2, inviate %3, residue %4)")
+                      .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
+                      .arg(queued)
+                      .arg(completed ? observed->sent : 0)
+                      .arg(left);
+        qv::log(verdict);
+    }
+    QFile::remove(path);
+    return verdict;
+}

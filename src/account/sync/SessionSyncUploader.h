@@ -1,0 +1,70 @@
+#pragma once
+
+#include "account/sync/SyncSession.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SessionSyncQueue;
+class SyncTransport;
+class UserDefaults;
+
+// Delivers the session sync queue to the sync base in batches, oldest first, and removes exactly the
+// batches the server accepted. One flush at a time; a failed batch is retried up to maxAttempts; a 401,
+// a second failure or a change of the signed-in account ends the flush. All steps run on the serial
+// queue "quenvale.sync-uploader"; completions run there too.
+class SessionSyncUploader final {
+public:
+    using FlushCompletion = std::function<void(int sent, int remaining)>;
+    using DeleteCompletion = std::function<void(bool confirmed)>;
+    // Runs work on the uploader's queue after a delay (the retry back-off); tests drive it.
+    using Delay = std::function<void(std::chrono::milliseconds delay, std::function<void()> work)>;
+
+    struct Config {
+        SessionSyncQueue* queue = nullptr;
+        std::shared_ptr<SyncTransport> transport;
+        std::function<std::optional<QString>()> tokenProvider;
+        std::function<bool()> allowUpload;
+        int batchSize = 50;
+        int maxAttempts = 2;
+        double backoffBase = 3.0; // seconds, times the attempt number
+        QUrl uploadURL;
+        // Defaults: the signed-in account's scope, the standard defaults, the current date.
+        std::function<QString()> scopeProvider;
+        UserDefaults* defaults = nullptr;
+        std::function<QDateTime()> now;
+        // Default: a delayed block on the uploader's queue.
+        Delay delay;
+    };
+
+    explicit SessionSyncUploader(Config config);
+    ~SessionSyncUploader();
+    SessionSyncUploader(const SessionSyncUploader&) = delete;
+    SessionSyncUploader& operator=(const SessionSyncUploader&) = delete;
+
+    // The application's uploader: the shared queue, the production transport (20 s), the account's token,
+    // the sharing switches and consent, the sync base's api/sync/sessions.
+    static SessionSyncUploader& shared();
+    // Whether sharing is allowed now: shareWordsEnabled, the account's switch, then its consent.
+    [[nodiscard]] static bool sharingAllowed();
+    // The sync base followed by api/sync/sessions.
+    [[nodiscard]] static QUrl sessionsURL(const QUrl& syncBase);
+    // The JSON body of one batch: {"sessions": [...]}.
+    [[nodiscard]] static QByteArray uploadBody(const QList<SyncSession>& batch);
+
+    // A request that arrives while a flush runs starts nothing and gets that flush's outcome.
+    void flush(FlushCompletion completion = {});
+    // Deletes the account's synced sessions on the server, then clears the local queue whatever the
+    // answer; the completion tells whether the server confirmed.
+    void deleteServerData(DeleteCompletion completion = {});
+
+private:
+    struct Core;
+    std::shared_ptr<Core> m_core;
+};
