@@ -3,7 +3,14 @@
 #include "learning/SelfImproveSelfTest.h"
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
+#include "overlay/notch/NotchDemos.h"
+#include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchScenes.h"
+#include "core/Settings.h"
+#include "platform/Clock.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include "account/sync/SessionSyncSelfTest.h"
 #include "platform/Log.h"
 #include "uikit/UIShots.h"
@@ -13,6 +20,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -29,6 +37,25 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
     case DeveloperMode::sessionSyncSelfTest:
         return [](const DeveloperSwitch&) { runSessionSyncSelfTest(); };
+    case DeveloperMode::notchDemo:
+    case DeveloperMode::greetingDemo:
+        return [](const DeveloperSwitch&) {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            // The demos end the process themselves, with their own status.
+            static const NotchDemos::Host host {
+                NotchOverlay::shared(),
+                Clock::system(),
+                Scheduler::main(),
+                [](int status) {
+                    qv::flushLog();
+                    std::exit(status);
+                },
+                [] { return homeIsNotch(); },
+                screen ? double(screen->geometry().height()) : 0.0,
+            };
+            if (!NotchDemos::startFromEnvironment(host))
+                QCoreApplication::exit(1);
+        };
     default:
         return {};
     }

@@ -8,6 +8,7 @@
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
+#include "support/LogLines.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -98,6 +99,8 @@ bool waitLong(const std::function<bool()>& condition)
 // the session at the next launch's GET me, and the sign-in page opens again.
 TEST(AccountProgram, BrowserSignInThenARevokedTokenEndsTheSession)
 {
+    // Only the lines this case's programs wrote: an earlier case may have run the program in the same home.
+    const LogMark mark;
     for (const char* program : { "Xvfb", "openbox", "curl" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
     XvfbSession session;
@@ -132,8 +135,8 @@ TEST(AccountProgram, BrowserSignInThenARevokedTokenEndsTheSession)
         ASSERT_TRUE(program.process.waitForStarted(30000));
         ASSERT_TRUE(waitLong([] {
             return UserDefaults::standard().stringValue(QStringLiteral("authUserId")).has_value();
-        })) << programLogText().toStdString();
-        const QString log = programLogText();
+        })) << mark.since().toStdString();
+        const QString log = mark.since();
         EXPECT_TRUE(log.contains(QStringLiteral("login: apro la pagina di accesso nel browser (")
             + backend.baseUrl().toString() + QStringLiteral("/login?lang=")))
             << log.toStdString();
@@ -158,10 +161,10 @@ TEST(AccountProgram, BrowserSignInThenARevokedTokenEndsTheSession)
     Program again(session.displayName(), backend, recorder);
     ASSERT_TRUE(again.process.waitForStarted(30000));
     ASSERT_TRUE(waitLong([] { return !UserDefaults::standard().stringValue(QStringLiteral("authEmail")).has_value(); }))
-        << programLogText().toStdString();
+        << mark.since().toStdString();
     EXPECT_FALSE(UserDefaults::standard().stringValue(QStringLiteral("authUserId")));
     EXPECT_TRUE(waitLong([&] { return !QFile::exists(tokenFile); }));
-    EXPECT_TRUE(programLogText().contains(QStringLiteral("login: token non più valido (401), uscita locale")));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("login: token non più valido (401), uscita locale")));
 }
 
 } // namespace

@@ -17,18 +17,15 @@
 #include <QDir>
 #include <QProcess>
 
+#include "support/DesktopTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 namespace {
+// The event loop runs while waiting: the card and the bridge signal through it.
 bool pumpUntil(const std::function<bool()>& done)
 {
-    const QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return waitFor(done);
 }
 
 QByteArray permissionPayload(const char* command)
