@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRect>
 
@@ -46,6 +47,8 @@ protected:
     QRect startProbeWithMenuOpen()
     {
         out = testHome() + QStringLiteral("/probe-%1.txt").arg(++probes);
+        // An earlier case in this process may have left a probe file of the same name.
+        QFile::remove(out);
         probe = xvfb.spawn(program(QStringLiteral("/tests/uikit/x11/qv_action_menu_probe")), { out });
         EXPECT_TRUE(probe);
         if (!probe)
