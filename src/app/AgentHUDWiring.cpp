@@ -5,6 +5,8 @@
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/terminal/RouterTerminalTyper.h"
+#include "dictation/pipeline/PipelineServices.h"
+#include "dictation/pipeline/SessionServices.h"
 #include "overlay/AgentCardHosting.h"
 #include "platform/Clock.h"
 
@@ -46,6 +48,30 @@ void install()
         [] { return std::make_unique<HUDCardPresenter>(QStringLiteral("agente")); });
     AgentModeActivation::shared().onConnected = [] { startAgentHUD(); };
     AgentModeActivation::shared().onDisconnected = [] { controller().stop(); };
+}
+
+void connectSession(SessionServices& services)
+{
+    auto noteStart = std::move(services.voiceToAgentNoteStart);
+    services.voiceToAgentNoteStart = [noteStart](const std::optional<QString>& target) {
+        controller().captureOpenCard();
+        if (noteStart)
+            noteStart(target);
+    };
+    auto disarm = std::move(services.voiceToAgentDisarm);
+    services.voiceToAgentDisarm = [disarm] {
+        controller().forgetOpenCard();
+        if (disarm)
+            disarm();
+    };
+}
+
+void connectPipeline(PipelineServices& services)
+{
+    AgentHUDController* hud = &controller();
+    services.agentCardWaiting = [hud] { return hud->dictationAnswersCard(); };
+    services.answerAgentCard
+        = [hud](const QString& text, bool savedToHistory) { return int(hud->answerByVoice(text, savedToHistory)); };
 }
 
 bool connectPromptShowing()

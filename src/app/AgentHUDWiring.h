@@ -1,6 +1,8 @@
 #pragma once
 
 class AgentHUDController;
+struct PipelineServices;
+struct SessionServices;
 
 // The agent card in the running program: the card's presenter for the overlay's hosting, and the card
 // controller started and stopped with agent mode.
@@ -11,6 +13,10 @@ void install();
 AgentHUDController& controller();
 // Starts the controller with the overlay's card hosting (agent mode turned on).
 void startAgentHUD();
+// A dictation notes the card waiting at its start (and forgets it when it does not start); its
+// text then answers that card.
+void connectSession(SessionServices& services);
+void connectPipeline(PipelineServices& services);
 // The connect question is the card in front: a dictation must not start.
 [[nodiscard]] bool connectPromptShowing();
 } // namespace AgentHUDWiring

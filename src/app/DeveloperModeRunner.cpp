@@ -1,5 +1,6 @@
 #include "app/DeveloperModeRunner.h"
 
+#include "agent/hud/AgentHUDScenes.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
@@ -31,7 +32,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
-            UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes());
+            UIShots::run(
+                OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() + AgentHUDScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };

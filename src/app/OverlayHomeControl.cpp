@@ -1,5 +1,8 @@
 #include "app/OverlayHomeControl.h"
 
+#include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/QVHintKind.h"
+#include "agent/hud/SignedOutCard.h"
 #include "app/AgentHUDWiring.h"
 #include "app/ShellSettings.h"
 #include "core/Settings.h"
@@ -24,9 +27,13 @@ bool isState(const QString& raw, AppDelegateState state)
     return raw == rawValue(state);
 }
 
-QString hintKindName(const QString& kind)
+QVHintKind testHintKind(const QString& kind)
 {
-    return kind == QLatin1String("disconnesso") ? QStringLiteral("signedOut") : QStringLiteral("benvenuto");
+    if (kind == QLatin1String("disconnesso"))
+        return QVHintKind::signedOut(false);
+    if (kind == QLatin1String("pronto"))
+        return QVHintKind::pronto();
+    return QVHintKind::benvenuto();
 }
 } // namespace
 
@@ -38,8 +45,14 @@ OverlayHomeControl::OverlayHomeControl(Readiness readiness, std::shared_ptr<Dict
     , m_caret(std::move(caret))
     , m_notch(std::move(notch))
     , m_agent(std::make_unique<AgentCardHosting>(*m_overlay, m_overlay->desktop(), m_notch, clock, scheduler))
+    , m_clock(clock)
     , m_scheduler(scheduler)
 {
+    // The agent card takes the bar's place: a hint there goes at once, without bringing the bar back.
+    m_agent->beforeCardShows = [this] {
+        if (m_hint)
+            m_hint->closeForAgentCard();
+    };
 }
 
 OverlayHomeControl::~OverlayHomeControl()
@@ -131,24 +144,50 @@ void OverlayHomeControl::showReadyCard()
     std::weak_ptr<bool> alive = m_alive;
     m_scheduler.schedule(450ms, [this, alive] {
         if (alive.lock())
-            showHintCard(QStringLiteral("pronto"));
+            showHintCard(QVHintKind::pronto());
     });
 }
 
 void OverlayHomeControl::showTestHintPanel(const QString& kind)
 {
     std::weak_ptr<bool> alive = m_alive;
-    const QString name = hintKindName(kind);
-    m_scheduler.schedule(500ms, [this, alive, name] {
+    const QVHintKind hint = testHintKind(kind);
+    m_scheduler.schedule(500ms, [this, alive, hint] {
         if (alive.lock())
-            showHintCard(name);
+            showHintCard(hint);
     });
 }
 
-void OverlayHomeControl::showHintCard(const QString& kind)
+void OverlayHomeControl::showHintCard(const QVHintKind& kind, std::function<void()> signIn)
 {
-    // The hint card belongs to the main window's kit, not part of this build.
-    qv::log(QStringLiteral("home: riquadro \"%1\" non disponibile in questa build").arg(kind));
+    if (m_agent->agentCardVisible()) {
+        qv::log(QStringLiteral("home: riquadro \"%1\" non mostrato, la card agente è a schermo").arg(kind.headline()));
+        return;
+    }
+    if (!m_hint) {
+        m_hint = std::make_unique<SignedOutCard>(m_clock, m_scheduler);
+        DictationOverlay* overlay = m_overlay.get();
+        m_hint->barFrame = [overlay](const QRectF& fallback) { return overlay->barFrameForCard(fallback); };
+        m_hint->destFrame = [overlay](QSizeF size) { return overlay->cardDestFrame(size); };
+        m_hint->willOpen = [overlay] { overlay->settleBar(); };
+        // The bar comes back only when the hint took it away: a signed-out user has none to restore.
+        auto barWasVisible = std::make_shared<bool>(false);
+        m_hint->takeOverBar = [overlay, barWasVisible] {
+            *barWasVisible = overlay->restingVisible();
+            overlay->hideBarForCard();
+        };
+        m_hint->restoreBar = [overlay, barWasVisible] {
+            if (*barWasVisible && !overlay->dictating())
+                overlay->restoreBarAfterCard();
+            *barWasVisible = false;
+        };
+        m_hint->notchCardWanted = [] { return homeIsNotch(); };
+    }
+    m_hint->onSignIn = std::move(signIn);
+    if (homeIsNotch())
+        m_notch->hideNow();
+    m_hint->show(kind, m_overlay->restingFrame().value_or(QRectF()));
+    qv::log(QStringLiteral("home: riquadro \"%1\" a schermo").arg(kind.headline()));
 }
 
 void OverlayHomeControl::hideNotchNow()
@@ -163,24 +202,33 @@ void OverlayHomeControl::setOnboardingHomeActivated(bool activated)
 
 void OverlayHomeControl::showSignInCard(bool hadSession, std::function<void()> signIn)
 {
-    Q_UNUSED(signIn)
-    showHintCard(hadSession ? QStringLiteral("signedOut (sessione precedente)") : QStringLiteral("signedOut"));
+    showHintCard(QVHintKind::signedOut(hadSession), std::move(signIn));
 }
 
 void OverlayHomeControl::showWelcomeCard()
 {
-    showHintCard(QStringLiteral("benvenuto"));
+    showHintCard(QVHintKind::benvenuto());
 }
 
-void OverlayHomeControl::dismissHintCard() { }
+void OverlayHomeControl::dismissHintCard()
+{
+    if (m_hint)
+        m_hint->dismiss();
+}
 
 bool OverlayHomeControl::isHintCardVisible() const
 {
-    return false;
+    return m_hint && m_hint->visible();
 }
 
 void OverlayHomeControl::showDictating()
 {
+    // A dictation starts: the hint closes (its countdown and kind go with it).
+    if (m_hint && m_hint->visible()) {
+        m_hint->stopCountdown();
+        m_hint->clearHint();
+        m_hint->presenter().close(nullptr, std::nullopt);
+    }
     m_overlay->showDictating();
 }
 

@@ -12,6 +12,8 @@ class AgentCardHosting;
 class CaretIndicatorControl;
 class DictationOverlay;
 class NotchOverlayControl;
+class SignedOutCard;
+struct QVHintKind;
 
 // The delegate's home: what each dictation state makes the bar home, the notch wings and the caret
 // indicator show, when the resting bar is switched on at all, and the notch hover handling.
@@ -55,17 +57,21 @@ public:
     // The indicator and the wings the home drives (the production ones are checked by tests).
     [[nodiscard]] const CaretIndicatorControl* caretIndicator() const { return m_caret.get(); }
     [[nodiscard]] const NotchOverlayControl* notchOverlay() const { return m_notch.get(); }
+    // The hint card beside the bar, once a hint was shown.
+    [[nodiscard]] SignedOutCard* hintCard() const { return m_hint.get(); }
 
 private:
     void updateCaretIndicator(const QString& state);
     void updateOverlay(const QString& state);
-    void showHintCard(const QString& kind);
+    void showHintCard(const QVHintKind& kind, std::function<void()> signIn = nullptr);
 
     Readiness m_readiness;
     std::shared_ptr<DictationOverlay> m_overlay;
     std::shared_ptr<CaretIndicatorControl> m_caret;
     std::shared_ptr<NotchOverlayControl> m_notch;
     std::unique_ptr<AgentCardHosting> m_agent;
+    std::unique_ptr<SignedOutCard> m_hint;
+    Clock& m_clock;
     Scheduler& m_scheduler;
     std::function<void()> m_firstExpand;
     bool m_onboardingHomeActivated = false;

@@ -1,5 +1,6 @@
 #include "app/PipelineDelegateBridge.h"
 
+#include "app/AgentHUDWiring.h"
 #include "app/AppDelegate.h"
 #include "app/SessionSyncWiring.h"
 
@@ -45,5 +46,6 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
     s.voiceToAgentDisarm = [agent] { agent->disarmVoiceToAgent(); };
     s.voiceToAgentPlan = [agent](const std::optional<QString>& target) { return agent->voiceToAgentPlan(target); };
     SessionSyncWiring::connectSession(s);
+    AgentHUDWiring::connectSession(s);
     return s;
 }

@@ -188,6 +188,8 @@ void AgentCardHosting::overlayMain(const AgentHUDRender& render)
     m_lastRender = render;
     if (!presenter)
         return;
+    if (beforeCardShows)
+        beforeCardShows();
     if (homeIsNotch())
         m_notch->hideNow();
     presenter->present(render);

@@ -48,6 +48,8 @@ public:
     bool agentKeyPressed(quint64 keyCode);
 
     std::function<void(const QString&)> onAgentAction;
+    // Called before a card shows: the hint card beside the bar gives way at once.
+    std::function<void()> beforeCardShows;
     std::function<void()> onAgentCardClick;
     std::function<float()> levelProvider;
 

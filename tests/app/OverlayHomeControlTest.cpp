@@ -1,5 +1,7 @@
 #include "app/OverlayHomeControl.h"
 
+#include "agent/hud/QVHintKind.h"
+#include "agent/hud/SignedOutCard.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
@@ -179,19 +181,53 @@ TEST_F(HomeTest, NoCaretHandsThePhaseToThePillAndTheBar)
 
 TEST_F(HomeTest, ReadyCardOnceAndTestHintAfterHalfASecond)
 {
-    const LogMark mark;
     home->showReadyCard();
     clock.advance(400ms);
-    EXPECT_EQ(mark.linesWith(QStringLiteral("\"pronto\"")).size(), 0);
+    EXPECT_EQ(home->hintCard(), nullptr);
     clock.advance(100ms);
-    EXPECT_EQ(mark.linesWith(QStringLiteral("\"pronto\"")).size(), 1);
+    ASSERT_NE(home->hintCard(), nullptr);
+    EXPECT_EQ(home->hintCard()->kind(), QVHintKind::pronto());
+    EXPECT_TRUE(home->isHintCardVisible());
+    home->dismissHintCard();
+    EXPECT_FALSE(home->isHintCardVisible());
     home->showReadyCard();
     clock.advance(1s);
-    EXPECT_EQ(mark.linesWith(QStringLiteral("\"pronto\"")).size(), 1) << "once per installation";
+    EXPECT_FALSE(home->isHintCardVisible()) << "once per installation";
 
-    home->showTestHintPanel(QString());
     home->showTestHintPanel(QStringLiteral("disconnesso"));
     clock.advance(500ms);
-    EXPECT_EQ(mark.linesWith(QStringLiteral("\"benvenuto\"")).size(), 1);
-    EXPECT_EQ(mark.linesWith(QStringLiteral("\"signedOut\"")).size(), 1);
+    EXPECT_EQ(home->hintCard()->kind(), QVHintKind::signedOut(false));
+    home->showTestHintPanel(QString());
+    clock.advance(500ms);
+    EXPECT_EQ(home->hintCard()->kind(), QVHintKind::benvenuto());
+}
+
+// The start gate's sign-in and welcome cards are the hint card beside the bar: a click signs in, a
+// dictation closes it, and the bar it stood in for comes back only when it was showing.
+TEST_F(HomeTest, SignInAndWelcomeCardsAreTheHintCard)
+{
+    signedIn = false;
+    home->activateOverlayIfReady();
+    int signIns = 0;
+    home->showSignInCard(true, [&] { ++signIns; });
+    ASSERT_TRUE(home->isHintCardVisible());
+    SignedOutCard& card = *home->hintCard();
+    EXPECT_EQ(card.kind(), QVHintKind::signedOut(true));
+    EXPECT_FALSE(card.countdownRunning()) << "the sign-in card stays until answered";
+    card.handleAction(QStringLiteral("hint.signin"));
+    EXPECT_EQ(signIns, 1);
+    EXPECT_FALSE(home->isHintCardVisible());
+    EXPECT_FALSE(overlay->restingVisible()) << "a signed-out user has no bar to bring back";
+
+    signedIn = true;
+    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    home->activateOverlayIfReady();
+    ASSERT_TRUE(overlay->restingVisible());
+    home->showWelcomeCard();
+    EXPECT_TRUE(home->isHintCardVisible());
+    EXPECT_FALSE(overlay->restingVisible()) << "the card stands in the bar's place";
+    EXPECT_TRUE(card.countdownRunning());
+    home->showDictating();
+    EXPECT_FALSE(home->isHintCardVisible());
+    EXPECT_FALSE(card.kind().has_value());
 }

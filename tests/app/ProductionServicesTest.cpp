@@ -1,4 +1,10 @@
 #include "app/AgentModeServices.h"
+#include "agent/bridge/AgentSessionStore.h"
+#include "agent/bridge/JSONValue.h"
+#include "agent/hud/AgentHUDController.h"
+#include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/SignedOutCard.h"
+#include "app/AgentHUDWiring.h"
 #include "app/AppDelegate.h"
 #include "app/PipelineDelegateBridge.h"
 #include "app/DelegateServices.h"
@@ -234,4 +240,58 @@ TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDict
     CurrentAccount::setAutoDictionaryTerms({});
 }
 
+} // namespace
+
+namespace {
+// The start gate's sign-in card is the real hint card of the home, drawn by the card's presenter.
+TEST(ProductionServices, SignInCardIsTheHintCardOfTheHome)
+{
+    const DelegateServices services = DelegateServices::production();
+    auto* home = dynamic_cast<OverlayHomeControl*>(services.home.get());
+    ASSERT_NE(home, nullptr);
+    bool signIn = false;
+    home->showSignInCard(false, [&] { signIn = true; });
+    ASSERT_NE(home->hintCard(), nullptr);
+    EXPECT_TRUE(home->isHintCardVisible());
+    EXPECT_NE(home->hintCard()->presenter().cardView(), nullptr);
+    home->hintCard()->handleCardClick();
+    EXPECT_TRUE(signIn);
+    EXPECT_FALSE(home->isHintCardVisible());
+}
+
+// A dictation that starts while an agent card waits is noted by the real card controller, and a
+// refused start forgets it.
+TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
+{
+    AppDelegate delegate(DelegateServices::production());
+    AudioRecorder recorder;
+    SessionServices session = makeSessionServices(recorder, delegate);
+    AgentHUDController& hud = AgentHUDWiring::controller();
+    AgentSessionStore& store = AgentSessionStore::shared();
+    AgentEventCommon common;
+    common.sessionID = QStringLiteral("voce-production");
+    store.handleAgentEvent(AgentEvent::sessionStart(common));
+    hud.model().connected.insert(common.sessionID);
+    const auto pending = store.handleAgentEvent(AgentEvent::permissionRequest(
+        common, QStringLiteral("Bash"), *JSONValue::fromJson(QByteArray(R"({"command":"npm test"})"))));
+    ASSERT_TRUE(pending.has_value());
+    std::optional<AgentAnswer> answer;
+    store.setWaiter(pending->requestID, [&](const std::optional<AgentAnswer>& a) { answer = a; });
+    hud.refresh(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(hud.waitingCardInBar());
+
+    session.voiceToAgentNoteStart(std::nullopt);
+    EXPECT_TRUE(hud.dictationAnswersCard());
+    session.voiceToAgentDisarm();
+    EXPECT_FALSE(hud.dictationAnswersCard());
+
+    session.voiceToAgentNoteStart(std::nullopt);
+    PipelineServices pipeline;
+    AgentHUDWiring::connectPipeline(pipeline);
+    ASSERT_TRUE(pipeline.agentCardWaiting());
+    EXPECT_EQ(pipeline.answerAgentCard(QStringLiteral("sì"), false), 1);
+    EXPECT_EQ(answer, std::optional<AgentAnswer>(AgentAnswer::permission(true)));
+    hud.model().connected.remove(common.sessionID);
+    hud.refresh(QDateTime::currentDateTimeUtc());
+}
 } // namespace

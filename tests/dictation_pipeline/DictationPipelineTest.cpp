@@ -3,6 +3,7 @@
 #include "PipelineFakes.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "platform/UserDefaults.h"
+#include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
@@ -355,4 +356,50 @@ TEST(DictationPipelineDecisions, WordCount)
     EXPECT_EQ(DictationPipeline::wordCount(QString()), 0);
 }
 
+} // namespace
+
+namespace {
+// A dictation begun while the agent card waited is the card's answer: neither cleaned nor typed when
+// the card took it; kept in the history when the card refused it; typed as usual when it was not for
+// the card.
+TEST_F(DictationPipelineTest, DictationWhileTheAgentCardWaitsAnswersTheCard)
+{
+    struct Row {
+        const char* name;
+        int answer;
+        QStringList typed;
+        size_t history;
+    };
+    const Row rows[] = {
+        { "applied to the card", 1, {}, 0 },
+        { "refused: the request changed", 2, {}, 1 },
+        { "not for the card", 0, { QStringLiteral("ciao mondo come stai") }, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.typed.clear();
+        world.calls.clear();
+        world.history.clear();
+        host.events.clear();
+        QStringList asked;
+        PipelineServices services = world.services();
+        services.agentCardWaiting = [] { return true; };
+        services.answerAgentCard = [&asked, &row](const QString& text, bool savedToHistory) {
+            asked.append(text + (savedToHistory ? QStringLiteral(" +cronologia") : QString()));
+            return row.answer;
+        };
+        DictationPipeline pipeline(&host, &host, std::move(services));
+        const QString clip = world.makeClip();
+        pipeline.run(runFor(clip));
+        ASSERT_TRUE(waitFor([&] { return host.events.contains(QStringLiteral("state idle")); }));
+        EXPECT_EQ(asked, QStringList { QStringLiteral("ciao mondo come stai +cronologia") });
+        EXPECT_FALSE(world.calls.contains(QStringLiteral("clean")));
+        EXPECT_EQ(world.typed, row.typed);
+        ASSERT_EQ(world.history.size(), row.history);
+        if (row.history) {
+            EXPECT_EQ(world.history.front().finalText, QStringLiteral("ciao mondo come stai"));
+        }
+        EXPECT_FALSE(QFile::exists(clip));
+    }
+}
 } // namespace

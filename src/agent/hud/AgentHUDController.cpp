@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <thread>
+#include <utility>
 
 namespace {
 using HUD = AgentHUDState::Kind;
@@ -414,36 +415,44 @@ void AgentHUDController::typeQuestionAnswer(const QString& text, int index, bool
     }).detach();
 }
 
-void AgentHUDController::typeInstruction(const QString& text)
+void AgentHUDController::captureOpenCard()
 {
-    const AgentHUDState state = m_model.state;
-    const auto terminal = state.isHidden() ? std::nullopt : lastTerminal(state.sessionID);
-    if (!terminal || !m_typer)
-        return;
-    const auto session = m_store.session(state.sessionID);
-    const AgentKind agent = session ? session->agent : AgentKind::claude;
-    qv::log(QStringLiteral("AGENT risposta a voce: %1 char → finito %2")
-                .arg(text.size())
-                .arg(agent == AgentKind::claude ? QStringLiteral("claude") : QStringLiteral("codex")));
-    QPointer<AgentHUDController> self(this);
-    std::thread([self, typer = m_typer, agent, text, identity = *terminal] {
-        const auto outcome = typer->reply(AgentReplyTarget::done(), agent, text, identity, [] { return true; });
-        const bool succeeded = outcome.kind == AgentReplyOutcome::Kind::typed;
-        onMain(self.data(), [self, succeeded] {
-            if (!self)
-                return;
-            if (!succeeded)
-                self->showTransientHint(translate(QStringLiteral("Non sono riuscito a scrivere nel terminale"),
-                    QStringLiteral("I couldn't type into the terminal")));
-            self->refresh(self->now());
-            Q_EMIT self->typingFinished(succeeded);
-        });
-    }).detach();
+    m_waitingCardInBarAtDictationStart = m_waitingCardInBar.load();
+    const AgentHUDState& state = m_model.state;
+    m_requestAtDictationStart
+        = state.isWaiting() && state.kind != HUD::waitingIdle ? std::optional<QString>(state.requestID) : std::nullopt;
 }
 
-bool AgentHUDController::answerByVoice(const QString& text)
+void AgentHUDController::forgetOpenCard()
+{
+    m_waitingCardInBarAtDictationStart = false;
+    m_requestAtDictationStart.reset();
+}
+
+bool AgentHUDController::dictationAnswersCard() const
+{
+    return m_waitingCardInBarAtDictationStart.load() && m_waitingCardInBar.load();
+}
+
+AgentHUDController::VoiceAnswer AgentHUDController::answerByVoice(const QString& text, bool savedToHistory)
 {
     const AgentHUDState state = m_model.state;
+    if (state.isHidden())
+        return VoiceAnswer::notTaken;
+    const std::optional<QString> taken = std::exchange(m_requestAtDictationStart, std::nullopt);
+    m_waitingCardInBarAtDictationStart = false;
+    const bool asks = state.kind == HUD::waitingQuestion || state.kind == HUD::waitingPermission;
+    // A request that changed while the user spoke is never answered with the old text.
+    if ((asks && taken != state.requestID) || (!asks && taken)) {
+        qv::log(QStringLiteral("AGENT hud: la richiesta è cambiata durante la dettatura — risposta scartata"));
+        showTransientHint(savedToHistory
+                ? translate(QStringLiteral("La domanda è cambiata: il testo è nella cronologia, ripeti"),
+                    QStringLiteral("The question changed: your text is in your history, say it again"))
+                : translate(QStringLiteral("La domanda è cambiata, ripeti"),
+                    QStringLiteral("The question changed, say it again")));
+        refresh(now());
+        return VoiceAnswer::discarded;
+    }
     const SpokenReply reply = classifySpokenReply(text, state);
     static const char* const names[] = { "text", "typeIntoTerminal", "allow", "deny", "unclear" };
     qv::log(QStringLiteral("AGENT hud: voce %1 char → %2").arg(text.size()).arg(QLatin1String(names[int(reply.kind)])));
@@ -453,19 +462,23 @@ bool AgentHUDController::answerByVoice(const QString& text)
         const bool allow = reply.kind == SpokenReply::Kind::allow;
         if (state.kind == HUD::connectPrompt) {
             handleCardAction(allow ? QStringLiteral("connect.yes") : QStringLiteral("connect.no"));
-            return true;
+            return VoiceAnswer::taken;
         }
+        if (!asks)
+            return VoiceAnswer::notTaken;
         // The classification already demanded «conferma» for a destructive request.
         answerPermission(allow, true);
-        return true;
+        return VoiceAnswer::taken;
     }
     case SpokenReply::Kind::text: {
+        if (!asks)
+            return VoiceAnswer::notTaken;
         const auto index = state.options.indexOf(reply.text);
         if (index >= 0)
             answerOption(int(index), state.options);
         else
             answerQuestion(reply.text);
-        return true;
+        return VoiceAnswer::taken;
     }
     case SpokenReply::Kind::unclear:
         showTransientHint(state.kind == HUD::waitingPermission && state.destructive
@@ -473,14 +486,11 @@ bool AgentHUDController::answerByVoice(const QString& text)
                 : translate(QStringLiteral("Non ho capito: di' «sì» o «no»"),
                     QStringLiteral("I didn't get that: say «yes» or «no»")));
         refresh(now());
-        return true;
+        return VoiceAnswer::discarded;
     case SpokenReply::Kind::typeIntoTerminal:
-        if (state.isHidden() || !lastTerminal(state.sessionID))
-            return false;
-        typeInstruction(reply.text);
-        return true;
+        return VoiceAnswer::notTaken;
     }
-    return false;
+    return VoiceAnswer::notTaken;
 }
 
 void AgentHUDController::cardClicked()

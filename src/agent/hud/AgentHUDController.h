@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,8 +45,18 @@ public:
 
     void handleCardAction(const QString& identifier);
     void cardClicked();
-    // A dictated or typed answer for the card in front; false when there was no card to answer.
-    bool answerByVoice(const QString& text);
+    // What a dictated answer became: not for the card (type it as usual), applied, or refused (the
+    // request changed while the user spoke, or the answer was unclear; the card says so).
+    enum class VoiceAnswer { notTaken = 0, taken = 1, discarded = 2 };
+    // A dictation starts: notes whether a card waited beside the bar and for which request.
+    void captureOpenCard();
+    // The dictation was cancelled or did not start.
+    void forgetOpenCard();
+    // The dictation began while a card waited and the card still waits: its text is the card's
+    // answer. Safe from any thread.
+    [[nodiscard]] bool dictationAnswersCard() const;
+    // savedToHistory: the caller keeps a refused text in the history (the hint says so).
+    VoiceAnswer answerByVoice(const QString& text, bool savedToHistory = false);
     void showTransientHint(const QString& text);
     void persistConnected();
 
@@ -55,7 +66,7 @@ public:
     [[nodiscard]] std::optional<QString> transientHint() const { return m_transientHint; }
     [[nodiscard]] std::optional<TerminalIdentity> lastTerminal(const QString& sessionID) const;
     [[nodiscard]] bool isStillWaiting(const QString& requestID) const;
-    [[nodiscard]] bool waitingCardInBar() const { return m_waitingCardInBar; }
+    [[nodiscard]] bool waitingCardInBar() const { return m_waitingCardInBar.load(); }
     [[nodiscard]] bool connectPromptShown() const { return m_connectPromptShown; }
     [[nodiscard]] bool typingInFlight() const { return m_inFlightRequestID.has_value(); }
 
@@ -70,7 +81,6 @@ private:
     void answerQuestion(const QString& text);
     void answerOption(int index, const QStringList& options);
     void typeQuestionAnswer(const QString& text, int index, bool textMode);
-    void typeInstruction(const QString& text);
     void answerLost();
     void playTransitionCue(const AgentHUDState& from, const AgentHUDState& to, const QDateTime& now);
     [[nodiscard]] bool soundsAllowed() const;
@@ -88,7 +98,9 @@ private:
     std::optional<QDateTime> m_lastNeedsYouAt;
     int m_repeatsDone = 0;
     bool m_settling = false;
-    bool m_waitingCardInBar = false;
+    std::atomic<bool> m_waitingCardInBar = false;
+    std::atomic<bool> m_waitingCardInBarAtDictationStart = false;
+    std::optional<QString> m_requestAtDictationStart;
     bool m_connectPromptShown = false;
     std::optional<QString> m_inFlightRequestID;
     std::shared_ptr<LockedValue<std::optional<QString>>> m_currentWaitingRequest;

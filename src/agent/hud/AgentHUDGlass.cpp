@@ -1,5 +1,6 @@
 #include "agent/hud/AgentHUDGlass.h"
 
+#include "overlay/OverlayHelpers.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVTheme.h"
 
@@ -81,10 +82,7 @@ AgentHUDGlass AgentHUDGlass::restingBarFor(const QColor& bar)
 
 QColor AgentHUDGlass::barColor()
 {
-    const auto parsed = colorFromHex(storedText(QStringLiteral("restingBarColor"), QStringLiteral("#1B1C1E")));
-    if (parsed && luminance(*parsed) > 0.45)
-        return parsed->toRgb();
-    return QColor(255, 255, 255);
+    return OverlayHelpers::contrastInkColor(storedText(QStringLiteral("restingBarColor"), QStringLiteral("#1B1C1E")));
 }
 
 AgentHUDGlass AgentHUDGlass::current()

@@ -168,6 +168,14 @@ void AgentHUDView::setContentAlpha(double alpha)
     update();
 }
 
+void AgentHUDView::setRingProgress(double progress)
+{
+    if (std::abs(m_render.ringProgress - progress) <= 0.001)
+        return;
+    m_render.ringProgress = progress;
+    update();
+}
+
 AgentHUDCardLayout::Input AgentHUDView::layoutInput() const
 {
     return { m_render, m_style, m_expanded, m_answersAlpha, m_widthCap, m_layoutWidth };
@@ -334,10 +342,10 @@ void AgentHUDView::paintEvent(QPaintEvent*)
     if (m_style == Style::notch) {
         painter.fillPath(shape, Qt::black);
     } else {
-        if (m_style == Style::offscreen) {
-            const bool dark = QVTheme::schemeOf(this) == ColorScheme::dark;
-            painter.fillPath(shape, dark ? QColor(38, 39, 43) : QColor(238, 235, 229));
-        }
+        // The material under the glass follows the glass's own dark flag, never the system scheme:
+        // the automatic look over a white bar is a light card in both schemes. This desktop has no
+        // blurred system material, so it is an opaque stand-in.
+        painter.fillPath(shape, g.dark ? QColor(38, 39, 43) : QColor(238, 235, 229));
         painter.save();
         painter.setClipPath(shape);
         if (g.fill.alphaF() > 0)

@@ -31,6 +31,8 @@ public:
     void setWidthCap(double cap);
     void setLayoutWidth(double width);
     void setContentAlpha(double alpha);
+    // The countdown ring; redrawn only for a change above a thousandth.
+    void setRingProgress(double progress);
 
     [[nodiscard]] QSizeF fittingSize() const;
     [[nodiscard]] bool titleOverflows(const QString& text) const override;
@@ -58,6 +60,7 @@ public:
     [[nodiscard]] bool hasWaveLevel() const override { return bool(m_waveLevel); }
     void setWaveLevel(std::function<float()> level) override { m_waveLevel = std::move(level); }
     void startWaveTicker() override { updateTicker(); }
+    void stopWaveTicker() { m_ticker.stop(); }
     void shake() override;
     [[nodiscard]] Style style() const { return m_style; }
 

@@ -2,19 +2,54 @@
 
 #include "agent/hud/AgentHUDGlass.h"
 #include "agent/hud/AgentHUDView.h"
+#include "overlay/AnimationCurves.h"
 #include "overlay/NonActivatingPanel.h"
+#include "overlay/OverlayHelpers.h"
 #include "overlay/ScreenSpace.h"
 #include "platform/Log.h"
 #include "uikit/SoundCuePlayer.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
 #include <cmath>
 
-HUDCardPresenter::HUDCardPresenter(QString name)
+namespace {
+bool differs(const QRectF& a, const QRectF& b)
+{
+    return std::abs(a.x() - b.x()) > 0.01 || std::abs(a.y() - b.y()) > 0.01 || std::abs(a.width() - b.width()) > 0.01
+        || std::abs(a.height() - b.height()) > 0.01;
+}
+
+QString frameText(const QRectF& r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)")
+        .arg(r.x(), 0, 'f', 0)
+        .arg(r.y(), 0, 'f', 0)
+        .arg(r.width(), 0, 'f', 0)
+        .arg(r.height(), 0, 'f', 0);
+}
+
+bool hoverDiagEnabled()
+{
+    static const bool enabled = qEnvironmentVariable("QUENVALE_HOVER_DIAG") == QLatin1String("1");
+    return enabled;
+}
+} // namespace
+
+HUDCardPresenter::HUDCardPresenter(QString name, Clock& clock, Scheduler& scheduler)
     : m_name(std::move(name))
+    , m_ticker(clock, scheduler)
 {
 }
 
-HUDCardPresenter::~HUDCardPresenter() = default;
+HUDCardPresenter::~HUDCardPresenter()
+{
+    *m_alive = false;
+    m_ticker.stop();
+}
 
 bool HUDCardPresenter::hasPanel() const
 {
@@ -69,17 +104,115 @@ void HUDCardPresenter::buildPanelIfNeeded()
     };
 }
 
+void HUDCardPresenter::stopFrameAnimation()
+{
+    m_ticker.stop();
+    m_animation.reset();
+    m_perFrame = nullptr;
+    m_completion = nullptr;
+}
+
 void HUDCardPresenter::teardownPanel()
 {
+    stopFrameAnimation();
     hidePanel();
     m_panel.reset();
+    m_closing = false;
+    m_animating = false;
 }
 
 void HUDCardPresenter::hidePanel()
 {
     if (m_panel)
         m_panel->hide();
-    m_cardFrame.reset();
+}
+
+double HUDCardPresenter::scale() const
+{
+    if (m_panel && m_panel->windowHandle())
+        return m_panel->windowHandle()->devicePixelRatio();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return screen->devicePixelRatio();
+    return 2;
+}
+
+std::optional<double> HUDCardPresenter::screenTop() const
+{
+    // Only the notch card hangs from the screen's top edge.
+    if (!m_builtNotch)
+        return std::nullopt;
+    const QPointF middle = m_animation ? m_animation->dest().center() : m_cardFrame.center();
+    for (const QVScreenBox& box : ScreenSpace::screenBoxes())
+        if (box.frame.left() <= middle.x() && middle.x() < box.frame.right())
+            return box.frame.bottom();
+    return std::nullopt;
+}
+
+void HUDCardPresenter::placeCard(const QRectF& frame)
+{
+    m_cardFrame = frame;
+    if (!m_panel || !m_view)
+        return;
+    const ScreenSpace space = ScreenSpace::current();
+    const QRectF global = space.toQt(frame);
+    m_panel->setScreenFrame(frame, space);
+    const QSize size(int(std::ceil(global.width())), int(std::ceil(global.height())));
+    m_view->setGeometry(QRect(QPoint(0, 0), size));
+    const double radius = m_builtNotch ? 12.0 : std::min({ 20.0, frame.width() / 2, frame.height() / 2 });
+    m_panel->setRoundedMask(QRectF(QPointF(0, 0), global.size()), radius);
+}
+
+void HUDCardPresenter::animateFrame(const QRectF& dest, double duration, CardFrameAnimation::Ease ease, double widen,
+    std::function<void(double)> perFrame, std::function<void()> completion)
+{
+    if (!m_view)
+        return;
+    m_ticker.stop();
+    m_animating = true;
+    m_animation.emplace(m_cardFrame, dest, duration, std::move(ease), widen);
+    m_perFrame = std::move(perFrame);
+    m_completion = std::move(completion);
+    // The content is laid out at the target width from the first frame.
+    m_view->setLayoutWidth(dest.width());
+    std::weak_ptr<bool> alive = m_alive;
+    m_ticker.start([this, alive](double dt) {
+        if (alive.lock())
+            stepFrameAnimation(dt);
+    });
+}
+
+void HUDCardPresenter::stepFrameAnimation(double dt)
+{
+    if (!m_animation || !m_view)
+        return;
+    const CardFrameAnimation::Frame frame = m_animation->step(dt);
+    const QRectF dest = m_animation->dest();
+    placeCard(pixelAlignedRect(topSnap(screenTop(), dest), frame.rect, scale()));
+    const QString phase = frame.finished ? QStringLiteral("fine") : QStringLiteral("corsa");
+    if (frameObserver)
+        frameObserver(phase, frame.raw);
+    if (hoverDiagEnabled() && m_panel)
+        qv::log(QStringLiteral("HOVERDIAG %1 %2 raw=%3 pannello.minX=%4 card.minX=%5 card.maxX=%6 w=%7 h=%8")
+                    .arg(m_name, phase)
+                    .arg(frame.raw, 0, 'f', 3)
+                    .arg(m_cardFrame.left(), 0, 'f', 2)
+                    .arg(m_cardFrame.left(), 0, 'f', 3)
+                    .arg(m_cardFrame.right(), 0, 'f', 3)
+                    .arg(m_cardFrame.width(), 0, 'f', 3)
+                    .arg(m_cardFrame.height(), 0, 'f', 3));
+    if (m_perFrame)
+        m_perFrame(frame.raw);
+    if (!frame.finished)
+        return;
+    m_ticker.stop();
+    m_animating = false;
+    if (const auto report = m_animation->droppedFrameReport(m_name))
+        qv::log(*report);
+    m_animation.reset();
+    m_perFrame = nullptr;
+    // The completion may start the next movement.
+    if (const auto completion = std::exchange(m_completion, nullptr))
+        completion();
 }
 
 void HUDCardPresenter::present(const AgentHUDRender& render)
@@ -91,8 +224,9 @@ void HUDCardPresenter::present(const AgentHUDRender& render)
     if (m_panel && m_builtNotch != (wantsNotchCard && wantsNotchCard()))
         teardownPanel();
     buildPanelIfNeeded();
-    const bool opening = !m_panel->isVisible();
-    if (opening) {
+    const bool update = m_panel->isVisible() && !m_closing;
+    if (!update) {
+        m_closing = false;
         if (willOpen)
             willOpen();
         playSound(SoundCue::cardExpand, QStringLiteral("card-espansa"));
@@ -104,67 +238,163 @@ void HUDCardPresenter::present(const AgentHUDRender& render)
         m_view->setAnswersAlpha(1);
     }
     m_view->setWidthCap(maxCardWidth ? maxCardWidth().value_or(0) : 0);
-    const QSizeF size = m_view->fittingSize();
-    const QRectF card = destFrame ? destFrame(size) : QRectF(QPointF(0, 24), size);
-    m_cardFrame = card;
-    const ScreenSpace space = ScreenSpace::current();
-    const QRectF global = space.toQt(card);
-    m_panel->setScreenFrame(card, space);
-    m_view->setLayoutWidth(card.width());
-    m_view->setGeometry(0, 0, int(std::ceil(global.width())), int(std::ceil(global.height())));
-    const double radius = std::min({ 20.0, card.width() / 2, card.height() / 2 });
-    m_panel->setRoundedMask(QRectF(QPointF(0, 0), global.size()), m_builtNotch ? 12.0 : radius);
-    m_panel->orderFrontRegardless();
+    const QRectF card = destFrame ? destFrame(m_view->fittingSize()) : QRectF(QPointF(0, 24), m_view->fittingSize());
     m_view->startWaveTicker();
-    if (opening) {
-        qv::log(QStringLiteral("HUD %1 apertura: card=(%2,%3 %4x%5)")
-                    .arg(m_name)
-                    .arg(card.x(), 0, 'f', 0)
-                    .arg(card.y(), 0, 'f', 0)
-                    .arg(card.width(), 0, 'f', 0)
-                    .arg(card.height(), 0, 'f', 0));
+    const bool showing = alwaysExpanded || m_view->expanded();
+    const std::optional<double> top = topSnap(screenTop(), card);
+
+    if (!update) {
+        // Out of the bar: the card starts at the bar's rectangle and its content fades in late.
+        const QRectF bar = barFrame ? barFrame(card) : card;
+        m_view->setLayoutWidth(card.width());
+        placeCard(pixelAlignedRect(top, bar, scale()));
+        m_view->setContentAlpha(0);
+        m_panel->orderFrontRegardless();
         if (takeOverBar)
             takeOverBar();
-        if (didOpen)
-            didOpen();
+        qv::log(QStringLiteral("HUD %1 apertura: card=%2").arg(m_name, frameText(card)));
+        m_lastShowing = showing;
+        m_animShowing = showing;
+        const auto ease = birthEase ? birthEase
+            : m_builtNotch          ? CardFrameAnimation::Ease(bezierEaseOvershoot)
+                                    : CardFrameAnimation::Ease(CardFrameAnimation::barSpring);
+        std::weak_ptr<bool> alive = m_alive;
+        animateFrame(
+            card, birthDuration.value_or(defaultBirthDuration), ease, 0,
+            [this](double t) { m_view->setContentAlpha(std::clamp((t - 0.4) / 0.6, 0.0, 1.0)); },
+            [this, alive, showing] {
+                if (!alive.lock())
+                    return;
+                m_view->setContentAlpha(1);
+                if (onResizeTick)
+                    onResizeTick(1.0, showing);
+                if (didOpen)
+                    didOpen();
+            });
+        return;
     }
-    if (onResizeTick)
-        onResizeTick(1.0, alwaysExpanded || m_view->expanded());
+
+    const std::optional<bool> previous = m_lastShowing;
+    m_lastShowing = showing;
+    const bool sameTarget
+        = m_animating && m_animation && showing == m_animShowing && !differs(m_animation->dest(), card);
+    if (!sameTarget) {
+        if (differs(m_cardFrame, card))
+            animateResize(card.height() >= m_cardFrame.height(), showing, previous != showing, card);
+        else if (onResizeTick)
+            onResizeTick(1.0, showing);
+    }
+    m_view->setContentAlpha(1);
+    m_panel->orderFrontRegardless();
+}
+
+void HUDCardPresenter::animateResize(bool grow, bool showing, bool changed, const QRectF& dest)
+{
+    m_animShowing = showing;
+    const auto tick = [this, showing](double t) {
+        if (onResizeTick)
+            onResizeTick(t, showing);
+    };
+    const auto done = [this, showing, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.lock() && onResizeTick)
+            onResizeTick(1.0, showing);
+    };
+    if (grow)
+        animateFrame(dest, 0.62,
+            m_builtNotch ? CardFrameAnimation::Ease(bezierEaseOvershoot)
+                         : CardFrameAnimation::Ease(CardFrameAnimation::barSpring),
+            changed && m_builtNotch ? 40 : 0, tick, done);
+    else
+        animateFrame(dest, 0.5, CardFrameAnimation::easeOutQuint, 0, tick, done);
 }
 
 void HUDCardPresenter::close(std::function<void()> completion, std::optional<QRectF>)
 {
-    const bool shown = panelVisible();
-    if (shown && willClose)
+    if (m_closing)
+        return;
+    if (m_view)
+        m_view->stopWaveTicker();
+    if (!panelVisible() || !m_view) {
+        // Nothing shown: nothing to fold; didClose is not called.
+        stopFrameAnimation();
+        m_animating = false;
+        if (completion)
+            completion();
+        hidePanel();
+        return;
+    }
+    const QRectF card = m_cardFrame;
+    const QRectF bar = barFrame ? barFrame(card) : card;
+    qv::log(QStringLiteral("HUD %1 chiusura: card=%2 barra=%3").arg(m_name, frameText(card), frameText(bar)));
+    m_closing = true;
+    if (willClose)
         willClose();
-    hidePanel();
-    if (completion)
-        completion();
-    if (shown && didClose)
-        didClose();
+    stopFrameAnimation();
+    m_view->setAnswersAlpha(alwaysExpanded ? 1 : 0);
+    std::weak_ptr<bool> alive = m_alive;
+    animateFrame(
+        bar, closeDuration, CardFrameAnimation::quarticEaseInOut, 0,
+        [this](double t) { m_view->setContentAlpha(std::max(0.0, 1 - t / 0.35)); },
+        [this, alive, completion] {
+            if (!alive.lock() || !m_closing)
+                return;
+            m_closing = false;
+            if (completion)
+                completion();
+            hidePanel();
+            m_view->setContentAlpha(1);
+            if (didClose)
+                didClose();
+        });
 }
 
 void HUDCardPresenter::fadeOutCard(std::function<void()> completion)
 {
-    if (!panelVisible())
+    if (!panelVisible() || !m_view || m_closing)
         return;
+    if (m_view)
+        m_view->stopWaveTicker();
+    stopFrameAnimation();
+    m_closing = true;
     if (willClose)
         willClose();
-    hidePanel();
-    if (didClose)
-        didClose();
-    if (completion)
-        completion();
+    // Slides 90 pt to the right while it fades, then goes.
+    const QRectF before = m_cardFrame;
+    std::weak_ptr<bool> alive = m_alive;
+    animateFrame(
+        before.translated(90, 0), 0.26, [](double t) { return bezierTiming(t, 0.4, 0, 0.6, 1); }, 0,
+        [this](double t) { m_view->setContentAlpha(1 - std::clamp(bezierTiming(t, 0.4, 0, 0.6, 1), 0.0, 1.0)); },
+        [this, alive, before, completion] {
+            if (!alive.lock() || !m_closing)
+                return;
+            m_closing = false;
+            hidePanel();
+            m_view->setContentAlpha(1);
+            placeCard(before);
+            if (didClose)
+                didClose();
+            if (completion)
+                completion();
+        });
 }
 
 void HUDCardPresenter::resetCloseMorph(bool notify)
 {
+    stopFrameAnimation();
+    if (m_view)
+        m_view->stopWaveTicker();
+    m_closing = false;
+    m_animating = false;
     hidePanel();
+    if (m_view)
+        m_view->setContentAlpha(1);
     if (notify && didClose)
         didClose();
 }
 
 std::optional<QRectF> HUDCardPresenter::cardScreenFrame() const
 {
+    if (!panelVisible())
+        return std::nullopt;
     return m_cardFrame;
 }

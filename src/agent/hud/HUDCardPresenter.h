@@ -1,6 +1,8 @@
 #pragma once
 
+#include "agent/hud/CardFrameAnimation.h"
 #include "overlay/AgentCardPresenter.h"
+#include "overlay/QVDisplayTicker.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -10,14 +12,21 @@
 #include <optional>
 
 class AgentHUDView;
+class Clock;
 class NonActivatingPanel;
+class Scheduler;
 
-// Puts the agent card on screen in a floating panel that never takes the focus, at the frame the
-// overlay gives for its size, and reports clicks, hover and swipes back. The card appears and
-// disappears at once: the growing and shrinking animations are not drawn on this desktop.
+// Puts the agent card on screen in a floating panel that never takes the focus, and reports clicks,
+// hover and swipes back. The card grows out of the bar's rectangle to the frame the owner gives,
+// resizes in place and shrinks back into the bar when it closes: each movement is a frame animation
+// stepped by the display ticker on the injectable clock. Without a compositor a window cannot show a
+// card smaller than itself, so the panel is the card: it moves and resizes with every frame.
 class HUDCardPresenter final : public AgentCardPresenter {
 public:
-    explicit HUDCardPresenter(QString name);
+    static constexpr double closeDuration = 0.42;
+    static constexpr double defaultBirthDuration = 0.55;
+
+    explicit HUDCardPresenter(QString name, Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
     ~HUDCardPresenter() override;
     HUDCardPresenter(const HUDCardPresenter&) = delete;
     HUDCardPresenter& operator=(const HUDCardPresenter&) = delete;
@@ -27,10 +36,10 @@ public:
     [[nodiscard]] bool hasPanel() const override;
     [[nodiscard]] bool panelVisible() const override;
     [[nodiscard]] AgentCardView* view() const override;
-    [[nodiscard]] bool closing() const override { return false; }
-    [[nodiscard]] bool animating() const override { return false; }
+    [[nodiscard]] bool closing() const override { return m_closing; }
+    [[nodiscard]] bool animating() const override { return m_animating; }
     [[nodiscard]] bool builtNotch() const override { return m_builtNotch; }
-    void stopFrameAnimation() override { }
+    void stopFrameAnimation() override;
     void present(const AgentHUDRender& render) override;
     void close(std::function<void()> completion, std::optional<QRectF> target) override;
     void fadeOutCard(std::function<void()> completion) override;
@@ -39,15 +48,35 @@ public:
 
     [[nodiscard]] AgentHUDView* cardView() const;
     [[nodiscard]] NonActivatingPanel* panel() const;
+    // The card's frame in the y-up screen space (also while hidden: where it was last).
+    [[nodiscard]] QRectF cardFrame() const { return m_cardFrame; }
+    // Called on every frame of a movement, with the phase ("corsa", "fine") and the raw progress.
+    std::function<void(const QString& phase, double raw)> frameObserver;
 
 private:
     void buildPanelIfNeeded();
     void teardownPanel();
     void hidePanel();
+    void placeCard(const QRectF& frame);
+    void animateFrame(const QRectF& dest, double duration, CardFrameAnimation::Ease ease, double widen,
+        std::function<void(double)> perFrame, std::function<void()> completion);
+    void stepFrameAnimation(double dt);
+    [[nodiscard]] double scale() const;
+    [[nodiscard]] std::optional<double> screenTop() const;
+    void animateResize(bool grow, bool showing, bool changed, const QRectF& dest);
 
     QString m_name;
+    QVDisplayTicker m_ticker;
     std::unique_ptr<NonActivatingPanel> m_panel;
     QPointer<AgentHUDView> m_view;
     bool m_builtNotch = false;
-    std::optional<QRectF> m_cardFrame;
+    bool m_closing = false;
+    bool m_animating = false;
+    std::optional<bool> m_lastShowing;
+    bool m_animShowing = false;
+    QRectF m_cardFrame;
+    std::optional<CardFrameAnimation> m_animation;
+    std::function<void(double)> m_perFrame;
+    std::function<void()> m_completion;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

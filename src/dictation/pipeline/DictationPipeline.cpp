@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <thread>
+
 namespace {
 
 QString quoted(const QString& text)
@@ -263,6 +265,13 @@ void DictationPipeline::run(const PipelineRun& input)
     if (tooLong())
         return;
 
+    // Spoken while the agent card waited beside the bar: the text is the card's answer.
+    if (m_services.agentCardWaiting && m_services.answerAgentCard && m_services.agentCardWaiting()) {
+        answerAgentCard(v);
+        deleteFiles(input.clip, v.wav);
+        return;
+    }
+
     // An ordinary dictation from here on.
     changeState(token, AppDelegateState::cleaning, false);
     const int words = wordCount(v.filtered);
@@ -447,6 +456,68 @@ void DictationPipeline::recordDictation(Values& v)
     } else if (sync) {
         m_services.enqueueSync(v.raw, v.finalText, in.target);
     }
+}
+
+void DictationPipeline::answerAgentCard(const Values& v)
+{
+    const PipelineRun& in = v.in;
+    m_services.removePlaceholderSpace(in.target, QStringLiteral("annullata"));
+    QPointer<QObject> context = m_context;
+    if (!context)
+        return;
+    const bool history = defaultsBool(QStringLiteral("historyEnabled"), true) && localDataStorageEnabled();
+    const bool shiftReturn = in.context == AppContext::standard || in.context == AppContext::message;
+    PipelineHost* host = m_host;
+    const auto services = std::make_shared<PipelineServices>(m_services);
+    // Keeps a text that reached nobody, so the user can say it again from the history.
+    const auto keep
+        = [services, history, raw = v.raw, target = in.target, duration = in.duration](const QString& text) {
+              if (!history || text.trimmed().isEmpty())
+                  return false;
+              services->appendHistory(TranscriptionRecord::make(services->now().toUTC(), raw, text, target,
+                  duration > 0 ? std::optional<double>(duration) : std::nullopt));
+              qv::log(QStringLiteral("dettatura non consegnata: %1 char salvati in cronologia").arg(text.size()));
+              return true;
+          };
+    onMain(context.data(),
+        [context, host, services, keep, history, shiftReturn, text = v.filtered, target = in.target, token = in.token] {
+            const int answer = services->answerAgentCard(text, history);
+            if (answer == 2)
+                keep(text);
+            if (answer != 0) {
+                if (host->pipelineToken() == token) {
+                    host->setState(AppDelegateState::idle);
+                    host->overlayRefresh();
+                }
+                return;
+            }
+            // Not for the card: typed where the user dictated, off the main thread.
+            std::thread([context, host, services, keep, shiftReturn, text, target, token] {
+                const std::optional<Injector::Block> block = services->typeText(text, target, shiftReturn);
+                if (!context)
+                    return;
+                onMain(context.data(), [host, keep, block, text, token] {
+                    if (block) {
+                        qv::log(QStringLiteral("AGENT hud: %1 char non scritti (%2)")
+                                    .arg(text.size())
+                                    .arg(block->description()));
+                        host->showDictationError(keep(text)
+                                ? translate(QStringLiteral(
+                                                "La richiesta è cambiata mentre parlavi: il testo è nella cronologia"),
+                                    QStringLiteral(
+                                        "The request changed while you were speaking: your text is in your history"))
+                                : translate(
+                                    QStringLiteral("La richiesta è cambiata mentre parlavi: non ho scritto niente"),
+                                    QStringLiteral("The request changed while you were speaking: nothing was typed")));
+                    } else {
+                        qv::log(
+                            QStringLiteral("AGENT hud: %1 char nel campo (nessuno aspettava più)").arg(text.size()));
+                    }
+                    if (host->pipelineToken() == token)
+                        host->setState(AppDelegateState::idle);
+                });
+            }).detach();
+        });
 }
 
 void DictationPipeline::deliver(Values& v)

@@ -55,6 +55,7 @@ private:
     void recordDictation(Values& v);
     void deliver(Values& v);
     void guardInjection(const QString& text, const Injector::Block& block, const Values& v);
+    void answerAgentCard(const Values& v);
 
     QPointer<QObject> m_context;
     PipelineHost* m_host;

@@ -70,6 +70,11 @@ struct PipelineServices {
     std::function<std::optional<Injector::Block>(const QString&, const std::optional<QString>&, bool)> typeText;
     // Voice-to-agent: none when the agent took the text, else the text to type.
     std::function<std::optional<QString>(const QString& text, const QString& sessionId)> deliverToAgent;
+    // The agent card: a card waited beside the bar when the dictation began and waits still (read on
+    // the pipeline queue); its answer on the main thread: 0 not for the card, 1 applied, 2 refused
+    // (the card shows why). Empty: no card, the dictation is ordinary.
+    std::function<bool()> agentCardWaiting;
+    std::function<int(const QString& text, bool savedToHistory)> answerAgentCard;
     std::function<void(const QString& text)> setClipboard; // main thread
     std::function<void(const std::optional<QString>& target, const QString& reason)> removePlaceholderSpace;
 

@@ -14,6 +14,7 @@
 
 namespace {
 using HUD = AgentHUDState::Kind;
+using Voice = AgentHUDController::VoiceAnswer;
 
 // Records what would reach the terminal; answers as told.
 class RecordingTyping final : public AgentTerminalTyping {
@@ -96,6 +97,13 @@ struct Controller : ::testing::Test {
         event(AgentEvent::permissionRequest(common(id), QStringLiteral("Bash"), *JSONValue::fromJson(input)));
         ASSERT_EQ(controller.model().state.kind, HUD::waitingPermission);
     }
+    // A dictation that starts with the card in front and ends with the text.
+    AgentHUDController::VoiceAnswer say(const QString& text, bool savedToHistory = false)
+    {
+        controller.captureOpenCard();
+        EXPECT_TRUE(controller.dictationAnswersCard());
+        return controller.answerByVoice(text, savedToHistory);
+    }
     // The typing runs on a worker thread and reports back through the main thread.
     void waitForTyping()
     {
@@ -148,7 +156,7 @@ TEST_F(Controller, DestructiveRequestNeedsAnExplicitConfirmation)
 
     for (const char* said : { "sì", "ok", "vai", "va bene" }) {
         SCOPED_TRACE(said);
-        EXPECT_TRUE(controller.answerByVoice(QString::fromUtf8(said)));
+        EXPECT_EQ(say(QString::fromUtf8(said)), Voice::discarded);
         EXPECT_TRUE(answers.isEmpty());
     }
     clock.advance(std::chrono::minutes(30));
@@ -156,7 +164,7 @@ TEST_F(Controller, DestructiveRequestNeedsAnExplicitConfirmation)
     EXPECT_TRUE(answers.isEmpty());
     EXPECT_EQ(controller.model().state.kind, HUD::waitingPermission);
 
-    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("Confermo.")));
+    EXPECT_EQ(say(QStringLiteral("Confermo.")), Voice::taken);
     ASSERT_EQ(answers.size(), 1);
     EXPECT_EQ(answers.first(), AgentAnswer::permission(true));
 }
@@ -170,7 +178,7 @@ TEST_F(Controller, DestructiveRequestIsDeniedByClickOrVoice)
     EXPECT_EQ(answers.first(), AgentAnswer::permission(false));
 
     askPermission("s1", R"({"command":"sudo rm -rf /"})");
-    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("no")));
+    EXPECT_EQ(say(QStringLiteral("no")), Voice::taken);
     ASSERT_EQ(answers.size(), 2);
     EXPECT_EQ(answers.last(), AgentAnswer::permission(false));
 }
@@ -217,7 +225,7 @@ TEST_F(Controller, SpokenAnswerToAQuestionAndAFailedTyping)
     question.question = QStringLiteral("Quale cartella?");
     event(AgentEvent::question(common("s1"), { question }));
     typing->succeeds = false;
-    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("no, usa la cartella build")));
+    EXPECT_EQ(say(QStringLiteral("no, usa la cartella build")), Voice::taken);
     waitForTyping();
     EXPECT_EQ(typing->transcript(), QStringList({ "reply no, usa la cartella build @%7" }));
     EXPECT_EQ(controller.transientHint(), QStringLiteral("Non sono riuscito a scrivere nel terminale"));
@@ -229,5 +237,45 @@ TEST_F(Controller, AnswerNobodyWaitsForSaysTooLate)
     askPermission("s1", R"({"command":"ls"})");
     store.expireRequest(controller.model().state.requestID);
     controller.handleCardAction(QStringLiteral("allow"));
+    EXPECT_TRUE(answers.isEmpty());
+}
+
+// A dictation answers only the request that waited when it began: a newer request never gets the
+// old text, and the card says where the text went.
+TEST_F(Controller, RequestChangedDuringTheDictationIsNotAnswered)
+{
+    connectSession("s1");
+    askPermission("s1", R"({"command":"npm test"})");
+    controller.captureOpenCard();
+    const QString first = controller.model().state.requestID;
+    askPermission("s1", R"({"command":"npm run lint"})");
+    ASSERT_NE(controller.model().state.requestID, first);
+    ASSERT_TRUE(controller.dictationAnswersCard());
+    EXPECT_EQ(controller.answerByVoice(QStringLiteral("sì"), true), Voice::discarded);
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(controller.transientHint(), QStringLiteral("La domanda è cambiata: il testo è nella cronologia, ripeti"));
+    EXPECT_EQ(shown.last().hint, controller.transientHint());
+
+    controller.captureOpenCard();
+    askPermission("s1", R"({"command":"npm run fmt"})");
+    EXPECT_EQ(controller.answerByVoice(QStringLiteral("sì"), false), Voice::discarded);
+    EXPECT_EQ(controller.transientHint(), QStringLiteral("La domanda è cambiata, ripeti"));
+    EXPECT_EQ(say(QStringLiteral("sì")), Voice::taken);
+    ASSERT_EQ(answers.size(), 1);
+}
+
+TEST_F(Controller, DictationWithoutAWaitingCardIsOrdinary)
+{
+    controller.captureOpenCard();
+    EXPECT_FALSE(controller.dictationAnswersCard());
+    EXPECT_EQ(controller.answerByVoice(QStringLiteral("sì")), Voice::notTaken);
+
+    connectSession("s1");
+    askPermission("s1", R"({"command":"npm test"})");
+    // The card came up after the dictation began.
+    EXPECT_FALSE(controller.dictationAnswersCard());
+    controller.captureOpenCard();
+    controller.forgetOpenCard();
+    EXPECT_FALSE(controller.dictationAnswersCard());
     EXPECT_TRUE(answers.isEmpty());
 }

@@ -64,6 +64,13 @@ struct HookCard : ::testing::Test {
     }
     void TearDown() override { UserDefaults::standard().removeAll(); }
 
+    // A dictation begun with the card in front: true when its text was applied to the card.
+    bool say(const QString& text)
+    {
+        controller.captureOpenCard();
+        return controller.answerByVoice(text) == AgentHUDController::VoiceAnswer::taken;
+    }
+
     QProcess* runHook(const QByteArray& payload)
     {
         auto* process = new QProcess();
@@ -134,9 +141,9 @@ TEST_F(HookCard, DestructiveCommandWaitsForASpokenConfirmation)
     ASSERT_TRUE(pumpUntil([&] { return cardShows(QStringLiteral("deny")); }));
     EXPECT_FALSE(cardShows(QStringLiteral("allow")));
     controller.handleCardAction(QStringLiteral("allow"));
-    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("sì")));
+    EXPECT_FALSE(say(QStringLiteral("sì"))); // a loose yes is not the confirmation
     EXPECT_EQ(hook->state(), QProcess::Running);
-    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("conferma")));
+    EXPECT_TRUE(say(QStringLiteral("conferma")));
     EXPECT_EQ(finish(hook), allowed);
 }
 
@@ -145,6 +152,6 @@ TEST_F(HookCard, SpokenNoDeclines)
     controller.model().connected.insert(QStringLiteral("sess-1"));
     QProcess* hook = runHook(permissionPayload("npm test"));
     ASSERT_TRUE(pumpUntil([&] { return cardShows(QStringLiteral("allow")); }));
-    EXPECT_TRUE(controller.answerByVoice(QStringLiteral("No.")));
+    EXPECT_TRUE(say(QStringLiteral("No.")));
     EXPECT_EQ(finish(hook), denied);
 }

@@ -1,0 +1,230 @@
+#include "agent/hud/SignedOutCard.h"
+
+#include "agent/hud/AgentHUDGlass.h"
+#include "agent/hud/AgentHUDView.h"
+#include "agent/hud/HUDCardPresenter.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+
+SignedOutCard::SignedOutCard(Clock& clock, Scheduler& scheduler)
+    : m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_presenter(std::make_unique<HUDCardPresenter>(QStringLiteral("hint"), clock, scheduler))
+{
+}
+
+SignedOutCard::~SignedOutCard()
+{
+    *m_alive = false;
+    stopCountdown();
+}
+
+void SignedOutCard::show(const QVHintKind& kind, const QRectF& anchor)
+{
+    stopCountdown();
+    clearHint();
+    m_kind = kind;
+    HUDCardPresenter& p = *m_presenter;
+    p.alwaysExpanded = true;
+    std::weak_ptr<bool> alive = m_alive;
+    p.wantsNotchCard = [this, alive] { return alive.lock() && notchCardWanted && notchCardWanted(); };
+    p.avoidsDock = [this, alive] { return !(alive.lock() && notchCardWanted && notchCardWanted()); };
+    p.barFrame = barFrame ? barFrame : [anchor](const QRectF&) { return anchor; };
+    p.destFrame = destFrame ? destFrame
+                            : [anchor](QSizeF size) { return defaultDestFrame(anchor, size, QRectF(0, 0, 1440, 900)); };
+    p.willOpen = willOpen;
+    p.takeOverBar = takeOverBar;
+    p.didClose = restoreBar;
+    const auto guarded = [this, alive](auto fn) {
+        return [this, alive, fn](auto&&... args) {
+            if (alive.lock())
+                (this->*fn)(std::forward<decltype(args)>(args)...);
+        };
+    };
+    p.onAction = guarded(&SignedOutCard::handleAction);
+    p.onCardClick = guarded(&SignedOutCard::handleCardClick);
+    p.onSwipeAway = [this, alive] {
+        if (alive.lock())
+            endHint();
+    };
+    p.onHover = guarded(&SignedOutCard::handleHover);
+    p.present(kind.render());
+    startCountdown(kind.countdown());
+}
+
+void SignedOutCard::endHint()
+{
+    stopCountdown();
+    clearHint();
+    m_presenter->close(nullptr, std::nullopt);
+}
+
+void SignedOutCard::dismiss(std::function<void()> completion)
+{
+    const bool showing = m_presenter->panelVisible() && !m_presenter->closing();
+    stopCountdown();
+    clearHint();
+    if (showing && completion) {
+        // The completion runs once, after the bar is back; the owner's hook is put back in place.
+        auto previous = m_presenter->didClose;
+        m_presenter->didClose = [this, alive = std::weak_ptr<bool>(m_alive), previous, completion] {
+            if (previous)
+                previous();
+            if (alive.lock())
+                m_presenter->didClose = previous;
+            completion();
+        };
+    }
+    m_presenter->close(nullptr, std::nullopt);
+    if (!showing && completion)
+        completion();
+}
+
+void SignedOutCard::closeForAgentCard()
+{
+    if (!m_presenter->panelVisible() || m_presenter->closing())
+        return;
+    stopCountdown();
+    clearHint();
+    m_presenter->resetCloseMorph(false);
+}
+
+void SignedOutCard::stopCountdown()
+{
+    if (m_ringTimer != 0)
+        m_scheduler.cancel(m_ringTimer);
+    m_ringTimer = 0;
+    m_scadenza.reset();
+    m_restante.reset();
+    m_durataTotale.reset();
+}
+
+void SignedOutCard::clearHint()
+{
+    m_kind.reset();
+}
+
+void SignedOutCard::startCountdown(std::optional<double> seconds)
+{
+    m_durataTotale = seconds;
+    m_restante.reset();
+    AgentHUDView* view = m_presenter->cardView();
+    if (view)
+        view->setRingProgress(1);
+    if (!seconds || *seconds <= 0) {
+        m_scadenza.reset();
+        return;
+    }
+    m_scadenza = m_clock.now().addMSecs(qint64(*seconds * 1000));
+    scheduleRing();
+}
+
+void SignedOutCard::scheduleRing()
+{
+    m_ringTimer = m_scheduler.schedule(ringInterval, [this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.lock())
+            return;
+        m_ringTimer = 0;
+        ringTick();
+    });
+}
+
+void SignedOutCard::ringTick()
+{
+    const bool running = m_scadenza && m_durataTotale;
+    if (running) {
+        const double left = double(m_clock.now().msecsTo(*m_scadenza)) / 1000.0;
+        if (AgentHUDView* view = m_presenter->cardView())
+            view->setRingProgress(std::clamp(left / *m_durataTotale, 0.0, 1.0));
+        if (left <= 0) {
+            endHint();
+            return;
+        }
+    }
+    // Paused on hover: the timer keeps beating and the ring waits.
+    if (m_durataTotale && m_ringTimer == 0)
+        scheduleRing();
+}
+
+void SignedOutCard::pauseCountdown()
+{
+    if (!m_scadenza)
+        return;
+    m_restante = std::max(0.0, double(m_clock.now().msecsTo(*m_scadenza)) / 1000.0);
+    m_scadenza.reset();
+}
+
+void SignedOutCard::resumeCountdown()
+{
+    if (!m_restante)
+        return;
+    m_scadenza = m_clock.now().addMSecs(qint64(*m_restante * 1000));
+    m_restante.reset();
+}
+
+void SignedOutCard::handleAction(const QString& id)
+{
+    if (id == QLatin1String("hud.close"))
+        endHint();
+    else if (id == QLatin1String("hint.signin"))
+        handleCardClick();
+}
+
+void SignedOutCard::handleCardClick()
+{
+    if (!m_kind || m_kind->kind != QVHintKind::Kind::signedOut)
+        return;
+    qv::log(QStringLiteral("HUD hint: accesso dal riquadro"));
+    if (onSignIn)
+        onSignIn();
+    endHint();
+}
+
+void SignedOutCard::handleHover(bool inside)
+{
+    if (inside)
+        pauseCountdown();
+    else
+        resumeCountdown();
+}
+
+bool SignedOutCard::visible() const
+{
+    return m_presenter->panelVisible() && !m_presenter->closing();
+}
+
+std::optional<QRectF> SignedOutCard::cardFrame() const
+{
+    return m_presenter->cardScreenFrame();
+}
+
+std::optional<double> SignedOutCard::remaining() const
+{
+    if (m_restante)
+        return m_restante;
+    if (!m_scadenza)
+        return std::nullopt;
+    return double(m_clock.now().msecsTo(*m_scadenza)) / 1000.0;
+}
+
+QRectF SignedOutCard::defaultDestFrame(const QRectF& bar, QSizeF card, const QRectF& visible)
+{
+    double x = bar.center().x() - card.width() / 2;
+    double y = bar.bottom() + 12; // y-up: the bar's top edge
+    if (y + card.height() > visible.bottom())
+        y = bar.top() - card.height() - 12;
+    x = std::min(std::max(x, visible.left() + 12), visible.right() - card.width() - 12);
+    y = std::min(std::max(y, visible.top() + 12), visible.bottom() - card.height() - 12);
+    return { x, y, card.width(), card.height() };
+}
+
+QSizeF SignedOutCard::measureCard()
+{
+    AgentHUDView view(AgentHUDView::Style::offscreen);
+    view.resize(300, 200);
+    view.setExpanded(true);
+    view.setGlass(AgentHUDGlass::current());
+    view.setRender(QVHintKind::signedOut(true).render());
+    return view.fittingSize();
+}

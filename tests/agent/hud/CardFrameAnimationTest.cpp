@@ -1,0 +1,153 @@
+// The card's frame animation: time-based steps, easing, widening, pixel alignment, the notch card's
+// top snap and the dropped-frame report.
+#include "HudTestSupport.h"
+
+#include "agent/hud/CardFrameAnimation.h"
+#include "agent/hud/HUDCardPresenter.h"
+#include "support/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using namespace std::chrono_literals;
+
+TEST(CardFrameAnimation, ZeroDurationEndsAtTheTargetOnTheFirstTick)
+{
+    CardFrameAnimation animation(QRectF(0, 0, 100, 20), QRectF(10, 30, 300, 120), 0, nullptr);
+    const auto frame = animation.step(1.0 / 60);
+    EXPECT_TRUE(frame.finished);
+    EXPECT_EQ(frame.rect, QRectF(10, 30, 300, 120));
+}
+
+TEST(CardFrameAnimation, FrameFollowsTimeNotTicks)
+{
+    CardFrameAnimation coarse(QRectF(0, 0, 100, 100), QRectF(100, 0, 200, 100), 1, nullptr);
+    CardFrameAnimation fine(QRectF(0, 0, 100, 100), QRectF(100, 0, 200, 100), 1, nullptr);
+    const auto one = coarse.step(0.25);
+    CardFrameAnimation::Frame many;
+    for (int i = 0; i < 5; ++i)
+        many = fine.step(0.05);
+    EXPECT_EQ(one.rect, many.rect);
+    EXPECT_EQ(one.rect, QRectF(25, 0, 125, 100));
+}
+
+// An overshooting ease past 1 widens the card on both sides by widen × (k − 1).
+TEST(CardFrameAnimation, OvershootWidensBothSides)
+{
+    CardFrameAnimation animation(
+        QRectF(0, 0, 100, 50), QRectF(0, 0, 200, 50), 1, [](double t) { return t < 1 ? 1.1 : 1.0; }, 40);
+    const auto frame = animation.step(0.5);
+    // Interpolated width 100 + 1.1 × 100 = 210, then 4 pt on each side.
+    EXPECT_DOUBLE_EQ(frame.rect.width(), 218);
+    EXPECT_DOUBLE_EQ(frame.rect.left(), -4);
+    CardFrameAnimation plain(
+        QRectF(0, 0, 100, 50), QRectF(0, 0, 200, 50), 1, [](double) { return 1.1; }, 0);
+    EXPECT_DOUBLE_EQ(plain.step(0.5).rect.width(), 210);
+}
+
+TEST(CardFrameAnimation, PixelAlignmentAndTopSnap)
+{
+    struct Row {
+        const char* name;
+        std::optional<double> top;
+        QRectF rect;
+        double scale;
+        QRectF expected;
+    };
+    const Row rows[] = {
+        { "halves at scale 2", std::nullopt, QRectF(10.3, 20.2, 100.4, 50.1), 2, QRectF(10.5, 20, 100, 50.5) },
+        { "whole points at scale 1", std::nullopt, QRectF(10.6, 20.4, 100.2, 50), 1, QRectF(11, 20, 100, 50) },
+        { "scale 0 counts as 1", std::nullopt, QRectF(0.4, 0.4, 10, 10), 0, QRectF(0, 0, 10, 10) },
+        { "top pins the top edge", 900.0, QRectF(10, 840, 100, 55), 1, QRectF(10, 845, 100, 55) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(pixelAlignedRect(row.top, row.rect, row.scale), row.expected);
+    }
+    // 5 pt below the screen's top is pinned to it; 7 pt is left where it is; a bar card never is.
+    EXPECT_EQ(topSnap(900.0, QRectF(0, 795, 10, 100)), 900.0);
+    EXPECT_EQ(topSnap(900.0, QRectF(0, 793, 10, 100)), std::nullopt);
+    EXPECT_EQ(topSnap(std::nullopt, QRectF(0, 800, 10, 100)), std::nullopt);
+}
+
+TEST(CardFrameAnimation, DroppedFramesAreReportedAboveTwentyFiveMilliseconds)
+{
+    struct Row {
+        const char* name;
+        QList<double> ticks;
+        std::optional<QString> report;
+    };
+    const Row rows[] = {
+        { "smooth", { 0.016, 0.024, 0.016 }, std::nullopt },
+        { "one long tick", { 0.016, 0.030, 0.016 },
+            QStringLiteral("scatto: card prova 100→300: 3 battiti, peggiore 30.0 ms, sopra 20 ms: 1") },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CardFrameAnimation animation(QRectF(0, 0, 100, 10), QRectF(0, 0, 300, 10), 10, nullptr);
+        for (const double tick : row.ticks)
+            animation.step(tick);
+        EXPECT_EQ(animation.droppedFrameReport(QStringLiteral("prova")), row.report);
+    }
+}
+
+TEST(CardFrameAnimation, Easings)
+{
+    EXPECT_DOUBLE_EQ(CardFrameAnimation::quarticEaseInOut(0.5), 0.5);
+    EXPECT_DOUBLE_EQ(CardFrameAnimation::quarticEaseInOut(0.25), 8 * std::pow(0.25, 4));
+    EXPECT_DOUBLE_EQ(CardFrameAnimation::easeOutQuint(1), 1);
+    EXPECT_DOUBLE_EQ(CardFrameAnimation::easeOutQuint(0.5), 1 - std::pow(0.5, 5));
+    EXPECT_GT(CardFrameAnimation::barSpring(0.5), 1) << "the bar card's spring overshoots";
+}
+
+// The card grows out of the bar, its content fading in late, and folds back into it on close; the
+// steps come from the display ticker on the virtual clock.
+TEST(CardPresenterMovement, OpensOutOfTheBarAndClosesIntoIt)
+{
+    ManualClock clock;
+    HUDCardPresenter presenter(QStringLiteral("prova"), clock, clock);
+    const QRectF bar(600, 20, 120, 30);
+    const QRectF card(560, 62, 300, 96);
+    presenter.barFrame = [bar](const QRectF&) { return bar; };
+    presenter.destFrame = [card](QSizeF) { return card; };
+    presenter.birthDuration = 0.5;
+    presenter.birthEase = [](double t) { return t; };
+    QStringList events;
+    presenter.takeOverBar = [&] { events << QStringLiteral("bar hidden"); };
+    presenter.didOpen = [&] { events << QStringLiteral("opened"); };
+    presenter.didClose = [&] { events << QStringLiteral("closed"); };
+    QStringList phases;
+    presenter.frameObserver = [&](const QString& phase, double) { phases << phase; };
+
+    AgentHUDRender render = AgentHUDRender::hidden();
+    render.isVisible = true;
+    render.body = QStringLiteral("Bash: npm test");
+    presenter.present(render);
+    ASSERT_TRUE(presenter.panelVisible());
+    EXPECT_TRUE(presenter.animating());
+    EXPECT_EQ(presenter.cardFrame(), bar);
+    EXPECT_EQ(events, QStringList { QStringLiteral("bar hidden") });
+    clock.advance(250ms);
+    const QRectF middle = presenter.cardFrame();
+    EXPECT_GT(middle.width(), bar.width());
+    EXPECT_LT(middle.width(), card.width());
+    clock.advance(400ms);
+    EXPECT_FALSE(presenter.animating());
+    EXPECT_EQ(presenter.cardFrame(), card);
+    EXPECT_EQ(phases.last(), QStringLiteral("fine"));
+    EXPECT_EQ(events, (QStringList { QStringLiteral("bar hidden"), QStringLiteral("opened") }));
+
+    bool completed = false;
+    presenter.close([&] { completed = true; }, std::nullopt);
+    EXPECT_TRUE(presenter.closing());
+    presenter.close([] { FAIL() << "a second close while closing is ignored"; }, std::nullopt);
+    clock.advance(200ms);
+    EXPECT_TRUE(presenter.panelVisible());
+    clock.advance(300ms);
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(presenter.panelVisible());
+    EXPECT_FALSE(presenter.closing());
+    EXPECT_EQ(presenter.cardFrame(), bar);
+    EXPECT_EQ(events.last(), QStringLiteral("closed"));
+}
+} // namespace

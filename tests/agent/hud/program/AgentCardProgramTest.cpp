@@ -1,0 +1,234 @@
+// The real program under Xvfb and openbox, signed in to the project's backend with agent mode on: the
+// hook script it installs, run under dash with a permission request, blocks until the agent card on
+// screen is answered by a pointer click, then prints the reply for the agent.
+#include "agent/bridge/AgentHooksInstaller.h"
+#include "agent/bridge/AgentModeActivation.h"
+#include "agent/hud/AgentHUDState.h"
+#include "agent/hud/AgentHUDView.h"
+#include "account/AuthTokenStore.h"
+#include "core/AppFolders.h"
+#include "engines/ModelCatalog.h"
+#include "platform/AppPaths.h"
+#include "platform/HttpClient.h"
+#include "platform/OwnerOnlyFileSecretStore.h"
+#include "platform/UserDefaults.h"
+#include "support/BackendProcess.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+#include "support/TestEnvironment.h"
+#include "support/XvfbSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray allowed
+    = "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"allow\"}}}\n";
+const QString sessionID = QStringLiteral("e2e-sessione");
+
+// A request the command rules judge harmless: a destructive one has no allow button to click.
+QByteArray permissionPayload()
+{
+    return QByteArray(R"({"hook_event_name":"PermissionRequest","session_id":")") + sessionID.toUtf8()
+        + R"(","transcript_path":"/tmp/t.jsonl","cwd":"/work/progetto","permission_mode":"default",)"
+        + R"("tool_name":"Bash","tool_input":{"command":"npm run build","description":"Compila"}})";
+}
+
+// A new account on the backend, its token stored where the program reads it without a keyring.
+bool signIn(const BackendProcess& backend, QString* failure)
+{
+    const QString email = QStringLiteral("agente@example.com");
+    HttpRequest signup;
+    signup.method = "POST";
+    signup.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/signup"));
+    signup.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
+    signup.body = QJsonDocument(QJsonObject { { QStringLiteral("email"), email },
+                                    { QStringLiteral("password"), QStringLiteral("una password lunga") } })
+                      .toJson(QJsonDocument::Compact);
+    const auto result = HttpClient::perform(signup);
+    if (result.response.status != 201) {
+        *failure = QStringLiteral("signup answered %1").arg(result.response.status);
+        return false;
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(result.response.body).object();
+    const QString token = answer.value(QStringLiteral("token")).toString();
+    const QString userID
+        = answer.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toVariant().toString();
+    OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
+    if (token.isEmpty() || !secrets.write(AuthTokenStore::service, AuthTokenStore::account, token.toUtf8(), failure))
+        return false;
+    UserDefaults::standard().set(QStringLiteral("authEmail"), email);
+    UserDefaults::standard().set(QStringLiteral("authUserId"), userID);
+    return true;
+}
+
+struct Program {
+    QProcess process;
+    Program(const QString& display, const BackendProcess& backend)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("QUENVALE_AGENT_SOCK"));
+        const QString base = backend.baseUrl().toString();
+        for (const char* variable :
+            { "QUENVALE_API_BASE", "QUENVALE_SYNC_BASE", "QUENVALE_WEB_BASE", "QUENVALE_SITE_BASE" })
+            env.insert(QString::fromLatin1(variable), base);
+        env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    }
+    ~Program()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(30000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
+struct Geometry {
+    QString window;
+    QRect rect;
+};
+
+// The program's visible window of that size (the card's panel), by the X server's word.
+std::optional<Geometry> windowOfSize(const XvfbSession& session, qint64 pid, const QSize& size)
+{
+    const CommandResult found = session.xdotoolResult(
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid) });
+    for (const QString& line : QString::fromUtf8(found.standardOutput).split(u'\n', Qt::SkipEmptyParts)) {
+        const QString window = line.trimmed();
+        const CommandResult shell
+            = session.xdotoolResult({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
+        QHash<QString, int> values;
+        for (const QString& entry : QString::fromUtf8(shell.standardOutput).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList parts = entry.split(u'=');
+            if (parts.size() == 2)
+                values.insert(parts.at(0), parts.at(1).toInt());
+        }
+        const QRect rect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+            values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+        if (std::abs(rect.width() - size.width()) <= 1 && std::abs(rect.height() - size.height()) <= 1)
+            return Geometry { window, rect };
+    }
+    return std::nullopt;
+}
+
+TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
+{
+    const LogMark mark;
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString failure;
+    ASSERT_TRUE(signIn(backend, &failure)) << failure.toStdString();
+
+    // Past onboarding, with a speech model in place, agent mode on with the hooks registered and the
+    // agent's session already connected.
+    UserDefaults& defaults = UserDefaults::standard();
+    for (const char* key : { "onboardingDone", "restingHintWelcomeShown", "readyCardShown" })
+        defaults.set(QString::fromLatin1(key), true);
+    defaults.set(QStringLiteral("agentSounds"), false);
+    defaults.set(QStringLiteral("agentConnectedSessions"), QStringList { sessionID });
+    QDir().mkpath(modelsDirectory());
+    {
+        const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
+        QFile file(modelsDirectory() + QLatin1Char('/') + model.fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(model.expectedSize)); // sparse: no disk is used
+    }
+    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
+    QDir().mkpath(QFileInfo(locations.claudeSettings()).absolutePath());
+    ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(locations.claudeSettings(), locations.hookScript(), true));
+
+    Program program(session.displayName(), backend);
+    ASSERT_TRUE(program.process.waitForStarted(30000));
+    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
+        << mark.since().toStdString();
+    ASSERT_TRUE(QFileInfo(locations.hookScript()).isFile());
+
+    QProcess hook;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUENVALE_AGENT_SOCK"));
+    environment.insert(QStringLiteral("TMUX_PANE"), QStringLiteral("%4"));
+    hook.setProcessEnvironment(environment);
+    hook.start(QStringLiteral("dash"), { locations.hookScript() });
+    ASSERT_TRUE(hook.waitForStarted());
+    hook.write(permissionPayload());
+    hook.closeWriteChannel();
+
+    // The card as the program lays it out, from the state it logged.
+    static const QRegularExpression stateLine(QStringLiteral("AGENT hud: stato → permesso (.*) Bash\\n"));
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(waitFor([&] {
+        match = stateLine.match(mark.since());
+        return match.hasMatch();
+    })) << mark.since().toStdString();
+    EXPECT_EQ(hook.state(), QProcess::Running) << "the script waits for the card";
+    const AgentHUDRender render
+        = renderHUD(AgentHUDState::waitingPermission(sessionID, QStringLiteral("r"), match.captured(1),
+                        QStringLiteral("Bash"), QStringLiteral("npm run build"), false, std::nullopt),
+            false);
+    ASSERT_TRUE(std::any_of(render.buttons.cbegin(), render.buttons.cend(),
+        [](const AgentHUDRender::Button& b) { return b.id == QLatin1String("allow"); }));
+    static const QRegularExpression openLine(
+        QStringLiteral("HUD agente apertura: card=\\((-?\\d+),(-?\\d+) (\\d+)x(\\d+)\\)"));
+    QRegularExpressionMatch opened;
+    ASSERT_TRUE(waitFor([&] {
+        opened = openLine.match(mark.since());
+        return opened.hasMatch();
+    })) << mark.since().toStdString();
+    const QSize openSize(opened.captured(3).toInt(), opened.captured(4).toInt());
+    AgentHUDView card(AgentHUDView::Style::glass);
+    card.setRender(render);
+    card.setWidthCap(1024);
+    ASSERT_EQ(card.fittingSize().toSize(), openSize) << "the card on screen is not the one laid out here";
+    const qint64 pid = program.process.processId();
+    std::optional<Geometry> window;
+    ASSERT_TRUE(waitFor([&] { return (window = windowOfSize(session, pid, openSize)).has_value(); }));
+
+    // The pointer on the card opens its answers.
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("mousemove"), QString::number(window->rect.center().x()),
+        QString::number(window->rect.center().y()) }));
+    card.setExpanded(true);
+    card.setAnswersAlpha(1);
+    const QSize expanded = card.fittingSize().toSize();
+    ASSERT_TRUE(waitFor([&] { return (window = windowOfSize(session, pid, expanded)).has_value(); }))
+        << "no answers under the pointer: " << mark.since().toStdString();
+    card.resize(expanded);
+    card.setLayoutWidth(expanded.width());
+    QRectF allow;
+    for (const auto& area : card.hitAreas())
+        if (area.id == QLatin1String("allow"))
+            allow = area.rect;
+    ASSERT_FALSE(allow.isEmpty());
+    // The first click on a row highlights it, the second answers.
+    const QPoint target = window->rect.topLeft() + allow.center().toPoint();
+    // A click while the card still grows may land beside the row: one more is allowed.
+    for (int click = 0; click < 3 && hook.state() != QProcess::NotRunning; ++click) {
+        ASSERT_TRUE(session.xdotool({ QStringLiteral("mousemove"), QString::number(target.x()),
+            QString::number(target.y()), QStringLiteral("click"), QStringLiteral("1") }));
+        (void)waitFor([&] { return hook.state() == QProcess::NotRunning; }, 1500);
+    }
+    ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
+    EXPECT_EQ(hook.exitCode(), 0);
+    EXPECT_EQ(hook.readAllStandardOutput(), allowed);
+}
+
+} // namespace
