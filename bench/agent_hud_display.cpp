@@ -50,8 +50,10 @@ bool startDisplay(Peers& peers)
         return false;
     QDeadlineTimer deadline(10000);
     QByteArray number;
-    while (!number.contains('\n') && !deadline.hasExpired() && peers.server.waitForReadyRead(500))
+    while (!number.contains('\n') && !deadline.hasExpired()) {
+        peers.server.waitForReadyRead(200);
         number += peers.server.readAllStandardOutput();
+    }
     if (!number.contains('\n'))
         return false;
     peers.display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
