@@ -1,3 +1,7 @@
+#include "agent/bridge/AgentBridgeServer.h"
+#include "agent/bridge/AgentHooksInstaller.h"
+#include "agent/bridge/AgentSessionStore.h"
+#include "agent/hud/AgentHUDController.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
 #include "dictation/pipeline/DictationPipeline.h"
@@ -32,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -288,6 +293,64 @@ TEST_F(EndToEndTest, FrontmostApplicationChangedLeavesTheTextOnTheClipboard)
     EXPECT_EQ(messages.first(), QStringLiteral("L'app è cambiata durante la dettatura — testo negli appunti (Cmd+V)"));
     EXPECT_TRUE(waitFor([&] { return clipboardFacility->text() == cleaned; }));
     EXPECT_TRUE(received().isEmpty());
+}
+
+// A dictated "no" while an agent's permission card waits beside the bar is the card's answer: the
+// shipped hook script prints the refusal and nothing is typed into the window in front.
+TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
+{
+    qputenv("STANDIN_WHISPER_REPLY", "{\"text\":\" No.\"}");
+    restartSpeechServer();
+    UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+    AgentSessionStore store;
+    AgentBridgeServer bridge;
+    AgentHUDController hud(store, Clock::system(), nullptr);
+    const QString script = testHome() + QStringLiteral("/hooks/qv-hook.sh");
+    ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
+    QDir().mkpath(testHome() + QStringLiteral("/s"));
+    const QString socket = testHome() + QStringLiteral("/s/voice.sock");
+    bridge.store = &store;
+    ASSERT_FALSE(bridge.startBridge(socket));
+    hud.model().connected.insert(QStringLiteral("voce-1"));
+    hud.start(false);
+
+    // The session control notes the card at the start of the dictation; the run hands it the text.
+    SessionServices session = SessionServices::production(*recorder, queue);
+    session.hasUsableASRModel = [] { return true; };
+    session.hasAuthToken = [] { return true; };
+    session.setState = [this](AppDelegateState state) { states.append(int(state)); };
+    session.showStatusWarning = [this](const QString&, const QString& message) { messages.append(message); };
+    session.voiceToAgentNoteStart = [&hud](const std::optional<QString>&) { hud.captureOpenCard(); };
+    PipelineServices services = PipelineServices::production(*recorder);
+    services.agentCardWaiting = [&hud] { return hud.dictationAnswersCard(); };
+    services.answerAgentCard
+        = [&hud](const QString& text, bool savedToHistory) { return int(hud.answerByVoice(text, savedToHistory)); };
+    pipeline.reset();
+    controller = std::make_unique<DictationSessionController>(
+        std::move(session), Clock::system(), Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });
+    pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(), std::move(services));
+
+    QProcess hook;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUENVALE_AGENT_SOCK"), socket);
+    hook.setProcessEnvironment(environment);
+    hook.start(QStringLiteral("dash"), { script });
+    ASSERT_TRUE(hook.waitForStarted());
+    hook.write(R"({"hook_event_name":"PermissionRequest","session_id":"voce-1","cwd":"/work/p",)"
+               R"("tool_name":"Bash","tool_input":{"command":"npm test"}})");
+    hook.closeWriteChannel();
+    ASSERT_TRUE(waitFor([&] { return hud.waitingCardInBar(); }));
+
+    startReceiver();
+    dictate();
+    ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; }, 60000))
+        << "messages: " << messages.join(u'|').toStdString();
+    EXPECT_EQ(hook.exitCode(), 0);
+    EXPECT_EQ(hook.readAllStandardOutput(),
+        "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"deny\"}}}\n");
+    EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
+    EXPECT_TRUE(received().isEmpty()) << received().toStdString();
+    bridge.stopBridge();
 }
 
 // A second press while the first run is still on its way: the second dictation starts at once, the first
