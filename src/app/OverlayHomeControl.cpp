@@ -170,10 +170,11 @@ void OverlayHomeControl::showHintCard(const QVHintKind& kind, std::function<void
         m_hint->barFrame = [overlay](const QRectF& fallback) { return overlay->barFrameForCard(fallback); };
         m_hint->destFrame = [overlay](QSizeF size) { return overlay->cardDestFrame(size); };
         m_hint->willOpen = [overlay] { overlay->settleBar(); };
-        // The bar comes back only when the hint took it away: a signed-out user has none to restore.
+        // The bar comes back only when a hint took it away: a signed-out user has none to restore. A
+        // hint that replaces one still folding away inherits the bar that one took.
         auto barWasVisible = std::make_shared<bool>(false);
         m_hint->takeOverBar = [overlay, barWasVisible] {
-            *barWasVisible = overlay->restingVisible();
+            *barWasVisible = *barWasVisible || overlay->restingVisible();
             overlay->hideBarForCard();
         };
         m_hint->restoreBar = [overlay, barWasVisible] {
