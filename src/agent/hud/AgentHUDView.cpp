@@ -168,6 +168,20 @@ void AgentHUDView::setContentAlpha(double alpha)
     update();
 }
 
+AgentHUDView::CloseMorph AgentHUDView::CloseMorph::at(double t, const CloseMorph& from)
+{
+    CloseMorph morph = from;
+    morph.p = t < 0 ? 0 : t >= 1 ? 1 : (t < 0.5 ? 8 * std::pow(t, 4) : 1 - std::pow(2 - 2 * t, 4) / 2);
+    morph.fade = std::clamp(1 - t / 0.35, 0.0, 1.0);
+    return morph;
+}
+
+void AgentHUDView::setCloseMorph(std::optional<CloseMorph> morph)
+{
+    m_closeMorph = std::move(morph);
+    update();
+}
+
 void AgentHUDView::setRingProgress(double progress)
 {
     if (std::abs(m_render.ringProgress - progress) <= 0.001)
@@ -178,7 +192,8 @@ void AgentHUDView::setRingProgress(double progress)
 
 AgentHUDCardLayout::Input AgentHUDView::layoutInput() const
 {
-    return { m_render, m_style, m_expanded, m_answersAlpha, m_widthCap, m_layoutWidth };
+    const double width = m_closeMorph ? m_closeMorph->frozenWidth : m_layoutWidth;
+    return { m_render, m_style, m_expanded, m_answersAlpha, m_widthCap, width };
 }
 
 QSizeF AgentHUDView::fittingSize() const
@@ -357,13 +372,15 @@ void AgentHUDView::paintEvent(QPaintEvent*)
         }
         painter.restore();
     }
-    if (m_contentAlpha <= 0.01)
+    // Folding into the bar, the content fades with the morph (there is no logo artwork to fly).
+    const double contentAlpha = m_contentAlpha * (m_closeMorph ? m_closeMorph->fade : 1.0);
+    if (contentAlpha <= 0.01)
         return;
 
     const auto layout = currentLayout();
     painter.save();
     painter.setClipPath(shape);
-    painter.setOpacity(m_contentAlpha);
+    painter.setOpacity(contentAlpha);
 
     // Header: the wordmark (there is no logo artwork of our own yet).
     drawText(painter, layout.header, QStringLiteral("quenvale"), Layout::font(14, QFont::DemiBold, -0.35), g.brand,
@@ -440,7 +457,7 @@ void AgentHUDView::paintEvent(QPaintEvent*)
     }
     if (layout.rowsShown) {
         painter.save();
-        painter.setOpacity(m_contentAlpha * m_answersAlpha);
+        painter.setOpacity(contentAlpha * m_answersAlpha);
         for (int i = 0; i < layout.rows.size(); ++i) {
             const QRectF& row = layout.rows.at(i);
             const auto& button = m_render.buttons.at(i);
@@ -468,10 +485,10 @@ void AgentHUDView::paintEvent(QPaintEvent*)
         painter.save();
         if (!typed && m_hovered == QLatin1String("reply.copy")) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(g.ink, m_contentAlpha * 0.07));
+            painter.setBrush(withAlpha(g.ink, contentAlpha * 0.07));
             painter.drawRoundedRect(*layout.replyRow, 8, 8);
         }
-        painter.setOpacity(typed ? m_contentAlpha : 0.45 * m_contentAlpha);
+        painter.setOpacity(typed ? contentAlpha : 0.45 * contentAlpha);
         drawText(
             painter, layout.replyText->rect, layout.replyText->text, Layout::rowFont(), g.ink, Qt::AlignHCenter, 17);
         if (layout.copyIcon) {
@@ -486,7 +503,7 @@ void AgentHUDView::paintEvent(QPaintEvent*)
     }
     if (layout.hint) {
         painter.save();
-        painter.setOpacity(m_contentAlpha * m_answersAlpha);
+        painter.setOpacity(contentAlpha * m_answersAlpha);
         drawText(painter, layout.hint->rect, layout.hint->text, Layout::hintFont(), withAlpha(g.ink, 0.6),
             Qt::AlignHCenter, 14);
         painter.restore();

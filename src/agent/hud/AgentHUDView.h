@@ -21,6 +21,19 @@ public:
     using Style = AgentHUDCardLayout::Style;
     enum class ScrollPhase { began, changed, ended, cancelled };
 
+    // A notch card folding into the bar: its content stays laid out at the width it had and fades
+    // out during the first 35 % of the movement.
+    struct CloseMorph {
+        double p = 0; // eased progress 0…1
+        double fade = 1; // opacity of the content, 1 → 0
+        double frozenWidth = 0;
+        std::optional<QRectF> brandTo; // where the bar draws its logo, in the bar's coordinates
+        double toHeight = 0; // the bar's height
+        // The state at raw progress t of a close that started from the template.
+        static CloseMorph at(double t, const CloseMorph& from);
+        bool operator==(const CloseMorph&) const = default;
+    };
+
     explicit AgentHUDView(Style style, QWidget* parent = nullptr);
 
     void setGlass(const AgentHUDGlass& glass);
@@ -31,6 +44,9 @@ public:
     void setWidthCap(double cap);
     void setLayoutWidth(double width);
     void setContentAlpha(double alpha);
+    void setCloseMorph(std::optional<CloseMorph> morph);
+    [[nodiscard]] std::optional<CloseMorph> closeMorph() const { return m_closeMorph; }
+    [[nodiscard]] double layoutWidth() const { return m_layoutWidth; }
     // The countdown ring; redrawn only for a change above a thousandth.
     void setRingProgress(double progress);
 
@@ -91,6 +107,7 @@ private:
     double m_widthCap = 0;
     double m_layoutWidth = 0;
     double m_contentAlpha = 1;
+    std::optional<CloseMorph> m_closeMorph;
     std::optional<int> m_selected;
     std::optional<QString> m_hovered;
     double m_swipeX = 0;

@@ -231,6 +231,7 @@ void HUDCardPresenter::present(const AgentHUDRender& render)
             willOpen();
         playSound(SoundCue::cardExpand, QStringLiteral("card-espansa"));
     }
+    m_view->setCloseMorph(std::nullopt);
     m_view->setGlass(m_builtNotch ? AgentHUDGlass::restingBar() : AgentHUDGlass::current());
     m_view->setRender(render);
     if (alwaysExpanded) {
@@ -308,7 +309,7 @@ void HUDCardPresenter::animateResize(bool grow, bool showing, bool changed, cons
         animateFrame(dest, 0.5, CardFrameAnimation::easeOutQuint, 0, tick, done);
 }
 
-void HUDCardPresenter::close(std::function<void()> completion, std::optional<QRectF>)
+void HUDCardPresenter::close(std::function<void()> completion, std::optional<QRectF> brandTo)
 {
     if (m_closing)
         return;
@@ -331,10 +332,24 @@ void HUDCardPresenter::close(std::function<void()> completion, std::optional<QRe
         willClose();
     stopFrameAnimation();
     m_view->setAnswersAlpha(alwaysExpanded ? 1 : 0);
+    // A notch card keeps its content at the width it had while it folds into the bar.
+    std::optional<AgentHUDView::CloseMorph> morph;
+    if (m_builtNotch) {
+        const double width = m_view->width();
+        const double laidOut = m_view->layoutWidth();
+        morph = AgentHUDView::CloseMorph { 0, 1, laidOut > 0 && laidOut < width ? laidOut : width, brandTo,
+            bar.height() };
+        m_view->setCloseMorph(morph);
+    }
     std::weak_ptr<bool> alive = m_alive;
     animateFrame(
         bar, closeDuration, CardFrameAnimation::quarticEaseInOut, 0,
-        [this](double t) { m_view->setContentAlpha(std::max(0.0, 1 - t / 0.35)); },
+        [this, morph](double t) {
+            if (morph)
+                m_view->setCloseMorph(AgentHUDView::CloseMorph::at(t, *morph));
+            else
+                m_view->setContentAlpha(std::max(0.0, 1 - t / 0.35));
+        },
         [this, alive, completion] {
             if (!alive.lock() || !m_closing)
                 return;
@@ -342,6 +357,7 @@ void HUDCardPresenter::close(std::function<void()> completion, std::optional<QRe
             if (completion)
                 completion();
             hidePanel();
+            m_view->setCloseMorph(std::nullopt);
             m_view->setContentAlpha(1);
             if (didClose)
                 didClose();
@@ -381,8 +397,10 @@ void HUDCardPresenter::fadeOutCard(std::function<void()> completion)
 void HUDCardPresenter::resetCloseMorph(bool notify)
 {
     stopFrameAnimation();
-    if (m_view)
+    if (m_view) {
         m_view->stopWaveTicker();
+        m_view->setCloseMorph(std::nullopt);
+    }
     m_closing = false;
     m_animating = false;
     hidePanel();

@@ -2,6 +2,7 @@
 // top snap and the dropped-frame report.
 #include "HudTestSupport.h"
 
+#include "agent/hud/AgentHUDView.h"
 #include "agent/hud/CardFrameAnimation.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "support/ManualClock.h"
@@ -149,5 +150,62 @@ TEST(CardPresenterMovement, OpensOutOfTheBarAndClosesIntoIt)
     EXPECT_FALSE(presenter.closing());
     EXPECT_EQ(presenter.cardFrame(), bar);
     EXPECT_EQ(events.last(), QStringLiteral("closed"));
+}
+} // namespace
+
+namespace {
+TEST(CardCloseMorph, ProgressAndFadeAtTheirMoments)
+{
+    const AgentHUDView::CloseMorph from { 0, 1, 320, QRectF(14, 6, 16, 16), 32 };
+    struct Row {
+        double t;
+        double p;
+        double fade;
+    };
+    const Row rows[] = { { -0.1, 0, 1 }, { 0.175, 8 * std::pow(0.175, 4), 0.5 }, { 0.35, 8 * std::pow(0.35, 4), 0 },
+        { 0.5, 0.5, 0 }, { 1, 1, 0 } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.t);
+        const auto morph = AgentHUDView::CloseMorph::at(row.t, from);
+        EXPECT_NEAR(morph.p, row.p, 1e-9);
+        EXPECT_NEAR(morph.fade, row.fade, 1e-9);
+        EXPECT_EQ(morph.frozenWidth, 320);
+        EXPECT_EQ(morph.brandTo, from.brandTo);
+        EXPECT_EQ(morph.toHeight, 32);
+    }
+    EXPECT_NEAR(AgentHUDView::CloseMorph::at(0.175, from).p, 0.0075, 0.0001);
+}
+
+// A notch card folding into the bar keeps its content laid out at the width it had, fades it out in
+// the first 35 % of the movement, and drops the morph at the end; a bar card has no morph.
+TEST(CardCloseMorph, NotchCardFreezesItsContentWhileItFolds)
+{
+    for (const bool notch : { true, false }) {
+        SCOPED_TRACE(notch ? "notch card" : "bar card");
+        ManualClock clock;
+        HUDCardPresenter presenter(QStringLiteral("prova"), clock, clock);
+        presenter.wantsNotchCard = [notch] { return notch; };
+        presenter.barFrame = [](const QRectF&) { return QRectF(600, 868, 200, 32); };
+        presenter.destFrame = [](QSizeF size) { return QRectF(QPointF(550, 900 - size.height()), size); };
+        AgentHUDRender render = AgentHUDRender::hidden();
+        render.isVisible = true;
+        render.body = QStringLiteral("Bash: npm test");
+        presenter.present(render);
+        clock.advance(1s);
+        AgentHUDView* view = presenter.cardView();
+        const double width = view->width();
+        presenter.close(nullptr, std::nullopt);
+        clock.advance(100ms);
+        if (notch) {
+            ASSERT_TRUE(view->closeMorph().has_value());
+            EXPECT_EQ(view->closeMorph()->frozenWidth, width);
+            EXPECT_LT(view->closeMorph()->fade, 1);
+        } else {
+            EXPECT_FALSE(view->closeMorph().has_value());
+        }
+        clock.advance(1s);
+        EXPECT_FALSE(presenter.panelVisible());
+        EXPECT_FALSE(view->closeMorph().has_value());
+    }
 }
 } // namespace
