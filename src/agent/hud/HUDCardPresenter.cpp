@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -30,6 +31,11 @@ QString frameText(const QRectF& r)
         .arg(r.y(), 0, 'f', 0)
         .arg(r.width(), 0, 'f', 0)
         .arg(r.height(), 0, 'f', 0);
+}
+
+double mediaTime()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 bool hoverDiagEnabled()
@@ -114,6 +120,8 @@ void HUDCardPresenter::stopFrameAnimation()
 
 void HUDCardPresenter::teardownPanel()
 {
+    if (panelVisible())
+        logGone(QStringLiteral("ricostruzione"));
     stopFrameAnimation();
     hidePanel();
     m_panel.reset();
@@ -191,6 +199,7 @@ void HUDCardPresenter::stepFrameAnimation(double dt)
     const QString phase = frame.finished ? QStringLiteral("fine") : QStringLiteral("corsa");
     if (frameObserver)
         frameObserver(phase, frame.raw);
+    logEdge(phase, frame);
     if (hoverDiagEnabled() && m_panel)
         qv::log(QStringLiteral("HOVERDIAG %1 %2 raw=%3 pannello.minX=%4 card.minX=%5 card.maxX=%6 w=%7 h=%8")
                     .arg(m_name, phase)
@@ -213,6 +222,34 @@ void HUDCardPresenter::stepFrameAnimation(double dt)
     // The completion may start the next movement.
     if (const auto completion = std::exchange(m_completion, nullptr))
         completion();
+}
+
+void HUDCardPresenter::logEdge(const QString& phase, const CardFrameAnimation::Frame& frame) const
+{
+    if (!m_builtNotch || !OverlayHelpers::bordoDiagEnabled())
+        return;
+    const std::optional<double> top = screenTop();
+    if (!top)
+        return;
+    // The panel is the card: its top edge is the card's.
+    const double edge = m_cardFrame.bottom();
+    if (std::abs(edge - *top) > 0.01)
+        qv::log(QStringLiteral("BORDO SCOSTATO (%1): bordo=%2 schermo=%3 scarto=%4 p=%5 raw=%6 pannello.minY=%7 "
+                               "vista.maxY=%8")
+                    .arg(phase)
+                    .arg(edge, 0, 'f', 3)
+                    .arg(*top, 0, 'f', 3)
+                    .arg(edge - *top, 0, 'f', 3)
+                    .arg(frame.eased, 0, 'f', 3)
+                    .arg(frame.raw, 0, 'f', 3)
+                    .arg(m_cardFrame.top(), 0, 'f', 3)
+                    .arg(m_cardFrame.height(), 0, 'f', 3));
+}
+
+void HUDCardPresenter::logGone(const QString& way) const
+{
+    if (m_builtNotch && OverlayHelpers::bordoDiagEnabled())
+        qv::log(QStringLiteral("BORDODIAG t=%1 %2 via %3").arg(mediaTime(), 0, 'f', 4).arg(m_name, way));
 }
 
 void HUDCardPresenter::present(const AgentHUDRender& render)
@@ -317,6 +354,8 @@ void HUDCardPresenter::close(std::function<void()> completion, std::optional<QRe
         m_view->stopWaveTicker();
     if (!panelVisible() || !m_view) {
         // Nothing shown: nothing to fold; didClose is not called.
+        if (panelVisible())
+            logGone(QStringLiteral("nascosta"));
         stopFrameAnimation();
         m_animating = false;
         if (completion)
@@ -356,6 +395,7 @@ void HUDCardPresenter::close(std::function<void()> completion, std::optional<QRe
             m_closing = false;
             if (completion)
                 completion();
+            logGone(QStringLiteral("chiusa"));
             hidePanel();
             m_view->setCloseMorph(std::nullopt);
             m_view->setContentAlpha(1);
@@ -384,6 +424,7 @@ void HUDCardPresenter::fadeOutCard(std::function<void()> completion)
             if (!alive.lock() || !m_closing)
                 return;
             m_closing = false;
+            logGone(QStringLiteral("scartata"));
             hidePanel();
             m_view->setContentAlpha(1);
             placeCard(before);
@@ -403,6 +444,8 @@ void HUDCardPresenter::resetCloseMorph(bool notify)
     }
     m_closing = false;
     m_animating = false;
+    if (panelVisible())
+        logGone(QStringLiteral("subito"));
     hidePanel();
     if (m_view)
         m_view->setContentAlpha(1);

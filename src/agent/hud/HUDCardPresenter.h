@@ -61,6 +61,10 @@ private:
     void animateFrame(const QRectF& dest, double duration, CardFrameAnimation::Ease ease, double widen,
         std::function<void(double)> perFrame, std::function<void()> completion);
     void stepFrameAnimation(double dt);
+    // Edge diagnostics of a notch card (developer switch): the top edge off the screen's, and how the
+    // panel left the screen.
+    void logEdge(const QString& phase, const CardFrameAnimation::Frame& frame) const;
+    void logGone(const QString& way) const;
     [[nodiscard]] double scale() const;
     [[nodiscard]] std::optional<double> screenTop() const;
     void animateResize(bool grow, bool showing, bool changed, const QRectF& dest);

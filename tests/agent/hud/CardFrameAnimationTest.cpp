@@ -5,6 +5,9 @@
 #include "agent/hud/AgentHUDView.h"
 #include "agent/hud/CardFrameAnimation.h"
 #include "agent/hud/HUDCardPresenter.h"
+#include "overlay/ScreenSpace.h"
+#include "platform/UserDefaults.h"
+#include "support/LogLines.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -207,5 +210,47 @@ TEST(CardCloseMorph, NotchCardFreezesItsContentWhileItFolds)
         EXPECT_FALSE(presenter.panelVisible());
         EXPECT_FALSE(view->closeMorph().has_value());
     }
+}
+} // namespace
+
+namespace {
+// With the edge diagnostics on, a notch card whose top edge leaves the screen's says so on every
+// frame; one within the snap distance stays glued to it; the way the panel left is logged.
+TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
+{
+    UserDefaults::standard().set(QStringLiteral("bordoDiag"), true);
+    const QList<QVScreenBox> boxes = ScreenSpace::screenBoxes();
+    ASSERT_FALSE(boxes.isEmpty());
+    const double top = boxes.first().frame.bottom();
+    const double middle = boxes.first().frame.center().x();
+    struct Row {
+        const char* name;
+        double below;
+        bool off;
+    };
+    const Row rows[] = { { "hanging from the edge", 0, false }, { "snapped from 4 pt below", 4, false },
+        { "10 pt below", 10, true } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LogMark mark;
+        ManualClock clock;
+        HUDCardPresenter presenter(QStringLiteral("bordo"), clock, clock);
+        presenter.wantsNotchCard = [] { return true; };
+        presenter.barFrame = [&](const QRectF&) { return QRectF(middle - 100, top - 32, 200, 32); };
+        presenter.destFrame = [&](QSizeF size) {
+            return QRectF(middle - size.width() / 2, top - size.height() - row.below, size.width(), size.height());
+        };
+        AgentHUDRender render = AgentHUDRender::hidden();
+        render.isVisible = true;
+        render.body = QStringLiteral("Bash: npm test");
+        presenter.present(render);
+        clock.advance(1s);
+        EXPECT_EQ(mark.since().contains(QStringLiteral("BORDO SCOSTATO (corsa)")), row.off)
+            << mark.since().toStdString();
+        presenter.close(nullptr, std::nullopt);
+        clock.advance(1s);
+        EXPECT_TRUE(mark.since().contains(QStringLiteral(" bordo via chiusa")));
+    }
+    UserDefaults::standard().remove(QStringLiteral("bordoDiag"));
 }
 } // namespace
