@@ -11,6 +11,7 @@
 #include "settings/AccountProfile.h"
 #include "settings/AccountReplyGuard.h"
 #include "settings/SettingsColors.h"
+#include "settings/SettingsHost.h"
 #include "settings/SettingsWidgets.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitTextField.h"
@@ -273,8 +274,8 @@ void AccountPage::save()
     updateState();
     const AccountReplyGuard guard(QStringLiteral("profilo"));
     const QPointer<AccountPage> self(this);
-    requestQueue().async([self, full, token = *token, guard] {
-        const bool ok = AuthClient::updateProfile(AuthClient::baseURL(), full, std::nullopt, token);
+    requestQueue().async([self, full, token = *token, guard, update = SettingsHost::shared().updateProfile] {
+        const bool ok = update(full, token);
         onMain([self, ok, guard] {
             if (!self)
                 return;

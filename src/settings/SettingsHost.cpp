@@ -1,5 +1,6 @@
 #include "settings/SettingsHost.h"
 
+#include "account/AuthClient.h"
 #include "core/Settings.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -49,6 +50,9 @@ SettingsHost SettingsHost::defaults()
     };
     host.chooseSaveFile = [](const QString& title, const QString& proposedName) {
         return QFileDialog::getSaveFileName(nullptr, title, QDir::home().filePath(proposedName));
+    };
+    host.updateProfile = [](const QString& fullName, const QString& token) {
+        return AuthClient::updateProfile(AuthClient::baseURL(), fullName, std::nullopt, token);
     };
     host.isAdminEmail = [](const std::optional<QString>& email) { return ::isAdminEmail(email); };
     return host;

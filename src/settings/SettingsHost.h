@@ -42,6 +42,8 @@ struct SettingsHost {
         confirm;
     // Where to save a file (a save dialog); empty when the user cancelled.
     std::function<QString(const QString& title, const QString& proposedName)> chooseSaveFile;
+    // Sends the profile's full name to the account service; blocking, called off the main thread.
+    std::function<bool(const QString& fullName, const QString& token)> updateProfile;
     // Whether an e-mail belongs to an administrator.
     std::function<bool(const std::optional<QString>& email)> isAdminEmail;
 

@@ -10,6 +10,7 @@
 #include "settings/ShortcutsSheet.h"
 
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 namespace SettingsScenes {
 
@@ -35,9 +36,10 @@ QWidget* viewOn(const QString& id, AuthSession& session)
     auto* holder = new QWidget;
     auto* navigator = new SettingsNavigator(holder);
     navigator->setTab(id);
-    auto* view = new SettingsView(*navigator, session, holder);
-    view->resize(940, 640);
-    holder->resize(940, 640);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SettingsView(*navigator, session));
+    holder->setFixedSize(940, 640);
     return holder;
 }
 

@@ -57,7 +57,8 @@ QWidget* AICleanupAnimation(bool enabled, ColorScheme scheme)
 {
     auto* view = new Placeholder(QSize(640, 210), QStringLiteral("AICleanupAnimation"), !enabled,
         [](const QVTheme& t) { return settingsCardColor(t.scheme); });
-    QVTheme::setScheme(view, scheme);
+    // The placeholder draws in the scheme of the page it sits in.
+    Q_UNUSED(scheme);
     return view;
 }
 
@@ -65,7 +66,8 @@ QWidget* AgenticModeAnimation(ColorScheme scheme)
 {
     auto* view = new Placeholder(QSize(640, 420), QStringLiteral("AgenticModeAnimation"), false,
         [](const QVTheme& t) { return settingsCardColor(t.scheme); });
-    QVTheme::setScheme(view, scheme);
+    // The placeholder draws in the scheme of the page it sits in.
+    Q_UNUSED(scheme);
     return view;
 }
 
@@ -74,7 +76,7 @@ QWidget* QVHomeMiniPreview(const QString& mode, const QString& hex, bool isDark)
     Q_UNUSED(hex);
     auto* view = new Placeholder(QSize(200, 125), QStringLiteral("QVHomeMiniPreview ") + mode, false,
         [](const QVTheme& t) { return settingsFieldColor(t.scheme); });
-    QVTheme::setScheme(view, isDark ? ColorScheme::dark : ColorScheme::light);
+    Q_UNUSED(isDark);
     return view;
 }
 

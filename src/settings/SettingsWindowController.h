@@ -6,9 +6,10 @@
 
 #include <optional>
 
+#include "settings/SettingsView.h"
+
 class AuthSession;
 class SettingsNavigator;
-class SettingsView;
 class QWidget;
 
 // Creates the settings window on the first show and keeps it for the run: closing only hides it, and the

@@ -13,7 +13,6 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -120,19 +119,14 @@ ShortcutsSheet::ShortcutsSheet(std::function<void()> close, std::function<void()
     headerRow->addWidget(new CloseMark([this] { m_close(); }), 0, Qt::AlignTop);
     layout->addWidget(header);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    // The two cards always fit the sheet: they sit in a plain column, no scrolling needed.
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     m_cards = column(body, 12);
     m_cards->setContentsMargins(26, 0, 26, 20);
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(body, 1);
 
     auto* footer = new QWidget;
+    m_footer = footer;
     auto* footerRow = row(footer, 10);
     footerRow->setContentsMargins(26, 18, 26, 18);
     footerRow->addWidget(softButton(translate(QStringLiteral("Ripristina i valori predefiniti"), QStringLiteral("Reset to default")),
@@ -235,8 +229,8 @@ void ShortcutsSheet::paintEvent(QPaintEvent*)
     const QVTheme theme(QVTheme::schemeOf(this));
     p.fillRect(rect(), settingsWindowColor(theme.scheme));
     // The footer's hairline.
-    const int footerTop = height() - 18 - 18 - 38;
-    p.fillRect(QRectF(0, footerTop, width(), 1), theme.divider());
+    if (m_footer)
+        p.fillRect(QRectF(0, m_footer->geometry().top(), width(), 1), theme.divider());
 }
 
 void ShortcutsSheet::keyPressEvent(QKeyEvent* event)

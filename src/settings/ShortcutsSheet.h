@@ -34,4 +34,5 @@ private:
     ShortcutsSheetModel m_model;
     QVBoxLayout* m_cards = nullptr;
     QWidget* m_recorder = nullptr;
+    QWidget* m_footer = nullptr;
 };
