@@ -23,8 +23,10 @@ const QString& pageAt(std::int64_t index)
 double showAndTime(SettingsWindowController& controller, const QString& page)
 {
     bool painted = false;
-    const auto connection = QObject::connect(&controller, &SettingsWindowController::pageFirstPainted,
-        [&](const QString& id) { painted = painted || id == canonicalSettingsTab(page) || id == SettingsPageIds::general; });
+    const auto connection
+        = QObject::connect(&controller, &SettingsWindowController::pageFirstPainted, [&](const QString& id) {
+              painted = painted || id == canonicalSettingsTab(page) || id == SettingsPageIds::general;
+          });
     QElapsedTimer timer;
     timer.start();
     controller.show(page);

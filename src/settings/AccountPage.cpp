@@ -81,7 +81,8 @@ AccountPage::AccountPage(AuthSession& session, QWidget* parent)
         m_deleteConfirm = false;
         updateState();
     });
-    connect(&m_session, &AuthSession::userChanged, this, [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); });
+    connect(
+        &m_session, &AuthSession::userChanged, this, [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); });
     connect(&m_session, &AuthSession::busyChanged, this, &AccountPage::updateState);
     connect(&m_session, &AuthSession::errorMessageChanged, this, &AccountPage::updateState);
     NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const QVariantMap&) {
@@ -122,12 +123,13 @@ void AccountPage::rebuild()
     if (m_session.user())
         page->addContent(PanelTexts::footnote(translate(
             QStringLiteral("«Elimina account» cancella dai server di Quenvale l'account e le dettature sincronizzate."),
-            QStringLiteral("\"Delete account\" removes your account and your synced dictations from Quenvale servers."))));
+            QStringLiteral(
+                "\"Delete account\" removes your account and your synced dictations from Quenvale servers."))));
     else
         // Whether dictation stays local depends on the engines chosen: the note says only what always holds.
-        page->addContent(PanelTexts::footnote(
-            translate(QStringLiteral("Accedi per usare Quenvale. Con i modelli locali la dettatura resta su questo computer."),
-                QStringLiteral("Sign in to use Quenvale. With local models, dictation stays on this computer."))));
+        page->addContent(PanelTexts::footnote(translate(
+            QStringLiteral("Accedi per usare Quenvale. Con i modelli locali la dettatura resta su questo computer."),
+            QStringLiteral("Sign in to use Quenvale. With local models, dictation stays on this computer."))));
     m_page = page;
     m_layout->addWidget(page);
     updateState();
@@ -135,12 +137,14 @@ void AccountPage::rebuild()
 
 QWidget* AccountPage::signedOutFace()
 {
-    auto* group = new QVPanelGroup(translate(QStringLiteral("Accedi o crea un account"), QStringLiteral("Sign in or create an account")));
+    auto* group = new QVPanelGroup(
+        translate(QStringLiteral("Accedi o crea un account"), QStringLiteral("Sign in or create an account")));
     auto* form = new QWidget;
     auto* layout = column(form, 10);
     layout->setContentsMargins(20, 18, 20, 18);
     m_emailField = panelField(QStringLiteral("Email"));
-    m_passwordField = panelField(translate(QStringLiteral("Password (min 8 caratteri)"), QStringLiteral("Password (min 8 chars)")));
+    m_passwordField
+        = panelField(translate(QStringLiteral("Password (min 8 caratteri)"), QStringLiteral("Password (min 8 chars)")));
     m_passwordField->setEchoMode(QLineEdit::Password);
     layout->addWidget(m_emailField);
     layout->addWidget(m_passwordField);
@@ -151,9 +155,8 @@ QWidget* AccountPage::signedOutFace()
     m_signIn = darkButton(translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] {
         m_session.logIn(AuthSession::WelcomeKind::returning, m_emailField->text(), m_passwordField->text());
     });
-    m_signUp = softButton(translate(QStringLiteral("Registrati"), QStringLiteral("Sign up")), [this] {
-        m_session.signUp(AuthSession::WelcomeKind::newUser, m_emailField->text(), m_passwordField->text());
-    });
+    m_signUp = softButton(translate(QStringLiteral("Registrati"), QStringLiteral("Sign up")),
+        [this] { m_session.signUp(AuthSession::WelcomeKind::newUser, m_emailField->text(), m_passwordField->text()); });
     buttonRow->addWidget(m_signIn);
     buttonRow->addWidget(m_signUp);
     m_busy = busyMark();
@@ -188,21 +191,25 @@ QWidget* AccountPage::signedInFace()
     m_lastField->setFixedWidth(240);
     m_lastField->setText(m_lastName);
     connect(m_lastField, &QLineEdit::textChanged, this, [this](const QString& text) { m_lastName = text; });
-    group->addRow(new QVPanelRow({ translate(QStringLiteral("Nome"), QStringLiteral("First name")), {}, {}, false }, m_firstField));
+    group->addRow(new QVPanelRow(
+        { translate(QStringLiteral("Nome"), QStringLiteral("First name")), {}, {}, false }, m_firstField));
     group->addRow(new QVPanelSep);
-    group->addRow(new QVPanelRow({ translate(QStringLiteral("Cognome"), QStringLiteral("Last name")), {}, {}, false }, m_lastField));
+    group->addRow(new QVPanelRow(
+        { translate(QStringLiteral("Cognome"), QStringLiteral("Last name")), {}, {}, false }, m_lastField));
     group->addRow(new QVPanelSep);
     group->addRow(new QVPanelRow({ QStringLiteral("Email"), {}, {}, false }, quietText(m_session.user()->email, 13)));
     group->addRow(new QVPanelSep);
     m_avatar = new Avatar([this] { return AccountProfile::initials(m_firstName, m_session.user()); });
     group->addRow(new QVPanelRow(
-        { translate(QStringLiteral("Immagine del profilo"), QStringLiteral("Profile picture")), {}, {}, false }, m_avatar));
+        { translate(QStringLiteral("Immagine del profilo"), QStringLiteral("Profile picture")), {}, {}, false },
+        m_avatar));
     layout->addWidget(group);
 
     auto* actions = new QWidget;
     actions->setMaximumWidth(720);
     auto* actionRow = row(actions, 16);
-    m_signOut = softButton(translate(QStringLiteral("Esci"), QStringLiteral("Sign out")), [this] { m_session.signOut(); });
+    m_signOut
+        = softButton(translate(QStringLiteral("Esci"), QStringLiteral("Sign out")), [this] { m_session.signOut(); });
     actionRow->addWidget(m_signOut);
     QVButton::Options plain;
     plain.style = ButtonLook::Style::ghost;
@@ -263,7 +270,8 @@ void AccountPage::save()
 {
     const auto token = authToken();
     if (!token) {
-        m_saveStatus = SaveStatus { translate(QStringLiteral("Accedi per salvare"), QStringLiteral("Sign in to save")), false };
+        m_saveStatus
+            = SaveStatus { translate(QStringLiteral("Accedi per salvare"), QStringLiteral("Sign in to save")), false };
         updateState();
         return;
     }
@@ -330,11 +338,12 @@ void AccountPage::performDelete()
         // A success signs this account out by itself; a failure that arrives for another account is not ours.
         if (!ok && !guard.stillCurrent())
             return;
-        self->m_deleteMsg = ok ? translate(QStringLiteral("Account eliminato. I tuoi dati non sono più sui nostri server."),
-                                     QStringLiteral("Account deleted. Your data is no longer on our servers."))
-                               : translate(QStringLiteral("Eliminazione non riuscita — riprova. Le dettature "
-                                                          "sincronizzate sono state comunque cancellate."),
-                                     QStringLiteral("Deletion failed — try again. Your synced dictations were cleared anyway."));
+        self->m_deleteMsg = ok
+            ? translate(QStringLiteral("Account eliminato. I tuoi dati non sono più sui nostri server."),
+                QStringLiteral("Account deleted. Your data is no longer on our servers."))
+            : translate(QStringLiteral("Eliminazione non riuscita — riprova. Le dettature "
+                                       "sincronizzate sono state comunque cancellate."),
+                QStringLiteral("Deletion failed — try again. Your synced dictations were cleared anyway."));
         self->updateState();
     });
 }

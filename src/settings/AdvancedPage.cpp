@@ -29,8 +29,8 @@ AdvancedPage::AdvancedPage(QWidget* parent)
     m_changeButton = SettingsWidgets::softButton(
         translate(QStringLiteral("Modifica"), QStringLiteral("Change")), [this] { chooseModelsFolder(); });
     controlColumn->addWidget(m_changeButton, 0, Qt::AlignRight);
-    m_folderRow = new QVPanelRow(
-        { translate(QStringLiteral("Cartella dei modelli"), QStringLiteral("Models folder")), modelsDirectory(), {}, false },
+    m_folderRow = new QVPanelRow({ translate(QStringLiteral("Cartella dei modelli"), QStringLiteral("Models folder")),
+                                     modelsDirectory(), {}, false },
         control);
     models->addRow(m_folderRow);
     m_status = SettingsWidgets::quietText({}, 12, true);
@@ -48,10 +48,10 @@ AdvancedPage::AdvancedPage(QWidget* parent)
         {}, false, defaultsBool(QStringLiteral("debugMode"), false),
         [](bool on) { UserDefaults::standard().set(QStringLiteral("debugMode"), on); }));
     diagnostics->addRow(new QVPanelSep);
-    diagnostics->addRow(new QVPanelRow({ QStringLiteral("Feedback"),
-                                           translate(QStringLiteral("Segnala un problema o un'idea"),
-                                               QStringLiteral("Report a problem or an idea")),
-                                           {}, false },
+    diagnostics->addRow(new QVPanelRow(
+        { QStringLiteral("Feedback"),
+            translate(QStringLiteral("Segnala un problema o un'idea"), QStringLiteral("Report a problem or an idea")),
+            {}, false },
         SettingsWidgets::softButton(translate(QStringLiteral("Invia feedback…"), QStringLiteral("Send feedback…")),
             [] { SettingsHost::shared().sendFeedback(); })));
     page->addContent(diagnostics);
@@ -83,8 +83,8 @@ void AdvancedPage::showProgress(int percent)
 {
     m_changeButton->setEnabled(false);
     m_status->setInk([](const QVTheme& t) { return t.textAt(0.64); });
-    m_status->setText(translate(QStringLiteral("Sposto i modelli… %1%").arg(percent),
-        QStringLiteral("Moving the models… %1%").arg(percent)));
+    m_status->setText(translate(
+        QStringLiteral("Sposto i modelli… %1%").arg(percent), QStringLiteral("Moving the models… %1%").arg(percent)));
     m_status->show();
 }
 

@@ -23,10 +23,11 @@ AgentsGroup::AgentsGroup(AgentHookSwitch::Locations locations, QWidget* parent)
     auto* group = new QVPanelGroup(translate(QStringLiteral("Modalità Agentica"), QStringLiteral("Agentic Mode")));
     group->addRow(PanelTexts::block(SettingsShowcase::AgenticModeAnimation(QVTheme::schemeOf(this))));
     group->addRow(new QVPanelSep);
-    m_toggle = new QVPanelToggle(translate(QStringLiteral("Collega i tuoi agenti"), QStringLiteral("Connect your agents")),
-        translate(QStringLiteral("Collega Claude Code e Codex: ti avvisano nella barra e rispondi a voce."),
-            QStringLiteral("Connect Claude Code and Codex: they ping you in the bar, you reply by voice.")),
-        false, m_hooksInstalled, [this](bool on) { setAgentHooks(on); });
+    m_toggle
+        = new QVPanelToggle(translate(QStringLiteral("Collega i tuoi agenti"), QStringLiteral("Connect your agents")),
+            translate(QStringLiteral("Collega Claude Code e Codex: ti avvisano nella barra e rispondi a voce."),
+                QStringLiteral("Connect Claude Code and Codex: they ping you in the bar, you reply by voice.")),
+            false, m_hooksInstalled, [this](bool on) { setAgentHooks(on); });
     group->addRow(m_toggle);
     layout->addWidget(group);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -10,8 +10,8 @@ class QVPanelToggle;
 class AgentsGroup final : public QWidget {
     Q_OBJECT
 public:
-    explicit AgentsGroup(AgentHookSwitch::Locations locations = AgentModeActivation::defaultLocations(),
-        QWidget* parent = nullptr);
+    explicit AgentsGroup(
+        AgentHookSwitch::Locations locations = AgentModeActivation::defaultLocations(), QWidget* parent = nullptr);
 
     [[nodiscard]] bool hooksInstalled() const { return m_hooksInstalled; }
     void setAgentHooks(bool on);

@@ -85,9 +85,9 @@ QWidget* themeSelectorRow(std::function<void()> changed)
         };
     };
     const auto swatch = [](ColorScheme scheme) {
-        auto* box = new SettingsWidgets::FilledBox(
-            [scheme](const QVTheme&) { return QVTheme(scheme).windowBackground(); }, 10,
-            [](const QVTheme& t) { return t.stroke(); });
+        auto* box
+            = new SettingsWidgets::FilledBox([scheme](const QVTheme&) { return QVTheme(scheme).windowBackground(); },
+                10, [](const QVTheme& t) { return t.stroke(); });
         box->setFixedSize(120, 72);
         return box;
     };
@@ -111,7 +111,8 @@ QVPanelPickerRow* pickerRow(const QString& title, const QString& caption, const 
 
 bool AppearancePage::writingAnimationOn(const UserDefaults& defaults)
 {
-    return defaults.stringValue(QStringLiteral("typingSpeed")).value_or(QStringLiteral("instant")) != QLatin1String("instant");
+    return defaults.stringValue(QStringLiteral("typingSpeed")).value_or(QStringLiteral("instant"))
+        != QLatin1String("instant");
 }
 
 void AppearancePage::setWritingAnimation(bool on, UserDefaults& defaults)
@@ -173,10 +174,14 @@ QWidget* AppearancePage::buildPage()
         first->addRow(pickerRow(translate(QStringLiteral("Posizione"), QStringLiteral("Position")), {},
             stringKey(QStringLiteral("overlayPosition"), QStringLiteral("bottom")),
             {
-                { QStringLiteral("bottom"), translate(QStringLiteral("In basso (orizzontale)"), QStringLiteral("Bottom (horizontal)")) },
-                { QStringLiteral("top"), translate(QStringLiteral("In alto (orizzontale)"), QStringLiteral("Top (horizontal)")) },
-                { QStringLiteral("right"), translate(QStringLiteral("Bordo destro (verticale)"), QStringLiteral("Right edge (vertical)")) },
-                { QStringLiteral("left"), translate(QStringLiteral("Bordo sinistro (verticale)"), QStringLiteral("Left edge (vertical)")) },
+                { QStringLiteral("bottom"),
+                    translate(QStringLiteral("In basso (orizzontale)"), QStringLiteral("Bottom (horizontal)")) },
+                { QStringLiteral("top"),
+                    translate(QStringLiteral("In alto (orizzontale)"), QStringLiteral("Top (horizontal)")) },
+                { QStringLiteral("right"),
+                    translate(QStringLiteral("Bordo destro (verticale)"), QStringLiteral("Right edge (vertical)")) },
+                { QStringLiteral("left"),
+                    translate(QStringLiteral("Bordo sinistro (verticale)"), QStringLiteral("Left edge (vertical)")) },
             },
             [](const QVariant& v) { store().set(QStringLiteral("overlayPosition"), v.toString()); }));
         first->addRow(new QVPanelSep);
@@ -210,8 +215,9 @@ QWidget* AppearancePage::buildPage()
     page->addContent(theme);
 
     auto* writing = new QVPanelGroup;
-    writing->addRow(new QVPanelToggle(translate(QStringLiteral("Animazione di scrittura"), QStringLiteral("Writing animation")),
-        {}, false, writingAnimationOn(store()), [](bool on) { setWritingAnimation(on, store()); }));
+    writing->addRow(
+        new QVPanelToggle(translate(QStringLiteral("Animazione di scrittura"), QStringLiteral("Writing animation")), {},
+            false, writingAnimationOn(store()), [](bool on) { setWritingAnimation(on, store()); }));
     page->addContent(writing);
     return page;
 }

@@ -8,7 +8,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-ChoiceTile::ChoiceTile(QWidget* picture, const QString& label, bool chosen, std::function<void()> choose, QWidget* parent)
+ChoiceTile::ChoiceTile(
+    QWidget* picture, const QString& label, bool chosen, std::function<void()> choose, QWidget* parent)
     : QWidget(parent)
     , m_chosen(chosen)
     , m_choose(std::move(choose))
@@ -26,8 +27,8 @@ void ChoiceTile::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QVTheme theme(QVTheme::schemeOf(this));
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    KitPaint::fillAndStroke(p, KitPaint::rounded(box, 14), Qt::transparent,
-        m_chosen ? theme.accent() : theme.divider(), m_chosen ? 2 : 1);
+    KitPaint::fillAndStroke(
+        p, KitPaint::rounded(box, 14), Qt::transparent, m_chosen ? theme.accent() : theme.divider(), m_chosen ? 2 : 1);
 }
 
 void ChoiceTile::mouseReleaseEvent(QMouseEvent* event)

@@ -8,8 +8,8 @@
 class ChoiceTile final : public QWidget {
     Q_OBJECT
 public:
-    ChoiceTile(QWidget* picture, const QString& label, bool chosen, std::function<void()> choose,
-        QWidget* parent = nullptr);
+    ChoiceTile(
+        QWidget* picture, const QString& label, bool chosen, std::function<void()> choose, QWidget* parent = nullptr);
 
     [[nodiscard]] bool isChosen() const { return m_chosen; }
 

@@ -67,7 +67,7 @@ QWidget* trailing(std::initializer_list<QWidget*> parts)
 DataPrivacyPage::DataPrivacyPage(QWidget* parent)
     : QWidget(parent)
 {
-    column(this, 0);
+    (void)column(this, 0); // the page is added to it by rebuild()
     m_sessionSync = isSessionSyncEnabled(store());
     NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const QVariantMap&) { refreshSessionSync(); });
     rebuild();
@@ -91,8 +91,9 @@ void DataPrivacyPage::rebuild()
     auto* first = new QVPanelGroup;
     auto* mode = new QVPanelPickerRow(
         { translate(QStringLiteral("Modalità privacy"), QStringLiteral("Privacy Mode")),
-            translate(QStringLiteral("Se attiva, nessun dato delle tue dettature verrà usato per addestrare o migliorare "
-                                     "modelli AI, né da Quenvale né da terze parti."),
+            translate(
+                QStringLiteral("Se attiva, nessun dato delle tue dettature verrà usato per addestrare o migliorare "
+                               "modelli AI, né da Quenvale né da terze parti."),
                 QStringLiteral("If enabled, none of your dictation data will be used to train or improve AI models, by "
                                "Quenvale or any third party.")),
             QStringLiteral("lock"), true },
@@ -106,19 +107,21 @@ void DataPrivacyPage::rebuild()
     first->addRow(mode);
     first->addRow(new QVPanelSep);
     QString reviewCaption = translate(
-        QStringLiteral("Manda a Quenvale il testo delle tue dettature — quello grezzo del riconoscimento, quello finale e "
-                       "il nome dell'app in cui hai dettato — per correggere gli errori di trascrizione. Solo testo: "
-                       "questa opzione non invia mai la tua voce registrata."),
-        QStringLiteral("Sends the text of your dictations to Quenvale — the raw recognition output, the final text and "
-                       "the name of the app you dictated into — so transcription mistakes can be fixed. Text only: this "
-                       "option never sends your recorded voice."));
+        QStringLiteral(
+            "Manda a Quenvale il testo delle tue dettature — quello grezzo del riconoscimento, quello finale e "
+            "il nome dell'app in cui hai dettato — per correggere gli errori di trascrizione. Solo testo: "
+            "questa opzione non invia mai la tua voce registrata."),
+        QStringLiteral(
+            "Sends the text of your dictations to Quenvale — the raw recognition output, the final text and "
+            "the name of the app you dictated into — so transcription mistakes can be fixed. Text only: this "
+            "option never sends your recorded voice."));
     if (!sharing)
         reviewCaption += QLatin1Char(' ')
             + translate(QStringLiteral("Disponibile solo con «Condividi i dati»: in modalità Privato nessuna dettatura "
                                        "viene inviata per la revisione."),
                 QStringLiteral("Available only with \"Share Data\": in Private mode no dictation is sent for review."));
-    m_reviewRow = new QVPanelToggle(translate(QStringLiteral("Invia le dettature per la revisione"),
-                                        QStringLiteral("Send dictations for review")),
+    m_reviewRow = new QVPanelToggle(
+        translate(QStringLiteral("Invia le dettature per la revisione"), QStringLiteral("Send dictations for review")),
         reviewCaption, true, m_sessionSync && sharing, [this](bool on) { setSessionSync(on); });
     if (!sharing) {
         m_reviewRow->setEnabled(false);
@@ -128,9 +131,11 @@ void DataPrivacyPage::rebuild()
     }
     first->addRow(m_reviewRow);
     first->addRow(new QVPanelSep);
-    first->addRow(new QVPanelToggle(translate(QStringLiteral("Consapevolezza del contesto"), QStringLiteral("Context awareness")),
-        translate(QStringLiteral("Permetti a Quenvale di usare porzioni limitate e pertinenti del testo dell'app in cui "
-                                 "detti, per scrivere i nomi giusti e capirti meglio."),
+    first->addRow(new QVPanelToggle(
+        translate(QStringLiteral("Consapevolezza del contesto"), QStringLiteral("Context awareness")),
+        translate(
+            QStringLiteral("Permetti a Quenvale di usare porzioni limitate e pertinenti del testo dell'app in cui "
+                           "detti, per scrivere i nomi giusti e capirti meglio."),
             QStringLiteral("Allow Quenvale to use limited, relevant text content from the app you're dictating in to "
                            "spell names correctly and better understand you.")),
         false, defaultsBool(QStringLiteral("contextBias"), true),
@@ -142,53 +147,62 @@ void DataPrivacyPage::rebuild()
                 QStringLiteral("Control how your transcripts are stored.")),
             {}, false },
         store().stringValue(QStringLiteral("localDataStorage")).value_or(QStringLiteral("local")),
-        { { QStringLiteral("local"), translate(QStringLiteral("Salva i dati in locale"), QStringLiteral("Store data locally")) },
+        { { QStringLiteral("local"),
+              translate(QStringLiteral("Salva i dati in locale"), QStringLiteral("Store data locally")) },
             { QStringLiteral("none"),
-                translate(QStringLiteral("Non salvare le trascrizioni"), QStringLiteral("Don't store transcripts")) } });
+                translate(
+                    QStringLiteral("Non salvare le trascrizioni"), QStringLiteral("Don't store transcripts")) } });
     connect(storage->menuField(), &QVMenuField::picked, this,
         [](const QVariant& v) { store().set(QStringLiteral("localDataStorage"), v.toString()); });
     first->addRow(storage);
     first->addRow(new QVPanelSep);
     m_sendBusy = busyMark();
     m_sendLine = quietText({}, 11);
-    m_sendButton = softButton(translate(QStringLiteral("Invia ora"), QStringLiteral("Send now")), [this] { sendPendingNow(); });
-    first->addRow(new QVPanelRow({ translate(QStringLiteral("Invia ora le dettature in attesa"), QStringLiteral("Send pending dictations now")),
-                                     translate(QStringLiteral("Svuota subito la coda locale delle dettature non ancora inviate."),
-                                         QStringLiteral("Immediately flushes the local queue of dictations not yet sent.")),
-                                     {}, false },
+    m_sendButton
+        = softButton(translate(QStringLiteral("Invia ora"), QStringLiteral("Send now")), [this] { sendPendingNow(); });
+    first->addRow(new QVPanelRow(
+        { translate(QStringLiteral("Invia ora le dettature in attesa"), QStringLiteral("Send pending dictations now")),
+            translate(QStringLiteral("Svuota subito la coda locale delle dettature non ancora inviate."),
+                QStringLiteral("Immediately flushes the local queue of dictations not yet sent.")),
+            {}, false },
         trailing({ m_sendBusy, m_sendLine, m_sendButton })));
     page->addContent(first);
 
     auto* yours = new QVPanelGroup(translate(QStringLiteral("I tuoi dati"), QStringLiteral("Your data")));
     m_clearLine = dangerText({}, 11, false);
-    m_clearButton = softButton(translate(QStringLiteral("Svuota"), QStringLiteral("Clear")), [this] { clearLocalHistory(); });
-    yours->addRow(new QVPanelRow({ translate(QStringLiteral("Cronologia locale"), QStringLiteral("Local history")),
-                                     translate(QStringLiteral("Conservata su questo computer (max 2000 voci, 30 giorni). Con la "
-                                                              "sincronizzazione degli audio attiva, le dettature vengono "
-                                                              "salvate anche nel tuo account."),
-                                         QStringLiteral("Kept on this computer (max 2000 entries, 30 days). With audio sync on, "
-                                                        "dictations are also saved to your account.")),
-                                     {}, false },
-        trailing({ m_clearLine, m_clearButton })));
+    m_clearButton
+        = softButton(translate(QStringLiteral("Svuota"), QStringLiteral("Clear")), [this] { clearLocalHistory(); });
+    yours->addRow(
+        new QVPanelRow({ translate(QStringLiteral("Cronologia locale"), QStringLiteral("Local history")),
+                           translate(QStringLiteral("Conservata su questo computer (max 2000 voci, 30 giorni). Con la "
+                                                    "sincronizzazione degli audio attiva, le dettature vengono "
+                                                    "salvate anche nel tuo account."),
+                               QStringLiteral("Kept on this computer (max 2000 entries, 30 days). With audio sync on, "
+                                              "dictations are also saved to your account.")),
+                           {}, false },
+            trailing({ m_clearLine, m_clearButton })));
     yours->addRow(new QVPanelSep);
     auto* keepAudio = plainSwitch(defaultsBool(QStringLiteral("keepDictationAudio"), true));
-    connect(keepAudio, &QVM3Switch::toggled, this, [](bool on) { store().set(QStringLiteral("keepDictationAudio"), on); });
-    yours->addRow(new QVPanelRow({ translate(QStringLiteral("Audio delle dettature"), QStringLiteral("Dictation audio")),
-                                     translate(QStringLiteral("Salvato su questo computer, per riascoltare e ritrascrivere una "
-                                                              "dettatura dalla home. Ruota con la cronologia; viene caricato "
-                                                              "nel tuo account solo se la sincronizzazione degli audio è attiva."),
-                                         QStringLiteral("Kept on this computer to replay and re-transcribe a dictation from "
-                                                        "the home. Rotates with the history; uploaded to your account only "
-                                                        "while audio sync is on.")),
-                                     {}, false },
+    connect(
+        keepAudio, &QVM3Switch::toggled, this, [](bool on) { store().set(QStringLiteral("keepDictationAudio"), on); });
+    yours->addRow(new QVPanelRow(
+        { translate(QStringLiteral("Audio delle dettature"), QStringLiteral("Dictation audio")),
+            translate(QStringLiteral("Salvato su questo computer, per riascoltare e ritrascrivere una "
+                                     "dettatura dalla home. Ruota con la cronologia; viene caricato "
+                                     "nel tuo account solo se la sincronizzazione degli audio è attiva."),
+                QStringLiteral("Kept on this computer to replay and re-transcribe a dictation from "
+                               "the home. Rotates with the history; uploaded to your account only "
+                               "while audio sync is on.")),
+            {}, false },
         keepAudio));
     yours->addRow(new QVPanelSep);
     const bool syncAvailable = bool(SettingsHost::shared().switchAudiosSync);
     QString syncCaption = translate(
         QStringLiteral("Salva sui server di Quenvale, nel tuo account, le dettature di questo computer degli ultimi 90 "
                        "giorni con il loro audio, e mostra qui i vocali importati sull'iPhone."),
-        QStringLiteral("Saves this computer's dictations from the last 90 days, with their audio, to Quenvale servers in "
-                       "your account, and shows voice notes imported on your iPhone here."));
+        QStringLiteral(
+            "Saves this computer's dictations from the last 90 days, with their audio, to Quenvale servers in "
+            "your account, and shows voice notes imported on your iPhone here."));
     if (!syncAvailable)
         syncCaption = translate(QStringLiteral("Non disponibile in questa versione: niente viene caricato."),
             QStringLiteral("Not available in this version: nothing is uploaded."));
@@ -200,32 +214,38 @@ void DataPrivacyPage::rebuild()
     auto* sync = plainSwitch(syncAvailable && audioSyncEnabled());
     sync->setEnabled(syncAvailable);
     connect(sync, &QVM3Switch::toggled, this, [this](bool on) { setAudioSync(on); });
-    yours->addRow(new QVPanelRow({ translate(QStringLiteral("Sincronizza gli audio con l'iPhone"), QStringLiteral("Sync audios with your iPhone")),
+    yours->addRow(new QVPanelRow({ translate(QStringLiteral("Sincronizza gli audio con l'iPhone"),
+                                       QStringLiteral("Sync audios with your iPhone")),
                                      syncCaption, {}, false },
         sync));
     yours->addRow(new QVPanelSep);
     m_wipeBusy = busyMark();
-    m_wipeButton = softButton(translate(QStringLiteral("Elimina…"), QStringLiteral("Delete…")), [this] { confirmWipeSyncedAudios(); });
-    yours->addRow(new QVPanelRow({ translate(QStringLiteral("Elimina gli audio sincronizzati"), QStringLiteral("Delete synced audios")),
-                                     translate(QStringLiteral("Cancella dai server di Quenvale tutte le dettature e i vocali "
-                                                              "sincronizzati. I file su questo computer restano."),
-                                         QStringLiteral("Deletes all synced dictations and voice notes from Quenvale servers. "
-                                                        "Files on this computer stay.")),
-                                     {}, false },
+    m_wipeButton = softButton(
+        translate(QStringLiteral("Elimina…"), QStringLiteral("Delete…")), [this] { confirmWipeSyncedAudios(); });
+    yours->addRow(new QVPanelRow(
+        { translate(QStringLiteral("Elimina gli audio sincronizzati"), QStringLiteral("Delete synced audios")),
+            translate(QStringLiteral("Cancella dai server di Quenvale tutte le dettature e i vocali "
+                                     "sincronizzati. I file su questo computer restano."),
+                QStringLiteral("Deletes all synced dictations and voice notes from Quenvale servers. "
+                               "Files on this computer stay.")),
+            {}, false },
         trailing({ m_wipeBusy, m_wipeButton })));
     yours->addRow(new QVPanelSep);
     m_exportLine = text({}, 11);
-    yours->addRow(new QVPanelRow({ translate(QStringLiteral("Impronta vocale"), QStringLiteral("Voice imprint")),
-                                     translate(QStringLiteral("Esporta il tuo profilo di dettatura — regole di stile, pulizia, "
-                                                              "lingua, dizionari e snippet — in un file JSON da portare dove vuoi."),
-                                         QStringLiteral("Export your dictation profile — style rules, cleanup, language, "
-                                                        "dictionaries and snippets — as a JSON file you can take anywhere.")),
-                                     {}, false },
-        trailing({ m_exportLine, softButton(translate(QStringLiteral("Esporta…"), QStringLiteral("Export…")),
-                                     [this] { exportVoiceImprint(); }) })));
+    yours->addRow(new QVPanelRow(
+        { translate(QStringLiteral("Impronta vocale"), QStringLiteral("Voice imprint")),
+            translate(QStringLiteral("Esporta il tuo profilo di dettatura — regole di stile, pulizia, "
+                                     "lingua, dizionari e snippet — in un file JSON da portare dove vuoi."),
+                QStringLiteral("Export your dictation profile — style rules, cleanup, language, "
+                               "dictionaries and snippets — as a JSON file you can take anywhere.")),
+            {}, false },
+        trailing({ m_exportLine, softButton(translate(QStringLiteral("Esporta…"), QStringLiteral("Export…")), [this] {
+                      exportVoiceImprint();
+                  }) })));
     page->addContent(yours);
-    page->addContent(PanelTexts::footnote(translate(QStringLiteral("Per eliminare l'account e i dati dal server: Impostazioni → Account."),
-        QStringLiteral("To delete your account and server data: Settings → Account."))));
+    page->addContent(PanelTexts::footnote(
+        translate(QStringLiteral("Per eliminare l'account e i dati dal server: Impostazioni → Account."),
+            QStringLiteral("To delete your account and server data: Settings → Account."))));
     m_page = page;
     layout()->addWidget(page);
     updateState();
@@ -349,12 +369,15 @@ void DataPrivacyPage::confirmWipeSyncedAudios()
     auto& host = SettingsHost::shared();
     if (!host.wipeRemoteAudios)
         return;
-    if (!host.confirm(translate(QStringLiteral("Eliminare gli audio sincronizzati?"), QStringLiteral("Delete synced audios?")),
-            translate(QStringLiteral("Dettature e vocali importati verranno cancellati dai server di Quenvale e spariranno "
-                                     "dagli altri dispositivi. La sincronizzazione su questo computer verrà spenta. Non si "
-                                     "può annullare."),
-                QStringLiteral("Dictations and imported voice notes will be deleted from Quenvale servers and disappear "
-                               "from your other devices. Sync will be turned off on this computer. This can't be undone.")),
+    if (!host.confirm(
+            translate(QStringLiteral("Eliminare gli audio sincronizzati?"), QStringLiteral("Delete synced audios?")),
+            translate(
+                QStringLiteral("Dettature e vocali importati verranno cancellati dai server di Quenvale e spariranno "
+                               "dagli altri dispositivi. La sincronizzazione su questo computer verrà spenta. Non si "
+                               "può annullare."),
+                QStringLiteral(
+                    "Dictations and imported voice notes will be deleted from Quenvale servers and disappear "
+                    "from your other devices. Sync will be turned off on this computer. This can't be undone.")),
             translate(QStringLiteral("Elimina"), QStringLiteral("Delete")),
             translate(QStringLiteral("Annulla"), QStringLiteral("Cancel"))))
         return;
@@ -369,8 +392,10 @@ void DataPrivacyPage::confirmWipeSyncedAudios()
         }
         if (!guard.stillCurrent())
             return;
-        SettingsHost::shared().showToast(ok ? translate(QStringLiteral("Audio sincronizzati eliminati"), QStringLiteral("Synced audios deleted"))
-                                            : translate(QStringLiteral("Eliminazione non riuscita, riprova"), QStringLiteral("Couldn't delete, try again")),
+        SettingsHost::shared().showToast(ok
+                ? translate(QStringLiteral("Audio sincronizzati eliminati"), QStringLiteral("Synced audios deleted"))
+                : translate(
+                    QStringLiteral("Eliminazione non riuscita, riprova"), QStringLiteral("Couldn't delete, try again")),
             ok ? QVToastCenter::Kind::success : QVToastCenter::Kind::off);
         if (self)
             Q_EMIT self->settled();
@@ -385,8 +410,8 @@ void DataPrivacyPage::exportVoiceImprint()
         PrivacyActions::suggestedImprintFileName(QDate::currentDate()));
     if (path.isEmpty())
         return;
-    const auto outcome = PrivacyActions::exportVoiceImprint(
-        host.voiceImprint ? host.voiceImprint() : std::nullopt, path);
+    const auto outcome
+        = PrivacyActions::exportVoiceImprint(host.voiceImprint ? host.voiceImprint() : std::nullopt, path);
     m_exportOk = outcome.ok;
     if (outcome.ok)
         m_exportStatus = translate(QStringLiteral("Esportata"), QStringLiteral("Exported"));

@@ -26,14 +26,14 @@ DictationPage::DictationPage(QWidget* parent)
     auto* holder = new QWidget;
     auto* holderLayout = SettingsWidgets::column(holder, 0);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    auto animation = std::make_shared<QPointer<QWidget>>(
-        SettingsShowcase::AICleanupAnimation(enabled, QVTheme::schemeOf(this)));
+    auto animation
+        = std::make_shared<QPointer<QWidget>>(SettingsShowcase::AICleanupAnimation(enabled, QVTheme::schemeOf(this)));
     holderLayout->addWidget(*animation, 0, Qt::AlignHCenter);
     group->addRow(PanelTexts::block(holder));
     group->addRow(new QVPanelSep);
     group->addRow(new QVPanelToggle(
-        translate(QStringLiteral("Adatta la pulizia a ogni app"), QStringLiteral("Adapt cleanup to each app")), {}, false,
-        enabled, [holderLayout, animation](bool on) {
+        translate(QStringLiteral("Adatta la pulizia a ogni app"), QStringLiteral("Adapt cleanup to each app")), {},
+        false, enabled, [holderLayout, animation](bool on) {
             UserDefaults::standard().set(QStringLiteral("contextAwareCleanup"), on);
             if (*animation)
                 (*animation)->deleteLater();

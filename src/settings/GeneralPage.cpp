@@ -43,7 +43,8 @@ QString dictationLanguageCaption()
 {
     const QString name = GeneralPage::dictationLanguageName(
         UserDefaults::standard().stringValue(QStringLiteral("language")).value_or(QStringLiteral("it")));
-    return translate(QStringLiteral("Con che lingua parli — ") + name, QStringLiteral("The language you speak — ") + name);
+    return translate(
+        QStringLiteral("Con che lingua parli — ") + name, QStringLiteral("The language you speak — ") + name);
 }
 
 QString appLanguageCaption()
@@ -106,8 +107,8 @@ GeneralPage::GeneralPage(QWidget* parent)
     layout->addWidget(page);
 
     auto* first = new QVPanelGroup;
-    m_shortcutRow = new QVPanelRow({ translate(QStringLiteral("Scorciatoie"), QStringLiteral("Shortcuts")),
-                                       shortcutCaption(), {}, true },
+    m_shortcutRow = new QVPanelRow(
+        { translate(QStringLiteral("Scorciatoie"), QStringLiteral("Shortcuts")), shortcutCaption(), {}, true },
         SettingsWidgets::softButton(changeLabel(), [this] { showShortcutsSheet(); }));
     first->addRow(m_shortcutRow);
     first->addRow(new QVPanelSep);
@@ -115,34 +116,33 @@ GeneralPage::GeneralPage(QWidget* parent)
                                   translate(QStringLiteral("Microfono integrato (consigliato)"),
                                       QStringLiteral("Built-in mic (recommended)")),
                                   {}, false },
-        new ChangePopoverButton(changeLabel(), [this] {
-            return new MicPickerPopover([this](const QString& name) { m_micRow->setCaption(name); });
-        }));
+        new ChangePopoverButton(changeLabel(),
+            [this] { return new MicPickerPopover([this](const QString& name) { m_micRow->setCaption(name); }); }));
     first->addRow(m_micRow);
     first->addRow(new QVPanelSep);
-    m_languageRow = new QVPanelRow(
-        { translate(QStringLiteral("Lingua della dettatura"), QStringLiteral("Dictation language")),
-            dictationLanguageCaption(), {}, false },
-        new ChangePopoverButton(changeLabel(), [this] {
-            const QString stored
-                = UserDefaults::standard().stringValue(QStringLiteral("language")).value_or(QStringLiteral("it"));
-            // A pick writes at once and leaves the popover open; the mark and the caption follow it.
-            auto holder = std::make_shared<QPointer<LanguageChoiceList>>();
-            auto* list = new LanguageChoiceList(
-                translate(QStringLiteral("Lingua con cui detti"), QStringLiteral("Language you dictate in")),
-                dictationLanguageOptions(), stored, listColours(), [this, holder](const QString& code) {
-                    pickDictationLanguage(code, UserDefaults::standard());
-                    if (*holder)
-                        (*holder)->setSelected(code);
-                    m_languageRow->setCaption(dictationLanguageCaption());
-                });
-            *holder = list;
-            return static_cast<QWidget*>(list);
-        }));
+    m_languageRow
+        = new QVPanelRow({ translate(QStringLiteral("Lingua della dettatura"), QStringLiteral("Dictation language")),
+                             dictationLanguageCaption(), {}, false },
+            new ChangePopoverButton(changeLabel(), [this] {
+                const QString stored
+                    = UserDefaults::standard().stringValue(QStringLiteral("language")).value_or(QStringLiteral("it"));
+                // A pick writes at once and leaves the popover open; the mark and the caption follow it.
+                auto holder = std::make_shared<QPointer<LanguageChoiceList>>();
+                auto* list = new LanguageChoiceList(
+                    translate(QStringLiteral("Lingua con cui detti"), QStringLiteral("Language you dictate in")),
+                    dictationLanguageOptions(), stored, listColours(), [this, holder](const QString& code) {
+                        pickDictationLanguage(code, UserDefaults::standard());
+                        if (*holder)
+                            (*holder)->setSelected(code);
+                        m_languageRow->setCaption(dictationLanguageCaption());
+                    });
+                *holder = list;
+                return static_cast<QWidget*>(list);
+            }));
     first->addRow(m_languageRow);
     first->addRow(new QVPanelSep);
-    m_appLanguageRow = new QVPanelRow(
-        { translate(QStringLiteral("Lingua dell'app"), QStringLiteral("App language")), appLanguageCaption(), {}, false },
+    m_appLanguageRow = new QVPanelRow({ translate(QStringLiteral("Lingua dell'app"), QStringLiteral("App language")),
+                                          appLanguageCaption(), {}, false },
         new ChangePopoverButton(changeLabel(), [] {
             LanguageChoiceLook::Options options;
             for (const QString& code : supportedLanguageCodes())
@@ -168,16 +168,18 @@ GeneralPage::GeneralPage(QWidget* parent)
         false, defaultsBool(QStringLiteral("dictationEnabled"), true),
         [](bool on) { SettingsHost::shared().setGlobalDictationEnabled(on); }));
     startup->addRow(new QVPanelSep);
-    m_launchRow = new QVPanelToggle(translate(QStringLiteral("Avvia l'app all'accesso"), QStringLiteral("Launch app at login")),
-        {}, false, LaunchAtLogin::isEnabled(), [this](bool on) { setLaunchAtLogin(on); });
+    m_launchRow
+        = new QVPanelToggle(translate(QStringLiteral("Avvia l'app all'accesso"), QStringLiteral("Launch app at login")),
+            {}, false, LaunchAtLogin::isEnabled(), [this](bool on) { setLaunchAtLogin(on); });
     startup->addRow(m_launchRow);
     startup->addRow(new QVPanelSep);
     // Kept for the stored setting; a Linux desktop has no Dock, so it changes nothing visible (README).
-    startup->addRow(new QVPanelToggle(translate(QStringLiteral("Mostra l'app nel Dock"), QStringLiteral("Show app in dock")),
-        translate(QStringLiteral("Su Linux non c'è un Dock: Quenvale resta nell'area di notifica."),
-            QStringLiteral("Linux has no Dock: Quenvale stays in the tray.")),
-        false, defaultsBool(QStringLiteral("showInDock"), true),
-        [](bool on) { UserDefaults::standard().set(QStringLiteral("showInDock"), on); }));
+    startup->addRow(
+        new QVPanelToggle(translate(QStringLiteral("Mostra l'app nel Dock"), QStringLiteral("Show app in dock")),
+            translate(QStringLiteral("Su Linux non c'è un Dock: Quenvale resta nell'area di notifica."),
+                QStringLiteral("Linux has no Dock: Quenvale stays in the tray.")),
+            false, defaultsBool(QStringLiteral("showInDock"), true),
+            [](bool on) { UserDefaults::standard().set(QStringLiteral("showInDock"), on); }));
     page->addContent(startup);
 }
 

@@ -57,7 +57,8 @@ MicPickerPopover::MicPickerPopover(
     m_devices = m_list->inputDevices();
     m_selected = m_list->defaultInputUid();
     auto* layout = column(this, 6);
-    auto* heading = text(translate(QStringLiteral("Dispositivo di ingresso"), QStringLiteral("Input device")), 13, QFont::DemiBold);
+    auto* heading = text(
+        translate(QStringLiteral("Dispositivo di ingresso"), QStringLiteral("Input device")), 13, QFont::DemiBold);
     layout->addWidget(heading);
     layout->addSpacing(4);
     auto* rows = new QWidget;
@@ -68,14 +69,15 @@ MicPickerPopover::MicPickerPopover(
     layout->addSpacing(4);
     layout->addWidget(divider);
     layout->addSpacing(4);
-    layout->addWidget(softButton(translate(QStringLiteral("Apri le impostazioni audio…"), QStringLiteral("Open Sound Settings…")),
-                          [] {
-                              if (!SettingsHost::shared().openSoundSettings())
-                                  SettingsHost::shared().showToast(
-                                      translate(QStringLiteral("Nessun programma per le impostazioni audio"),
-                                          QStringLiteral("No sound settings program found")),
-                                      QVToastCenter::Kind::off);
-                          }),
+    layout->addWidget(
+        softButton(translate(QStringLiteral("Apri le impostazioni audio…"), QStringLiteral("Open Sound Settings…")),
+            [] {
+                if (!SettingsHost::shared().openSoundSettings())
+                    SettingsHost::shared().showToast(
+                        translate(QStringLiteral("Nessun programma per le impostazioni audio"),
+                            QStringLiteral("No sound settings program found")),
+                        QVToastCenter::Kind::off);
+            }),
         0, Qt::AlignLeft);
     rebuild();
 }
@@ -88,7 +90,8 @@ void MicPickerPopover::rebuild()
         delete item;
     }
     for (const auto& device : std::as_const(m_devices))
-        m_rows->addWidget(new DeviceRow(device.name, m_selected == device.uid, [this, device] { selectDevice(device); }));
+        m_rows->addWidget(
+            new DeviceRow(device.name, m_selected == device.uid, [this, device] { selectDevice(device); }));
 }
 
 bool MicPickerPopover::selectDevice(const AudioDeviceList::Device& device)

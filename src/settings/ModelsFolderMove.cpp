@@ -40,8 +40,8 @@ struct Done {
     bool copied = false; // else renamed
 };
 
-bool copyWithProgress(const Step& step, qint64& done, qint64 total,
-    const std::function<void(qint64, qint64)>& progress, QString& failure)
+bool copyWithProgress(
+    const Step& step, qint64& done, qint64 total, const std::function<void(qint64, qint64)>& progress, QString& failure)
 {
     const QString part = step.destination + QStringLiteral(".part");
     QFile in(step.source);

@@ -9,8 +9,10 @@ namespace RestingPresets {
 QList<Preset> presets()
 {
     return {
-        { QStringLiteral("subtle"), translate(QStringLiteral("Discreta"), QStringLiteral("Subtle")), 30, 5, 1, 0.72, 3 },
-        { QStringLiteral("standard"), translate(QStringLiteral("Standard"), QStringLiteral("Standard")), 44, 8, 1, 0.98, 3 },
+        { QStringLiteral("subtle"), translate(QStringLiteral("Discreta"), QStringLiteral("Subtle")), 30, 5, 1, 0.72,
+            3 },
+        { QStringLiteral("standard"), translate(QStringLiteral("Standard"), QStringLiteral("Standard")), 44, 8, 1, 0.98,
+            3 },
         { QStringLiteral("bold"), translate(QStringLiteral("Evidente"), QStringLiteral("Bold")), 92, 12, 1, 1, 2 },
     };
 }

@@ -22,10 +22,11 @@ SettingsHost SettingsHost::defaults()
     host.setGlobalDictationEnabled = [](bool on) { setDictationEnabled(on); };
     host.hotkeyChanged = [] { NotificationCenter::shared().post(QStringLiteral("qzHotkeyChanged")); };
     host.sendFeedback = [] { qv::log(QStringLiteral("impostazioni: finestra del feedback non disponibile")); };
-    host.stopLocalEngines = [] { };
-    host.refreshAgentMode = [] { };
+    host.stopLocalEngines = [] {};
+    host.refreshAgentMode = [] {};
     host.openUrl = [](const QUrl& url) {
-        return QProcess::startDetached(QStringLiteral("xdg-open"), { url.isLocalFile() ? url.toLocalFile() : url.toString() });
+        return QProcess::startDetached(
+            QStringLiteral("xdg-open"), { url.isLocalFile() ? url.toLocalFile() : url.toString() });
     };
     host.openSoundSettings = [] {
         return QProcess::startDetached(QStringLiteral("pavucontrol"), {})
@@ -39,15 +40,17 @@ SettingsHost SettingsHost::defaults()
         }
     };
     host.playSoundNow = [](SoundCue cue, const QString& moment) { ::playSoundNow(cue, moment); };
-    host.showToast = [](const QString& text, QVToastCenter::Kind kind) { QVToastCenter::shared().showToast(text, kind); };
-    host.confirm = [](const QString& message, const QString& details, const QString& destructive, const QString& cancel) {
-        QMessageBox box(QMessageBox::Warning, message, message);
-        box.setInformativeText(details);
-        auto* yes = box.addButton(destructive, QMessageBox::DestructiveRole);
-        box.addButton(cancel, QMessageBox::RejectRole);
-        box.exec();
-        return box.clickedButton() == static_cast<QAbstractButton*>(yes);
-    };
+    host.showToast
+        = [](const QString& text, QVToastCenter::Kind kind) { QVToastCenter::shared().showToast(text, kind); };
+    host.confirm
+        = [](const QString& message, const QString& details, const QString& destructive, const QString& cancel) {
+              QMessageBox box(QMessageBox::Warning, message, message);
+              box.setInformativeText(details);
+              auto* yes = box.addButton(destructive, QMessageBox::DestructiveRole);
+              box.addButton(cancel, QMessageBox::RejectRole);
+              box.exec();
+              return box.clickedButton() == static_cast<QAbstractButton*>(yes);
+          };
     host.chooseSaveFile = [](const QString& title, const QString& proposedName) {
         return QFileDialog::getSaveFileName(nullptr, title, QDir::home().filePath(proposedName));
     };

@@ -38,7 +38,8 @@ struct SettingsHost {
     // The voice imprint as JSON; none when this build cannot make one.
     std::function<std::optional<QByteArray>()> voiceImprint;
     // A warning that asks before something that cannot be undone; true when the destructive button was chosen.
-    std::function<bool(const QString& message, const QString& details, const QString& destructive, const QString& cancel)>
+    std::function<bool(
+        const QString& message, const QString& details, const QString& destructive, const QString& cancel)>
         confirm;
     // Where to save a file (a save dialog); empty when the user cancelled.
     std::function<QString(const QString& title, const QString& proposedName)> chooseSaveFile;

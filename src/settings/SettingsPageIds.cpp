@@ -10,8 +10,8 @@ namespace SettingsPageIds {
 
 const QList<QString>& knownIds()
 {
-    static const QList<QString> ids { general, dictation, appearance, sounds, advanced, connectors, mcp, account,
-        team, privacy, dev };
+    static const QList<QString> ids { general, dictation, appearance, sounds, advanced, connectors, mcp, account, team,
+        privacy, dev };
     return ids;
 }
 
@@ -38,9 +38,11 @@ QList<QVSideItem> settingsItems()
 {
     using namespace SettingsPageIds;
     return {
-        { general, translate(QStringLiteral("Generale"), QStringLiteral("General")), QStringLiteral("slider.horizontal.3") },
+        { general, translate(QStringLiteral("Generale"), QStringLiteral("General")),
+            QStringLiteral("slider.horizontal.3") },
         { dictation, translate(QStringLiteral("Dettatura"), QStringLiteral("Dictation")), QStringLiteral("mic") },
-        { appearance, translate(QStringLiteral("Aspetto"), QStringLiteral("Appearance")), QStringLiteral("paintbrush") },
+        { appearance, translate(QStringLiteral("Aspetto"), QStringLiteral("Appearance")),
+            QStringLiteral("paintbrush") },
         { sounds, translate(QStringLiteral("Suoni e avvisi"), QStringLiteral("Sounds and alerts")),
             QStringLiteral("speaker.wave.2") },
         { connectors, translate(QStringLiteral("Connettori"), QStringLiteral("Connectors")),
@@ -59,7 +61,8 @@ QList<QVSideItem> accountItems(bool isAdmin)
             QStringLiteral("lock.shield") },
     };
     if (isAdmin)
-        items.append({ dev, translate(QStringLiteral("Sviluppatore"), QStringLiteral("Developer")), QStringLiteral("hammer") });
+        items.append(
+            { dev, translate(QStringLiteral("Sviluppatore"), QStringLiteral("Developer")), QStringLiteral("hammer") });
     return items;
 }
 

@@ -25,7 +25,8 @@ AuthSession& sampleSignedInSession()
         AuthSession::Collaborators collaborators;
         collaborators.defaults = &defaults;
         auto* made = new AuthSession(collaborators);
-        made->applyUser({ QStringLiteral("u-1"), QStringLiteral("giulia@example.com"), QStringLiteral("Giulia Rossi") });
+        made->applyUser(
+            { QStringLiteral("u-1"), QStringLiteral("giulia@example.com"), QStringLiteral("Giulia Rossi") });
         return made;
     }();
     return *session;

@@ -33,7 +33,8 @@ QFont headerFont()
 }
 } // namespace
 
-SettingsSidebar::SettingsSidebar(std::function<void(const QString&)> select, std::function<void()> refreshAccount, QWidget* parent)
+SettingsSidebar::SettingsSidebar(
+    std::function<void(const QString&)> select, std::function<void()> refreshAccount, QWidget* parent)
     : QWidget(parent)
     , m_select(std::move(select))
     , m_refresh(std::move(refreshAccount))
@@ -126,8 +127,8 @@ void SettingsSidebar::paintEvent(QPaintEvent*)
 
     p.setFont(KitPaint::systemFont(11));
     p.setPen(theme.textAt(0.4));
-    p.drawText(QRectF(18, height() - sideFooterHeight, width - 36 - 28, sideFooterHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("Quenvale v") + appVersion());
+    p.drawText(QRectF(18, height() - sideFooterHeight, width - 36 - 28, sideFooterHeight),
+        Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quenvale v") + appVersion());
     SideIcons::draw(p, QStringLiteral("checkmark.icloud"), refreshButtonRect().center(), theme.textAt(0.4));
 }
 
@@ -139,7 +140,8 @@ void SettingsSidebar::mouseMoveEvent(QMouseEvent* event)
             hovered = row.item.id;
     if (refreshButtonRect().contains(event->position()))
         QToolTip::showText(event->globalPosition().toPoint(),
-            translate(QStringLiteral("Aggiorna lo stato dell'account"), QStringLiteral("Refresh account status")), this);
+            translate(QStringLiteral("Aggiorna lo stato dell'account"), QStringLiteral("Refresh account status")),
+            this);
     if (hovered != m_hovered) {
         m_hovered = hovered;
         update();

@@ -14,11 +14,12 @@ class SettingsSidebar final : public QWidget {
 public:
     static constexpr int width = 218;
 
-    SettingsSidebar(std::function<void(const QString& id)> select, std::function<void()> refreshAccount,
-        QWidget* parent = nullptr);
+    SettingsSidebar(
+        std::function<void(const QString& id)> select, std::function<void()> refreshAccount, QWidget* parent = nullptr);
 
     // Rebuilds the rows (titles follow the language; the Developer row follows the administrator state).
-    void setItems(const QList<QVSideItem>& settings, const QList<QVSideItem>& account, const std::optional<QString>& selected);
+    void setItems(
+        const QList<QVSideItem>& settings, const QList<QVSideItem>& account, const std::optional<QString>& selected);
     [[nodiscard]] const std::optional<QString>& selected() const { return m_selected; }
     [[nodiscard]] QStringList rowIds() const;
     // The rectangle of a row, for clicks in tests.

@@ -18,12 +18,14 @@ KitText* text(const QString& text, double points, QFont::Weight weight, KitText:
 
 KitText* quietText(const QString& value, double points, bool wraps)
 {
-    return text(value, points, QFont::Normal, [](const QVTheme& t) { return t.textAt(0.64); }, wraps);
+    return text(
+        value, points, QFont::Normal, [](const QVTheme& t) { return t.textAt(0.64); }, wraps);
 }
 
 KitText* dangerText(const QString& value, double points, bool wraps)
 {
-    return text(value, points, QFont::Normal, [](const QVTheme&) { return settingsDangerRed(); }, wraps);
+    return text(
+        value, points, QFont::Normal, [](const QVTheme&) { return settingsDangerRed(); }, wraps);
 }
 
 QVButton* softButton(const QString& label, std::function<void()> action, bool danger)

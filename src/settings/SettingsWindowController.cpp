@@ -45,7 +45,8 @@ void SettingsWindowController::show(const std::optional<QString>& tab)
         // The chosen theme, when the user chose one; otherwise the desktop's.
         if (UserDefaults::standard().contains(QStringLiteral("darkMode")))
             QVTheme::setScheme(window,
-                UserDefaults::standard().boolValue(QStringLiteral("darkMode")) ? ColorScheme::dark : ColorScheme::light);
+                UserDefaults::standard().boolValue(QStringLiteral("darkMode")) ? ColorScheme::dark
+                                                                               : ColorScheme::light);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         m_view = new SettingsView(m_navigator, m_session);
@@ -86,7 +87,8 @@ bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_view && event->type() == QEvent::Paint && m_awaitingPaint) {
         m_awaitingPaint = false;
         const QString id = m_view->shownPage();
-        QMetaObject::invokeMethod(this, [this, id] { Q_EMIT pageFirstPainted(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { Q_EMIT pageFirstPainted(id); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }

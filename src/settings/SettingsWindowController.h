@@ -19,8 +19,7 @@ class SettingsWindowController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsWindowController)
 public:
-    explicit SettingsWindowController(
-        SettingsNavigator& navigator, AuthSession& session, QObject* parent = nullptr);
+    explicit SettingsWindowController(SettingsNavigator& navigator, AuthSession& session, QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
     // Selects the page when an id is given (stored as given), then shows the window in front.

@@ -19,8 +19,8 @@ class ShortcutRecorder final : public QWidget {
 public:
     using OnRecord = std::function<void(int keyCode, quint64 flags, const QString& label)>;
 
-    ShortcutRecorder(const QString& label, bool allowsOption, bool autostart, OnRecord onRecord,
-        QWidget* parent = nullptr);
+    ShortcutRecorder(
+        const QString& label, bool allowsOption, bool autostart, OnRecord onRecord, QWidget* parent = nullptr);
 
     void setCurrentLabel(const QString& label);
     [[nodiscard]] QString currentLabel() const { return m_currentLabel; }

@@ -20,15 +20,18 @@ using namespace SettingsWidgets;
 
 namespace {
 
-// The pencil: a 30 x 30 chip that starts and stops the recording.
-class EditChip final : public QWidget {
+// A symbol that runs an action on a click: the close mark of the header, and the pencil that starts and
+// stops the recording (on a 30 x 30 chip).
+class SymbolButton final : public QWidget {
 public:
-    explicit EditChip(std::function<void()> action)
-        : m_action(std::move(action))
+    SymbolButton(QString symbol, double points, int side, bool chip, std::function<void()> action)
+        : m_symbol(std::move(symbol))
+        , m_points(points)
+        , m_chip(chip)
+        , m_action(std::move(action))
     {
-        setFixedSize(30, 30);
+        setFixedSize(side, side);
         setCursor(Qt::PointingHandCursor);
-        setToolTip(translate(QStringLiteral("Registra una nuova combinazione"), QStringLiteral("Record a new combination")));
     }
 
 protected:
@@ -37,10 +40,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QVTheme theme(QVTheme::schemeOf(this));
-        p.setPen(Qt::NoPen);
-        p.setBrush(settingsChipColor(theme.scheme));
-        p.drawPath(KitPaint::rounded(QRectF(rect()), 9));
-        KitPaint::symbol(p, QStringLiteral("pencil"), QRectF(rect()).center(), 12, theme.textAt(0.64), 0.5);
+        if (m_chip) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(settingsChipColor(theme.scheme));
+            p.drawPath(KitPaint::rounded(QRectF(rect()), 9));
+        }
+        KitPaint::symbol(p, m_symbol, QRectF(rect()).center(), m_points, theme.textAt(0.64), 0.55);
     }
     void mouseReleaseEvent(QMouseEvent*) override
     {
@@ -49,34 +54,9 @@ protected:
     }
 
 private:
-    std::function<void()> m_action;
-};
-
-// The close mark of the header.
-class CloseMark final : public QWidget {
-public:
-    explicit CloseMark(std::function<void()> action)
-        : m_action(std::move(action))
-    {
-        setFixedSize(22, 22);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        KitPaint::symbol(p, QStringLiteral("xmark"), QRectF(rect()).center(), 13,
-            QVTheme(QVTheme::schemeOf(this)).textAt(0.64), 0.6);
-    }
-    void mouseReleaseEvent(QMouseEvent*) override
-    {
-        if (m_action)
-            m_action();
-    }
-
-private:
+    QString m_symbol;
+    double m_points;
+    bool m_chip;
     std::function<void()> m_action;
 };
 
@@ -111,12 +91,14 @@ ShortcutsSheet::ShortcutsSheet(std::function<void()> close, std::function<void()
     headerRow->setContentsMargins(26, 24, 26, 18);
     auto* titles = new QWidget;
     auto* titleColumn = column(titles, 5);
-    titleColumn->addWidget(text(translate(QStringLiteral("Scorciatoie"), QStringLiteral("Shortcuts")), 19, QFont::DemiBold));
+    titleColumn->addWidget(
+        text(translate(QStringLiteral("Scorciatoie"), QStringLiteral("Shortcuts")), 19, QFont::DemiBold));
     titleColumn->addWidget(quietText(translate(QStringLiteral("Scegli le scorciatoie con cui usare Quenvale."),
                                          QStringLiteral("Choose your preferred shortcuts for using Quenvale.")),
         12.5));
     headerRow->addWidget(titles, 1);
-    headerRow->addWidget(new CloseMark([this] { m_close(); }), 0, Qt::AlignTop);
+    headerRow->addWidget(
+        new SymbolButton(QStringLiteral("xmark"), 13, 22, false, [this] { m_close(); }), 0, Qt::AlignTop);
     layout->addWidget(header);
 
     // The two cards always fit the sheet: they sit in a plain column, no scrolling needed.
@@ -129,8 +111,8 @@ ShortcutsSheet::ShortcutsSheet(std::function<void()> close, std::function<void()
     m_footer = footer;
     auto* footerRow = row(footer, 10);
     footerRow->setContentsMargins(26, 18, 26, 18);
-    footerRow->addWidget(softButton(translate(QStringLiteral("Ripristina i valori predefiniti"), QStringLiteral("Reset to default")),
-        [this] {
+    footerRow->addWidget(softButton(
+        translate(QStringLiteral("Ripristina i valori predefiniti"), QStringLiteral("Reset to default")), [this] {
             m_model.resetToDefaults();
             refresh();
         }));
@@ -169,8 +151,8 @@ QWidget* ShortcutsSheet::pushToTalkCard()
         1);
     topRow->addSpacing(12);
     if (m_model.editing()) {
-        auto* recorder = new ShortcutRecorder(m_model.recorderLabel(), true, true,
-            [this](int keyCode, quint64 flags, const QString& label) {
+        auto* recorder = new ShortcutRecorder(
+            m_model.recorderLabel(), true, true, [this](int keyCode, quint64 flags, const QString& label) {
                 m_model.recordCustom(keyCode, flags, label);
                 // The recorder reports from inside its own event: the card is rebuilt after it returns.
                 QTimer::singleShot(0, this, [this] { refresh(); });
@@ -181,10 +163,13 @@ QWidget* ShortcutsSheet::pushToTalkCard()
         topRow->addWidget(new QVKeyChips(m_model.currentTokens()));
     }
     topRow->addSpacing(-6);
-    topRow->addWidget(new EditChip([this] {
+    auto* pencil = new SymbolButton(QStringLiteral("pencil"), 12, 30, true, [this] {
         m_model.toggleEditing();
         QTimer::singleShot(0, this, [this] { refresh(); });
-    }));
+    });
+    pencil->setToolTip(
+        translate(QStringLiteral("Registra una nuova combinazione"), QStringLiteral("Record a new combination")));
+    topRow->addWidget(pencil);
     layout->addWidget(top);
 
     if (m_model.rejected())

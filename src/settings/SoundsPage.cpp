@@ -63,8 +63,8 @@ void play(Switch which, bool on)
 
 namespace {
 
-QVPanelToggle* soundToggle(const QString& title, const QString& caption, const QString& key, bool fallback,
-    SoundPreview::Switch which)
+QVPanelToggle* soundToggle(
+    const QString& title, const QString& caption, const QString& key, bool fallback, SoundPreview::Switch which)
 {
     return new QVPanelToggle(title, caption, false, defaultsBool(key, fallback), [key, which](bool on) {
         UserDefaults::standard().set(key, on);
@@ -83,8 +83,8 @@ SoundsPage::SoundsPage(QWidget* parent)
     layout->addWidget(page);
 
     auto* sound = new QVPanelGroup(translate(QStringLiteral("Suoni"), QStringLiteral("Sound")));
-    sound->addRow(soundToggle(translate(QStringLiteral("Suoni della dettatura"), QStringLiteral("Dictation sounds")), {},
-        QStringLiteral("soundsEnabled"), true, Switch::dictationSounds));
+    sound->addRow(soundToggle(translate(QStringLiteral("Suoni della dettatura"), QStringLiteral("Dictation sounds")),
+        {}, QStringLiteral("soundsEnabled"), true, Switch::dictationSounds));
     sound->addRow(new QVPanelSep);
     sound->addRow(soundToggle(translate(QStringLiteral("Suono quando accendi o spegni Quenvale"),
                                   QStringLiteral("Sound when you turn Quenvale on or off")),
@@ -92,8 +92,9 @@ SoundsPage::SoundsPage(QWidget* parent)
             QStringLiteral("The global switch chime, separate from the dictation sounds.")),
         QStringLiteral("toggleSoundEnabled"), true, Switch::globalToggleSound));
     sound->addRow(new QVPanelSep);
-    sound->addRow(soundToggle(translate(QStringLiteral("Silenzia la musica mentre detti"), QStringLiteral("Mute music while dictating")),
-        {}, QStringLiteral("betaMuteMusic"), false, Switch::muteMusic));
+    sound->addRow(soundToggle(
+        translate(QStringLiteral("Silenzia la musica mentre detti"), QStringLiteral("Mute music while dictating")), {},
+        QStringLiteral("betaMuteMusic"), false, Switch::muteMusic));
     if (defaultsBool(QStringLiteral("agentBridge"), true)) {
         sound->addRow(new QVPanelSep);
         sound->addRow(soundToggle(translate(QStringLiteral("Suoni degli agenti"), QStringLiteral("Agent sounds")),
@@ -104,9 +105,10 @@ SoundsPage::SoundsPage(QWidget* parent)
     page->addContent(sound);
 
     auto* notices = new QVPanelGroup(translate(QStringLiteral("Notifiche"), QStringLiteral("Notifications")));
-    notices->addRow(soundToggle(translate(QStringLiteral("Notifiche di aggiornamento"), QStringLiteral("Update notifications")),
-        translate(QStringLiteral("Fai in modo che Quenvale ti avvisi quando esce una nuova versione."),
-            QStringLiteral("Let Quenvale tell you when a new version is available.")),
-        QStringLiteral("notifyUpdates"), true, Switch::updateNotifications));
+    notices->addRow(
+        soundToggle(translate(QStringLiteral("Notifiche di aggiornamento"), QStringLiteral("Update notifications")),
+            translate(QStringLiteral("Fai in modo che Quenvale ti avvisi quando esce una nuova versione."),
+                QStringLiteral("Let Quenvale tell you when a new version is available.")),
+            QStringLiteral("notifyUpdates"), true, Switch::updateNotifications));
     page->addContent(notices);
 }

@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using namespace KeyTable;
@@ -66,7 +65,8 @@ TEST_F(SheetFixture, RecordingOptionSpaceStoresTheCustomShortcutAndAsksForRegist
 TEST_F(SheetFixture, TypingKeysAreRefusedAndChangeNothing)
 {
     model.toggleEditing();
-    for (const auto& [flags, label] : { std::pair { quint64(0), QStringLiteral("K") }, std::pair { flagShift, QStringLiteral("⇧K") } }) {
+    for (const auto& [flags, label] :
+        { std::pair { quint64(0), QStringLiteral("K") }, std::pair { flagShift, QStringLiteral("⇧K") } }) {
         SCOPED_TRACE(label.toStdString());
         EXPECT_FALSE(model.recordCustom(40, flags, label));
         ASSERT_TRUE(model.rejected());
@@ -126,12 +126,12 @@ TEST_F(MoveFixture, EveryFileArrivesWholeWithProgress)
     ASSERT_TRUE(writeFile(QDir(oldFolder()).filePath(QStringLiteral("a.bin")), big));
     ASSERT_TRUE(writeFile(QDir(oldFolder()).filePath(QStringLiteral("b.gguf")), "small"));
     qint64 last = -1;
-    const auto outcome = ModelsFolderMove::run(
-        ModelsFolderMove::plan(oldFolder(), newFolder()), [&](qint64 done, qint64 total) {
-            EXPECT_GE(done, last);
-            EXPECT_EQ(total, big.size() + 5);
-            last = done;
-        });
+    const auto outcome
+        = ModelsFolderMove::run(ModelsFolderMove::plan(oldFolder(), newFolder()), [&](qint64 done, qint64 total) {
+              EXPECT_GE(done, last);
+              EXPECT_EQ(total, big.size() + 5);
+              last = done;
+          });
     ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
     EXPECT_EQ(last, big.size() + 5);
     EXPECT_EQ(readFile(QDir(newFolder()).filePath(QStringLiteral("a.bin"))), big);
@@ -238,25 +238,29 @@ TEST(PrivacyActions, PrivateModeTurnsReviewOffAndWithdrawsConsent)
 
 TEST(PrivacyActions, ExportNameAndFailuresAreReported)
 {
-    EXPECT_EQ(PrivacyActions::suggestedImprintFileName(QDate(2026, 3, 7)), QStringLiteral("Quenvale-impronta-vocale-2026-03-07.json"));
+    EXPECT_EQ(PrivacyActions::suggestedImprintFileName(QDate(2026, 3, 7)),
+        QStringLiteral("Quenvale-impronta-vocale-2026-03-07.json"));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("imprint.json"));
     EXPECT_FALSE(PrivacyActions::exportVoiceImprint(std::nullopt, path).ok);
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_FALSE(PrivacyActions::exportVoiceImprint(QByteArray("{}"), folder.filePath(QStringLiteral("no/such/x.json"))).ok);
+    EXPECT_FALSE(
+        PrivacyActions::exportVoiceImprint(QByteArray("{}"), folder.filePath(QStringLiteral("no/such/x.json"))).ok);
     ASSERT_TRUE(PrivacyActions::exportVoiceImprint(QByteArray("{\"version\":1}"), path).ok);
     EXPECT_EQ(readFile(path), QByteArray("{\"version\":1}"));
 }
 
 struct HooksFixture : ::testing::Test {
     QTemporaryDir root;
-    AgentHookSwitch::Locations locations { root.filePath(QStringLiteral("home")), root.filePath(QStringLiteral("support/hooks")) };
+    AgentHookSwitch::Locations locations { root.filePath(QStringLiteral("home")),
+        root.filePath(QStringLiteral("support/hooks")) };
 };
 
 TEST_F(HooksFixture, ConnectWritesBothAgentsAndDisconnectKeepsTheUsersOwnEntries)
 {
     EXPECT_FALSE(AgentHookSwitch::agentHooksInPlace(locations));
-    const QByteArray own = R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":"my-own-hook"}]}]},"theme":"dark"})";
+    const QByteArray own
+        = R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":"my-own-hook"}]}]},"theme":"dark"})";
     ASSERT_TRUE(writeFile(locations.claudeSettings(), own));
     const LogMark mark;
     EXPECT_TRUE(AgentHookSwitch::setAgentHooks(true, locations));

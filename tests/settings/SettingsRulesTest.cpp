@@ -156,10 +156,13 @@ TEST(ShortcutCapture, LabelsAndMasks)
             ShortcutCapture::Press { 40, flagControl | flagOption, QStringLiteral("⌃⌥K") } },
         { "option not allowed", 40, flagOption, false, ShortcutCapture::Press { 40, 0, QStringLiteral("K") } },
         { "glyph order", 12, flagCommand | flagShift | flagOption | flagControl, true,
-            ShortcutCapture::Press { 12, flagCommand | flagShift | flagOption | flagControl, QStringLiteral("⌃⌥⇧⌘Q") } },
+            ShortcutCapture::Press {
+                12, flagCommand | flagShift | flagOption | flagControl, QStringLiteral("⌃⌥⇧⌘Q") } },
         { "return", 36, 0, true, ShortcutCapture::Press { 36, 0, QStringLiteral("⌨36") } },
-        { "tab with control", 48, flagControl, true, ShortcutCapture::Press { 48, flagControl, QStringLiteral("⌃⌨48") } },
-        { "caps lock and fn dropped", 0, flagCapsLock | flagFunction, true, ShortcutCapture::Press { 0, 0, QStringLiteral("A") } },
+        { "tab with control", 48, flagControl, true,
+            ShortcutCapture::Press { 48, flagControl, QStringLiteral("⌃⌨48") } },
+        { "caps lock and fn dropped", 0, flagCapsLock | flagFunction, true,
+            ShortcutCapture::Press { 0, 0, QStringLiteral("A") } },
         { "F5", 96, 0, true, ShortcutCapture::Press { 96, 0, QStringLiteral("⌨96") } },
         { "escape", 53, flagControl, true, std::nullopt },
     };
@@ -201,7 +204,8 @@ TEST(RestingPresets, NearestStyleAndWhatAChoiceWrites)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.expected);
-        EXPECT_EQ(RestingPresets::nearestPreset(row.length, row.thickness, row.opacity), QString::fromUtf8(row.expected));
+        EXPECT_EQ(
+            RestingPresets::nearestPreset(row.length, row.thickness, row.opacity), QString::fromUtf8(row.expected));
     }
     auto& defaults = UserDefaults::standard();
     EXPECT_EQ(RestingPresets::nearestPreset(defaults), QStringLiteral("standard"));

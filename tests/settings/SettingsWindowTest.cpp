@@ -63,8 +63,7 @@ void click(QWidget* widget, QPointF at)
     }
 }
 
-template <class T>
-QList<T*> all(QWidget* root)
+template <class T> QList<T*> all(QWidget* root)
 {
     return root->findChildren<T*>();
 }
@@ -171,8 +170,8 @@ TEST_F(SettingsWindow, TheFirstPaintOfEachPageIsReported)
     SettingsNavigator navigator;
     SettingsWindowController controller(navigator, AuthSession::shared());
     QStringList painted;
-    QObject::connect(&controller, &SettingsWindowController::pageFirstPainted,
-        [&](const QString& id) { painted.append(id); });
+    QObject::connect(
+        &controller, &SettingsWindowController::pageFirstPainted, [&](const QString& id) { painted.append(id); });
     controller.show(QStringLiteral("appearance"));
     ASSERT_TRUE(waitFor([&] { return painted.contains(QStringLiteral("appearance")); }, 5000));
     controller.show(QStringLiteral("privacy"));
@@ -183,8 +182,10 @@ TEST_F(SettingsWindow, TheFirstPaintOfEachPageIsReported)
 TEST_F(SettingsWindow, RecorderReportsOneKeyPressInTheStoredForms)
 {
     QList<std::tuple<int, quint64, QString>> recorded;
-    ShortcutRecorder recorder(QStringLiteral("Press…"), true, false,
-        [&](int code, quint64 flags, const QString& label) { recorded.append({ code, flags, label }); });
+    ShortcutRecorder recorder(
+        QStringLiteral("Press…"), true, false, [&](int code, quint64 flags, const QString& label) {
+            recorded.append({ code, flags, label });
+        });
     recorder.show();
     EXPECT_EQ(recorder.shownText(), QStringLiteral("Press…"));
     click(&recorder, QPointF(10, 10));
@@ -300,72 +301,83 @@ TEST_F(SettingsWindow, SoundSwitchesStoreThenPlayTheirPreview)
     EXPECT_EQ(played, QStringList { QStringLiteral("anteprima-dictationSounds-off") });
 }
 
-// The models folder moves with its model; the setting changes and the servers stop only afterwards.
-TEST_F(SettingsWindow, ModelsFolderMovesOffTheMainThreadThenSwitches)
-{
+// A model in the current models folder, and the engines' stops counted.
+struct ModelsMove : English {
     HostGuard guard;
     int stops = 0;
-    SettingsHost::shared().stopLocalEngines = [&] { ++stops; };
-    const QString oldFolder = modelsDirectory();
-    QDir().mkpath(oldFolder);
-    const QByteArray model(2 * 1024 * 1024, 'm');
-    {
-        QFile file(QDir(oldFolder).filePath(QStringLiteral("ggml-small.bin")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(model);
-    }
     QTemporaryDir target;
+    const QString modelName = QStringLiteral("ggml-small.bin");
+
+    QString oldModel() const { return QDir(modelsDirectory()).filePath(modelName); }
+    void writeModel(const QByteArray& bytes)
+    {
+        SettingsHost::shared().stopLocalEngines = [this] { ++stops; };
+        QDir().mkpath(modelsDirectory());
+        QFile file(oldModel());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // Moves into the folder and waits for the outcome.
+    bool move(AdvancedPage& page, const QString& folder)
+    {
+        std::optional<bool> outcome;
+        const auto connection = QObject::connect(&ModelsFolderMover::shared(), &ModelsFolderMover::finished,
+            [&](bool ok, const QString&, const QString&) { outcome = ok; });
+        page.moveModelsTo(folder);
+        EXPECT_TRUE(page.statusText().startsWith(QStringLiteral("Moving the models…")));
+        EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("modelsDir"))); // not before the files arrived
+        waitFor([&] { return outcome.has_value(); }, 10000);
+        QObject::disconnect(connection);
+        return outcome.value_or(false);
+    }
+    void TearDown() override
+    {
+        QFile::remove(oldModel());
+        English::TearDown();
+    }
+};
+
+// The models folder moves with its model; the setting changes and the servers stop only afterwards.
+TEST_F(ModelsMove, FolderMovesOffTheMainThreadThenSwitches)
+{
+    const QByteArray model(2 * 1024 * 1024, 'm');
+    writeModel(model);
+    const QString oldModelPath = oldModel();
     const QString newFolder = target.filePath(QStringLiteral("models"));
     AdvancedPage page;
-    bool finished = false;
-    QObject::connect(&ModelsFolderMover::shared(), &ModelsFolderMover::finished, &page,
-        [&](bool ok, const QString&, const QString&) { finished = ok; });
-    page.moveModelsTo(newFolder);
-    EXPECT_TRUE(page.statusText().startsWith(QStringLiteral("Moving the models…")));
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("modelsDir")));
-    ASSERT_TRUE(waitFor([&] { return finished; }, 10000));
+    ASSERT_TRUE(move(page, newFolder));
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("modelsDir")), newFolder);
     EXPECT_EQ(page.shownPath(), newFolder);
     EXPECT_EQ(stops, 1);
-    QFile moved(QDir(newFolder).filePath(QStringLiteral("ggml-small.bin")));
+    QFile moved(QDir(newFolder).filePath(modelName));
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
     EXPECT_EQ(moved.readAll(), model);
-    EXPECT_FALSE(QFileInfo::exists(QDir(oldFolder).filePath(QStringLiteral("ggml-small.bin"))));
+    EXPECT_FALSE(QFileInfo::exists(oldModelPath));
 }
 
-TEST_F(SettingsWindow, AFailedModelsMoveKeepsTheSettingAndSaysSo)
+TEST_F(ModelsMove, AFailedMoveKeepsTheSettingAndSaysSo)
 {
-    HostGuard guard;
-    int stops = 0;
-    SettingsHost::shared().stopLocalEngines = [&] { ++stops; };
-    const QString oldFolder = modelsDirectory();
-    QDir().mkpath(oldFolder);
-    QFile file(QDir(oldFolder).filePath(QStringLiteral("ggml-small.bin")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("model");
-    file.close();
-    QTemporaryDir target;
+    writeModel("model");
+    const QString oldModelPath = oldModel();
+    // A plain file where the new folder's parent should be.
     const QString blocker = target.filePath(QStringLiteral("blocker"));
     QFile plain(blocker);
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     AdvancedPage page;
-    bool done = false;
-    QObject::connect(&ModelsFolderMover::shared(), &ModelsFolderMover::finished, &page,
-        [&](bool, const QString&, const QString&) { done = true; });
-    page.moveModelsTo(QDir(blocker).filePath(QStringLiteral("models")));
-    ASSERT_TRUE(waitFor([&] { return done; }, 10000));
+    EXPECT_FALSE(move(page, QDir(blocker).filePath(QStringLiteral("models"))));
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("modelsDir")));
     EXPECT_EQ(stops, 0);
-    EXPECT_TRUE(page.statusText().startsWith(QStringLiteral("Couldn't move the models"))) << page.statusText().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(QDir(oldFolder).filePath(QStringLiteral("ggml-small.bin"))));
-    QFile::remove(QDir(oldFolder).filePath(QStringLiteral("ggml-small.bin")));
+    EXPECT_TRUE(page.statusText().startsWith(QStringLiteral("Couldn't move the models")))
+        << page.statusText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(oldModelPath));
 }
 
 TEST_F(SettingsWindow, ClearingTheHistoryRemovesItAndItsAudio)
 {
     auto& store = TranscriptionHistoryStore::shared();
-    store.append(TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), QStringLiteral("uno"), QStringLiteral("Uno.")));
+    store.append(
+        TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), QStringLiteral("uno"), QStringLiteral("Uno.")));
     const QString audio = QDir(userDataDirectory()).filePath(QStringLiteral("audio"));
     QDir().mkpath(audio);
     QFile clip(QDir(audio).filePath(QStringLiteral("a.m4a")));
@@ -419,7 +431,8 @@ TEST_F(SettingsWindow, SendNowAndExportReportFailures)
 TEST_F(SettingsWindow, AgentsSwitchShowsWhatIsOnDisk)
 {
     QTemporaryDir root;
-    const AgentHookSwitch::Locations locations { root.filePath(QStringLiteral("home")), root.filePath(QStringLiteral("hooks")) };
+    const AgentHookSwitch::Locations locations { root.filePath(QStringLiteral("home")),
+        root.filePath(QStringLiteral("hooks")) };
     HostGuard guard;
     int refreshes = 0;
     SettingsHost::shared().refreshAgentMode = [&] { ++refreshes; };
@@ -461,7 +474,9 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
     defaults.set(QStringLiteral("authUserId"), QStringLiteral("2"));
     const LogMark mark;
     release = true;
-    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("risposta di un altro account ignorata (profilo)")); }, 10000));
+    ASSERT_TRUE(waitFor(
+        [&] { return mark.since().contains(QStringLiteral("risposta di un altro account ignorata (profilo)")); },
+        10000));
     EXPECT_TRUE(page.saveStatusText().isEmpty());
     deleteAuthToken();
 }
@@ -484,7 +499,8 @@ TEST_F(SettingsWindow, ScenesRenderInBothSchemes)
     EXPECT_EQ(written, scenes.size() * 2);
     for (const auto& scene : scenes)
         for (const char* scheme : { "light", "dark" }) {
-            const QImage image(folder.filePath(scene.name + QStringLiteral("-") + QString::fromUtf8(scheme) + QStringLiteral(".png")));
+            const QImage image(
+                folder.filePath(scene.name + QStringLiteral("-") + QString::fromUtf8(scheme) + QStringLiteral(".png")));
             EXPECT_FALSE(image.isNull()) << scene.name.toStdString() << " " << scheme;
         }
 }
