@@ -9,6 +9,7 @@
 #include "settings/ModelsFolderMover.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
+#include "settings/SettingsPageIds.h"
 #include "settings/SettingsScenes.h"
 #include "settings/SettingsSidebar.h"
 #include "settings/SettingsView.h"
@@ -503,6 +504,37 @@ TEST_F(SettingsWindow, ScenesRenderInBothSchemes)
                 folder.filePath(scene.name + QStringLiteral("-") + QString::fromUtf8(scheme) + QStringLiteral(".png")));
             EXPECT_FALSE(image.isNull()) << scene.name.toStdString() << " " << scheme;
         }
+}
+
+} // namespace
+
+namespace {
+
+// No page states what is untrue of this build: no Mac, no promise of "100% local", no notch on a Linux
+// screen, no sync that this build cannot run.
+TEST_F(SettingsWindow, PagesSayOnlyWhatHoldsHere)
+{
+    for (const char* language : { "it", "en" }) {
+        setAppLanguage(QString::fromUtf8(language));
+        for (const QString& id : SettingsPageIds::knownIds()) {
+            SCOPED_TRACE((id + QLatin1Char(' ') + QString::fromUtf8(language)).toStdString());
+            std::unique_ptr<QWidget> page(SettingsView::makePage(id, AuthSession::shared()));
+            for (const KitText* text : page->findChildren<KitText*>()) {
+                const QString shown = text->text();
+                EXPECT_FALSE(shown.contains(QStringLiteral(" Mac"))) << shown.toStdString();
+                EXPECT_FALSE(shown.contains(QStringLiteral("100%"))) << shown.toStdString();
+                EXPECT_FALSE(shown.contains(QStringLiteral("notch"))) << shown.toStdString();
+            }
+        }
+    }
+    // Without an audios syncer the sync row says so instead of promising uploads.
+    DataPrivacyPage privacy;
+    EXPECT_TRUE(hasRowTitled(&privacy, QStringLiteral("Sync audios with your iPhone")));
+    bool saysUnavailable = false;
+    for (const auto* row : all<QVPanelRow>(&privacy))
+        saysUnavailable = saysUnavailable
+            || row->caption() == QStringLiteral("Not available in this version: nothing is uploaded.");
+    EXPECT_TRUE(saysUnavailable);
 }
 
 } // namespace
