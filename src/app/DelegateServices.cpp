@@ -19,6 +19,7 @@
 #include "overlay/notch/NotchOverlayHome.h"
 #include "overlay/notch/NotchScreens.h"
 #include "app/SessionAccountServices.h"
+#include "app/SettingsWindowRouting.h"
 #include "textproc/CurrentAccount.h"
 
 DelegateServices DelegateServices::nulls()
@@ -45,6 +46,7 @@ DelegateServices DelegateServices::nulls()
 DelegateServices DelegateServices::production()
 {
     DelegateServices services = nulls();
+    services.windows = std::make_shared<SettingsWindowRouting>(services.windows);
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>(services.desktop);

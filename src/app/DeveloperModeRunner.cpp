@@ -7,6 +7,7 @@
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchScenes.h"
+#include "settings/SettingsScenes.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
 
@@ -32,8 +33,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
-            UIShots::run(
-                OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() + AgentHUDScenes::scenes());
+            UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
+                AgentHUDScenes::scenes() + SettingsScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };

@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/DeveloperModeRunner.h"
 #include "app/DeveloperSwitches.h"
+#include "app/SettingsWindowRouting.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "platform/Log.h"
@@ -73,6 +74,7 @@ int runQuenvale(int argc, char** argv)
     loadPlatformFacilities();
     TerminationSignals signals;
     AppDelegate delegate(DelegateServices::production());
+    SettingsWindowRouting::connectSettingsHost(delegate);
     QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate,
         [&delegate](const QStringList& urls) { delegate.handleDeepLink(toUrls(urls)); });
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,

@@ -233,6 +233,14 @@ double restingBarOpacity()
 {
     return doubleOr(QStringLiteral("restingBarOpacity"), 0.98);
 }
+QString restingBarColor()
+{
+    return UserDefaults::standard().stringValue(QStringLiteral("restingBarColor")).value_or(QStringLiteral("#1B1C1E"));
+}
+bool audioSyncEnabled()
+{
+    return defaultsBool(QStringLiteral("audioSyncEnabled"), false);
+}
 double overlayScale()
 {
     return doubleOr(QStringLiteral("overlayScale"), 1);

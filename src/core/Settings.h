@@ -52,6 +52,10 @@ void setStyleTone(StyleCategory category, StyleTone tone);
 [[nodiscard]] double restingBarRounding();
 [[nodiscard]] double restingBarEdgeMargin();
 [[nodiscard]] double restingBarOpacity();
+// The resting bar's colour text ("#1B1C1E" when absent), the one default of every reader.
+[[nodiscard]] QString restingBarColor();
+// Two-way audios sync; off until the user turns it on (audio leaves the computer only by choice).
+[[nodiscard]] bool audioSyncEnabled();
 [[nodiscard]] double overlayScale();
 // -1 means no custom key.
 [[nodiscard]] qint64 hotkeyCustomKeyCode();

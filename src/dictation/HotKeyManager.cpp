@@ -108,7 +108,8 @@ bool HotKeyManager::isValidCustomHotKey(qint64 keyCode, quint64 modifierFlags)
     for (const qint64 f : kFunctionKeys)
         if (f == keyCode)
             return true;
-    return carbonModifiers(modifierFlags) != 0;
+    // Shift alone still types (a capital, a symbol): such a grab would steal text from every application.
+    return (carbonModifiers(modifierFlags) & ~KeyTable::carbonShift) != 0;
 }
 
 quint32 HotKeyManager::carbonModifiers(quint64 flags)

@@ -50,6 +50,7 @@ public:
     // The presets' labels are translated when the list is made (the UI language unless one is given).
     [[nodiscard]] static QList<Preset> hotKeyPresets(const std::optional<QString>& language = std::nullopt);
     [[nodiscard]] static CurrentHotKey currentHotKey(const std::optional<QString>& language = std::nullopt);
+    // A function key alone, or any key with Control, Option or Command (Shift may be added to them).
     [[nodiscard]] static bool isValidCustomHotKey(qint64 keyCode, quint64 modifierFlags);
     [[nodiscard]] static quint32 carbonModifiers(quint64 modifierFlags);
     [[nodiscard]] static QStringList keyCaps(const QString& label);

@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/KeyTable.h"
+#include "settings/SettingsHost.h"
+#include "settings/ShortcutsSheetModel.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -399,6 +402,26 @@ TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
         (QStringList { "showSettings general", "showTestHintPanel disconnesso", "hideWindowsForSignIn",
             "activateOverlayIfReady", "setAssistantOpen 0", "showSignInOnly" }));
     EXPECT_EQ(fake->engineCalls().size(), 4);
+}
+
+// A combination recorded in the shortcuts sheet is registered by the delegate at once, from the stored keys.
+TEST_F(AppDelegateTest, aRecordedShortcutIsRegisteredAtOnce)
+{
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    drain(*delegate);
+    fake->clear();
+    ShortcutsSheetModel sheet(UserDefaults::standard(), SettingsHost::defaults().hotkeyChanged);
+    ASSERT_TRUE(sheet.recordCustom(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("⌃⌥K")));
+    QCoreApplication::processEvents();
+    // (Every stored key also refreshes the notch hover; only the registration matters here.)
+    EXPECT_EQ(fake->calls().count(QStringLiteral("installHotKey")), 1);
+    // A refused one asks for nothing.
+    fake->clear();
+    EXPECT_FALSE(sheet.recordCustom(40, KeyTable::flagShift, QStringLiteral("⇧K")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake->calls().count(QStringLiteral("installHotKey")), 0);
 }
 
 TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlertWithoutStoppingTheLaunch)

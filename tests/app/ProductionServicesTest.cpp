@@ -20,6 +20,11 @@
 #include "overlay/caret/CaretIndicatorHome.h"
 #include "overlay/notch/NotchOverlayHome.h"
 #include "app/SessionAccountServices.h"
+#include "app/SettingsWindowRouting.h"
+#include "settings/SettingsHost.h"
+#include "settings/SettingsNavigator.h"
+#include "settings/SettingsView.h"
+#include "settings/SettingsWindowController.h"
 #include "account/AuthTokenStore.h"
 #include "agent/bridge/AgentSummaryClient.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
@@ -77,6 +82,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "caret indicator", home && dynamic_cast<const CaretIndicatorHome*>(home->caretIndicator()) != nullptr },
         { "notch wings", home && dynamic_cast<const NotchOverlayHome*>(home->notchOverlay()) != nullptr },
         { "account", dynamic_cast<SessionAccountServices*>(services.account.get()) != nullptr },
+        { "settings window", dynamic_cast<SettingsWindowRouting*>(services.windows.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);
@@ -294,4 +300,31 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     hud.model().connected.remove(common.sessionID);
     hud.refresh(QDateTime::currentDateTimeUtc());
 }
+
+// The menus open the real settings window: the tray's "Shortcuts" on General, "Settings…" on the page
+// chosen last; the pages' global switch is the delegate's own.
+TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
+{
+    AppDelegate delegate(DelegateServices::production());
+    SettingsWindowRouting::connectSettingsHost(delegate);
+    auto* routing = dynamic_cast<SettingsWindowRouting*>(delegate.services().windows.get());
+    ASSERT_TRUE(routing);
+    delegate.perform(MenuAction::openShortcuts);
+    SettingsWindowController& settings = routing->settings();
+    ASSERT_TRUE(settings.window());
+    EXPECT_TRUE(settings.window()->isVisible());
+    EXPECT_EQ(settings.view()->shownPage(), QStringLiteral("general"));
+    SettingsNavigator::shared().setTab(QStringLiteral("privacy"));
+    delegate.perform(MenuAction::openSettings);
+    EXPECT_EQ(settings.view()->shownPage(), QStringLiteral("privacy"));
+
+    UserDefaults::standard().set(QStringLiteral("dictationEnabled"), true);
+    const LogMark mark;
+    SettingsHost::shared().setGlobalDictationEnabled(false);
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("dictationEnabled")));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("dall'interruttore globale")));
+    SettingsHost::shared() = SettingsHost::defaults();
+    settings.window()->hide();
+}
+
 } // namespace

@@ -1,0 +1,59 @@
+#include "settings/AccountProfile.h"
+
+#include "account/AccountNames.h"
+#include "core/AccountScope.h"
+#include "platform/UserDefaults.h"
+
+namespace AccountProfile {
+
+namespace {
+// Spaces and tabs only, as typed names keep their other characters.
+QString trimBlanks(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
+        ++start;
+    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
+        --end;
+    return text.mid(start, end - start);
+}
+} // namespace
+
+Names loadNames(const UserDefaults& defaults)
+{
+    const QString scope = currentAccountScope(defaults);
+    QString first = defaults.stringValue(scopedKey(AccountNames::firstNameKey, scope)).value_or(QString());
+    QString last = defaults.stringValue(scopedKey(AccountNames::lastNameKey, scope)).value_or(QString());
+    if (first.isEmpty())
+        first = defaults.stringValue(AccountNames::firstNameKey).value_or(QString());
+    if (last.isEmpty())
+        last = defaults.stringValue(AccountNames::lastNameKey).value_or(QString());
+    return { first, last };
+}
+
+QString saveNames(const QString& firstName, const QString& lastName, UserDefaults& defaults)
+{
+    const QString first = trimBlanks(firstName);
+    const QString last = trimBlanks(lastName);
+    const QString scope = currentAccountScope(defaults);
+    defaults.set(scopedKey(AccountNames::firstNameKey, scope), first);
+    defaults.set(scopedKey(AccountNames::lastNameKey, scope), last);
+    defaults.set(AccountNames::firstNameKey, first);
+    defaults.set(AccountNames::lastNameKey, last);
+    return trimBlanks(first + QLatin1Char(' ') + last);
+}
+
+QString initials(const QString& firstName, const std::optional<AuthUser>& user)
+{
+    QString taken;
+    if (!firstName.isEmpty())
+        taken = firstName.left(1);
+    else if (user)
+        taken = user->email.left(1);
+    else
+        taken = QStringLiteral("?");
+    return taken.toUpper();
+}
+
+} // namespace AccountProfile

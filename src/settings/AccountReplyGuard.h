@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/AccountScope.h"
+#include "platform/Log.h"
+
+#include <QString>
+
+// Taken when a page sends a request: a reply for an account that is no longer the signed-in one belongs to
+// another session and is dropped (with a log line) instead of being shown.
+class AccountReplyGuard final {
+public:
+    explicit AccountReplyGuard(QString what)
+        : m_what(std::move(what))
+        , m_scope(currentAccountScope())
+    {
+    }
+
+    [[nodiscard]] bool stillCurrent() const
+    {
+        if (currentAccountScope() == m_scope)
+            return true;
+        qv::log(QStringLiteral("impostazioni: risposta di un altro account ignorata (") + m_what + QStringLiteral(")"));
+        return false;
+    }
+
+private:
+    QString m_what;
+    QString m_scope;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class KitText;
+class QVButton;
+class QVPanelRow;
+
+// The models folder, the debug switch and the feedback window. Reached only by its page id.
+class AdvancedPage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AdvancedPage(QWidget* parent = nullptr);
+
+    // Asks for a folder, then moves the models there.
+    void chooseModelsFolder();
+    // Starts the move (see ModelsFolderMover); the row shows its progress and its outcome.
+    void moveModelsTo(const QString& folder);
+
+    [[nodiscard]] QString shownPath() const;
+    [[nodiscard]] QString statusText() const;
+
+private:
+    void showProgress(int percent);
+    void showOutcome(bool ok, const QString& folder, const QString& failure);
+
+    QVPanelRow* m_folderRow = nullptr;
+    QVButton* m_changeButton = nullptr;
+    KitText* m_status = nullptr;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "settings/AgentHookSwitch.h"
+
+#include <QWidget>
+
+class QVPanelToggle;
+
+// "Agentic Mode": the agent-mode explainer and the one switch that connects both coding agents.
+class AgentsGroup final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AgentsGroup(
+        AgentHookSwitch::Locations locations = AgentModeActivation::defaultLocations(), QWidget* parent = nullptr);
+
+    [[nodiscard]] bool hooksInstalled() const { return m_hooksInstalled; }
+    void setAgentHooks(bool on);
+    // Reads the agents' files again (the application came to the front).
+    void recheck();
+    [[nodiscard]] QVPanelToggle* toggleRow() const { return m_toggle; }
+
+private:
+    AgentHookSwitch::Locations m_locations;
+    bool m_hooksInstalled;
+    QVPanelToggle* m_toggle;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QWidget>
+
+// The Dictation page: the cleanup explainer over the switch that lets cleanup adapt to each application.
+class DictationPage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DictationPage(QWidget* parent = nullptr);
+};

@@ -1,0 +1,67 @@
+#include "settings/LaunchAtLogin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace LaunchAtLogin {
+
+QString autostartFile()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config + QStringLiteral("/autostart/quenvale.desktop");
+}
+
+bool isEnabled()
+{
+    QFile file(autostartFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")
+            return false;
+    }
+    return true;
+}
+
+QByteArray entry(const QString& programPath)
+{
+    // Exec quotes the path: a folder with blanks must not split it.
+    QString quoted = programPath;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Quenvale\nComment=Voice dictation\nExec=\"%1\"\n"
+                          "Icon=quenvale\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
+        .arg(quoted)
+        .toUtf8();
+}
+
+bool setEnabled(bool on, QString* error)
+{
+    const QString path = autostartFile();
+    if (!on) {
+        if (!QFileInfo::exists(path) || QFile::remove(path))
+            return true;
+        if (error)
+            *error = QStringLiteral("cannot remove ") + path;
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (error)
+            *error = QStringLiteral("cannot create ") + QFileInfo(path).absolutePath();
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(entry(QCoreApplication::applicationFilePath())) < 0
+        || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace LaunchAtLogin

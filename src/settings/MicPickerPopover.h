@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/AudioDeviceList.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+// The list of input devices behind the General page's "Change" button. Picking one makes it the sound
+// server's default input (the recorder records from it); the program keeps no choice of its own.
+class MicPickerPopover final : public QWidget {
+    Q_OBJECT
+public:
+    // named: told the picked device's name, so the page's caption follows at once.
+    explicit MicPickerPopover(std::function<void(const QString& name)> named,
+        std::shared_ptr<AudioDeviceList> devices = nullptr, QWidget* parent = nullptr);
+
+    [[nodiscard]] const QList<AudioDeviceList::Device>& devices() const { return m_devices; }
+    [[nodiscard]] const std::optional<QString>& selected() const { return m_selected; }
+    // False when the server refused: nothing changes and nothing is said.
+    bool selectDevice(const AudioDeviceList::Device& device);
+
+private:
+    void rebuild();
+
+    std::function<void(const QString&)> m_named;
+    std::shared_ptr<AudioDeviceList> m_list;
+    QList<AudioDeviceList::Device> m_devices;
+    std::optional<QString> m_selected; // the default input's uid
+    QVBoxLayout* m_rows;
+};

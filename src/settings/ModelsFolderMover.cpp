@@ -1,0 +1,64 @@
+#include "settings/ModelsFolderMover.h"
+
+#include "core/AppFolders.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
+#include "settings/ModelsFolderMove.h"
+#include "settings/SettingsHost.h"
+
+#include <QDir>
+
+ModelsFolderMover::ModelsFolderMover(QObject* parent)
+    : QObject(parent)
+    , m_queue(std::make_unique<DispatchQueue>(QStringLiteral("com.quenvale.settings.models-move")))
+{
+}
+
+ModelsFolderMover::~ModelsFolderMover() = default;
+
+ModelsFolderMover& ModelsFolderMover::shared()
+{
+    static auto* mover = new ModelsFolderMover; // lives for the run; its queue is never joined at exit
+    return *mover;
+}
+
+bool ModelsFolderMover::start(const QString& folder)
+{
+    if (m_running)
+        return false;
+    m_running = true;
+    m_percent = 0;
+    const QString oldFolder = modelsDirectory();
+    QDir().mkpath(folder);
+    qv::log(QStringLiteral("modelli: sposto da ") + oldFolder + QStringLiteral(" a ") + folder);
+    m_queue->async([this, oldFolder, folder] {
+        const auto plan = ModelsFolderMove::plan(oldFolder, folder);
+        auto lastPercent = std::make_shared<int>(-1);
+        const auto outcome = ModelsFolderMove::run(plan, [this, lastPercent](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            if (percent == *lastPercent)
+                return;
+            *lastPercent = percent;
+            onMain(this, [this, percent] {
+                m_percent = percent;
+                Q_EMIT progressed(percent);
+            });
+        });
+        onMain(this, [this, folder, outcome] {
+            m_running = false;
+            if (!outcome.ok) {
+                qv::log(QStringLiteral("modelli: spostamento fallito — ") + outcome.failure);
+                Q_EMIT finished(false, folder, outcome.failure);
+                return;
+            }
+            UserDefaults::standard().set(QStringLiteral("modelsDir"), folder);
+            ModelsFolderMove::removeCopiedSources(outcome);
+            SettingsHost::shared().stopLocalEngines();
+            qv::log(QStringLiteral("modelli: cartella spostata in ") + folder);
+            Q_EMIT finished(true, folder, {});
+        });
+    });
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class DispatchQueue;
+
+// The one move of the models folder the program runs at a time. The files move on a worker; the result
+// comes back to the main thread, where the setting changes and the local servers stop only after every
+// file arrived. It outlives the page that started it: leaving the page does not stop or lose a move.
+class ModelsFolderMover final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ModelsFolderMover)
+public:
+    explicit ModelsFolderMover(QObject* parent = nullptr);
+    ~ModelsFolderMover() override;
+    static ModelsFolderMover& shared();
+
+    // False when a move is already running.
+    bool start(const QString& folder);
+    [[nodiscard]] bool isRunning() const { return m_running; }
+    // 0 to 100 while running.
+    [[nodiscard]] int percent() const { return m_percent; }
+
+Q_SIGNALS:
+    void progressed(int percent);
+    // ok false: the setting and both folders are as they were; failure says why.
+    void finished(bool ok, const QString& folder, const QString& failure);
+
+private:
+    std::unique_ptr<DispatchQueue> m_queue;
+    bool m_running = false;
+    int m_percent = 0;
+};

@@ -1,0 +1,83 @@
+#include "settings/PrivacyActions.h"
+
+#include "account/sync/SessionSyncConsent.h"
+#include "account/sync/SessionSyncQueue.h"
+#include "account/sync/SessionSyncUploader.h"
+#include "core/AccountScope.h"
+#include "core/AppFolders.h"
+#include "dictation/AudioArchive.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace PrivacyActions {
+
+void setPrivacyMode(bool share, UserDefaults& defaults)
+{
+    defaults.set(QStringLiteral("shareWordsEnabled"), share);
+    setShareWordsEnabled(share, defaults);
+    if (share)
+        return;
+    setSessionSyncEnabled(false, defaults);
+    setSyncConsentGiven(false, defaults);
+    SessionSyncQueue::shared().clear();
+}
+
+bool setSessionSync(bool on, UserDefaults& defaults)
+{
+    const bool sharing = defaults.contains(QStringLiteral("shareWordsEnabled"))
+        ? defaults.boolValue(QStringLiteral("shareWordsEnabled"))
+        : true;
+    const bool enabled = on && sharing;
+    setSessionSyncEnabled(enabled, defaults);
+    if (enabled) {
+        grantSyncConsent(QDateTime::currentDateTime(), defaults);
+        SessionSyncUploader::shared().flush();
+    } else {
+        setSyncConsentGiven(false, defaults);
+        SessionSyncQueue::shared().clear();
+    }
+    return enabled;
+}
+
+ClearOutcome clearLocalHistory()
+{
+    auto& store = TranscriptionHistoryStore::shared();
+    store.clear();
+    const QString audioFolder = QDir(userDataDirectory()).filePath(QStringLiteral("audio"));
+    AudioArchive(audioFolder).deleteAll();
+    if (QFileInfo::exists(store.fileURL()))
+        return { false, QStringLiteral("history file still there") };
+    if (QFileInfo::exists(audioFolder))
+        return { false, QStringLiteral("audio folder still there") };
+    return { true, {} };
+}
+
+QString suggestedImprintFileName(const QDate& date)
+{
+    return QStringLiteral("Quenvale-impronta-vocale-") + QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral(".json");
+}
+
+ExportOutcome exportVoiceImprint(const std::optional<QByteArray>& imprint, const QString& path)
+{
+    if (!imprint) {
+        qv::log(QStringLiteral("impronta vocale: export fallito (non disponibile in questa versione)"));
+        return { false, QStringLiteral("unavailable") };
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*imprint) != imprint->size() || !file.commit()) {
+        qv::log(QStringLiteral("impronta vocale: export fallito (") + file.errorString() + QStringLiteral(")"));
+        return { false, file.errorString() };
+    }
+    qv::log(QStringLiteral("impronta vocale esportata in ") + path);
+    return { true, {} };
+}
+
+} // namespace PrivacyActions

@@ -1,0 +1,73 @@
+#include "settings/SettingsScenes.h"
+
+#include "account/AuthSession.h"
+#include "platform/UserDefaults.h"
+#include "settings/MicPickerPopover.h"
+#include "settings/SettingsNavigator.h"
+#include "settings/SettingsPageIds.h"
+#include "settings/SettingsView.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutsSheet.h"
+
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace SettingsScenes {
+
+namespace {
+
+// A session signed in as a sample user, kept apart from the program's own defaults.
+AuthSession& sampleSignedInSession()
+{
+    static QTemporaryDir folder;
+    static UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
+    static AuthSession* session = [] {
+        AuthSession::Collaborators collaborators;
+        collaborators.defaults = &defaults;
+        auto* made = new AuthSession(collaborators);
+        made->applyUser(
+            { QStringLiteral("u-1"), QStringLiteral("giulia@example.com"), QStringLiteral("Giulia Rossi") });
+        return made;
+    }();
+    return *session;
+}
+
+QWidget* viewOn(const QString& id, AuthSession& session)
+{
+    auto* holder = new QWidget;
+    auto* navigator = new SettingsNavigator(holder);
+    navigator->setTab(id);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SettingsView(*navigator, session));
+    holder->setFixedSize(940, 640);
+    return holder;
+}
+
+} // namespace
+
+QList<UIShots::Scene> scenes()
+{
+    QList<UIShots::Scene> list;
+    for (const QString& id : SettingsPageIds::knownIds())
+        list.append({ QStringLiteral("settings-") + id, 940, 640,
+            [id](ColorScheme) { return viewOn(id, AuthSession::shared()); } });
+    list.append({ QStringLiteral("settings-account-signed-in"), 940, 640,
+        [](ColorScheme) { return viewOn(SettingsPageIds::account, sampleSignedInSession()); } });
+    list.append({ QStringLiteral("settings-shortcuts-sheet"), 640, 520,
+        [](ColorScheme) { return new ShortcutsSheet([] {}, [] {}); } });
+    list.append({ QStringLiteral("settings-shortcuts-sheet-recording"), 640, 520, [](ColorScheme) {
+                     auto* sheet = new ShortcutsSheet([] {}, [] {});
+                     sheet->model().toggleEditing();
+                     sheet->model().recordCustom(40, 0, QStringLiteral("K"));
+                     sheet->refresh();
+                     if (auto* recorder = qobject_cast<ShortcutRecorder*>(sheet->recorder()))
+                         recorder->setRecording(true);
+                     return sheet;
+                 } });
+    list.append({ QStringLiteral("settings-mic-picker"), 332, 220,
+        [](ColorScheme) { return new MicPickerPopover([](const QString&) {}); } });
+    return list;
+}
+
+} // namespace SettingsScenes

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "uikit/QVTheme.h"
+
+#include <QString>
+
+class QWidget;
+
+// The illustrations the settings pages show, one factory each. Each returns a new widget of the
+// illustration's size, owned by the caller.
+namespace SettingsShowcase {
+
+// The context-aware cleanup explainer of the Dictation page; dimmed while enabled is false.
+[[nodiscard]] QWidget* AICleanupAnimation(bool enabled, ColorScheme scheme);
+// The agent-mode film with its legend, above the agents switch.
+[[nodiscard]] QWidget* AgenticModeAnimation(ColorScheme scheme);
+// The small picture of one dictation home ("bar" or "notch") in the wave colour hex.
+[[nodiscard]] QWidget* QVHomeMiniPreview(const QString& mode, const QString& hex, bool isDark);
+
+} // namespace SettingsShowcase

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "settings/SettingsPageIds.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// The settings window's sidebar: the SETTINGS and ACCOUNT groups, the marked row, and the footer with the
+// version and the account refresh.
+class SettingsSidebar final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 218;
+
+    SettingsSidebar(
+        std::function<void(const QString& id)> select, std::function<void()> refreshAccount, QWidget* parent = nullptr);
+
+    // Rebuilds the rows (titles follow the language; the Developer row follows the administrator state).
+    void setItems(
+        const QList<QVSideItem>& settings, const QList<QVSideItem>& account, const std::optional<QString>& selected);
+    [[nodiscard]] const std::optional<QString>& selected() const { return m_selected; }
+    [[nodiscard]] QStringList rowIds() const;
+    // The rectangle of a row, for clicks in tests.
+    [[nodiscard]] QRect rowRect(const QString& id) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Row {
+        QVSideItem item;
+        QRectF rect;
+    };
+    void layoutRows();
+    [[nodiscard]] QRectF refreshButtonRect() const;
+
+    std::function<void(const QString&)> m_select;
+    std::function<void()> m_refresh;
+    QList<QVSideItem> m_settings;
+    QList<QVSideItem> m_account;
+    std::optional<QString> m_selected;
+    QList<Row> m_rows;
+    QList<QPair<QString, double>> m_headers; // text, baseline top
+    QString m_hovered;
+};

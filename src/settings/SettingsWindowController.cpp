@@ -1,0 +1,94 @@
+#include "settings/SettingsWindowController.h"
+
+#include "core/Localization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "uikit/QVTheme.h"
+#include "settings/SettingsNavigator.h"
+#include "settings/SettingsPageIds.h"
+#include "settings/SettingsView.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+SettingsWindowController::SettingsWindowController(SettingsNavigator& navigator, AuthSession& session, QObject* parent)
+    : QObject(parent)
+    , m_navigator(navigator)
+    , m_session(session)
+{
+}
+
+SettingsWindowController::~SettingsWindowController()
+{
+    delete m_window;
+}
+
+QString SettingsWindowController::windowTitle()
+{
+    return translate(QStringLiteral("Impostazioni Quenvale"), QStringLiteral("Quenvale Settings"));
+}
+
+void SettingsWindowController::show(const std::optional<QString>& tab)
+{
+    if (tab)
+        m_navigator.setTab(*tab);
+    if (!m_window) {
+        auto* window = new QWidget(nullptr, Qt::Window);
+        window->setObjectName(QStringLiteral("settingsWindow"));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->setWindowTitle(windowTitle());
+        window->setMinimumSize(940, 640);
+        window->resize(940, 640);
+        // The chosen theme, when the user chose one; otherwise the desktop's.
+        if (UserDefaults::standard().contains(QStringLiteral("darkMode")))
+            QVTheme::setScheme(window,
+                UserDefaults::standard().boolValue(QStringLiteral("darkMode")) ? ColorScheme::dark
+                                                                               : ColorScheme::light);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new SettingsView(m_navigator, m_session);
+        layout->addWidget(m_view);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - QPoint(470, 320));
+        m_window = window;
+        m_view->installEventFilter(this);
+        connect(m_view, &SettingsView::pageShown, this, [this] { m_awaitingPaint = true; });
+        m_awaitingPaint = true;
+        connect(&m_navigator, &SettingsNavigator::tabChanged, this, &SettingsWindowController::enlargeForDeveloperPage);
+        NotificationCenter::shared().observe(qvAppLanguageChanged, this, [this](const QVariantMap&) {
+            if (m_window)
+                m_window->setWindowTitle(windowTitle());
+        });
+        enlargeForDeveloperPage(m_navigator.tab());
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void SettingsWindowController::enlargeForDeveloperPage(const QString& tab)
+{
+    if (tab != SettingsPageIds::dev || !m_window)
+        return;
+    const QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    const auto frame = developerPageFrame(
+        m_window->geometry(), screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
+    if (frame)
+        m_window->setGeometry(*frame);
+}
+
+bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The page is painted after the view's own background: the next paint of the view after a new page
+    // is in place counts as that page's first.
+    if (watched == m_view && event->type() == QEvent::Paint && m_awaitingPaint) {
+        m_awaitingPaint = false;
+        const QString id = m_view->shownPage();
+        QMetaObject::invokeMethod(
+            this, [this, id] { Q_EMIT pageFirstPainted(id); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}

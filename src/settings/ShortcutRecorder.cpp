@@ -1,0 +1,142 @@
+#include "settings/ShortcutRecorder.h"
+
+#include "core/Localization.h"
+#include "platform/Facility.h"
+#include "platform/InputMonitor.h"
+#include "platform/KeyTable.h"
+#include "uikit/KitPaint.h"
+#include "uikit/QVTheme.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+
+ShortcutRecorder::ShortcutRecorder(
+    const QString& label, bool allowsOption, bool autostart, OnRecord onRecord, QWidget* parent)
+    : QWidget(parent)
+    , m_onRecord(std::move(onRecord))
+    , m_allowsOption(allowsOption)
+    , m_currentLabel(label)
+    , m_monitor(Facility<InputMonitor>::get())
+{
+    setFocusPolicy(Qt::ClickFocus);
+    setFixedSize(150, 32);
+    // Starting is idempotent and the monitor is shared with the dictation shortcut: it is never stopped here.
+    m_monitorRunning = m_monitor->isAvailable() && m_monitor->start();
+    connect(m_monitor.get(), &InputMonitor::keyDown, this,
+        [this](int keyCode, quint64 flags, bool isRepeat, bool synthetic) {
+            if (!m_recording || isRepeat || synthetic || !monitorDelivers())
+                return;
+            handlePress(keyCode, flags);
+        });
+    if (autostart)
+        QTimer::singleShot(0, this, [this] { setRecording(true); });
+}
+
+void ShortcutRecorder::setCurrentLabel(const QString& label)
+{
+    m_currentLabel = label;
+    update();
+}
+
+void ShortcutRecorder::setRecording(bool recording)
+{
+    m_recording = recording;
+    if (recording)
+        setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+bool ShortcutRecorder::monitorDelivers() const
+{
+    // The global monitor hears every client: only presses made while this window is the active one count.
+    return m_monitorRunning && window()->isActiveWindow();
+}
+
+void ShortcutRecorder::handlePress(int keyCode, quint64 flags)
+{
+    if (!m_recording || keyCode < 0)
+        return;
+    if (const auto press = ShortcutCapture::capture(keyCode, flags, m_allowsOption); press && m_onRecord)
+        m_onRecord(press->keyCode, press->flags, press->label);
+    m_recording = false;
+    update();
+    if (hasFocus())
+        clearFocus();
+}
+
+QString ShortcutRecorder::shownText() const
+{
+    return m_recording ? translate(QStringLiteral("Premi un tasto…"), QStringLiteral("Press a key…")) : m_currentLabel;
+}
+
+bool ShortcutRecorder::event(QEvent* event)
+{
+    // While recording, combinations reach the recorder instead of menus, buttons and shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && m_recording) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_recording) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat() || monitorDelivers())
+        return;
+    quint32 keysym = event->nativeVirtualKey();
+    if (keysym == 0)
+        keysym = ShortcutCapture::keysymForQtKey(event->key()).value_or(0);
+    if (keysym == 0 || ShortcutCapture::isModifierKeysym(keysym))
+        return;
+    const auto keyCode = KeyTable::macKeyCodeForKeysym(keysym);
+    if (!keyCode)
+        return;
+    handlePress(int(*keyCode), ShortcutCapture::flagsForQtModifiers(event->modifiers()));
+}
+
+void ShortcutRecorder::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    setRecording(true);
+}
+
+void ShortcutRecorder::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (m_recording) {
+        m_recording = false;
+        update();
+    }
+}
+
+void ShortcutRecorder::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QVTheme theme(QVTheme::schemeOf(this));
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QColor blue = rgba8(127, 168, 204);
+    QColor fill;
+    QColor stroke;
+    QColor ink;
+    if (m_recording) {
+        fill = rgba8(127, 168, 204, 0.15);
+        stroke = blue;
+        ink = blue;
+    } else {
+        fill = theme.isDark() ? rgba8(30, 30, 32) : rgba8(255, 255, 255);
+        stroke = theme.isDark() ? rgba8(255, 255, 255, 0.16) : rgba8(0, 0, 0, 0.12);
+        ink = theme.text();
+    }
+    KitPaint::fillAndStroke(p, KitPaint::rounded(box, 6), fill, stroke, 1);
+    p.setFont(KitPaint::systemFont(12, QFont::Medium));
+    p.setPen(ink);
+    p.drawText(rect(), Qt::AlignCenter, shownText());
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "settings/ShortcutsSheetModel.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+// The sheet in which the user picks the dictation shortcut: a preset or a recorded combination, and the
+// hands-free switch. 640 x 520 on the settings window colour; close asks the presenter to close it.
+class ShortcutsSheet final : public QWidget {
+    Q_OBJECT
+public:
+    ShortcutsSheet(std::function<void()> close, std::function<void()> hotkeyChanged, QWidget* parent = nullptr);
+
+    [[nodiscard]] ShortcutsSheetModel& model() { return m_model; }
+    // Draws the sheet again from the model (after every change).
+    void refresh();
+
+    // The recorder while editing, else none.
+    [[nodiscard]] QWidget* recorder() const { return m_recorder; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    [[nodiscard]] QWidget* pushToTalkCard();
+    [[nodiscard]] QWidget* handsFreeCard();
+
+    std::function<void()> m_close;
+    ShortcutsSheetModel m_model;
+    QVBoxLayout* m_cards = nullptr;
+    QWidget* m_recorder = nullptr;
+    QWidget* m_footer = nullptr;
+};

@@ -1,0 +1,121 @@
+#include "settings/ShortcutsSheetModel.h"
+
+#include "core/Localization.h"
+#include "dictation/HotKeyManager.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+const QString presetKey = QStringLiteral("hotkeyPreset");
+const QString holdKey = QStringLiteral("holdOptionToDictate");
+const QString codeKey = QStringLiteral("hotkeyCustomKeyCode");
+const QString modifiersKey = QStringLiteral("hotkeyCustomModifiers");
+const QString labelKey = QStringLiteral("hotkeyCustomLabel");
+const QString dictationEditing = QStringLiteral("dictation");
+} // namespace
+
+ShortcutsSheetModel::ShortcutsSheetModel(UserDefaults& defaults, std::function<void()> hotkeyChanged)
+    : m_defaults(defaults)
+    , m_hotkeyChanged(std::move(hotkeyChanged))
+{
+}
+
+QString ShortcutsSheetModel::hotkeyPreset() const
+{
+    return m_defaults.stringValue(presetKey).value_or(QStringLiteral("opt-space"));
+}
+
+bool ShortcutsSheetModel::holdOptionToDictate() const
+{
+    return m_defaults.contains(holdKey) ? m_defaults.boolValue(holdKey) : true;
+}
+
+qint64 ShortcutsSheetModel::customKeyCode() const
+{
+    return m_defaults.contains(codeKey) ? m_defaults.integerValue(codeKey) : -1;
+}
+
+QString ShortcutsSheetModel::customLabel() const
+{
+    return m_defaults.stringValue(labelKey).value_or(QString());
+}
+
+MenuFieldLook::Options ShortcutsSheetModel::presetOptions() const
+{
+    MenuFieldLook::Options options;
+    for (const auto& preset : HotKeyManager::hotKeyPresets())
+        options.append({ preset.id, preset.label });
+    if (customKeyCode() >= 0)
+        options.append({ QStringLiteral("custom"),
+            translate(QStringLiteral("Personalizzata (") + customLabel() + QStringLiteral(")"),
+                QStringLiteral("Custom (") + customLabel() + QStringLiteral(")")) });
+    return options;
+}
+
+QStringList ShortcutsSheetModel::currentTokens() const
+{
+    return HotKeyManager::currentHotKey().keyCaps;
+}
+
+QString ShortcutsSheetModel::recorderLabel() const
+{
+    const QString label = customLabel();
+    return label.isEmpty() ? translate(QStringLiteral("Premi…"), QStringLiteral("Press…")) : label;
+}
+
+void ShortcutsSheetModel::toggleEditing()
+{
+    m_rejected.reset();
+    if (m_editing == dictationEditing)
+        m_editing.reset();
+    else
+        m_editing = dictationEditing;
+}
+
+QString ShortcutsSheetModel::refusal(const QString& label)
+{
+    return translate(QStringLiteral("Serve ⌃, ⌥ o ⌘ (anche insieme a ⇧) oppure un tasto funzione: «") + label
+            + QStringLiteral("» da solo verrebbe rubato a tutte le app."),
+        QStringLiteral("You need ⌃, ⌥ or ⌘ (Shift may be added) or a function key: “") + label
+            + QStringLiteral("” alone would be stolen from every app."));
+}
+
+bool ShortcutsSheetModel::recordCustom(int keyCode, quint64 flags, const QString& label)
+{
+    if (!HotKeyManager::isValidCustomHotKey(keyCode, flags)) {
+        m_rejected = refusal(label);
+        return false;
+    }
+    m_rejected.reset();
+    m_defaults.set(codeKey, qint64(keyCode));
+    m_defaults.set(modifiersKey, qint64(flags));
+    m_defaults.set(labelKey, label);
+    m_defaults.set(presetKey, QStringLiteral("custom"));
+    m_editing.reset();
+    m_hotkeyChanged();
+    return true;
+}
+
+void ShortcutsSheetModel::resetToDefaults()
+{
+    m_defaults.set(codeKey, qint64(-1));
+    m_defaults.set(modifiersKey, qint64(0));
+    m_defaults.set(labelKey, QString());
+    m_defaults.set(presetKey, QStringLiteral("opt-space"));
+    m_defaults.set(holdKey, true);
+    m_rejected.reset();
+    m_editing.reset();
+    m_hotkeyChanged();
+}
+
+void ShortcutsSheetModel::choosePreset(const QString& id)
+{
+    m_defaults.set(presetKey, id);
+    m_rejected.reset();
+    m_hotkeyChanged();
+}
+
+void ShortcutsSheetModel::setHoldOptionToDictate(bool on)
+{
+    // Its readers read the key on every Option event: nothing to register again.
+    m_defaults.set(holdKey, on);
+}

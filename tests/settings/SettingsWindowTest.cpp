@@ -1,0 +1,540 @@
+// The settings window offscreen: opening on page ids, the sidebar, the pages' controls and what they change.
+#include "settings/AccountPage.h"
+#include "settings/AdvancedPage.h"
+#include "settings/AgentsGroup.h"
+#include "settings/AppearancePage.h"
+#include "settings/DataPrivacyPage.h"
+#include "settings/GeneralPage.h"
+#include "settings/LaunchAtLogin.h"
+#include "settings/ModelsFolderMover.h"
+#include "settings/SettingsHost.h"
+#include "settings/SettingsNavigator.h"
+#include "settings/SettingsPageIds.h"
+#include "settings/SettingsScenes.h"
+#include "settings/SettingsSidebar.h"
+#include "settings/SettingsView.h"
+#include "settings/SettingsWindowController.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutsSheet.h"
+#include "settings/SoundsPage.h"
+
+#include "account/AuthSession.h"
+#include "account/AuthTokenStore.h"
+#include "core/AccountScope.h"
+#include "core/AppFolders.h"
+#include "core/Localization.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "history/TranscriptionRecord.h"
+#include "platform/KeyTable.h"
+#include "platform/UserDefaults.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+#include "uikit/QVM3Switch.h"
+#include "uikit/QVPanelPickerRow.h"
+#include "uikit/QVPanelToggle.h"
+#include "uikit/QVToastCenter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Restores the program's host after a case replaced some of its steps.
+struct HostGuard {
+    SettingsHost saved = SettingsHost::shared();
+    ~HostGuard() { SettingsHost::shared() = saved; }
+};
+
+void click(QWidget* widget, QPointF at)
+{
+    for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+template <class T> QList<T*> all(QWidget* root)
+{
+    return root->findChildren<T*>();
+}
+
+QVPanelToggle* toggleTitled(QWidget* root, const QString& title)
+{
+    for (auto* row : all<QVPanelToggle>(root))
+        if (row->title() == title)
+            return row;
+    return nullptr;
+}
+
+bool hasRowTitled(QWidget* root, const QString& title)
+{
+    for (auto* row : all<QVPanelRow>(root))
+        if (row->title() == title)
+            return true;
+    return false;
+}
+
+struct English : ::testing::Test {
+    void SetUp() override { setAppLanguage(QStringLiteral("en")); }
+    void TearDown() override { setAppLanguage(QStringLiteral("it")); }
+};
+
+using SettingsWindow = English;
+
+TEST_F(SettingsWindow, OpensOnPageIdsKeepsItsPlaceAndIsMadeOnce)
+{
+    SettingsNavigator navigator;
+    SettingsWindowController controller(navigator, AuthSession::shared());
+    controller.show();
+    QWidget* window = controller.window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quenvale Settings"));
+    EXPECT_GE(window->width(), 940);
+    EXPECT_EQ(controller.view()->shownPage(), QStringLiteral("general"));
+
+    const struct {
+        std::optional<QString> tab;
+        const char* page;
+        std::optional<QString> marked;
+    } rows[] = {
+        { QStringLiteral("system"), "general", QStringLiteral("general") },
+        { QStringLiteral("vibe"), "dictation", QStringLiteral("dictation") },
+        { std::nullopt, "dictation", QStringLiteral("dictation") }, // no id keeps the page
+        { QStringLiteral("advanced"), "advanced", std::nullopt },
+        { QStringLiteral("billing"), "general", QStringLiteral("general") },
+        { QStringLiteral("dev"), "general", std::nullopt },
+        { QStringLiteral("mcp"), "mcp", QStringLiteral("mcp") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tab.value_or(QStringLiteral("<none>")).toStdString());
+        controller.show(row.tab);
+        EXPECT_EQ(controller.window(), window);
+        EXPECT_EQ(controller.view()->shownPage(), QString::fromUtf8(row.page));
+        EXPECT_EQ(controller.view()->sidebar()->selected(), row.marked);
+    }
+    EXPECT_EQ(navigator.tab(), QStringLiteral("mcp"));
+    // Signed out and not an administrator: nine rows.
+    EXPECT_EQ(controller.view()->sidebar()->rowIds().size(), 9);
+
+    // A language change re-titles the window, also while it is hidden.
+    window->hide();
+    setAppLanguage(QStringLiteral("it"));
+    waitFor([&] { return window->windowTitle() == QStringLiteral("Impostazioni Quenvale"); }, 2000);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Impostazioni Quenvale"));
+}
+
+TEST_F(SettingsWindow, ClickingARowStoresItsIdAndShowsThePage)
+{
+    SettingsNavigator navigator;
+    navigator.setTab(QStringLiteral("vibe"));
+    SettingsView view(navigator, AuthSession::shared());
+    view.resize(940, 640);
+    view.show();
+    auto* sidebar = view.sidebar();
+    click(sidebar, sidebar->rowRect(QStringLiteral("sounds")).center());
+    EXPECT_EQ(navigator.tab(), QStringLiteral("sounds"));
+    EXPECT_EQ(view.shownPage(), QStringLiteral("sounds"));
+    EXPECT_TRUE(qobject_cast<SoundsPage*>(view.page()));
+}
+
+TEST_F(SettingsWindow, ChoosingTheDeveloperPageGrowsTheWindow)
+{
+    SettingsNavigator navigator;
+    SettingsWindowController controller(navigator, AuthSession::shared());
+    controller.show();
+    const QRect before = controller.window()->geometry();
+    controller.show(QStringLiteral("dev"));
+    const QRect after = controller.window()->geometry();
+    EXPECT_GE(after.width(), before.width());
+    EXPECT_GE(after.height(), before.height());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Within the screen, but never below the window's minimum of 940 x 640.
+    EXPECT_EQ(after.width(), std::max(940, std::min(screen.width() - 40, 1280)));
+    EXPECT_EQ(after.height(), std::max(640, std::min(screen.height() - 40, 840)));
+    controller.show(QStringLiteral("general")); // never made smaller again
+    EXPECT_EQ(controller.window()->geometry().size(), after.size());
+}
+
+TEST_F(SettingsWindow, TheFirstPaintOfEachPageIsReported)
+{
+    SettingsNavigator navigator;
+    SettingsWindowController controller(navigator, AuthSession::shared());
+    QStringList painted;
+    QObject::connect(
+        &controller, &SettingsWindowController::pageFirstPainted, [&](const QString& id) { painted.append(id); });
+    controller.show(QStringLiteral("appearance"));
+    ASSERT_TRUE(waitFor([&] { return painted.contains(QStringLiteral("appearance")); }, 5000));
+    controller.show(QStringLiteral("privacy"));
+    ASSERT_TRUE(waitFor([&] { return painted.contains(QStringLiteral("privacy")); }, 5000));
+}
+
+// The recorder: a click starts, a key press reports once in the stored forms, Escape only stops.
+TEST_F(SettingsWindow, RecorderReportsOneKeyPressInTheStoredForms)
+{
+    QList<std::tuple<int, quint64, QString>> recorded;
+    ShortcutRecorder recorder(
+        QStringLiteral("Press…"), true, false, [&](int code, quint64 flags, const QString& label) {
+            recorded.append({ code, flags, label });
+        });
+    recorder.show();
+    EXPECT_EQ(recorder.shownText(), QStringLiteral("Press…"));
+    click(&recorder, QPointF(10, 10));
+    ASSERT_TRUE(recorder.isRecording());
+    EXPECT_EQ(recorder.shownText(), QStringLiteral("Press a key…"));
+
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(&recorder, &shift);
+    EXPECT_TRUE(recorder.isRecording()); // a modifier alone records nothing
+
+    QKeyEvent overrideQ(QEvent::ShortcutOverride, Qt::Key_Q, Qt::MetaModifier);
+    QApplication::sendEvent(&recorder, &overrideQ);
+    EXPECT_TRUE(overrideQ.isAccepted()); // ⌘Q reaches the recorder, not the menus
+
+    QKeyEvent controlAltK(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(&recorder, &controlAltK);
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_EQ(recorded[0], std::make_tuple(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("⌃⌥K")));
+    EXPECT_FALSE(recorder.isRecording());
+
+    click(&recorder, QPointF(10, 10));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&recorder, &escape);
+    EXPECT_EQ(recorded.size(), 1);
+    EXPECT_FALSE(recorder.isRecording());
+}
+
+// The sheet end to end: the pencil, a refused key with its message, then a recorded one that asks for
+// registration and brings the chips back.
+TEST_F(SettingsWindow, ShortcutsSheetRecordsThroughItsRecorder)
+{
+    int posts = 0;
+    bool closed = false;
+    ShortcutsSheet sheet([&] { closed = true; }, [&] { ++posts; });
+    sheet.show();
+    sheet.model().toggleEditing();
+    sheet.refresh();
+    auto* recorder = qobject_cast<ShortcutRecorder*>(sheet.recorder());
+    ASSERT_TRUE(recorder);
+    recorder->setRecording(true);
+    recorder->handlePress(40, KeyTable::flagShift);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sheet.model().rejected());
+    EXPECT_EQ(posts, 0);
+    recorder = qobject_cast<ShortcutRecorder*>(sheet.recorder());
+    ASSERT_TRUE(recorder);
+    recorder->setRecording(true);
+    recorder->handlePress(40, KeyTable::flagControl | KeyTable::flagShift);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posts, 1);
+    EXPECT_FALSE(sheet.recorder());
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("hotkeyCustomLabel")), QStringLiteral("⌃⇧K"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&sheet, &escape);
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(SettingsWindow, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry)
+{
+    GeneralPage page;
+    auto* toggle = page.launchAtLoginRow()->toggle();
+    EXPECT_FALSE(toggle->isOn());
+    toggle->setOn(true);
+    EXPECT_TRUE(QFileInfo::exists(LaunchAtLogin::autostartFile()));
+    toggle->setOn(false);
+    EXPECT_FALSE(QFileInfo::exists(LaunchAtLogin::autostartFile()));
+    // A refusal is logged and the switch shows what is on disk.
+    const QString folder = QFileInfo(LaunchAtLogin::autostartFile()).absolutePath();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const LogMark mark;
+    toggle->setOn(true);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("launch-at-login errore: ")));
+    QFile::remove(folder);
+}
+
+TEST_F(SettingsWindow, AppearanceRowsFollowTheHome)
+{
+    auto& defaults = UserDefaults::standard();
+    {
+        AppearancePage page;
+        EXPECT_TRUE(toggleTitled(&page, QStringLiteral("Show Quenvale Bar at all times")));
+        EXPECT_TRUE(hasRowTitled(&page, QStringLiteral("Bar style")));
+        EXPECT_TRUE(hasRowTitled(&page, QStringLiteral("Position")));
+    }
+    defaults.set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    AppearancePage page;
+    EXPECT_FALSE(toggleTitled(&page, QStringLiteral("Show Quenvale Bar at all times")));
+    EXPECT_FALSE(hasRowTitled(&page, QStringLiteral("Bar style")));
+    EXPECT_FALSE(hasRowTitled(&page, QStringLiteral("Size")));
+    EXPECT_TRUE(toggleTitled(&page, QStringLiteral("Cursor wave")));
+    EXPECT_TRUE(toggleTitled(&page, QStringLiteral("Writing animation")));
+    // Drawing the page wrote nothing.
+    EXPECT_EQ(defaults.keys(), QStringList({ QStringLiteral("appLanguage"), QStringLiteral("uiHome") }));
+}
+
+TEST_F(SettingsWindow, SoundSwitchesStoreThenPlayTheirPreview)
+{
+    HostGuard guard;
+    QStringList played;
+    SettingsHost::shared().playSoundNow = [&](SoundCue, const QString& moment) { played.append(moment); };
+    UserDefaults::standard().set(QStringLiteral("agentBridge"), false);
+    SoundsPage page;
+    EXPECT_FALSE(toggleTitled(&page, QStringLiteral("Agent sounds")));
+    auto* row = toggleTitled(&page, QStringLiteral("Dictation sounds"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->toggle()->isOn());
+    row->toggle()->setOn(false);
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("soundsEnabled")));
+    EXPECT_EQ(played, QStringList { QStringLiteral("anteprima-dictationSounds-off") });
+}
+
+// A model in the current models folder, and the engines' stops counted.
+struct ModelsMove : English {
+    HostGuard guard;
+    int stops = 0;
+    QTemporaryDir target;
+    const QString modelName = QStringLiteral("ggml-small.bin");
+
+    QString oldModel() const { return QDir(modelsDirectory()).filePath(modelName); }
+    void writeModel(const QByteArray& bytes)
+    {
+        SettingsHost::shared().stopLocalEngines = [this] { ++stops; };
+        QDir().mkpath(modelsDirectory());
+        QFile file(oldModel());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // Moves into the folder and waits for the outcome.
+    bool move(AdvancedPage& page, const QString& folder)
+    {
+        std::optional<bool> outcome;
+        const auto connection = QObject::connect(&ModelsFolderMover::shared(), &ModelsFolderMover::finished,
+            [&](bool ok, const QString&, const QString&) { outcome = ok; });
+        page.moveModelsTo(folder);
+        EXPECT_TRUE(page.statusText().startsWith(QStringLiteral("Moving the models…")));
+        EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("modelsDir"))); // not before the files arrived
+        waitFor([&] { return outcome.has_value(); }, 10000);
+        QObject::disconnect(connection);
+        return outcome.value_or(false);
+    }
+    void TearDown() override
+    {
+        QFile::remove(oldModel());
+        English::TearDown();
+    }
+};
+
+// The models folder moves with its model; the setting changes and the servers stop only afterwards.
+TEST_F(ModelsMove, FolderMovesOffTheMainThreadThenSwitches)
+{
+    const QByteArray model(2 * 1024 * 1024, 'm');
+    writeModel(model);
+    const QString oldModelPath = oldModel();
+    const QString newFolder = target.filePath(QStringLiteral("models"));
+    AdvancedPage page;
+    ASSERT_TRUE(move(page, newFolder));
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("modelsDir")), newFolder);
+    EXPECT_EQ(page.shownPath(), newFolder);
+    EXPECT_EQ(stops, 1);
+    QFile moved(QDir(newFolder).filePath(modelName));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), model);
+    EXPECT_FALSE(QFileInfo::exists(oldModelPath));
+}
+
+TEST_F(ModelsMove, AFailedMoveKeepsTheSettingAndSaysSo)
+{
+    writeModel("model");
+    const QString oldModelPath = oldModel();
+    // A plain file where the new folder's parent should be.
+    const QString blocker = target.filePath(QStringLiteral("blocker"));
+    QFile plain(blocker);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    AdvancedPage page;
+    EXPECT_FALSE(move(page, QDir(blocker).filePath(QStringLiteral("models"))));
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("modelsDir")));
+    EXPECT_EQ(stops, 0);
+    EXPECT_TRUE(page.statusText().startsWith(QStringLiteral("Couldn't move the models")))
+        << page.statusText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(oldModelPath));
+}
+
+TEST_F(SettingsWindow, ClearingTheHistoryRemovesItAndItsAudio)
+{
+    auto& store = TranscriptionHistoryStore::shared();
+    store.append(
+        TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), QStringLiteral("uno"), QStringLiteral("Uno.")));
+    const QString audio = QDir(userDataDirectory()).filePath(QStringLiteral("audio"));
+    QDir().mkpath(audio);
+    QFile clip(QDir(audio).filePath(QStringLiteral("a.m4a")));
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    clip.close();
+    ASSERT_TRUE(QFileInfo::exists(store.fileURL()));
+    DataPrivacyPage page;
+    bool settled = false;
+    QObject::connect(&page, &DataPrivacyPage::settled, [&] { settled = true; });
+    page.clearLocalHistory();
+    ASSERT_TRUE(waitFor([&] { return settled; }, 10000));
+    EXPECT_TRUE(page.historyStatus().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(store.fileURL()));
+    EXPECT_FALSE(QFileInfo::exists(audio));
+}
+
+TEST_F(SettingsWindow, PrivateModeDisablesTheReviewSwitch)
+{
+    DataPrivacyPage page;
+    page.setSessionSync(true);
+    EXPECT_TRUE(page.sessionSync());
+    page.setPrivacyMode(QStringLiteral("private"));
+    EXPECT_FALSE(page.sessionSync());
+    DataPrivacyPage again;
+    ASSERT_TRUE(again.reviewRow());
+    EXPECT_FALSE(again.reviewRow()->isEnabled());
+    EXPECT_FALSE(again.reviewRow()->toggle()->isOn());
+    EXPECT_TRUE(again.reviewRow()->caption().contains(QStringLiteral("in Private mode no dictation is sent")));
+}
+
+// "Done" only after the queue was emptied; an export that cannot be made is reported.
+TEST_F(SettingsWindow, SendNowAndExportReportFailures)
+{
+    HostGuard guard;
+    DataPrivacyPage page;
+    bool settled = false;
+    QObject::connect(&page, &DataPrivacyPage::settled, [&] { settled = true; });
+    page.sendPendingNow();
+    ASSERT_TRUE(waitFor([&] { return settled; }, 10000));
+    // Nothing queued and nothing to send: the queue is empty, so the send is done.
+    EXPECT_EQ(page.sendStatus(), QStringLiteral("Done"));
+
+    QTemporaryDir folder;
+    SettingsHost::shared().chooseSaveFile = [&](const QString&, const QString& name) { return folder.filePath(name); };
+    SettingsHost::shared().voiceImprint = {};
+    page.exportVoiceImprint();
+    EXPECT_EQ(page.exportStatus(), QStringLiteral("Export isn't available in this version"));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(SettingsWindow, AgentsSwitchShowsWhatIsOnDisk)
+{
+    QTemporaryDir root;
+    const AgentHookSwitch::Locations locations { root.filePath(QStringLiteral("home")),
+        root.filePath(QStringLiteral("hooks")) };
+    HostGuard guard;
+    int refreshes = 0;
+    SettingsHost::shared().refreshAgentMode = [&] { ++refreshes; };
+    AgentsGroup group(locations);
+    EXPECT_FALSE(group.hooksInstalled());
+    group.toggleRow()->toggle()->setOn(true);
+    EXPECT_TRUE(group.hooksInstalled());
+    EXPECT_TRUE(QFileInfo::exists(locations.claudeSettings()));
+    EXPECT_EQ(refreshes, 1);
+    // Removed by hand while the program was elsewhere: the next activation shows it.
+    QFile::remove(locations.codexHooks());
+    group.recheck();
+    EXPECT_FALSE(group.toggleRow()->toggle()->isOn());
+}
+
+// A profile save answered after another account signed in is not shown on this account's page.
+TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
+{
+    HostGuard guard;
+    std::atomic<bool> release = false;
+    std::atomic<bool> asked = false;
+    SettingsHost::shared().updateProfile = [&](const QString& name, const QString& token) {
+        EXPECT_EQ(name, QStringLiteral("Marta Neri"));
+        EXPECT_EQ(token, QStringLiteral("token-1"));
+        asked = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+    };
+    auto& defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("authUserId"), QStringLiteral("1"));
+    defaults.set(QStringLiteral("accountFirstName.") + currentAccountScope(), QStringLiteral(" Marta "));
+    defaults.set(QStringLiteral("accountLastName.") + currentAccountScope(), QStringLiteral("Neri"));
+    ASSERT_TRUE(saveAuthToken(QStringLiteral("token-1")));
+    AccountPage page(AuthSession::shared());
+    page.save();
+    ASSERT_TRUE(waitFor([&] { return bool(asked); }, 10000));
+    // Another account signs in while the request runs.
+    defaults.set(QStringLiteral("authUserId"), QStringLiteral("2"));
+    const LogMark mark;
+    release = true;
+    ASSERT_TRUE(waitFor(
+        [&] { return mark.since().contains(QStringLiteral("risposta di un altro account ignorata (profilo)")); },
+        10000));
+    EXPECT_TRUE(page.saveStatusText().isEmpty());
+    deleteAuthToken();
+}
+
+TEST_F(SettingsWindow, SaveWithoutSigningInStoresNothing)
+{
+    deleteAuthToken();
+    AccountPage page(AuthSession::shared());
+    page.save();
+    EXPECT_EQ(page.saveStatusText(), QStringLiteral("Sign in to save"));
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("accountFirstName")));
+}
+
+// Every scene of the settings window renders in both schemes.
+TEST_F(SettingsWindow, ScenesRenderInBothSchemes)
+{
+    QTemporaryDir folder;
+    const auto scenes = SettingsScenes::scenes();
+    const int written = UIShots::renderScenes(scenes, folder.path());
+    EXPECT_EQ(written, scenes.size() * 2);
+    for (const auto& scene : scenes)
+        for (const char* scheme : { "light", "dark" }) {
+            const QImage image(
+                folder.filePath(scene.name + QStringLiteral("-") + QString::fromUtf8(scheme) + QStringLiteral(".png")));
+            EXPECT_FALSE(image.isNull()) << scene.name.toStdString() << " " << scheme;
+        }
+}
+
+} // namespace
+
+namespace {
+
+// No page states what is untrue of this build: no Mac, no promise of "100% local", no notch on a Linux
+// screen, no sync that this build cannot run.
+TEST_F(SettingsWindow, PagesSayOnlyWhatHoldsHere)
+{
+    for (const char* language : { "it", "en" }) {
+        setAppLanguage(QString::fromUtf8(language));
+        for (const QString& id : SettingsPageIds::knownIds()) {
+            SCOPED_TRACE((id + QLatin1Char(' ') + QString::fromUtf8(language)).toStdString());
+            std::unique_ptr<QWidget> page(SettingsView::makePage(id, AuthSession::shared()));
+            for (const KitText* text : page->findChildren<KitText*>()) {
+                const QString shown = text->text();
+                EXPECT_FALSE(shown.contains(QStringLiteral(" Mac"))) << shown.toStdString();
+                EXPECT_FALSE(shown.contains(QStringLiteral("100%"))) << shown.toStdString();
+                EXPECT_FALSE(shown.contains(QStringLiteral("notch"))) << shown.toStdString();
+            }
+        }
+    }
+    // Without an audios syncer the sync row says so instead of promising uploads.
+    DataPrivacyPage privacy;
+    EXPECT_TRUE(hasRowTitled(&privacy, QStringLiteral("Sync audios with your iPhone")));
+    bool saysUnavailable = false;
+    for (const auto* row : all<QVPanelRow>(&privacy))
+        saysUnavailable = saysUnavailable
+            || row->caption() == QStringLiteral("Not available in this version: nothing is uploaded.");
+    EXPECT_TRUE(saysUnavailable);
+}
+
+} // namespace
