@@ -1,6 +1,7 @@
 #include "app/DeveloperModeRunner.h"
 
 #include "learning/SelfImproveSelfTest.h"
+#include "onboarding/showcase/ShowcaseScenes.h"
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
 #include "overlay/notch/NotchDemos.h"
@@ -31,7 +32,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
-            UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes());
+            UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
+                + ShowcaseScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
