@@ -329,19 +329,23 @@ bool QVHeroConversation::takesPlace(int line) const
     return appearance(line).first > 0.01;
 }
 
-int QVHeroConversation::heightForWidth(int width) const
+QVHeroConversation::Placed QVHeroConversation::placedLines(double width) const
 {
-    double y = 0;
-    bool first = true;
+    Placed placed;
     for (int i = 0; i < m_lines.size(); ++i) {
         if (!takesPlace(i))
             continue;
-        if (!first)
-            y += bubbleGap;
-        first = false;
-        y += QVHeroMessage::layout(voiceOf(i), m_lines[i].text, 94, m_size, false, width).height;
+        if (!placed.lines.isEmpty())
+            placed.height += bubbleGap;
+        placed.lines << std::pair { i, placed.height };
+        placed.height += QVHeroMessage::layout(voiceOf(i), m_lines[i].text, 94, m_size, false, width).height;
     }
-    return int(std::ceil(y + drop));
+    return placed;
+}
+
+int QVHeroConversation::heightForWidth(int width) const
+{
+    return int(std::ceil(placedLines(width).height + drop));
 }
 
 QSize QVHeroConversation::sizeHint() const
@@ -357,25 +361,15 @@ void QVHeroConversation::paintEvent(QPaintEvent*)
 {
     const QVTheme theme(QVTheme::schemeOf(this));
     QPainter painter(this);
-    double y = 0;
-    bool first = true;
-    for (int i = 0; i < m_lines.size(); ++i) {
-        if (!takesPlace(i))
-            continue;
-        if (!first)
-            y += bubbleGap;
-        first = false;
+    for (const auto& [i, y] : placedLines(width()).lines) {
         const auto [opacity, down] = appearance(i);
-        const QVChatVoice v = voiceOf(i);
-        const double h = QVHeroMessage::layout(v, m_lines[i].text, 94, m_size, false, width()).height;
-        if (opacity > 0.001) {
-            painter.save();
-            painter.setOpacity(opacity);
-            painter.translate(0, y + down);
-            QVHeroMessage::paint(
-                painter, v, m_lines[i].text, 94, theme.text(), theme.isDark(), m_size, false, width(), elapsed());
-            painter.restore();
-        }
-        y += h;
+        if (opacity <= 0.001)
+            continue;
+        painter.save();
+        painter.setOpacity(opacity);
+        painter.translate(0, y + down);
+        QVHeroMessage::paint(
+            painter, voiceOf(i), m_lines[i].text, 94, theme.text(), theme.isDark(), m_size, false, width(), elapsed());
+        painter.restore();
     }
 }

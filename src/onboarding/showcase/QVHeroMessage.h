@@ -126,6 +126,12 @@ private:
     // Opacity and drop of line i now (1, 0 when in place).
     [[nodiscard]] std::pair<double, double> appearance(int line) const;
     [[nodiscard]] bool takesPlace(int line) const;
+    // The lines that take their place now, each with its top, and the column's height.
+    struct Placed {
+        QList<std::pair<int, double>> lines;
+        double height = 0;
+    };
+    [[nodiscard]] Placed placedLines(double width) const;
 
     QList<Line> m_lines;
     double m_pace;

@@ -387,13 +387,21 @@ void drawDictationLine(QPainter& painter, int scene, int phase, int typed, const
 }
 
 namespace {
+// A mock application's window inset in the desktop, with its shadow and fill.
+QRectF mockWindow(QPainter& painter, const QRectF& area, double insetX, double top, double bottom, const QColor& fill,
+    int shadowAlpha)
+{
+    const QRectF window
+        = area.adjusted(area.width() * insetX, area.height() * top, -area.width() * insetX, -area.height() * bottom);
+    KitPaint::shadow(painter, KitPaint::rounded(window, 6), QColor(0, 0, 0, shadowAlpha), 8, QPointF(0, 3));
+    painter.fillPath(KitPaint::rounded(window, 6), fill);
+    return window;
+}
+
 // The mock applications, each returning its text line's rectangle.
 QRectF drawBrowser(QPainter& painter, const QRectF& area)
 {
-    const QRectF window
-        = area.adjusted(area.width() * 0.08, area.height() * 0.2, -area.width() * 0.08, -area.height() * 0.22);
-    KitPaint::shadow(painter, KitPaint::rounded(window, 6), QColor(0, 0, 0, 50), 8, QPointF(0, 3));
-    painter.fillPath(KitPaint::rounded(window, 6), QColor(250, 250, 248));
+    const QRectF window = mockWindow(painter, area, 0.08, 0.2, 0.22, QColor(250, 250, 248), 50);
     const double bar = window.height() * 0.16;
     painter.fillPath(
         KitPaint::rounded(QRectF(window.topLeft(), QSizeF(window.width(), bar)), 6), QColor(232, 231, 227));
@@ -420,10 +428,7 @@ QRectF drawBrowser(QPainter& painter, const QRectF& area)
 
 QRectF drawTerminal(QPainter& painter, const QRectF& area)
 {
-    const QRectF window
-        = area.adjusted(area.width() * 0.1, area.height() * 0.18, -area.width() * 0.1, -area.height() * 0.24);
-    KitPaint::shadow(painter, KitPaint::rounded(window, 6), QColor(0, 0, 0, 70), 8, QPointF(0, 3));
-    painter.fillPath(KitPaint::rounded(window, 6), QColor(30, 30, 30));
+    const QRectF window = mockWindow(painter, area, 0.1, 0.18, 0.24, QColor(30, 30, 30), 70);
     const double bar = window.height() * 0.14;
     painter.fillRect(QRectF(window.left(), window.top() + bar, window.width(), 0.6), QColor(0, 0, 0, 150));
     const double lh = window.height() * 0.13;
@@ -438,10 +443,7 @@ QRectF drawTerminal(QPainter& painter, const QRectF& area)
 
 QRectF drawChat(QPainter& painter, const QRectF& area)
 {
-    const QRectF window
-        = area.adjusted(area.width() * 0.14, area.height() * 0.16, -area.width() * 0.14, -area.height() * 0.22);
-    KitPaint::shadow(painter, KitPaint::rounded(window, 6), QColor(0, 0, 0, 50), 8, QPointF(0, 3));
-    painter.fillPath(KitPaint::rounded(window, 6), QColor(236, 229, 221));
+    const QRectF window = mockWindow(painter, area, 0.14, 0.16, 0.22, QColor(236, 229, 221), 50);
     const double lh = window.height() * 0.16;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);

@@ -139,7 +139,8 @@ TEST(AppDock, ClicksBounceAndTheLaterClickKeepsItsJump)
     // The pointer leaving returns every icon to rest once the spring settles.
     dock.setHoverX(100);
     clock.advance(std::chrono::milliseconds(2000));
-    EXPECT_GT(*std::max_element(dock.shownScales().begin(), dock.shownScales().end()), 1.5);
+    const QList<double> hovered = dock.shownScales();
+    EXPECT_GT(*std::max_element(hovered.begin(), hovered.end()), 1.5);
     dock.setHoverX(std::nullopt);
     clock.advance(std::chrono::milliseconds(2000));
     for (double s : dock.shownScales())
