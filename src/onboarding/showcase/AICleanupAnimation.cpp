@@ -44,11 +44,14 @@ std::function<std::optional<QImage>()> dock(const QString& name)
 // The desktop's terminal icon, where its icon theme has one.
 std::optional<QImage> terminalIcon()
 {
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("utilities-terminal"));
-    if (icon.isNull())
-        return std::nullopt;
-    const QImage image = icon.pixmap(QSize(36, 36)).toImage();
-    return image.isNull() ? std::nullopt : std::optional<QImage>(image);
+    static const std::optional<QImage> image = []() -> std::optional<QImage> {
+        const QIcon icon = QIcon::fromTheme(QStringLiteral("utilities-terminal"));
+        if (icon.isNull())
+            return std::nullopt;
+        const QImage pixels = icon.pixmap(QSize(36, 36)).toImage();
+        return pixels.isNull() ? std::nullopt : std::optional<QImage>(pixels);
+    }();
+    return image;
 }
 
 void drawPlaceholder(QPainter& painter, const QRectF& box, const QColor& color)

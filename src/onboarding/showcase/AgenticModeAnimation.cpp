@@ -15,7 +15,14 @@
 
 namespace {
 constexpr double filmWidth = 512, filmHeight = 320, legendWidth = 640, itemGap = 18, badge = 20, badgeGap = 8;
-constexpr double verticalPadding = 18, filmToLegend = 16;
+constexpr double verticalPadding = 18, filmToLegend = 16, legendEase = 0.2;
+
+QColor mix(const QColor& a, const QColor& b, double k)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * k),
+        float(a.greenF() + (b.greenF() - a.greenF()) * k), float(a.blueF() + (b.blueF() - a.blueF()) * k),
+        float(a.alphaF() + (b.alphaF() - a.alphaF()) * k));
+}
 
 double itemTextWidth()
 {
@@ -64,7 +71,17 @@ AgenticModeAnimation::AgenticModeAnimation(QWidget* parent, Clock& clock, Schedu
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_film = AgenticDemoRepresentable::make(
         AgenticDemoTimeline::frozenTime(), &m_clock, this, QSize(int(filmWidth), int(filmHeight)), clock, scheduler);
-    connect(&m_clock, &AgenticDemoClock::stepChanged, this, qOverload<>(&QWidget::update));
+    // The legend's items ease into their new look over 0.2 s after each step change.
+    m_legendTicker = new Showcase::VisibleTicker(this, clock, scheduler, [this] {
+        if (m_stepChangedAt >= 0 && m_legendTicker->seconds() - m_stepChangedAt < legendEase + 0.05)
+            update();
+    });
+    connect(&m_clock, &AgenticDemoClock::stepChanged, this, [this](AgenticDemoTimeline::Step step) {
+        m_previousStep = m_currentStep;
+        m_currentStep = step;
+        m_stepChangedAt = m_legendTicker->seconds();
+        update();
+    });
     connect(&L10nState::shared(), &L10nState::langChanged, this, [this] {
         updateGeometry();
         update();
@@ -89,6 +106,15 @@ QList<AgenticModeAnimation::LegendItem> AgenticModeAnimation::legend(AgenticDemo
                 QStringLiteral("Dictate the reply: Quenvale types it into the terminal, you press Enter")),
             step == Step::reply },
     };
+}
+
+double AgenticModeAnimation::activeAmount(bool active, bool wasActive, double sinceChange)
+{
+    const double target = active ? 1.0 : 0.0;
+    if (active == wasActive || sinceChange < 0)
+        return target;
+    const double from = wasActive ? 1.0 : 0.0;
+    return from + (target - from) * Showcase::easeOut(sinceChange / legendEase);
 }
 
 AgenticDemoTimeline::Step AgenticModeAnimation::shownStep(
@@ -143,19 +169,23 @@ void AgenticModeAnimation::paintEvent(QPaintEvent*)
     const double left = std::round((width() - legendWidth) / 2);
     const double top = film.bottom() + 1 + filmToLegend;
     const double itemWidth = (legendWidth - 2 * itemGap) / 3;
-    const auto items = legend(shownStep(AgenticDemoTimeline::frozenTime(), m_clock.step()));
+    const auto frozen = AgenticDemoTimeline::frozenTime();
+    const auto items = legend(shownStep(frozen, m_clock.step()));
+    const auto before = legend(m_previousStep);
+    const double since = frozen || m_stepChangedAt < 0 ? -1 : m_legendTicker->seconds() - m_stepChangedAt;
     for (int i = 0; i < items.size(); ++i) {
         const LegendItem& item = items[i];
+        const double k = activeAmount(item.active, before[i].active, since);
         const double x = left + i * (itemWidth + itemGap);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(item.active ? theme.text() : theme.settingsCardColor());
+        painter.setBrush(mix(theme.settingsCardColor(), theme.text(), k));
         const QRectF circle(x, top, badge, badge);
         painter.drawEllipse(circle);
         painter.setFont(KitPaint::systemFont(11, QFont::Bold));
-        painter.setPen(item.active ? theme.settingsFieldColor() : theme.textAt(0.64));
+        painter.setPen(mix(theme.textAt(0.64), theme.settingsFieldColor(), k));
         painter.drawText(circle, Qt::AlignCenter, QString::number(item.number));
         painter.setFont(legendFont(item.active));
-        painter.setPen(item.active ? theme.text() : theme.textAt(0.64));
+        painter.setPen(mix(theme.textAt(0.64), theme.text(), k));
         painter.drawText(QRectF(x + badge + badgeGap, top + 2, itemTextWidth(), legendHeight()),
             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, item.text);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "onboarding/showcase/AgenticDemoTimeline.h"
+#include "onboarding/showcase/ShowcaseTime.h"
 #include "platform/Clock.h"
 
 #include <QStringList>
@@ -37,6 +38,8 @@ public:
     // The step the legend shows: the frozen moment's when one is set, else the clock's.
     [[nodiscard]] static AgenticDemoTimeline::Step shownStep(
         const std::optional<double>& frozen, AgenticDemoTimeline::Step clockStep);
+    // How far an item is in its active look, s seconds after the step changed (ease-out, 0.2 s).
+    [[nodiscard]] static double activeAmount(bool active, bool wasActive, double sinceChange);
 
     [[nodiscard]] AgenticDemoClock& clock() { return m_clock; }
     [[nodiscard]] AgenticDemoView& film() { return *m_film; }
@@ -54,4 +57,8 @@ private:
 
     AgenticDemoClock m_clock;
     AgenticDemoView* m_film = nullptr;
+    AgenticDemoTimeline::Step m_previousStep = AgenticDemoTimeline::Step::works;
+    AgenticDemoTimeline::Step m_currentStep = AgenticDemoTimeline::Step::works;
+    double m_stepChangedAt = -1;
+    Showcase::VisibleTicker* m_legendTicker = nullptr;
 };

@@ -139,7 +139,8 @@ QList<UIShots::Scene> scenes()
     list << scene(QStringLiteral("showcase-hero-stacked"), 420, 160, [] {
         auto* view = new QVHeroMessage(voice(QVSpeaker::korvin), QStringLiteral("Dictate anywhere, in any app."),
             std::nullopt, std::nullopt, false, 22, true);
-        view->setFixedWidth(380);
+        view->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        view->setFixedSize(380, view->heightForWidth(380));
         return view;
     });
     list << scene(QStringLiteral("showcase-greeting"), 360, 90, [] {

@@ -203,3 +203,14 @@ TEST(AgentModeExplainer, TheClockHearsTheFilmOnTheMainQueue)
     EXPECT_EQ(explainer.clock().step(), Step::notch);
     EXPECT_EQ(explainer.sizeHint().width(), 640);
 }
+
+TEST(AgentModeExplainer, LegendItemsEaseIntoTheirNewLook)
+{
+    EXPECT_DOUBLE_EQ(AgenticModeAnimation::activeAmount(true, false, 0), 0);
+    EXPECT_NEAR(AgenticModeAnimation::activeAmount(true, false, 0.1), 0.75, 1e-9);
+    EXPECT_DOUBLE_EQ(AgenticModeAnimation::activeAmount(true, false, 0.2), 1);
+    EXPECT_NEAR(AgenticModeAnimation::activeAmount(false, true, 0.1), 0.25, 1e-9);
+    EXPECT_DOUBLE_EQ(AgenticModeAnimation::activeAmount(true, true, 0.05), 1);
+    // A still frame shows the final look at once.
+    EXPECT_DOUBLE_EQ(AgenticModeAnimation::activeAmount(true, false, -1), 1);
+}
