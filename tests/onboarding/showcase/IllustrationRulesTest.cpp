@@ -147,6 +147,18 @@ TEST(AppDock, ClicksBounceAndTheLaterClickKeepsItsJump)
         EXPECT_NEAR(s, 1, 1e-3);
 }
 
+TEST(AppDock, AJumpEndingAfterTheDockIsGoneTouchesNothing)
+{
+    ManualClock clock;
+    {
+        QVAppDock dock(defaultDockApps(), {}, 54, 1.8, 300, {}, nullptr, clock, clock);
+        dock.click(QStringLiteral("claude"));
+        EXPECT_EQ(clock.pending(), 1u);
+    }
+    EXPECT_EQ(clock.pending(), 0u) << "the dock cancels its pending jump end";
+    clock.advance(std::chrono::milliseconds(500));
+}
+
 TEST(AppDock, NotesKeepsTheLanguageOfItsFirstUse)
 {
     const QString first = defaultDockApps().last().name;
