@@ -2,6 +2,7 @@
 
 #include "agent/hud/AgentHUDScenes.h"
 #include "learning/SelfImproveSelfTest.h"
+#include "onboarding/showcase/ShowcaseScenes.h"
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
 #include "overlay/notch/NotchDemos.h"
@@ -34,7 +35,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
             UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
-                AgentHUDScenes::scenes() + SettingsScenes::scenes());
+                AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+// The illustrations' images from the resources folder. Main thread only.
+namespace ShowcaseImages {
+
+// A dock icon ("dock/<name>"), looked up once per name: a miss is logged once, not at every frame.
+[[nodiscard]] std::optional<QImage> dockImage(const QString& name);
+// An onboarding image through the shared cache: the first request of a name loads (and logs a miss),
+// every later one reuses the result, a miss included.
+[[nodiscard]] std::optional<QImage> onboardingImageCached(const QString& name);
+// "mockups/<name>" (PNG, else our SVG); a missing resource logs "assets: mockup mancante → <name>".
+// Not cached.
+[[nodiscard]] std::optional<QImage> mockupImage(const QString& name);
+
+} // namespace ShowcaseImages

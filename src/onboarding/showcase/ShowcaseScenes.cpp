@@ -1,0 +1,162 @@
+#include "onboarding/showcase/ShowcaseScenes.h"
+
+#include "onboarding/showcase/AICleanupAnimation.h"
+#include "onboarding/showcase/AgenticDemoView.h"
+#include "onboarding/showcase/AgenticModeAnimation.h"
+#include "onboarding/showcase/GreetingLine.h"
+#include "onboarding/showcase/QVAppDock.h"
+#include "onboarding/showcase/QVGetIPhoneBanner.h"
+#include "onboarding/showcase/QVHeroMessage.h"
+#include "onboarding/showcase/QVHomeMiniView.h"
+#include "onboarding/showcase/StillClock.h"
+
+#include <QHBoxLayout>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace {
+// Clocks of the still frames live as long as the process: a scene's widget may outlive its builder.
+StillClock& stillClockAt(const QDateTime& now)
+{
+    static std::list<StillClock> clocks;
+    return clocks.emplace_back(now);
+}
+
+UIShots::Scene scene(const QString& name, double width, double height, std::function<QWidget*()> build)
+{
+    return { name, width, height, [build = std::move(build)](ColorScheme) { return build(); } };
+}
+
+// The moment of the reference clock whose entry shows example k.
+QDateTime cleanupMoment(int k)
+{
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).addMSecs(qint64(k * 2800));
+}
+
+QWidget* padded(QWidget* inner, int margin)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(inner);
+    return box;
+}
+
+QWidget* film(double t)
+{
+    auto* view = new AgenticDemoView(
+        nullptr, stillClockAt(QDateTime::currentDateTime()), stillClockAt(QDateTime::currentDateTime()));
+    view->setFixedSize(1280, 800);
+    view->frozenTime = t;
+    view->refresh();
+    return view;
+}
+
+QWidget* explainer(double t)
+{
+    AgenticDemoTimeline::setFrozenTime(t);
+    auto& clock = stillClockAt(QDateTime::currentDateTime());
+    auto* view = new AgenticModeAnimation(nullptr, clock, clock);
+    view->setFixedWidth(680);
+    return view;
+}
+
+QWidget* homeMini(QVHomeMode mode, const QString& hex)
+{
+    auto& clock = stillClockAt(QDateTime::currentDateTime());
+    auto* view = new QVHomeMiniView(mode, hex, false, nullptr, clock, clock);
+    view->setFixedSize(260, 170);
+    return view;
+}
+
+QWidget* dock(std::optional<int> hoverIcon, std::optional<QString> bouncing)
+{
+    auto& clock = stillClockAt(QDateTime::currentDateTime());
+    auto* view = new QVAppDock(defaultDockApps(), { QStringLiteral("claude"), QStringLiteral("notes") }, 54, 1.8, 300,
+        {}, nullptr, clock, clock);
+    if (hoverIcon)
+        view->setHoverX(54.0 / 2 + (54 + view->metrics().gap()) * *hoverIcon);
+    if (bouncing)
+        view->click(*bouncing);
+    // Springs mid-jump or settled.
+    clock.advance(std::chrono::milliseconds(bouncing ? 120 : 2000));
+    view->setFixedSize(view->sizeHint());
+    return view;
+}
+} // namespace
+
+namespace ShowcaseScenes {
+
+QList<UIShots::Scene> scenes()
+{
+    QList<UIShots::Scene> list;
+    const struct {
+        const char* name;
+        int example;
+        bool enabled;
+    } cleanups[] = { { "showcase-ai-cleanup-mail", 0, true }, { "showcase-ai-cleanup-terminal", 3, true },
+        { "showcase-ai-cleanup-dimmed", 1, false } };
+    for (const auto& c : cleanups) {
+        list << scene(QLatin1String(c.name), 620, 300, [c] {
+            auto& clock = stillClockAt(cleanupMoment(c.example));
+            auto* view = new AICleanupAnimation(c.enabled, nullptr, clock, clock);
+            view->setFixedWidth(580);
+            return view;
+        });
+    }
+    for (double t : { 0.2, 2.5, 3.3, 4.55, 7.0, 9.7, 10.2, 10.8, 12.0, 14.0 })
+        list << scene(QStringLiteral("showcase-agent-film-%1").arg(t, 0, 'f', 2), 1280, 800, [t] { return film(t); });
+    for (double t : { 4.6, 7.0 })
+        list << scene(
+            QStringLiteral("showcase-agent-explainer-%1").arg(t, 0, 'f', 1), 720, 480, [t] { return explainer(t); });
+    list << scene(QStringLiteral("showcase-home-mini-bar"), 300, 200, [] {
+        return homeMini(QVHomeMode::bar, QStringLiteral("#141516"));
+    }) << scene(QStringLiteral("showcase-home-mini-notch"), 300, 200, [] {
+        return homeMini(QVHomeMode::notch, QStringLiteral("#141516"));
+    }) << scene(QStringLiteral("showcase-home-mini-notch-pink"), 300, 200, [] {
+        return homeMini(QVHomeMode::notch, QStringLiteral("#F1DBFC"));
+    }) << scene(QStringLiteral("showcase-home-mini-bar-blue"), 300, 200, [] {
+        return homeMini(QVHomeMode::bar, QStringLiteral("#78A0C8"));
+    });
+    list << scene(QStringLiteral("showcase-dock-rest"), 600, 220, [] { return dock(std::nullopt, std::nullopt); })
+         << scene(QStringLiteral("showcase-dock-hover"), 600, 220, [] { return dock(2, std::nullopt); })
+         << scene(QStringLiteral("showcase-dock-bounce"), 600, 220,
+                [] { return dock(std::nullopt, QStringLiteral("gmail")); });
+    list << scene(QStringLiteral("showcase-iphone-banner"), 820, 264, [] {
+        return padded(new QVGetIPhoneBanner(), 30);
+    }) << scene(QStringLiteral("showcase-iphone-mockup"), 220, 320, [] { return new QViPhoneMockup(118); });
+    list << scene(QStringLiteral("showcase-hero-conversation"), 620, 300, [] {
+        auto* view = new QVHeroConversation(
+            { { QVSpeaker::kip, QStringLiteral("Are we still on for the demo tomorrow?") },
+                { QVSpeaker::mireva, QStringLiteral("Yes, at three. I'll bring the new build.") },
+                { QVSpeaker::ondine, QStringLiteral("Perfect, see you there!") },
+                { QVSpeaker::korvin, QStringLiteral("Count me in.") } },
+            1.2, 0, 20);
+        view->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        view->setFixedSize(540, view->heightForWidth(540));
+        return view;
+    });
+    list << scene(QStringLiteral("showcase-hero-stacked"), 420, 160, [] {
+        auto* view = new QVHeroMessage(voice(QVSpeaker::korvin), QStringLiteral("Dictate anywhere, in any app."),
+            std::nullopt, std::nullopt, false, 22, true);
+        view->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        view->setFixedSize(380, view->heightForWidth(380));
+        return view;
+    });
+    list << scene(QStringLiteral("showcase-greeting"), 360, 90, [] {
+        const QDateTime morning(QDate(2026, 9, 15), QTime(9, 41));
+        auto* view = new QVGreetingBarView(greetingAttributedText(QStringLiteral("Mireva"), 18, morning));
+        view->setFixedSize(view->sizeHint());
+        return view;
+    });
+    return list;
+}
+
+int render(const QString& directory)
+{
+    const int written = UIShots::renderScenes(scenes(), directory);
+    AgenticDemoTimeline::setFrozenTime(std::nullopt);
+    return written;
+}
+
+} // namespace ShowcaseScenes
