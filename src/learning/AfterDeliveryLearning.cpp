@@ -2,8 +2,7 @@
 
 #include "learning/EditActivityMonitor.h"
 #include "learning/RewardStats.h"
-#include "platform/Facility.h"
-#include "platform/FrontmostApplication.h"
+#include "platform/ApplicationDisplayName.h"
 #include "platform/Text.h"
 #include "textproc/CurrentAccount.h"
 
@@ -28,11 +27,8 @@ std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production()
         [](const std::optional<QString>& target) -> std::optional<QString> {
             if (!target)
                 return std::nullopt;
-            // The display name when the target still owns the active window, else its identity.
-            const auto front = Facility<FrontmostApplication>::get()->frontmost();
-            if (front && front->appId == *target && !front->name.isEmpty())
-                return front->name;
-            return *target;
+            // Its display name when the desktop knows one, else its identity.
+            return ApplicationDisplayName::forApplicationId(*target).value_or(*target);
         },
         [] { return CurrentAccount::learnContext(); },
         [] { return QDateTime::currentDateTimeUtc(); },
