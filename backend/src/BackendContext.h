@@ -43,3 +43,4 @@ void addSignInPageRoutes(httplib::Server& server, BackendContext& context);
 void addCloudEngineRoutes(httplib::Server& server, BackendContext& context);
 void addSessionSyncRoutes(httplib::Server& server, BackendContext& context);
 void addUsageRoutes(httplib::Server& server, BackendContext& context);
+void addFeedbackRoutes(httplib::Server& server, BackendContext& context);

@@ -20,6 +20,9 @@ const char* const schema[] = {
     " seconds INTEGER NOT NULL, words INTEGER NOT NULL, platform TEXT NOT NULL, version TEXT NOT NULL,"
     " locale TEXT NOT NULL, received_at INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS usage_reports_account ON usage_reports(account_id)",
+    "CREATE TABLE IF NOT EXISTS feedback ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, rating INTEGER NOT NULL, text TEXT NOT NULL, email TEXT NOT NULL,"
+    " app_version TEXT NOT NULL, system TEXT NOT NULL, received_at INTEGER NOT NULL)",
 };
 } // namespace
 

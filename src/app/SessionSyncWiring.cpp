@@ -10,20 +10,60 @@
 #include "dictation/pipeline/PipelineServices.h"
 #include "dictation/pipeline/SessionServices.h"
 #include "history/DictationMetrics.h"
+#include "platform/ApplicationDisplayName.h"
 #include "platform/UserDefaults.h"
+
+namespace {
+// What a session keeps of the moment of delivery: the account it was made under and the application
+// that received it. A session queued after the edit watch (seconds later) must not take the account or
+// the window of that later moment.
+FinishedDictation delivered(const QString& raw, const QString& finalText, const std::optional<QString>& target)
+{
+    FinishedDictation dictation;
+    dictation.raw = raw;
+    dictation.finalText = finalText;
+    dictation.target = target;
+    if (target)
+        dictation.appName = ApplicationDisplayName::forApplicationId(*target);
+    dictation.scope = currentAccountScope();
+    return dictation;
+}
+
+void enqueue(const FinishedDictation& dictation)
+{
+    enqueueSyncSession(dictation, SessionSyncQueue::shared(), [] { SessionSyncUploader::shared().flush(); });
+}
+} // namespace
 
 void SessionSyncWiring::connectPipeline(PipelineServices& services)
 {
-    services.enqueueSync = [](const QString& raw, const QString& finalText, const std::optional<QString>& target) {
+    services.enqueueSync = [](const QString& raw, const QString& finalText, const std::optional<QString>& target,
+                               const std::optional<QString>& corrected, std::optional<double> editRatio) {
         if (!isSessionSyncEnabled(UserDefaults::standard()))
             return;
-        FinishedDictation dictation;
-        dictation.raw = raw;
-        dictation.finalText = finalText;
-        dictation.target = target;
-        dictation.scope = currentAccountScope();
-        enqueueSyncSession(dictation, SessionSyncQueue::shared(), [] { SessionSyncUploader::shared().flush(); });
+        FinishedDictation dictation = delivered(raw, finalText, target);
+        dictation.corrected = corrected;
+        dictation.editRatio = editRatio;
+        enqueue(dictation);
     };
+    // The watch reports when it ends; the session it then queues is the one taken at delivery.
+    if (auto watch = services.afterDeliveryWatch)
+        services.afterDeliveryWatch
+            = [watch](const QString& finalText, const QString& raw, const std::optional<QString>& target,
+                  const QString& dictationId, bool mayLearn, PipelineServices::WatchEnded ended) {
+                  // Whether the account shares its sessions is also a question for the moment of delivery.
+                  if (!ended || !isSessionSyncEnabled(UserDefaults::standard())) {
+                      watch(finalText, raw, target, dictationId, mayLearn, {});
+                      return;
+                  }
+                  watch(finalText, raw, target, dictationId, mayLearn,
+                      [dictation = delivered(raw, finalText, target)](
+                          const std::optional<QString>& corrected, std::optional<double> editRatio) mutable {
+                          dictation.corrected = corrected;
+                          dictation.editRatio = editRatio;
+                          enqueue(dictation);
+                      });
+              };
 }
 
 void SessionSyncWiring::connectSession(SessionServices& services)

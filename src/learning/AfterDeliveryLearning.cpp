@@ -2,8 +2,7 @@
 
 #include "learning/EditActivityMonitor.h"
 #include "learning/RewardStats.h"
-#include "platform/Facility.h"
-#include "platform/FrontmostApplication.h"
+#include "platform/ApplicationDisplayName.h"
 #include "platform/Text.h"
 #include "textproc/CurrentAccount.h"
 
@@ -28,11 +27,8 @@ std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production()
         [](const std::optional<QString>& target) -> std::optional<QString> {
             if (!target)
                 return std::nullopt;
-            // The display name when the target still owns the active window, else its identity.
-            const auto front = Facility<FrontmostApplication>::get()->frontmost();
-            if (front && front->appId == *target && !front->name.isEmpty())
-                return front->name;
-            return *target;
+            // Its display name when the desktop knows one, else its identity.
+            return ApplicationDisplayName::forApplicationId(*target).value_or(*target);
         },
         [] { return CurrentAccount::learnContext(); },
         [] { return QDateTime::currentDateTimeUtc(); },
@@ -40,8 +36,8 @@ std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production()
     });
 }
 
-void AfterDeliveryLearning::watchAfterDelivery(
-    const QString& finalText, const std::optional<QString>& target, const QString& dictationId, bool mayLearn)
+void AfterDeliveryLearning::watchAfterDelivery(const QString& finalText, const std::optional<QString>& target,
+    const QString& dictationId, bool mayLearn, std::function<void(const RewardSignal&)> ended)
 {
     Delivery d { mayLearn, m_parts->learnedCorrectionsFile(), dictationId, finalText, m_parts->appName(target) };
     if (mayLearn) {
@@ -53,12 +49,16 @@ void AfterDeliveryLearning::watchAfterDelivery(
         scheduleRedictationLearning(
             m_parts, m_parts->redictation->record({ dictationId, finalText, target, m_parts->now() }), file);
     }
-    m_parts->observe(finalText, [parts = m_parts, d](const RewardSignal& signal, const std::optional<QString>& reason) {
-        handleEditVerdict(parts, signal, reason, d);
-    });
+    m_parts->observe(finalText,
+        [parts = m_parts, d, ended = std::move(ended)](
+            const RewardSignal& signal, const std::optional<QString>& reason) {
+            const RewardSignal seen = handleEditVerdict(parts, signal, reason, d);
+            if (ended)
+                ended(seen);
+        });
 }
 
-void AfterDeliveryLearning::handleEditVerdict(
+RewardSignal AfterDeliveryLearning::handleEditVerdict(
     const SharedParts& parts, const RewardSignal& observed, const std::optional<QString>& reason, const Delivery& d)
 {
     RewardSignal signal = observed;
@@ -77,6 +77,7 @@ void AfterDeliveryLearning::handleEditVerdict(
     parts->logScore(logFile);
     if (d.mayLearn && signal.kept && (signal.kind == QLatin1String("minor") || signal.kind == QLatin1String("major")))
         learn(parts, signal.inserted, *signal.kept, d.file, LearnedCorrections::Source::edit);
+    return signal;
 }
 
 void AfterDeliveryLearning::scheduleRedictationLearning(

@@ -37,8 +37,9 @@ public:
     // The real edit watch, re-dictation memory, field reader and log of the current account.
     static std::shared_ptr<AfterDeliveryLearning> production();
 
-    void watchAfterDelivery(
-        const QString& finalText, const std::optional<QString>& target, const QString& dictationId, bool mayLearn);
+    // ended, when given, receives the signal the observation settled on, once it has been logged.
+    void watchAfterDelivery(const QString& finalText, const std::optional<QString>& target, const QString& dictationId,
+        bool mayLearn, std::function<void(const RewardSignal&)> ended = {});
 
     static constexpr std::chrono::milliseconds kObservationDelay { 20000 };
 
@@ -51,7 +52,7 @@ private:
         std::optional<QString> appName;
     };
     using SharedParts = std::shared_ptr<Parts>;
-    static void handleEditVerdict(const SharedParts& parts, const RewardSignal& observed,
+    static RewardSignal handleEditVerdict(const SharedParts& parts, const RewardSignal& observed,
         const std::optional<QString>& reason, const Delivery& d);
     static void scheduleRedictationLearning(
         const SharedParts& parts, const std::optional<Redictation::Pair>& pair, const QString& file);

@@ -17,6 +17,13 @@ public:
         Q_UNUSED(clip)
         return unavailableReason();
     }
+    std::unique_ptr<SoundPlayback> startPlayback(const std::shared_ptr<const SoundClip>& clip, QString* error) override
+    {
+        Q_UNUSED(clip)
+        if (error)
+            *error = unavailableReason();
+        return nullptr;
+    }
 };
 } // namespace
 

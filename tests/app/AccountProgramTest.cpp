@@ -1,22 +1,29 @@
 #include "ProgramLog.h"
 
 #include "account/AuthTokenStore.h"
+#include "account/sync/SessionSyncConsent.h"
 #include "core/AppFolders.h"
 #include "engines/ModelCatalog.h"
 #include "platform/AppPaths.h"
 #include "platform/HttpClient.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/LinuxFacilities.h"
 #include "support/BackendProcess.h"
 #include "support/LogLines.h"
+#include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TextReceiverWindow.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +31,7 @@ namespace {
 
 const QString email = QStringLiteral("Nuova.Utente@example.com");
 const QString password = QStringLiteral("una password lunga");
+const QString spoken = QStringLiteral("ciao dal programma vero");
 
 // A browser for the program: fetches the sign-in page it is given, signs in on its form and hands
 // the return link to quenvale, as a browser would; or only records the page it was asked to open.
@@ -52,9 +60,15 @@ QString writeBrowser(const QString& name, bool signIn)
 
 struct Program {
     QProcess process;
-    Program(const QString& display, const BackendProcess& backend, const QString& browser)
+    Program(const QString& display, const BackendProcess& backend, const QString& browser, const PulseServer& pulse)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The microphone is the private sound server's; the speech server is the stand-in, found on PATH.
+        env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+        env.insert(QStringLiteral("PATH"),
+            qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(
+            QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}"));
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -94,17 +108,61 @@ bool waitLong(const std::function<bool()>& condition)
     return true;
 }
 
+// The values of one column of the backend's database.
+QStringList storedValues(const BackendProcess& backend, const QString& sql)
+{
+    const QString name = QStringLiteral("account-program-check");
+    QStringList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(backend.databasePath());
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql))
+                while (query.next())
+                    values.append(query.value(0).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return values;
+}
+
+// The shortcut held while the known sound plays into the microphone, as a speaker holds it.
+void holdShortcut(const XvfbSession& session, const LogMark& mark, bool expectStart)
+{
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
+    if (expectStart) {
+        EXPECT_TRUE(waitLong([&] { return mark.since().contains(QStringLiteral("PTT start")); }))
+            << mark.since().toStdString();
+        pump(2500);
+    } else {
+        pump(500);
+    }
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
+}
+
 // A new user on a fresh machine: the program opens the sign-in page, the browser signs in and hands
-// back the return link, the session becomes the server's user; a token the backend then revokes ends
-// the session at the next launch's GET me, and the sign-in page opens again.
-TEST(AccountProgram, BrowserSignInThenARevokedTokenEndsTheSession)
+// back the return link, the session becomes the server's user; the shortcut held over a real window
+// types the dictation there and the session reaches the backend with the window's application name.
+// A token the backend then revokes ends the session at the next launch's GET me: the shortcut is
+// refused again and opens the sign-in page, and nothing is typed.
+TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgain)
 {
     // Only the lines this case's programs wrote: an earlier case may have run the program in the same home.
     const LogMark mark;
-    for (const char* program : { "Xvfb", "openbox", "curl" })
+    for (const char* program : { "Xvfb", "openbox", "curl", "xdotool", "pulseaudio", "pactl", "ffmpeg" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
+        << "the stand-in speech server is not built";
     XvfbSession session;
     ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    const QString tone = testHome() + QStringLiteral("/account-speech.wav");
+    ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
+    QString error;
+    const auto front = LinuxFacilities::makeX11FrontmostApplication(session.displayName(), &error);
+    ASSERT_TRUE(front) << error.toStdString();
     BackendProcess backend;
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
     HttpRequest signup;
@@ -128,14 +186,20 @@ TEST(AccountProgram, BrowserSignInThenARevokedTokenEndsTheSession)
     }
 
     const QString browser = writeBrowser(QStringLiteral("signing-browser"), true);
+    const QString received = testHome() + QStringLiteral("/account-received.txt");
+    QFile::remove(received);
+    std::unique_ptr<ChildProcess> receiver;
     const OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
     const QString tokenFile = secrets.filePath(AuthTokenStore::service, AuthTokenStore::account);
     {
-        Program program(session.displayName(), backend, browser);
+        Program program(session.displayName(), backend, browser, pulse);
         ASSERT_TRUE(program.process.waitForStarted(30000));
         ASSERT_TRUE(waitLong([] {
             return UserDefaults::standard().stringValue(QStringLiteral("authUserId")).has_value();
         })) << mark.since().toStdString();
+        // The new account shares its sessions (the settings page would ask; the defaults are where it writes).
+        setSessionSyncEnabled(true, UserDefaults::standard());
+        setSyncConsentGiven(true, UserDefaults::standard());
         const QString log = mark.since();
         EXPECT_TRUE(log.contains(QStringLiteral("login: apro la pagina di accesso nel browser (")
             + backend.baseUrl().toString() + QStringLiteral("/login?lang=")))
@@ -145,8 +209,27 @@ TEST(AccountProgram, BrowserSignInThenARevokedTokenEndsTheSession)
         EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("authEmail")), email);
         EXPECT_TRUE(QFile::exists(tokenFile));
         EXPECT_EQ(QFile::permissions(tokenFile) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+
+        // Signed in: a dictation into a real window of the display.
+        receiver = startTextReceiver(session, *front, received, QStringLiteral("QvReceiver"));
+        ASSERT_TRUE(receiver) << "the receiving window never became the active one";
+        const auto player = pulse.play(tone);
+        ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+        holdShortcut(session, mark, true);
+        EXPECT_TRUE(waitLong([&] { return readText(received).contains(spoken, Qt::CaseInsensitive); }))
+            << "received: " << readText(received).toStdString() << "\n"
+            << mark.since().toStdString();
+        EXPECT_TRUE(mark.since().contains(QStringLiteral("iniezione completata")));
+        // The session reached the backend under the window's application name.
+        EXPECT_TRUE(waitLong([&] {
+            return storedValues(backend, QStringLiteral("SELECT body FROM sync_sessions"))
+                .join(QString())
+                .contains(QStringLiteral("\"app\":\"QvReceiver\""));
+        })) << storedValues(backend, QStringLiteral("SELECT body FROM sync_sessions")).join(u'\n').toStdString()
+            << mark.linesWith(QStringLiteral("session-sync")).join(u'\n').toStdString();
         program.stop();
     }
+    const QString typed = readText(received);
 
     // The backend revokes the stored token (as a sign-out on another device would).
     QFile file(tokenFile);
@@ -158,13 +241,32 @@ TEST(AccountProgram, BrowserSignInThenARevokedTokenEndsTheSession)
     ASSERT_EQ(HttpClient::perform(logout).response.status, 204);
 
     const QString recorder = writeBrowser(QStringLiteral("recording-browser"), false);
-    Program again(session.displayName(), backend, recorder);
+    QFile::remove(recorder + QStringLiteral(".opened"));
+    const LogMark relaunch;
+    Program again(session.displayName(), backend, recorder, pulse);
     ASSERT_TRUE(again.process.waitForStarted(30000));
     ASSERT_TRUE(waitLong([] { return !UserDefaults::standard().stringValue(QStringLiteral("authEmail")).has_value(); }))
         << mark.since().toStdString();
     EXPECT_FALSE(UserDefaults::standard().stringValue(QStringLiteral("authUserId")));
     EXPECT_TRUE(waitLong([&] { return !QFile::exists(tokenFile); }));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("login: token non più valido (401), uscita locale")));
+    ASSERT_TRUE(waitLong([&] {
+        return relaunch.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
+    })) << relaunch.since().toStdString();
+
+    // Signed out: the shortcut over the same window is refused and opens the sign-in page.
+    ASSERT_TRUE(waitUntilActive(session, *front, receiver->pid()));
+    const LogMark refused;
+    const int opened = readText(recorder + QStringLiteral(".opened")).count(QStringLiteral("/login?lang="));
+    holdShortcut(session, refused, false);
+    EXPECT_TRUE(waitLong([&] {
+        return refused.since().contains(QStringLiteral("dettatura non avviata (login richiesto)"));
+    })) << refused.since().toStdString();
+    EXPECT_TRUE(waitLong([&] {
+        return readText(recorder + QStringLiteral(".opened")).count(QStringLiteral("/login?lang=")) > opened;
+    })) << "the refused dictation did not open the sign-in page";
+    pump(1000);
+    EXPECT_EQ(readText(received), typed) << "nothing is typed for a signed-out user";
 }
 
 } // namespace

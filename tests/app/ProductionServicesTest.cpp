@@ -29,6 +29,8 @@
 #include "agent/bridge/AgentSummaryClient.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "engines/EngineEnvironment.h"
+#include "core/AccountScope.h"
+#include "core/AppFolders.h"
 #include "core/CleanupPrompts.h"
 #include "dictation/AudioRecorder.h"
 #include "core/Settings.h"
@@ -48,6 +50,9 @@
 #include "dictation/pipeline/PipelineServices.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QJsonDocument>
 #include <QThread>
 
 #include <QCoreApplication>
@@ -190,10 +195,12 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     SessionSyncWiring::connectPipeline(pipeline);
     ASSERT_TRUE(pipeline.enqueueSync);
     const int before = SessionSyncQueue::shared().count();
-    pipeline.enqueueSync(QStringLiteral("ciao"), QStringLiteral("Ciao."), QStringLiteral("code"));
+    pipeline.enqueueSync(
+        QStringLiteral("ciao"), QStringLiteral("Ciao."), QStringLiteral("code"), std::nullopt, std::nullopt);
     EXPECT_EQ(SessionSyncQueue::shared().count(), before);
     setSessionSyncEnabled(true, defaults);
-    pipeline.enqueueSync(QStringLiteral("ciao"), QStringLiteral("Ciao."), QStringLiteral("code"));
+    pipeline.enqueueSync(
+        QStringLiteral("ciao"), QStringLiteral("Ciao."), QStringLiteral("code"), std::nullopt, std::nullopt);
     EXPECT_EQ(SessionSyncQueue::shared().count(), before + 1);
     EXPECT_EQ(mark.linesWith(QStringLiteral("session-sync: sessione accodata (")).size(), 1);
     // Without consent nothing leaves.
@@ -213,6 +220,53 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     setSessionSyncEnabled(false, defaults);
     for (const char* key : { "usagePendingDictations", "usagePendingSeconds", "usagePendingWords" })
         defaults.remove(QLatin1String(key));
+}
+
+// A session that the edit watch queues seconds after the delivery keeps what was true at delivery:
+// the account's queue file and its sharing choice, even when another account signed in meanwhile.
+TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDelivery)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    AuthTokenStore::shared().deleteAuthToken();
+    defaults.remove(QStringLiteral("authUserId"));
+    defaults.remove(QStringLiteral("authEmail"));
+    PipelineServices pipeline;
+    PipelineServices::WatchEnded watchEnded;
+    pipeline.afterDeliveryWatch = [&watchEnded](const QString&, const QString&, const std::optional<QString>&,
+                                      const QString&, bool, PipelineServices::WatchEnded ended) {
+        watchEnded = std::move(ended);
+    };
+    SessionSyncWiring::connectPipeline(pipeline);
+    setSessionSyncEnabled(true, defaults);
+    const QString deliveredFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
+    QFile::remove(deliveredFile);
+    SessionSyncQueue::shared().clear();
+
+    pipeline.afterDeliveryWatch(QStringLiteral("Ciao."), QStringLiteral("ciao"), QStringLiteral("code"),
+        QStringLiteral("ID-LATER"), true, [](const std::optional<QString>&, std::optional<double>) {});
+    ASSERT_TRUE(watchEnded) << "a sharing account's session waits for the watch";
+    defaults.set(QStringLiteral("authUserId"), QStringLiteral("another-account"));
+    const QString laterFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
+    watchEnded(QStringLiteral("Ciao!"), 0.5);
+    defaults.remove(QStringLiteral("authUserId"));
+
+    QFile file(deliveredFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << deliveredFile.toStdString();
+    const QByteArray queued = file.readAll();
+    EXPECT_EQ(queued.count('\n'), 1);
+    const QJsonObject session = QJsonDocument::fromJson(queued.trimmed()).object();
+    EXPECT_EQ(session.value(QStringLiteral("corrected")).toString(), QStringLiteral("Ciao!")) << queued.toStdString();
+    EXPECT_EQ(session.value(QStringLiteral("edit_ratio")).toDouble(), 0.5);
+    EXPECT_EQ(session.value(QStringLiteral("final")).toString(), QStringLiteral("Ciao."));
+    EXPECT_FALSE(QFile::exists(laterFile));
+
+    // An account that does not share gets no watch end to queue from.
+    setSessionSyncEnabled(false, defaults);
+    watchEnded = {};
+    pipeline.afterDeliveryWatch(QStringLiteral("Ciao."), QStringLiteral("ciao"), QStringLiteral("code"),
+        QStringLiteral("ID-OFF"), true, [](const std::optional<QString>&, std::optional<double>) {});
+    EXPECT_FALSE(watchEnded);
+    SessionSyncQueue::shared().clear();
 }
 
 // The start gate of the program: every check it makes is answered by a real subsystem or by a Null one

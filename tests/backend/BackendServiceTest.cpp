@@ -211,6 +211,45 @@ TEST_F(BackendServiceTest, CloudEnginesAreRefusedClearly)
     EXPECT_EQ(call("GET", QStringLiteral("/api/unknown")).status, 404);
 }
 
+// Feedback needs no account; a body missing one of its five keys, or with a rating out of 0 to 5, is refused.
+TEST_F(BackendServiceTest, FeedbackIsTakenWithoutAnAccountAndRefusedWhenIncomplete)
+{
+    const QJsonObject good { { QStringLiteral("rating"), 0 }, { QStringLiteral("text"), QStringLiteral("[report] x") },
+        { QStringLiteral("email"), QString() }, { QStringLiteral("appVersion"), QStringLiteral("1.0") },
+        { QStringLiteral("macos"), QStringLiteral("Debian GNU/Linux 12") } };
+    const HttpResponse accepted = call("POST", QStringLiteral("/api/feedback"), QJsonDocument(good).toJson());
+    EXPECT_EQ(accepted.status, 201) << accepted.body.toStdString();
+
+    struct Row {
+        const char* name;
+        QString key;
+        QJsonValue value; // Undefined: the key is left out
+    };
+    const Row rows[] = {
+        { "no rating", QStringLiteral("rating"), QJsonValue::Undefined },
+        { "rating above five", QStringLiteral("rating"), 6 },
+        { "negative rating", QStringLiteral("rating"), -1 },
+        { "fractional rating", QStringLiteral("rating"), 2.5 },
+        { "text not a string", QStringLiteral("text"), 3 },
+        { "no e-mail key", QStringLiteral("email"), QJsonValue::Undefined },
+        { "no version", QStringLiteral("appVersion"), QJsonValue::Undefined },
+        { "no system", QStringLiteral("macos"), QJsonValue::Undefined },
+        { "a text far beyond any message", QStringLiteral("text"), QString(30000, u'x') },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QJsonObject body = good;
+        if (row.value.isUndefined())
+            body.remove(row.key);
+        else
+            body.insert(row.key, row.value);
+        const HttpResponse refused = call("POST", QStringLiteral("/api/feedback"), QJsonDocument(body).toJson());
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(json(refused).value(QStringLiteral("error")).toString(), QStringLiteral("invalid_request"));
+    }
+    EXPECT_EQ(call("POST", QStringLiteral("/api/feedback"), "not json").status, 400);
+}
+
 TEST(BackendOptions, CommandLine)
 {
     const struct {

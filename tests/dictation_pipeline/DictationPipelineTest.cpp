@@ -86,6 +86,7 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
         { "reward capture off", false, true, true, 1, 0 },
         { "edit watch queues it later", true, true, true, 0, 1 },
         { "sharing off", true, false, false, 0, 0 },
+        { "sharing off with an edit watch", true, true, false, 0, 1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -93,21 +94,38 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
         UserDefaults::standard().set(QStringLiteral("shareWordsEnabled"), row.shareWords);
         QStringList queued;
         int watched = 0;
+        PipelineServices::WatchEnded ended;
         PipelineServices services = world.services();
-        services.enqueueSync = [&queued](const QString& raw, const QString& finalText, const std::optional<QString>& target) {
-            queued.append(raw + QStringLiteral(" | ") + finalText + QStringLiteral(" | ") + target.value_or(QString()));
+        services.enqueueSync = [&queued](const QString& raw, const QString& finalText,
+                                   const std::optional<QString>& target, const std::optional<QString>& corrected,
+                                   std::optional<double> editRatio) {
+            queued.append(raw + QStringLiteral(" | ") + finalText + QStringLiteral(" | ") + target.value_or(QString())
+                + QStringLiteral(" | ") + corrected.value_or(QStringLiteral("-")) + QStringLiteral(" | ")
+                + (editRatio ? QString::number(*editRatio) : QStringLiteral("-")));
         };
         if (row.watch)
-            services.afterDeliveryWatch = [&watched](const QString&, const QString&, const std::optional<QString>&,
-                                              const QString&, bool) { ++watched; };
+            services.afterDeliveryWatch = [&watched, &ended](const QString&, const QString&,
+                                              const std::optional<QString>&, const QString&, bool,
+                                              PipelineServices::WatchEnded whenEnded) {
+                ++watched;
+                ended = std::move(whenEnded);
+            };
         DictationPipeline pipeline(&host, &host, std::move(services));
         pipeline.run(runFor(world.makeClip()));
         drainMainQueue();
         EXPECT_EQ(queued.size(), row.queuedNow);
         if (row.queuedNow)
             EXPECT_EQ(queued.first(),
-                QStringLiteral("ciao mondo come stai | ciao mondo come stai (pulito) | org.gnome.TextEditor"));
+                QStringLiteral("ciao mondo come stai | ciao mondo come stai (pulito) | org.gnome.TextEditor | - | -"));
         EXPECT_EQ(watched, row.watched);
+        // The watch's end queues the session with what it saw, only when sharing is on.
+        EXPECT_EQ(bool(ended), row.watch && row.reward && row.shareWords);
+        if (ended) {
+            ended(QStringLiteral("ciao mondo"), 0.25);
+            EXPECT_EQ(queued.value(row.queuedNow),
+                QStringLiteral("ciao mondo come stai | ciao mondo come stai (pulito) | org.gnome.TextEditor | ciao "
+                               "mondo | 0.25"));
+        }
     }
     UserDefaults::standard().remove(QStringLiteral("rewardCaptureEnabled"));
     UserDefaults::standard().remove(QStringLiteral("shareWordsEnabled"));

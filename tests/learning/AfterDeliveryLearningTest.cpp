@@ -70,10 +70,16 @@ struct AfterDelivery : ::testing::Test {
 TEST_F(AfterDelivery, AnEditSeenInTheFieldIsLoggedAndLearnt)
 {
     field = QStringLiteral("Ciao, ci vediamo a milanno domani");
-    learning.watchAfterDelivery(QStringLiteral("ci vediamo a milanno domani"), kChat, QStringLiteral("ID-1"), true);
+    std::vector<RewardSignal> ended;
+    learning.watchAfterDelivery(QStringLiteral("ci vediamo a milanno domani"), kChat, QStringLiteral("ID-1"), true,
+        [&](const RewardSignal& signal) { ended.push_back(signal); });
     EXPECT_TRUE(monitor.isWatching());
     field = QStringLiteral("Ciao, ci vediamo a milano domani");
     clock.advance(AfterDeliveryLearning::kObservationDelay);
+    // What the watch ends with is what session sync keeps of the edit.
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].kept, QStringLiteral("ci vediamo a milano domani"));
+    EXPECT_TRUE(ended[0].editRatio && *ended[0].editRatio > 0 && *ended[0].editRatio < 0.2);
     const auto entries = logEntries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].kind, QStringLiteral("minor"));
@@ -89,11 +95,16 @@ TEST_F(AfterDelivery, AnEditSeenInTheFieldIsLoggedAndLearnt)
 
 TEST_F(AfterDelivery, AnUnreadableFieldFallsBackToTheKeyVerdict)
 {
-    learning.watchAfterDelivery(QStringLiteral("ciao a tutti"), kChat, QStringLiteral("ID-2"), true);
+    std::vector<RewardSignal> ended;
+    learning.watchAfterDelivery(QStringLiteral("ciao a tutti"), kChat, QStringLiteral("ID-2"), true,
+        [&](const RewardSignal& signal) { ended.push_back(signal); });
     input->key(kBackspace);
     input->key(kBackspace);
     input->key(0);
     clock.advance(AfterDeliveryLearning::kObservationDelay);
+    // The key verdict, not the unreadable field's "unknown", is what the watch ends with.
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].kind, QStringLiteral("trimmed"));
     const auto entries = logEntries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].kind, QStringLiteral("trimmed"));

@@ -33,7 +33,33 @@ public:
         return std::nullopt;
     }
 
+    // A playback that ends when the test says so (finish) or when it is stopped.
+    class Playback final : public SoundPlayback {
+    public:
+        void stop() override { playing = false; }
+        bool isPlaying() const override { return playing; }
+        void finish(bool successfully)
+        {
+            playing = false;
+            Q_EMIT finished(successfully);
+        }
+        bool playing = true;
+    };
+    std::unique_ptr<SoundPlayback> startPlayback(const std::shared_ptr<const SoundClip>& clip, QString* error) override
+    {
+        if (refuse) {
+            if (error)
+                *error = QStringLiteral("server refused");
+            return nullptr;
+        }
+        played.append(clip->name);
+        auto playback = std::make_unique<Playback>();
+        lastPlayback = playback.get();
+        return playback;
+    }
+
     QStringList played;
+    Playback* lastPlayback = nullptr; // owned by the caller
     int loads = 0;
     bool refuse = false;
 };

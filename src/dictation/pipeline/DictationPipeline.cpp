@@ -450,11 +450,18 @@ void DictationPipeline::recordDictation(Values& v)
         return;
     // Without an edit watch there is nothing to wait for: the session is queued now.
     if (reward && m_services.afterDeliveryWatch) {
+        // The session is queued once the watch has seen what the user did with the text.
+        PipelineServices::WatchEnded ended;
+        if (sync)
+            ended = [enqueue = m_services.enqueueSync, raw = v.raw, finalText = v.finalText, target = in.target](
+                        const std::optional<QString>& corrected, std::optional<double> editRatio) {
+                enqueue(raw, finalText, target, corrected, editRatio);
+            };
         auto watch = m_services.afterDeliveryWatch;
         v.afterDelivery = [watch, finalText = v.finalText, raw = v.raw, target = in.target, id = v.dictationId,
-                              mayLearn] { watch(finalText, raw, target, id, mayLearn); };
+                              mayLearn, ended] { watch(finalText, raw, target, id, mayLearn, ended); };
     } else if (sync) {
-        m_services.enqueueSync(v.raw, v.finalText, in.target);
+        m_services.enqueueSync(v.raw, v.finalText, in.target, std::nullopt, std::nullopt);
     }
 }
 

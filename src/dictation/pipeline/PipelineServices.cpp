@@ -136,8 +136,12 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
         LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile(), [] { Redictation::shared().reset(); });
     });
     s.afterDeliveryWatch = [learning = AfterDeliveryLearning::production()](const QString& finalText, const QString&,
-                               const std::optional<QString>& target, const QString& dictationId, bool mayLearn) {
-        learning->watchAfterDelivery(finalText, target, dictationId, mayLearn);
+                               const std::optional<QString>& target, const QString& dictationId, bool mayLearn,
+                               PipelineServices::WatchEnded ended) {
+        learning->watchAfterDelivery(finalText, target, dictationId, mayLearn, [ended](const RewardSignal& signal) {
+            if (ended)
+                ended(signal.kept, signal.editRatio);
+        });
     };
     s.pruneArchive = [] {
         const auto references = TranscriptionHistoryStore::shared().audioReferences();

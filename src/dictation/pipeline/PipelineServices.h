@@ -58,10 +58,13 @@ struct PipelineServices {
     std::function<void(const TranscriptionRecord&)> appendHistory;
     std::function<void()> pruneArchive;
     std::function<void(const TranscriptionRecord&)> recordLifetimeStats;
+    // What the edit watch saw when it ended: the text as the user left it and the share changed.
+    using WatchEnded = std::function<void(const std::optional<QString>& corrected, std::optional<double> editRatio)>;
     std::function<void(const QString& finalText, const QString& raw, const std::optional<QString>& target,
-        const QString& dictationId, bool mayLearn)>
+        const QString& dictationId, bool mayLearn, WatchEnded ended)>
         afterDeliveryWatch; // main thread; empty: nothing to learn from
-    std::function<void(const QString& raw, const QString& finalText, const std::optional<QString>& target)>
+    std::function<void(const QString& raw, const QString& finalText, const std::optional<QString>& target,
+        const std::optional<QString>& corrected, std::optional<double> editRatio)>
         enqueueSync; // session sync (its own issue); empty: sync off
 
     // Delivery.

@@ -1,11 +1,13 @@
 #include "platform/SoundOutput.h"
 
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/MainThread.h"
 #include "platform/linux/PulseContext.h"
 
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -18,6 +20,134 @@ struct Playing {
     std::shared_ptr<const SoundClip> clip;
     bool cancelled = false; // stopped before the server made it ready
     class PulseSoundOutput* owner = nullptr; // none once stopped or replaced
+};
+
+class PulsePlayback;
+
+// The stream of one playback. Touched only under the loop's lock; freed when the stream ends.
+struct LongPlay {
+    pa_stream* stream = nullptr;
+    std::shared_ptr<const SoundClip> clip;
+    qsizetype written = 0;
+    pa_operation* drain = nullptr;
+    bool drained = false;
+    bool stopped = false; // ended by the caller: disconnect as soon as the server allows it
+    PulsePlayback* owner = nullptr; // none once stopped or destroyed
+};
+
+// A clip fed to the server as it asks for more, so a long recording never sits in its buffers at once.
+class PulsePlayback final : public SoundPlayback {
+public:
+    explicit PulsePlayback(std::shared_ptr<PulseContext> context)
+        : m_context(std::move(context))
+    {
+    }
+    ~PulsePlayback() override { stop(); }
+
+    bool start(const std::shared_ptr<const SoundClip>& clip, QString* error)
+    {
+        PulseContext::Lock lock(*m_context);
+        pa_sample_spec spec { PA_SAMPLE_S16LE, uint32_t(clip->sampleRate), uint8_t(clip->channels) };
+        pa_stream* stream = pa_stream_new(m_context->context(), "quenvale playback", &spec, nullptr);
+        if (!stream) {
+            *error = QString::fromUtf8(pa_strerror(pa_context_errno(m_context->context())));
+            return false;
+        }
+        auto* play = new LongPlay { stream, clip, 0, nullptr, false, false, this };
+        pa_stream_set_state_callback(stream, &PulsePlayback::onState, play);
+        pa_stream_set_write_callback(stream, &PulsePlayback::onWritable, play);
+        if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
+            *error = QString::fromUtf8(pa_strerror(pa_context_errno(m_context->context())));
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_set_write_callback(stream, nullptr, nullptr);
+            pa_stream_unref(stream);
+            delete play;
+            return false;
+        }
+        m_play = play;
+        m_playing = true;
+        return true;
+    }
+
+    void stop() override
+    {
+        m_playing = false;
+        PulseContext::Lock lock(*m_context);
+        if (!m_play)
+            return;
+        m_play->owner = nullptr;
+        m_play->stopped = true;
+        pa_stream_set_write_callback(m_play->stream, nullptr, nullptr);
+        if (pa_stream_get_state(m_play->stream) == PA_STREAM_READY)
+            pa_stream_disconnect(m_play->stream);
+        m_play = nullptr;
+    }
+
+    bool isPlaying() const override { return m_playing; }
+
+private:
+    // On the main thread.
+    void ended(bool successfully)
+    {
+        if (!m_playing)
+            return;
+        m_playing = false;
+        Q_EMIT finished(successfully);
+    }
+
+    static void onWritable(pa_stream* stream, size_t bytes, void* userdata)
+    {
+        auto* play = static_cast<LongPlay*>(userdata);
+        if (play->stopped || play->drain)
+            return;
+        const QByteArray& samples = play->clip->samples;
+        const size_t frame = size_t(play->clip->channels) * 2;
+        size_t count = std::min(bytes, size_t(samples.size() - play->written));
+        count -= count % frame;
+        if (count > 0) {
+            pa_stream_write(stream, samples.constData() + play->written, count, nullptr, 0, PA_SEEK_RELATIVE);
+            play->written += qsizetype(count);
+        }
+        if (samples.size() - play->written < qsizetype(frame)) {
+            play->drain = pa_stream_drain(
+                stream,
+                [](pa_stream* s, int success, void* data) {
+                    static_cast<LongPlay*>(data)->drained = success != 0;
+                    pa_stream_disconnect(s);
+                },
+                play);
+        }
+    }
+
+    static void onState(pa_stream* stream, void* userdata)
+    {
+        auto* play = static_cast<LongPlay*>(userdata);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY && play->stopped) {
+            pa_stream_disconnect(stream);
+            return;
+        }
+        if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED)
+            return;
+        if (PulsePlayback* owner = play->owner) {
+            // The owner is alive: its destructor takes this lock before it goes.
+            owner->m_play = nullptr;
+            const bool successfully = state == PA_STREAM_TERMINATED && play->drained;
+            onMain(owner, [owner, successfully] { owner->ended(successfully); });
+        }
+        if (play->drain) {
+            pa_operation_cancel(play->drain);
+            pa_operation_unref(play->drain);
+        }
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        delete play;
+    }
+
+    std::shared_ptr<PulseContext> m_context;
+    LongPlay* m_play = nullptr; // under the loop's lock
+    bool m_playing = false; // main thread
 };
 
 class PulseSoundOutput final : public SoundOutput {
@@ -92,6 +222,21 @@ public:
         }
         m_playing[clip.get()] = playing;
         return std::nullopt;
+    }
+
+    std::unique_ptr<SoundPlayback> startPlayback(const std::shared_ptr<const SoundClip>& clip, QString* error) override
+    {
+        QString reason;
+        if (!clip || clip->samples.isEmpty())
+            reason = QStringLiteral("suono vuoto");
+        else if (!m_context->isConnected())
+            reason = unavailableReason();
+        auto playback = std::make_unique<PulsePlayback>(m_context);
+        if (reason.isEmpty() && playback->start(clip, &reason))
+            return playback;
+        if (error)
+            *error = reason;
+        return nullptr;
     }
 
 private:
