@@ -1,6 +1,8 @@
 #include "app/DeveloperModeRunner.h"
 
 #include "learning/SelfImproveSelfTest.h"
+#include "mainwindow/blocks/BlockScenes.h"
+#include "mainwindow/home/HomeScenes.h"
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
 #include "overlay/notch/NotchDemos.h"
@@ -31,7 +33,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
-            UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes());
+            UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
+                + BlockScenes::scenes() + HomeScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
