@@ -163,7 +163,9 @@ MainPromoBanner::MainPromoBanner(Content content, QWidget* parent)
     : QWidget(parent)
     , m_content(std::move(content))
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     auto* column = new QVBoxLayout(this);
     const int p = int(padding);
     column->setContentsMargins(p, p, p, p);
@@ -172,7 +174,8 @@ MainPromoBanner::MainPromoBanner(Content content, QWidget* parent)
     auto* subtitle = new KitText(
         m_content.subtitle, KitPaint::systemFont(14), [](const QVTheme&) { return rgba8(255, 255, 255, 0.86); }, true);
     subtitle->setMaximumWidth(520);
-    column->addWidget(subtitle, 0, Qt::AlignLeading);
+    subtitle->setMinimumSize(1, 1); // its height follows its width, not its narrowest form
+    column->addWidget(subtitle); // no alignment: it keeps its height for the width it gets
     if (hasActionRow()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(18);

@@ -13,12 +13,14 @@ MainSectionScroll::MainSectionScroll(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // The window paints the page background; the body stays transparent over it.
-    viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
     m_column->setContentsMargins(sideMargin, topMargin, sideMargin, bottomMargin);
     m_column->setSpacing(spacing);
     m_column->setAlignment(Qt::AlignTop | Qt::AlignLeading);
     setWidget(m_content);
+    // The window paints the page background; the body stays transparent over it (setWidget turns
+    // the content's own fill on).
+    viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
 }
 
 void MainSectionScroll::addBlock(QWidget* block)

@@ -1,6 +1,7 @@
 #include "mainwindow/home/CorrectionEditor.h"
 
 #include "core/Localization.h"
+#include "mainwindow/home/HomeControls.h"
 #include "mainwindow/home/HomeRules.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
@@ -36,6 +37,8 @@ CorrectionEditor::CorrectionEditor(Actions actions, QWidget* parent)
     m_text->setFont(KitPaint::systemFont(14));
     m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     m_text->document()->setDocumentMargin(0);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->installEventFilter(this);
     m_cancel->setToolTip(translate(QStringLiteral("Annulla (esc)"), QStringLiteral("Cancel (esc)")));
     m_save->setToolTip(translate(QStringLiteral("Salva (⌘↩)"), QStringLiteral("Save (⌘↩)")));
@@ -98,6 +101,12 @@ void CorrectionEditor::refresh()
     updateGeometry();
     place();
     update();
+}
+
+void CorrectionEditor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyThemeInk(m_text);
 }
 
 void CorrectionEditor::resizeEvent(QResizeEvent* event)

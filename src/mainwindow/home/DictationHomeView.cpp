@@ -109,8 +109,12 @@ private:
 
 KitText* textLine(const QString& text, const QFont& font, double opacity, bool wraps = false)
 {
-    return new KitText(
+    auto* line = new KitText(
         text, font, [opacity](const QVTheme& t) { return t.textAt(opacity); }, wraps);
+    // A wrapping text takes the height its width needs, never the height of its narrowest form.
+    if (wraps)
+        line->setMinimumSize(1, 1);
+    return line;
 }
 
 QString recordGoneText()
@@ -185,6 +189,7 @@ QDateTime DictationHomeView::now() const
 void DictationHomeView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    applyThemeInk(m_searchField);
     reload();
 }
 
@@ -207,9 +212,13 @@ void DictationHomeView::buildPage()
     m_rows.clear();
     m_mainColumn->addWidget(buildHeader());
     m_mainColumn->addWidget(buildHistorySection());
-    columns->addWidget(main, 1, Qt::AlignTop);
+    // No alignment on the items: an aligned item would lose its height for the width it gets.
+    columns->addWidget(main, 1);
     m_statistics = new StatisticsColumn;
-    columns->addWidget(m_statistics, 0, Qt::AlignTop);
+    auto* side = new QVBoxLayout;
+    side->addWidget(m_statistics);
+    side->addStretch(1);
+    columns->addLayout(side);
     delete m_scroll->content()->layout()->takeAt(0);
     for (QObject* child : m_scroll->content()->children()) {
         if (auto* widget = qobject_cast<QWidget*>(child))

@@ -8,7 +8,6 @@
 #include "uikit/QVTheme.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,7 +67,6 @@ HistoryRowView::HistoryRowView(Intents intents, QWidget* parent)
     , m_intents(std::move(intents))
     , m_bar(new QWidget(this))
     , m_barLayout(new QHBoxLayout(m_bar))
-    , m_barOpacity(new QGraphicsOpacityEffect(m_bar))
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -76,7 +74,6 @@ HistoryRowView::HistoryRowView(Intents intents, QWidget* parent)
     setAttribute(Qt::WA_Hover);
     m_barLayout->setContentsMargins(0, 0, 0, 0);
     m_barLayout->setSpacing(6);
-    m_bar->setGraphicsEffect(m_barOpacity);
 }
 
 void HistoryRowView::setModel(const Model& model)
@@ -99,11 +96,8 @@ void HistoryRowView::setModel(const Model& model)
         m_editor->hide();
     }
     rebuildBar();
-    const bool shows = m_model.showsActions() && !m_model.editing;
-    m_barOpacity->setOpacity(shows ? 1.0 : 0.0);
-    // A hidden bar keeps its place but takes no clicks.
-    m_bar->setAttribute(Qt::WA_TransparentForMouseEvents, !shows);
-    m_bar->setVisible(!m_model.editing);
+    // A hidden bar keeps its place: the title's width is computed with it either way.
+    m_bar->setVisible(m_model.showsActions() && !m_model.editing);
     setToolTip(m_model.editing || m_model.hoveringRowAction
             ? QString()
             : translate(QStringLiteral("Clicca per copiare"), QStringLiteral("Click to copy")));

@@ -11,7 +11,6 @@
 #include <optional>
 
 class CorrectionEditor;
-class QGraphicsOpacityEffect;
 class QHBoxLayout;
 
 // One dictation of the home page's history: its time and title, the action bar at its end (shown
@@ -80,7 +79,6 @@ private:
     Model m_model;
     QWidget* m_bar;
     QHBoxLayout* m_barLayout;
-    QGraphicsOpacityEffect* m_barOpacity;
     CorrectionEditor* m_editor = nullptr;
     // What the bar was built for; it is rebuilt only when one of these changes.
     std::optional<std::tuple<HomeRowActions::FirstSlot, bool>> m_barBuiltFor;

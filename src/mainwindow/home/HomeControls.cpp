@@ -78,3 +78,13 @@ void SymbolButton::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         click();
 }
+
+void applyThemeInk(QWidget* field)
+{
+    const QVTheme theme(QVTheme::schemeOf(field));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Text, theme.text());
+    palette.setColor(QPalette::PlaceholderText, theme.textAt(0.4));
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(palette);
+}

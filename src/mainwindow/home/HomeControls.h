@@ -47,3 +47,7 @@ private:
     double m_opacity;
     std::function<void()> m_action;
 };
+
+// Gives a plain Qt text field the theme's text and placeholder colours (its palette does not follow
+// the page's scheme by itself).
+void applyThemeInk(QWidget* field);

@@ -1,6 +1,7 @@
 #include "mainwindow/home/HomeFeedbackCard.h"
 
 #include "core/Localization.h"
+#include "mainwindow/home/HomeControls.h"
 #include "mainwindow/home/HomeFeedbackSending.h"
 #include "mainwindow/home/HomeRules.h"
 #include "platform/Clock.h"
@@ -29,6 +30,15 @@ KitText* displayLine(const QString& text, double points)
     auto* line = new KitText(
         text, displayTitleFont(points), [](const QVTheme& t) { return t.text(); }, true);
     line->setLetterSpacing(-0.3);
+    line->setMinimumSize(1, 1); // its height follows its width, not its narrowest form
+    return line;
+}
+
+KitText* secondaryLine(const QString& text)
+{
+    auto* line = new KitText(
+        text, KitPaint::systemFont(13), [](const QVTheme& t) { return t.textAt(0.64); }, true);
+    line->setMinimumSize(1, 1);
     return line;
 }
 
@@ -115,10 +125,9 @@ HomeFeedbackCard::HomeFeedbackCard(
     thanksTexts->setSpacing(2);
     thanksTexts->addWidget(
         displayLine(translate(QStringLiteral("Grazie davvero."), QStringLiteral("Thank you, really.")), 19));
-    thanksTexts->addWidget(new KitText(
-        translate(QStringLiteral("Leggiamo ogni messaggio: orienta la prossima versione."),
-            QStringLiteral("We read every message: it shapes the next version.")),
-        KitPaint::systemFont(13), [](const QVTheme& t) { return t.textAt(0.64); }, true));
+    thanksTexts->addWidget(
+        secondaryLine(translate(QStringLiteral("Leggiamo ogni messaggio: orienta la prossima versione."),
+            QStringLiteral("We read every message: it shapes the next version."))));
     thanks->addLayout(thanksTexts, 1);
 
     // The form.
@@ -132,12 +141,11 @@ HomeFeedbackCard::HomeFeedbackCard(
     headerTexts->addWidget(displayLine(
         translate(QStringLiteral("Aiutaci a migliorare Quenvale"), QStringLiteral("Help us make Quenvale better")),
         20));
-    headerTexts->addWidget(new KitText(
+    headerTexts->addWidget(secondaryLine(
         translate(QStringLiteral("Com'è andata finora? Due righe su cosa funziona e cosa no valgono più di mille "
                                  "statistiche."),
             QStringLiteral("How is it going so far? Two lines on what works and what doesn't are worth more than any "
-                           "statistic.")),
-        KitPaint::systemFont(13), [](const QVTheme& t) { return t.textAt(0.64); }, true));
+                           "statistic."))));
     header->addLayout(headerTexts, 1);
     auto* close = new QVIconButton(
         { QStringLiteral("xmark"), 22, 11, translate(QStringLiteral("Non ora"), QStringLiteral("Not now")) });
@@ -157,6 +165,7 @@ HomeFeedbackCard::HomeFeedbackCard(
     auto* frame = new QVBoxLayout(m_textFrame);
     frame->setContentsMargins(10, 8, 10, 8);
     m_field->setFrameShape(QFrame::NoFrame);
+    m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->setPlaceholderText(
         translate(QStringLiteral("Cosa miglioreresti?"), QStringLiteral("What would you improve?")));
     m_field->setFont(KitPaint::systemFont(13));
@@ -280,6 +289,12 @@ void HomeFeedbackCard::refresh()
     for (QWidget* star : m_stars->findChildren<QWidget*>())
         star->update();
     updateGeometry();
+}
+
+void HomeFeedbackCard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyThemeInk(m_field);
 }
 
 void HomeFeedbackCard::paintEvent(QPaintEvent*)

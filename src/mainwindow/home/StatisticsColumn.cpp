@@ -112,8 +112,12 @@ private:
 
 KitText* text(const QString& value, const QFont& font, double opacity, bool wraps = false)
 {
-    return new KitText(
+    auto* line = new KitText(
         value, font, [opacity](const QVTheme& t) { return t.textAt(opacity); }, wraps);
+    // A wrapping text takes the height its width needs, never the height of its narrowest form.
+    if (wraps)
+        line->setMinimumSize(1, 1);
+    return line;
 }
 
 QWidget* column(int spacing, const QList<QWidget*>& blocks)
@@ -158,13 +162,17 @@ void StatisticsColumn::setFigures(const InsightsData& data, const std::vector<Tr
     profileRow->setContentsMargins(0, 0, 0, 0);
     profileRow->setSpacing(12);
     const QString label = HomeStatistics::voiceProfileLabel(data);
+    auto* mascot = new QVMascot(HomeStatistics::voiceProfilePose(data), 60, label);
+    // The column's width is fixed, so each wrapping text knows its width: it takes its height from it.
+    auto* labelText = text(label, KitPaint::systemFont(13), 0.64, true);
+    labelText->setFixedHeight(labelText->heightForWidth(cardInner - 12 - 6 - mascot->sizeHint().width()));
     profileRow->addWidget(column(3,
                               { text(translate(QStringLiteral("Profilo vocale"), QStringLiteral("Voice profile")),
                                     KitPaint::systemFont(14, QFont::DemiBold), 1),
-                                  text(label, KitPaint::systemFont(13), 0.64, true) }),
+                                  labelText }),
         1);
     profileRow->addSpacing(6);
-    profileRow->addWidget(new QVMascot(HomeStatistics::voiceProfilePose(data), 60, label), 0, Qt::AlignVCenter);
+    profileRow->addWidget(mascot, 0, Qt::AlignVCenter);
     m_column->addWidget(new SectionCard(profile));
 
     auto* title = text(translate(QStringLiteral("ABITUDINI"), QStringLiteral("HABITS")),
@@ -190,8 +198,8 @@ void StatisticsColumn::setFigures(const InsightsData& data, const std::vector<Tr
     auto* heatmapLayout = new QHBoxLayout(heatmapRow);
     heatmapLayout->setContentsMargins(0, 0, 0, 0);
     heatmapLayout->addWidget(m_heatmap, 0, Qt::AlignHCenter);
-    auto* habits = column(14,
-        { title, grid, heatmapRow,
-            text(HomeStatistics::bookPagesSentence(data), KitPaint::systemFont(11), 0.4, true) });
+    auto* sentence = text(HomeStatistics::bookPagesSentence(data), KitPaint::systemFont(11), 0.4, true);
+    sentence->setFixedHeight(sentence->heightForWidth(cardInner));
+    auto* habits = column(14, { title, grid, heatmapRow, sentence });
     m_column->addWidget(new SectionCard(habits));
 }

@@ -18,6 +18,7 @@ class StatisticsColumn final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int columnWidth = 264;
+    static constexpr int cardInner = columnWidth - 2 * 20; // inside a card's padding
 
     explicit StatisticsColumn(QWidget* parent = nullptr);
 
