@@ -163,8 +163,6 @@ void TranscriptionHistoryStore::append(const TranscriptionRecord& record)
         prune(record.timestamp);
         save(std::move(*m_cache));
     });
-    // Views of the history (the home page) reload on it when a dictation arrives.
-    postChanged();
     if (m_onChange)
         m_onChange(Change { Change::Kind::appended, record });
 }

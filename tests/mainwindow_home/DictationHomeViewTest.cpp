@@ -405,8 +405,9 @@ TEST_F(HomePage, ReloadsOnEachNotificationWhileShown)
     ASSERT_EQ(reloads, 1) << "coming on screen reloads";
     ASSERT_EQ(page->records().size(), 1u);
 
-    // A new dictation: the store announces it and the page shows it first.
+    // A new dictation: its counting announces new statistics, and the page shows it first.
     const auto arrived = add(QStringLiteral("Appena dettato"));
+    NotificationCenter::shared().post(QStringLiteral("qvStatsChanged"));
     ASSERT_TRUE(waitFor([&] { return page->records().size() == 2; }));
     EXPECT_EQ(page->records().front().id, arrived.id);
 

@@ -174,6 +174,16 @@ double HistoryRowView::titleWidth(double width) const
 QStringList HistoryRowView::titleLines(double width) const
 {
     const QString text = m_model.record.displayTitle();
+    // Layouts ask for the height many times per pass: the lines are kept per text and width.
+    if (m_linesCache && m_linesCache->text == text && m_linesCache->width == width)
+        return m_linesCache->lines;
+    QStringList lines = layoutTitle(text, width);
+    m_linesCache = LinesCache { text, width, lines };
+    return lines;
+}
+
+QStringList HistoryRowView::layoutTitle(const QString& text, double width)
+{
     QTextLayout layout(text, titleFont());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -74,12 +74,19 @@ private:
     [[nodiscard]] double verticalPadding() const { return m_model.editing ? 10 : 13; }
     [[nodiscard]] double titleWidth(double width) const;
     [[nodiscard]] double noticeHeight() const;
+    [[nodiscard]] static QStringList layoutTitle(const QString& text, double width);
 
     Intents m_intents;
     Model m_model;
     QWidget* m_bar;
     QHBoxLayout* m_barLayout;
     CorrectionEditor* m_editor = nullptr;
+    struct LinesCache {
+        QString text;
+        double width = 0;
+        QStringList lines;
+    };
+    mutable std::optional<LinesCache> m_linesCache;
     // What the bar was built for; it is rebuilt only when one of these changes.
     std::optional<std::tuple<HomeRowActions::FirstSlot, bool>> m_barBuiltFor;
 };
