@@ -338,8 +338,11 @@ QWidget* DictationHomeView::buildHistorySection()
     column->addWidget(list);
 
     m_noMatch = textLine(QString(), KitPaint::systemFont(13), 0.4, true);
-    m_noMatch->setContentsMargins(0, 18, 0, 18);
-    column->addWidget(m_noMatch);
+    m_noMatchBlock = new QWidget;
+    auto* noMatch = new QVBoxLayout(m_noMatchBlock);
+    noMatch->setContentsMargins(0, 18, 0, 18);
+    noMatch->addWidget(m_noMatch);
+    column->addWidget(m_noMatchBlock);
     return section;
 }
 
@@ -460,8 +463,9 @@ void DictationHomeView::refreshRows()
     const std::vector<TranscriptionRecord> shown = visibleRecords();
     m_emptyState->setVisible(m_records.empty());
     m_list->setVisible(!m_records.empty() && !shown.empty());
-    m_noMatch->setVisible(!m_records.empty() && shown.empty());
-    if (m_noMatch->isVisible())
+    const bool noMatch = !m_records.empty() && shown.empty();
+    m_noMatchBlock->setVisible(noMatch);
+    if (noMatch)
         m_noMatch->setText(HomeRules::noMatchLine(m_query));
 
     // Rows are identified by their position: a new dictation shows at position 0 and the rest move down.

@@ -182,6 +182,7 @@ private:
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     KitText* m_noMatch = nullptr;
+    QWidget* m_noMatchBlock = nullptr;
     QList<HistoryRowView*> m_rows;
     StatisticsColumn* m_statistics = nullptr;
     SheetOverlay* m_renameOverlay = nullptr;
