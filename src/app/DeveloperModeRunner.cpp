@@ -3,6 +3,8 @@
 #include "agent/hud/AgentHUDScenes.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
+#include "mainwindow/blocks/BlockScenes.h"
+#include "mainwindow/home/HomeScenes.h"
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
 #include "overlay/notch/NotchDemos.h"
@@ -35,7 +37,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
             UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
-                AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes());
+                AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
+                BlockScenes::scenes() + HomeScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };

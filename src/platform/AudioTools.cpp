@@ -19,6 +19,11 @@ public:
 };
 } // namespace
 
+AudioTools::Result AudioTools::transcode(const QString&, const QString&, const QString&, const QString&)
+{
+    return { false, QStringLiteral("conversione non disponibile") };
+}
+
 std::shared_ptr<AudioTools> AudioTools::makeNull()
 {
     return std::make_shared<NullAudioTools>();

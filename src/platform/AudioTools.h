@@ -38,6 +38,11 @@ public:
     virtual Result encodeAac(const QString& source, const QString& destination, int bitsPerSecond) = 0;
     // Any file ffmpeg can read (AAC .m4a included) to 16 kHz mono 16-bit WAV.
     virtual Result decodeToWav16kMono(const QString& source, const QString& destination) = 0;
+    // Any file ffmpeg can read, written in the container with the audio codec ("copy" keeps the
+    // stream as it is): the exported format is the one asked for, whatever the destination's name.
+    // Not every implementation converts: the default says no.
+    virtual Result transcode(
+        const QString& source, const QString& destination, const QString& container, const QString& codec);
     // Duration in seconds read with ffprobe; none when it cannot be read.
     [[nodiscard]] virtual std::optional<double> durationSeconds(const QString& path) = 0;
 

@@ -1,5 +1,7 @@
 #include "uikit/KitPaint.h"
 
+#include "uikit/KitMoreSymbols.h"
+
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -89,7 +91,7 @@ const QStringList symbolNames = { QStringLiteral("checkmark"), QStringLiteral("x
 
 bool hasSymbol(const QString& name)
 {
-    return symbolNames.contains(name);
+    return symbolNames.contains(name) || KitMoreSymbols::has(name);
 }
 
 void symbol(QPainter& painter, const QString& name, QPointF c, double size, const QColor& color, double weight)
@@ -196,7 +198,7 @@ void symbol(QPainter& painter, const QString& name, QPointF c, double size, cons
         cup.quadTo(p(0.6, 0.6), p(0.6, -0.1));
         painter.drawPath(cup);
         painter.drawLine(p(0, 0.6), p(0, 0.9));
-    } else {
+    } else if (!KitMoreSymbols::draw(painter, name, c, s, color)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawEllipse(c, s * 0.25, s * 0.25);

@@ -278,6 +278,17 @@ public:
         return r.succeeded() ? Result { true, {} } : failure(ffmpegError(r));
     }
 
+    Result transcode(
+        const QString& source, const QString& destination, const QString& container, const QString& codec) override
+    {
+        const auto r = runCommand(QStringLiteral("ffmpeg"),
+            { QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                QStringLiteral("-i"), source, QStringLiteral("-vn"), QStringLiteral("-c:a"), codec,
+                QStringLiteral("-f"), container, destination },
+            120s);
+        return r.succeeded() ? Result { true, {} } : failure(ffmpegError(r));
+    }
+
     std::optional<double> durationSeconds(const QString& path) override
     {
         const auto r = runCommand(QStringLiteral("ffprobe"),

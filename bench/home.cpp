@@ -1,0 +1,116 @@
+// The home page with a full history: building it and painting it the first time, and one keystroke
+// of a search over every dictation.
+#include "OffscreenBenchMain.h"
+
+#include "history/TranscriptionHistoryStore.h"
+#include "mainwindow/home/DictationHomeView.h"
+#include "platform/Clock.h"
+#include "uikit/QVToastCenter.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+QString sentence(QRandomGenerator& random, int words)
+{
+    static const QStringList vocabulary { "allora", "domani", "vado", "a", "roma", "con", "il", "treno", "delle",
+        "nove", "ehm", "poi", "ti", "scrivo", "quando", "arrivo", "cioè", "anzi", "riunione", "progetto", "città",
+        "perché", "insomma", "va", "bene" };
+    QStringList out;
+    for (int i = 0; i < words; ++i)
+        out.append(vocabulary[random.bounded(int(vocabulary.size()))]);
+    return out.join(QLatin1Char(' '));
+}
+
+// A history file of count dictations of the last days, written directly (appending one by one would
+// rewrite the file each time).
+QString writeHistory(const QString& folder, int count)
+{
+    QRandomGenerator random(11);
+    const QString path = folder + QStringLiteral("/history.jsonl");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-20);
+    for (int i = 0; i < count; ++i) {
+        const QString raw = sentence(random, 10 + random.bounded(50));
+        TranscriptionRecord record = TranscriptionRecord::make(
+            start.addSecs(i * 600), raw, raw, QStringLiteral("org.gnome.TextEditor"), 3.0 + random.bounded(20));
+        if (i % 3 == 0)
+            record.audioFile = record.id + QStringLiteral(".m4a");
+        file.write(encodeHistoryLine(record));
+        file.write("\n");
+    }
+    return path;
+}
+
+struct Fixture {
+    QTemporaryDir folder;
+    TranscriptionHistoryStore store;
+    QVToastCenter toasts { Clock::system(), Scheduler::main(), [] {} };
+
+    explicit Fixture(int count)
+        : store(writeHistory(folder.path(), count))
+    {
+        (void)store.records(); // the store reads its file once; the page then reads memory
+    }
+    DictationHomeServices services()
+    {
+        DictationHomeServices s;
+        s.history = &store;
+        s.toasts = &toasts;
+        return s;
+    }
+};
+
+void paint(QWidget& page)
+{
+    QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
+    page.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+void BM_HomePageFirstPaint(benchmark::State& state)
+{
+    Fixture fixture(int(state.range(0)));
+    for (auto _ : state) {
+        DictationHomeView page(fixture.services());
+        page.resize(900, 760);
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.show(); // comes on screen: reloads the history and the statistics
+        paint(page);
+    }
+    state.SetLabel("ms to first paint");
+}
+BENCHMARK(BM_HomePageFirstPaint)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_HomeSearchKeystroke(benchmark::State& state)
+{
+    Fixture fixture(int(state.range(0)));
+    DictationHomeView page(fixture.services());
+    page.resize(900, 760);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    page.setSearching(true);
+    // Typing "progetto" and then a letter no dictation holds: each keystroke filters every record.
+    const QString typed = QStringLiteral("progettox");
+    int at = 0;
+    for (auto _ : state) {
+        at = at % int(typed.size()) + 1;
+        page.setQuery(typed.left(at));
+        paint(page);
+    }
+    state.SetLabel("ms per keystroke");
+}
+BENCHMARK(BM_HomeSearchKeystroke)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runOffscreenBenchmarks(argc, argv);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class BannerPillButton;
+
+// A wide dark banner: a large title in the display faces (plain and italic pieces flowing as one
+// paragraph), a subtitle, up to two actions and an optional close button, over a background
+// picture under a scrim. It translates nothing and holds no state.
+class MainPromoBanner final : public QWidget {
+    Q_OBJECT
+public:
+    struct TitlePart {
+        QString text;
+        bool italic = false;
+    };
+    struct Content {
+        QList<TitlePart> titleParts;
+        QString subtitle;
+        std::optional<QString> primary;
+        std::optional<QString> secondary;
+        QString bgImage; // looked up as "onboarding/<name>" among the resources
+        std::function<void()> onPrimary;
+        std::function<void()> onSecondary;
+        std::function<void()> onClose;
+    };
+    static constexpr double radius = 18;
+    static constexpr double padding = 28;
+
+    explicit MainPromoBanner(Content content, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool hasActionRow() const;
+    [[nodiscard]] bool hasCloseButton() const { return bool(m_content.onClose); }
+    [[nodiscard]] bool secondaryIsLink() const { return m_content.secondary && m_content.onSecondary; }
+    [[nodiscard]] BannerPillButton* primaryButton() const { return m_primary; }
+    [[nodiscard]] QWidget* closeButton() const { return m_close; }
+    [[nodiscard]] QWidget* secondaryLabel() const { return m_secondary; }
+    [[nodiscard]] QString composedTitle() const;
+
+    // The banner's picture, read once per name and run (a missing picture too), main thread only.
+    [[nodiscard]] static std::optional<QImage> backgroundPicture(const QString& name);
+    [[nodiscard]] static int pictureLookups();
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Content m_content;
+    BannerPillButton* m_primary = nullptr;
+    QWidget* m_secondary = nullptr;
+    QWidget* m_close = nullptr;
+};

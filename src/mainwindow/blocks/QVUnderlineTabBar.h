@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "uikit/FrameTicker.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+struct QVUnderlineTab {
+    QString id;
+    QString title; // translated by the caller
+    bool beta = false;
+    bool operator==(const QVUnderlineTab&) const = default;
+};
+
+// The row of text tabs at the top of a section: the selected one darker and bolder with a bar under
+// it, a hairline under the whole row. The selection lives with the caller (a two-way binding).
+class QVUnderlineTabBar final : public QWidget {
+    Q_OBJECT
+public:
+    struct Binding {
+        std::function<QString()> get;
+        std::function<void(const QString&)> set;
+    };
+    static constexpr double spacing = 28;
+    static constexpr double labelGap = 12;
+    static constexpr std::chrono::milliseconds fade { 150 };
+
+    QVUnderlineTabBar(QList<QVUnderlineTab> tabs, Binding selection, QWidget* parent = nullptr);
+    QVUnderlineTabBar(
+        QList<QVUnderlineTab> tabs, Binding selection, Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
+
+    // The bound value when a tab has that id, else the first tab's id (nothing is written back).
+    [[nodiscard]] static QString effectiveSelection(const QList<QVUnderlineTab>& tabs, const QString& bound);
+
+    // The tab rectangles, left to right (label and padding: the hit area).
+    [[nodiscard]] QList<QRectF> tabRects() const;
+    void tapTab(int index);
+    // Re-reads the binding (the caller changed it) and animates to it.
+    void selectionChanged();
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    [[nodiscard]] double emphasis(int index) const; // 0: plain, 1: selected, in between while fading
+
+    QList<QVUnderlineTab> m_tabs;
+    Binding m_selection;
+    QString m_shown; // the effective selection drawn
+    QString m_previous; // the one fading out
+    FrameTicker m_ticker;
+    double m_progress = 1;
+};

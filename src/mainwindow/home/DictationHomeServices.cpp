@@ -1,0 +1,57 @@
+#include "mainwindow/home/DictationHomeServices.h"
+
+#include "account/AuthSession.h"
+#include "core/AccountScope.h"
+#include "history/LifetimeStatsStore.h"
+#include "history/LifetimeSyncer.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "mainwindow/home/HomeAudioPlaying.h"
+#include "mainwindow/home/HomeFeedbackSending.h"
+#include "mainwindow/home/HomeProblemReporting.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Facility.h"
+#include "textproc/CurrentAccount.h"
+#include "uikit/QVToastCenter.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+DictationHomeServices DictationHomeServices::shared()
+{
+    DictationHomeServices s;
+    s.history = &TranscriptionHistoryStore::shared();
+    s.localStats = [] { return LifetimeStatsStore::shared().snapshot(); };
+    s.remoteCacheFile = [] { return LifetimeSyncer::remoteCacheURL(currentAccountScope()); };
+    s.session = &AuthSession::shared();
+    s.toasts = &QVToastCenter::shared();
+    s.clipboard = Facility<Clipboard>::get();
+    s.runSavePanel = runQtSavePanel;
+    s.player = HomeAudioPlaying::makeNull(*s.toasts);
+    s.reporter = HomeProblemReporting::makeNull(*s.toasts);
+    s.feedback = HomeFeedbackSending::makeNull();
+    s.learnContext = [] { return CurrentAccount::learnContext(); };
+    s.clock = &Clock::system();
+    s.scheduler = &Scheduler::main();
+    return s;
+}
+
+void runQtSavePanel(QWidget* parent, const QString& suggestedName, const QString& title,
+    std::function<void(const QString& chosenPath)> chosen)
+{
+    auto* dialog = new QFileDialog(parent, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    dialog->setDirectory(folder);
+    dialog->selectFile(suggestedName);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString& path) {
+        if (!path.isEmpty() && chosen)
+            chosen(path);
+    });
+    dialog->open();
+}

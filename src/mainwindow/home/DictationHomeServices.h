@@ -1,0 +1,74 @@
+#pragma once
+
+#include "history/LifetimeStats.h"
+#include "history/TranscriptionRecord.h"
+#include "textproc/LearnedCorrections.h"
+
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class AudioTools;
+class AuthSession;
+class Clipboard;
+class Clock;
+class HomeAudioPlaying;
+class HomeFeedbackSending;
+class HomeProblemReporting;
+class QVToastCenter;
+class QWidget;
+class Scheduler;
+class TranscriptionHistoryStore;
+
+// Everything the home page reads and changes outside itself. The shell fills it; tests give their
+// own. An empty function means the service is missing here, and the action that needs it says so.
+struct DictationHomeServices {
+    using SavePanel = std::function<void(QWidget* parent, const QString& suggestedName, const QString& title,
+        std::function<void(const QString& chosenPath)> chosen)>;
+    // A stored dictation transcribed again (blocking, called off the main thread): the new record, or
+    // the error's text for the user.
+    using Reprocess = std::function<std::variant<TranscriptionRecord, QString>(const TranscriptionRecord&)>;
+
+    TranscriptionHistoryStore* history = nullptr;
+    std::function<LifetimeStats()> localStats; // this device's counters, brought up to date
+    std::function<QString()> remoteCacheFile; // lifetime-remote.json of the account
+    AuthSession* session = nullptr;
+    QVToastCenter* toasts = nullptr;
+    std::shared_ptr<Clipboard> clipboard;
+
+    // The audio archive: a record's archived file when it exists, and its deletion.
+    std::function<std::optional<QString>(const TranscriptionRecord&)> audioURL;
+    std::function<void(const TranscriptionRecord&)> deleteAudio;
+    std::shared_ptr<AudioTools> audioTools; // the exports' conversions
+    SavePanel runSavePanel;
+    Reprocess reprocess;
+
+    std::shared_ptr<HomeAudioPlaying> player;
+    std::shared_ptr<HomeProblemReporting> reporter;
+    std::shared_ptr<HomeFeedbackSending> feedback;
+
+    // Learned corrections: the file (empty: the account's) and what learning needs.
+    QString learnedCorrectionsFile;
+    std::function<LearnedCorrections::LearnContext()> learnContext;
+
+    // Selects another section of the window (the team banner opens "dictionary").
+    std::function<void(const QString& section)> selectSection;
+
+    Clock* clock = nullptr;
+    Scheduler* scheduler = nullptr;
+    QTimeZone zone = QTimeZone::systemTimeZone();
+
+    // The shared history, counters, account session, toasts and clipboard, the system clock, Qt's
+    // file dialog, and Null player, report and feedback seams. The archive, the audio tools, the
+    // re-transcription and selectSection are the shell's to add.
+    [[nodiscard]] static DictationHomeServices shared();
+};
+
+// Qt's save dialog (the desktop's own through the portal where one exists), window-modal, never
+// blocking the caller: chosen runs only when the user confirms a path.
+void runQtSavePanel(QWidget* parent, const QString& suggestedName, const QString& title,
+    std::function<void(const QString& chosenPath)> chosen);

@@ -1,0 +1,1024 @@
+#include "mainwindow/home/DictationHomeView.h"
+
+#include "account/AuthSession.h"
+#include "core/L10nState.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "history/InsightsComputation.h"
+#include "history/InsightsLoader.h"
+#include "history/LifetimeStatsStore.h"
+#include "history/LifetimeSyncer.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "learning/ExplicitCorrection.h"
+#include "mainwindow/blocks/AudioRenameSheet.h"
+#include "mainwindow/blocks/MainPromoBanner.h"
+#include "mainwindow/blocks/MainSectionScroll.h"
+#include "mainwindow/blocks/SheetOverlay.h"
+#include "mainwindow/home/AudioExport.h"
+#include "mainwindow/home/HistoryRowView.h"
+#include "mainwindow/home/HomeAudioPlaying.h"
+#include "mainwindow/home/HomeControls.h"
+#include "mainwindow/home/HomeFeedbackCard.h"
+#include "mainwindow/home/HomeFeedbackSending.h"
+#include "mainwindow/home/HomeProblemReporting.h"
+#include "mainwindow/home/HomeRules.h"
+#include "mainwindow/home/StatisticsColumn.h"
+#include "mainwindow/home/CorrectionEditor.h"
+#include "platform/AudioTools.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Text.h"
+#include "platform/UserDefaults.h"
+#include "uikit/DisplayFonts.h"
+#include "uikit/KitPaint.h"
+#include "uikit/KitText.h"
+#include "uikit/KitTextField.h"
+#include "uikit/QVButton.h"
+#include "uikit/QVMascot.h"
+#include "uikit/QVTheme.h"
+#include "uikit/QVToastCenter.h"
+#include "uikit/ResourceBundle.h"
+#include "core/AccountScope.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// A rounded fill behind its children (the list, the search pill).
+class RoundedFill final : public QWidget {
+public:
+    RoundedFill(double radius, std::function<QColor(const QVTheme&)> ink)
+        : m_radius(radius)
+        , m_ink(std::move(ink))
+    {
+    }
+    void setInk(std::function<QColor(const QVTheme&)> ink)
+    {
+        m_ink = std::move(ink);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_ink(QVTheme(QVTheme::schemeOf(this))));
+        painter.drawPath(KitPaint::rounded(QRectF(rect()), m_radius));
+    }
+
+private:
+    double m_radius;
+    std::function<QColor(const QVTheme&)> m_ink;
+};
+
+// The search field: Escape closes the search.
+class SearchField final : public QLineEdit {
+public:
+    explicit SearchField(std::function<void()> escape)
+        : m_escape(std::move(escape))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            m_escape();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_escape;
+};
+
+KitText* textLine(const QString& text, const QFont& font, double opacity, bool wraps = false)
+{
+    auto* line = new KitText(
+        text, font, [opacity](const QVTheme& t) { return t.textAt(opacity); }, wraps);
+    // A wrapping text takes the height its width needs, never the height of its narrowest form.
+    if (wraps)
+        line->setMinimumSize(1, 1);
+    return line;
+}
+
+QString recordGoneText()
+{
+    return translate(
+        QStringLiteral("Questa dettatura non c'è più"), QStringLiteral("This dictation is no longer there"));
+}
+
+} // namespace
+
+DictationHomeView::DictationHomeView(
+    DictationHomeServices services, std::optional<std::vector<TranscriptionRecord>> demoRecords, QWidget* parent)
+    : QWidget(parent)
+    , m_s(std::move(services))
+    , m_demoRecords(std::move(demoRecords))
+{
+    if (!m_s.clock)
+        m_s.clock = &Clock::system();
+    if (!m_s.scheduler)
+        m_s.scheduler = &Scheduler::main();
+    if (!m_s.toasts)
+        m_s.toasts = &QVToastCenter::shared();
+    if (!m_s.clipboard)
+        m_s.clipboard = Clipboard::makeNull();
+    if (!m_s.player)
+        m_s.player = HomeAudioPlaying::makeNull(*m_s.toasts);
+    if (!m_s.reporter)
+        m_s.reporter = HomeProblemReporting::makeNull(*m_s.toasts);
+    if (!m_s.feedback)
+        m_s.feedback = HomeFeedbackSending::makeNull();
+    DisplayFonts::registerDisplayFonts();
+    m_feedbackDone = defaultsBool(feedbackGivenKey, false);
+    m_data = computeInsights({}, std::nullopt, m_s.zone, now());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new MainSectionScroll;
+    layout->addWidget(m_scroll);
+    buildPage();
+
+    for (const QString& name : { qvIdentityChanged, LifetimeSyncer::syncedNotification,
+             LifetimeStatsStore::statsChangedNotification, TranscriptionHistoryStore::historyChangedNotification }) {
+        NotificationCenter::shared().observe(name, this, [this](const NotificationCenter::Payload&) {
+            // A page that is not on screen reloads when it comes back.
+            if (isVisible())
+                reload();
+        });
+    }
+    if (m_s.session)
+        connect(m_s.session, &AuthSession::changed, this, [this] { refreshHeader(); });
+    m_s.player->setOnChange([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired())
+            refreshRows();
+    });
+    connect(&L10nState::shared(), &L10nState::langChanged, this, [this] {
+        buildPage();
+        refreshStatistics();
+    });
+}
+
+DictationHomeView::~DictationHomeView()
+{
+    *m_alive = false;
+    m_s.player->setOnChange({});
+}
+
+QDateTime DictationHomeView::now() const
+{
+    return m_s.clock->now();
+}
+
+void DictationHomeView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyThemeInk(m_searchField);
+    reload();
+}
+
+// Building.
+
+void DictationHomeView::buildPage()
+{
+    QWidget* page = new QWidget;
+    auto* columns = new QHBoxLayout(page);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(22);
+    columns->setAlignment(Qt::AlignTop);
+    auto* main = new QWidget;
+    m_mainColumn = new QVBoxLayout(main);
+    m_mainColumn->setContentsMargins(0, 0, 0, 0);
+    m_mainColumn->setSpacing(20);
+    m_mainColumn->setAlignment(Qt::AlignTop);
+    m_feedbackCard = nullptr;
+    m_banner = nullptr;
+    m_rows.clear();
+    m_mainColumn->addWidget(buildHeader());
+    m_mainColumn->addWidget(buildHistorySection());
+    // No alignment on the items: an aligned item would lose its height for the width it gets.
+    columns->addWidget(main, 1);
+    m_statistics = new StatisticsColumn;
+    auto* side = new QVBoxLayout;
+    side->addWidget(m_statistics);
+    side->addStretch(1);
+    columns->addLayout(side);
+    delete m_scroll->content()->layout()->takeAt(0);
+    for (QObject* child : m_scroll->content()->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child))
+            widget->deleteLater();
+    }
+    m_scroll->addBlock(page);
+    refreshHeader();
+    refreshTopBlocks();
+    refreshHistory();
+}
+
+QWidget* DictationHomeView::buildHeader()
+{
+    auto* header = new QWidget;
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_welcome = new KitText(QString(), displayTitleFont(30), [](const QVTheme& t) { return t.text(); });
+    m_welcome->setLetterSpacing(-0.6);
+    column->addWidget(m_welcome);
+
+    m_namePrompt = new QWidget;
+    auto* prompt = new QHBoxLayout(m_namePrompt);
+    prompt->setContentsMargins(0, 0, 0, 0);
+    m_nameLink = new LinkButton(
+        translate(QStringLiteral("Come ti chiami?"), QStringLiteral("What's your name?")),
+        KitPaint::systemFont(13, QFont::Medium), [](const QVTheme& t) { return t.accent(); },
+        [this] { setAskingName(true); });
+    prompt->addWidget(m_nameLink);
+    m_nameEditor = new QWidget;
+    auto* editor = new QHBoxLayout(m_nameEditor);
+    editor->setContentsMargins(0, 0, 0, 0);
+    editor->setSpacing(8);
+    m_nameField = new KitTextField(
+        FieldLook::Kind::card, translate(QStringLiteral("Il tuo nome"), QStringLiteral("Your name")));
+    m_nameField->setFixedWidth(200);
+    m_nameField->setText(m_nameDraft);
+    m_nameField->setOnSubmit([this] { commitName(); });
+    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) { setNameDraft(text); });
+    editor->addWidget(m_nameField);
+    m_nameSave
+        = new QVButton(translate(QStringLiteral("Salva"), QStringLiteral("Save")), { ButtonLook::Style::soft, true });
+    m_nameSave->setAction([this] { commitName(); });
+    editor->addWidget(m_nameSave);
+    editor->addWidget(new LinkButton(
+        translate(QStringLiteral("Non ora"), QStringLiteral("Not now")), KitPaint::systemFont(12),
+        [](const QVTheme& t) { return t.textAt(0.64); }, [this] { setAskingName(false); }));
+    prompt->addWidget(m_nameEditor);
+    prompt->addStretch(1);
+    column->addWidget(m_namePrompt);
+    return header;
+}
+
+QWidget* DictationHomeView::buildHistorySection()
+{
+    auto* section = new QWidget;
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->setContentsMargins(0, 0, 0, 6);
+    m_historyLabel = textLine(QString(), KitPaint::systemFont(12, QFont::DemiBold), 0.64);
+    m_historyLabel->setLetterSpacing(1.2);
+    header->addWidget(m_historyLabel, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+
+    auto* pill = new RoundedFill(8, [](const QVTheme&) { return QColor(Qt::transparent); });
+    m_searchPill = pill;
+    auto* pillRow = new QHBoxLayout(pill);
+    pillRow->setContentsMargins(6, 5, 6, 5);
+    pillRow->addWidget(new SymbolButton(QStringLiteral("magnifyingglass"), 13, 0.4,
+        translate(QStringLiteral("Cerca nelle dettature"), QStringLiteral("Search dictations")),
+        [this] { setSearching(true); }));
+    auto* field = new SearchField([this] { closeSearch(); });
+    m_searchField = field;
+    field->setFrame(false);
+    field->setFont(KitPaint::systemFont(13));
+    field->setPlaceholderText(translate(QStringLiteral("Cerca nelle dettature"), QStringLiteral("Search dictations")));
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    field->setText(m_query);
+    connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { setQuery(text); });
+    pillRow->addWidget(field);
+    m_closeSearch = new SymbolButton(QStringLiteral("xmark.circle.fill"), 13, 0.4,
+        translate(QStringLiteral("Chiudi la ricerca"), QStringLiteral("Close search")), [this] { closeSearch(); });
+    pillRow->addWidget(m_closeSearch);
+    header->addWidget(pill, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    // The empty state.
+    m_emptyState = new QWidget;
+    auto* empty = new QVBoxLayout(m_emptyState);
+    empty->setContentsMargins(0, 50, 0, 50);
+    empty->setSpacing(12);
+    if (ResourceBundle::shared().mascotImage(QStringLiteral("dorme"))) {
+        empty->addWidget(new QVMascot(QVMascotPose::dorme, 130), 0, Qt::AlignHCenter);
+    } else {
+        auto* mic = new SymbolButton(QStringLiteral("mic"), 34, 0.22, QString(), {});
+        empty->addWidget(mic, 0, Qt::AlignHCenter);
+    }
+    empty->addWidget(textLine(translate(QStringLiteral("Le tue dettature appariranno qui"),
+                                  QStringLiteral("Your dictations will show up here")),
+                         KitPaint::systemFont(14), 0.64),
+        0, Qt::AlignHCenter);
+    empty->addWidget(textLine(translate(QStringLiteral("Tieni premuto ⌥ (o ⌥Spazio) per dettare in qualsiasi app."),
+                                  QStringLiteral("Hold ⌥ (or ⌥Space) to dictate in any app.")),
+                         KitPaint::systemFont(12), 0.4),
+        0, Qt::AlignHCenter);
+    column->addWidget(m_emptyState);
+
+    auto* list = new RoundedFill(14, [](const QVTheme& t) { return KitPaint::withOpacity(t.surface(), 0.5); });
+    m_list = list;
+    m_listLayout = new QVBoxLayout(list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(2);
+    column->addWidget(list);
+
+    m_noMatch = textLine(QString(), KitPaint::systemFont(13), 0.4, true);
+    m_noMatchBlock = new QWidget;
+    auto* noMatch = new QVBoxLayout(m_noMatchBlock);
+    noMatch->setContentsMargins(0, 18, 0, 18);
+    noMatch->addWidget(m_noMatch);
+    column->addWidget(m_noMatchBlock);
+    return section;
+}
+
+// Refreshing what shows.
+
+QString DictationHomeView::welcomeText() const
+{
+    return HomeRules::welcomeLine(m_s.session ? m_s.session->firstName() : std::nullopt);
+}
+
+bool DictationHomeView::namePromptShown() const
+{
+    const auto name = m_s.session ? m_s.session->firstName() : std::nullopt;
+    return !name || name->isEmpty();
+}
+
+void DictationHomeView::refreshHeader()
+{
+    m_welcome->setText(welcomeText());
+    m_namePrompt->setVisible(namePromptShown());
+    m_nameLink->setVisible(!m_askingName);
+    const bool wasShown = m_nameEditor->isVisible();
+    m_nameEditor->setVisible(m_askingName);
+    if (m_nameField->text() != m_nameDraft)
+        m_nameField->setText(m_nameDraft);
+    m_nameSave->setEnabled(HomeRules::canSaveName(m_nameDraft));
+    // The editor takes the focus when it comes on screen.
+    if (m_askingName && !wasShown && isVisible())
+        m_nameField->setFocus(Qt::OtherFocusReason);
+}
+
+bool DictationHomeView::feedbackCardShown() const
+{
+    return !demoMode() && !m_feedbackDone && !defaultsBool(HomeFeedbackCard::dismissedKey, false);
+}
+
+bool DictationHomeView::bannerShown() const
+{
+    return m_showBanner && !feedbackCardShown();
+}
+
+void DictationHomeView::refreshTopBlocks()
+{
+    if (feedbackCardShown() && !m_feedbackCard) {
+        m_feedbackCard
+            = new HomeFeedbackCard(*m_s.feedback, *m_s.scheduler, [this, alive = std::weak_ptr<bool>(m_alive)] {
+                  // The card may finish after it left (a send that ends later): the flag is only set again.
+                  if (alive.expired())
+                      return;
+                  m_feedbackDone = true;
+                  refreshTopBlocks();
+              });
+        m_mainColumn->insertWidget(1, m_feedbackCard);
+    } else if (!feedbackCardShown() && m_feedbackCard) {
+        m_feedbackCard->hide();
+        m_feedbackCard->deleteLater();
+        m_feedbackCard = nullptr;
+    }
+    if (bannerShown() && !m_banner) {
+        MainPromoBanner::Content content;
+        content.titleParts = { { translate(QStringLiteral("Il "), QStringLiteral("Your ")), false },
+            { translate(QStringLiteral("Dizionario"), QStringLiteral("Dictionary")), true },
+            { translate(QStringLiteral(" condiviso col tuo team"), QStringLiteral(", shared with your team")),
+                false } };
+        content.subtitle = translate(
+            QStringLiteral(
+                "Nomi propri, brand e gergo tecnico: aggiungili una volta e condividili con il team, Quenvale "
+                "li scriverà esattamente così."),
+            QStringLiteral("Names, brands and technical jargon: add them once and share them with your team, Quenvale "
+                           "will write them exactly like this."));
+        content.primary = translate(QStringLiteral("Provalo"), QStringLiteral("Try it"));
+        content.secondary = translate(QStringLiteral("Come funziona"), QStringLiteral("How it works"));
+        content.bgImage = QStringLiteral("ill-speaking");
+        content.onPrimary = [this] { openDictionarySection(); };
+        content.onClose = [this] { hideBanner(); };
+        m_banner = new MainPromoBanner(content);
+        m_mainColumn->insertWidget(m_feedbackCard ? 2 : 1, m_banner);
+    } else if (!bannerShown() && m_banner) {
+        m_banner->hide();
+        m_banner->deleteLater();
+        m_banner = nullptr;
+    }
+}
+
+std::vector<TranscriptionRecord> DictationHomeView::visibleRecords() const
+{
+    if (!m_searchIndex && !Text::trimWhitespace(m_query).isEmpty())
+        m_searchIndex = HistorySearch::index(m_records);
+    static const std::vector<HistorySearch::Entry> none;
+    std::vector<TranscriptionRecord> shown;
+    for (size_t i : HistorySearch::visible(m_records, m_searchIndex ? *m_searchIndex : none, m_query))
+        shown.push_back(m_records[i]);
+    return shown;
+}
+
+void DictationHomeView::refreshHistory()
+{
+    m_historyLabel->setText(m_searching ? translate(QStringLiteral("CERCA"), QStringLiteral("SEARCH"))
+                                        : translate(QStringLiteral("OGGI"), QStringLiteral("TODAY")));
+    auto* pill = static_cast<RoundedFill*>(m_searchPill);
+    pill->setInk(m_searching ? std::function<QColor(const QVTheme&)>(
+                     [](const QVTheme& t) { return KitPaint::withOpacity(t.surface(), 0.7); })
+                             : [](const QVTheme&) { return QColor(Qt::transparent); });
+    auto* pillRow = static_cast<QHBoxLayout*>(pill->layout());
+    pillRow->setSpacing(m_searching ? 8 : 0);
+    pillRow->setContentsMargins(m_searching ? 10 : 6, 5, m_searching ? 10 : 6, 5);
+    m_searchField->setFixedWidth(m_searching ? 200 : 0);
+    m_searchField->setVisible(m_searching);
+    m_closeSearch->setFixedWidth(m_searching ? 15 : 0);
+    m_closeSearch->setVisible(m_searching);
+    if (m_searchField->text() != m_query)
+        m_searchField->setText(m_query);
+    refreshRows();
+}
+
+void DictationHomeView::refreshRows()
+{
+    const std::vector<TranscriptionRecord> shown = visibleRecords();
+    m_emptyState->setVisible(m_records.empty());
+    m_list->setVisible(!m_records.empty() && !shown.empty());
+    const bool noMatch = !m_records.empty() && shown.empty();
+    m_noMatchBlock->setVisible(noMatch);
+    if (noMatch)
+        m_noMatch->setText(HomeRules::noMatchLine(m_query));
+
+    // Rows are identified by their position: a new dictation shows at position 0 and the rest move down.
+    while (m_rows.size() < qsizetype(shown.size())) {
+        HistoryRowView::Intents intents;
+        intents.copy = [this](const TranscriptionRecord& r) { copyTranscript(r); };
+        intents.correct = [this](const TranscriptionRecord& r) { openCorrectionEditor(r); };
+        intents.report = [this](const TranscriptionRecord& r) { startReport(r); };
+        intents.togglePlayback = [this](const TranscriptionRecord& r) { togglePlayback(r); };
+        intents.menuItems
+            = [this](const TranscriptionRecord& r, const HomeRowActions::Conditions& c) { return moreMenuItems(r, c); };
+        intents.hoverChanged = [this](bool inside, const QString& id) {
+            for (const auto& record : m_records) {
+                if (record.id == id) {
+                    rowHoverChanged(inside, record);
+                    return;
+                }
+            }
+            if (!inside && m_hoveredRow == id) {
+                m_hoveredRow.reset();
+                refreshRows();
+            }
+        };
+        intents.hoveringAction = [this](bool hovering) { setHoveringRowAction(hovering); };
+        intents.draftChanged = [this](const QString& draft) { m_editDraft = draft; };
+        intents.cancelCorrection = [this] { cancelCorrection(); };
+        intents.saveCorrection = [this](const TranscriptionRecord& r) { saveCorrection(r); };
+        auto* row = new HistoryRowView(std::move(intents));
+        m_listLayout->addWidget(row);
+        m_rows.append(row);
+    }
+    const std::optional<QString> playing = m_s.player->playingID();
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        HistoryRowView* row = m_rows.at(i);
+        if (i >= qsizetype(shown.size())) {
+            row->hide();
+            continue;
+        }
+        const TranscriptionRecord& record = shown[size_t(i)];
+        HistoryRowView::Model model;
+        model.record = record;
+        model.time = HomeRules::rowTime(record.timestamp, m_s.zone);
+        model.hovered = m_hoveredRow == record.id;
+        model.editing = m_editingRow == record.id;
+        model.playing = playing == record.id;
+        model.hoveringRowAction = m_hoveringRowAction;
+        model.conditions = HomeRowActions::conditionsFor(record, m_retrying.contains(record.id), demoMode());
+        if (m_rowNotice && m_rowNotice->id == record.id && !model.editing)
+            model.notice = m_rowNotice->kind;
+        model.editDraft = m_editDraft;
+        row->setModel(model);
+        row->show();
+    }
+}
+
+void DictationHomeView::refreshStatistics()
+{
+    m_statistics->setFigures(m_data, m_records, m_s.zone, now().toTimeZone(m_s.zone).date());
+}
+
+QList<HistoryRowView*> DictationHomeView::rowViews() const
+{
+    QList<HistoryRowView*> shown;
+    for (HistoryRowView* row : m_rows) {
+        if (!row->isHidden())
+            shown.append(row);
+    }
+    return shown;
+}
+
+// Loading.
+
+void DictationHomeView::reload()
+{
+    if (m_demoRecords) {
+        m_records = *m_demoRecords;
+        m_data = computeInsights(m_records, std::nullopt, m_s.zone, now());
+    } else {
+        std::vector<TranscriptionRecord> stored
+            = m_s.history ? m_s.history->records() : std::vector<TranscriptionRecord>();
+        m_records.assign(stored.rbegin(), stored.rend());
+        std::optional<LifetimeStats> lifetime;
+        if (m_s.localStats) {
+            lifetime = InsightsLoader::mergedWithRemote(
+                m_s.localStats(), m_s.remoteCacheFile ? m_s.remoteCacheFile() : QString());
+        }
+        m_data = computeInsights(stored, lifetime, m_s.zone, now());
+    }
+    m_searchIndex.reset();
+    refreshHistory();
+    refreshStatistics();
+}
+
+void DictationHomeView::applyShotPreset(const HomeShotPreset& preset)
+{
+    if (preset.state == HomeShotPreset::State::none)
+        return;
+    const std::vector<TranscriptionRecord> rows = HistorySearch::visibleRecords(m_records, QString());
+    if (preset.row < 0 || preset.row >= int(rows.size()))
+        return;
+    const TranscriptionRecord& record = rows[size_t(preset.row)];
+    switch (preset.state) {
+    case HomeShotPreset::State::editing:
+        m_editDraft = record.finalText;
+        m_editingRow = record.id;
+        break;
+    case HomeShotPreset::State::noticeLearned:
+        m_rowNotice = HomeRowNotice { record.id, HomeRowNotice::Kind::learned };
+        break;
+    case HomeShotPreset::State::noticeForgotten:
+        m_rowNotice = HomeRowNotice { record.id, HomeRowNotice::Kind::forgotten };
+        break;
+    case HomeShotPreset::State::none:
+        break;
+    }
+    refreshRows();
+}
+
+// Header.
+
+void DictationHomeView::setAskingName(bool asking)
+{
+    m_askingName = asking;
+    refreshHeader();
+}
+
+void DictationHomeView::setNameDraft(const QString& draft)
+{
+    m_nameDraft = draft;
+    refreshHeader();
+}
+
+void DictationHomeView::commitName()
+{
+    if (!HomeRules::canSaveName(m_nameDraft))
+        return;
+    const QString typed = m_nameDraft;
+    m_askingName = false;
+    m_nameDraft.clear();
+    refreshHeader();
+    // The session trims it again, stores it and announces the change, which redraws the greeting.
+    QPointer<AuthSession> session = m_s.session;
+    m_s.scheduler->schedule(std::chrono::milliseconds(0), [session, typed] {
+        if (session)
+            session->saveName(typed);
+    });
+}
+
+void DictationHomeView::hideBanner()
+{
+    m_showBanner = false;
+    refreshTopBlocks();
+}
+
+void DictationHomeView::openDictionarySection()
+{
+    if (m_s.selectSection)
+        m_s.selectSection(QStringLiteral("dictionary"));
+    else
+        qv::log(QStringLiteral("home: nessuna sezione dizionario da aprire"));
+}
+
+// Search.
+
+void DictationHomeView::setSearching(bool searching)
+{
+    if (m_searching == searching)
+        return;
+    m_searching = searching;
+    refreshHistory();
+    if (searching)
+        m_searchField->setFocus(Qt::OtherFocusReason);
+}
+
+void DictationHomeView::setQuery(const QString& query)
+{
+    m_query = query;
+    refreshRows();
+}
+
+void DictationHomeView::closeSearch()
+{
+    m_query.clear();
+    m_searchField->clearFocus();
+    m_searching = false;
+    refreshHistory();
+}
+
+// Rows.
+
+void DictationHomeView::rowHoverChanged(bool inside, const TranscriptionRecord& record)
+{
+    if (inside) {
+        m_hoveredRow = record.id;
+    } else if (m_hoveredRow == record.id) {
+        // Another row entered first keeps its highlight.
+        m_hoveredRow.reset();
+    } else {
+        return;
+    }
+    refreshRows();
+}
+
+void DictationHomeView::setHoveringRowAction(bool hovering)
+{
+    m_hoveringRowAction = hovering;
+    refreshRows();
+}
+
+bool DictationHomeView::writeClipboard(const QString& text)
+{
+    if (m_s.clipboard->setText(text))
+        return true;
+    qv::log(QStringLiteral("home: copia negli appunti non riuscita (") + m_s.clipboard->unavailableReason()
+        + QStringLiteral(")"));
+    toast(translate(QStringLiteral("Copia non riuscita"), QStringLiteral("Couldn't copy")), false);
+    return false;
+}
+
+void DictationHomeView::toast(const QString& text, bool success)
+{
+    m_s.toasts->showToast(text, success ? QVToastCenter::Kind::success : QVToastCenter::Kind::off);
+}
+
+void DictationHomeView::copyTranscript(const TranscriptionRecord& record)
+{
+    if (!writeClipboard(record.finalText))
+        return;
+    toast(translate(QStringLiteral("Trascrizione copiata"), QStringLiteral("Transcription copied")), true);
+}
+
+void DictationHomeView::openCorrectionEditor(const TranscriptionRecord& record)
+{
+    m_editDraft = record.finalText;
+    m_rowNotice.reset();
+    m_editingRow = record.id;
+    refreshRows();
+    const QString id = record.id;
+    std::weak_ptr<bool> alive = m_alive;
+    m_s.scheduler->schedule(std::chrono::milliseconds(0), [this, alive, id] {
+        if (alive.expired() || m_editingRow != id)
+            return;
+        for (HistoryRowView* row : rowViews()) {
+            if (row->model().record.id == id && row->editor())
+                row->editor()->focusText();
+        }
+    });
+}
+
+void DictationHomeView::setEditDraft(const QString& draft)
+{
+    m_editDraft = draft;
+    refreshRows();
+}
+
+void DictationHomeView::cancelCorrection()
+{
+    m_editingRow.reset();
+    refreshRows();
+}
+
+void DictationHomeView::saveCorrection(const TranscriptionRecord& record)
+{
+    const QString correction = m_editDraft;
+    m_editingRow.reset();
+    refreshRows();
+    if (demoMode() || !m_s.history)
+        return;
+    const bool learn = HomeRules::learnsFromCorrections(defaultsBool(QStringLiteral("historyEnabled"), true),
+        localDataStorageEnabled(), defaultsBool(QStringLiteral("werCapture"), false));
+    const LearnedCorrections::LearnContext context
+        = m_s.learnContext ? m_s.learnContext() : LearnedCorrections::LearnContext {};
+    const auto outcome = ExplicitCorrection::saveExplicitCorrection(
+        record.id, correction, *m_s.history, m_s.learnedCorrectionsFile, learn, now().toUTC(), context);
+    switch (outcome.kind) {
+    case ExplicitCorrection::Outcome::Kind::unchanged:
+        break;
+    case ExplicitCorrection::Outcome::Kind::saved:
+        toast(translate(QStringLiteral("Correzione salvata"), QStringLiteral("Correction saved")), true);
+        break;
+    case ExplicitCorrection::Outcome::Kind::unlearned:
+        showRowNotice(record.id, HomeRowNotice::Kind::forgotten);
+        break;
+    case ExplicitCorrection::Outcome::Kind::learned:
+        showRowNotice(record.id, HomeRowNotice::Kind::learned);
+        break;
+    }
+}
+
+void DictationHomeView::showRowNotice(const QString& id, HomeRowNotice::Kind kind)
+{
+    const HomeRowNotice notice { id, kind };
+    m_rowNotice = notice;
+    refreshRows();
+    std::weak_ptr<bool> alive = m_alive;
+    // The expiry clears the notice only while it is still the same one.
+    m_s.scheduler->schedule(noticeLifetime, [this, alive, notice] {
+        if (alive.expired() || m_rowNotice != notice)
+            return;
+        m_rowNotice.reset();
+        refreshRows();
+    });
+}
+
+// Row actions.
+
+void DictationHomeView::togglePlayback(const TranscriptionRecord& record)
+{
+    m_s.player->toggle(record.id, m_s.audioURL ? m_s.audioURL(record) : std::nullopt);
+    refreshRows();
+}
+
+void DictationHomeView::startReport(const TranscriptionRecord& record)
+{
+    m_reporting = record;
+    std::weak_ptr<bool> alive = m_alive;
+    m_s.reporter->openReport(record, this, [this, alive] {
+        if (!alive.expired())
+            m_reporting.reset();
+    });
+}
+
+QList<QVActionMenuItem> DictationHomeView::moreMenuItems(
+    const TranscriptionRecord& record, const HomeRowActions::Conditions& conditions)
+{
+    QList<QVActionMenuItem> items;
+    QPointer<DictationHomeView> self(this);
+    for (const auto& entry : HomeRowActions::menuEntries(conditions)) {
+        QVActionMenuItem item;
+        item.title = entry.title;
+        item.icon = entry.icon;
+        item.destructive = entry.destructive;
+        item.disabled = entry.disabled;
+        const auto action = entry.action;
+        item.action = [self, record, action] {
+            if (!self)
+                return;
+            switch (action) {
+            case HomeRowActions::Action::redoAIEdit:
+                self->redoAIEdit(record);
+                break;
+            case HomeRowActions::Action::undoAIEdit:
+                self->undoAIEdit(record);
+                break;
+            case HomeRowActions::Action::retry:
+                self->retryTranscript(record);
+                break;
+            case HomeRowActions::Action::rename:
+                self->startRename(record);
+                break;
+            case HomeRowActions::Action::exportAudio:
+                self->exportAudio(record);
+                break;
+            case HomeRowActions::Action::remove:
+                self->deleteRecord(record);
+                break;
+            }
+        };
+        items.append(item);
+    }
+    return items;
+}
+
+void DictationHomeView::undoAIEdit(const TranscriptionRecord& record)
+{
+    const auto copy = HomeRowActions::undoneAIEdit(record);
+    if (!copy)
+        return;
+    const bool stored = m_s.history && m_s.history->update(*copy, false, now().toUTC());
+    // A demo record is in no history: the page still copies and says so.
+    if (!stored && !demoMode()) {
+        toast(recordGoneText(), false);
+        return;
+    }
+    if (!writeClipboard(copy->finalText))
+        return;
+    toast(translate(
+              QStringLiteral("Testo grezzo ripristinato e copiato"), QStringLiteral("Raw text restored and copied")),
+        true);
+}
+
+void DictationHomeView::redoAIEdit(const TranscriptionRecord& record)
+{
+    const auto copy = HomeRowActions::redoneAIEdit(record);
+    if (!copy)
+        return;
+    const bool stored = m_s.history && m_s.history->update(*copy, false, now().toUTC());
+    if (!stored && !demoMode()) {
+        toast(recordGoneText(), false);
+        return;
+    }
+    if (!writeClipboard(copy->finalText))
+        return;
+    toast(translate(
+              QStringLiteral("Versione AI ripristinata e copiata"), QStringLiteral("AI version restored and copied")),
+        true);
+}
+
+void DictationHomeView::retryTranscript(const TranscriptionRecord& record)
+{
+    if (demoMode())
+        return;
+    m_retrying.insert(record.id);
+    refreshRows();
+    QPointer<DictationHomeView> self(this);
+    auto reprocess = m_s.reprocess;
+    QObject* context = m_s.toasts;
+    QThreadPool::globalInstance()->start([self, reprocess, record, context] {
+        std::variant<TranscriptionRecord, QString> outcome = reprocess
+            ? reprocess(record)
+            : std::variant<TranscriptionRecord, QString>(
+                translate(QStringLiteral("Ritrascrizione non disponibile"), QStringLiteral("Retry not available")));
+        onMain(context, [self, outcome, id = record.id] {
+            if (self)
+                self->finishRetry(id, outcome);
+        });
+    });
+}
+
+void DictationHomeView::finishRetry(const QString& id, const std::variant<TranscriptionRecord, QString>& outcome)
+{
+    m_retrying.erase(id);
+    refreshRows();
+    if (const auto* error = std::get_if<QString>(&outcome)) {
+        qv::log(QStringLiteral("home: ritrascrizione fallita (") + *error + QStringLiteral(")"));
+        toast(*error, false);
+    } else if (m_s.history && m_s.history->update(std::get<TranscriptionRecord>(outcome), false, now().toUTC())) {
+        toast(translate(QStringLiteral("Trascrizione rifatta"), QStringLiteral("Transcript redone")), true);
+    } else {
+        // The dictation left the history while it was transcribed again: nothing was stored.
+        toast(recordGoneText(), false);
+    }
+    Q_EMIT retryFinished(id);
+}
+
+void DictationHomeView::startRename(const TranscriptionRecord& record)
+{
+    if (demoMode())
+        return;
+    m_renaming = record;
+    presentRename();
+}
+
+void DictationHomeView::presentRename()
+{
+    delete m_renameOverlay;
+    m_renameOverlay = nullptr;
+    if (!m_renaming)
+        return;
+    const TranscriptionRecord record = *m_renaming;
+    auto* sheet = new AudioRenameSheet(
+        record.title.value_or(QString()), [this] { cancelRename(); },
+        [this, record](const QString& title) { commitRename(record, title); });
+    m_renameOverlay = new SheetOverlay(sheet, this);
+}
+
+QWidget* DictationHomeView::renameSheet() const
+{
+    return m_renameOverlay ? m_renameOverlay->sheet() : nullptr;
+}
+
+void DictationHomeView::cancelRename()
+{
+    m_renaming.reset();
+    if (m_renameOverlay) {
+        m_renameOverlay->hide();
+        m_renameOverlay->deleteLater();
+        m_renameOverlay = nullptr;
+    }
+}
+
+void DictationHomeView::commitRename(const TranscriptionRecord& record, const QString& title)
+{
+    renameRecord(record, title);
+    cancelRename();
+}
+
+void DictationHomeView::renameRecord(const TranscriptionRecord& record, const QString& title)
+{
+    if (demoMode() || !m_s.history)
+        return;
+    std::optional<TranscriptionRecord> stored = m_s.history->find(record.id);
+    if (!stored)
+        return;
+    stored->title = HomeRules::renamedTitle(title);
+    if (!m_s.history->update(*stored, false, now().toUTC())) {
+        toast(recordGoneText(), false);
+        return;
+    }
+    toast(translate(QStringLiteral("Rinominato"), QStringLiteral("Renamed")), true);
+}
+
+void DictationHomeView::exportAudio(const TranscriptionRecord& record)
+{
+    const std::optional<QString> audio = m_s.audioURL ? m_s.audioURL(record) : std::nullopt;
+    if (!audio) {
+        toast(translate(QStringLiteral("Audio non disponibile"), QStringLiteral("Audio not available")), false);
+        return;
+    }
+    if (!m_s.runSavePanel) {
+        qv::log(QStringLiteral("home: nessun pannello di salvataggio"));
+        toast(translate(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed")), false);
+        return;
+    }
+    QPointer<DictationHomeView> self(this);
+    const QString archived = *audio;
+    m_s.runSavePanel(this, HomeRules::exportFileName(record.timestamp, m_s.zone),
+        translate(QStringLiteral("Salva l'audio della dettatura"), QStringLiteral("Save dictation audio")),
+        [self, archived](const QString& destination) {
+            if (self)
+                self->writeExportedAudio(destination, archived);
+        });
+}
+
+void DictationHomeView::writeExportedAudio(const QString& destination, const QString& archivedAudio)
+{
+    std::shared_ptr<AudioTools> tools = m_s.audioTools ? m_s.audioTools : AudioTools::makeNull();
+    QVToastCenter* toasts = m_s.toasts;
+    QPointer<DictationHomeView> self(this);
+    QThreadPool::globalInstance()->start([tools, toasts, self, destination, archivedAudio] {
+        const AudioExport::Result result = AudioExport::write(*tools, archivedAudio, destination);
+        // The toast shows even when the page was left meanwhile.
+        onMain(toasts, [toasts, self, result, destination] {
+            if (result.ok) {
+                qv::log(QStringLiteral("home: audio salvato in ") + destination);
+                toasts->showToast(translate(QStringLiteral("Audio salvato"), QStringLiteral("Audio saved")),
+                    QVToastCenter::Kind::success);
+            } else {
+                qv::log(QStringLiteral("home: esportazione dell'audio non riuscita (") + result.message
+                    + QStringLiteral(") ") + destination);
+                toasts->showToast(
+                    translate(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed")),
+                    QVToastCenter::Kind::off);
+            }
+            if (self)
+                Q_EMIT self->exportFinished(result.ok);
+        });
+    });
+}
+
+void DictationHomeView::deleteRecord(const TranscriptionRecord& record)
+{
+    if (demoMode())
+        return;
+    if (m_s.player->playingID() == record.id)
+        m_s.player->stop();
+    const std::optional<TranscriptionRecord> removed
+        = m_s.history ? m_s.history->remove(record.id) : std::optional<TranscriptionRecord>();
+    if (m_s.deleteAudio)
+        m_s.deleteAudio(removed.value_or(record));
+    if (!removed) {
+        toast(recordGoneText(), false);
+        return;
+    }
+    toast(translate(QStringLiteral("Dettatura eliminata"), QStringLiteral("Dictation deleted")), true);
+}

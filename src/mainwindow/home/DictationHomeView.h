@@ -1,0 +1,190 @@
+#pragma once
+
+#include "history/InsightsData.h"
+#include "history/TranscriptionRecord.h"
+#include "mainwindow/home/DictationHomeServices.h"
+#include "mainwindow/home/HomeRowActions.h"
+#include "mainwindow/home/HomeRowNotice.h"
+#include "mainwindow/home/HistorySearch.h"
+#include "uikit/QVActionMenuItem.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <set>
+#include <vector>
+
+class HistoryRowView;
+class HomeFeedbackCard;
+class KitText;
+class KitTextField;
+class LinkButton;
+class MainPromoBanner;
+class MainSectionScroll;
+class QLineEdit;
+class QVBoxLayout;
+class SheetOverlay;
+class StatisticsColumn;
+class QVButton;
+
+// What the screenshot mode presets on one row of a demo page.
+struct HomeShotPreset {
+    enum class State { none, noticeLearned, noticeForgotten, editing };
+    int row = 0;
+    State state = State::none;
+};
+
+// The home page of the main window: the greeting (with the prompt for a first name), the feedback
+// card or the team dictionary banner, the history with its search, inline correction and row
+// actions, and the statistics column. It reloads when it comes on screen and on every change of the
+// history, the statistics or the account. With demo records it shows them and changes nothing stored.
+class DictationHomeView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds noticeLifetime { 3500 };
+    static inline const QString feedbackGivenKey = QStringLiteral("feedbackGiven");
+
+    explicit DictationHomeView(DictationHomeServices services,
+        std::optional<std::vector<TranscriptionRecord>> demoRecords = std::nullopt, QWidget* parent = nullptr);
+    ~DictationHomeView() override;
+
+    // The page's state, newest record first.
+    [[nodiscard]] const std::vector<TranscriptionRecord>& records() const { return m_records; }
+    [[nodiscard]] const InsightsData& data() const { return m_data; }
+    [[nodiscard]] std::vector<TranscriptionRecord> visibleRecords() const;
+    [[nodiscard]] bool demoMode() const { return m_demoRecords.has_value(); }
+    [[nodiscard]] bool feedbackCardShown() const;
+    [[nodiscard]] bool bannerShown() const;
+    [[nodiscard]] bool feedbackDone() const { return m_feedbackDone; }
+    [[nodiscard]] bool askingName() const { return m_askingName; }
+    [[nodiscard]] QString nameDraft() const { return m_nameDraft; }
+    [[nodiscard]] QString welcomeText() const;
+    [[nodiscard]] bool namePromptShown() const;
+    [[nodiscard]] bool searching() const { return m_searching; }
+    [[nodiscard]] QString query() const { return m_query; }
+    [[nodiscard]] std::optional<QString> hoveredRow() const { return m_hoveredRow; }
+    [[nodiscard]] std::optional<QString> editingRow() const { return m_editingRow; }
+    [[nodiscard]] QString editDraft() const { return m_editDraft; }
+    [[nodiscard]] std::optional<HomeRowNotice> rowNotice() const { return m_rowNotice; }
+    [[nodiscard]] const std::set<QString>& retrying() const { return m_retrying; }
+    [[nodiscard]] std::optional<TranscriptionRecord> renaming() const { return m_renaming; }
+    [[nodiscard]] std::optional<TranscriptionRecord> reporting() const { return m_reporting; }
+    [[nodiscard]] QList<HistoryRowView*> rowViews() const;
+    [[nodiscard]] QWidget* renameSheet() const;
+    [[nodiscard]] QLineEdit* searchField() const { return m_searchField; }
+    [[nodiscard]] HomeFeedbackCard* feedbackCard() const { return m_feedbackCard; }
+    [[nodiscard]] MainPromoBanner* banner() const { return m_banner; }
+    [[nodiscard]] StatisticsColumn* statisticsColumn() const { return m_statistics; }
+
+    // Loading.
+    void reload();
+    void applyShotPreset(const HomeShotPreset& preset);
+
+    // Header.
+    void setAskingName(bool asking);
+    void setNameDraft(const QString& draft);
+    void commitName();
+    void hideBanner();
+    void openDictionarySection();
+
+    // Search.
+    void setSearching(bool searching);
+    void setQuery(const QString& query);
+    void closeSearch();
+
+    // Rows.
+    void rowHoverChanged(bool inside, const TranscriptionRecord& record);
+    void setHoveringRowAction(bool hovering);
+    void copyTranscript(const TranscriptionRecord& record);
+    void openCorrectionEditor(const TranscriptionRecord& record);
+    void setEditDraft(const QString& draft);
+    void cancelCorrection();
+    void saveCorrection(const TranscriptionRecord& record);
+    void showRowNotice(const QString& id, HomeRowNotice::Kind kind);
+
+    // Row actions.
+    void togglePlayback(const TranscriptionRecord& record);
+    void startReport(const TranscriptionRecord& record);
+    [[nodiscard]] QList<QVActionMenuItem> moreMenuItems(
+        const TranscriptionRecord& record, const HomeRowActions::Conditions& conditions);
+    void undoAIEdit(const TranscriptionRecord& record);
+    void redoAIEdit(const TranscriptionRecord& record);
+    void retryTranscript(const TranscriptionRecord& record);
+    void startRename(const TranscriptionRecord& record);
+    void cancelRename();
+    void commitRename(const TranscriptionRecord& record, const QString& title);
+    void exportAudio(const TranscriptionRecord& record);
+    void writeExportedAudio(const QString& destination, const QString& archivedAudio);
+    void deleteRecord(const TranscriptionRecord& record);
+
+Q_SIGNALS:
+    // An export finished (ok or not), after its toast: tests wait for it.
+    void exportFinished(bool ok);
+    void retryFinished(const QString& id);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildPage();
+    QWidget* buildHeader();
+    QWidget* buildHistorySection();
+    void refreshHeader();
+    void refreshTopBlocks();
+    void refreshHistory();
+    void refreshRows();
+    void refreshStatistics();
+    void finishRetry(const QString& id, const std::variant<TranscriptionRecord, QString>& outcome);
+    void renameRecord(const TranscriptionRecord& record, const QString& title);
+    void presentRename();
+    void toast(const QString& text, bool success);
+    bool writeClipboard(const QString& text); // false (with its toast) when the clipboard refused
+    [[nodiscard]] QDateTime now() const;
+
+    DictationHomeServices m_s;
+    std::optional<std::vector<TranscriptionRecord>> m_demoRecords;
+
+    // View state.
+    std::vector<TranscriptionRecord> m_records;
+    mutable std::optional<std::vector<HistorySearch::Entry>> m_searchIndex;
+    InsightsData m_data;
+    bool m_showBanner = true;
+    bool m_feedbackDone = false;
+    QString m_nameDraft;
+    bool m_askingName = false;
+    std::optional<QString> m_hoveredRow;
+    bool m_hoveringRowAction = false;
+    std::optional<TranscriptionRecord> m_reporting;
+    std::optional<TranscriptionRecord> m_renaming;
+    std::set<QString> m_retrying;
+    std::optional<QString> m_editingRow;
+    QString m_editDraft;
+    std::optional<HomeRowNotice> m_rowNotice;
+    bool m_searching = false;
+    QString m_query;
+
+    // Widgets.
+    MainSectionScroll* m_scroll = nullptr;
+    QVBoxLayout* m_mainColumn = nullptr;
+    KitText* m_welcome = nullptr;
+    QWidget* m_namePrompt = nullptr;
+    LinkButton* m_nameLink = nullptr;
+    QWidget* m_nameEditor = nullptr;
+    KitTextField* m_nameField = nullptr;
+    QVButton* m_nameSave = nullptr;
+    HomeFeedbackCard* m_feedbackCard = nullptr;
+    MainPromoBanner* m_banner = nullptr;
+    KitText* m_historyLabel = nullptr;
+    QWidget* m_searchPill = nullptr;
+    QLineEdit* m_searchField = nullptr;
+    QWidget* m_closeSearch = nullptr;
+    QWidget* m_emptyState = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    KitText* m_noMatch = nullptr;
+    QWidget* m_noMatchBlock = nullptr;
+    QList<HistoryRowView*> m_rows;
+    StatisticsColumn* m_statistics = nullptr;
+    SheetOverlay* m_renameOverlay = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

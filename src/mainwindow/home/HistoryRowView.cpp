@@ -1,0 +1,328 @@
+#include "mainwindow/home/HistoryRowView.h"
+
+#include "core/Localization.h"
+#include "mainwindow/home/CorrectionEditor.h"
+#include "uikit/KitPaint.h"
+#include "uikit/QVActionMenuButton.h"
+#include "uikit/QVIconButton.h"
+#include "uikit/QVTheme.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+QFont timeFont()
+{
+    return KitPaint::systemFont(12);
+}
+QFont titleFont()
+{
+    return KitPaint::systemFont(14);
+}
+QFont noticeFont()
+{
+    return KitPaint::systemFont(12, QFont::Medium);
+}
+
+// The small indeterminate progress of a re-transcription, in a 26-point square.
+class RetrySpinner final : public QWidget {
+public:
+    RetrySpinner()
+    {
+        setFixedSize(26, 26);
+        m_timer.setInterval(60);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+        m_timer.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QVTheme theme(QVTheme::schemeOf(this));
+        painter.setPen(QPen(theme.textAt(0.64), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(7, 7, 12, 12), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+} // namespace
+
+HistoryRowView::HistoryRowView(Intents intents, QWidget* parent)
+    : QWidget(parent)
+    , m_intents(std::move(intents))
+    , m_bar(new QWidget(this))
+    , m_barLayout(new QHBoxLayout(m_bar))
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAttribute(Qt::WA_Hover);
+    m_barLayout->setContentsMargins(0, 0, 0, 0);
+    m_barLayout->setSpacing(6);
+}
+
+void HistoryRowView::setModel(const Model& model)
+{
+    const bool editingChanged = model.editing != m_model.editing;
+    const bool recordChanged = !(model.record == m_model.record);
+    m_model = model;
+    if (m_model.editing) {
+        if (!m_editor) {
+            m_editor = new CorrectionEditor({ m_intents.draftChanged, m_intents.cancelCorrection,
+                                                [this] {
+                                                    if (m_intents.saveCorrection)
+                                                        m_intents.saveCorrection(m_model.record);
+                                                } },
+                this);
+        }
+        m_editor->setDraft(m_model.editDraft);
+        m_editor->show();
+    } else if (m_editor) {
+        m_editor->hide();
+    }
+    rebuildBar();
+    // A hidden bar keeps its place: the title's width is computed with it either way.
+    m_bar->setVisible(m_model.showsActions() && !m_model.editing);
+    setToolTip(m_model.editing || m_model.hoveringRowAction
+            ? QString()
+            : translate(QStringLiteral("Clicca per copiare"), QStringLiteral("Click to copy")));
+    if (editingChanged || recordChanged)
+        updateGeometry();
+    place();
+    update();
+}
+
+void HistoryRowView::rebuildBar()
+{
+    const auto slot = HomeRowActions::firstSlot(m_model.conditions);
+    const std::tuple<HomeRowActions::FirstSlot, bool> key { slot, m_model.playing };
+    if (m_barBuiltFor == key)
+        return;
+    m_barBuiltFor = key;
+    while (QLayoutItem* item = m_barLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto hover = [this](bool inside) {
+        if (m_intents.hoveringAction)
+            m_intents.hoveringAction(inside);
+    };
+    auto icon = [&](const QString& symbol, const QString& tip, std::function<void()> action) {
+        auto* button = new QVIconButton({ symbol, 26, 13, tip, 7, std::chrono::milliseconds(500), false });
+        button->setAction(std::move(action));
+        button->setOnHoverChange(hover);
+        m_barLayout->addWidget(button);
+        return button;
+    };
+    if (slot == HomeRowActions::FirstSlot::progress) {
+        m_barLayout->addWidget(new RetrySpinner);
+    } else if (slot == HomeRowActions::FirstSlot::playStop) {
+        const bool playing = m_model.playing;
+        icon(playing ? QStringLiteral("stop.fill") : QStringLiteral("play"),
+            playing ? translate(QStringLiteral("Ferma"), QStringLiteral("Stop"))
+                    : translate(QStringLiteral("Riascolta"), QStringLiteral("Play audio")),
+            [this] {
+                if (m_intents.togglePlayback)
+                    m_intents.togglePlayback(m_model.record);
+            });
+    }
+    icon(QStringLiteral("doc.on.doc"), translate(QStringLiteral("Copia"), QStringLiteral("Copy")), [this] {
+        if (m_intents.copy)
+            m_intents.copy(m_model.record);
+    });
+    icon(QStringLiteral("character.cursor.ibeam"), translate(QStringLiteral("Correggi"), QStringLiteral("Correct")),
+        [this] {
+            if (m_intents.correct)
+                m_intents.correct(m_model.record);
+        });
+    icon(QStringLiteral("flag"), translate(QStringLiteral("Segnala"), QStringLiteral("Report")), [this] {
+        if (m_intents.report)
+            m_intents.report(m_model.record);
+    });
+    auto* menu = new QVActionMenuButton(
+        translate(QStringLiteral("Altre opzioni"), QStringLiteral("More options")), 26, [this] {
+            return m_intents.menuItems ? m_intents.menuItems(m_model.record, m_model.conditions)
+                                       : QList<QVActionMenuItem>();
+        });
+    menu->setOnHoverChange(hover);
+    m_barLayout->addWidget(menu);
+    m_bar->adjustSize();
+}
+
+double HistoryRowView::titleWidth(double width) const
+{
+    const double left = sidePadding + timeWidth + columnGap;
+    const double barWidth = m_bar->sizeHint().width();
+    return std::max(40.0, width - sidePadding - barWidth - 12 - left);
+}
+
+QStringList HistoryRowView::titleLines(double width) const
+{
+    const QString text = m_model.record.displayTitle();
+    // Layouts ask for the height many times per pass: the lines are kept per text and width.
+    if (m_linesCache && m_linesCache->text == text && m_linesCache->width == width)
+        return m_linesCache->lines;
+    QStringList lines = layoutTitle(text, width);
+    m_linesCache = LinesCache { text, width, lines };
+    return lines;
+}
+
+QStringList HistoryRowView::layoutTitle(const QString& text, double width)
+{
+    QTextLayout layout(text, titleFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxTitleLines - 1) {
+            // The last line takes the rest of the text, elided.
+            const QString rest = text.mid(line.textStart()).simplified();
+            lines.append(QFontMetricsF(titleFont()).elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+double HistoryRowView::noticeHeight() const
+{
+    return m_model.notice && !m_model.editing ? 6 + std::ceil(QFontMetricsF(noticeFont()).height()) : 0;
+}
+
+int HistoryRowView::heightForWidth(int width) const
+{
+    double content = 0;
+    if (m_model.editing && m_editor) {
+        const double editorWidth = width - 2 * sidePadding - timeWidth - columnGap;
+        content = std::max<double>(m_editor->heightForWidth(int(editorWidth)), QFontMetricsF(timeFont()).height() + 9);
+    } else {
+        const double lineSpacing = QFontMetricsF(titleFont()).lineSpacing();
+        const double title = titleLines(titleWidth(width)).size() * lineSpacing;
+        content = std::max({ title, 26.0, QFontMetricsF(timeFont()).height() + 1 });
+    }
+    return int(std::ceil(2 * verticalPadding() + content + noticeHeight()));
+}
+
+QSize HistoryRowView::sizeHint() const
+{
+    return QSize(600, heightForWidth(600));
+}
+
+void HistoryRowView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void HistoryRowView::place()
+{
+    const QSize bar = m_bar->sizeHint();
+    const double top = verticalPadding();
+    m_bar->setGeometry(int(width() - sidePadding - bar.width()), int(top), bar.width(), bar.height());
+    if (m_editor && m_model.editing) {
+        const int left = int(sidePadding + timeWidth + columnGap);
+        const int editorWidth = std::max(0, int(width() - sidePadding) - left);
+        m_editor->setGeometry(left, int(top), editorWidth, m_editor->heightForWidth(editorWidth));
+    }
+}
+
+void HistoryRowView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QVTheme theme(QVTheme::schemeOf(this));
+    const QRectF bounds(rect());
+    if (m_model.editing) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme.surface());
+        painter.drawPath(KitPaint::rounded(bounds, 10));
+    } else if (m_model.hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(KitPaint::withOpacity(theme.background(), 0.6));
+        painter.drawPath(KitPaint::rounded(bounds, 10));
+    }
+    const double top = verticalPadding();
+    painter.setFont(timeFont());
+    painter.setPen(theme.textAt(0.4));
+    const QFontMetricsF timeMetrics(timeFont());
+    painter.drawText(QRectF(sidePadding, top + (m_model.editing ? 9 : 1), timeWidth, timeMetrics.height()),
+        Qt::AlignLeft | Qt::AlignTop, m_model.time);
+    const double left = sidePadding + timeWidth + columnGap;
+    double contentHeight = 0;
+    if (!m_model.editing) {
+        painter.setFont(titleFont());
+        painter.setPen(theme.text());
+        const QFontMetricsF metrics(titleFont());
+        const double width = titleWidth(this->width());
+        double y = top;
+        const QStringList lines = titleLines(width);
+        for (const QString& line : lines) {
+            painter.drawText(QPointF(left, y + metrics.ascent()), line);
+            y += metrics.lineSpacing();
+        }
+        contentHeight = std::max({ lines.size() * metrics.lineSpacing(), 26.0, timeMetrics.height() + 1 });
+    }
+    if (m_model.notice && !m_model.editing) {
+        const bool learned = *m_model.notice == HomeRowNotice::Kind::learned;
+        const QString text = learned
+            ? translate(QStringLiteral("Quenvale lo ricorderà"), QStringLiteral("Quenvale will remember this"))
+            : translate(QStringLiteral("Quenvale non lo correggerà più così"),
+                QStringLiteral("Quenvale won't correct it this way anymore"));
+        const QFontMetricsF metrics(noticeFont());
+        const double y = top + contentHeight + 6;
+        const double x = left; // lines up with the title
+        KitPaint::symbol(painter, learned ? QStringLiteral("sparkles") : QStringLiteral("arrow.uturn.backward"),
+            QPointF(x + 6, y + metrics.height() / 2), 11, theme.accent(), 0.7);
+        painter.setFont(noticeFont());
+        painter.setPen(theme.textAt(0.64));
+        painter.drawText(QRectF(x + 18, y, width() - x - 18, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+}
+
+void HistoryRowView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (m_intents.hoverChanged)
+        m_intents.hoverChanged(true, m_model.record.id);
+}
+
+void HistoryRowView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (m_intents.hoverChanged)
+        m_intents.hoverChanged(false, m_model.record.id);
+}
+
+void HistoryRowView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // While editing, clicks belong to the editor: the row itself copies nothing.
+    if (event->button() != Qt::LeftButton || m_model.editing || !rect().contains(event->position().toPoint()))
+        return;
+    if (m_intents.copy)
+        m_intents.copy(m_model.record);
+}

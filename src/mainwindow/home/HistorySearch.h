@@ -1,0 +1,32 @@
+#pragma once
+
+#include "history/TranscriptionRecord.h"
+
+#include <QString>
+
+#include <vector>
+
+// Which dictations the home page's history shows for a query: without one the five newest, with one
+// up to 40 whose final or raw text contains it, ignoring letter case and diacritics.
+namespace HistorySearch {
+
+inline constexpr int restingRows = 5;
+inline constexpr int maxMatches = 40;
+
+// The form both sides of a comparison take: case and diacritics folded, no locale.
+[[nodiscard]] QString fold(const QString& text);
+
+// A record with its texts folded once, so a keystroke does not fold the whole history again.
+struct Entry {
+    QString foldedFinal;
+    QString foldedRaw;
+};
+[[nodiscard]] std::vector<Entry> index(const std::vector<TranscriptionRecord>& records);
+
+// Positions into records (newest first), in list order.
+[[nodiscard]] std::vector<size_t> visible(
+    const std::vector<TranscriptionRecord>& records, const std::vector<Entry>& entries, const QString& query);
+[[nodiscard]] std::vector<TranscriptionRecord> visibleRecords(
+    const std::vector<TranscriptionRecord>& records, const QString& query);
+
+} // namespace HistorySearch

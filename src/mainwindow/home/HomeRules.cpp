@@ -1,0 +1,92 @@
+#include "mainwindow/home/HomeRules.h"
+
+#include "core/Localization.h"
+#include "platform/Text.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace HomeRules {
+
+QString welcomeLine(const std::optional<QString>& firstName)
+{
+    if (!firstName || firstName->isEmpty())
+        return translate(QStringLiteral("Bentornato"), QStringLiteral("Welcome back"));
+    return translate(QStringLiteral("Bentornato, ") + *firstName, QStringLiteral("Welcome back, ") + *firstName);
+}
+
+bool canSaveName(const QString& draft)
+{
+    return !Text::trimSpacesAndTabs(draft).isEmpty();
+}
+
+double correctionEditorHeight(const QString& draft)
+{
+    qsizetype lines = 0;
+    for (const QString& line : draft.split(QLatin1Char('\n'))) {
+        const qsizetype characters = Text::graphemeCount(line);
+        lines += std::max<qsizetype>(1, (characters + 69) / 70);
+    }
+    lines = std::clamp<qsizetype>(lines, 2, 7);
+    return double(lines) * 19 + 16;
+}
+
+bool canSaveCorrection(const QString& draft)
+{
+    return !Text::trimWhitespace(draft).isEmpty();
+}
+
+bool learnsFromCorrections(bool historyEnabled, bool localDataStorage, bool werCapture)
+{
+    return historyEnabled && localDataStorage && !werCapture;
+}
+
+bool canSendFeedback(int rating, const QString& text, bool sending)
+{
+    if (sending)
+        return false;
+    if (rating > 0)
+        return true;
+    return !Text::trimSpacesAndTabs(text).isEmpty();
+}
+
+QString noMatchLine(const QString& query)
+{
+    return translate(QStringLiteral("Nessuna dettatura contiene «") + query + QStringLiteral("»"),
+        QStringLiteral("No dictation contains “") + query + QStringLiteral("”"));
+}
+
+QString rowTime(const QDateTime& timestamp, const QTimeZone& zone)
+{
+    return timestamp.toTimeZone(zone).toString(QStringLiteral("HH:mm"));
+}
+
+QString prefixFittingUTF16(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = 0;
+    for (const QString& character : Text::graphemes(text)) {
+        if (end + character.size() > limit)
+            break;
+        end += character.size();
+    }
+    return text.left(end);
+}
+
+std::optional<QString> renamedTitle(const QString& typed)
+{
+    const QString trimmed = Text::trimWhitespace(typed);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return prefixFittingUTF16(trimmed, maxTitleLength);
+}
+
+QString exportFileName(const QDateTime& timestamp, const QTimeZone& zone)
+{
+    return QStringLiteral("Quenvale ") + timestamp.toTimeZone(zone).toString(QStringLiteral("yyyy-MM-dd HH.mm"))
+        + QStringLiteral(".m4a");
+}
+
+} // namespace HomeRules

@@ -1,0 +1,558 @@
+// The home page driven offscreen against a real history file, learned-corrections file and account
+// session, with a fake clipboard and a manual clock.
+#include "mainwindow/home/DictationHomeView.h"
+
+#include "account/AuthSession.h"
+#include "account/AuthTokenStore.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "mainwindow/blocks/BannerPillButton.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "mainwindow/blocks/AudioRenameSheet.h"
+#include "mainwindow/blocks/MainPromoBanner.h"
+#include "mainwindow/home/CorrectionEditor.h"
+#include "mainwindow/home/HistoryRowView.h"
+#include "mainwindow/home/HomeAudioPlaying.h"
+#include "mainwindow/home/HomeFeedbackCard.h"
+#include "mainwindow/home/HomeFeedbackSending.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/FakeClipboard.h"
+#include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
+#include "uikit/KitTextField.h"
+#include "uikit/QVButton.h"
+#include "uikit/QVToastCenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool isCommon(const QString& w)
+{
+    static const QSet<QString> words { "ho", "visto", "ieri", "milano", "oggi", "a", "casa" };
+    return words.contains(w);
+}
+
+// A clipboard that refuses every write.
+class RefusingClipboard final : public Clipboard {
+public:
+    bool isAvailable() const override { return false; }
+    QString unavailableReason() const override { return QStringLiteral("nessun server degli appunti"); }
+    std::optional<Snapshot> snapshot() override { return std::nullopt; }
+    std::optional<QString> text() override { return std::nullopt; }
+    std::optional<quint64> setText(const QString&) override { return std::nullopt; }
+    bool restore(const Snapshot&) override { return false; }
+    quint64 changeCount() const override { return 0; }
+};
+
+// A player that records what it was asked.
+class RecordingPlayer final : public HomeAudioPlaying {
+public:
+    std::optional<QString> playingID() const override { return playing; }
+    void toggle(const QString& id, const std::optional<QString>& file) override
+    {
+        calls.append(QStringLiteral("toggle %1 %2").arg(id, file.value_or(QStringLiteral("-"))));
+        playing = playing == id ? std::nullopt : std::optional(id);
+        if (changed)
+            changed();
+    }
+    void stop() override
+    {
+        calls.append(QStringLiteral("stop"));
+        playing.reset();
+    }
+    void setOnChange(std::function<void()> c) override { changed = std::move(c); }
+    std::optional<QString> playing;
+    QStringList calls;
+    std::function<void()> changed;
+};
+
+class ScriptedFeedback final : public HomeFeedbackSending {
+public:
+    void sendFeedback(int rating, const QString& text, std::function<void(bool)> done) override
+    {
+        sent.append(QStringLiteral("%1|%2").arg(rating).arg(text));
+        pending = std::move(done);
+    }
+    QStringList sent;
+    std::function<void(bool)> pending;
+};
+
+struct HomePage : ::testing::Test {
+    QString folder = QDir(testHome()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QString historyFile = folder + QStringLiteral("/history.jsonl");
+    QString rulesFile = folder + QStringLiteral("/learned-corrections.json");
+    TranscriptionHistoryStore store { historyFile };
+    std::shared_ptr<Clipboard> clipboard = std::make_shared<FakeClipboard>();
+    ManualClock clock { QDateTime::currentDateTime() };
+    QVToastCenter toasts { clock, clock, [] {} };
+    UserDefaults accountDefaults { folder + QStringLiteral("/defaults.json") };
+    AuthTokenStore tokens { [] { return std::shared_ptr<SecretStore>(); } };
+    std::unique_ptr<AuthSession> session;
+    std::shared_ptr<RecordingPlayer> player = std::make_shared<RecordingPlayer>();
+    std::shared_ptr<ScriptedFeedback> feedback = std::make_shared<ScriptedFeedback>();
+    QStringList sections;
+    QString archivedAudio;
+    std::unique_ptr<DictationHomeView> page;
+
+    void SetUp() override
+    {
+        QDir().mkpath(folder);
+        UserDefaults::standard().set(HomeFeedbackCard::dismissedKey, false);
+        UserDefaults::standard().set(DictationHomeView::feedbackGivenKey, false);
+        AuthSession::Collaborators c;
+        c.tokens = &tokens;
+        c.defaults = &accountDefaults;
+        c.authBase = [] { return QUrl(QStringLiteral("http://127.0.0.1:9")); };
+        session = std::make_unique<AuthSession>(std::move(c));
+        archivedAudio = folder + QStringLiteral("/audio.m4a");
+        QFile audio(archivedAudio);
+        ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+        audio.write("AAC");
+    }
+    void TearDown() override
+    {
+        page.reset();
+        session->drainWorker();
+        setAppLanguage(QStringLiteral("it"));
+    }
+
+    DictationHomeServices services()
+    {
+        DictationHomeServices s;
+        s.history = &store;
+        s.session = session.get();
+        s.toasts = &toasts;
+        s.clipboard = clipboard;
+        s.player = player;
+        s.feedback = feedback;
+        s.learnedCorrectionsFile = rulesFile;
+        s.learnContext = [] { return LearnedCorrections::LearnContext { isCommon, {} }; };
+        s.selectSection = [this](const QString& section) { sections.append(section); };
+        s.audioURL = [this](const TranscriptionRecord& r) {
+            return r.audioFile ? std::optional(archivedAudio) : std::nullopt;
+        };
+        s.clock = &clock;
+        s.scheduler = &clock;
+        return s;
+    }
+    TranscriptionRecord add(const QString& text, int minutesAgo = 1)
+    {
+        TranscriptionRecord record
+            = TranscriptionRecord::make(clock.now().toUTC().addSecs(-60 * minutesAgo), text, text);
+        store.append(record);
+        return record;
+    }
+    void open(std::optional<std::vector<TranscriptionRecord>> demo = std::nullopt)
+    {
+        page = std::make_unique<DictationHomeView>(services(), std::move(demo));
+        page->resize(900, 760);
+        page->show();
+    }
+    // What another reader of the history file finds now.
+    std::optional<TranscriptionRecord> onDisk(const QString& id)
+    {
+        TranscriptionHistoryStore reader(historyFile);
+        return reader.find(id);
+    }
+    QString toastText() const { return toasts.isVisible() ? toasts.text() : QString(); }
+};
+
+TEST_F(HomePage, ClickingARowCopiesItsText)
+{
+    add(QStringLiteral("Il primo"), 5);
+    const auto newest = add(QStringLiteral("Il secondo, più nuovo"), 2);
+    open();
+    const auto rows = page->rowViews();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->model().record.id, newest.id) << "newest first";
+    QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(20, 12));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Il secondo, più nuovo"));
+    EXPECT_EQ(toastText(), QStringLiteral("Trascrizione copiata"));
+    EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::success);
+}
+
+TEST_F(HomePage, ACopyTheClipboardRefusedIsReportedAsFailed)
+{
+    clipboard = std::make_shared<RefusingClipboard>();
+    add(QStringLiteral("Testo"));
+    open();
+    QTest::mouseClick(page->rowViews()[0], Qt::LeftButton, {}, QPoint(20, 12));
+    EXPECT_EQ(toastText(), QStringLiteral("Copia non riuscita"));
+    EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
+}
+
+TEST_F(HomePage, InlineCorrectionChangesTheHistoryAndTeachesAWord)
+{
+    const auto record = add(QStringLiteral("Ho visto milanno ieri."));
+    open();
+    page->openCorrectionEditor(record);
+    clock.advance(0ms); // the editor takes the focus on the next turn
+    auto* row = page->rowViews()[0];
+    ASSERT_TRUE(row->editor());
+    EXPECT_EQ(row->editor()->draft(), record.finalText);
+    // Clicking inside the open editor copies nothing.
+    QTest::mouseClick(row->editor()->textArea()->viewport(), Qt::LeftButton);
+    EXPECT_FALSE(clipboard->text().has_value());
+    row->editor()->textArea()->setPlainText(QStringLiteral("Ho visto Milano ieri."));
+    QTest::mouseClick(row->editor()->saveButton(), Qt::LeftButton);
+
+    EXPECT_EQ(page->editingRow(), std::nullopt);
+    const auto stored = onDisk(record.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->finalText, QStringLiteral("Ho visto Milano ieri."));
+    EXPECT_EQ(stored->preEditText, QStringLiteral("Ho visto milanno ieri."));
+    QFile rules(rulesFile);
+    ASSERT_TRUE(rules.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rules.readAll().contains("milanno"));
+    ASSERT_TRUE(page->rowNotice());
+    EXPECT_EQ(page->rowNotice()->kind, HomeRowNotice::Kind::learned);
+    // The page reloads on the history's notification and shows the corrected text.
+    ASSERT_TRUE(waitFor([&] { return page->records().front().finalText == QStringLiteral("Ho visto Milano ieri."); }));
+    clock.advance(3499ms);
+    EXPECT_TRUE(page->rowNotice());
+    clock.advance(1ms);
+    EXPECT_FALSE(page->rowNotice());
+}
+
+TEST_F(HomePage, CorrectionEditorCancelAndUnchangedSave)
+{
+    const auto record = add(QStringLiteral("Ho visto casa."));
+    open();
+    page->openCorrectionEditor(record);
+    auto* editor = page->rowViews()[0]->editor();
+    editor->textArea()->setPlainText(QStringLiteral(" \n "));
+    EXPECT_FALSE(editor->saveButton()->isEnabled()) << "blank text cannot be saved";
+    QTest::keyClick(editor->textArea(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(page->editingRow(), record.id) << "Ctrl+Return does nothing on blank text";
+    QTest::keyClick(editor->textArea(), Qt::Key_Escape);
+    EXPECT_EQ(page->editingRow(), std::nullopt);
+    EXPECT_EQ(onDisk(record.id)->finalText, record.finalText);
+
+    page->openCorrectionEditor(record);
+    page->saveCorrection(record); // the same text: nothing saved, nothing shown
+    EXPECT_EQ(toastText(), QString());
+    EXPECT_FALSE(page->rowNotice());
+}
+
+TEST_F(HomePage, DeleteRemovesTheRowAndStopsItsAudio)
+{
+    auto kept = add(QStringLiteral("Resta"), 5);
+    auto gone = add(QStringLiteral("Se ne va"), 2);
+    gone.audioFile = QStringLiteral("x.m4a");
+    ASSERT_TRUE(store.update(gone));
+    open();
+    page->togglePlayback(gone);
+    ASSERT_EQ(player->playing, gone.id);
+    const auto conditions = HomeRowActions::conditionsFor(gone, false, false);
+    page->moreMenuItems(gone, conditions)[4].action();
+    EXPECT_EQ(player->calls.last(), QStringLiteral("stop"));
+    EXPECT_FALSE(onDisk(gone.id));
+    EXPECT_TRUE(onDisk(kept.id));
+    EXPECT_EQ(toastText(), QStringLiteral("Dettatura eliminata"));
+    ASSERT_TRUE(waitFor([&] { return page->rowViews().size() == 1; }));
+    EXPECT_EQ(page->rowViews()[0]->model().record.id, kept.id);
+}
+
+TEST_F(HomePage, RenameStoresTheTrimmedTitleOrRemovesIt)
+{
+    const auto record = add(QStringLiteral("Testo della dettatura"));
+    open();
+    page->startRename(record);
+    auto* sheet = qobject_cast<AudioRenameSheet*>(page->renameSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->draft(), QString()) << "no title yet: the field starts empty";
+    sheet->field()->setText(QStringLiteral("  Nuovo titolo  "));
+    QTest::keyClick(sheet->field(), Qt::Key_Return);
+    EXPECT_EQ(onDisk(record.id)->title, QStringLiteral("Nuovo titolo"));
+    EXPECT_EQ(toastText(), QStringLiteral("Rinominato"));
+    EXPECT_FALSE(page->renaming());
+    EXPECT_EQ(page->renameSheet(), nullptr);
+
+    page->startRename(*onDisk(record.id));
+    sheet = qobject_cast<AudioRenameSheet*>(page->renameSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->draft(), QStringLiteral("Nuovo titolo"));
+    sheet->setDraft(QStringLiteral("   "));
+    sheet->save();
+    EXPECT_EQ(onDisk(record.id)->title, std::nullopt);
+}
+
+TEST_F(HomePage, ARenameOfADictationThatLeftChangesNothing)
+{
+    const auto record = add(QStringLiteral("Testo"));
+    open();
+    page->startRename(record);
+    ASSERT_TRUE(store.remove(record.id));
+    qobject_cast<AudioRenameSheet*>(page->renameSheet())->save();
+    EXPECT_FALSE(toasts.isVisible());
+}
+
+TEST_F(HomePage, UndoAndRedoOfTheAIEdit)
+{
+    auto record = TranscriptionRecord::make(clock.now().toUTC(), QStringLiteral("grezzo"), QStringLiteral("Pulito."));
+    store.append(record);
+    open();
+    page->undoAIEdit(record);
+    auto stored = onDisk(record.id);
+    EXPECT_EQ(stored->finalText, QStringLiteral("grezzo"));
+    EXPECT_EQ(stored->aiText, QStringLiteral("Pulito."));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("grezzo"));
+    EXPECT_EQ(toastText(), QStringLiteral("Testo grezzo ripristinato e copiato"));
+    const qint64 firstStamp = stored->updatedAtMs.value_or(0);
+    page->redoAIEdit(*stored);
+    stored = onDisk(record.id);
+    EXPECT_EQ(stored->finalText, QStringLiteral("Pulito."));
+    EXPECT_EQ(stored->aiText, std::nullopt);
+    EXPECT_GT(stored->updatedAtMs.value_or(0), firstStamp);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Pulito."));
+}
+
+TEST_F(HomePage, ARetryThatEndsAfterTheDeleteSaysSo)
+{
+    const auto record = add(QStringLiteral("Vecchio"));
+    auto s = services();
+    std::atomic<bool> release = false;
+    s.reprocess = [&release](const TranscriptionRecord& r) -> std::variant<TranscriptionRecord, QString> {
+        while (!release)
+            QThread::msleep(5);
+        TranscriptionRecord again = r;
+        again.finalText = QStringLiteral("Nuovo");
+        return again;
+    };
+    page = std::make_unique<DictationHomeView>(s);
+    page->show();
+    QSignalSpy finished(page.get(), &DictationHomeView::retryFinished);
+    page->retryTranscript(record);
+    EXPECT_TRUE(page->retrying().contains(record.id));
+    ASSERT_TRUE(store.remove(record.id));
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_FALSE(page->retrying().contains(record.id));
+    EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off) << "nothing was stored: never reported as redone";
+    EXPECT_TRUE(store.records().empty());
+}
+
+TEST_F(HomePage, AFailedExportIsReportedAsFailed)
+{
+    auto record = add(QStringLiteral("Con audio"));
+    record.audioFile = QStringLiteral("a.m4a");
+    ASSERT_TRUE(store.update(record));
+    auto s = services();
+    QStringList offered;
+    QString destination = folder + QStringLiteral("/cartella-che-non-esiste/voce.m4a");
+    s.runSavePanel
+        = [&](QWidget*, const QString& name, const QString& title, std::function<void(const QString&)> chosen) {
+              offered << name << title;
+              chosen(destination);
+          };
+    page = std::make_unique<DictationHomeView>(s);
+    page->show();
+    QSignalSpy finished(page.get(), &DictationHomeView::exportFinished);
+    page->exportAudio(record);
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(toastText(), QStringLiteral("Esportazione non riuscita"));
+    EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_TRUE(offered[0].startsWith(QStringLiteral("Quenvale "))) << offered[0].toStdString();
+    EXPECT_TRUE(offered[0].endsWith(QStringLiteral(".m4a")));
+
+    destination = folder + QStringLiteral("/voce.m4a");
+    page->exportAudio(record);
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+    EXPECT_TRUE(finished.at(1).at(0).toBool());
+    EXPECT_EQ(toastText(), QStringLiteral("Audio salvato"));
+    QFile saved(destination);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("AAC"));
+}
+
+TEST_F(HomePage, ExportWithoutAudioSaysItIsNotAvailable)
+{
+    const auto record = add(QStringLiteral("Senza audio"));
+    open();
+    page->exportAudio(record);
+    EXPECT_EQ(toastText(), QStringLiteral("Audio non disponibile"));
+    EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
+}
+
+// The events of the page, on the manual clock.
+
+TEST_F(HomePage, ReloadsOnEachNotificationWhileShown)
+{
+    add(QStringLiteral("Primo"), 3);
+    auto s = services();
+    int reloads = 0; // each reload reads the lifetime counters once
+    s.localStats = [&reloads] {
+        ++reloads;
+        return LifetimeStats {};
+    };
+    page = std::make_unique<DictationHomeView>(s);
+    page->show();
+    ASSERT_EQ(reloads, 1) << "coming on screen reloads";
+    ASSERT_EQ(page->records().size(), 1u);
+
+    // A new dictation: its counting announces new statistics, and the page shows it first.
+    const auto arrived = add(QStringLiteral("Appena dettato"));
+    NotificationCenter::shared().post(QStringLiteral("qvStatsChanged"));
+    ASSERT_TRUE(waitFor([&] { return page->records().size() == 2; }));
+    EXPECT_EQ(page->records().front().id, arrived.id);
+
+    for (const QString name : { "qvIdentityChanged", "qvLifetimeSynced", "qvStatsChanged", "qvHistoryChanged" }) {
+        SCOPED_TRACE(name.toStdString());
+        const int before = reloads;
+        NotificationCenter::shared().post(name);
+        ASSERT_TRUE(waitFor([&] { return reloads == before + 1; }));
+    }
+
+    page->hide();
+    const int hidden = reloads;
+    NotificationCenter::shared().post(QStringLiteral("qvStatsChanged"));
+    pump(100);
+    EXPECT_EQ(reloads, hidden) << "no reload while not on screen";
+    page->show();
+    EXPECT_EQ(reloads, hidden + 1) << "coming back on screen reloads";
+}
+
+TEST_F(HomePage, SearchOpensFiltersAndEscapeClosesAndEmptiesIt)
+{
+    for (int i = 0; i < 7; ++i)
+        add(QStringLiteral("Nota numero %1").arg(i), 10 - i);
+    add(QStringLiteral("Un caffè al volo"), 1);
+    open();
+    EXPECT_EQ(page->rowViews().size(), 5);
+    EXPECT_FALSE(page->searchField()->isVisible());
+    page->setSearching(true);
+    EXPECT_TRUE(page->searchField()->isVisible());
+    QTest::keyClicks(page->searchField(), QStringLiteral("CAFFE"));
+    EXPECT_EQ(page->query(), QStringLiteral("CAFFE"));
+    ASSERT_EQ(page->rowViews().size(), 1);
+    EXPECT_EQ(page->rowViews()[0]->model().record.finalText, QStringLiteral("Un caffè al volo"));
+    QTest::keyClick(page->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(page->searching());
+    EXPECT_EQ(page->query(), QString());
+    EXPECT_EQ(page->rowViews().size(), 5);
+    page->setSearching(true);
+    EXPECT_EQ(page->searchField()->text(), QString()) << "reopened empty";
+}
+
+TEST_F(HomePage, NamePromptOpensKeepsItsDraftAndSaves)
+{
+    setAppLanguage(QStringLiteral("en"));
+    open();
+    EXPECT_EQ(page->welcomeText(), QStringLiteral("Welcome back"));
+    EXPECT_TRUE(page->namePromptShown());
+    page->setAskingName(true);
+    page->setNameDraft(QStringLiteral("   "));
+    page->commitName();
+    EXPECT_TRUE(page->askingName()) << "blank names are not saved";
+    page->setNameDraft(QStringLiteral("An"));
+    page->setAskingName(false);
+    page->setAskingName(true);
+    EXPECT_EQ(page->nameDraft(), QStringLiteral("An")) << "Not now keeps the text typed";
+    page->setNameDraft(QStringLiteral("Anna "));
+    page->commitName();
+    EXPECT_FALSE(page->askingName());
+    EXPECT_EQ(page->nameDraft(), QString());
+    clock.advance(0ms); // the save runs as a task of its own
+    EXPECT_EQ(page->welcomeText(), QStringLiteral("Welcome back, Anna"));
+    EXPECT_FALSE(page->namePromptShown());
+}
+
+TEST_F(HomePage, FeedbackCardFinishesThreeSecondsAfterASuccessfulSend)
+{
+    open();
+    ASSERT_TRUE(page->feedbackCardShown());
+    EXPECT_FALSE(page->bannerShown());
+    HomeFeedbackCard* card = page->feedbackCard();
+    ASSERT_TRUE(card);
+    card->expand();
+    card->setText(QStringLiteral("  bene  "));
+    ASSERT_TRUE(card->canSend());
+    card->send();
+    EXPECT_TRUE(card->sending());
+    EXPECT_FALSE(card->canSend());
+    feedback->pending(false);
+    EXPECT_EQ(card->error(), QStringLiteral("Invio non riuscito — riprova."));
+    EXPECT_EQ(card->text(), QStringLiteral("  bene  ")) << "the form stays as it was";
+    card->send();
+    EXPECT_FALSE(card->error()) << "a new send clears the error first";
+    feedback->pending(true);
+    EXPECT_TRUE(card->sent());
+    EXPECT_EQ(feedback->sent, (QStringList { "0|  bene  ", "0|  bene  " }));
+    clock.advance(2999ms);
+    EXPECT_TRUE(page->feedbackCardShown());
+    clock.advance(1ms);
+    EXPECT_TRUE(page->feedbackDone());
+    EXPECT_FALSE(page->feedbackCardShown());
+    EXPECT_TRUE(page->bannerShown()) << "the banner takes the card's place";
+}
+
+TEST_F(HomePage, ClosingTheFeedbackCardKeepsItAwayAndTheBannerComesAndGoes)
+{
+    open();
+    ASSERT_TRUE(page->feedbackCard());
+    page->feedbackCard()->dismiss();
+    EXPECT_TRUE(defaultsBool(HomeFeedbackCard::dismissedKey, false));
+    EXPECT_FALSE(page->feedbackCardShown());
+    ASSERT_TRUE(page->bannerShown());
+    ASSERT_TRUE(page->banner());
+    page->banner()->primaryButton()->trigger();
+    EXPECT_EQ(sections, (QStringList { "dictionary" }));
+    page->hideBanner();
+    EXPECT_FALSE(page->bannerShown());
+    open(); // a page created later shows it again
+    EXPECT_TRUE(page->bannerShown());
+    EXPECT_FALSE(page->feedbackCardShown());
+}
+
+TEST_F(HomePage, DemoRecordsChangeNothingStored)
+{
+    const auto stored = add(QStringLiteral("Nella cronologia"));
+    std::vector<TranscriptionRecord> demo = { TranscriptionRecord::make(clock.now().toUTC(), "demo", "Demo.") };
+    open(demo);
+    EXPECT_FALSE(page->feedbackCardShown());
+    EXPECT_TRUE(page->bannerShown());
+    ASSERT_EQ(page->records().size(), 1u);
+    EXPECT_EQ(page->data().totalDictations, 1);
+    page->deleteRecord(demo[0]);
+    page->retryTranscript(demo[0]);
+    EXPECT_TRUE(page->retrying().empty());
+    page->startRename(demo[0]);
+    EXPECT_FALSE(page->renaming());
+    page->openCorrectionEditor(demo[0]);
+    page->saveCorrection(demo[0]);
+    EXPECT_FALSE(toasts.isVisible());
+    NotificationCenter::shared().post(TranscriptionHistoryStore::historyChangedNotification);
+    pump(50);
+    EXPECT_EQ(page->records().size(), 1u) << "a demo page reloads from its demo records";
+    EXPECT_TRUE(onDisk(stored.id));
+}
+
+TEST_F(HomePage, HoverMovesBetweenRowsInEitherOrder)
+{
+    const auto a = add(QStringLiteral("A"), 3);
+    const auto b = add(QStringLiteral("B"), 2);
+    open();
+    page->rowHoverChanged(true, a);
+    page->rowHoverChanged(true, b);
+    page->rowHoverChanged(false, a);
+    EXPECT_EQ(page->hoveredRow(), b.id);
+    page->rowHoverChanged(false, b);
+    EXPECT_EQ(page->hoveredRow(), std::nullopt);
+}
+
+} // namespace
