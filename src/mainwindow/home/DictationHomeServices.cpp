@@ -28,9 +28,9 @@ DictationHomeServices DictationHomeServices::shared()
     s.toasts = &QVToastCenter::shared();
     s.clipboard = Facility<Clipboard>::get();
     s.runSavePanel = runQtSavePanel;
-    s.player = HomeAudioPlaying::makeNull(*s.toasts);
-    s.reporter = HomeProblemReporting::makeNull(*s.toasts);
-    s.feedback = HomeFeedbackSending::makeNull();
+    s.player = HomeAudioPlaying::makeReal();
+    s.reporter = HomeProblemReporting::makeReal();
+    s.feedback = HomeFeedbackSending::makeReal();
     s.learnContext = [] { return CurrentAccount::learnContext(); };
     s.clock = &Clock::system();
     s.scheduler = &Scheduler::main();

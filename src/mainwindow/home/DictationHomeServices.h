@@ -63,7 +63,7 @@ struct DictationHomeServices {
     QTimeZone zone = QTimeZone::systemTimeZone();
 
     // The shared history, counters, account session, toasts and clipboard, the system clock, Qt's
-    // file dialog, and Null player, report and feedback seams. The archive, the audio tools, the
+    // file dialog, and the real player, problem report and feedback request. The archive, the audio tools, the
     // re-transcription and selectSection are the shell's to add.
     [[nodiscard]] static DictationHomeServices shared();
 };

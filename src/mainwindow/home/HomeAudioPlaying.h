@@ -22,4 +22,6 @@ public:
 
     // Until the player exists: every toggle says playback is not available (toast and log line).
     [[nodiscard]] static std::shared_ptr<HomeAudioPlaying> makeNull(QVToastCenter& toasts);
+    // The shared dictation player.
+    [[nodiscard]] static std::shared_ptr<HomeAudioPlaying> makeReal();
 };

@@ -14,4 +14,6 @@ public:
 
     // Until the feedback service exists: every send fails (log line), so the card says it could not send.
     [[nodiscard]] static std::shared_ptr<HomeFeedbackSending> makeNull();
+    // The feedback request, marking the feedback as given on success.
+    [[nodiscard]] static std::shared_ptr<HomeFeedbackSending> makeReal();
 };

@@ -17,4 +17,6 @@ public:
 
     // Until the report sheet exists: says reporting is not available (toast and log line) and closes.
     [[nodiscard]] static std::shared_ptr<HomeProblemReporting> makeNull(QVToastCenter& toasts);
+    // The report sheet over the page, sending through the problem report.
+    [[nodiscard]] static std::shared_ptr<HomeProblemReporting> makeReal();
 };
