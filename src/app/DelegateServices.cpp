@@ -5,6 +5,7 @@
 #include "app/AgentModeServices.h"
 #include "core/Settings.h"
 #include "app/LinuxDesktopIntegration.h"
+#include "app/MainWindowControllers.h"
 #include "app/OverlayHomeControl.h"
 #include "app/DeviceListMicrophoneSource.h"
 #include "app/DictationTextPaster.h"
@@ -49,6 +50,7 @@ DelegateServices DelegateServices::production()
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>(services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
+    services.windows = std::make_shared<MainWindowControllers>();
     services.capture = std::make_shared<PipelineCaptureControl>();
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();

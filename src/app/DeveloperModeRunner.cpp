@@ -1,6 +1,8 @@
 #include "app/DeveloperModeRunner.h"
 
+#include "app/MainWindowPages.h"
 #include "learning/SelfImproveSelfTest.h"
+#include "mainwindow/MainWindowScenes.h"
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
 #include "overlay/notch/NotchDemos.h"
@@ -31,7 +33,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
-            UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes());
+            UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
+                + MainWindowScenes::scenes(MainWindowPages::factory()));
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };

@@ -7,6 +7,15 @@
 #include "app/HistoryStoreHooks.h"
 #include "app/KitSoundCues.h"
 #include "app/LinuxDesktopIntegration.h"
+#include "app/MainWindowControllers.h"
+#include "mainwindow/MainAppView.h"
+#include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainTopBar.h"
+#include "mainwindow/MainWindowController.h"
+#include "mainwindow/QVDictationToggle.h"
+#include "mainwindow/QVTitlebarZoomWindow.h"
+#include "mainwindow/SectionPlaceholderPage.h"
+#include "uikit/QVM3Switch.h"
 #include "app/OverlayHomeControl.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
@@ -37,6 +46,7 @@
 #include "dictation/pipeline/PipelineServices.h"
 
 #include <QDeadlineTimer>
+#include <QTest>
 #include <QThread>
 
 #include <QCoreApplication>
@@ -47,6 +57,14 @@
 #include <functional>
 
 namespace {
+
+bool waitUntilTrue(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
 
 // Each seam whose subsystem is part of this build must be the real one: a Null seam here silently
 // disables a feature (the paste item stayed grey because the history seam was Null).
@@ -71,6 +89,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "caret indicator", home && dynamic_cast<const CaretIndicatorHome*>(home->caretIndicator()) != nullptr },
         { "notch wings", home && dynamic_cast<const NotchOverlayHome*>(home->notchOverlay()) != nullptr },
         { "account", dynamic_cast<SessionAccountServices*>(services.account.get()) != nullptr },
+        { "windows (main window)", dynamic_cast<MainWindowControllers*>(services.windows.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);
@@ -232,6 +251,57 @@ TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDict
     SelfImproveReviewer::shared().queue().sync([] {});
     EXPECT_EQ(CurrentAccount::autoDictionaryTerms(), QStringList { QStringLiteral("Zentrix") });
     CurrentAccount::setAutoDictionaryTerms({});
+}
+
+// The tray's "Open Quenvale" opens the real main window; its switch pauses dictation for the whole
+// program through the delegate, so the real start gate then refuses with the paused message.
+TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
+{
+    UserDefaults::standard().set(QStringLiteral("toggleSoundEnabled"), false);
+    MainNavigator::shared().setSection(MainSection::dictation);
+    AppDelegate delegate(DelegateServices::production());
+    auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
+    ASSERT_TRUE(windows);
+    delegate.services().capture->connectDelegate(delegate);
+    windows->connectDelegate(delegate);
+
+    delegate.perform(MenuAction::openMainWindow);
+    MainWindowController& controller = windows->mainWindow();
+    ASSERT_TRUE(controller.isVisible());
+    auto* page = qobject_cast<SectionPlaceholderPage*>(controller.view()->page());
+    ASSERT_TRUE(page) << "the shell's factory gives the section's page";
+    EXPECT_EQ(page->section(), MainSection::dictation);
+
+    QVDictationToggle* toggle = controller.view()->topBar()->dictationToggle();
+    ASSERT_TRUE(toggle->isOn());
+    const LogMark mark;
+    QTest::mouseClick(toggle->switchControl(), Qt::LeftButton, {}, toggle->switchControl()->rect().center());
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("dictationEnabled")));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("Quenvale sospeso dall'interruttore globale")))
+        << mark.since().toStdString();
+
+    delegate.services().capture->hotkeyPressed();
+    delegate.services().capture->hotkeyReleased();
+    EXPECT_TRUE(
+        mark.since().contains(QStringLiteral("dettatura sospesa: Quenvale è in pausa (toggle OFF) — start ignorato")))
+        << mark.since().toStdString();
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("Quenvale è in pausa — riattivalo dal menu o dall'interruttore")))
+        << mark.since().toStdString();
+
+    // The tray's own toggle: the pill follows it.
+    delegate.toggleDictationEnabled();
+    EXPECT_TRUE(waitUntilTrue([&] { return toggle->isOn(); }));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("Quenvale riattivato dall'interruttore globale")));
+
+    // Reopened while hidden: the same window.
+    QWidget* window = controller.window();
+    delegate.hideWindowsForSignIn();
+    EXPECT_FALSE(controller.isVisible());
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
+    EXPECT_TRUE(controller.isVisible());
+    EXPECT_EQ(controller.window(), window);
+    UserDefaults::standard().remove(QStringLiteral("toggleSoundEnabled"));
+    UserDefaults::standard().remove(QStringLiteral("dictationEnabled"));
 }
 
 } // namespace
