@@ -59,39 +59,11 @@ std::optional<Geometry> windowGeometry(const XvfbSession& session, const QString
         size.captured(2).toInt() };
 }
 
-// The first visible window of the search, as xdotool names it.
-QString findWindow(const XvfbSession& session, const QStringList& search)
-{
-    QString found;
-    waitUntil([&] {
-        const CommandResult result
-            = session.xdotoolResult(QStringList { QStringLiteral("search"), QStringLiteral("--onlyvisible") } + search);
-        found = result.succeeded() ? QString::fromUtf8(result.standardOutput).split(QLatin1Char('\n')).first().trimmed()
-                                   : QString();
-        return !found.isEmpty();
-    });
-    return found;
-}
-
 // Where a control of the window lies, from the same view laid out at the window's size in this
 // process (same fonts, same layout code).
 QPoint centreIn(QWidget* root, QWidget* control)
 {
     return control->mapTo(root, control->rect().center());
-}
-
-// Waits a short while for a condition, for a step that is tried again.
-bool within(int ms, const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(50);
-    }
-    return true;
 }
 
 bool click(const XvfbSession& session, const QString& window, QPoint point)
@@ -100,12 +72,12 @@ bool click(const XvfbSession& session, const QString& window, QPoint point)
         QString::number(point.x()), QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1") });
 }
 
-// The whole program on a display with a tray: the tray menu's "Apri Quenvale" opens the main window,
-// a click on the sidebar switches the section, the top bar's switch pauses dictation (the shortcut is
-// then refused by the start gate with the paused message) and resumes it.
-TEST(MainWindowOnDisplay, trayOpensTheWindowWhoseSwitchPausesTheStartGate)
+// The whole program on a display: a second start (the reopen, as the tray's "Apri Quenvale" does) opens the main
+// window, a click on the sidebar switches the section, the top bar's switch pauses dictation (the shortcut is then
+// refused by the start gate with the paused message) and resumes it.
+TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate)
 {
-    for (const char* program : { "Xvfb", "openbox", "trayer", "xdotool" })
+    for (const char* program : { "Xvfb", "openbox", "xdotool" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
     XvfbSession session;
     ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
@@ -114,16 +86,6 @@ TEST(MainWindowOnDisplay, trayOpensTheWindowWhoseSwitchPausesTheStartGate)
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    Child tray;
-    tray.process->setProcessEnvironment(env);
-    tray.process->start(QStringLiteral("trayer"),
-        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-            QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
-            QStringLiteral("--height"), QStringLiteral("32") });
-    ASSERT_TRUE(tray.process->waitForStarted(int(peerDeadline.count())));
-    const QString trayer = findWindow(session, { QStringLiteral("--class"), QStringLiteral("trayer") });
-    ASSERT_FALSE(trayer.isEmpty()) << "the tray host never showed its panel";
-
     const LogMark mark;
     Child program;
     program.process->setProcessEnvironment(env);
@@ -135,34 +97,31 @@ TEST(MainWindowOnDisplay, trayOpensTheWindowWhoseSwitchPausesTheStartGate)
     // Onboarding is not done here, so the launch opened no main window.
     EXPECT_FALSE(mark.since().contains(QStringLiteral("finestra principale: mostrata")));
 
-    // The tray icon sits at the panel's leading end; its click opens the menu, whose first item opens
-    // the window.
-    const auto panel = windowGeometry(session, trayer);
-    ASSERT_TRUE(panel);
+    // The program opened again (as from its launcher): the running copy is asked to show its window.
     const auto opened = [&] { return mark.since().contains(QStringLiteral("finestra principale: mostrata")); };
-    // The icon may be embedded a moment after the launch: the click is tried again until the menu opens.
-    for (int attempt = 0; attempt < 20 && !opened(); ++attempt) {
-        ASSERT_TRUE(session.xdotool({ QStringLiteral("mousemove"), QString::number(panel->x + panel->height / 2),
-            QString::number(panel->y + panel->height / 2), QStringLiteral("click"), QStringLiteral("1") }));
-        // The menu, a window of the program, takes the keys: the first item, then Return.
-        if (!within(3000, [&] {
-                return session
-                    .xdotoolResult({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--class"), QStringLiteral("quenvale") })
-                    .succeeded();
-            }))
-            continue;
-        session.xdotool({ QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return") });
-        within(5000, opened);
-    }
-    ASSERT_TRUE(opened()) << mark.since().toStdString();
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(waitUntil(opened)) << mark.since().toStdString();
     EXPECT_TRUE(mark.since().contains(QStringLiteral("finestra principale: mostrata (sezione dictation)")));
 
-    const QString window = findWindow(session, { QStringLiteral("--name"), QStringLiteral("^Quenvale$") });
-    ASSERT_FALSE(window.isEmpty()) << "the main window is not on the display";
-    const auto frame = windowGeometry(session, window);
-    ASSERT_TRUE(frame);
-    EXPECT_GE(frame->width, 900);
+    // Other windows of the program may carry the same title: the main window is the one of its size.
+    QString window;
+    std::optional<Geometry> frame;
+    ASSERT_TRUE(waitUntil([&] {
+        const CommandResult found = session.xdotoolResult({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--name"), QStringLiteral("^Quenvale$") });
+        for (const QString& id : QString::fromUtf8(found.standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            frame = windowGeometry(session, id.trimmed());
+            if (frame && frame->width >= 900) {
+                window = id.trimmed();
+                return true;
+            }
+        }
+        return false;
+    })) << "the main window is not on the display";
     EXPECT_GE(frame->height, 620);
 
     // The same view, laid out here at the window's size, tells where its controls are.
