@@ -249,6 +249,13 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
     MainWindowController again(recordingHooks());
     again.show();
     EXPECT_EQ(again.window()->size(), QSize(1000, 700));
+    again.hide();
+    // A frame saved on a screen that is gone is not restored off every screen.
+    UserDefaults::standard().set(QStringLiteral("QuenvaleMainWindow"), QStringLiteral("20000 20000 1000 700"));
+    MainWindowController third(recordingHooks());
+    third.show();
+    EXPECT_EQ(third.window()->size(), QSize(1120, 760));
+    EXPECT_LT(third.window()->x(), 20000);
 }
 
 TEST_F(MainWindowTest, ADoubleClickInTheTopStripZoomsAndAgainRestores)
