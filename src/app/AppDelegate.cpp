@@ -64,6 +64,7 @@ void AppDelegate::finishLaunching()
     requireMainThread("AppDelegate::finishLaunching");
     QPointer<AppDelegate> weak(this);
     m_services.capture->connectDelegate(*this);
+    m_services.windows->connectDelegate(*this);
     auto& defaults = UserDefaults::standard();
 
     // 1. An overlay style from older versions no longer means anything.
@@ -769,6 +770,9 @@ void AppDelegate::handleDeepLink(const QList<QUrl>& urls)
                 return;
             weak->m_services.account->completeSignIn(token, email);
             weak->m_services.home->dismissHintCard();
+            // Back from the browser, signed in: the program shows itself, as after any sign-in.
+            if (weak->m_services.account->hasSignedInUser())
+                weak->showMainWindowAfterSignIn();
         });
     }
 }

@@ -5,6 +5,7 @@
 #include "app/AgentModeServices.h"
 #include "core/Settings.h"
 #include "app/LinuxDesktopIntegration.h"
+#include "app/MainWindowControllers.h"
 #include "app/OverlayHomeControl.h"
 #include "app/DeviceListMicrophoneSource.h"
 #include "app/DictationTextPaster.h"
@@ -46,11 +47,11 @@ DelegateServices DelegateServices::nulls()
 DelegateServices DelegateServices::production()
 {
     DelegateServices services = nulls();
-    services.windows = std::make_shared<SettingsWindowRouting>(services.windows);
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>(services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
+    services.windows = std::make_shared<MainWindowControllers>(std::make_shared<SettingsWindowRouting>(services.windows));
     services.capture = std::make_shared<PipelineCaptureControl>();
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();

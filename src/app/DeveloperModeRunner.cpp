@@ -5,6 +5,8 @@
 #include "onboarding/showcase/ShowcaseScenes.h"
 #include "mainwindow/blocks/BlockScenes.h"
 #include "mainwindow/home/HomeScenes.h"
+#include "app/MainWindowPages.h"
+#include "mainwindow/MainWindowScenes.h"
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
 #include "overlay/notch/NotchDemos.h"
@@ -38,7 +40,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
                 AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
-                BlockScenes::scenes() + HomeScenes::scenes());
+                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory()));
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };

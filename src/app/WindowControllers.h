@@ -4,11 +4,15 @@
 #include <functional>
 #include <memory>
 
+class AppDelegate;
+
 // The program's windows as the delegate opens them.
 // Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
 class WindowControllers {
 public:
     virtual ~WindowControllers() = default;
+    // Windows that act on the delegate (the main window's switch) reach it from here.
+    virtual void connectDelegate(AppDelegate&) {}
     virtual void showMainWindow() = 0;
     // An empty page keeps the current one.
     virtual void showSettings(const QString& page) = 0;

@@ -183,6 +183,35 @@ TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyTha
         << "the failed connector return refreshes nothing; the second sign-in link finds nothing pending";
 }
 
+// Back from the browser with the sign-in done, the program shows its window as after any sign-in; a
+// sign-in that did not complete shows nothing.
+TEST_F(AppDelegateTest, aCompletedBrowserSignInShowsTheMainWindow)
+{
+    set("onboardingDone", true);
+    fake->signedIn = false;
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    fake->sessionRestored();
+    drain(*delegate);
+    fake->clear();
+    delegate->handleDeepLink({ QUrl("quenvale://auth#token=t0&email=ada%40example.com") });
+    drain(*delegate);
+    EXPECT_EQ(fake->calls(), (QStringList { "completeSignIn t0 ada@example.com", "dismissHintCard" }));
+
+    delegate->openSignIn();
+    fake->clear();
+    fake->signedIn = true;
+    delegate->handleDeepLink({ QUrl("quenvale://auth#token=t1&email=ada%40example.com") });
+    drain(*delegate);
+    // The window opens in a later turn of the main loop.
+    drain(*delegate);
+    const QStringList calls = fake->calls();
+    ASSERT_GE(calls.size(), 3) << calls.join(",").toStdString();
+    EXPECT_EQ(calls.mid(0, 2), (QStringList { "completeSignIn t1 ada@example.com", "dismissHintCard" }));
+    EXPECT_TRUE(calls[2] == "showMainWindow" || calls[2] == "continueOnboardingAfterSignIn")
+        << calls.join(",").toStdString();
+}
+
 TEST_F(AppDelegateTest, signedOutCardSaysWhetherASessionEndedAndItsButtonOpensTheSignIn)
 {
     auto delegate = makeDelegate();

@@ -13,6 +13,16 @@
 #include "app/HistoryStoreHooks.h"
 #include "app/KitSoundCues.h"
 #include "app/LinuxDesktopIntegration.h"
+#include "app/MainWindowControllers.h"
+#include "mainwindow/MainAppView.h"
+#include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainTopBar.h"
+#include "mainwindow/MainWindowController.h"
+#include "mainwindow/QVDictationToggle.h"
+#include "mainwindow/QVTitlebarZoomWindow.h"
+#include "mainwindow/SectionPlaceholderPage.h"
+#include "mainwindow/home/DictationHomeView.h"
+#include "uikit/QVM3Switch.h"
 #include "app/OverlayHomeControl.h"
 #include "app/PipelineCaptureControl.h"
 #include "app/PipelineEngineControl.h"
@@ -53,6 +63,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QJsonDocument>
+#include <QTest>
 #include <QThread>
 
 #include <QCoreApplication>
@@ -64,12 +75,21 @@
 
 namespace {
 
+bool waitUntilTrue(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
 // Each seam whose subsystem is part of this build must be the real one: a Null seam here silently
 // disables a feature (the paste item stayed grey because the history seam was Null).
 TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
 {
     const DelegateServices services = DelegateServices::production();
     const auto* home = dynamic_cast<OverlayHomeControl*>(services.home.get());
+    const auto* windows = dynamic_cast<MainWindowControllers*>(services.windows.get());
     const struct {
         const char* seam;
         bool real;
@@ -87,7 +107,8 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "caret indicator", home && dynamic_cast<const CaretIndicatorHome*>(home->caretIndicator()) != nullptr },
         { "notch wings", home && dynamic_cast<const NotchOverlayHome*>(home->notchOverlay()) != nullptr },
         { "account", dynamic_cast<SessionAccountServices*>(services.account.get()) != nullptr },
-        { "settings window", dynamic_cast<SettingsWindowRouting*>(services.windows.get()) != nullptr },
+        { "settings window", windows && dynamic_cast<SettingsWindowRouting*>(windows->others().get()) != nullptr },
+        { "windows (main window)", dynamic_cast<MainWindowControllers*>(services.windows.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);
@@ -300,6 +321,56 @@ TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDict
     CurrentAccount::setAutoDictionaryTerms({});
 }
 
+// The tray's "Open Quenvale" opens the real main window; its switch pauses dictation for the whole
+// program through the delegate, so the real start gate then refuses with the paused message.
+TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
+{
+    UserDefaults::standard().set(QStringLiteral("toggleSoundEnabled"), false);
+    MainNavigator::shared().setSection(MainSection::dictation);
+    AppDelegate delegate(DelegateServices::production());
+    auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
+    ASSERT_TRUE(windows);
+    delegate.services().capture->connectDelegate(delegate);
+    windows->connectDelegate(delegate);
+
+    delegate.perform(MenuAction::openMainWindow);
+    MainWindowController& controller = windows->mainWindow();
+    ASSERT_TRUE(controller.isVisible());
+    EXPECT_NE(qobject_cast<DictationHomeView*>(controller.view()->page()), nullptr)
+        << "the shell's factory gives the home page for dictation";
+
+    QVDictationToggle* toggle = controller.view()->topBar()->dictationToggle();
+    ASSERT_TRUE(toggle->isOn());
+    const LogMark mark;
+    QTest::mouseClick(toggle->switchControl(), Qt::LeftButton, {}, toggle->switchControl()->rect().center());
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("dictationEnabled")));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("Quenvale sospeso dall'interruttore globale")))
+        << mark.since().toStdString();
+
+    delegate.services().capture->hotkeyPressed();
+    delegate.services().capture->hotkeyReleased();
+    EXPECT_TRUE(
+        mark.since().contains(QStringLiteral("dettatura sospesa: Quenvale è in pausa (toggle OFF) — start ignorato")))
+        << mark.since().toStdString();
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("Quenvale è in pausa — riattivalo dal menu o dall'interruttore")))
+        << mark.since().toStdString();
+
+    // The tray's own toggle: the pill follows it.
+    delegate.toggleDictationEnabled();
+    EXPECT_TRUE(waitUntilTrue([&] { return toggle->isOn(); }));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("Quenvale riattivato dall'interruttore globale")));
+
+    // Reopened while hidden: the same window.
+    QWidget* window = controller.window();
+    delegate.hideWindowsForSignIn();
+    EXPECT_FALSE(controller.isVisible());
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
+    EXPECT_TRUE(controller.isVisible());
+    EXPECT_EQ(controller.window(), window);
+    UserDefaults::standard().remove(QStringLiteral("toggleSoundEnabled"));
+    UserDefaults::standard().remove(QStringLiteral("dictationEnabled"));
+}
+
 } // namespace
 
 namespace {
@@ -361,7 +432,9 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
 {
     AppDelegate delegate(DelegateServices::production());
     SettingsWindowRouting::connectSettingsHost(delegate);
-    auto* routing = dynamic_cast<SettingsWindowRouting*>(delegate.services().windows.get());
+    auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
+    ASSERT_TRUE(windows);
+    auto* routing = dynamic_cast<SettingsWindowRouting*>(windows->others().get());
     ASSERT_TRUE(routing);
     delegate.perform(MenuAction::openShortcuts);
     SettingsWindowController& settings = routing->settings();

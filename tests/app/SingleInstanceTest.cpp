@@ -99,10 +99,10 @@ TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_TRUE(mark.since().contains(QStringLiteral("istanza già attiva (pid %1): esco").arg(pid)))
         << mark.since().toStdString();
-    // Opening the program again shows the running copy (the main window, once this build has one).
+    // Opening the program again shows the running copy's main window.
     EXPECT_TRUE(waitForLog(mark, QStringLiteral("istanza: un secondo avvio chiede la finestra principale")))
         << mark.since().toStdString();
-    EXPECT_TRUE(waitForLog(mark, QStringLiteral("finestre: finestra principale"))) << mark.since().toStdString();
+    EXPECT_TRUE(waitForLog(mark, QStringLiteral("finestra principale: mostrata"))) << mark.since().toStdString();
 
     const Finished withLink = runSecond({ QStringLiteral("quenvale://connector-ok?error=denied") });
     EXPECT_EQ(withLink.exitCode, 0);

@@ -30,14 +30,14 @@
 
 #include <QDir>
 
-namespace {
-
-AudioArchive& sharedArchive()
+AudioArchive& sharedAudioArchive()
 {
     // Follows the signed-in account, as the history does.
     static AudioArchive archive([] { return QDir(userDataDirectory()).filePath(QStringLiteral("audio")); });
     return archive;
 }
+
+namespace {
 
 LearnedCorrections::Rules activeLearnedRules()
 {
@@ -129,7 +129,7 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
         return ::adjustCaseToCaret(text, before, DictationTermSets::current().all());
     };
 
-    s.archiveAudio = [](const QString& wav, const QString& id) { return sharedArchive().archiveAudio(wav, id); };
+    s.archiveAudio = [](const QString& wav, const QString& id) { return sharedAudioArchive().archiveAudio(wav, id); };
     s.appendHistory = [](const TranscriptionRecord& record) { TranscriptionHistoryStore::shared().append(record); };
     // What was learned from the history goes with it: clearing it resets the account's learned corrections.
     TranscriptionHistoryStore::shared().setOnCleared([] {
@@ -152,7 +152,7 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
         QList<AudioArchive::RecordRef> refs;
         for (const auto& reference : *references)
             refs.append({ reference.id, reference.audioFile });
-        sharedArchive().pruneArchive(refs);
+        sharedAudioArchive().pruneArchive(refs);
     };
     s.recordLifetimeStats = [](const TranscriptionRecord& record) {
         LifetimeStatsStore::shared().record(record);

@@ -24,6 +24,10 @@ struct StreamedCleanup {
     bool skippedEngineLoading = false;
 };
 
+class AudioArchive;
+// The archive of kept dictation audio the program's history uses, following the signed-in account.
+[[nodiscard]] AudioArchive& sharedAudioArchive();
+
 // Everything a pipeline run reaches outside itself, one seam each, so the order of the steps can be
 // tested with fakes. production() wires the real engines, transforms, history and injector.
 struct PipelineServices {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "mainwindow/MainSection.h"
+#include "mainwindow/MainWindowHooks.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class MainSidebar;
+class MainTopBar;
+class QVToastOverlay;
+
+// The main window's root: the sidebar on the leading side and, beside it, the rounded content card
+// with the top bar and the selected section's page. A page is made afresh each time its section is
+// selected and discarded when another is. Toasts show over everything; the assistant, while open,
+// over the bottom-trailing corner. Laid out right-to-left while the UI speaks Arabic or Urdu.
+class MainAppView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minimumWidth = 900;
+    static constexpr int minimumHeight = 620;
+    static constexpr double cardRadius = 18;
+    static constexpr int cardTop = 10;
+    static constexpr int cardTrailing = 12;
+    static constexpr int cardBottom = 12;
+
+    explicit MainAppView(MainWindowHooks hooks, QWidget* parent = nullptr);
+
+    [[nodiscard]] MainSidebar* sidebar() const { return m_sidebar; }
+    [[nodiscard]] MainTopBar* topBar() const { return m_topBar; }
+    [[nodiscard]] QWidget* page() const { return m_page; }
+    [[nodiscard]] QWidget* contentCard() const { return m_card; }
+    [[nodiscard]] QWidget* assistantLayer() const { return m_assistant; }
+    // True for the UI languages written right to left.
+    [[nodiscard]] static bool isRightToLeft(const QString& language);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showSection(MainSection section);
+    void showAssistant(bool open);
+    void applyDirection();
+    void placeAssistant();
+
+    MainWindowHooks m_hooks;
+    MainSidebar* m_sidebar;
+    QWidget* m_card;
+    MainTopBar* m_topBar;
+    QWidget* m_pageHost;
+    QWidget* m_corners;
+    QPointer<QWidget> m_page;
+    QPointer<QWidget> m_assistant;
+    QVToastOverlay* m_toasts;
+};

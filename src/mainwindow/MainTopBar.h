@@ -1,0 +1,37 @@
+#pragma once
+
+#include "uikit/KitPopover.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QVDictationToggle;
+class WhatsNewButton;
+class WhatsNewPanel;
+
+// The strip across the top of the content card: at its trailing end the dictation pill and the
+// what's-new button, whose dot shows unseen notes. The dot is decided once, when the bar is made,
+// and goes only when the panel reports the notes seen.
+class MainTopBar final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainTopBar(std::function<void(bool)> setGlobalDictationEnabled, QWidget* parent = nullptr);
+    ~MainTopBar() override;
+
+    void openWhatsNew();
+    void markNewsSeen();
+    [[nodiscard]] bool showWhatsNew() const { return m_popover != nullptr; }
+    [[nodiscard]] bool unseenNews() const;
+    [[nodiscard]] QVDictationToggle* dictationToggle() const { return m_toggle; }
+    [[nodiscard]] WhatsNewButton* whatsNewButton() const { return m_news; }
+    [[nodiscard]] WhatsNewPanel* whatsNewPanel() const;
+
+private:
+    void closeWhatsNew();
+
+    QVDictationToggle* m_toggle;
+    WhatsNewButton* m_news;
+    QPointer<KitPopover> m_popover;
+};

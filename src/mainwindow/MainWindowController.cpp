@@ -1,0 +1,128 @@
+#include "mainwindow/MainWindowController.h"
+
+#include "mainwindow/MainAppView.h"
+#include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainWindowPlacement.h"
+#include "mainwindow/QVTitlebarZoomWindow.h"
+#include "platform/Log.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+MainWindowController::MainWindowController(MainWindowHooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_hooks(std::make_shared<MainWindowHooks>(std::move(hooks)))
+{
+}
+
+MainWindowController::~MainWindowController()
+{
+    delete m_window.data();
+}
+
+void MainWindowController::setHooks(MainWindowHooks hooks)
+{
+    *m_hooks = std::move(hooks);
+}
+
+QVTitlebarZoomWindow* MainWindowController::window() const
+{
+    return m_window;
+}
+
+MainAppView* MainWindowController::view() const
+{
+    return m_view;
+}
+
+bool MainWindowController::isVisible() const
+{
+    return m_window && m_window->isVisible() && !m_window->isMinimized();
+}
+
+void MainWindowController::build()
+{
+    // The views reach the hooks as they are at each call.
+    const std::shared_ptr<MainWindowHooks> hooks = m_hooks;
+    MainWindowHooks forwarded;
+    forwarded.pages = [hooks](MainSection section, QWidget* parent) -> QWidget* {
+        return hooks->pages ? hooks->pages(section, parent) : nullptr;
+    };
+    forwarded.setGlobalDictationEnabled = [hooks](bool on) {
+        if (hooks->setGlobalDictationEnabled)
+            hooks->setGlobalDictationEnabled(on);
+        else
+            qv::log(QStringLiteral("finestra principale: interruttore globale non collegato"));
+    };
+    forwarded.openSettings = [hooks](const std::optional<QString>& page) {
+        if (hooks->openSettings)
+            hooks->openSettings(page);
+        else
+            qv::log(QStringLiteral("finestra principale: impostazioni non disponibili in questa build"));
+    };
+    if (m_hooks->assistant)
+        forwarded.assistant
+            = [hooks](QWidget* parent) { return hooks->assistant ? hooks->assistant(parent) : nullptr; };
+    m_view = new MainAppView(std::move(forwarded));
+    m_window = new QVTitlebarZoomWindow(m_view);
+    m_window->resize(int(MainWindowPlacement::defaultWidth), int(MainWindowPlacement::defaultHeight));
+    if (!m_window->restoreFrame()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = m_window->geometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            m_window->setGeometry(frame);
+        }
+    }
+}
+
+void MainWindowController::show(std::optional<MainSection> section)
+{
+    if (section)
+        MainNavigator::shared().setSection(*section);
+    const bool wasVisible = isVisible();
+    if (!m_window)
+        build();
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    else
+        m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    if (!wasVisible) {
+        placeOnMouseScreen();
+        qv::log(QStringLiteral("finestra principale: mostrata (sezione ")
+            + MainSections::rawValue(MainNavigator::shared().section()) + QStringLiteral(")"));
+    }
+}
+
+void MainWindowController::hide()
+{
+    if (m_window)
+        m_window->hide();
+}
+
+void MainWindowController::placeOnMouseScreen()
+{
+    if (!m_window)
+        return;
+    QList<MainWindowPlacement::Screen> screens;
+    int mainScreen = -1;
+    const QList<QScreen*> all = QGuiApplication::screens();
+    for (int i = 0; i < all.size(); ++i) {
+        screens.append({ QRectF(all[i]->geometry()), QRectF(all[i]->availableGeometry()) });
+        if (all[i] == QGuiApplication::primaryScreen())
+            mainScreen = i;
+    }
+    const QRect frame = m_window->frameGeometry();
+    const auto placed = MainWindowPlacement::placeOnMouseScreen(
+        QPointF(QCursor::pos()), screens, mainScreen, QRectF(frame), m_window->isFullScreen());
+    if (!placed)
+        return;
+    // The rule speaks of the outer frame; the window is set by its inside, without the decorations.
+    const QRect outer = placed->toRect();
+    const QMargins decorations(m_window->geometry().left() - frame.left(), m_window->geometry().top() - frame.top(),
+        frame.right() - m_window->geometry().right(), frame.bottom() - m_window->geometry().bottom());
+    m_window->setGeometry(outer.marginsRemoved(decorations));
+    m_window->update();
+}

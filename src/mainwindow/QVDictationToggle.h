@@ -1,0 +1,44 @@
+#pragma once
+
+#include "mainwindow/DictationToggleLook.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QVM3Switch;
+
+// The top bar's pill that pauses and resumes dictation for the whole program. It shows the setting
+// dictationEnabled (true when absent) and follows every change of it through qzDictationEnabledChanged;
+// only the switch inside takes clicks. The setting itself is written by the program's global switch
+// (setGlobal); without one the pill only shows its own value and the toast.
+class QVDictationToggle final : public QWidget {
+    Q_OBJECT
+public:
+    explicit QVDictationToggle(std::function<void(bool)> setGlobal, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool isOn() const { return m_on; }
+    // The user's change: shows it, hands it to the global switch, then raises the toast.
+    void setOn(bool on);
+    // Reads the setting into the pill; nothing else (no toast).
+    void reloadFromSettings();
+    [[nodiscard]] DictationToggleLook look() const;
+    // The track of the switch, in the pill's coordinates.
+    [[nodiscard]] QRect switchTrack() const;
+    [[nodiscard]] QVM3Switch* switchControl() const { return m_switch; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void refresh();
+
+    std::function<void(bool)> m_setGlobal;
+    bool m_on;
+    QVM3Switch* m_switch;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class UserDefaults;
+
+// One release note: its identity is the version.
+struct WhatsNewEntry {
+    QString version;
+    QString date; // month and year, translated
+    QString title;
+    QStringList bullets;
+};
+
+// The release notes built into the program, newest first, and when the user has seen them. The seen
+// version is kept under whatsNewLastSeenVersion (global, not per account).
+namespace WhatsNewNotes {
+
+inline const QString lastSeenKey = QStringLiteral("whatsNewLastSeenVersion");
+
+// Built anew at each call, in the current UI language; shown in this order, never sorted.
+[[nodiscard]] QList<WhatsNewEntry> whatsNewEntries();
+// The first entry's version; the program's own version when the list is empty.
+[[nodiscard]] QString newestVersion(const QList<WhatsNewEntry>& entries, const QString& appVersion);
+// Versions are compared as exact text: an older, newer or malformed stored value is unseen too.
+[[nodiscard]] bool isUnseen(const QString& storedVersion, const QString& newest);
+
+// The program's own answers, on the standard defaults.
+[[nodiscard]] bool hasUnseenWhatsNew();
+// Stores the newest version as seen (each time the panel is shown); a failed write is silent.
+void markSeen(UserDefaults& defaults);
+
+} // namespace WhatsNewNotes

@@ -1,0 +1,278 @@
+// The window's root: pages from the factory made afresh per section, the sidebar following the
+// navigator, the footer's actions, the right-to-left layout, and the controller's one window.
+#include "core/Localization.h"
+#include "mainwindow/MainAppView.h"
+#include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainSidebar.h"
+#include "mainwindow/MainTopBar.h"
+#include "mainwindow/MainWindowController.h"
+#include "mainwindow/QVTitlebarZoomWindow.h"
+#include "mainwindow/SectionPlaceholderPage.h"
+#include "mainwindow/SidebarRow.h"
+#include "platform/UserDefaults.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MainNavigator::shared().setSection(MainSection::dictation);
+        MainNavigator::shared().setAssistantOpen(false);
+        setAppLanguage(QStringLiteral("it"));
+    }
+    void TearDown() override { SetUp(); }
+
+    // A factory that records what it made.
+    MainWindowHooks recordingHooks()
+    {
+        MainWindowHooks hooks;
+        hooks.pages = [this](MainSection section, QWidget* parent) -> QWidget* {
+            made.push_back(section);
+            return new SectionPlaceholderPage(section, parent);
+        };
+        hooks.openSettings = [this](const std::optional<QString>& page) {
+            settings.push_back(page.value_or(QStringLiteral("<current>")));
+        };
+        return hooks;
+    }
+
+    std::vector<MainSection> made;
+    QStringList settings;
+};
+
+TEST_F(MainWindowTest, EachSelectionMakesItsPageAfreshAndDiscardsTheOldOne)
+{
+    MainAppView view(recordingHooks());
+    view.resize(1120, 760);
+    ASSERT_EQ(made, std::vector<MainSection>({ MainSection::dictation }));
+    QPointer<QWidget> home = view.page();
+    MainNavigator::shared().setSection(MainSection::snippets);
+    EXPECT_TRUE(home.isNull()) << "the old page is discarded";
+    auto* page = qobject_cast<SectionPlaceholderPage*>(view.page());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->section(), MainSection::snippets);
+    // The selected row clicked again keeps the page.
+    view.sidebar()->rowFor(MainSection::snippets)->click();
+    EXPECT_EQ(view.page(), page);
+    // Back to the home page: a new one.
+    view.sidebar()->rowFor(MainSection::dictation)->click();
+    EXPECT_EQ(
+        made, std::vector<MainSection>({ MainSection::dictation, MainSection::snippets, MainSection::dictation }));
+    EXPECT_NE(view.page(), home.data());
+}
+
+TEST_F(MainWindowTest, WithoutAFactoryEverySectionSaysItIsNotBuiltYet)
+{
+    MainAppView view(MainWindowHooks {});
+    for (MainSection section : MainSections::allCases) {
+        MainNavigator::shared().setSection(section);
+        auto* page = qobject_cast<SectionPlaceholderPage*>(view.page());
+        ASSERT_TRUE(page) << MainSections::rawValue(section).toStdString();
+        EXPECT_EQ(page->section(), section);
+    }
+}
+
+TEST_F(MainWindowTest, TheSelectedRowFollowsWritesFromElsewhere)
+{
+    MainAppView view(recordingHooks());
+    MainSidebar* sidebar = view.sidebar();
+    EXPECT_TRUE(sidebar->rowFor(MainSection::dictation)->isSelected());
+    // The home page's banner, the assistant or the screenshot mode.
+    MainNavigator::shared().setSection(MainSection::dictionary);
+    for (MainSection section : MainSections::allCases)
+        EXPECT_EQ(sidebar->rowFor(section)->isSelected(), section == MainSection::dictionary)
+            << MainSections::rawValue(section).toStdString();
+    // Symbols and titles in sidebar order.
+    const char* symbols[] = { "mic", "waveform", "chart.bar", "character.book.closed", "scissors", "textformat" };
+    for (size_t i = 0; i < MainSections::allCases.size(); ++i)
+        EXPECT_EQ(MainSidebar::symbolFor(MainSections::allCases[i]), QString::fromLatin1(symbols[i]));
+}
+
+TEST_F(MainWindowTest, FooterRowsOpenTheSettingsOrTheAssistantAndKeepTheSection)
+{
+    MainAppView view(recordingHooks());
+    MainNavigator::shared().setSection(MainSection::style);
+    const QList<SidebarRow*> footer = view.sidebar()->footerRows();
+    ASSERT_EQ(footer.size(), 3);
+    EXPECT_EQ(footer[0]->title(), QStringLiteral("Invita il team"));
+    EXPECT_EQ(footer[1]->title(), QStringLiteral("Impostazioni"));
+    EXPECT_EQ(footer[2]->title(), QStringLiteral("Aiuto"));
+    footer[0]->click();
+    footer[1]->click();
+    EXPECT_EQ(settings, QStringList({ QStringLiteral("team"), QStringLiteral("<current>") }));
+    // No assistant in this build: the navigator records it and the log says so.
+    const LogMark mark;
+    footer[2]->click();
+    EXPECT_TRUE(MainNavigator::shared().assistantOpen());
+    EXPECT_EQ(MainNavigator::shared().section(), MainSection::style);
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("assistente non disponibile"))) << mark.since().toStdString();
+    setAppLanguage(QStringLiteral("en"));
+    EXPECT_EQ(footer[0]->title(), QStringLiteral("Invite your team"));
+    EXPECT_EQ(view.sidebar()->rowFor(MainSection::dictation)->title(), QStringLiteral("Dictation"));
+}
+
+TEST_F(MainWindowTest, AnAssistantGivenIsShownWhileOpenAndGoesWhenClosed)
+{
+    MainWindowHooks hooks = recordingHooks();
+    hooks.assistant = [](QWidget* parent) {
+        auto* chat = new QWidget(parent);
+        chat->setObjectName(QStringLiteral("assistant"));
+        return chat;
+    };
+    MainAppView view(hooks);
+    view.resize(1120, 760);
+    EXPECT_FALSE(view.assistantLayer());
+    MainNavigator::shared().setAssistantOpen(true);
+    ASSERT_TRUE(view.assistantLayer());
+    QPointer<QWidget> chat = view.assistantLayer();
+    MainNavigator::shared().setAssistantOpen(false);
+    EXPECT_TRUE(chat.isNull());
+}
+
+TEST_F(MainWindowTest, ShortWindowsShrinkTheSectionListAndKeepHeaderAndFooter)
+{
+    MainAppView view(recordingHooks());
+    view.setMinimumSize(0, 0);
+    view.resize(1120, 760);
+    view.show();
+    QScrollArea* list = view.sidebar()->sectionList();
+    const int tall = list->height();
+    EXPECT_GE(tall, list->widget()->sizeHint().height());
+    view.resize(1120, 300);
+    pump(20);
+    EXPECT_LT(list->height(), list->widget()->sizeHint().height());
+    for (SidebarRow* row : view.sidebar()->footerRows()) {
+        const QRect inView(row->mapTo(&view, QPoint(0, 0)), row->size());
+        EXPECT_TRUE(view.rect().contains(inView)) << row->title().toStdString();
+        EXPECT_GE(row->height(), row->sizeHint().height());
+    }
+}
+
+TEST_F(MainWindowTest, ArabicAndUrduPutTheSidebarOnTheRight)
+{
+    for (const char* language : { "ar", "ur", "en" }) {
+        SCOPED_TRACE(language);
+        setAppLanguage(QString::fromLatin1(language));
+        MainAppView view(recordingHooks());
+        view.resize(1120, 760);
+        view.show();
+        pump(10);
+        const bool rtl = std::string(language) != "en";
+        const QRect sidebar = view.sidebar()->geometry();
+        const QRect card = view.contentCard()->geometry();
+        EXPECT_EQ(sidebar.width(), 232);
+        EXPECT_EQ(card.top(), 10);
+        EXPECT_EQ(view.height() - card.bottom() - 1, 12);
+        if (rtl) {
+            EXPECT_EQ(sidebar.right(), view.width() - 1);
+            EXPECT_EQ(card.left(), 12);
+            EXPECT_EQ(card.right() + 1, sidebar.left());
+        } else {
+            EXPECT_EQ(sidebar.left(), 0);
+            EXPECT_EQ(card.left(), 232);
+            EXPECT_EQ(view.width() - card.right() - 1, 12);
+        }
+    }
+    // A change of language flips the open window at once.
+    setAppLanguage(QStringLiteral("it"));
+    MainAppView view(recordingHooks());
+    setAppLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(view.layoutDirection(), Qt::RightToLeft);
+    setAppLanguage(QStringLiteral("it"));
+    EXPECT_EQ(view.layoutDirection(), Qt::LeftToRight);
+}
+
+TEST_F(MainWindowTest, OneWindowForTheRunThatClosingOnlyHides)
+{
+    MainWindowController controller(recordingHooks());
+    EXPECT_FALSE(controller.window());
+    const LogMark mark;
+    controller.show();
+    QPointer<QVTitlebarZoomWindow> window = controller.window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quenvale"));
+    EXPECT_EQ(window->minimumSize(), QSize(900, 620));
+    EXPECT_EQ(window->size(), QSize(1120, 760));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("finestra principale: mostrata (sezione dictation)")));
+
+    window->close();
+    EXPECT_TRUE(window) << "closing keeps the window";
+    EXPECT_FALSE(window->isVisible());
+    // The next show brings back the same window, on the section asked for.
+    controller.show(MainSection::insights);
+    EXPECT_EQ(controller.window(), window.data());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(MainNavigator::shared().section(), MainSection::insights);
+    // Shown while visible: only the section changes.
+    const QPoint where = window->pos();
+    controller.show(MainSection::style);
+    EXPECT_EQ(window->pos(), where);
+    EXPECT_EQ(qobject_cast<SectionPlaceholderPage*>(controller.view()->page())->section(), MainSection::style);
+    controller.hide();
+    EXPECT_FALSE(controller.isVisible());
+}
+
+TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
+{
+    const struct {
+        const char* text;
+        std::optional<QRect> frame;
+    } rows[] = {
+        { "10 20 1000 700", QRect(10, 20, 1000, 700) },
+        { "-5 0 900 620", QRect(-5, 0, 900, 620) },
+        { "10 20 800 700", std::nullopt }, // under the minimum
+        { "10 20 1000", std::nullopt },
+        { "a b c d", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(QVTitlebarZoomWindow::parseFrame(QString::fromLatin1(row.text), QSize(900, 620)), row.frame)
+            << row.text;
+    {
+        MainWindowController controller(recordingHooks());
+        controller.show();
+        controller.window()->setGeometry(40, 50, 1000, 700);
+        controller.hide();
+    }
+    EXPECT_EQ(
+        UserDefaults::standard().stringValue(QStringLiteral("QuenvaleMainWindow")), QStringLiteral("40 50 1000 700"));
+    MainWindowController again(recordingHooks());
+    again.show();
+    EXPECT_EQ(again.window()->size(), QSize(1000, 700));
+    again.hide();
+    // A frame saved on a screen that is gone is not restored off every screen.
+    UserDefaults::standard().set(QStringLiteral("QuenvaleMainWindow"), QStringLiteral("20000 20000 1000 700"));
+    MainWindowController third(recordingHooks());
+    third.show();
+    EXPECT_EQ(third.window()->size(), QSize(1120, 760));
+    EXPECT_LT(third.window()->x(), 20000);
+}
+
+TEST_F(MainWindowTest, ADoubleClickInTheTopStripZoomsAndAgainRestores)
+{
+    MainWindowController controller(recordingHooks());
+    controller.show();
+    QWidget* window = controller.window();
+    QWidget* bar = controller.view()->topBar();
+    EXPECT_FALSE(window->isMaximized());
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(200, 8));
+    EXPECT_TRUE(window->isMaximized());
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(200, 8));
+    EXPECT_FALSE(window->isMaximized());
+    // Lower in the page, or with the right button: nothing.
+    QTest::mouseDClick(controller.view()->page(), Qt::LeftButton, {}, QPoint(200, 200));
+    QTest::mouseDClick(bar, Qt::RightButton, {}, QPoint(200, 8));
+    EXPECT_FALSE(window->isMaximized());
+}
+
+} // namespace
