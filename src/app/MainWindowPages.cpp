@@ -1,6 +1,8 @@
 #include "app/MainWindowPages.h"
 
 #include "dictation/AudioArchive.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/SectionPlaceholderPage.h"
@@ -16,12 +18,34 @@ AudioArchive::RecordRef archiveRef(const TranscriptionRecord& record)
     return { record.id, record.audioFile };
 }
 
+// A stored dictation transcribed again through the dictation road's own recognizer and transforms.
+DictationHomeServices::Reprocess reprocessing()
+{
+    // The re-run never records: the recorder only completes the services' signature.
+    static AudioRecorder recorder;
+    auto parts = std::make_shared<DictationReprocessor::Parts>();
+    parts->services = PipelineServices::production(recorder);
+    parts->audioFile = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
+    parts->decodeToWAV = [](const QString& source, const QString& wav) -> std::optional<QString> {
+        if (const auto error = sharedAudioArchive().decodeToWAV(source, wav))
+            return error->description;
+        return std::nullopt;
+    };
+    return [parts](const TranscriptionRecord& record) -> std::variant<TranscriptionRecord, QString> {
+        auto outcome = DictationReprocessor::reprocessDictation(*parts, record);
+        if (const auto* error = std::get_if<DictationReprocessor::Error>(&outcome))
+            return error->failure ? DictationReprocessor::userText(*error->failure) : error->description;
+        return std::get<TranscriptionRecord>(std::move(outcome));
+    };
+}
+
 QWidget* homePage(QWidget* parent)
 {
     DictationHomeServices services = DictationHomeServices::shared();
     services.audioURL = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
     services.deleteAudio = [](const TranscriptionRecord& record) { sharedAudioArchive().deleteAudio(archiveRef(record)); };
     services.audioTools = Facility<AudioTools>::get();
+    services.reprocess = reprocessing();
     services.selectSection = [](const QString& raw) {
         if (const auto section = MainSections::fromRawValue(raw))
             MainNavigator::shared().setSection(*section);
