@@ -125,6 +125,21 @@ TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
     }
 }
 
+// A busy client gets to the keys well after they were sent, and translates them with the keyboard map
+// it holds then: a spare keycode given a new character before the client got to its last use is typed
+// wrong. The typer waits for the window's answer to a ping, however long the client lags.
+TEST_F(X11DeliveryTest, SpareKeysAreReusedOnlyOnceALaggingClientHasReadThem)
+{
+    startReceiver({ QStringLiteral("--key-lag-ms"), QStringLiteral("20") });
+    const auto app = front->frontmost();
+    ASSERT_TRUE(app);
+    QString text;
+    for (char32_t cp = 0x0100; cp < 0x0100 + 48; ++cp)
+        text += QString::fromUcs4(&cp, 1);
+    EXPECT_EQ(Injector::typeText(text, app->appId, false), std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
+}
+
 TEST_F(X11DeliveryTest, KeysTheUserPressesMidTypingPauseItInsteadOfChangingIt)
 {
     startReceiver();
@@ -170,7 +185,8 @@ TEST_F(X11DeliveryTest, AKeyHeldOnStopsTheTypingAndIsReported)
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QString::fromLatin1(held) }));
         SyntheticTyper::Result waited;
         std::thread typing([&] { waited = typer->typeText(QStringLiteral("ciao"), SyntheticTyper::Options {}); });
-        const bool paused = waitFor([&] { return !mark.linesWith(QStringLiteral("scrittura sintetica in pausa")).isEmpty(); });
+        const bool paused
+            = waitFor([&] { return !mark.linesWith(QStringLiteral("scrittura sintetica in pausa")).isEmpty(); });
         const QString whileHeld = received();
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QString::fromLatin1(held) }));
         typing.join();
