@@ -178,10 +178,10 @@ TEST_F(X11DeliveryTest, AKeyHeldOnStopsTheTypingAndIsReported)
     startReceiver();
     // A modifier still down (the shortcut going up, or the next dictation's already pressed): the typing
     // waits for it without letting it go on the user's behalf, and the text arrives plain once it is up.
+    QString before;
     for (const char* held : { "Alt_L", "alt+F12" }) {
         SCOPED_TRACE(held);
         const LogMark mark;
-        const QString before = received();
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QString::fromLatin1(held) }));
         SyntheticTyper::Result waited;
         std::thread typing([&] { waited = typer->typeText(QStringLiteral("ciao"), SyntheticTyper::Options {}); });
@@ -193,8 +193,10 @@ TEST_F(X11DeliveryTest, AKeyHeldOnStopsTheTypingAndIsReported)
         EXPECT_TRUE(paused);
         EXPECT_EQ(whileHeld, before) << "typed while a key was down";
         EXPECT_TRUE(waited.complete()) << waited.error.toStdString();
+        // The receiver gets to the keys a little after the server: the next round starts from all of them.
+        before += QStringLiteral("ciao");
+        EXPECT_TRUE(waitFor([&] { return received() == before; })) << received().toStdString();
     }
-    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ciaociao"); })) << received().toStdString();
 
     // An ordinary key held on: nothing is typed with it down, and the result says so.
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("F12") }));
