@@ -3,6 +3,7 @@
 #include "PipelineFakes.h"
 #include "core/Settings.h"
 #include "platform/UserDefaults.h"
+#include "support/LogLines.h"
 #include "support/ManualClock.h"
 
 #include "platform/Log.h"
@@ -227,6 +228,25 @@ TEST_F(DictationSessionControllerTest, SecondDictationGetsANewToken)
     controller->hotkeyPressed();
     ASSERT_TRUE(controller->capturing());
     EXPECT_EQ(controller->beginCapture().kind, DictationSessionController::CaptureKind::busy);
+}
+
+// A press within the grace after a stop starts nothing (a bouncing key), and says so in the log; the
+// next press after the grace starts at once.
+TEST_F(DictationSessionControllerTest, PressTooSoonAfterAStopIsIgnoredWithALogLine)
+{
+    controller->hotkeyPressed();
+    clock.advance(1s);
+    controller->hotkeyReleased();
+    const LogMark mark;
+    clock.advance(100ms);
+    controller->hotkeyPressed();
+    EXPECT_FALSE(controller->capturing());
+    EXPECT_EQ(mark.linesWith(QStringLiteral("hotkey: pressione ignorata, 100 ms dopo lo stop")).size(), 1);
+    controller->hotkeyReleased();
+    clock.advance(200ms);
+    controller->hotkeyPressed();
+    EXPECT_TRUE(controller->capturing());
+    EXPECT_EQ(controller->pipelineToken(), 2);
 }
 
 // An empty seam must never pass silently: the gate's checks answer as their Null facility would.

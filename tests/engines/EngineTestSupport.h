@@ -11,16 +11,36 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <cmath>
+#include <gtest/gtest.h>
 
-// The program's log so far.
+#include <cmath>
+#include <optional>
+
+namespace engine_test_detail {
+// Marks the log's end as each case starts.
+class CaseLogStart final : public ::testing::EmptyTestEventListener {
+public:
+    static std::optional<LogMark>& mark()
+    {
+        static std::optional<LogMark> value;
+        return value;
+    }
+
+private:
+    void OnTestStart(const ::testing::TestInfo&) override { mark().emplace(); }
+};
+inline const bool caseLogStartRegistered = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CaseLogStart);
+    return true;
+}();
+} // namespace engine_test_detail
+
+// The program's log written since the running case started: a line another case wrote (shuffled, or
+// an earlier repeat) never counts for this one.
 inline QString engineLog()
 {
-    qv::flushLog();
-    QFile file(qv::logFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    const auto& mark = engine_test_detail::CaseLogStart::mark();
+    return mark ? mark->since() : QString();
 }
 
 // The folder holding the stand-in whisper-server and llama-server programs.

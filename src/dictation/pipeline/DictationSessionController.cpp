@@ -84,10 +84,16 @@ void DictationSessionController::hotkeyPressed()
     if (!m_dictationController.session())
         m_optionEngagedAt = m_clock.now();
     resetGhostSession();
-    const auto commands = m_dictationController.handle(Event::hotkeyDown, eventTime());
+    const double now = eventTime();
+    const auto commands = m_dictationController.handle(Event::hotkeyDown, now);
     if (commands.isEmpty() && m_dictationController.session()) {
         qv::log(commitPendingBareStart() ? QStringLiteral("hotkey: ⌥Space promozione → start")
                                          : QStringLiteral("hotkey: ⌥Space promozione"));
+    } else if (commands.isEmpty()) {
+        // A press this soon after a stop is taken for the same hand's bounce; said, so it is never
+        // lost without a trace.
+        const double sinceStop = now - m_dictationController.lastStopAt().value_or(now);
+        qv::log(QString::asprintf("hotkey: pressione ignorata, %.0f ms dopo lo stop", sinceStop * 1000));
     }
     handleHotkeyCommand(commands);
 }

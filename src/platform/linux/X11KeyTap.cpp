@@ -145,7 +145,8 @@ private:
                 if (swallow) {
                     // The passive grab became an active one until the key is released: end it now,
                     // or every key pressed meanwhile would come here instead of the focused window.
-                    XAllowEvents(display, AsyncKeyboard, event.xkey.time);
+                    // Ending it also thaws the keyboard, and the keys pressed while the handler was
+                    // asked go on to the focused window; thawed first, they would still come here.
                     XUngrabKeyboard(display, event.xkey.time);
                 } else {
                     // The keyboard is still frozen on this press: replaying hands it to the focus.

@@ -10,8 +10,11 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -41,9 +44,11 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
 // one XKB request over the range of the changed ones, so that every client (the window manager too)
 // re-reads the map once per batch, not once per keycode; all of them are given back a little after
 // the typing ends. Between graphemes the typing pauses while the user holds any key.
-// Clients read the keyboard map lazily, after the event that used it: a slot is given a new character
-// only when its last use is at least kReuseGrace old, so a client that lags a little behind still
-// reads the old character.
+// Clients translate a key with the keyboard map they hold when they get to it, which can be well
+// after it was sent (a busy client) and after the map changed again: before a slot is given a new
+// character, the focused window is pinged (_NET_WM_PING) and the typing waits for its answer, which
+// comes only once the client has handled every key sent before it. A window that does not answer
+// pings gets kReuseGrace after the slot's last use instead.
 class X11SyntheticTyper final : public SyntheticTyper {
 public:
     explicit X11SyntheticTyper(Display* display)
@@ -66,6 +71,10 @@ public:
         if (!m_slots.empty() && XkbQueryExtension(display, &opcode, &event, &error, &major, &minor))
             m_xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
         X11EventLoop::watchConnection(m_display, &m_lost);
+        m_wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        m_wmPing = XInternAtom(display, "_NET_WM_PING", False);
+        // The answers to pings are sent to the root window for its substructure listeners.
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
         m_restorer = std::thread([this] { restoreLoop(); });
     }
 
@@ -109,6 +118,7 @@ public:
         }
         if (graphemes.isEmpty())
             return result;
+        m_silentWindow = None;
         // Keys the user holds (the shortcut of this dictation still going up, or of the next one, already
         // pressed) would mix into the typed text: the typing waits until every key is up, and never lets
         // a key go on the user's behalf, which would break the shortcut being held.
@@ -225,6 +235,8 @@ public:
 
 private:
     static constexpr auto kReuseGrace = 60ms;
+    // A client that takes longer than this to answer a ping is taken to be hung, not busy.
+    static constexpr auto kPingWait = 2000ms;
 
     struct Slot {
         KeyCode code;
@@ -293,7 +305,7 @@ private:
             victim->sym = sym;
             victim->lastUse = ++m_useCounter;
         }
-        if (lastReusedUse)
+        if (lastReusedUse && !focusedClientCaughtUp())
             std::this_thread::sleep_until(*lastReusedUse + kReuseGrace);
         writeSpare();
     }
@@ -349,6 +361,74 @@ private:
         for (Slot& s : m_slots)
             s.written = s.sym;
         drainEvents();
+    }
+
+    // The top-level window holding the keyboard focus when it answers pings; None otherwise.
+    Window focusedPingable()
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        const Window root = DefaultRootWindow(m_display);
+        while (focus != None && focus != PointerRoot && focus != root) {
+            Atom* protocols = nullptr;
+            int count = 0;
+            if (XGetWMProtocols(m_display, focus, &protocols, &count)) {
+                const bool pings = std::find(protocols, protocols + count, m_wmPing) != protocols + count;
+                XFree(protocols);
+                return pings ? focus : None;
+            }
+            Window parent = None, rootReturn = None;
+            Window* children = nullptr;
+            unsigned childCount = 0;
+            if (!XQueryTree(m_display, focus, &rootReturn, &parent, &children, &childCount))
+                return None;
+            if (children)
+                XFree(children);
+            focus = parent;
+        }
+        return None;
+    }
+
+    // Pings the focused window and waits for its answer: the client has then handled every key sent
+    // before. False when there is no such window or it did not answer within kPingWait.
+    bool focusedClientCaughtUp()
+    {
+        const Window target = focusedPingable();
+        X11EventLoop::takeLastError(); // the focus may have gone away while it was looked up
+        if (target == None || target == m_silentWindow || m_lost)
+            return false;
+        XEvent ping {};
+        ping.xclient.type = ClientMessage;
+        ping.xclient.window = target;
+        ping.xclient.message_type = m_wmProtocols;
+        ping.xclient.format = 32;
+        ping.xclient.data.l[0] = long(m_wmPing);
+        ping.xclient.data.l[1] = long(++m_pingSerial);
+        ping.xclient.data.l[2] = long(target);
+        XSendEvent(m_display, target, False, NoEventMask, &ping);
+        XFlush(m_display);
+        const auto deadline = std::chrono::steady_clock::now() + kPingWait;
+        while (!m_lost) {
+            while (XPending(m_display) > 0) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type == ClientMessage && event.xclient.message_type == m_wmProtocols
+                    && Atom(event.xclient.data.l[0]) == m_wmPing && event.xclient.data.l[1] == long(m_pingSerial)
+                    && Window(event.xclient.data.l[2]) == target)
+                    return true;
+            }
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left <= 0ms)
+                break;
+            pollfd fd { ConnectionNumber(m_display), POLLIN, 0 };
+            ::poll(&fd, 1, int(left.count()));
+        }
+        // Not asked again for this text: a hung window would cost the wait at every batch.
+        m_silentWindow = target;
+        qv::log(QStringLiteral("scrittura sintetica: la finestra attiva non risponde al ping"));
+        return false;
     }
 
     void press(KeyCode code, bool withShift)
@@ -415,6 +495,8 @@ private:
                 m_wake.wait_until(lock, due);
                 continue;
             }
+            // A client still reading the last keys would read them as nothing.
+            focusedClientCaughtUp();
             restoreSpare();
             m_restorePending = false;
         }
@@ -498,6 +580,10 @@ private:
     std::condition_variable m_wake;
     Display* m_display;
     XkbDescPtr m_xkb = nullptr;
+    Atom m_wmProtocols = None;
+    Atom m_wmPing = None;
+    unsigned long m_pingSerial = 0;
+    Window m_silentWindow = None;
     std::atomic<bool> m_lost = false;
     std::vector<Slot> m_slots; // by keycode, plain before shifted
     quint64 m_useCounter = 0;

@@ -125,6 +125,21 @@ TEST_F(X11DeliveryTest, TypesUnicodeNewlinesAndTabsIntoAnotherClient)
     }
 }
 
+// A busy client gets to the keys well after they were sent, and translates them with the keyboard map
+// it holds then: a spare keycode given a new character before the client got to its last use is typed
+// wrong. The typer waits for the window's answer to a ping, however long the client lags.
+TEST_F(X11DeliveryTest, SpareKeysAreReusedOnlyOnceALaggingClientHasReadThem)
+{
+    startReceiver({ QStringLiteral("--key-lag-ms"), QStringLiteral("20") });
+    const auto app = front->frontmost();
+    ASSERT_TRUE(app);
+    QString text;
+    for (char32_t cp = 0x0100; cp < 0x0100 + 48; ++cp)
+        text += QString::fromUcs4(&cp, 1);
+    EXPECT_EQ(Injector::typeText(text, app->appId, false), std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
+}
+
 TEST_F(X11DeliveryTest, KeysTheUserPressesMidTypingPauseItInsteadOfChangingIt)
 {
     startReceiver();
@@ -163,22 +178,25 @@ TEST_F(X11DeliveryTest, AKeyHeldOnStopsTheTypingAndIsReported)
     startReceiver();
     // A modifier still down (the shortcut going up, or the next dictation's already pressed): the typing
     // waits for it without letting it go on the user's behalf, and the text arrives plain once it is up.
+    QString before;
     for (const char* held : { "Alt_L", "alt+F12" }) {
         SCOPED_TRACE(held);
         const LogMark mark;
-        const QString before = received();
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QString::fromLatin1(held) }));
         SyntheticTyper::Result waited;
         std::thread typing([&] { waited = typer->typeText(QStringLiteral("ciao"), SyntheticTyper::Options {}); });
-        const bool paused = waitFor([&] { return !mark.linesWith(QStringLiteral("scrittura sintetica in pausa")).isEmpty(); });
+        const bool paused
+            = waitFor([&] { return !mark.linesWith(QStringLiteral("scrittura sintetica in pausa")).isEmpty(); });
         const QString whileHeld = received();
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QString::fromLatin1(held) }));
         typing.join();
         EXPECT_TRUE(paused);
         EXPECT_EQ(whileHeld, before) << "typed while a key was down";
         EXPECT_TRUE(waited.complete()) << waited.error.toStdString();
+        // The receiver gets to the keys a little after the server: the next round starts from all of them.
+        before += QStringLiteral("ciao");
+        EXPECT_TRUE(waitFor([&] { return received() == before; })) << received().toStdString();
     }
-    EXPECT_TRUE(waitFor([&] { return received() == QStringLiteral("ciaociao"); })) << received().toStdString();
 
     // An ordinary key held on: nothing is typed with it down, and the result says so.
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("F12") }));

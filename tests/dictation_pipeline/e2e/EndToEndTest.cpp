@@ -169,9 +169,21 @@ protected:
     {
         player = pulse.play(tone);
         ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+        waitOutStopGrace();
         ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
         ASSERT_TRUE(waitFor([&] { return controller->capturing(); })) << "the shortcut started nothing";
         holdWhileSpeaking(holdMs);
+    }
+    // A press this soon after a stop is taken for a bouncing key and ignored: a hand pressing again
+    // lets that much time pass, measured on the controller's own clock.
+    void waitOutStopGrace()
+    {
+        const DictationHotkeyController& keys = controller->hotkeyController();
+        const auto stop = keys.lastStopAt();
+        if (!stop)
+            return;
+        ASSERT_TRUE(
+            waitFor([&] { return double(Clock::system().uptime().count()) / 1000.0 >= *stop + keys.postStopGrace; }));
     }
     void release()
     {
@@ -356,9 +368,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 // A second press while the first run is still on its way: the second dictation starts at once, the first
 // text is not typed while the shortcut is held (it waits for the keys to come up, and nobody lets them go
 // on the user's behalf), and both texts arrive whole, in order.
-// Disabled: the second press waits on the pipeline queue the test holds shut for the first run, so it
-// starts nothing until the hold gives way; the hold must move to a point the second press does not pass.
-TEST_F(EndToEndTest, DISABLED_SecondDictationWhileTheFirstStillRuns)
+TEST_F(EndToEndTest, SecondDictationWhileTheFirstStillRuns)
 {
     const size_t before = TranscriptionHistoryStore::shared().records().size();
     startReceiver();

@@ -1,14 +1,16 @@
-// qv_x_text_receiver OUT --class NAME [--app-id ID] [--own-clipboard TEXT]
+// qv_x_text_receiver OUT --class NAME [--app-id ID] [--own-clipboard TEXT] [--key-lag-ms N]
 // Shows a window, takes the focus and writes everything typed into it to OUT (rewritten after each
 // key): characters as UTF-8 (with Alt down as ⟨A-c⟩), Shift+Return as ⟨S-Return⟩, BackSpace deletes one character,
 // Ctrl+V and Ctrl+Shift+V paste the CLIPBOARD text, F5 copies "copiato dall'utente" to the CLIPBOARD. OUT.ready appears
-// once the window was asked to be mapped.
+// once the window was asked to be mapped. --key-lag-ms: takes that long over each key, as a busy client does. It
+// answers _NET_WM_PING.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -65,9 +67,12 @@ int main(int argc, char** argv)
         return 2;
     g_out = argv[1];
     std::string wmClass = "QvReceiver", appId;
+    int keyLagMs = 0;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--class"))
             wmClass = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--key-lag-ms"))
+            keyLagMs = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--app-id"))
             appId = argv[i + 1];
         else if (!std::strcmp(argv[i], "--own-clipboard")) {
@@ -90,6 +95,10 @@ int main(int argc, char** argv)
         XChangeProperty(d, w, XInternAtom(d, "_GTK_APPLICATION_ID", False), utf8, 8, PropModeReplace,
             reinterpret_cast<const unsigned char*>(appId.data()), int(appId.size()));
     XStoreName(d, w, "receiver");
+    // Answers the window manager's and the typer's pings, as toolkit windows do.
+    const Atom wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+    XSetWMProtocols(d, w, &ping, 1);
     XSelectInput(d, w, KeyPressMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask);
     XMapWindow(d, w);
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
@@ -109,6 +118,12 @@ int main(int argc, char** argv)
         XNextEvent(d, &e);
         if (e.type == MappingNotify) {
             XRefreshKeyboardMapping(&e.xmapping);
+        } else if (e.type == ClientMessage && e.xclient.message_type == wmProtocols
+            && Atom(e.xclient.data.l[0]) == ping) {
+            XEvent pong = e;
+            pong.xclient.window = root;
+            XSendEvent(d, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &pong);
+            XFlush(d);
         } else if (e.type == MapNotify) {
             XEvent activate {};
             activate.xclient.type = ClientMessage;
@@ -119,6 +134,8 @@ int main(int argc, char** argv)
             XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
             XSetInputFocus(d, w, RevertToParent, CurrentTime);
         } else if (e.type == KeyPress) {
+            if (keyLagMs > 0)
+                usleep(useconds_t(keyLagMs) * 1000);
             char buffer[8];
             KeySym sym = NoSymbol;
             XLookupString(&e.xkey, buffer, sizeof buffer, &sym, nullptr);
