@@ -1,5 +1,7 @@
 #include "app/SettingsWindowRouting.h"
 
+#include <QPointer>
+
 #include "account/AuthSession.h"
 #include "agent/bridge/AgentModeActivation.h"
 #include "app/AppDelegate.h"
@@ -76,18 +78,34 @@ void SettingsWindowRouting::setAssistantOpen(bool open)
 
 void SettingsWindowRouting::connectSettingsHost(AppDelegate& delegate)
 {
+    // The host is a static that outlives the delegate and the application: it holds the services weakly,
+    // so the windows are never destroyed at exit, after the application object.
     auto& host = SettingsHost::shared();
     const DelegateServices& services = delegate.services();
-    host.setGlobalDictationEnabled = [&delegate](bool on) { delegate.setGlobalDictationEnabled(on); };
-    host.sendFeedback = [windows = services.windows] { windows->showFeedback(); };
-    host.stopLocalEngines = [engines = services.engines] {
-        engines->stopSpeechServer();
-        engines->stopLanguageModelServer();
+    QPointer<AppDelegate> weakDelegate(&delegate);
+    host.setGlobalDictationEnabled = [weakDelegate](bool on) {
+        if (weakDelegate)
+            weakDelegate->setGlobalDictationEnabled(on);
+    };
+    host.sendFeedback = [windows = std::weak_ptr(services.windows)] {
+        if (const auto w = windows.lock())
+            w->showFeedback();
+    };
+    host.stopLocalEngines = [engines = std::weak_ptr(services.engines)] {
+        if (const auto e = engines.lock()) {
+            e->stopSpeechServer();
+            e->stopLanguageModelServer();
+        }
     };
     host.refreshAgentMode = [] { AgentModeActivation::shared().refreshAgentMode(false); };
-    host.openUrl = [desktop = services.desktop](const QUrl& url) {
-        desktop->openUrl(url);
-        return true;
+    host.openUrl = [desktop = std::weak_ptr(services.desktop)](const QUrl& url) {
+        const auto d = desktop.lock();
+        if (d)
+            d->openUrl(url);
+        return bool(d);
     };
-    host.openSoundSettings = [desktop = services.desktop] { return desktop->openSoundSettings(); };
+    host.openSoundSettings = [desktop = std::weak_ptr(services.desktop)] {
+        const auto d = desktop.lock();
+        return d && d->openSoundSettings();
+    };
 }

@@ -254,17 +254,18 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
         return relaunch.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
     })) << relaunch.since().toStdString();
 
-    // Signed out: the shortcut over the same window is refused and opens the sign-in page.
+    // Signed out: the shortcut over the same window is refused and the sign-in card comes up beside the
+    // bar (its button opens the sign-in page).
     ASSERT_TRUE(waitUntilActive(session, *front, receiver->pid()));
     const LogMark refused;
-    const int opened = readText(recorder + QStringLiteral(".opened")).count(QStringLiteral("/login?lang="));
     holdShortcut(session, refused, false);
     EXPECT_TRUE(waitLong([&] {
         return refused.since().contains(QStringLiteral("dettatura non avviata (login richiesto)"));
     })) << refused.since().toStdString();
     EXPECT_TRUE(waitLong([&] {
-        return readText(recorder + QStringLiteral(".opened")).count(QStringLiteral("/login?lang=")) > opened;
-    })) << "the refused dictation did not open the sign-in page";
+        const QString since = refused.since();
+        return since.contains(QStringLiteral("home: riquadro \"")) && since.contains(QStringLiteral("\" a schermo"));
+    })) << "the refused dictation did not show the sign-in card\n" << refused.since().toStdString();
     pump(1000);
     EXPECT_EQ(readText(received), typed) << "nothing is typed for a signed-out user";
 }

@@ -136,7 +136,9 @@ TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
     services.sounds->play(QStringLiteral("tink"), QStringLiteral("dettatura-avviata"));
     services.sounds->play(QStringLiteral("fischio"), QStringLiteral("prova"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(mark.linesWith(QStringLiteral("suono soppresso: ")).size(), 1) << mark.since().toStdString();
+    // Only this case's cues count: a cue another case deferred to the event loop may land here too.
+    EXPECT_EQ(mark.linesWith(QStringLiteral("(dettatura-avviata) — suoni disattivati")).size(), 1)
+        << mark.since().toStdString();
     EXPECT_TRUE(mark.since().contains(QStringLiteral("(dettatura-avviata) — suoni disattivati")));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("suoni: suono sconosciuto \"fischio\" (prova), non riprodotto")));
     UserDefaults::standard().remove(QStringLiteral("soundsEnabled"));
@@ -423,7 +425,10 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     EXPECT_EQ(pipeline.answerAgentCard(QStringLiteral("sì"), false), 1);
     EXPECT_EQ(answer, std::optional<AgentAnswer>(AgentAnswer::permission(true)));
     hud.model().connected.remove(common.sessionID);
+    // The session would otherwise stay behind as a connect prompt for the cases after this one.
+    store.reset();
     hud.refresh(QDateTime::currentDateTimeUtc());
+    EXPECT_FALSE(hud.connectPromptShown());
 }
 
 // The menus open the real settings window: the tray's "Shortcuts" on General, "Settings…" on the page
