@@ -831,7 +831,18 @@ QList<QVActionMenuItem> DictationHomeView::moreMenuItems(
 
 void DictationHomeView::undoAIEdit(const TranscriptionRecord& record)
 {
-    const auto copy = HomeRowActions::undoneAIEdit(record);
+    storeAndCopy(HomeRowActions::undoneAIEdit(record),
+        translate(QStringLiteral("Testo grezzo ripristinato e copiato"), QStringLiteral("Raw text restored and copied")));
+}
+
+void DictationHomeView::redoAIEdit(const TranscriptionRecord& record)
+{
+    storeAndCopy(HomeRowActions::redoneAIEdit(record),
+        translate(QStringLiteral("Versione AI ripristinata e copiata"), QStringLiteral("AI version restored and copied")));
+}
+
+void DictationHomeView::storeAndCopy(const std::optional<TranscriptionRecord>& copy, const QString& doneText)
+{
     if (!copy)
         return;
     const bool stored = m_s.history && m_s.history->update(*copy, false, now().toUTC());
@@ -842,26 +853,7 @@ void DictationHomeView::undoAIEdit(const TranscriptionRecord& record)
     }
     if (!writeClipboard(copy->finalText))
         return;
-    toast(translate(
-              QStringLiteral("Testo grezzo ripristinato e copiato"), QStringLiteral("Raw text restored and copied")),
-        true);
-}
-
-void DictationHomeView::redoAIEdit(const TranscriptionRecord& record)
-{
-    const auto copy = HomeRowActions::redoneAIEdit(record);
-    if (!copy)
-        return;
-    const bool stored = m_s.history && m_s.history->update(*copy, false, now().toUTC());
-    if (!stored && !demoMode()) {
-        toast(recordGoneText(), false);
-        return;
-    }
-    if (!writeClipboard(copy->finalText))
-        return;
-    toast(translate(
-              QStringLiteral("Versione AI ripristinata e copiata"), QStringLiteral("AI version restored and copied")),
-        true);
+    toast(doneText, true);
 }
 
 void DictationHomeView::retryTranscript(const TranscriptionRecord& record)

@@ -109,6 +109,8 @@ public:
         const TranscriptionRecord& record, const HomeRowActions::Conditions& conditions);
     void undoAIEdit(const TranscriptionRecord& record);
     void redoAIEdit(const TranscriptionRecord& record);
+    // Stores the record changed by an undo or redo and copies its text; says so, or that it failed.
+    void storeAndCopy(const std::optional<TranscriptionRecord>& copy, const QString& doneText);
     void retryTranscript(const TranscriptionRecord& record);
     void startRename(const TranscriptionRecord& record);
     void cancelRename();
