@@ -42,16 +42,22 @@ endfunction()
 # until they are mended (each is still run on its own).
 # SERIAL: the test drives a whole desktop and must not compete with the rest for the processors.
 function(qv_add_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS;ENV;LOCK;NOT_SHUFFLED" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS;ENV;LOCK;NOT_SHUFFLED;NO_UNITY" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE qv_testsupport ${ARG_DEPS} GTest::gmock)
   qv_use_pch(test_${name})
-  # Test files each keep their own helpers and fixtures in anonymous namespaces, often of the same
-  # names: they stay separate translation units.
-  set_target_properties(test_${name} PROPERTIES UNITY_BUILD OFF)
+  # The test files of a program are compiled in batches, as the libraries are (QV_UNITY_BUILD), which
+  # saves most of the per-unit cost on a small machine. A file whose own helpers clash with another's (same names in
+  # anonymous namespaces) is named in NO_UNITY and compiled alone.
+  if(ARG_NO_UNITY)
+    list(TRANSFORM ARG_NO_UNITY PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    set_source_files_properties(${ARG_NO_UNITY} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  # Fixtures in anonymous namespaces are fine in one file; batched, GCC warns about each of their cases.
+  target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
   # The environment goes into the program itself (the test main sets it first): CTest properties
   # handed on through test discovery lose the separators of list values.
   set(_env LC_ALL=C.UTF-8 TZ=Europe/Rome QV_SOURCE_DIR=${CMAKE_SOURCE_DIR} QV_BINARY_DIR=${CMAKE_BINARY_DIR} ${ARG_ENV})

@@ -28,6 +28,7 @@ public:
     [[nodiscard]] QString historyStatus() const;
     [[nodiscard]] QString exportStatus() const;
     [[nodiscard]] QVPanelToggle* reviewRow() const { return m_reviewRow; }
+    [[nodiscard]] QVButton* clearButton() const { return m_clearButton; }
 
 Q_SIGNALS:
     // A background operation's result reached the page (tests wait for it).

@@ -1,0 +1,250 @@
+// The whole program on a display, signed in to the project's backend with fifty dictations on disk,
+// driven as a user would: the tray menu opens the main window, the history is searched, a click on a
+// row copies its text, a row is corrected inline and another deleted. Results are read from the
+// files and the clipboard; where a control lies comes from the same view laid out in this process.
+#include "ProgramLog.h"
+#include "app/MainWindowPages.h"
+#include "account/AccountNames.h"
+#include "core/AccountScope.h"
+#include "core/AppFolders.h"
+#include "platform/UserDefaults.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "mainwindow/MainAppView.h"
+#include "mainwindow/home/CorrectionEditor.h"
+#include "mainwindow/home/DictationHomeView.h"
+#include "mainwindow/home/HistoryRowView.h"
+#include "mainwindow/home/HomeControls.h"
+#include "mainwindow/home/HomeRowActions.h"
+#include "support/BackendProcess.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+#include "support/ProgramOnDisplay.h"
+#include "support/TestEnvironment.h"
+#include "uikit/ActionMenuLook.h"
+#include "uikit/QVActionMenuButton.h"
+#include "uikit/QVActionMenuView.h"
+#include "uikit/QVIconButton.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString copiedText = QStringLiteral("Ricordati di comprare il latte e il pane");
+const QString misheard = QStringLiteral("Domani incontro Marko per il preventivo");
+const QString corrected = QStringLiteral("Domani incontro Marco per il preventivo");
+const QString doomed = QStringLiteral("Appunto da buttare sulla lavagnetta");
+
+// Fifty dictations of the last hours in the account's history file; the named ones among them.
+void writeHistory()
+{
+    TranscriptionHistoryStore store(TranscriptionHistoryStore::accountHistoryFile());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 49; i >= 0; --i) {
+        QString text = QStringLiteral("Nota numero %1 sul progetto del cliente").arg(i + 1);
+        if (i == 7)
+            text = copiedText;
+        else if (i == 12)
+            text = misheard;
+        else if (i == 20)
+            text = doomed;
+        store.append(TranscriptionRecord::make(now.addSecs(-600 * (i + 1)), text, text));
+    }
+}
+
+QString clipboardText(const QString& display)
+{
+    const CommandResult result = runCommand(QStringLiteral("xclip"),
+        { QStringLiteral("-display"), display, QStringLiteral("-o"), QStringLiteral("-selection"),
+            QStringLiteral("clipboard") },
+        std::chrono::seconds(5));
+    return QString::fromUtf8(result.standardOutput);
+}
+
+// The history file's final texts, one per dictation.
+QStringList storedTexts()
+{
+    QStringList texts;
+    for (const QString& line :
+        readText(TranscriptionHistoryStore::accountHistoryFile()).split(u'\n', Qt::SkipEmptyParts))
+        texts.append(QJsonDocument::fromJson(line.toUtf8()).object().value(QStringLiteral("final")).toString());
+    return texts;
+}
+
+// The program's side of the window, laid out here: the same page at the same size.
+struct Layout {
+    MainWindowHooks hooks;
+    std::unique_ptr<MainAppView> view;
+    DictationHomeView* home = nullptr;
+
+    explicit Layout(QSize size)
+    {
+        hooks.pages = MainWindowPages::factory();
+        view = std::make_unique<MainAppView>(hooks);
+        view->resize(size);
+        view->show();
+        QCoreApplication::processEvents();
+        home = view->findChild<DictationHomeView*>();
+    }
+    void settle() const
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // The only row the query leaves, and where a point at its left (away from the actions) lies.
+    HistoryRowView* searchedRow(const QString& query) const
+    {
+        home->setSearching(true);
+        home->setQuery(query);
+        settle();
+        const QList<HistoryRowView*> rows = home->rowViews();
+        return rows.isEmpty() ? nullptr : rows.first();
+    }
+    QPoint leftOf(HistoryRowView* row) const { return row->mapTo(view.get(), QPoint(40, row->height() / 2)); }
+    // The action bar, shown as when the pointer is on the row: a row without audio has copy, correct and
+    // report, then the menu button.
+    QPoint correctButton(HistoryRowView* row) const
+    {
+        home->rowHoverChanged(true, row->model().record);
+        settle();
+        const QList<QVIconButton*> icons = row->actionBar()->findChildren<QVIconButton*>(Qt::FindDirectChildrenOnly);
+        return icons.size() == 3 ? centreIn(view.get(), icons.at(1)) : QPoint();
+    }
+    QPoint menuButton(HistoryRowView* row) const
+    {
+        home->rowHoverChanged(true, row->model().record);
+        settle();
+        auto* menu = row->actionBar()->findChild<QVActionMenuButton*>();
+        return menu ? centreIn(view.get(), menu) : QPoint();
+    }
+};
+
+class MainWindowHistoryOnDisplay : public ::testing::Test {
+protected:
+    void type(const XvfbSession& session, const QString& text)
+    {
+        ASSERT_TRUE(session.xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text }));
+    }
+    void key(const XvfbSession& session, const QString& keys)
+    {
+        ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), keys }));
+    }
+};
+
+TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorrectedAndDeleted)
+{
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer", "xclip" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    const QString display = session.displayName();
+    TrayHost tray(session);
+    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString failure;
+    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("storico@example.com"), &failure)) << failure.toStdString();
+    // A first name on record, so the page here and the program's show the same header.
+    UserDefaults::standard().set(perAccountKey(AccountNames::firstNameKey), QStringLiteral("Storico"));
+    writeHistory();
+    ASSERT_EQ(storedTexts().size(), 50);
+
+    const LogMark mark;
+    RunningProgram program(programEnvironment(display, &backend));
+    ASSERT_TRUE(waitUntil([&] {
+        return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
+    })) << mark.since().toStdString();
+
+    // The status icon's menu: its first entry opens the window.
+    ASSERT_TRUE(tray.clickIcon()) << tray.error().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return findWindow(session, programWindows, [](const QRect& r) {
+            return r.height() > 100 && r.width() < 600;
+        }).has_value();
+    })) << "the status menu did not open";
+    key(session, QStringLiteral("Down"));
+    key(session, QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] {
+        return mark.since().contains(QStringLiteral("finestra principale: mostrata (sezione dictation)"));
+    })) << mark.since().toStdString();
+    std::optional<std::pair<QString, QRect>> found;
+    ASSERT_TRUE(waitUntil([&] {
+        found = findWindow(session, programWindows, [](const QRect& r) { return r.width() >= 900; });
+        return found.has_value();
+    })) << "the main window is not on the display";
+    const QString window = found->first;
+
+    Layout layout(found->second.size());
+    ASSERT_NE(layout.home, nullptr);
+    ASSERT_EQ(layout.home->records().size(), 50u);
+
+    // The magnifier opens the search with the focus in its field; a click on the only row left copies its text.
+    auto* magnifier = layout.home->findChild<SymbolButton*>();
+    ASSERT_NE(magnifier, nullptr);
+    ASSERT_TRUE(clickIn(session, window, centreIn(layout.view.get(), magnifier)));
+    type(session, QStringLiteral("latte"));
+    HistoryRowView* row = layout.searchedRow(QStringLiteral("latte"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(clickIn(session, window, layout.leftOf(row)));
+    EXPECT_TRUE(waitUntil([&] { return clipboardText(display) == copiedText; }))
+        << clipboardText(display).toStdString();
+
+    // Another search; the row corrected inline: the history and the learned corrections change.
+    ASSERT_TRUE(clickIn(session, window, centreIn(layout.view.get(), layout.home->searchField())));
+    key(session, QStringLiteral("ctrl+a"));
+    type(session, QStringLiteral("Marko"));
+    row = layout.searchedRow(QStringLiteral("Marko"));
+    ASSERT_NE(row, nullptr);
+    const QPoint correct = layout.correctButton(row);
+    ASSERT_FALSE(correct.isNull());
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+        QString::number(layout.leftOf(row).x()), QString::number(layout.leftOf(row).y()) }));
+    ASSERT_TRUE(clickIn(session, window, correct));
+    // The click opens the editor with the focus in its text before the keys that follow are read.
+    key(session, QStringLiteral("ctrl+a"));
+    type(session, corrected);
+    key(session, QStringLiteral("ctrl+Return"));
+    EXPECT_TRUE(waitUntil([&] { return storedTexts().contains(corrected); })) << storedTexts().join(u'|').toStdString();
+    EXPECT_FALSE(storedTexts().contains(misheard));
+    const QString learned = QDir(userDataDirectory()).filePath(QStringLiteral("learned-corrections.json"));
+    EXPECT_TRUE(waitUntil([&] { return readText(learned).contains(QStringLiteral("Marco")); }))
+        << readText(learned).toStdString();
+
+    // A row deleted from its menu: gone from the file, the others kept.
+    ASSERT_TRUE(clickIn(session, window, centreIn(layout.view.get(), layout.home->searchField())));
+    key(session, QStringLiteral("ctrl+a"));
+    type(session, QStringLiteral("lavagnetta"));
+    row = layout.searchedRow(QStringLiteral("lavagnetta"));
+    ASSERT_NE(row, nullptr);
+    const QPoint more = layout.menuButton(row);
+    ASSERT_FALSE(more.isNull());
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+        QString::number(layout.leftOf(row).x()), QString::number(layout.leftOf(row).y()) }));
+    ASSERT_TRUE(clickIn(session, window, more));
+    // The menu's panel: the same items laid out here tell its size and where the last one lies.
+    QList<QVActionMenuItem> items = layout.home->moreMenuItems(row->model().record, row->model().conditions);
+    QVActionMenuView menu(
+        items, [](const QVActionMenuItem&) {}, false);
+    std::optional<std::pair<QString, QRect>> panel;
+    ASSERT_TRUE(waitUntil([&] {
+        panel
+            = findWindow(session, programWindows, [&](const QRect& r) { return r.width() < 400 && r.height() > 100; });
+        return panel.has_value();
+    })) << "the row's menu did not open";
+    const QPoint remove = menu.look().rows.back().rect.center().toPoint();
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), panel->first,
+        QString::number(remove.x()), QString::number(remove.y()) }));
+    ASSERT_TRUE(clickIn(session, panel->first, remove));
+    EXPECT_TRUE(waitUntil([&] { return !storedTexts().contains(doomed); })) << storedTexts().join(u'|').toStdString();
+    EXPECT_EQ(storedTexts().size(), 49);
+    EXPECT_TRUE(storedTexts().contains(copiedText));
+
+    program.stop();
+    EXPECT_EQ(program.process.exitCode(), 0);
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// The whole program on a display with its settings window opened from the tray, driven as a user would:
+// launch at login switched on and off, a new dictation shortcut recorded (the old grab released, the new
+// one starting a dictation), the local history cleared. Results are read from files, the program's log
+// and the X server; where a control lies comes from the same views laid out in this process.
+#include "ProgramLog.h"
+#include "account/AuthSession.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/KeyTable.h"
+#include "platform/linux/LinuxFacilities.h"
+#include "settings/DataPrivacyPage.h"
+#include "settings/GeneralPage.h"
+#include "settings/LaunchAtLogin.h"
+#include "settings/SettingsNavigator.h"
+#include "settings/SettingsPageIds.h"
+#include "settings/SettingsSidebar.h"
+#include "settings/SettingsView.h"
+#include "settings/ShortcutsSheet.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+#include "support/ProgramOnDisplay.h"
+#include "support/TestEnvironment.h"
+#include "uikit/QVButton.h"
+#include "uikit/QVM3Switch.h"
+#include "uikit/QVPanelRow.h"
+#include "uikit/QVPanelToggle.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool near(const QRect& rect, QSize size)
+{
+    return std::abs(rect.width() - size.width()) <= 2 && std::abs(rect.height() - size.height()) <= 2;
+}
+
+// The settings content laid out here at the window's size, on a page.
+struct SettingsLayout {
+    SettingsNavigator navigator;
+    std::unique_ptr<SettingsView> view;
+
+    SettingsLayout(QSize size, const QString& page)
+    {
+        navigator.setTab(page);
+        view = std::make_unique<SettingsView>(navigator, AuthSession::shared());
+        view->resize(size);
+        view->show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    QPoint sidebarRow(const QString& id) const
+    {
+        return view->sidebar()->mapTo(view.get(), view->sidebar()->rowRect(id).center());
+    }
+};
+
+TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryClearingTakeEffect)
+{
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    const QString display = session.displayName();
+    TrayHost tray(session);
+    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+
+    // A short history to clear, and no autostart entry yet.
+    const QString history = TranscriptionHistoryStore::accountHistoryFile();
+    {
+        TranscriptionHistoryStore store(history);
+        for (int i = 0; i < 3; ++i)
+            store.append(TranscriptionRecord::make(QDateTime::currentDateTimeUtc().addSecs(-60 * (i + 1)),
+                QStringLiteral("nota %1").arg(i), QStringLiteral("Nota %1.").arg(i)));
+    }
+    ASSERT_TRUE(QFile::exists(history));
+    QFile::remove(LaunchAtLogin::autostartFile());
+
+    const LogMark mark;
+    RunningProgram program(programEnvironment(display));
+    ASSERT_TRUE(waitUntil([&] {
+        return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
+    })) << mark.since().toStdString();
+
+    // The status menu's "Shortcuts" entry (the fourth) opens the settings on the general page.
+    ASSERT_TRUE(tray.clickIcon()) << tray.error().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return findWindow(session, programWindows, [](const QRect& r) {
+            return r.height() > 100 && r.width() < 600;
+        }).has_value();
+    })) << "the status menu did not open";
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    std::optional<std::pair<QString, QRect>> found;
+    ASSERT_TRUE(waitUntil([&] {
+        found = findWindow(session, programWindows, [](const QRect& r) { return near(r, { 940, 640 }); });
+        return found.has_value();
+    })) << "the settings window is not on the display";
+    const QString window = found->first;
+    SettingsLayout layout(found->second.size(), SettingsPageIds::general);
+    auto* general = layout.view->findChild<GeneralPage*>();
+    ASSERT_NE(general, nullptr);
+
+    // Launch at login: the autostart entry comes and goes with the switch.
+    const QPoint launch = centreIn(layout.view.get(), general->launchAtLoginRow()->toggle());
+    ASSERT_TRUE(clickIn(session, window, launch));
+    EXPECT_TRUE(waitUntil([] { return QFile::exists(LaunchAtLogin::autostartFile()); }));
+    EXPECT_TRUE(readText(LaunchAtLogin::autostartFile()).contains(QStringLiteral("Exec=")));
+    ASSERT_TRUE(clickIn(session, window, launch));
+    EXPECT_TRUE(waitUntil([] { return !QFile::exists(LaunchAtLogin::autostartFile()); }));
+
+    // A new shortcut recorded in the sheet: its pencil starts the recorder, the combination is pressed.
+    auto* change = general->shortcutRow()->findChild<QVButton*>();
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(clickIn(session, window, centreIn(layout.view.get(), change)));
+    std::optional<std::pair<QString, QRect>> sheetWindow;
+    ASSERT_TRUE(waitUntil([&] {
+        sheetWindow = findWindow(session, { QStringLiteral("--name"), QStringLiteral("^Scorciatoie$") },
+            [](const QRect& r) { return r.width() > 200; });
+        return sheetWindow.has_value();
+    })) << "the shortcuts sheet did not open";
+    QDialog dialog;
+    auto* column = new QVBoxLayout(&dialog);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* sheet = new ShortcutsSheet([] {}, [] {});
+    column->addWidget(sheet);
+    dialog.resize(sheetWindow->second.size());
+    dialog.show();
+    QCoreApplication::processEvents();
+    QWidget* pencil = nullptr;
+    for (auto* child : sheet->findChildren<QWidget*>())
+        if (child->toolTip() == QStringLiteral("Registra una nuova combinazione"))
+            pencil = child;
+    ASSERT_NE(pencil, nullptr);
+    ASSERT_TRUE(clickIn(session, sheetWindow->first, centreIn(&dialog, pencil)));
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+k") }));
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    // The old grab is released: another client can take Alt+Space now.
+    QString error;
+    auto other = LinuxFacilities::makeX11GlobalHotKeys(display, &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        if (other->registerHotKey(7, 49, KeyTable::carbonOption) != GlobalHotKeys::RegisterResult::registered)
+            return false;
+        other->unregisterHotKey(7);
+        return true;
+    })) << "Alt+Space is still grabbed";
+    // The new one starts a dictation. The recording's Alt press counted as a tap of the bare key, and a
+    // press right after that is taken for a bounce: pause as a hand would.
+    pump(400);
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("keydown"), QStringLiteral("ctrl+alt+k") }));
+    EXPECT_TRUE(waitUntil([&] { return mark.since().contains(QStringLiteral("hotkey: hotkey PTT start")); }))
+        << mark.since().toStdString();
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("keyup"), QStringLiteral("ctrl+alt+k") }));
+
+    // The local history cleared from the data page: the file is gone.
+    ASSERT_TRUE(clickIn(session, window, layout.sidebarRow(SettingsPageIds::privacy)));
+    SettingsLayout privacy(found->second.size(), SettingsPageIds::privacy);
+    auto* page = privacy.view->findChild<DataPrivacyPage*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(clickIn(session, window, centreIn(privacy.view.get(), page->clearButton())));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(history); }));
+
+    program.stop();
+    EXPECT_EQ(program.process.exitCode(), 0);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#include "support/ProgramOnDisplay.h"
+
+#include "account/AuthTokenStore.h"
+#include "platform/AppPaths.h"
+#include "platform/HttpClient.h"
+#include "platform/OwnerOnlyFileSecretStore.h"
+#include "platform/UserDefaults.h"
+#include "support/BackendProcess.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/TestEnvironment.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWidget>
+
+bool signInOnBackend(const BackendProcess& backend, const QString& email, QString* failure)
+{
+    HttpRequest signup;
+    signup.method = "POST";
+    signup.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/signup"));
+    signup.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
+    signup.body = QJsonDocument(QJsonObject { { QStringLiteral("email"), email },
+                                    { QStringLiteral("password"), QStringLiteral("una password lunga") } })
+                      .toJson(QJsonDocument::Compact);
+    const HttpResult result = HttpClient::perform(signup);
+    if (result.response.status != 201) {
+        *failure
+            = QStringLiteral("signup answered %1: %2").arg(result.response.status).arg(HttpClient::describe(result));
+        return false;
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(result.response.body).object();
+    const QString token = answer.value(QStringLiteral("token")).toString();
+    const QString userID
+        = answer.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toVariant().toString();
+    if (token.isEmpty()) {
+        *failure = QStringLiteral("signup gave no token");
+        return false;
+    }
+    OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
+    if (!secrets.write(AuthTokenStore::service, AuthTokenStore::account, token.toUtf8(), failure))
+        return false;
+    UserDefaults::standard().set(QStringLiteral("authEmail"), email);
+    UserDefaults::standard().set(QStringLiteral("authUserId"), userID);
+    return true;
+}
+
+QProcessEnvironment programEnvironment(const QString& display, const BackendProcess* backend)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // No keyring: the token lives in the owner-only file the sign-in above wrote.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("QUENVALE_AGENT_SOCK"));
+    if (backend) {
+        const QString base = backend->baseUrl().toString();
+        for (const char* variable :
+            { "QUENVALE_API_BASE", "QUENVALE_SYNC_BASE", "QUENVALE_WEB_BASE", "QUENVALE_SITE_BASE" })
+            env.insert(QString::fromLatin1(variable), base);
+    }
+    env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
+    return env;
+}
+
+RunningProgram::RunningProgram(const QProcessEnvironment& environment, const QStringList& arguments)
+{
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(QV_PROGRAM_PATH), arguments);
+}
+
+RunningProgram::~RunningProgram()
+{
+    stop();
+}
+
+void RunningProgram::stop()
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(30000))
+        process.kill();
+    process.waitForFinished(5000);
+}
+
+std::optional<QRect> windowRect(const XvfbSession& session, const QString& window)
+{
+    const CommandResult shell
+        = session.xdotoolResult({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
+    if (!shell.succeeded())
+        return std::nullopt;
+    QHash<QString, int> values;
+    for (const QString& entry : QString::fromUtf8(shell.standardOutput).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(u'=');
+        if (parts.size() == 2)
+            values.insert(parts.at(0), parts.at(1).toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+        values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+std::optional<std::pair<QString, QRect>> findWindow(
+    const XvfbSession& session, const QStringList& search, const std::function<bool(const QRect&)>& accept)
+{
+    const CommandResult found
+        = session.xdotoolResult(QStringList { QStringLiteral("search"), QStringLiteral("--onlyvisible") } + search);
+    for (const QString& line : QString::fromUtf8(found.standardOutput).split(u'\n', Qt::SkipEmptyParts)) {
+        const QString window = line.trimmed();
+        const auto rect = windowRect(session, window);
+        if (rect && accept(*rect))
+            return std::pair { window, *rect };
+    }
+    return std::nullopt;
+}
+
+bool clickIn(const XvfbSession& session, const QString& window, QPoint point)
+{
+    return session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+        QString::number(point.x()), QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1") });
+}
+
+namespace {
+constexpr int panelHeight = 32;
+}
+
+const QStringList programWindows { QStringLiteral("--class"), QStringLiteral("^quenvale$") };
+
+TrayHost::TrayHost(const XvfbSession& session)
+    : m_session(session)
+{
+}
+
+TrayHost::~TrayHost()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000))
+        m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+bool TrayHost::start()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_session.displayName());
+    m_process.setProcessEnvironment(env);
+    m_process.start(QStringLiteral("trayer"),
+        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+            QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
+            QStringLiteral("--height"), QString::number(panelHeight) });
+    if (!m_process.waitForStarted(int(peerDeadline.count()))) {
+        m_error = QStringLiteral("trayer did not start: ") + m_process.errorString();
+        return false;
+    }
+    // The host owns the tray selection once its panel is mapped.
+    const bool shown = waitFor([this] {
+        return m_session
+            .xdotoolResult({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                QStringLiteral("trayer") })
+            .succeeded();
+    });
+    if (!shown)
+        m_error = QStringLiteral("trayer never showed its panel");
+    return shown;
+}
+
+bool TrayHost::clickIcon()
+{
+    // The icon is the program's small window inside the panel (its other windows share the name).
+    std::optional<std::pair<QString, QRect>> icon;
+    const bool docked = waitFor([&] {
+        icon = findWindow(m_session, programWindows,
+            [](const QRect& r) { return r.height() <= panelHeight && r.y() < panelHeight && r.width() > 0; });
+        return icon.has_value();
+    });
+    if (!docked) {
+        m_error = QStringLiteral("the program's icon is not in the tray");
+        return false;
+    }
+    return clickIn(m_session, icon->first, icon->second.center() - icon->second.topLeft());
+}
+
+QPoint centreIn(QWidget* root, QWidget* control)
+{
+    return control->mapTo(root, control->rect().center());
+}

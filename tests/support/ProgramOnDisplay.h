@@ -1,0 +1,68 @@
+#pragma once
+
+#include "support/XvfbSession.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class BackendProcess;
+class QWidget;
+
+// Support for the tests that run the real program on a private display and drive it as a user would.
+
+// A new account on the backend, its token kept where the program reads it without a keyring and its
+// identity in the shared defaults, so the program starts signed in. False with failure otherwise.
+bool signInOnBackend(const BackendProcess& backend, const QString& email, QString* failure);
+
+// The environment of a program on that display, talking to the backend when one is given.
+QProcessEnvironment programEnvironment(const QString& display, const BackendProcess* backend = nullptr);
+
+// The program started with that environment, stopped (SIGTERM, then SIGKILL) when the test ends.
+struct RunningProgram {
+    QProcess process;
+    explicit RunningProgram(const QProcessEnvironment& environment, const QStringList& arguments = {});
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    void stop();
+};
+
+// A window's place and size on the display, by the X server's word.
+std::optional<QRect> windowRect(const XvfbSession& session, const QString& window);
+
+// The first visible window that xdotool's search finds and whose rectangle passes the test.
+std::optional<std::pair<QString, QRect>> findWindow(
+    const XvfbSession& session, const QStringList& search, const std::function<bool(const QRect&)>& accept);
+// The search arguments for the program's own windows.
+extern const QStringList programWindows;
+
+// A left click at a point of a window (window coordinates).
+bool clickIn(const XvfbSession& session, const QString& window, QPoint point);
+
+// A tray host (trayer) along the top right of the display, for the program's status icon; stopped
+// with the object. start() waits until its panel is on the display.
+class TrayHost final {
+public:
+    explicit TrayHost(const XvfbSession& session);
+    ~TrayHost();
+    TrayHost(const TrayHost&) = delete;
+    TrayHost& operator=(const TrayHost&) = delete;
+    [[nodiscard]] bool start();
+    // A click on the program's icon in the panel (its menu opens); false with error() when the icon is not there.
+    [[nodiscard]] bool clickIcon();
+    [[nodiscard]] QString error() const { return m_error; }
+
+private:
+    const XvfbSession& m_session;
+    QProcess m_process;
+    QString m_error;
+};
+
+// Where a control lies in the program's window: the same view, laid out in the test's process at the
+// window's size (same fonts, same layout code), tells it.
+QPoint centreIn(QWidget* root, QWidget* control);
