@@ -52,19 +52,7 @@ QString highlightsGroupingSeparator(const std::optional<QString>& lang)
 
 QString formatHighlightsNumber(qint64 value, const QString& separator)
 {
-    // The magnitude as unsigned: the lower limit has no positive counterpart.
-    const QString digits = QString::number(value < 0 ? quint64(0) - quint64(value) : quint64(value));
-    QString out;
-    if (digits.size() < 4) {
-        out = digits;
-    } else {
-        for (qsizetype i = 0; i < digits.size(); ++i) {
-            if (i > 0 && (digits.size() - i) % 3 == 0)
-                out += separator;
-            out += digits.at(i);
-        }
-    }
-    return value < 0 ? QStringLiteral("-") + out : out;
+    return InsightsFormat::groupDigits(value, separator);
 }
 
 namespace HighlightsCardColors {

@@ -41,16 +41,21 @@ const QList<TextEquivalent>& textEquivalentTable()
 
 } // namespace
 
-QString groupedNumber(qint64 value)
+QString groupDigits(qint64 value, const QString& separator)
 {
     const QString digits = absoluteDigits(value);
     QString out;
     for (qsizetype i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += QLatin1Char('.');
+            out += separator;
         out += digits.at(i);
     }
     return value < 0 ? QStringLiteral("-") + out : out;
+}
+
+QString groupedNumber(qint64 value)
+{
+    return groupDigits(value, QStringLiteral("."));
 }
 
 qint64 roundedClamped(double x)

@@ -8,6 +8,9 @@
 // (no duration, values that are not finite, counts at the integer limits).
 namespace InsightsFormat {
 
+// Groups of three digits from the right joined by the separator, "-" in front of a negative value;
+// the lower integer limit included.
+[[nodiscard]] QString groupDigits(qint64 value, const QString& separator);
 // Groups of three digits joined by "." in every language (1000 → "1.000", -1234 → "-1.234").
 [[nodiscard]] QString groupedNumber(qint64 value);
 // An animated figure: rounded half away from zero, then grouped; "0" for a value that is not finite.
