@@ -63,7 +63,7 @@ InsightsView::Services InsightsView::Services::shared()
             if (weak)
                 weak->close();
         }));
-        QObject::connect(dialog, &QObject::destroyed, dialog, [done = std::move(done)] {
+        QObject::connect(dialog, &QObject::destroyed, &screen, [done = std::move(done)] {
             if (done)
                 done();
         });

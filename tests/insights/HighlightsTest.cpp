@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -168,6 +172,28 @@ TEST(HighlightsSharing, TheImageGoesIntoAPrivateFolderUnderTheDaysName)
     const QString copy = target.filePath(QStringLiteral("mine.png"));
     EXPECT_TRUE(HighlightsSharing::saveCopy(*remade, copy));
     EXPECT_FALSE(QImage(copy).isNull());
+}
+
+TEST(HighlightsSharing, TheShareMenuOffersSaveCopyAndOpenAndCopiesTheImage)
+{
+    setAppLanguage(QStringLiteral("en"));
+    QWidget anchor;
+    anchor.resize(80, 30);
+    anchor.show();
+    HighlightsSharing::shareHighlights(
+        HighlightsData(sampleInsights()), HighlightsCardColor::yellow, std::nullopt, &anchor);
+    auto* menu = anchor.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        titles << action->text();
+    EXPECT_EQ(
+        titles, (QStringList { QStringLiteral("Save image…"), QStringLiteral("Copy image"), QStringLiteral("Open") }));
+    QGuiApplication::clipboard()->clear();
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(1280, 800));
+    menu->close();
+    setAppLanguage(QStringLiteral("it"));
 }
 
 TEST(HighlightsSharing, AFailedWriteIsLoggedAndNothingIsOffered)

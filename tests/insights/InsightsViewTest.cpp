@@ -1,4 +1,5 @@
 #include "insights/HighlightsData.h"
+#include "insights/HighlightsSheet.h"
 #include "insights/InsightsCardView.h"
 #include "insights/InsightsFormat.h"
 #include "insights/InsightsHeader.h"
@@ -16,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -273,6 +277,24 @@ TEST_F(InsightsScreen, TheHighlightsButtonRefreshesThenPresentsTheSheetWithTheNe
     close();
     EXPECT_FALSE(view->isHighlightsOpen());
     delete view;
+}
+
+TEST_F(InsightsScreen, TheSheetOpensInADialogAndItsCloseButtonEndsIt)
+{
+    InsightsView::Services services = testServices(clock, true);
+    services.presentHighlights = InsightsView::Services::shared().presentHighlights;
+    InsightsData figures;
+    figures.totalWords = 4321;
+    std::unique_ptr<InsightsView> view(InsightsView::withData(figures, false, services));
+    view->show();
+    view->header()->pressShare();
+    ASSERT_TRUE(view->isHighlightsOpen());
+    auto* sheet = view->findChild<HighlightsSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->window()->isVisible());
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, sheet->closeRect().center().toPoint());
+    ASSERT_TRUE(waitFor([&] { return !view->isHighlightsOpen(); }, 5000));
+    EXPECT_EQ(view->findChild<HighlightsSheet*>(), nullptr);
 }
 
 TEST_F(InsightsScreen, TheAccountsStatisticsLoadOffTheMainThreadAndABadRemoteCacheCountsAsNone)
