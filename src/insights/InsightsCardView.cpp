@@ -240,7 +240,6 @@ void InsightsCardView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QVTheme theme(QVTheme::schemeOf(this));
     const double e = m_motion.entrance(m_position);
     painter.setOpacity(std::clamp(e, 0.0, 1.0));
     // Scaled about the top centre and slid up into place.
@@ -248,7 +247,28 @@ void InsightsCardView::paintEvent(QPaintEvent*)
     painter.translate(width() / 2.0, 26 * (1 - e));
     painter.scale(scale, scale);
     painter.translate(-width() / 2.0, 0);
+    // Blurred while it comes in (radius 6 in the start pose).
+    const double blur = 6 * std::clamp(1 - e, 0.0, 1.0);
+    if (blur < 0.25) {
+        paintCard(painter);
+        return;
+    }
+    const double dpr = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter inner(&layer);
+        inner.setRenderHint(QPainter::Antialiasing);
+        inner.setRenderHint(QPainter::TextAntialiasing);
+        paintCard(inner);
+    }
+    painter.drawImage(QPointF(0, 0), InsightsPaint::blurred(layer, blur));
+}
 
+void InsightsCardView::paintCard(QPainter& painter) const
+{
+    const QVTheme theme(QVTheme::schemeOf(this));
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double inset = m_bare ? 0 : padding;
     if (!m_bare) {

@@ -42,6 +42,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintCard(QPainter& painter) const;
     void paintItem(QPainter& painter, const CardItem& item, const QRectF& rect, const QVTheme& theme) const;
 
     CardSpec m_spec;
