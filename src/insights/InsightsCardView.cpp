@@ -192,9 +192,9 @@ void paintBar(QPainter& painter, const QRectF& track, double fill, const QString
 
 } // namespace
 
-InsightsCardView::InsightsCardView(CardSpec spec, int position, bool bare, QWidget* parent)
+InsightsCardView::InsightsCardView(CardContent content, int position, bool bare, QWidget* parent)
     : QWidget(parent)
-    , m_spec(std::move(spec))
+    , m_content(std::move(content))
     , m_position(position)
     , m_bare(bare)
 {
@@ -203,9 +203,9 @@ InsightsCardView::InsightsCardView(CardSpec spec, int position, bool bare, QWidg
     setSizePolicy(policy);
 }
 
-void InsightsCardView::setSpec(CardSpec spec)
+void InsightsCardView::setContent(CardContent content)
 {
-    m_spec = std::move(spec);
+    m_content = std::move(content);
     updateGeometry();
     update();
 }
@@ -216,10 +216,10 @@ void InsightsCardView::setMotion(const InsightsMotion& motion)
     update();
 }
 
-double InsightsCardView::contentHeight(const CardSpec& spec, double width)
+double InsightsCardView::contentHeight(const CardContent& content, double width)
 {
     double height = 0;
-    for (const CardItem& item : spec.items)
+    for (const CardItem& item : content.items)
         height += item.padTop + bodyHeight(item, width) + item.padBottom;
     return height;
 }
@@ -227,7 +227,7 @@ double InsightsCardView::contentHeight(const CardSpec& spec, double width)
 int InsightsCardView::heightForWidth(int width) const
 {
     const double inset = m_bare ? 0 : padding;
-    return int(std::ceil(contentHeight(m_spec, width - 2 * inset) + 2 * inset));
+    return int(std::ceil(contentHeight(m_content, width - 2 * inset) + 2 * inset));
 }
 
 QSize InsightsCardView::sizeHint() const
@@ -278,7 +278,7 @@ void InsightsCardView::paintCard(QPainter& painter) const
     }
     const double width = this->width() - 2 * inset;
     double y = inset;
-    for (const CardItem& item : m_spec.items) {
+    for (const CardItem& item : m_content.items) {
         y += item.padTop;
         const double h = bodyHeight(item, width);
         const QRectF box(inset, y, width, h);

@@ -12,7 +12,7 @@
 class QPainter;
 struct QVTheme;
 
-// One card of the insights screen: paints its CardSpec in the card container (padding 20, radius 18,
+// One card of the insights screen: paints its CardContent in the card container (padding 20, radius 18,
 // the surface fill and a divider outline), with the entrance of its position. A bare card (the
 // unlock banner) has no container.
 class InsightsCardView final : public QWidget {
@@ -20,17 +20,17 @@ class InsightsCardView final : public QWidget {
 public:
     using IconOf = std::function<std::optional<QIcon>(const QString& bundleID)>;
 
-    InsightsCardView(CardSpec spec, int position, bool bare = false, QWidget* parent = nullptr);
+    InsightsCardView(CardContent content, int position, bool bare = false, QWidget* parent = nullptr);
 
-    void setSpec(CardSpec spec);
-    [[nodiscard]] const CardSpec& spec() const { return m_spec; }
+    void setContent(CardContent content);
+    [[nodiscard]] const CardContent& content() const { return m_content; }
     void setMotion(const InsightsMotion& motion);
     [[nodiscard]] const InsightsMotion& motion() const { return m_motion; }
     void setIconOf(IconOf iconOf) { m_iconOf = std::move(iconOf); }
     [[nodiscard]] int position() const { return m_position; }
 
     // The height of the content stacked in a width (the padding not included).
-    [[nodiscard]] static double contentHeight(const CardSpec& spec, double width);
+    [[nodiscard]] static double contentHeight(const CardContent& content, double width);
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
@@ -45,7 +45,7 @@ private:
     void paintCard(QPainter& painter) const;
     void paintItem(QPainter& painter, const CardItem& item, const QRectF& rect, const QVTheme& theme) const;
 
-    CardSpec m_spec;
+    CardContent m_content;
     int m_position;
     bool m_bare;
     InsightsMotion m_motion;

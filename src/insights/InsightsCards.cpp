@@ -6,7 +6,7 @@
 using Kind = CardItem::Kind;
 using InsightsFormat::groupedNumber;
 
-const CardItem* CardSpec::first(CardItem::Kind kind) const
+const CardItem* CardContent::first(CardItem::Kind kind) const
 {
     for (const CardItem& item : items) {
         if (item.kind == kind)
@@ -15,7 +15,7 @@ const CardItem* CardSpec::first(CardItem::Kind kind) const
     return nullptr;
 }
 
-QList<const CardItem*> CardSpec::all(CardItem::Kind kind) const
+QList<const CardItem*> CardContent::all(CardItem::Kind kind) const
 {
     QList<const CardItem*> out;
     for (const CardItem& item : items) {
@@ -143,9 +143,9 @@ QString unlockLine(qint64 remaining)
     return translate(QStringLiteral("Si sblocca tra %1 parole").arg(n), QStringLiteral("Unlocks in %1 words").arg(n));
 }
 
-CardSpec unlockBanner(const InsightsData& data, bool displayFace)
+CardContent unlockBanner(const InsightsData& data, bool displayFace)
 {
-    CardSpec banner;
+    CardContent banner;
     CardItem line = item(Kind::bannerLine, unlockLine(remainingWords(data)));
     line.displayFace = displayFace;
     line.padTop = 18;
@@ -157,9 +157,9 @@ CardSpec unlockBanner(const InsightsData& data, bool displayFace)
     return banner;
 }
 
-CardSpec speedCard(const InsightsData& data)
+CardContent speedCard(const InsightsData& data)
 {
-    CardSpec card;
+    CardContent card;
     card.items << bigNumber(data.wpm, data.wpmSamples == 0)
                << item(Kind::eyebrow, tr2("PAROLE AL MINUTO", "WORDS PER MINUTE")) << spacer(8);
     if (data.wpmSamples < 1) {
@@ -171,9 +171,9 @@ CardSpec speedCard(const InsightsData& data)
     return card;
 }
 
-CardSpec fixesCard(const InsightsData& data)
+CardContent fixesCard(const InsightsData& data)
 {
-    CardSpec card;
+    CardContent card;
     card.items << bigNumber(InsightsFormat::saturatingAdd(data.wordsCorrected, data.dictionaryFixes), false)
                << item(Kind::eyebrow, tr2("CORREZIONI DI QUENVALE", "FIXES BY QUENVALE")) << divider(10)
                << detailRow(groupedNumber(data.wordsCorrected), tr2("parole ripulite", "words cleaned up"),
@@ -183,9 +183,9 @@ CardSpec fixesCard(const InsightsData& data)
     return card;
 }
 
-CardSpec totalWordsCard(const InsightsData& data, int dayOfYear)
+CardContent totalWordsCard(const InsightsData& data, int dayOfYear)
 {
-    CardSpec card;
+    CardContent card;
     CardItem pills = item(Kind::pills);
     pills.padTop = 8;
     card.items << bigNumber(data.totalWords, false)
@@ -194,9 +194,9 @@ CardSpec totalWordsCard(const InsightsData& data, int dayOfYear)
     return card;
 }
 
-CardSpec appsCard(const InsightsData& data, const NameOf& nameOf)
+CardContent appsCard(const InsightsData& data, const NameOf& nameOf)
 {
-    CardSpec card;
+    CardContent card;
     const QString count = QString::number(data.distinctApps);
     card.items << header(tr2("Uso desktop", "Desktop usage"),
         translate(QStringLiteral("APP USATE | ") + count, QStringLiteral("APPS USED | ") + count), 6);
@@ -218,9 +218,9 @@ CardSpec appsCard(const InsightsData& data, const NameOf& nameOf)
     return card;
 }
 
-CardSpec streakCard(const InsightsData& data, const QDate& today, Qt::DayOfWeek firstWeekday)
+CardContent streakCard(const InsightsData& data, const QDate& today, Qt::DayOfWeek firstWeekday)
 {
-    CardSpec card;
+    CardContent card;
     const QString current = QString::number(data.currentStreak);
     const QString longest = QString::number(data.longestStreak);
     card.items << header(
@@ -234,11 +234,11 @@ CardSpec streakCard(const InsightsData& data, const QDate& today, Qt::DayOfWeek 
     return card;
 }
 
-CardSpec dictationSpeedCard(const InsightsData& data)
+CardContent dictationSpeedCard(const InsightsData& data)
 {
     const bool locked = isVoiceLocked(data);
     const InsightsData v = voiceData(data);
-    CardSpec card;
+    CardContent card;
     card.items << bigNumber(v.wpm, v.wpmSamples == 0, locked)
                << item(Kind::eyebrow, tr2("VELOCITÀ DI DETTATURA", "DICTATION SPEED")) << spacer(8);
     if (v.wpmSamples < 1) {
@@ -252,11 +252,11 @@ CardSpec dictationSpeedCard(const InsightsData& data)
     return card;
 }
 
-CardSpec averageLengthCard(const InsightsData& data)
+CardContent averageLengthCard(const InsightsData& data)
 {
     const bool locked = isVoiceLocked(data);
     const InsightsData v = voiceData(data);
-    CardSpec card;
+    CardContent card;
     const QString value
         = v.avgDurationSeconds > 0 ? InsightsFormat::averageLength(v.avgDurationSeconds) : QString(QChar(0x2014));
     card.items << item(Kind::valueText, value, locked) << item(Kind::eyebrow, tr2("DURATA MEDIA", "AVERAGE LENGTH"))
@@ -268,11 +268,11 @@ CardSpec averageLengthCard(const InsightsData& data)
     return card;
 }
 
-CardSpec wordsPerDictationCard(const InsightsData& data)
+CardContent wordsPerDictationCard(const InsightsData& data)
 {
     const bool locked = isVoiceLocked(data);
     const InsightsData v = voiceData(data);
-    CardSpec card;
+    CardContent card;
     card.items << bigNumber(v.avgWordsPerDictation, v.avgWordsPerDictation < 1, locked)
                << item(Kind::eyebrow, tr2("PAROLE PER DETTATURA", "WORDS PER DICTATION")) << divider(10)
                << detailRow(QString::number(v.longestDictationWords), tr2("la più lunga", "the longest"), {}, locked)
@@ -281,7 +281,7 @@ CardSpec wordsPerDictationCard(const InsightsData& data)
     return card;
 }
 
-CardSpec fluencyCard(const InsightsData& data)
+CardContent fluencyCard(const InsightsData& data)
 {
     const bool locked = isVoiceLocked(data);
     const InsightsData v = voiceData(data);
@@ -292,7 +292,7 @@ CardSpec fluencyCard(const InsightsData& data)
         i.extra = examples;
         return i;
     };
-    CardSpec card;
+    CardContent card;
     card.items << title(tr2("Fluidità del parlato", "Speech fluency"))
                << row(QStringLiteral("waveform"), v.fillersRemoved, tr2("intercalari tolti", "filler words removed"),
                       tr2("«ehm», «cioè», «boh»…", "\"um\", \"like\", \"you know\"…"))
@@ -303,11 +303,11 @@ CardSpec fluencyCard(const InsightsData& data)
     return card;
 }
 
-CardSpec paceCard(const InsightsData& data)
+CardContent paceCard(const InsightsData& data)
 {
     const bool locked = isVoiceLocked(data);
     const InsightsData::PaceBands bands = voiceData(data).paceBands;
-    CardSpec card;
+    CardContent card;
     card.items << title(tr2("Ritmo del parlato", "Speaking pace"));
     if (bands.slow == 0 && bands.medium == 0 && bands.fast == 0) {
         card.items << emptyLine(tr2("Il ritmo apparirà dopo qualche dettatura cronometrata.",

@@ -50,7 +50,7 @@ struct CardItem {
     StreakGrid::Weeks weeks;
 };
 
-struct CardSpec {
+struct CardContent {
     QList<CardItem> items;
     [[nodiscard]] const CardItem* first(CardItem::Kind kind) const;
     [[nodiscard]] QList<const CardItem*> all(CardItem::Kind kind) const;
@@ -69,22 +69,22 @@ inline constexpr int maxAppRows = 6;
 [[nodiscard]] InsightsData voiceData(const InsightsData& data);
 [[nodiscard]] QString unlockLine(qint64 remaining);
 // The banner over the locked voice tab (drawn without a card).
-[[nodiscard]] CardSpec unlockBanner(const InsightsData& data, bool displayFace);
+[[nodiscard]] CardContent unlockBanner(const InsightsData& data, bool displayFace);
 
 using NameOf = std::function<QString(const QString& bundleID)>;
 
 // The usage tab.
-[[nodiscard]] CardSpec speedCard(const InsightsData& data);
-[[nodiscard]] CardSpec fixesCard(const InsightsData& data);
-[[nodiscard]] CardSpec totalWordsCard(const InsightsData& data, int dayOfYear);
-[[nodiscard]] CardSpec appsCard(const InsightsData& data, const NameOf& nameOf);
-[[nodiscard]] CardSpec streakCard(const InsightsData& data, const QDate& today, Qt::DayOfWeek firstWeekday);
+[[nodiscard]] CardContent speedCard(const InsightsData& data);
+[[nodiscard]] CardContent fixesCard(const InsightsData& data);
+[[nodiscard]] CardContent totalWordsCard(const InsightsData& data, int dayOfYear);
+[[nodiscard]] CardContent appsCard(const InsightsData& data, const NameOf& nameOf);
+[[nodiscard]] CardContent streakCard(const InsightsData& data, const QDate& today, Qt::DayOfWeek firstWeekday);
 
 // The voice tab, from the real data (the cards take the display figures and the lock themselves).
-[[nodiscard]] CardSpec dictationSpeedCard(const InsightsData& data);
-[[nodiscard]] CardSpec averageLengthCard(const InsightsData& data);
-[[nodiscard]] CardSpec wordsPerDictationCard(const InsightsData& data);
-[[nodiscard]] CardSpec fluencyCard(const InsightsData& data);
-[[nodiscard]] CardSpec paceCard(const InsightsData& data);
+[[nodiscard]] CardContent dictationSpeedCard(const InsightsData& data);
+[[nodiscard]] CardContent averageLengthCard(const InsightsData& data);
+[[nodiscard]] CardContent wordsPerDictationCard(const InsightsData& data);
+[[nodiscard]] CardContent fluencyCard(const InsightsData& data);
+[[nodiscard]] CardContent paceCard(const InsightsData& data);
 
 } // namespace InsightsCards

@@ -268,9 +268,9 @@ QString InsightsView::nameOf(const QString& bundleID) const
     return AnalyticsSummary::appDisplayName(bundleID, names);
 }
 
-InsightsCardView* InsightsView::card(CardSpec spec, int position, bool bare)
+InsightsCardView* InsightsView::card(CardContent content, int position, bool bare)
 {
-    auto* view = new InsightsCardView(std::move(spec), position, bare);
+    auto* view = new InsightsCardView(std::move(content), position, bare);
     view->setIconOf(m_s.iconOf);
     view->setMotion(motion());
     m_cards.append(view);

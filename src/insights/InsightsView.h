@@ -96,7 +96,7 @@ private:
     void pushMotion();
     [[nodiscard]] QDateTime now() const;
     [[nodiscard]] QString nameOf(const QString& bundleID) const;
-    [[nodiscard]] InsightsCardView* card(CardSpec spec, int position, bool bare = false);
+    [[nodiscard]] InsightsCardView* card(CardContent content, int position, bool bare = false);
 
     Services m_s;
     std::optional<std::vector<TranscriptionRecord>> m_injectedRecords;

@@ -56,7 +56,7 @@ TEST(VoiceLock, LockedCardsShowTheSampleFiguresUnderTheVeilAndKeepTheirLabelsSha
     EXPECT_EQ(shown.paceBands, (InsightsData::PaceBands { 9, 51, 27 }));
     EXPECT_EQ(shown.totalWords, 1500) << "the lock reads the real total";
 
-    const CardSpec speed = InsightsCards::dictationSpeedCard(real);
+    const CardContent speed = InsightsCards::dictationSpeedCard(real);
     EXPECT_EQ(speed.first(Kind::bigNumber)->value, 142);
     EXPECT_TRUE(speed.first(Kind::bigNumber)->veiled);
     EXPECT_TRUE(speed.first(Kind::gauge)->veiled);
@@ -66,7 +66,7 @@ TEST(VoiceLock, LockedCardsShowTheSampleFiguresUnderTheVeilAndKeepTheirLabelsSha
     ASSERT_EQ(details.size(), 2);
     EXPECT_EQ(details.at(0)->text, QStringLiteral("412"));
     EXPECT_EQ(details.at(1)->text, QStringLiteral("87"));
-    const CardSpec fluency = InsightsCards::fluencyCard(real);
+    const CardContent fluency = InsightsCards::fluencyCard(real);
     EXPECT_FALSE(fluency.first(Kind::title)->veiled);
     EXPECT_EQ(fluency.all(Kind::fluencyRow).at(0)->text, QStringLiteral("53"));
     const auto bands = InsightsCards::paceCard(real).all(Kind::paceRow);
@@ -76,7 +76,7 @@ TEST(VoiceLock, LockedCardsShowTheSampleFiguresUnderTheVeilAndKeepTheirLabelsSha
 
     // Unlocked: the real figures, nothing veiled.
     const InsightsData open = withWords(2000);
-    const CardSpec realSpeed = InsightsCards::dictationSpeedCard(open);
+    const CardContent realSpeed = InsightsCards::dictationSpeedCard(open);
     EXPECT_EQ(realSpeed.first(Kind::bigNumber)->value, 118);
     EXPECT_EQ(realSpeed.first(Kind::gauge)->text, QStringLiteral("118"));
     for (const CardItem& item : realSpeed.items)
@@ -90,14 +90,14 @@ TEST(InsightsCards, UntimedDictationsShowTheDashAndTheNoteInsteadOfTheGauge)
     InsightsData data = withWords(5000);
     data.wpmSamples = 0;
     data.wpm = 77; // inconsistent on purpose: no samples means no figure
-    for (const CardSpec& card : { InsightsCards::speedCard(data), InsightsCards::dictationSpeedCard(data) }) {
+    for (const CardContent& card : { InsightsCards::speedCard(data), InsightsCards::dictationSpeedCard(data) }) {
         EXPECT_TRUE(card.first(Kind::bigNumber)->placeholder);
         EXPECT_EQ(card.first(Kind::gauge), nullptr);
         ASSERT_NE(card.first(Kind::note), nullptr);
     }
     data.wpmSamples = 3;
     data.wpm = 0;
-    const CardSpec zero = InsightsCards::speedCard(data);
+    const CardContent zero = InsightsCards::speedCard(data);
     EXPECT_FALSE(zero.first(Kind::bigNumber)->placeholder);
     EXPECT_EQ(zero.first(Kind::gauge)->text, QStringLiteral("0.0") + QChar(0x00D7));
 
@@ -114,7 +114,7 @@ TEST(InsightsCards, FixesCardAddsBothKindsAndGroupsItsRows)
     InsightsData data;
     data.wordsCorrected = 12345;
     data.dictionaryFixes = 5;
-    const CardSpec card = InsightsCards::fixesCard(data);
+    const CardContent card = InsightsCards::fixesCard(data);
     EXPECT_EQ(card.first(Kind::bigNumber)->value, 12350);
     EXPECT_FALSE(card.first(Kind::bigNumber)->placeholder);
     EXPECT_EQ(card.all(Kind::detailRow).at(0)->text, QStringLiteral("12.345"));
@@ -131,7 +131,7 @@ TEST(InsightsCards, AppsCardListsAtMostSixAndCountsEveryApp)
     for (int i = 0; i < 8; ++i)
         data.appUsage.append({ QStringLiteral("app.%1").arg(i), 8 - i, (8 - i) / 36.0 });
     data.distinctApps = 8;
-    const CardSpec card = InsightsCards::appsCard(data, [](const QString& id) { return id.toUpper(); });
+    const CardContent card = InsightsCards::appsCard(data, [](const QString& id) { return id.toUpper(); });
     EXPECT_EQ(card.first(Kind::header)->detail, QStringLiteral("APPS USED | 8"));
     const auto rows = card.all(Kind::appRow);
     ASSERT_EQ(rows.size(), 6);
@@ -146,7 +146,7 @@ TEST(InsightsCards, StreakHeaderWritesPlainDigits)
     InsightsData data;
     data.currentStreak = 0;
     data.longestStreak = 1234;
-    const CardSpec card = InsightsCards::streakCard(data, QDate(2026, 3, 18), Qt::Monday);
+    const CardContent card = InsightsCards::streakCard(data, QDate(2026, 3, 18), Qt::Monday);
     EXPECT_EQ(card.first(Kind::header)->text, QStringLiteral("0 giorni di fila"));
     EXPECT_EQ(card.first(Kind::header)->detail, QStringLiteral("RECORD | 1234 GIORNI"));
 }

@@ -102,7 +102,7 @@ InsightsView::Services testServices(ManualClock& clock, bool screenshot)
 
 const CardItem* firstIn(const InsightsView& view, int card, Kind kind)
 {
-    return view.cards().at(card)->spec().first(kind);
+    return view.cards().at(card)->content().first(kind);
 }
 
 class InsightsScreen : public ::testing::Test {
@@ -128,7 +128,7 @@ TEST_F(InsightsScreen, TwoThousandDictationsOverNinetyDaysShowTheFiguresComputed
     EXPECT_EQ(firstIn(view, 0, Kind::bigNumber)->value, double(e.wpm));
     EXPECT_EQ(firstIn(view, 0, Kind::gauge)->text, InsightsFormat::typingRatio(e.wpm));
     EXPECT_EQ(firstIn(view, 2, Kind::bigNumber)->value, double(e.words));
-    const auto appRows = view.cards().at(3)->spec().all(Kind::appRow);
+    const auto appRows = view.cards().at(3)->content().all(Kind::appRow);
     ASSERT_EQ(appRows.size(), std::min<size_t>(6, e.perApp.size()));
     for (const CardItem* row : appRows) {
         SCOPED_TRACE(row->extra.toStdString());
@@ -150,8 +150,8 @@ TEST_F(InsightsScreen, TwoThousandDictationsOverNinetyDaysShowTheFiguresComputed
     EXPECT_EQ(firstIn(view, 0, Kind::bigNumber)->value, double(e.wpm));
     EXPECT_FALSE(firstIn(view, 0, Kind::bigNumber)->veiled);
     EXPECT_EQ(firstIn(view, 2, Kind::bigNumber)->value, double(e.words / 2000));
-    EXPECT_EQ(view.cards().at(2)->spec().all(Kind::detailRow).at(0)->text, QString::number(e.longest));
-    const auto bands = view.cards().at(4)->spec().all(Kind::paceRow);
+    EXPECT_EQ(view.cards().at(2)->content().all(Kind::detailRow).at(0)->text, QString::number(e.longest));
+    const auto bands = view.cards().at(4)->content().all(Kind::paceRow);
     ASSERT_EQ(bands.size(), 3);
     const double timed = double(e.slow + e.medium + e.fast);
     EXPECT_EQ(e.samples, e.slow + e.medium + e.fast);
@@ -191,10 +191,10 @@ TEST_F(InsightsScreen, BothTabsRenderInBothSchemesLockedAndUnlocked)
             EXPECT_EQ(view->isVoiceLocked(), row.locked);
             if (row.locked) {
                 EXPECT_EQ(view->cards().size(), 6) << "the banner leads the locked tab";
-                EXPECT_EQ(view->cards().at(0)->spec().first(Kind::bannerLine)->text,
+                EXPECT_EQ(view->cards().at(0)->content().first(Kind::bannerLine)->text,
                     QStringLiteral("Unlocks in %1 words")
                         .arg(InsightsFormat::groupedNumber(2000 - view->data().totalWords)));
-                EXPECT_EQ(view->cards().at(1)->spec().first(Kind::bigNumber)->value, 142);
+                EXPECT_EQ(view->cards().at(1)->content().first(Kind::bigNumber)->value, 142);
             }
             const QString name = QString::fromUtf8(row.name) + (scheme == ColorScheme::dark ? "-dark" : "-light");
             ASSERT_TRUE(UIShots::renderHostedView(view, scheme, folder.path(), name, 940, 720));
