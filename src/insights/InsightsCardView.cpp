@@ -311,8 +311,10 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
 {
     switch (item.kind) {
     case Kind::bigNumber: {
+        const double start = item.from.value_or(item.value);
+        const double value = start + (item.value - start) * m_motion.valueChange();
         const QString text
-            = item.placeholder ? QString(QChar(0x2014)) : InsightsFormat::animatedCount(item.value * m_motion.count());
+            = item.placeholder ? QString(QChar(0x2014)) : InsightsFormat::animatedCount(value * m_motion.count());
         drawText(painter, r, InsightsPaint::bigFigureFont(), theme.text(), text);
         break;
     }

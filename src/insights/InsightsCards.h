@@ -39,6 +39,7 @@ struct CardItem {
     QString extra;
     QString symbol;
     double value = 0;
+    std::optional<double> from; // a big figure's value before the statistics changed in place
     double maxValue = 0;
     qint64 count = 0;
     int index = 0;

@@ -24,6 +24,11 @@ double InsightsMotion::count() const
     return animate ? Easing::easeOut(seconds, 0.6) : 0;
 }
 
+double InsightsMotion::valueChange() const
+{
+    return Easing::easeOut(valueSeconds, 0.45);
+}
+
 double InsightsMotion::gauge() const
 {
     return animate ? Easing::easeOut(seconds, 0.65) : 0;

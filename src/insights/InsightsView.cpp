@@ -165,8 +165,11 @@ InsightsMotion InsightsView::motion() const
         return InsightsMotion::inPlace();
     if (!m_animate)
         return InsightsMotion::startPose();
-    const double seconds = double((m_s.clock->uptime() - m_animateSince).count()) / 1000.0;
-    return { true, std::min(seconds, InsightsMotion::settleSeconds) };
+    const auto since = [this](std::chrono::milliseconds at) {
+        return std::min(double((m_s.clock->uptime() - at).count()) / 1000.0, InsightsMotion::settleSeconds);
+    };
+    return { true, since(m_animateSince),
+        m_figuresChangedAt ? since(*m_figuresChangedAt) : InsightsMotion::settleSeconds };
 }
 
 void InsightsView::reload(bool replay, std::function<void()> then)
@@ -257,7 +260,13 @@ void InsightsView::openHighlights()
 void InsightsView::setData(InsightsData data)
 {
     m_data = std::move(data);
-    rebuildContent();
+    const bool inPlace = m_animate && !m_s.screenshotMode;
+    rebuildContent(inPlace);
+    if (inPlace) {
+        m_figuresChangedAt = m_s.clock->uptime();
+        m_ticker->start();
+        pushMotion();
+    }
 }
 
 QString InsightsView::nameOf(const QString& bundleID) const
@@ -277,8 +286,20 @@ InsightsCardView* InsightsView::card(CardContent content, int position, bool bar
     return view;
 }
 
-void InsightsView::rebuildContent()
+void InsightsView::rebuildContent(bool carryFigures)
 {
+    QList<QList<double>> shown; // per card, the big figures as they stand now
+    if (carryFigures) {
+        const InsightsMotion now = motion();
+        for (const InsightsCardView* view : std::as_const(m_cards)) {
+            QList<double> figures;
+            for (const CardItem* item : view->content().all(CardItem::Kind::bigNumber)) {
+                const double start = item->from.value_or(item->value);
+                figures.append(start + (item->value - start) * now.valueChange());
+            }
+            shown.append(figures);
+        }
+    }
     m_cards.clear();
     if (m_content) {
         m_stack->removeWidget(m_content);
@@ -311,6 +332,15 @@ void InsightsView::rebuildContent()
         auto* fluency = card(fluencyCard(m_data), 3);
         auto* pace = card(paceCard(m_data), 4);
         column->addWidget(new InsightsCardRow({ fluency, pace }));
+    }
+    for (int i = 0; i < std::min(m_cards.size(), shown.size()); ++i) {
+        CardContent content = m_cards.at(i)->content();
+        int figure = 0;
+        for (CardItem& item : content.items) {
+            if (item.kind == CardItem::Kind::bigNumber && figure < shown.at(i).size())
+                item.from = shown.at(i).at(figure++);
+        }
+        m_cards.at(i)->setContent(std::move(content));
     }
     m_stack->insertWidget(2, m_content);
 }

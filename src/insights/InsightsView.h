@@ -92,7 +92,8 @@ protected:
 private:
     void setData(InsightsData data);
     void setAnimate(bool animate);
-    void rebuildContent();
+    // carryFigures: the big figures move from the values the old cards showed.
+    void rebuildContent(bool carryFigures = false);
     void pushMotion();
     [[nodiscard]] QDateTime now() const;
     [[nodiscard]] QString nameOf(const QString& bundleID) const;
@@ -106,6 +107,7 @@ private:
     QString m_tab = QStringLiteral("usage");
     bool m_animate;
     std::chrono::milliseconds m_animateSince { 0 };
+    std::optional<std::chrono::milliseconds> m_figuresChangedAt;
     int m_token = 0;
     bool m_highlightsOpen = false;
     quint64 m_loadGeneration = 0;

@@ -243,6 +243,34 @@ TEST_F(InsightsScreen, TabsReplayTheEntranceAndTheCardsComeInOnTheNextTurn)
     EXPECT_EQ(view.token(), before + 1);
 }
 
+TEST_F(InsightsScreen, ARefreshMovesTheBigFiguresFromTheirOldValues)
+{
+    auto records = std::make_shared<std::vector<TranscriptionRecord>>(SyntheticHistory::records(fixedNow, 10, 5));
+    InsightsView::Services services = testServices(clock, false);
+    services.sources.records = [records] { return *records; };
+    services.sources.localStats = [] { return LifetimeStats(); };
+    services.sources.remoteCacheFile = [] { return QString(); };
+    InsightsView view(std::nullopt, false, services);
+    int reloads = 0;
+    QObject::connect(&view, &InsightsView::reloaded, [&reloads] { ++reloads; });
+    view.reload(false);
+    ASSERT_TRUE(waitFor([&] { return reloads == 1; }, 10000));
+    clock.advance(std::chrono::milliseconds(2000));
+    const qint64 before = view.data().totalWords;
+
+    *records = SyntheticHistory::records(fixedNow, 40, 5);
+    NotificationCenter::shared().post(LifetimeStatsStore::statsChangedNotification);
+    ASSERT_TRUE(waitFor([&] { return reloads == 2; }, 10000));
+    const CardItem* total = firstIn(view, 2, Kind::bigNumber);
+    EXPECT_EQ(total->value, double(view.data().totalWords));
+    ASSERT_TRUE(total->from.has_value());
+    EXPECT_EQ(*total->from, double(before));
+    EXPECT_DOUBLE_EQ(view.cards().at(2)->motion().valueChange(), 0);
+    clock.advance(std::chrono::milliseconds(500));
+    EXPECT_DOUBLE_EQ(view.cards().at(2)->motion().valueChange(), 1);
+    EXPECT_DOUBLE_EQ(view.cards().at(2)->motion().entrance(2), 1) << "a refresh does not replay the entrance";
+}
+
 TEST_F(InsightsScreen, ScreenshotModeDrawsTheCardsInPlaceWhateverHappens)
 {
     InsightsView view(SyntheticHistory::records(fixedNow, 30, 10), false, testServices(clock, true));
