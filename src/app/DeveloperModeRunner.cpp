@@ -1,6 +1,8 @@
 #include "app/DeveloperModeRunner.h"
 
 #include "agent/hud/AgentHUDScenes.h"
+#include "insights/AnalyticsSummary.h"
+#include "insights/InsightsScenes.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
 #include "mainwindow/blocks/BlockScenes.h"
@@ -40,12 +42,18 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
                 AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
-                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory()));
+                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory())
+                + InsightsScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
     case DeveloperMode::sessionSyncSelfTest:
         return [](const DeveloperSwitch&) { runSessionSyncSelfTest(); };
+    case DeveloperMode::analyticsSelfTest:
+        return [](const DeveloperSwitch&) {
+            if (!AnalyticsSummary::runAnalyticsSelfTest())
+                DeveloperModeRunner::setExitStatus(1);
+        };
     case DeveloperMode::notchDemo:
     case DeveloperMode::greetingDemo:
         return [](const DeveloperSwitch&) {
@@ -114,6 +122,12 @@ QString DeveloperModeRunner::unavailableLine(const DeveloperSwitch& chosen)
 }
 
 namespace {
+int& modeExitStatus()
+{
+    static int status = 0;
+    return status;
+}
+
 int sayAndExit(const QString& line, int status)
 {
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
@@ -173,7 +187,7 @@ int DeveloperModeRunner::run(int& argc, char** argv, const DeveloperSwitch& chos
     case ModeEnd::sleepThenExit:
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         qv::flushLog();
-        return 0;
+        return modeExitStatus();
     case ModeEnd::exitAtOnce:
         qv::flushLog();
         return 0;
@@ -184,4 +198,9 @@ int DeveloperModeRunner::run(int& argc, char** argv, const DeveloperSwitch& chos
         return 0;
     }
     return 0;
+}
+
+void DeveloperModeRunner::setExitStatus(int status)
+{
+    modeExitStatus() = status;
 }

@@ -25,6 +25,8 @@ public:
     // Called before any application object exists; returns the process's exit status (or never
     // returns, as the mode decides).
     static int run(int& argc, char** argv, const DeveloperSwitch& chosen);
+    // A self-test's verdict: the status a mode that returns ends the process with (0 unless set).
+    static void setExitStatus(int status);
     // The one line printed for a mode that is not built yet.
     [[nodiscard]] static QString unavailableLine(const DeveloperSwitch& chosen);
 

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainWindowPages.h"
+#include "insights/AnalyticsWindowController.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
 
@@ -10,6 +11,7 @@
 MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowControllers> others)
     : m_others(std::move(others))
     , m_mainWindow(std::make_unique<MainWindowController>())
+    , m_analytics(std::make_unique<AnalyticsWindowController>())
 {
     MainWindowHooks hooks;
     hooks.pages = MainWindowPages::factory();
@@ -80,7 +82,7 @@ void MainWindowControllers::showFeedback()
 
 void MainWindowControllers::showAnalytics()
 {
-    m_others->showAnalytics();
+    m_analytics->show();
 }
 
 void MainWindowControllers::showAdminDashboard()
@@ -91,6 +93,7 @@ void MainWindowControllers::showAdminDashboard()
 void MainWindowControllers::hideWindowsForSignIn()
 {
     m_mainWindow->hide();
+    m_analytics->hide();
     m_others->hideWindowsForSignIn();
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AnalyticsWindowController;
 class MainWindowController;
 
 // The program's windows with the real main window; the windows whose subsystems this build does not
@@ -18,6 +19,8 @@ public:
     [[nodiscard]] MainWindowController& mainWindow() const { return *m_mainWindow; }
     // The windows this one hands the rest to (the settings window's routing in production).
     [[nodiscard]] const std::shared_ptr<WindowControllers>& others() const { return m_others; }
+    // The insights window, made on its first show.
+    [[nodiscard]] AnalyticsWindowController& analytics() const { return *m_analytics; }
 
     void showMainWindow() override;
     void showSettings(const QString& page) override;
@@ -36,4 +39,5 @@ public:
 private:
     std::shared_ptr<WindowControllers> m_others;
     std::unique_ptr<MainWindowController> m_mainWindow;
+    std::unique_ptr<AnalyticsWindowController> m_analytics;
 };

@@ -4,6 +4,7 @@
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/PipelineServices.h"
+#include "insights/InsightsView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/SectionPlaceholderPage.h"
 #include "mainwindow/home/DictationHomeServices.h"
@@ -63,6 +64,8 @@ MainPageFactory factory()
         // Each section's page joins here when its subsystem lands.
         if (section == MainSection::dictation)
             return homePage(parent);
+        if (section == MainSection::insights)
+            return new InsightsView(std::nullopt, true, InsightsView::Services::shared(), parent);
         return new SectionPlaceholderPage(section, parent);
     };
 }

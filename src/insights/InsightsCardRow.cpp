@@ -1,0 +1,52 @@
+#include "insights/InsightsCardRow.h"
+
+#include "insights/InsightsCardView.h"
+
+#include <algorithm>
+
+InsightsCardRow::InsightsCardRow(QList<InsightsCardView*> cards, QWidget* parent)
+    : QWidget(parent)
+    , m_cards(std::move(cards))
+{
+    for (InsightsCardView* card : m_cards)
+        card->setParent(this);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int InsightsCardRow::cardWidth(int width) const
+{
+    const int n = std::max<int>(1, int(m_cards.size()));
+    return std::max(0, (width - spacing * (n - 1)) / n);
+}
+
+int InsightsCardRow::heightForWidth(int width) const
+{
+    int height = 0;
+    for (const InsightsCardView* card : m_cards)
+        height = std::max(height, card->heightForWidth(cardWidth(width)));
+    return height;
+}
+
+QSize InsightsCardRow::sizeHint() const
+{
+    const int width = 860;
+    return { width, heightForWidth(width) };
+}
+
+QSize InsightsCardRow::minimumSizeHint() const
+{
+    const int width = int(m_cards.size()) * 180;
+    return { width, heightForWidth(width) };
+}
+
+void InsightsCardRow::resizeEvent(QResizeEvent*)
+{
+    const int w = cardWidth(width());
+    int x = 0;
+    for (InsightsCardView* card : m_cards) {
+        card->setGeometry(x, 0, w, card->heightForWidth(w));
+        x += w + spacing;
+    }
+}

@@ -1,0 +1,459 @@
+#include "insights/InsightsCardView.h"
+
+#include "insights/InsightsFormat.h"
+#include "insights/InsightsPaint.h"
+#include "uikit/DisplayFonts.h"
+#include "uikit/KitPaint.h"
+#include "uikit/QVTheme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+using Kind = CardItem::Kind;
+using KitPaint::systemFont;
+using KitPaint::withOpacity;
+
+namespace {
+
+constexpr double gaugeHeight = 96;
+constexpr double shareBarWidth = 150;
+constexpr double shareBarHeight = 26;
+constexpr double heatSide = 22;
+constexpr double heatGap = 5;
+constexpr double paceLabelWidth = 56;
+constexpr double paceRangeWidth = 80;
+
+QFont eyebrowFont(double tracking)
+{
+    return InsightsPaint::withTracking(KitPaint::monospacedFont(11, QFont::DemiBold), tracking);
+}
+
+QFont bannerFont(bool displayFace)
+{
+    QFont font = displayFace ? displayTitleFont(44) : InsightsPaint::systemSerif(44);
+    return InsightsPaint::withTracking(font, -0.8);
+}
+
+double lineHeight(const QFont& font)
+{
+    return std::ceil(QFontMetricsF(font).height());
+}
+
+double wrappedHeight(const QFont& font, const QString& text, double width, int align = Qt::AlignLeft)
+{
+    const QRectF box
+        = QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), align | Qt::TextWordWrap, text);
+    return std::ceil(box.height());
+}
+
+double bodyHeight(const CardItem& item, double width)
+{
+    switch (item.kind) {
+    case Kind::bigNumber:
+    case Kind::valueText:
+        return lineHeight(InsightsPaint::bigFigureFont());
+    case Kind::eyebrow:
+        return 2 + lineHeight(eyebrowFont(1.3));
+    case Kind::spacer:
+        return 0;
+    case Kind::note:
+        return wrappedHeight(systemFont(12), item.text, width);
+    case Kind::gauge:
+        return gaugeHeight;
+    case Kind::divider:
+        return 1;
+    case Kind::detailRow:
+        return std::max(lineHeight(systemFont(15, QFont::DemiBold)), lineHeight(systemFont(14)));
+    case Kind::paragraph:
+        return wrappedHeight(systemFont(14), item.text, width);
+    case Kind::pills:
+        return 9 + lineHeight(systemFont(13, QFont::DemiBold)) + 9;
+    case Kind::header:
+        return lineHeight(InsightsPaint::titleFont());
+    case Kind::title:
+        return lineHeight(InsightsPaint::titleFont());
+    case Kind::appRow:
+        return shareBarHeight;
+    case Kind::emptyLine:
+        return wrappedHeight(systemFont(13), item.text, width);
+    case Kind::heatmap: {
+        const double rows = double(item.weeks.size());
+        return rows > 0 ? rows * heatSide + (rows - 1) * heatGap : 0;
+    }
+    case Kind::fluencyRow:
+        return std::max(lineHeight(systemFont(18, QFont::DemiBold)), lineHeight(systemFont(14))) + 1
+            + lineHeight(systemFont(11));
+    case Kind::paceRow:
+        return 24;
+    case Kind::bannerLine:
+        return wrappedHeight(bannerFont(item.displayFace), item.text, width, Qt::AlignHCenter);
+    case Kind::bannerHint:
+        return wrappedHeight(systemFont(14), item.text, width, Qt::AlignHCenter);
+    }
+    return 0;
+}
+
+void drawText(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color, const QString& text,
+    int flags = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect, flags, text);
+}
+
+double textWidth(const QFont& font, const QString& text)
+{
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+// The open upper half of a circle on the bottom edge of the rectangle, trimmed to a fraction from its left end.
+QPainterPath semicircle(const QRectF& rect, double fraction)
+{
+    const double radius = InsightsFormat::semicircleRadius(rect.width(), rect.height());
+    const QPointF centre(rect.center().x(), rect.bottom());
+    const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    QPainterPath path;
+    path.arcMoveTo(circle, 180);
+    path.arcTo(circle, 180, -180 * fraction);
+    return path;
+}
+
+void paintGauge(QPainter& painter, const CardItem& item, const QRectF& rect, const QVTheme& theme, double progress)
+{
+    const double w = rect.width();
+    QPen pen(InsightsPaint::accentWash(theme), w * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen);
+    painter.drawPath(semicircle(rect, 1));
+    const double fraction = InsightsFormat::gaugeFraction(item.value * progress, item.maxValue);
+    if (fraction > 0) {
+        pen.setColor(theme.accent());
+        painter.setPen(pen);
+        painter.drawPath(semicircle(rect, fraction));
+    }
+    const QFont top = InsightsPaint::withTracking(InsightsPaint::systemSerif(20), -0.3);
+    const QFont bottom = systemFont(11);
+    const double topH = lineHeight(top);
+    const double bottomH = lineHeight(bottom);
+    const double y = rect.center().y() - (topH + bottomH) / 2 + w * 0.1;
+    drawText(
+        painter, QRectF(rect.left(), y, w, topH), top, theme.text(), item.text, Qt::AlignHCenter | Qt::AlignVCenter);
+    drawText(painter, QRectF(rect.left(), y + topH, w, bottomH), bottom, theme.textAt(0.64), item.detail,
+        Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+void paintPills(QPainter& painter, const QRectF& rect, const QVTheme& theme)
+{
+    const double width = (rect.width() - 6) / 2;
+    struct Pill {
+        QString symbol;
+        QString label;
+        QColor ink;
+        QColor fill;
+    };
+    const Pill pills[] = {
+        { QStringLiteral("desktopcomputer"), QStringLiteral("Desktop"), theme.inverseText(), theme.accent() },
+        { QStringLiteral("iphone"), QStringLiteral("Mobile"), theme.accent(), InsightsPaint::accentWash(theme) },
+    };
+    double x = rect.left();
+    for (const Pill& pill : pills) {
+        const QRectF box(x, rect.top(), width, rect.height());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(pill.fill);
+        painter.drawPath(KitPaint::rounded(box, 9));
+        InsightsPaint::symbol(painter, pill.symbol, QPointF(box.left() + 12 + 7, box.center().y()), 12, pill.ink);
+        drawText(painter, QRectF(box.left() + 12 + 14 + 6, box.top(), box.width(), box.height()),
+            systemFont(13, QFont::DemiBold), pill.ink, pill.label);
+        x += width + 6;
+    }
+}
+
+void paintBar(QPainter& painter, const QRectF& track, double fill, const QString& label, double labelOpacity,
+    const QVTheme& theme)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(InsightsPaint::accentWash(theme));
+    painter.drawPath(KitPaint::rounded(track, 6));
+    if (fill > 0) {
+        painter.setBrush(theme.accent());
+        painter.drawPath(KitPaint::rounded(QRectF(track.left(), track.top(), fill, track.height()), 6));
+    }
+    if (!label.isEmpty() && labelOpacity > 0) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * std::clamp(labelOpacity, 0.0, 1.0));
+        drawText(painter, track.adjusted(8, 0, 0, 0), systemFont(11, QFont::Bold), theme.inverseText(), label);
+        painter.restore();
+    }
+}
+
+} // namespace
+
+InsightsCardView::InsightsCardView(CardContent content, int position, bool bare, QWidget* parent)
+    : QWidget(parent)
+    , m_content(std::move(content))
+    , m_position(position)
+    , m_bare(bare)
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void InsightsCardView::setContent(CardContent content)
+{
+    m_content = std::move(content);
+    updateGeometry();
+    update();
+}
+
+void InsightsCardView::setMotion(const InsightsMotion& motion)
+{
+    m_motion = motion;
+    update();
+}
+
+double InsightsCardView::contentHeight(const CardContent& content, double width)
+{
+    double height = 0;
+    for (const CardItem& item : content.items)
+        height += item.padTop + bodyHeight(item, width) + item.padBottom;
+    return height;
+}
+
+int InsightsCardView::heightForWidth(int width) const
+{
+    const double inset = m_bare ? 0 : padding;
+    return int(std::ceil(contentHeight(m_content, width - 2 * inset) + 2 * inset));
+}
+
+QSize InsightsCardView::sizeHint() const
+{
+    return { 280, heightForWidth(280) };
+}
+
+void InsightsCardView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double e = m_motion.entrance(m_position);
+    painter.setOpacity(std::clamp(e, 0.0, 1.0));
+    // Scaled about the top centre and slid up into place.
+    const double scale = 0.94 + 0.06 * e;
+    painter.translate(width() / 2.0, 26 * (1 - e));
+    painter.scale(scale, scale);
+    painter.translate(-width() / 2.0, 0);
+    // Blurred while it comes in (radius 6 in the start pose).
+    const double blur = 6 * std::clamp(1 - e, 0.0, 1.0);
+    if (blur < 0.25) {
+        paintCard(painter);
+        return;
+    }
+    const double dpr = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter inner(&layer);
+        inner.setRenderHint(QPainter::Antialiasing);
+        inner.setRenderHint(QPainter::TextAntialiasing);
+        paintCard(inner);
+    }
+    painter.drawImage(QPointF(0, 0), InsightsPaint::blurred(layer, blur));
+}
+
+void InsightsCardView::paintCard(QPainter& painter) const
+{
+    const QVTheme theme(QVTheme::schemeOf(this));
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double inset = m_bare ? 0 : padding;
+    if (!m_bare) {
+        painter.setPen(QPen(theme.divider(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.setBrush(theme.surface());
+        painter.drawPath(KitPaint::rounded(bounds, 18));
+    }
+    const double width = this->width() - 2 * inset;
+    double y = inset;
+    for (const CardItem& item : m_content.items) {
+        y += item.padTop;
+        const double h = bodyHeight(item, width);
+        const QRectF box(inset, y, width, h);
+        if (item.veiled) {
+            // The veil: the content blurred and faded, so the figures are hinted, not read.
+            const double dpr = devicePixelRatioF();
+            // Room around the item for the blur and for strokes that reach past it (the gauge's round caps).
+            const QRectF area = box.adjusted(-12, -item.padTop - 6, 12, item.padBottom + 16);
+            QImage layer((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            layer.setDevicePixelRatio(dpr);
+            layer.fill(Qt::transparent);
+            {
+                QPainter inner(&layer);
+                inner.setRenderHint(QPainter::Antialiasing);
+                inner.translate(-area.topLeft());
+                paintItem(inner, item, box, theme);
+            }
+            painter.save();
+            painter.setOpacity(painter.opacity() * 0.85);
+            painter.drawImage(area.topLeft(), InsightsPaint::blurred(layer, 7));
+            painter.restore();
+        } else {
+            paintItem(painter, item, box, theme);
+        }
+        y += h + item.padBottom;
+    }
+}
+
+void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const QRectF& r, const QVTheme& theme) const
+{
+    switch (item.kind) {
+    case Kind::bigNumber: {
+        const double start = item.from.value_or(item.value);
+        const double value = start + (item.value - start) * m_motion.valueChange();
+        const QString text
+            = item.placeholder ? QString(QChar(0x2014)) : InsightsFormat::animatedCount(value * m_motion.count());
+        drawText(painter, r, InsightsPaint::bigFigureFont(), theme.text(), text);
+        break;
+    }
+    case Kind::valueText:
+        drawText(painter, r, InsightsPaint::bigFigureFont(), theme.text(), item.text);
+        break;
+    case Kind::eyebrow:
+        drawText(painter, r.adjusted(0, 2, 0, 0), eyebrowFont(1.3), theme.textAt(0.64), item.text);
+        break;
+    case Kind::spacer:
+        break;
+    case Kind::note:
+        drawText(
+            painter, r, systemFont(12), theme.textAt(0.40), item.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+        break;
+    case Kind::gauge:
+        paintGauge(painter, item, r, theme, m_motion.gauge());
+        break;
+    case Kind::divider:
+        painter.fillRect(QRectF(r.left(), r.top(), r.width(), 1), theme.divider());
+        break;
+    case Kind::detailRow: {
+        const QFont valueFont = systemFont(15, QFont::DemiBold);
+        drawText(painter, r, valueFont, theme.text(), item.text);
+        const double x = r.left() + textWidth(valueFont, item.text) + 6;
+        drawText(
+            painter, QRectF(x, r.top(), r.right() - x, r.height()), systemFont(14), theme.textAt(0.64), item.detail);
+        if (!item.symbol.isEmpty())
+            InsightsPaint::symbol(painter, item.symbol, QPointF(r.right() - 7, r.center().y()), 12, theme.textAt(0.40));
+        break;
+    }
+    case Kind::paragraph:
+        drawText(painter, r, systemFont(14), theme.text(), item.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+        break;
+    case Kind::pills:
+        paintPills(painter, r, theme);
+        break;
+    case Kind::header: {
+        drawText(painter, r, InsightsPaint::titleFont(), theme.text(), item.text, Qt::AlignLeft | Qt::AlignBaseline);
+        // The trailing label sits on the title's baseline.
+        const double baseline = r.top() + QFontMetricsF(InsightsPaint::titleFont()).ascent();
+        const QFont small = eyebrowFont(1.2);
+        painter.setFont(small);
+        painter.setPen(theme.textAt(0.64));
+        painter.drawText(QPointF(r.right() - textWidth(small, item.detail), baseline), item.detail);
+        break;
+    }
+    case Kind::title:
+        drawText(painter, r, InsightsPaint::titleFont(), theme.text(), item.text);
+        break;
+    case Kind::appRow: {
+        const double f = item.value * m_motion.bar(item.index);
+        const QRectF track(r.left(), r.top(), shareBarWidth, shareBarHeight);
+        paintBar(painter, track, InsightsFormat::shareFillWidth(f, shareBarWidth),
+            InsightsFormat::shareLabel(item.value), m_motion.bar(item.index), theme);
+        const QRectF iconBox(track.right() + 12, r.center().y() - 12, 24, 24);
+        const std::optional<QIcon> icon = m_iconOf ? m_iconOf(item.extra) : std::nullopt;
+        if (icon && !icon->isNull())
+            icon->paint(&painter, iconBox.toRect());
+        const double x = iconBox.right() + 12;
+        drawText(painter, QRectF(x, r.top(), std::max(0.0, r.right() - x), r.height()), systemFont(14, QFont::DemiBold),
+            theme.text(),
+            QFontMetricsF(systemFont(14, QFont::DemiBold)).elidedText(item.text, Qt::ElideRight, r.right() - x));
+        break;
+    }
+    case Kind::emptyLine:
+        drawText(
+            painter, r, systemFont(13), theme.textAt(0.64), item.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+        break;
+    case Kind::heatmap: {
+        const QColor ghost = withOpacity(theme.textAt(0.22), 0.5);
+        int index = 0;
+        double y = r.top();
+        for (const auto& week : item.weeks) {
+            double x = r.left();
+            for (const StreakGrid::Slot& slot : week) {
+                if (slot) {
+                    const bool lit = m_motion.animate;
+                    const bool filled = slot->active && lit;
+                    const double grow = slot->active ? 0.35 + 0.65 * m_motion.heatCell(index) : 1.0;
+                    const QRectF cell(x, y, heatSide, heatSide);
+                    const QPointF c = cell.center();
+                    const QRectF shown(
+                        c.x() - heatSide * grow / 2, c.y() - heatSide * grow / 2, heatSide * grow, heatSide * grow);
+                    const QPainterPath shape = KitPaint::rounded(shown, shown.width() * 0.26);
+                    painter.setPen(Qt::NoPen);
+                    if (!slot->future) {
+                        painter.setBrush(filled ? theme.accent() : InsightsPaint::accentWash(theme));
+                        painter.drawPath(shape);
+                    }
+                    if (slot->future || slot->today) {
+                        const QColor outline = slot->future ? withOpacity(ghost, 0.4) : theme.accent();
+                        painter.setBrush(Qt::NoBrush);
+                        painter.setPen(QPen(outline, slot->today ? 1.5 : 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                        painter.drawPath(shape);
+                    }
+                }
+                x += heatSide + heatGap;
+                ++index;
+            }
+            y += heatSide + heatGap;
+        }
+        break;
+    }
+    case Kind::fluencyRow: {
+        InsightsPaint::symbol(painter, item.symbol, QPointF(r.left() + 11, r.center().y()), 15, theme.accent());
+        const double x = r.left() + 22 + 12;
+        const QFont figure = systemFont(18, QFont::DemiBold);
+        const double top = lineHeight(figure);
+        drawText(painter, QRectF(x, r.top(), r.right() - x, top), figure, theme.text(), item.text);
+        const double labelX = x + textWidth(figure, item.text) + 6;
+        drawText(
+            painter, QRectF(labelX, r.top(), r.right() - labelX, top), systemFont(14), theme.textAt(0.64), item.detail);
+        drawText(painter, QRectF(x, r.top() + top + 1, r.right() - x, r.bottom() - r.top() - top - 1), systemFont(11),
+            theme.textAt(0.40), item.extra);
+        break;
+    }
+    case Kind::paceRow: {
+        drawText(painter, QRectF(r.left(), r.top(), paceLabelWidth, r.height()), systemFont(13, QFont::Medium),
+            theme.text(), item.text);
+        const double barLeft = r.left() + paceLabelWidth + 12;
+        const double barWidth = std::max(0.0, r.width() - paceLabelWidth - paceRangeWidth - 24);
+        const double progress = m_motion.bar(item.index);
+        const QRectF track(barLeft, r.top(), barWidth, r.height());
+        const double fill
+            = InsightsFormat::paceFillWidth(item.value * progress, barWidth, item.count >= 1 && m_motion.animate);
+        paintBar(painter, track, std::min(fill, barWidth),
+            item.count >= 1 ? InsightsFormat::percent(item.value) : QString(), progress, theme);
+        drawText(painter, QRectF(r.right() - paceRangeWidth, r.top(), paceRangeWidth, r.height()), systemFont(11),
+            theme.textAt(0.40), item.detail, Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    }
+    case Kind::bannerLine:
+        drawText(painter, r, bannerFont(item.displayFace), theme.text(), item.text,
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap);
+        break;
+    case Kind::bannerHint:
+        drawText(painter, r, systemFont(14), theme.textAt(0.64), item.text,
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap);
+        break;
+    }
+}

@@ -1,0 +1,109 @@
+#include "insights/InsightsHeader.h"
+
+#include "core/Localization.h"
+#include "insights/InsightsPaint.h"
+#include "uikit/ButtonLook.h"
+#include "uikit/DisplayFonts.h"
+#include "uikit/KitPaint.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace {
+const QString highlightsLabel = QStringLiteral("Highlights");
+
+QFont buttonFont()
+{
+    return KitPaint::systemFont(13, QFont::Medium);
+}
+} // namespace
+
+InsightsHeader::InsightsHeader(bool embedded, QWidget* parent)
+    : QWidget(parent)
+    , m_embedded(embedded)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QFont InsightsHeader::titleFont() const
+{
+    // Embedded in the main window the page titles use the display face; the window keeps the system serif.
+    const QFont font = m_embedded ? displayTitleFont(30) : InsightsPaint::systemSerif(30);
+    return InsightsPaint::withTracking(font, -0.5);
+}
+
+QRectF InsightsHeader::shareButtonRect() const
+{
+    const ButtonLook look = ButtonLook::soft(QVTheme(QVTheme::schemeOf(this)), false, {});
+    const double w = look.padding.left() + 12 + 6 + QFontMetricsF(buttonFont()).horizontalAdvance(highlightsLabel)
+        + look.padding.right();
+    const double h = look.padding.top() + QFontMetricsF(buttonFont()).height() + look.padding.bottom();
+    return { width() - w, (height() - h) / 2, w, h };
+}
+
+QSize InsightsHeader::sizeHint() const
+{
+    return { 600, int(std::ceil(QFontMetricsF(titleFont()).height())) + 4 };
+}
+
+void InsightsHeader::pressShare()
+{
+    if (m_onShare)
+        m_onShare();
+}
+
+void InsightsHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QVTheme theme(QVTheme::schemeOf(this));
+    painter.setFont(titleFont());
+    painter.setPen(theme.text());
+    painter.drawText(QRectF(0, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Insights"));
+
+    const ButtonLook look = ButtonLook::soft(theme, false, { m_pressed, true });
+    const QRectF button = shareButtonRect();
+    painter.setOpacity(look.opacity);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look.fill);
+    painter.drawPath(KitPaint::rounded(button, look.radius));
+    const double x = button.left() + look.padding.left();
+    KitPaint::symbol(
+        painter, QStringLiteral("square.and.arrow.up"), QPointF(x + 6, button.center().y()), 12, look.label, 0.6);
+    painter.setFont(buttonFont());
+    painter.setPen(look.label);
+    painter.drawText(QRectF(x + 18, button.top(), button.right() - x - 18, button.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, highlightsLabel);
+}
+
+void InsightsHeader::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = shareButtonRect().contains(event->position());
+    update();
+}
+
+void InsightsHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool inside = m_pressed && shareButtonRect().contains(event->position());
+    m_pressed = false;
+    update();
+    if (inside)
+        pressShare();
+}
+
+bool InsightsHeader::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (shareButtonRect().contains(help->pos()))
+            QToolTip::showText(help->globalPos(),
+                translate(QStringLiteral("Condividi le tue statistiche"), QStringLiteral("Share your stats")), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}

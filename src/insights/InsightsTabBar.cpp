@@ -1,0 +1,94 @@
+#include "insights/InsightsTabBar.h"
+
+#include "core/Localization.h"
+#include "uikit/KitPaint.h"
+#include "uikit/QVTheme.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <array>
+
+namespace {
+
+struct Tab {
+    QString id;
+    QString title;
+};
+
+std::array<Tab, 2> tabs()
+{
+    return { Tab { QStringLiteral("usage"), translate(QStringLiteral("Il tuo uso"), QStringLiteral("Your usage")) },
+        Tab { QStringLiteral("voice"), translate(QStringLiteral("La tua voce"), QStringLiteral("Your voice")) } };
+}
+
+QFont tabFont(bool selected)
+{
+    return KitPaint::systemFont(15, selected ? QFont::DemiBold : QFont::Normal);
+}
+
+constexpr double underline = 2;
+constexpr double labelGap = 8;
+constexpr double tabSpacing = 26;
+
+} // namespace
+
+InsightsTabBar::InsightsTabBar(QWidget* parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void InsightsTabBar::setSelected(const QString& id)
+{
+    m_selected = id;
+    update();
+}
+
+QRectF InsightsTabBar::tabRect(const QString& id) const
+{
+    double x = 0;
+    for (const Tab& tab : tabs()) {
+        const double w = QFontMetricsF(tabFont(true)).horizontalAdvance(tab.title);
+        if (tab.id == id)
+            return { x, 0, w, double(height()) };
+        x += w + tabSpacing;
+    }
+    return {};
+}
+
+QSize InsightsTabBar::sizeHint() const
+{
+    return { 400, int(std::ceil(QFontMetricsF(tabFont(true)).height() + labelGap + underline)) };
+}
+
+void InsightsTabBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QVTheme theme(QVTheme::schemeOf(this));
+    painter.fillRect(QRectF(0, height() - 1, width(), 1), theme.divider());
+    const double textHeight = QFontMetricsF(tabFont(true)).height();
+    for (const Tab& tab : tabs()) {
+        const bool selected = tab.id == m_selected;
+        const QRectF box = tabRect(tab.id);
+        painter.setFont(tabFont(selected));
+        painter.setPen(selected ? theme.text() : theme.textAt(0.64));
+        painter.drawText(
+            QRectF(box.left(), 0, box.width(), textHeight), Qt::AlignHCenter | Qt::AlignVCenter, tab.title);
+        if (selected)
+            painter.fillRect(QRectF(box.left(), textHeight + labelGap, box.width(), underline), theme.text());
+    }
+}
+
+void InsightsTabBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    for (const Tab& tab : tabs()) {
+        if (tabRect(tab.id).contains(event->position()) && m_onSelect) {
+            m_onSelect(tab.id);
+            return;
+        }
+    }
+}
