@@ -35,7 +35,9 @@ bool BackendProcess::start()
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);
     m_process.start(
-        programPath(), { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"), m_databasePath });
+        programPath(), QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"),
+                            m_databasePath }
+            + m_extraArguments);
     if (!m_process.waitForStarted(int(peerDeadline.count()))) {
         m_error = QStringLiteral("quenvale-backend did not start: ") + m_process.errorString();
         return false;

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // The real quenvale-backend on a free loopback port with a private database, for tests that need
@@ -16,6 +17,8 @@ public:
 
     // False with error() when the program is missing, exits, or prints no readiness line in time.
     [[nodiscard]] bool start();
+    // Options added to the command line at the next start (e.g. --chat-model URL).
+    void setExtraArguments(QStringList arguments) { m_extraArguments = std::move(arguments); }
     void stop();
     [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
     [[nodiscard]] QString error() const { return m_error; }
@@ -29,4 +32,5 @@ private:
     QString m_databasePath;
     QUrl m_baseUrl;
     QString m_error;
+    QStringList m_extraArguments;
 };
