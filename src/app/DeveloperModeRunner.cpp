@@ -1,6 +1,7 @@
 #include "app/DeveloperModeRunner.h"
 
 #include "agent/hud/AgentHUDScenes.h"
+#include "assistant/AssistantScenes.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
 #include "mainwindow/blocks/BlockScenes.h"
@@ -40,7 +41,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
                 AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
-                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory()));
+                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory())
+                + AssistantScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };

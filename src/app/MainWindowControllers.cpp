@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainWindowPages.h"
+#include "assistant/AssistantChatPanel.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
 
@@ -13,6 +14,7 @@ MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowControllers> 
 {
     MainWindowHooks hooks;
     hooks.pages = MainWindowPages::factory();
+    hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
     m_mainWindow->setHooks(std::move(hooks));
 }
 
