@@ -22,6 +22,8 @@ struct BackendContext {
     // The OpenAI-compatible chat service the assistant routes forward to (its base, e.g. a local
     // llama-server); empty: they answer "not available".
     QString chatModel;
+    // The stand-in provider sign-in page connectors start at; empty: no provider is set up.
+    QString connectorPage;
     // Assistant requests one account may make per minute.
     int assistantPerMinute = 30;
 
@@ -50,3 +52,4 @@ void addSessionSyncRoutes(httplib::Server& server, BackendContext& context);
 void addUsageRoutes(httplib::Server& server, BackendContext& context);
 void addFeedbackRoutes(httplib::Server& server, BackendContext& context);
 void addAssistantRoutes(httplib::Server& server, BackendContext& context);
+void addConnectorRoutes(httplib::Server& server, BackendContext& context);

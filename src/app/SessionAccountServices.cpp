@@ -1,5 +1,7 @@
 #include "app/SessionAccountServices.h"
 
+#include "connectors/ConnectorTerms.h"
+
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SyncAccount.h"
@@ -42,9 +44,9 @@ void SessionAccountServices::notBuilt(const char* piece) const
     qv::log(QStringLiteral("account: %1 non ancora presente in questa build").arg(QLatin1String(piece)));
 }
 
-void SessionAccountServices::refreshConnectorTermsIfDue(bool)
+void SessionAccountServices::refreshConnectorTermsIfDue(bool force)
 {
-    notBuilt("termini dei connettori");
+    ConnectorTerms::refreshConnectorTermsIfDue(force);
 }
 void SessionAccountServices::startMCPSync()
 {
