@@ -10,6 +10,7 @@
 #include "settings/DictationPage.h"
 #include "settings/GeneralPage.h"
 #include "settings/PlaceholderPage.h"
+#include "settings/ConnectorsPage.h"
 #include "settings/SettingsColors.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
@@ -163,7 +164,7 @@ QWidget* SettingsView::makePage(const QString& id, AuthSession& session)
     if (id == privacy)
         return new DataPrivacyPage;
     if (id == connectors)
-        return new PlaceholderPage(id, translate(QStringLiteral("Connettori"), QStringLiteral("Connectors")));
+        return new ConnectorsPage(session);
     if (id == mcp)
         return new PlaceholderPage(id, QStringLiteral("MCP"));
     if (id == team)
