@@ -173,6 +173,30 @@ QList<MCPApp> groupApps(const QList<MCPClient>& clients)
     return apps;
 }
 
+namespace {
+std::optional<MCPApp> firstNamed(const QStringList& names, const QList<MCPClient>& clients)
+{
+    for (const MCPApp& app : groupApps(clients))
+        if (names.contains(app.name))
+            return app;
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<MCPApp> connectedApp(MCPConnectKind kind, const QList<MCPClient>& clients)
+{
+    return firstNamed(kind == MCPConnectKind::claude
+            ? QStringList { QStringLiteral("Claude"), QStringLiteral("Claude Desktop") }
+            : QStringList { QStringLiteral("ChatGPT") },
+        clients);
+}
+
+std::optional<MCPApp> connectedAppByName(MCPConnectKind kind, const QList<MCPClient>& clients)
+{
+    return firstNamed(
+        { kind == MCPConnectKind::claude ? QStringLiteral("Claude Code") : QStringLiteral("Codex") }, clients);
+}
+
 bool uploadDictations(const QUrl& base, const QList<DictationUpload>& items, const QString& token)
 {
     if (items.isEmpty())

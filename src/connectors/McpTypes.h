@@ -63,6 +63,13 @@ struct DictationUpload {
 [[nodiscard]] QString productName(const QString& reported);
 [[nodiscard]] QList<MCPApp> groupApps(const QList<MCPClient>& clients);
 
+// The outside assistants the connect guide and the MCP page know.
+enum class MCPConnectKind { claude, chatgpt };
+// The app of the kind among the clients ("Claude" or "Claude Desktop"; "ChatGPT").
+[[nodiscard]] std::optional<MCPApp> connectedApp(MCPConnectKind kind, const QList<MCPClient>& clients);
+// The app of the kind's sibling ("Claude Code" for claude, "Codex" for chatgpt).
+[[nodiscard]] std::optional<MCPApp> connectedAppByName(MCPConnectKind kind, const QList<MCPClient>& clients);
+
 // True when the server took it; an empty list is true without a request.
 [[nodiscard]] bool uploadDictations(const QUrl& base, const QList<DictationUpload>& items, const QString& token);
 [[nodiscard]] bool ackVocab(const QUrl& base, const QStringList& ids, const QString& token);

@@ -3,6 +3,7 @@
 #include "account/AuthSession.h"
 #include "platform/UserDefaults.h"
 #include "settings/ConnectorsPage.h"
+#include "settings/MCPPage.h"
 #include "settings/MicPickerPopover.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
@@ -79,6 +80,11 @@ QList<UIShots::Scene> scenes()
                                  128 });
                      };
                      return new ConnectorsPage(sampleSignedInSession(), services);
+                 } });
+    list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [](ColorScheme) {
+                     MCPPage::Services services = MCPPage::production();
+                     services.demo = MCPPage::demoStatus();
+                     return new MCPPage(sampleSignedInSession(), services);
                  } });
     list.append({ QStringLiteral("settings-mic-picker"), 332, 220,
         [](ColorScheme) { return new MicPickerPopover([](const QString&) {}); } });

@@ -11,6 +11,7 @@
 #include "settings/GeneralPage.h"
 #include "settings/PlaceholderPage.h"
 #include "settings/ConnectorsPage.h"
+#include "settings/MCPPage.h"
 #include "settings/SettingsColors.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
@@ -166,7 +167,7 @@ QWidget* SettingsView::makePage(const QString& id, AuthSession& session)
     if (id == connectors)
         return new ConnectorsPage(session);
     if (id == mcp)
-        return new PlaceholderPage(id, QStringLiteral("MCP"));
+        return new MCPPage(session);
     if (id == team)
         return new PlaceholderPage(id, QStringLiteral("Team"));
     if (id == dev)
