@@ -279,12 +279,18 @@ AssistantChatPanel::AssistantChatPanel(
     m_rows->setContentsMargins(12, 34, 12, 14);
     m_rows->setSpacing(3);
     m_scroll->setWidget(m_list);
+    // setWidget turns the list's own background on: the panel's ground shows through instead.
+    m_list->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     m_inputBar = new PaintedBox(
         [this](QPainter& p, const QRectF& r) {
             const AssistantChatColors c = colors();
+            // The card's bottom corners are rounded: the bar's ground follows them.
+            p.save();
+            p.setClipPath(KitPaint::rounded(r.adjusted(0, -18, 0, 0), 18));
             p.fillRect(r, c.inputBarGround);
+            p.restore();
             p.fillRect(QRectF(r.left(), r.top(), r.width(), 1), c.hairline);
         },
         this);
@@ -453,6 +459,15 @@ QWidget* AssistantChatPanel::messageRow(const AssistantMessage& message, QWidget
 
 void AssistantChatPanel::rebuild()
 {
+    // The rows take the scheme's fixed colours when they are made: they are made again when it changes.
+    const AssistantChatColors c = colors();
+    m_builtScheme = QVTheme::schemeOf(this);
+    QPalette palette = m_input->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, c.primaryText);
+    palette.setColor(QPalette::PlaceholderText, c.secondaryText);
+    m_input->setPalette(palette);
+    m_input->setPlaceholderText(translate(QStringLiteral("Messaggio"), QStringLiteral("Message")));
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -500,8 +515,11 @@ void AssistantChatPanel::scrollToEnd()
 
 void AssistantChatPanel::paintEvent(QPaintEvent*)
 {
+    if (QVTheme::schemeOf(this) != m_builtScheme)
+        QTimer::singleShot(0, this, &AssistantChatPanel::rebuild);
     QPainter p(this);
-    p.fillRect(rect(), colors().panelGround);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(KitPaint::rounded(QRectF(rect()), 18), colors().panelGround);
 }
 
 void AssistantChatPanel::resizeEvent(QResizeEvent* event)
@@ -559,8 +577,12 @@ QRect AssistantOverlay::cardRect() const
 void AssistantOverlay::setAppearance(double value)
 {
     m_appearance = value;
-    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_panel->graphicsEffect()))
+    // The fade applies only while the card comes and goes: a settled card draws without the effect,
+    // which would redraw it through an offscreen buffer.
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_panel->graphicsEffect())) {
         effect->setOpacity(value);
+        effect->setEnabled(value < 1);
+    }
     m_panel->setGeometry(cardRect());
     QPainterPath clip = KitPaint::rounded(QRectF(0, 0, m_panel->width(), m_panel->height()), kCardRadius);
     m_panel->setMask(QRegion(clip.toFillPolygon().toPolygon()));

@@ -75,6 +75,7 @@ private:
     QWidget* m_send;
     QWidget* m_close;
     QStringList m_rowKinds;
+    ColorScheme m_builtScheme = ColorScheme::light;
 };
 
 // The chat over the main window: a dimmed backdrop that closes it on a click and the 560 by 470 card
