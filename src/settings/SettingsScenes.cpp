@@ -79,12 +79,16 @@ QList<UIShots::Scene> scenes()
                                    Connector { QStringLiteral("notion"), QStringLiteral("Notion"), false, false, {}, {}, {}, false } },
                                  128 });
                      };
-                     return new ConnectorsPage(sampleSignedInSession(), services);
+                     auto* page = new ConnectorsPage(sampleSignedInSession(), services);
+                     page->setFixedSize(720, 640);
+                     return page;
                  } });
     list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [](ColorScheme) {
                      MCPPage::Services services = MCPPage::production();
                      services.demo = MCPPage::demoStatus();
-                     return new MCPPage(sampleSignedInSession(), services);
+                     auto* page = new MCPPage(sampleSignedInSession(), services);
+                     page->setFixedSize(720, 640);
+                     return page;
                  } });
     list.append({ QStringLiteral("settings-mic-picker"), 332, 220,
         [](ColorScheme) { return new MicPickerPopover([](const QString&) {}); } });

@@ -165,8 +165,8 @@ TEST_F(ConnectorsPageTest, SignedOutNoRequestAndTheBiasSwitch)
     EXPECT_EQ(refreshes, 1);
     page.refreshTerms();
     EXPECT_EQ(page.note(), QStringLiteral("Sto rileggendo i tuoi servizi collegati…"));
-    ASSERT_TRUE(waitUntil([&] { return !page.note().has_value(); }));
-    EXPECT_GE(lists, 1);
+    // 1.5 s later (shortened here) the list is read again and the note goes.
+    ASSERT_TRUE(waitUntil([&] { return !page.note().has_value() && lists >= 1; }));
 }
 
 } // namespace
