@@ -53,3 +53,4 @@ void addUsageRoutes(httplib::Server& server, BackendContext& context);
 void addFeedbackRoutes(httplib::Server& server, BackendContext& context);
 void addAssistantRoutes(httplib::Server& server, BackendContext& context);
 void addConnectorRoutes(httplib::Server& server, BackendContext& context);
+void addMcpRoutes(httplib::Server& server, BackendContext& context);

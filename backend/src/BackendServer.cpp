@@ -23,6 +23,7 @@ BackendServer::BackendServer(const QString& databasePath)
     addFeedbackRoutes(*m_server, m_context);
     addAssistantRoutes(*m_server, m_context);
     addConnectorRoutes(*m_server, m_context);
+    addMcpRoutes(*m_server, m_context);
     m_server->set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.status == 404 && response.body.empty())
             BackendHttp::replyError(response, 404, QStringLiteral("not_found"));

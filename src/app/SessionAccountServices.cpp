@@ -1,6 +1,7 @@
 #include "app/SessionAccountServices.h"
 
 #include "connectors/ConnectorTerms.h"
+#include "connectors/McpSync.h"
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
@@ -50,7 +51,12 @@ void SessionAccountServices::refreshConnectorTermsIfDue(bool force)
 }
 void SessionAccountServices::startMCPSync()
 {
-    notBuilt("sincronizzazione MCP");
+    // The launch starts the schedule; every later call (an account change) runs a round and an upload pass.
+    static bool started = false;
+    if (std::exchange(started, true))
+        MCPSync::accountChanged();
+    else
+        MCPSync::start();
 }
 void SessionAccountServices::startConnectivityMonitor()
 {

@@ -4,6 +4,7 @@
 #include "account/AuthTokenStore.h"
 #include "account/LoginRouter.h"
 #include "connectors/AuthorizedGet.h"
+#include "connectors/McpSync.h"
 #include "core/AccountScope.h"
 #include "core/Endpoints.h"
 #include "core/L10nState.h"
@@ -146,6 +147,7 @@ MCPPage::Services MCPPage::production()
     s.status = [](const QString& token) {
         return authorizedGetMCPStatus(ConnectorsClient::base(), QStringLiteral("/api/mcp/status"), token);
     };
+    s.uploadPending = [](const ConnectorsClient::MCPStatus& status) { MCPSync::uploadPending(status); };
     s.copy = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
     s.signIn = [] { LoginRouter().openSignIn(); };
     QString base = apiBaseURL().toString(QUrl::FullyEncoded);
