@@ -5,6 +5,7 @@
 #include "account/LoginRouter.h"
 #include "connectors/AuthorizedGet.h"
 #include "connectors/McpSync.h"
+#include "mcpguide/MCPConnectGuide.h"
 #include "core/AccountScope.h"
 #include "core/Endpoints.h"
 #include "core/L10nState.h"
@@ -147,6 +148,7 @@ MCPPage::Services MCPPage::production()
     s.status = [](const QString& token) {
         return authorizedGetMCPStatus(ConnectorsClient::base(), QStringLiteral("/api/mcp/status"), token);
     };
+    s.presentGuide = [](ConnectorsClient::MCPConnectKind kind) { MCPGuidePresenter::shared().present(kind); };
     s.uploadPending = [](const ConnectorsClient::MCPStatus& status) { MCPSync::uploadPending(status); };
     s.copy = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
     s.signIn = [] { LoginRouter().openSignIn(); };
