@@ -78,12 +78,13 @@ void BM_MCPRound(benchmark::State& state)
         state.SkipWithError("quenvale-backend did not start");
         return;
     }
-    const QString token = QJsonDocument::fromJson(post(QUrl(backend.base.toString() + QStringLiteral("/api/auth/signup")), {},
-                                                      { { "email", "bench@example.com" }, { "password", "segreto123" } })
-                                                      .response.body)
-                              .object()
-                              .value("token")
-                              .toString();
+    const QString token
+        = QJsonDocument::fromJson(post(QUrl(backend.base.toString() + QStringLiteral("/api/auth/signup")), {},
+                                      { { "email", "bench@example.com" }, { "password", "segreto123" } })
+                                      .response.body)
+              .object()
+              .value("token")
+              .toString();
     (void)post(QUrl(backend.base.toString() + QStringLiteral("/mcp")), token,
         { { "jsonrpc", "2.0" }, { "id", 0 }, { "method", "initialize" },
             { "params", QJsonObject { { "clientInfo", QJsonObject { { "name", "Claude" } } } } } });
@@ -92,8 +93,8 @@ void BM_MCPRound(benchmark::State& state)
     std::vector<TranscriptionRecord> history;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < 200; ++i)
-        history.push_back(TranscriptionRecord::make(now.addSecs(-3600 + i),
-            QStringLiteral("dettatura %1").arg(i), QStringLiteral("Dettatura numero %1 per il benchmark.").arg(i)));
+        history.push_back(TranscriptionRecord::make(now.addSecs(-3600 + i), QStringLiteral("dettatura %1").arg(i),
+            QStringLiteral("Dettatura numero %1 per il benchmark.").arg(i)));
     MCPSync::Services services;
     services.token = [&token] { return std::optional<QString>(token); };
     services.base = backend.base;
@@ -111,7 +112,8 @@ void BM_MCPRound(benchmark::State& state)
                 callTool(backend.base, token, QStringLiteral("leave_snippet"),
                     { { "trigger", QStringLiteral("s%1-%2").arg(round).arg(i) }, { "text", "Testo dello snippet" } });
             else
-                callTool(backend.base, token, QStringLiteral("leave_term"), { { "term", QStringLiteral("Termine%1x%2").arg(round).arg(i) } });
+                callTool(backend.base, token, QStringLiteral("leave_term"),
+                    { { "term", QStringLiteral("Termine%1x%2").arg(round).arg(i) } });
         }
         MCPSync::clearLastPushedAt(defaults);
         setDictionaryText(QString(), defaults);

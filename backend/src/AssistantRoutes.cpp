@@ -66,9 +66,13 @@ std::optional<QString> askModel(const QString& base, const QJsonArray& messages)
     if (!result || result->status != 200)
         return std::nullopt;
     const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object();
-    const QJsonValue content
-        = reply.value(QStringLiteral("choices")).toArray().at(0).toObject().value(QStringLiteral("message")).toObject().value(
-            QStringLiteral("content"));
+    const QJsonValue content = reply.value(QStringLiteral("choices"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value(QStringLiteral("message"))
+                                   .toObject()
+                                   .value(QStringLiteral("content"));
     if (!content.isString())
         return std::nullopt;
     return content.toString();
@@ -109,7 +113,8 @@ void addAssistantRoutes(httplib::Server& server, BackendContext& context)
         if (!account)
             return;
         const auto body = BackendHttp::jsonBody(request);
-        if (!body || !body->value(QStringLiteral("text")).isString() || !body->value(QStringLiteral("context")).isObject()) {
+        if (!body || !body->value(QStringLiteral("text")).isString()
+            || !body->value(QStringLiteral("context")).isObject()) {
             BackendHttp::replyError(response, 400, QStringLiteral("bad_request"));
             return;
         }
@@ -133,8 +138,8 @@ void addAssistantRoutes(httplib::Server& server, BackendContext& context)
             BackendHttp::replyError(response, 502, QStringLiteral("model_unavailable"));
             return;
         }
-        BackendHttp::replyJson(response, 200,
-            { { QStringLiteral("prompt"), answer->trimmed() }, { QStringLiteral("fallback"), false } });
+        BackendHttp::replyJson(
+            response, 200, { { QStringLiteral("prompt"), answer->trimmed() }, { QStringLiteral("fallback"), false } });
     });
 
     server.Post("/api/assistant/chat", [&context](const httplib::Request& request, httplib::Response& response) {

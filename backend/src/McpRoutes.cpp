@@ -5,6 +5,7 @@
 // a snippet in the inbox.
 #include "BackendContext.h"
 #include "Database.h"
+#include "RouteTables.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const char* const kSchema[] = {
+const std::initializer_list<const char*> kSchema = {
     "CREATE TABLE IF NOT EXISTS mcp_dictations (account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
     " id TEXT NOT NULL, created_at REAL NOT NULL, text TEXT NOT NULL, app TEXT, words INTEGER NOT NULL,"
     " device TEXT NOT NULL, PRIMARY KEY (account_id, id))",
@@ -37,20 +38,7 @@ constexpr int kInboxPage = 50;
 
 bool prepare(Database& database, httplib::Response& response)
 {
-    static std::mutex mutex;
-    static QSet<QString> prepared;
-    std::lock_guard preparing(mutex);
-    if (prepared.contains(database.path()))
-        return true;
-    std::lock_guard guard(database.lock());
-    QSqlQuery query(database.connection());
-    for (const char* statement : kSchema)
-        if (!query.exec(QString::fromLatin1(statement))) {
-            BackendHttp::replyError(response, 500, QStringLiteral("storage"));
-            return false;
-        }
-    prepared.insert(database.path());
-    return true;
+    return prepareRouteTables(database, kSchema, response);
 }
 
 double nowMs()
@@ -60,21 +48,27 @@ double nowMs()
 
 QJsonObject rpcResult(const QJsonValue& id, const QJsonObject& result)
 {
-    return { { QStringLiteral("jsonrpc"), QStringLiteral("2.0") }, { QStringLiteral("id"), id }, { QStringLiteral("result"), result } };
+    return { { QStringLiteral("jsonrpc"), QStringLiteral("2.0") }, { QStringLiteral("id"), id },
+        { QStringLiteral("result"), result } };
 }
 
 QJsonObject rpcError(const QJsonValue& id, int code, const QString& message)
 {
     return { { QStringLiteral("jsonrpc"), QStringLiteral("2.0") }, { QStringLiteral("id"), id },
-        { QStringLiteral("error"), QJsonObject { { QStringLiteral("code"), code }, { QStringLiteral("message"), message } } } };
+        { QStringLiteral("error"),
+            QJsonObject { { QStringLiteral("code"), code }, { QStringLiteral("message"), message } } } };
 }
 
 QJsonObject textContent(const QJsonValue& value, bool isError = false)
 {
-    const QString text = value.isString() ? value.toString()
-                                          : QString::fromUtf8(QJsonDocument(value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject())).toJson(QJsonDocument::Compact));
+    const QString text = value.isString()
+        ? value.toString()
+        : QString::fromUtf8(
+            QJsonDocument(value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject()))
+                .toJson(QJsonDocument::Compact));
     QJsonObject result { { QStringLiteral("content"),
-        QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), text } } } } };
+        QJsonArray {
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), text } } } } };
     if (isError)
         result.insert(QStringLiteral("isError"), true);
     return result;
@@ -93,15 +87,19 @@ QJsonArray toolList()
         QJsonObject { { QStringLiteral("name"), QStringLiteral("list_dictations") },
             { QStringLiteral("description"), QStringLiteral("The user's most recent dictations, newest first.") },
             { QStringLiteral("inputSchema"),
-                schema({ { QStringLiteral("limit"), QJsonObject { { QStringLiteral("type"), QStringLiteral("integer") } } } }, {}) } },
+                schema({ { QStringLiteral("limit"),
+                           QJsonObject { { QStringLiteral("type"), QStringLiteral("integer") } } } },
+                    {}) } },
         QJsonObject { { QStringLiteral("name"), QStringLiteral("read_dictation") },
             { QStringLiteral("description"), QStringLiteral("One dictation by its id.") },
             { QStringLiteral("inputSchema"), schema({ { QStringLiteral("id"), string } }, { QStringLiteral("id") }) } },
         QJsonObject { { QStringLiteral("name"), QStringLiteral("leave_term") },
             { QStringLiteral("description"), QStringLiteral("Leave a vocabulary term for the user's dictionary.") },
-            { QStringLiteral("inputSchema"), schema({ { QStringLiteral("term"), string } }, { QStringLiteral("term") }) } },
+            { QStringLiteral("inputSchema"),
+                schema({ { QStringLiteral("term"), string } }, { QStringLiteral("term") }) } },
         QJsonObject { { QStringLiteral("name"), QStringLiteral("leave_snippet") },
-            { QStringLiteral("description"), QStringLiteral("Leave a voice snippet: a spoken trigger and the text it expands to.") },
+            { QStringLiteral("description"),
+                QStringLiteral("Leave a voice snippet: a spoken trigger and the text it expands to.") },
             { QStringLiteral("inputSchema"),
                 schema({ { QStringLiteral("trigger"), string }, { QStringLiteral("text"), string } },
                     { QStringLiteral("trigger"), QStringLiteral("text") }) } },
@@ -110,8 +108,9 @@ QJsonArray toolList()
 
 QJsonObject dictationJson(QSqlQuery& q)
 {
-    QJsonObject d { { QStringLiteral("id"), q.value(0).toString() }, { QStringLiteral("created_at"), q.value(1).toDouble() },
-        { QStringLiteral("text"), q.value(2).toString() }, { QStringLiteral("words"), q.value(4).toInt() } };
+    QJsonObject d { { QStringLiteral("id"), q.value(0).toString() },
+        { QStringLiteral("created_at"), q.value(1).toDouble() }, { QStringLiteral("text"), q.value(2).toString() },
+        { QStringLiteral("words"), q.value(4).toInt() } };
     if (!q.value(3).isNull())
         d.insert(QStringLiteral("app"), q.value(3).toString());
     return d;
@@ -140,14 +139,18 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             q.addBindValue(account->id);
             return q.exec() && q.next() ? q.value(0).toInt() : 0;
         };
-        status.insert(QStringLiteral("synced_dictations"), count(QStringLiteral("SELECT COUNT(*) FROM mcp_dictations WHERE account_id = ?")));
-        status.insert(QStringLiteral("pending_terms"), count(QStringLiteral("SELECT COUNT(*) FROM mcp_inbox WHERE account_id = ? AND acked = 0")));
+        status.insert(QStringLiteral("synced_dictations"),
+            count(QStringLiteral("SELECT COUNT(*) FROM mcp_dictations WHERE account_id = ?")));
+        status.insert(QStringLiteral("pending_terms"),
+            count(QStringLiteral("SELECT COUNT(*) FROM mcp_inbox WHERE account_id = ? AND acked = 0")));
         QJsonArray clients;
-        q.prepare(QStringLiteral("SELECT client_id, name, connected_at, last_used_at FROM mcp_clients WHERE account_id = ? ORDER BY connected_at"));
+        q.prepare(QStringLiteral("SELECT client_id, name, connected_at, last_used_at FROM mcp_clients WHERE account_id "
+                                 "= ? ORDER BY connected_at"));
         q.addBindValue(account->id);
         if (q.exec())
             while (q.next()) {
-                QJsonObject c { { QStringLiteral("client_id"), q.value(0).toString() }, { QStringLiteral("name"), q.value(1).toString() },
+                QJsonObject c { { QStringLiteral("client_id"), q.value(0).toString() },
+                    { QStringLiteral("name"), q.value(1).toString() },
                     { QStringLiteral("connected_at"), q.value(2).toDouble() } };
                 if (!q.value(3).isNull())
                     c.insert(QStringLiteral("last_used_at"), q.value(3).toDouble());
@@ -197,13 +200,15 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             const QJsonObject item = v.toObject();
             if (!item.value(QStringLiteral("id")).isString() || !item.value(QStringLiteral("text")).isString())
                 continue;
-            q.prepare(QStringLiteral("INSERT OR REPLACE INTO mcp_dictations (account_id, id, created_at, text, app, words, device)"
-                                     " VALUES (?, ?, ?, ?, ?, ?, ?)"));
+            q.prepare(QStringLiteral(
+                "INSERT OR REPLACE INTO mcp_dictations (account_id, id, created_at, text, app, words, device)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?)"));
             q.addBindValue(account->id);
             q.addBindValue(item.value(QStringLiteral("id")).toString());
             q.addBindValue(item.value(QStringLiteral("created_at")).toDouble());
             q.addBindValue(item.value(QStringLiteral("text")).toString());
-            q.addBindValue(item.contains(QStringLiteral("app")) ? QVariant(item.value(QStringLiteral("app")).toString()) : QVariant());
+            q.addBindValue(item.contains(QStringLiteral("app")) ? QVariant(item.value(QStringLiteral("app")).toString())
+                                                                : QVariant());
             q.addBindValue(item.value(QStringLiteral("words")).toInt());
             q.addBindValue(item.value(QStringLiteral("device")).toString());
             if (q.exec())
@@ -226,7 +231,8 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         QJsonArray terms;
         if (q.exec())
             while (q.next()) {
-                QJsonObject t { { QStringLiteral("id"), q.value(0).toString() }, { QStringLiteral("term"), q.value(1).toString() },
+                QJsonObject t { { QStringLiteral("id"), q.value(0).toString() },
+                    { QStringLiteral("term"), q.value(1).toString() },
                     { QStringLiteral("kind"), q.value(2).toString() } };
                 if (!q.value(3).isNull())
                     t.insert(QStringLiteral("body"), q.value(3).toString());
@@ -281,21 +287,25 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         QSqlQuery q(context.database.connection());
         if (method == QStringLiteral("initialize")) {
             session = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-            const QString name = params.value(QStringLiteral("clientInfo")).toObject().value(QStringLiteral("name")).toString();
-            q.prepare(QStringLiteral("INSERT INTO mcp_clients (account_id, client_id, name, connected_at) VALUES (?, ?, ?, ?)"));
+            const QString name
+                = params.value(QStringLiteral("clientInfo")).toObject().value(QStringLiteral("name")).toString();
+            q.prepare(QStringLiteral(
+                "INSERT INTO mcp_clients (account_id, client_id, name, connected_at) VALUES (?, ?, ?, ?)"));
             q.addBindValue(account->id);
             q.addBindValue(QString::fromStdString(session));
             q.addBindValue(name.isEmpty() ? QStringLiteral("MCP client") : name);
             q.addBindValue(nowMs());
             q.exec();
             response.set_header("Mcp-Session-Id", session);
-            const QString version = params.value(QStringLiteral("protocolVersion")).toString(QStringLiteral("2025-03-26"));
+            const QString version
+                = params.value(QStringLiteral("protocolVersion")).toString(QStringLiteral("2025-03-26"));
             BackendHttp::replyJson(response, 200,
-                rpcResult(id, { { QStringLiteral("protocolVersion"), version },
-                                  { QStringLiteral("capabilities"), QJsonObject { { QStringLiteral("tools"), QJsonObject {} } } },
-                                  { QStringLiteral("serverInfo"),
-                                      QJsonObject { { QStringLiteral("name"), QStringLiteral("quenvale") },
-                                          { QStringLiteral("version"), QStringLiteral("1.0.0") } } } }));
+                rpcResult(id,
+                    { { QStringLiteral("protocolVersion"), version },
+                        { QStringLiteral("capabilities"), QJsonObject { { QStringLiteral("tools"), QJsonObject {} } } },
+                        { QStringLiteral("serverInfo"),
+                            QJsonObject { { QStringLiteral("name"), QStringLiteral("quenvale") },
+                                { QStringLiteral("version"), QStringLiteral("1.0.0") } } } }));
             return;
         }
         if (!session.empty()) {
@@ -334,27 +344,32 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             return;
         }
         if (tool == QStringLiteral("read_dictation")) {
-            q.prepare(QStringLiteral("SELECT id, created_at, text, app, words FROM mcp_dictations WHERE account_id = ? AND id = ?"));
+            q.prepare(QStringLiteral(
+                "SELECT id, created_at, text, app, words FROM mcp_dictations WHERE account_id = ? AND id = ?"));
             q.addBindValue(account->id);
             q.addBindValue(args.value(QStringLiteral("id")).toString());
             const bool found = q.exec() && q.next();
             BackendHttp::replyJson(response, 200,
-                rpcResult(id, found ? textContent(dictationJson(q)) : textContent(QStringLiteral("no such dictation"), true)));
+                rpcResult(id,
+                    found ? textContent(dictationJson(q)) : textContent(QStringLiteral("no such dictation"), true)));
             return;
         }
         if (tool == QStringLiteral("leave_term") || tool == QStringLiteral("leave_snippet")) {
             const bool snippet = tool == QStringLiteral("leave_snippet");
-            const QString term = args.value(snippet ? QStringLiteral("trigger") : QStringLiteral("term")).toString().trimmed();
+            const QString term
+                = args.value(snippet ? QStringLiteral("trigger") : QStringLiteral("term")).toString().trimmed();
             const QString body = args.value(QStringLiteral("text")).toString();
             if (term.isEmpty() || (snippet && body.isEmpty())) {
-                BackendHttp::replyJson(response, 200, rpcResult(id, textContent(QStringLiteral("missing arguments"), true)));
+                BackendHttp::replyJson(
+                    response, 200, rpcResult(id, textContent(QStringLiteral("missing arguments"), true)));
                 return;
             }
             q.prepare(QStringLiteral("SELECT name FROM mcp_clients WHERE account_id = ? AND client_id = ?"));
             q.addBindValue(account->id);
             q.addBindValue(QString::fromStdString(session));
             const QVariant source = q.exec() && q.next() ? q.value(0) : QVariant();
-            q.prepare(QStringLiteral("INSERT INTO mcp_inbox (id, account_id, term, kind, body, source, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+            q.prepare(QStringLiteral("INSERT INTO mcp_inbox (id, account_id, term, kind, body, source, created_at) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"));
             q.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
             q.addBindValue(account->id);
             q.addBindValue(term);
@@ -363,7 +378,8 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             q.addBindValue(source);
             q.addBindValue(QDateTime::currentMSecsSinceEpoch());
             q.exec();
-            BackendHttp::replyJson(response, 200, rpcResult(id, textContent(QStringLiteral("left for the user: ") + term)));
+            BackendHttp::replyJson(
+                response, 200, rpcResult(id, textContent(QStringLiteral("left for the user: ") + term)));
             return;
         }
         BackendHttp::replyJson(response, 200, rpcResult(id, textContent(QStringLiteral("unknown tool ") + tool, true)));

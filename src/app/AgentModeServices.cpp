@@ -16,15 +16,15 @@ AgentModeServices::AgentModeServices(std::shared_ptr<DesktopIntegration> desktop
     if (!chained) {
         chained = true;
         activation.onConnected = [shown = activation.onConnected] {
-        if (shown)
-            shown();
-        VoceAI::shared().start(dictationKeyDown(), dictationKeyUp());
-    };
-    activation.onDisconnected = [hidden = activation.onDisconnected] {
-        if (hidden)
-            hidden();
-        VoceAI::shared().stop();
-    };
+            if (shown)
+                shown();
+            VoceAI::shared().start(dictationKeyDown(), dictationKeyUp());
+        };
+        activation.onDisconnected = [hidden = activation.onDisconnected] {
+            if (hidden)
+                hidden();
+            VoceAI::shared().stop();
+        };
     }
     if (!desktop)
         return;

@@ -79,7 +79,9 @@ std::optional<AssistantAction> AssistantAction::from(const AuthClient::Assistant
     }
     if (record.type == QStringLiteral("set_style_level")) {
         const auto level = trimmedPresent(record.level);
-        if (!level || !QStringList { QStringLiteral("none"), QStringLiteral("light"), QStringLiteral("medium") }.contains(*level))
+        if (!level
+            || !QStringList { QStringLiteral("none"), QStringLiteral("light"), QStringLiteral("medium") }.contains(
+                *level))
             return std::nullopt;
         action.kind = Kind::setStyleLevel;
         action.level = *level;
@@ -131,14 +133,16 @@ QString AssistantAction::summary() const
     switch (kind) {
     case Kind::openSection: {
         const QString title = MainSections::title(section);
-        return pair(QStringLiteral("Apro la sezione ") + title, QStringLiteral("Open the ") + title + QStringLiteral(" section"));
+        return pair(QStringLiteral("Apro la sezione ") + title,
+            QStringLiteral("Open the ") + title + QStringLiteral(" section"));
     }
     case Kind::setStyleLevel:
         return pair(QStringLiteral("Imposto la pulizia AI su ") + cleanupLevelLabel(level),
             QStringLiteral("Set AI cleanup to ") + cleanupLevelLabel(level));
     case Kind::addDictionaryTerms: {
         const QString joined = terms.join(QStringLiteral(", "));
-        return pair(QStringLiteral("Aggiungo al dizionario: ") + joined, QStringLiteral("Add to the dictionary: ") + joined);
+        return pair(
+            QStringLiteral("Aggiungo al dizionario: ") + joined, QStringLiteral("Add to the dictionary: ") + joined);
     }
     case Kind::removeDictionaryTerm:
         return pair(QStringLiteral("Tolgo «") + term + QStringLiteral("» dal dizionario"),
@@ -209,7 +213,8 @@ QString AssistantAction::perform() const
                 added.append(proposed);
         }
         if (added.isEmpty())
-            return pair(QStringLiteral("Erano già nel dizionario."), QStringLiteral("They were already in the dictionary."));
+            return pair(
+                QStringLiteral("Erano già nel dizionario."), QStringLiteral("They were already in the dictionary."));
         setDictionaryText((current + added).join(QLatin1Char('\n')), UserDefaults::standard());
         const QString joined = added.join(QStringLiteral(", "));
         return pair(QStringLiteral("Aggiunti al dizionario: ") + joined + QStringLiteral("."),

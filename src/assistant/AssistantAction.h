@@ -24,7 +24,8 @@ struct AssistantAction {
 
     // None when the record is not a valid action.
     [[nodiscard]] static std::optional<AssistantAction> from(const AuthClient::AssistantActionDTO& record);
-    [[nodiscard]] static QList<AssistantAction> list(const std::optional<QList<AuthClient::AssistantActionDTO>>& records);
+    [[nodiscard]] static QList<AssistantAction> list(
+        const std::optional<QList<AuthClient::AssistantActionDTO>>& records);
 
     // The proposal line, translated.
     [[nodiscard]] QString summary() const;

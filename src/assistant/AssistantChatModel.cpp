@@ -33,7 +33,8 @@ QString rawValue(AssistantMessage::Role role)
 
 std::optional<AssistantMessage::Role> assistantRoleFromRaw(const QString& raw)
 {
-    for (const auto role : { AssistantMessage::Role::user, AssistantMessage::Role::assistant, AssistantMessage::Role::system })
+    for (const auto role :
+        { AssistantMessage::Role::user, AssistantMessage::Role::assistant, AssistantMessage::Role::system })
         if (rawValue(role) == raw)
             return role;
     return std::nullopt;
@@ -57,9 +58,10 @@ AssistantChatModel::AssistantChatModel(Dependencies dependencies, QObject* paren
     , m_dependencies(std::move(dependencies))
 {
     append(AssistantMessage::Role::assistant,
-        translate(QStringLiteral("Ciao! Sono l'assistente di Quenvale. Posso spiegarti come funziona l'app e anche farci "
-                                 "delle cose: aggiungere termini al dizionario, creare snippet, cambiare il livello di "
-                                 "pulizia, salvare note."),
+        translate(
+            QStringLiteral("Ciao! Sono l'assistente di Quenvale. Posso spiegarti come funziona l'app e anche farci "
+                           "delle cose: aggiungere termini al dizionario, creare snippet, cambiare il livello di "
+                           "pulizia, salvare note."),
             QStringLiteral("Hi! I'm the Quenvale assistant. I can explain how the app works and also do things in it: "
                            "add dictionary terms, create snippets, change the cleanup level, save notes.")));
 }
@@ -84,7 +86,8 @@ QList<QMap<QString, QString>> AssistantChatModel::messageWindow(const QList<Assi
     QList<QMap<QString, QString>> window;
     for (const auto& message : messages)
         if (message.role != AssistantMessage::Role::system)
-            window.append({ { QStringLiteral("role"), rawValue(message.role) }, { QStringLiteral("content"), message.text } });
+            window.append(
+                { { QStringLiteral("role"), rawValue(message.role) }, { QStringLiteral("content"), message.text } });
     if (window.size() > kWindow)
         window = window.mid(window.size() - kWindow);
     return window;
@@ -92,7 +95,8 @@ QList<QMap<QString, QString>> AssistantChatModel::messageWindow(const QList<Assi
 
 QJsonObject AssistantChatModel::settingsSnapshot()
 {
-    const QString level = UserDefaults::standard().stringValue(QStringLiteral("cleanupLevel")).value_or(QStringLiteral("medium"));
+    const QString level
+        = UserDefaults::standard().stringValue(QStringLiteral("cleanupLevel")).value_or(QStringLiteral("medium"));
     return QJsonObject {
         { QStringLiteral("section"), MainSections::rawValue(MainNavigator::shared().section()) },
         { QStringLiteral("styleLevel"), level },
@@ -158,7 +162,8 @@ void AssistantChatModel::handle(const AuthOutcome<AuthClient::AssistantReply>& o
     QList<AssistantAction> pending;
     for (const AssistantAction& action : AssistantAction::list(reply.actions))
         (action.kind == AssistantAction::Kind::openSection ? now : pending).append(action);
-    const QString text = reply.reply.isEmpty() ? translate(QStringLiteral("Fatto."), QStringLiteral("Done.")) : reply.reply;
+    const QString text
+        = reply.reply.isEmpty() ? translate(QStringLiteral("Fatto."), QStringLiteral("Done.")) : reply.reply;
     QStringList done;
     for (const AssistantAction& action : now)
         done.append(m_dependencies.perform(action));

@@ -69,8 +69,8 @@ Q_SIGNALS:
     void busyChanged(bool busy);
 
 private:
-    void append(AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {},
-        QStringList done = {});
+    void append(
+        AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {}, QStringList done = {});
     void handle(const AuthOutcome<AuthClient::AssistantReply>& outcome);
     void setBusy(bool busy);
 

@@ -123,8 +123,8 @@ void drawArrowUp(QPainter& p, QPointF c, double s, const QColor& color)
     p.drawLine(c + QPointF(s * 0.38, -s * 0.07), c + QPointF(0, -s * 0.45));
 }
 
-QLabel* wrappingLabel(const QString& text, double points, const QColor& color, QWidget* parent,
-    Qt::Alignment alignment = Qt::AlignLeft)
+QLabel* wrappingLabel(
+    const QString& text, double points, const QColor& color, QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -300,7 +300,8 @@ AssistantChatPanel::AssistantChatPanel(
     auto* field = new PaintedBox(
         [this](QPainter& p, const QRectF& r) {
             const AssistantChatColors c = colors();
-            KitPaint::fillAndStroke(p, KitPaint::capsule(r.adjusted(0.5, 0.5, -0.5, -0.5)), c.panelGround, c.hairline, 1);
+            KitPaint::fillAndStroke(
+                p, KitPaint::capsule(r.adjusted(0.5, 0.5, -0.5, -0.5)), c.panelGround, c.hairline, 1);
         },
         m_inputBar);
     auto* fieldLayout = new QHBoxLayout(field);
@@ -423,7 +424,8 @@ QWidget* AssistantChatPanel::messageRow(const AssistantMessage& message, QWidget
             proposal->addWidget(wrappingLabel(action.summary(), 12, c.primaryText, card), 1);
             cardColumn->addLayout(proposal);
         }
-        auto* separator = new PaintedBox([hairline = c.hairline](QPainter& p, const QRectF& r) { p.fillRect(r, hairline); }, card);
+        auto* separator
+            = new PaintedBox([hairline = c.hairline](QPainter& p, const QRectF& r) { p.fillRect(r, hairline); }, card);
         separator->setFixedHeight(1);
         cardColumn->addWidget(separator);
         auto* buttons = new QHBoxLayout;
@@ -508,7 +510,8 @@ void AssistantChatPanel::scrollToEnd()
         animation->setEndValue(bar->maximum());
         animation->setDuration(200);
         animation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(animation, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+        connect(
+            animation, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }
@@ -556,7 +559,8 @@ AssistantOverlay::AssistantOverlay(QWidget* parent, bool appeared, AssistantChat
     animation->setEndValue(1.0);
     animation->setDuration(340);
     animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setAppearance(v.toDouble()); });
+    connect(
+        animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setAppearance(v.toDouble()); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -599,7 +603,8 @@ void AssistantOverlay::close()
     animation->setEndValue(0.0);
     animation->setDuration(160);
     animation->setEasingCurve(QEasingCurve::OutQuad);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setAppearance(v.toDouble()); });
+    connect(
+        animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setAppearance(v.toDouble()); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     QTimer::singleShot(160, &MainNavigator::shared(), [] { MainNavigator::shared().setAssistantOpen(false); });
 }

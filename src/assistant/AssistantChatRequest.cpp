@@ -1,6 +1,7 @@
 #include "assistant/AssistantChatRequest.h"
 
 #include "account/AuthClient.h"
+#include "connectors/ConnectorsClient.h"
 #include "platform/HttpClient.h"
 
 #include <QJsonArray>
@@ -95,12 +96,9 @@ std::optional<AssistantReply> decodeAssistantReply(const QByteArray& body, QStri
 AuthOutcome<AssistantReply> assistantChat(
     const QUrl& base, const QString& token, const QList<QMap<QString, QString>>& messages, const QJsonObject& context)
 {
-    QString baseText = base.toString(QUrl::FullyEncoded);
-    while (baseText.endsWith(QLatin1Char('/')))
-        baseText.chop(1);
     HttpRequest request;
     request.method = "POST";
-    request.url = QUrl(baseText + QStringLiteral("/api/assistant/chat"));
+    request.url = ConnectorsClient::urlFor(base, QStringLiteral("/api/assistant/chat"));
     request.timeout = 40s;
     request.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
     request.headers.append({ "Authorization", "Bearer " + token.toUtf8() });
@@ -111,8 +109,9 @@ AuthOutcome<AssistantReply> assistantChat(
             m.insert(it.key(), it.value());
         window.append(m);
     }
-    request.body = QJsonDocument(QJsonObject { { QStringLiteral("messages"), window }, { QStringLiteral("context"), context } })
-                       .toJson(QJsonDocument::Compact);
+    request.body
+        = QJsonDocument(QJsonObject { { QStringLiteral("messages"), window }, { QStringLiteral("context"), context } })
+              .toJson(QJsonDocument::Compact);
     const auto sent = send(request);
     if (const auto* failure = std::get_if<AuthError>(&sent))
         return AuthOutcome<AssistantReply>::failed(*failure);

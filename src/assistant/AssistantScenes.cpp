@@ -17,8 +17,8 @@ AssistantChatModel::Dependencies offline()
     return d;
 }
 
-AssistantMessage message(AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {},
-    QStringList done = {})
+AssistantMessage message(
+    AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {}, QStringList done = {})
 {
     return { QUuid::createUuid(), role, text, std::move(pending), std::move(done) };
 }
@@ -41,7 +41,8 @@ QWidget* conversation()
     messages.append(message(AssistantMessage::Role::assistant,
         translate(QStringLiteral("Certo! Ecco cosa farei:"), QStringLiteral("Sure! Here is what I'd do:")),
         { terms, snippet },
-        { translate(QStringLiteral("Aperta la sezione Dizionario."), QStringLiteral("Opened the Dictionary section.")) }));
+        { translate(
+            QStringLiteral("Aperta la sezione Dizionario."), QStringLiteral("Opened the Dictionary section.")) }));
     messages.append(message(AssistantMessage::Role::system,
         translate(QStringLiteral("Troppe richieste in poco tempo. Riprova tra un minuto."),
             QStringLiteral("Too many requests. Try again in a minute."))));

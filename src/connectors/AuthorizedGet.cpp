@@ -6,11 +6,8 @@ using namespace std::chrono_literals;
 
 std::optional<QByteArray> authorizedGet(const QUrl& base, const QString& path, const QString& token)
 {
-    QString text = base.toString(QUrl::FullyEncoded);
-    while (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
-    const QUrl url(text + path, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
+    const QUrl url = ConnectorsClient::urlFor(base, path);
+    if (!url.isValid())
         return std::nullopt;
     HttpRequest request;
     request.url = url;
@@ -29,7 +26,8 @@ std::optional<QList<ConnectorsClient::PendingTerm>> authorizedGetMCPInbox(
     return body ? ConnectorsClient::decodeInbox(*body) : std::nullopt;
 }
 
-std::optional<ConnectorsClient::MCPStatus> authorizedGetMCPStatus(const QUrl& base, const QString& path, const QString& token)
+std::optional<ConnectorsClient::MCPStatus> authorizedGetMCPStatus(
+    const QUrl& base, const QString& path, const QString& token)
 {
     const auto body = authorizedGet(base, path, token);
     return body ? ConnectorsClient::decodeMCPStatus(*body) : std::nullopt;

@@ -69,7 +69,8 @@ void clearConnectorTerms(UserDefaults& defaults)
     defaults.remove(perAccountKey(QStringLiteral("connectorTermsUpdated"), defaults));
 }
 
-void refreshConnectorTerms(const QString& token, bool force, const QString& scope, UserDefaults& defaults, const Fetch& fetch)
+void refreshConnectorTerms(
+    const QString& token, bool force, const QString& scope, UserDefaults& defaults, const Fetch& fetch)
 {
     const std::optional<QList<ConnectorsClient::Term>> fetched = fetch(token, force);
     if (!fetched) {

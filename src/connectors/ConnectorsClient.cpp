@@ -14,16 +14,8 @@ namespace {
 constexpr std::chrono::milliseconds kRequestTimeout = 20s;
 constexpr std::chrono::milliseconds kStartTimeout = 15s;
 
-QUrl joined(const QUrl& base, const QString& path)
-{
-    QString text = base.toString(QUrl::FullyEncoded);
-    while (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
-    return QUrl(text + path, QUrl::StrictMode);
-}
-
-HttpRequest bearerRequest(const QByteArray& method, const QUrl& url, const QString& token,
-    std::chrono::milliseconds timeout)
+HttpRequest bearerRequest(
+    const QByteArray& method, const QUrl& url, const QString& token, std::chrono::milliseconds timeout)
 {
     HttpRequest request;
     request.method = method;
@@ -31,15 +23,6 @@ HttpRequest bearerRequest(const QByteArray& method, const QUrl& url, const QStri
     request.timeout = timeout;
     request.headers.append({ "Authorization", "Bearer " + token.toUtf8() });
     return request;
-}
-
-std::optional<QJsonObject> object(const QByteArray& body)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
 }
 
 bool readString(const QJsonObject& o, const char* key, QString& out)
@@ -111,6 +94,24 @@ QUrl base()
     return url;
 }
 
+QUrl urlFor(const QUrl& base, const QString& path)
+{
+    QString text = base.toString(QUrl::FullyEncoded);
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    const QUrl url(text + path, QUrl::StrictMode);
+    return url.scheme().isEmpty() ? QUrl() : url;
+}
+
+std::optional<QJsonObject> decodeObject(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
 std::optional<QString> providerPathSegment(const QString& provider)
 {
     if (provider.isEmpty() || provider.count(QLatin1Char('.')) == provider.size())
@@ -121,8 +122,8 @@ std::optional<QString> providerPathSegment(const QString& provider)
 std::optional<QByteArray> send(const QUrl& base, const QByteArray& method, const QString& path, const QString& token,
     const std::optional<QJsonObject>& body)
 {
-    const QUrl url = joined(base, path);
-    if (!url.isValid() || url.scheme().isEmpty())
+    const QUrl url = urlFor(base, path);
+    if (!url.isValid())
         return std::nullopt;
     HttpRequest request = bearerRequest(method, url, token, kRequestTimeout);
     if (body) {
@@ -140,7 +141,7 @@ std::variant<QUrl, Failure> startURL(const QUrl& base, const QString& provider, 
     const auto segment = providerPathSegment(provider);
     if (!segment)
         return Failure::network;
-    const QUrl url = joined(base, QStringLiteral("/api/connectors/") + *segment + QStringLiteral("/start"));
+    const QUrl url = urlFor(base, QStringLiteral("/api/connectors/") + *segment + QStringLiteral("/start"));
     if (!url.isValid())
         return Failure::network;
     const HttpResult result = HttpClient::perform(bearerRequest("POST", url, token, kStartTimeout));
@@ -148,7 +149,7 @@ std::variant<QUrl, Failure> startURL(const QUrl& base, const QString& provider, 
         return Failure::network;
     switch (result.response.status) {
     case 200: {
-        const auto o = object(result.response.body);
+        const auto o = decodeObject(result.response.body);
         QString text;
         if (!o || !readString(*o, "url", text))
             return Failure::network;
@@ -176,7 +177,7 @@ bool disconnect(const QUrl& base, const QString& provider, const QString& token)
 
 std::optional<ConnectorsResponse> decodeConnectors(const QByteArray& body)
 {
-    const auto o = object(body);
+    const auto o = decodeObject(body);
     if (!o)
         return std::nullopt;
     const QJsonValue list = o->value(QStringLiteral("connectors"));
@@ -194,7 +195,7 @@ std::optional<ConnectorsResponse> decodeConnectors(const QByteArray& body)
 
 std::optional<QList<Term>> decodeTerms(const QByteArray& body)
 {
-    const auto o = object(body);
+    const auto o = decodeObject(body);
     if (!o)
         return std::nullopt;
     const QJsonValue list = o->value(QStringLiteral("terms"));

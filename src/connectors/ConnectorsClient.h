@@ -45,6 +45,10 @@ struct Term {
 enum class Failure { unauthorized, notConfigured, network };
 
 [[nodiscard]] QUrl base();
+// The base's text followed by the path (which may carry a query); invalid when that is no URL.
+[[nodiscard]] QUrl urlFor(const QUrl& base, const QString& path);
+// A reply body that is a JSON object; none for anything else.
+[[nodiscard]] std::optional<QJsonObject> decodeObject(const QByteArray& body);
 
 // The provider as one path segment: letters, digits, '-', '_' and '.' pass; anything else is
 // percent-encoded, so a name never reaches another path of the server. None for an empty name or

@@ -160,7 +160,8 @@ Applied mergeInboxSnippets(const QList<ConnectorsClient::PendingTerm>& snippets,
     return applied;
 }
 
-Applied applyInbox(const QList<ConnectorsClient::PendingTerm>& items, UserDefaults& defaults, const QString& snippetsPath)
+Applied applyInbox(
+    const QList<ConnectorsClient::PendingTerm>& items, UserDefaults& defaults, const QString& snippetsPath)
 {
     QStringList terms;
     QList<ConnectorsClient::PendingTerm> snippets;
@@ -208,10 +209,13 @@ std::vector<TranscriptionRecord> pendingDictations(
 
 QString dictationUploadID(const TranscriptionRecord& record)
 {
-    return QStringLiteral("d") + fnv1aHex(QString::number(record.timestamp.toMSecsSinceEpoch()) + QLatin1Char('|') + record.finalText.left(96));
+    return QStringLiteral("d")
+        + fnv1aHex(
+            QString::number(record.timestamp.toMSecsSinceEpoch()) + QLatin1Char('|') + record.finalText.left(96));
 }
 
-QList<ConnectorsClient::DictationUpload> makeUploads(const std::vector<TranscriptionRecord>& records, const QString& device)
+QList<ConnectorsClient::DictationUpload> makeUploads(
+    const std::vector<TranscriptionRecord>& records, const QString& device)
 {
     QList<ConnectorsClient::DictationUpload> uploads;
     for (const auto& record : records)
@@ -248,7 +252,8 @@ GateOutcome gate(const std::optional<ConnectorsClient::MCPStatus>& given, const 
     if (currentAccountScope(defaults) != scope)
         return GateOutcome::accountChanged;
     if (!shares || !status) {
-        qv::log(QStringLiteral("MCP sync gate: %1 — niente upload").arg(!shares ? QStringLiteral("privacy") : QStringLiteral("unknown")));
+        qv::log(QStringLiteral("MCP sync gate: %1 — niente upload")
+                    .arg(!shares ? QStringLiteral("privacy") : QStringLiteral("unknown")));
         return !shares ? GateOutcome::privacy : GateOutcome::noStatus;
     }
     if (status->clients.isEmpty()) {
@@ -257,7 +262,9 @@ GateOutcome gate(const std::optional<ConnectorsClient::MCPStatus>& given, const 
         return GateOutcome::noClients;
     }
     const auto selected = pendingDictations(services.history(), lastPushedAt(defaults), services.now());
-    qv::log(QStringLiteral("MCP sync gate: upload (%1 client, %2 da mandare)").arg(status->clients.size()).arg(selected.size()));
+    qv::log(QStringLiteral("MCP sync gate: upload (%1 client, %2 da mandare)")
+                .arg(status->clients.size())
+                .arg(selected.size()));
     if (selected.empty())
         return GateOutcome::upload;
     if (!status->syncEnabled && !ConnectorsClient::setMCPSync(services.base, true, *token)) {
@@ -298,7 +305,8 @@ bool runRound(const Services& services)
     int terms = 0;
     int snippets = 0;
     for (int fetches = 0; fetches < kMaxFetches; ++fetches) {
-        const auto page = authorizedGetMCPInbox(services.base, QStringLiteral("/api/mcp/vocab"), *token).value_or(QList<ConnectorsClient::PendingTerm>());
+        const auto page = authorizedGetMCPInbox(services.base, QStringLiteral("/api/mcp/vocab"), *token)
+                              .value_or(QList<ConnectorsClient::PendingTerm>());
         if (page.isEmpty())
             break;
         const Applied applied = applyInbox(page, *services.defaults, services.snippetsPath());

@@ -39,7 +39,8 @@ struct Services {
 
 [[nodiscard]] QStringList addInboxTerms(const QStringList& terms, UserDefaults& defaults);
 [[nodiscard]] Applied mergeInboxSnippets(const QList<ConnectorsClient::PendingTerm>& snippets, const QString& path);
-[[nodiscard]] Applied applyInbox(const QList<ConnectorsClient::PendingTerm>& items, UserDefaults& defaults, const QString& snippetsPath);
+[[nodiscard]] Applied applyInbox(
+    const QList<ConnectorsClient::PendingTerm>& items, UserDefaults& defaults, const QString& snippetsPath);
 
 [[nodiscard]] std::optional<QDateTime> lastPushedAt(const UserDefaults& defaults);
 void setLastPushedAt(const QDateTime& at, const QString& scope, UserDefaults& defaults);

@@ -13,15 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::optional<QJsonObject> object(const QByteArray& body)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 bool isInteger(const QJsonValue& v)
 {
     return v.isDouble() && v.toDouble() == double(qint64(v.toDouble()));
@@ -61,7 +52,7 @@ namespace ConnectorsClient {
 
 std::optional<MCPStatus> decodeMCPStatus(const QByteArray& body)
 {
-    const auto o = object(body);
+    const auto o = decodeObject(body);
     if (!o)
         return std::nullopt;
     MCPStatus status;
@@ -78,8 +69,9 @@ std::optional<MCPStatus> decodeMCPStatus(const QByteArray& body)
     for (const QJsonValue& v : clients.toArray()) {
         const QJsonObject c = v.toObject();
         MCPClient client;
-        if (!v.isObject() || !c.value(QStringLiteral("client_id")).isString() || !c.value(QStringLiteral("name")).isString()
-            || !c.value(QStringLiteral("connected_at")).isDouble() || !optionalDouble(c, "last_used_at", client.lastUsedAt))
+        if (!v.isObject() || !c.value(QStringLiteral("client_id")).isString()
+            || !c.value(QStringLiteral("name")).isString() || !c.value(QStringLiteral("connected_at")).isDouble()
+            || !optionalDouble(c, "last_used_at", client.lastUsedAt))
             return std::nullopt;
         client.clientId = c.value(QStringLiteral("client_id")).toString();
         client.name = c.value(QStringLiteral("name")).toString();
@@ -91,7 +83,7 @@ std::optional<MCPStatus> decodeMCPStatus(const QByteArray& body)
 
 std::optional<QList<PendingTerm>> decodeInbox(const QByteArray& body)
 {
-    const auto o = object(body);
+    const auto o = decodeObject(body);
     if (!o || !o->value(QStringLiteral("terms")).isArray())
         return std::nullopt;
     QList<PendingTerm> terms;
@@ -201,12 +193,9 @@ bool uploadDictations(const QUrl& base, const QList<DictationUpload>& items, con
 {
     if (items.isEmpty())
         return true;
-    QString text = base.toString(QUrl::FullyEncoded);
-    while (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
     HttpRequest request;
     request.method = "POST";
-    request.url = QUrl(text + QStringLiteral("/api/mcp/dictations"));
+    request.url = urlFor(base, QStringLiteral("/api/mcp/dictations"));
     request.timeout = 25s;
     request.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
     request.headers.append({ "Authorization", "Bearer " + token.toUtf8() });
@@ -225,7 +214,8 @@ bool ackVocab(const QUrl& base, const QStringList& ids, const QString& token)
 
 bool setMCPSync(const QUrl& base, bool enabled, const QString& token)
 {
-    return send(base, "POST", QStringLiteral("/api/mcp/sync"), token, QJsonObject { { QStringLiteral("enabled"), enabled } })
+    return send(
+        base, "POST", QStringLiteral("/api/mcp/sync"), token, QJsonObject { { QStringLiteral("enabled"), enabled } })
         .has_value();
 }
 

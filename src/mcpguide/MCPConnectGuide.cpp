@@ -72,18 +72,18 @@ struct Palette {
 Palette palette(MCPConnectKind kind, bool dark)
 {
     if (kind == MCPConnectKind::chatgpt)
-        return dark ? Palette { rgb(159, 183, 214), rgb(47, 59, 79), rgb(33, 33, 33), rgb(24, 24, 24), rgb(236, 236, 236),
-                          rgb(142, 142, 142), rgb(48, 48, 48), rgb(58, 58, 58), rgb(255, 255, 255), rgb(0, 0, 0),
-                          rgb(48, 48, 48), rgb(42, 42, 42), rgb(16, 163, 127), false }
-                    : Palette { rgb(159, 183, 214), rgb(47, 59, 79), rgb(255, 255, 255), rgb(249, 249, 249), rgb(13, 13, 13),
-                          rgb(143, 143, 143), rgb(255, 255, 255), rgb(227, 227, 227), rgb(0, 0, 0), rgb(255, 255, 255),
-                          rgb(240, 240, 240), rgb(255, 255, 255), rgb(16, 163, 127), false };
-    return dark ? Palette { rgb(242, 201, 168), rgb(185, 166, 207), rgb(38, 38, 36), rgb(31, 30, 29), rgb(236, 233, 225),
-                      rgb(156, 153, 143), rgb(48, 48, 46), rgb(69, 68, 63), rgb(217, 119, 87), rgb(255, 255, 255),
-                      rgb(20, 20, 19), rgb(48, 48, 46), rgb(217, 119, 87), true }
-                : Palette { rgb(242, 201, 168), rgb(185, 166, 207), rgb(248, 245, 238), rgb(238, 232, 220), rgb(61, 57, 41),
-                      rgb(138, 131, 115), rgb(255, 255, 255), rgb(226, 219, 203), rgb(217, 119, 87), rgb(255, 255, 255),
-                      rgb(234, 227, 213), rgb(255, 255, 255), rgb(217, 119, 87), true };
+        return dark ? Palette { rgb(159, 183, 214), rgb(47, 59, 79), rgb(33, 33, 33), rgb(24, 24, 24),
+            rgb(236, 236, 236), rgb(142, 142, 142), rgb(48, 48, 48), rgb(58, 58, 58), rgb(255, 255, 255), rgb(0, 0, 0),
+            rgb(48, 48, 48), rgb(42, 42, 42), rgb(16, 163, 127), false }
+                    : Palette { rgb(159, 183, 214), rgb(47, 59, 79), rgb(255, 255, 255), rgb(249, 249, 249),
+                          rgb(13, 13, 13), rgb(143, 143, 143), rgb(255, 255, 255), rgb(227, 227, 227), rgb(0, 0, 0),
+                          rgb(255, 255, 255), rgb(240, 240, 240), rgb(255, 255, 255), rgb(16, 163, 127), false };
+    return dark ? Palette { rgb(242, 201, 168), rgb(185, 166, 207), rgb(38, 38, 36), rgb(31, 30, 29),
+        rgb(236, 233, 225), rgb(156, 153, 143), rgb(48, 48, 46), rgb(69, 68, 63), rgb(217, 119, 87), rgb(255, 255, 255),
+        rgb(20, 20, 19), rgb(48, 48, 46), rgb(217, 119, 87), true }
+                : Palette { rgb(242, 201, 168), rgb(185, 166, 207), rgb(248, 245, 238), rgb(238, 232, 220),
+                      rgb(61, 57, 41), rgb(138, 131, 115), rgb(255, 255, 255), rgb(226, 219, 203), rgb(217, 119, 87),
+                      rgb(255, 255, 255), rgb(234, 227, 213), rgb(255, 255, 255), rgb(217, 119, 87), true };
 }
 
 QFont font(double size, QFont::Weight weight = QFont::Normal)
@@ -91,14 +91,16 @@ QFont font(double size, QFont::Weight weight = QFont::Normal)
     return KitPaint::systemFont(size, weight);
 }
 
-void text(QPainter& p, const QRectF& r, const QString& s, const QFont& f, const QColor& c, int flags = Qt::AlignLeft | Qt::AlignTop)
+void text(QPainter& p, const QRectF& r, const QString& s, const QFont& f, const QColor& c,
+    int flags = Qt::AlignLeft | Qt::AlignTop)
 {
     p.setFont(f);
     p.setPen(c);
     p.drawText(r, flags, s);
 }
 
-void roundFill(QPainter& p, const QRectF& r, double radius, const QColor& fill, const QColor& stroke = {}, double width = 0)
+void roundFill(
+    QPainter& p, const QRectF& r, double radius, const QColor& fill, const QColor& stroke = {}, double width = 0)
 {
     const QPainterPath path = KitPaint::rounded(r, radius);
     p.fillPath(path, fill);
@@ -113,7 +115,8 @@ const QColor kLink = rgb(47, 127, 216);
 
 QString firstPromptLine(MCPConnectKind kind)
 {
-    return MCPConnectKinds::connectPrompt(kind, QStringLiteral("en"), MCPConnectKinds::serverAddress()).section(QLatin1Char('\n'), 0, 0);
+    return MCPConnectKinds::connectPrompt(kind, QStringLiteral("en"), MCPConnectKinds::serverAddress())
+        .section(QLatin1Char('\n'), 0, 0);
 }
 
 } // namespace
@@ -192,8 +195,8 @@ QUrl webSettingsURL(MCPConnectKind kind)
 void openAssistant(MCPConnectKind kind)
 {
     // The Linux desktop applications of the two assistants, when one is installed.
-    const QString program = QStandardPaths::findExecutable(kind == MCPConnectKind::claude ? QStringLiteral("claude-desktop")
-                                                                                         : QStringLiteral("chatgpt"));
+    const QString program = QStandardPaths::findExecutable(
+        kind == MCPConnectKind::claude ? QStringLiteral("claude-desktop") : QStringLiteral("chatgpt"));
     if (!program.isEmpty() && QProcess::startDetached(program, {}))
         return;
     QDesktopServices::openUrl(webSettingsURL(kind));
@@ -231,14 +234,17 @@ double MCPDesktopScene::spring(double u)
         return 0;
     if (u >= 1)
         return 1;
-    const double s = 1 - std::exp(-7.48 * u) * (std::cos(8.065333223122277 * u) + 0.9274260335029678 * std::sin(8.065333223122277 * u));
+    const double s = 1
+        - std::exp(-7.48 * u)
+            * (std::cos(8.065333223122277 * u) + 0.9274260335029678 * std::sin(8.065333223122277 * u));
     return s + clamp01((u - 0.85) / 0.15) * (1 - s);
 }
 
 QPointF MCPDesktopScene::cursorPoint(double t)
 {
     static const QList<QVMotion::Key> keys { { 0.3, { 430, 130 } }, { 1.1, { 299.5, 294 } }, { 2.3, { 299.5, 294 } },
-        { 2.95, { 298, 233 } }, { 4.1, { 298, 233 } }, { 4.7, { 465, 240 } }, { 7.1, { 465, 240 } }, { 7.8, { 386, 170 } } };
+        { 2.95, { 298, 233 } }, { 4.1, { 298, 233 } }, { 4.7, { 465, 240 } }, { 7.1, { 465, 240 } },
+        { 7.8, { 386, 170 } } };
     return QVMotion::sample(keys, t);
 }
 
@@ -259,7 +265,8 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
     const QColor menuInk = rgb(0, 0, 0, 0.75);
     double x = 12;
     for (const auto& [label, weight] : { std::pair { QStringLiteral(""), QFont::DemiBold },
-             std::pair { t < 1.55 ? QStringLiteral("Finder") : name, QFont::Bold }, std::pair { QStringLiteral("File"), QFont::Normal },
+             std::pair { t < 1.55 ? QStringLiteral("Finder") : name, QFont::Bold },
+             std::pair { QStringLiteral("File"), QFont::Normal },
              std::pair { QStringLiteral("Edit"), QFont::Normal } }) {
         if (label.isEmpty()) {
             p.setPen(Qt::NoPen);
@@ -272,7 +279,8 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
         text(p, QRectF(x, 0, 200, 18), label, f, menuInk, Qt::AlignLeft | Qt::AlignVCenter);
         x += QFontMetricsF(f).horizontalAdvance(label) + 12;
     }
-    text(p, QRectF(0, 0, 548, 18), QStringLiteral("9:41"), font(10, QFont::Medium), menuInk, Qt::AlignRight | Qt::AlignVCenter);
+    text(p, QRectF(0, 0, 548, 18), QStringLiteral("9:41"), font(10, QFont::Medium), menuInk,
+        Qt::AlignRight | Qt::AlignVCenter);
 
     // The assistant's window grows out of its Dock icon.
     if (t >= 1.55) {
@@ -307,8 +315,9 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
                 ? translate(QStringLiteral("Buonasera"), QStringLiteral("Good evening"))
                 : translate(QStringLiteral("Come posso aiutarti?"), QStringLiteral("What can I help with?"));
             const QFont f = c.serif ? displayTitleFont(19) : font(16, QFont::Medium);
-            text(p, QRectF(o.x(), o.y() + 62, 344, 30), (kind == MCPConnectKind::claude ? QStringLiteral("✻ ") : QString()) + greeting, f,
-                c.ink, Qt::AlignHCenter | Qt::AlignTop);
+            text(p, QRectF(o.x(), o.y() + 62, 344, 30),
+                (kind == MCPConnectKind::claude ? QStringLiteral("✻ ") : QString()) + greeting, f, c.ink,
+                Qt::AlignHCenter | Qt::AlignTop);
             p.restore();
         }
         if (w > 0) {
@@ -317,15 +326,18 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
             const QRectF bubble(o.x() + 112, o.y() + (1 - spring(w)) * 150 + 14, 214, 38);
             roundFill(p, bubble, 10, c.bubble);
             const QFont f = font(8.5);
-            text(p, bubble.adjusted(9, 7, -9, 0), QFontMetricsF(f).elidedText(firstPromptLine(kind), Qt::ElideRight, 196), f, c.ink);
+            text(p, bubble.adjusted(9, 7, -9, 0),
+                QFontMetricsF(f).elidedText(firstPromptLine(kind), Qt::ElideRight, 196), f, c.ink);
             QFont link = f;
             link.setUnderline(true);
             text(p, bubble.adjusted(9, 20, -9, 0), server, link, kLink);
             p.restore();
         }
         const QString reply = kind == MCPConnectKind::claude
-            ? translate(QStringLiteral("Certo! Aggiungo Quenvale come connettore personalizzato:"), QStringLiteral("Sure! Adding Quenvale as a custom connector:"))
-            : translate(QStringLiteral("Certo! Creo l'app Quenvale in developer mode:"), QStringLiteral("Sure! Creating the Quenvale app in developer mode:"));
+            ? translate(QStringLiteral("Certo! Aggiungo Quenvale come connettore personalizzato:"),
+                QStringLiteral("Sure! Adding Quenvale as a custom connector:"))
+            : translate(QStringLiteral("Certo! Creo l'app Quenvale in developer mode:"),
+                QStringLiteral("Sure! Creating the Quenvale app in developer mode:"));
         const int shown = int(clamp01(t - 5.5) * reply.size());
         if (shown > 0) {
             p.setPen(Qt::NoPen);
@@ -348,15 +360,16 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
             const QRectF control(250 - 9 - 70, 12, 70, 20);
             if (done <= 0) {
                 p.fillPath(KitPaint::capsule(control), c.accent);
-                text(p, control, translate(QStringLiteral("Collega"), QStringLiteral("Connect")), font(9, QFont::DemiBold), c.onAccent,
-                    Qt::AlignCenter);
+                text(p, control, translate(QStringLiteral("Collega"), QStringLiteral("Connect")),
+                    font(9, QFont::DemiBold), c.onAccent, Qt::AlignCenter);
             } else {
                 p.setPen(Qt::NoPen);
                 p.setBrush(c.ok);
                 const double d = 14 * done;
                 p.drawEllipse(QRectF(control.left() + 7 - d / 2, control.center().y() - d / 2, d, d));
-                text(p, control.adjusted(18, 0, 0, 0), translate(QStringLiteral("Collegato"), QStringLiteral("Connected")),
-                    font(9, QFont::DemiBold), c.ok, Qt::AlignLeft | Qt::AlignVCenter);
+                text(p, control.adjusted(18, 0, 0, 0),
+                    translate(QStringLiteral("Collegato"), QStringLiteral("Connected")), font(9, QFont::DemiBold), c.ok,
+                    Qt::AlignLeft | Qt::AlignVCenter);
             }
             p.restore();
         }
@@ -365,8 +378,8 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
         const bool focused = t >= 3.05 && t < 4.9;
         const double h = pasted ? 64 : 46;
         const QRectF field(o.x() + 18, o.y() + 218 - 14 - h, 308, h);
-        roundFill(p, field, kind == MCPConnectKind::chatgpt ? 22 : 12, c.field, focused ? KitPaint::withOpacity(c.accent, 0.55) : c.fieldLine,
-            focused ? 1.4 : 1);
+        roundFill(p, field, kind == MCPConnectKind::chatgpt ? 22 : 12, c.field,
+            focused ? KitPaint::withOpacity(c.accent, 0.55) : c.fieldLine, focused ? 1.4 : 1);
         if (pasted) {
             p.save();
             p.setOpacity(p.opacity() * easeOut((t - 3.6) / 0.18));
@@ -380,8 +393,9 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
             p.restore();
         } else {
             text(p, field.adjusted(12, 10, -40, 0),
-                kind == MCPConnectKind::claude ? translate(QStringLiteral("Scrivi a Claude…"), QStringLiteral("Reply to Claude…"))
-                                               : translate(QStringLiteral("Chiedi qualsiasi cosa"), QStringLiteral("Ask anything")),
+                kind == MCPConnectKind::claude
+                    ? translate(QStringLiteral("Scrivi a Claude…"), QStringLiteral("Reply to Claude…"))
+                    : translate(QStringLiteral("Chiedi qualsiasi cosa"), QStringLiteral("Ask anything")),
                 font(9.5), c.soft);
             if (focused && std::sin(9 * t) > 0)
                 p.fillRect(QRectF(field.left() + 11, field.top() + 10, 1, 11), c.ink);
@@ -415,7 +429,8 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
     // The Dock.
     const QRectF dock(280 - (4 * 30 + 3 * 9 + 16) / 2.0, 294 - 20, 4 * 30 + 3 * 9 + 16, 40);
     roundFill(p, dock, 12, rgb(255, 255, 255, 0.4), rgb(255, 255, 255, 0.5), 0.5);
-    const QString icons[] = { QString(), QStringLiteral("dock-notes"), MCPConnectKinds::iconName(kind), QStringLiteral("dock-gmail") };
+    const QString icons[]
+        = { QString(), QStringLiteral("dock-notes"), MCPConnectKinds::iconName(kind), QStringLiteral("dock-gmail") };
     for (int i = 0; i < 4; ++i) {
         QRectF icon(dock.left() + 8 + i * 39, dock.top() + 5, 30, 30);
         if (i == 2) {
@@ -498,7 +513,8 @@ void MCPDesktopAnimation::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = QVTheme(QVTheme::schemeOf(this)).isDark();
-    const double t = fixedTime().value_or(std::fmod(double(QDateTime::currentMSecsSinceEpoch() - m_start) / 1000.0, 11.0));
+    const double t
+        = fixedTime().value_or(std::fmod(double(QDateTime::currentMSecsSinceEpoch() - m_start) / 1000.0, 11.0));
     p.setClipPath(KitPaint::rounded(QRectF(rect()), 14));
     MCPDesktopScene::paint(p, m_kind, t, dark);
     p.setClipping(false);
@@ -590,10 +606,11 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, QWidget* parent)
     }
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel* title = label(translate(QStringLiteral("Collega Quenvale a ") + name, QStringLiteral("Connect Quenvale to ") + name),
-        displayTitleFont(22), card);
-    QLabel* subtitle = label(translate(QStringLiteral("Apri ") + name + QStringLiteral(", incolla con ⌘V e invia: ") + name
-                                     + QStringLiteral(" ti guida nel collegamento."),
+    QLabel* title
+        = label(translate(QStringLiteral("Collega Quenvale a ") + name, QStringLiteral("Connect Quenvale to ") + name),
+            displayTitleFont(22), card);
+    QLabel* subtitle = label(translate(QStringLiteral("Apri ") + name + QStringLiteral(", incolla con ⌘V e invia: ")
+                                     + name + QStringLiteral(" ti guida nel collegamento."),
                                  QStringLiteral("Open ") + name + QStringLiteral(", paste with ⌘V and send: ") + name
                                      + QStringLiteral(" walks you through connecting.")),
         font(12), card);
@@ -606,11 +623,14 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, QWidget* parent)
             const QColor success = QVTheme(dark ? ColorScheme::dark : ColorScheme::light).success();
             p.fillPath(KitPaint::capsule(r), KitPaint::withOpacity(success, 0.13));
             KitPaint::symbol(p, QStringLiteral("checkmark"), QPointF(r.left() + 15, r.center().y()), 10, success, 0.8);
-            text(p, r.adjusted(25, 0, 0, 0), translate(QStringLiteral("Copiato!"), QStringLiteral("Copied!")), font(12, QFont::DemiBold),
-                success, Qt::AlignLeft | Qt::AlignVCenter);
+            text(p, r.adjusted(25, 0, 0, 0), translate(QStringLiteral("Copiato!"), QStringLiteral("Copied!")),
+                font(12, QFont::DemiBold), success, Qt::AlignLeft | Qt::AlignVCenter);
         },
         card);
-    badge->setFixedSize(QFontMetrics(font(12, QFont::DemiBold)).horizontalAdvance(translate(QStringLiteral("Copiato!"), QStringLiteral("Copied!"))) + 36, 24);
+    badge->setFixedSize(QFontMetrics(font(12, QFont::DemiBold))
+                            .horizontalAdvance(translate(QStringLiteral("Copiato!"), QStringLiteral("Copied!")))
+            + 36,
+        24);
     header->addWidget(badge);
     auto* close = new CloseButton(card);
     QObject::connect(close, &QAbstractButton::clicked, [] { MCPGuidePresenter::shared().dismiss(); });
@@ -621,18 +641,21 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, QWidget* parent)
 
     auto* promptBlock = new QVBoxLayout;
     promptBlock->setSpacing(6);
-    promptBlock->addWidget(label(translate(QStringLiteral("Il prompt negli appunti"), QStringLiteral("The prompt on your clipboard")),
-        font(11, QFont::DemiBold), card));
+    promptBlock->addWidget(
+        label(translate(QStringLiteral("Il prompt negli appunti"), QStringLiteral("The prompt on your clipboard")),
+            font(11, QFont::DemiBold), card));
     auto* scroll = new QScrollArea(card);
     scroll->setFixedHeight(76);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* promptBox = new Painted([](QPainter& p, const QRectF& r, bool dark) { p.fillPath(KitPaint::rounded(r, 10), cardColor(dark)); });
+    auto* promptBox = new Painted(
+        [](QPainter& p, const QRectF& r, bool dark) { p.fillPath(KitPaint::rounded(r, 10), cardColor(dark)); });
     auto* promptLayout = new QVBoxLayout(promptBox);
     promptLayout->setContentsMargins(10, 10, 10, 10);
-    QLabel* prompt = label(MCPConnectKinds::connectPrompt(kind, L10nState::shared().lang(), MCPConnectKinds::serverAddress()),
-        KitPaint::monospacedFont(11, QFont::Normal), promptBox);
+    QLabel* prompt
+        = label(MCPConnectKinds::connectPrompt(kind, L10nState::shared().lang(), MCPConnectKinds::serverAddress()),
+            KitPaint::monospacedFont(11, QFont::Normal), promptBox);
     prompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
     promptLayout->addWidget(prompt);
     scroll->setWidget(promptBox);
@@ -644,9 +667,11 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    auto* again = new QVButton(translate(QStringLiteral("Copia di nuovo"), QStringLiteral("Copy again")), { ButtonLook::Style::soft });
+    auto* again = new QVButton(
+        translate(QStringLiteral("Copia di nuovo"), QStringLiteral("Copy again")), { ButtonLook::Style::soft });
     again->setAction([] { MCPGuidePresenter::shared().copyAgain(); });
-    auto* open = new QVButton(translate(QStringLiteral("Apri ") + name, QStringLiteral("Open ") + name), { ButtonLook::Style::dark });
+    auto* open = new QVButton(
+        translate(QStringLiteral("Apri ") + name, QStringLiteral("Open ") + name), { ButtonLook::Style::dark });
     open->setAction([kind] { MCPConnectKinds::openAssistant(kind); });
     buttons->addWidget(again);
     buttons->addWidget(open);
@@ -717,7 +742,8 @@ MCPGuidePresenter& MCPGuidePresenter::shared()
 
 void MCPGuidePresenter::copyPrompt(MCPConnectKind kind)
 {
-    const QString prompt = MCPConnectKinds::connectPrompt(kind, L10nState::shared().lang(), MCPConnectKinds::serverAddress());
+    const QString prompt
+        = MCPConnectKinds::connectPrompt(kind, L10nState::shared().lang(), MCPConnectKinds::serverAddress());
     if (copy)
         copy(prompt);
     else

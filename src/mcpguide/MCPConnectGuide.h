@@ -19,7 +19,8 @@ namespace MCPConnectKinds {
 // The backend's MCP endpoint: https, the main API base's host, "/mcp".
 [[nodiscard]] QString serverAddress();
 // Italian for exactly "it", English for every other code.
-[[nodiscard]] QString connectPrompt(ConnectorsClient::MCPConnectKind kind, const QString& language, const QString& server);
+[[nodiscard]] QString connectPrompt(
+    ConnectorsClient::MCPConnectKind kind, const QString& language, const QString& server);
 [[nodiscard]] QUrl webSettingsURL(ConnectorsClient::MCPConnectKind kind);
 // The desktop application when one is installed, else the web page in the browser.
 void openAssistant(ConnectorsClient::MCPConnectKind kind);

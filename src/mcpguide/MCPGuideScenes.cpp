@@ -21,9 +21,12 @@ QList<UIShots::Scene> scenes()
 {
     using ConnectorsClient::MCPConnectKind;
     return {
-        { QStringLiteral("mcp-guide-claude"), 900, 760, [](ColorScheme) { return guide(MCPConnectKind::claude, 8.6); } },
-        { QStringLiteral("mcp-guide-chatgpt"), 900, 760, [](ColorScheme) { return guide(MCPConnectKind::chatgpt, 3.9); } },
-        { QStringLiteral("mcp-guide-claude-reply"), 900, 760, [](ColorScheme) { return guide(MCPConnectKind::claude, 5.0); } },
+        { QStringLiteral("mcp-guide-claude"), 900, 760,
+            [](ColorScheme) { return guide(MCPConnectKind::claude, 8.6); } },
+        { QStringLiteral("mcp-guide-chatgpt"), 900, 760,
+            [](ColorScheme) { return guide(MCPConnectKind::chatgpt, 3.9); } },
+        { QStringLiteral("mcp-guide-claude-reply"), 900, 760,
+            [](ColorScheme) { return guide(MCPConnectKind::claude, 5.0); } },
     };
 }
 

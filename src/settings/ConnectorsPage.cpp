@@ -88,7 +88,8 @@ QString ConnectorsPage::rowCaption(const ConnectorsClient::Connector& c)
             QStringLiteral("Access expired: reconnect ") + c.name + QStringLiteral("."));
     if (c.connected) {
         const QString account = c.account ? QStringLiteral(" · ") + *c.account : QString();
-        return translate(QStringLiteral("Collegato") + account + QStringLiteral(". I nomi che trova entrano nella dettatura."),
+        return translate(
+            QStringLiteral("Collegato") + account + QStringLiteral(". I nomi che trova entrano nella dettatura."),
             QStringLiteral("Connected") + account + QStringLiteral(". The names it finds feed your dictation."));
     }
     if (c.configured && c.provider == QStringLiteral("slack"))
@@ -97,9 +98,10 @@ QString ConnectorsPage::rowCaption(const ConnectorsClient::Connector& c)
     if (c.configured)
         return translate(QStringLiteral("Nomi di chi partecipa alle tue riunioni, e i titoli."),
             QStringLiteral("Names of your meeting participants, and titles."));
-    return translate(
-        QStringLiteral("Non ancora disponibile: le credenziali di ") + c.name + QStringLiteral(" non sono configurate sul server."),
-        QStringLiteral("Not available yet: ") + c.name + QStringLiteral(" credentials aren't configured on the server."));
+    return translate(QStringLiteral("Non ancora disponibile: le credenziali di ") + c.name
+            + QStringLiteral(" non sono configurate sul server."),
+        QStringLiteral("Not available yet: ") + c.name
+            + QStringLiteral(" credentials aren't configured on the server."));
 }
 
 std::optional<QString> ConnectorsPage::lastRefreshCaption(const std::optional<QDateTime>& updated)
@@ -154,8 +156,10 @@ void ConnectorsPage::beginConnect(const ConnectorsClient::Connector& connector)
                 return;
             if (const auto* url = std::get_if<QUrl>(&started)) {
                 self->m_services.openInBrowser(*url);
-                self->m_note = translate(QStringLiteral("Autorizza ") + connector.name + QStringLiteral(" nel browser, poi torna qui."),
-                    QStringLiteral("Authorise ") + connector.name + QStringLiteral(" in your browser, then come back here."));
+                self->m_note = translate(
+                    QStringLiteral("Autorizza ") + connector.name + QStringLiteral(" nel browser, poi torna qui."),
+                    QStringLiteral("Authorise ") + connector.name
+                        + QStringLiteral(" in your browser, then come back here."));
             } else if (std::get<ConnectorsClient::Failure>(started) == ConnectorsClient::Failure::notConfigured) {
                 self->m_busy.reset();
                 self->m_note = translate(connector.name + QStringLiteral(" non è ancora configurato lato server."),
@@ -187,9 +191,11 @@ void ConnectorsPage::disconnect(const ConnectorsClient::Connector& connector)
             if (done) {
                 ConnectorTerms::clearConnectorTerms(UserDefaults::standard());
                 self->m_services.refreshTerms(true);
-                self->m_note = translate(connector.name + QStringLiteral(" scollegato."), connector.name + QStringLiteral(" disconnected."));
+                self->m_note = translate(
+                    connector.name + QStringLiteral(" scollegato."), connector.name + QStringLiteral(" disconnected."));
             } else {
-                self->m_note = translate(QStringLiteral("Non sono riuscito a scollegare ") + connector.name + QStringLiteral(". Riprova."),
+                self->m_note = translate(
+                    QStringLiteral("Non sono riuscito a scollegare ") + connector.name + QStringLiteral(". Riprova."),
                     QStringLiteral("Couldn't disconnect ") + connector.name + QStringLiteral(". Try again."));
             }
             self->load();
@@ -200,7 +206,8 @@ void ConnectorsPage::disconnect(const ConnectorsClient::Connector& connector)
 void ConnectorsPage::refreshTerms()
 {
     m_services.refreshTerms(true);
-    m_note = translate(QStringLiteral("Sto rileggendo i tuoi servizi collegati…"), QStringLiteral("Refreshing your connected services…"));
+    m_note = translate(QStringLiteral("Sto rileggendo i tuoi servizi collegati…"),
+        QStringLiteral("Refreshing your connected services…"));
     render();
     QTimer::singleShot(m_services.refreshReloadDelayMs, this, [this] {
         load();
@@ -226,10 +233,12 @@ void ConnectorsPage::render()
     auto* page = new QVPanelPage(translate(QStringLiteral("Connettori"), QStringLiteral("Connectors")));
     column->addWidget(page);
     auto* intro = SettingsWidgets::quietText(
-        translate(QStringLiteral("Collegare le tue app fa azzeccare a Quenvale i nomi che detti: colleghi, clienti, progetti e "
-                                 "canali entrano nel vocabolario della dettatura."),
-            QStringLiteral("Connecting your apps teaches Quenvale the names you dictate: colleagues, clients, projects and "
-                           "channels feed straight into dictation.")),
+        translate(QStringLiteral(
+                      "Collegare le tue app fa azzeccare a Quenvale i nomi che detti: colleghi, clienti, progetti e "
+                      "canali entrano nel vocabolario della dettatura."),
+            QStringLiteral(
+                "Connecting your apps teaches Quenvale the names you dictate: colleagues, clients, projects and "
+                "channels feed straight into dictation.")),
         13, true);
     intro->setMaximumWidth(720);
     page->addContent(intro);
@@ -249,10 +258,12 @@ void ConnectorsPage::render()
                 control = new QWidget;
                 auto* buttons = SettingsWidgets::row(control, 8);
                 if (c.needsReconnect)
-                    buttons->addWidget(SettingsWidgets::darkButton(
-                        translate(QStringLiteral("Ricollega"), QStringLiteral("Reconnect")), [this, c] { beginConnect(c); }));
+                    buttons->addWidget(
+                        SettingsWidgets::darkButton(translate(QStringLiteral("Ricollega"), QStringLiteral("Reconnect")),
+                            [this, c] { beginConnect(c); }));
                 buttons->addWidget(SettingsWidgets::softButton(
-                    translate(QStringLiteral("Scollega"), QStringLiteral("Disconnect")), [this, c] { disconnect(c); }, true));
+                    translate(QStringLiteral("Scollega"), QStringLiteral("Disconnect")), [this, c] { disconnect(c); },
+                    true));
             } else {
                 const bool waiting = m_busy == c.provider;
                 QVButton* button = SettingsWidgets::darkButton(waiting
@@ -272,24 +283,30 @@ void ConnectorsPage::render()
         if (connectedCount() > 0) {
             auto* bias = new QVPanelGroup;
             const QString count = QString::number(m_termsCount);
-            bias->addRow(new QVPanelToggle(
-                translate(QStringLiteral("Usa questi nomi nella dettatura"), QStringLiteral("Use these names in dictation")),
-                translate(count + QStringLiteral(" termini raccolti. Entrano nel vocabolario di whisper: i nomi propri smettono di uscire storpiati."),
-                    count + QStringLiteral(" terms collected. They feed whisper's vocabulary, so proper names stop coming out wrong.")),
+            bias->addRow(new QVPanelToggle(translate(QStringLiteral("Usa questi nomi nella dettatura"),
+                                               QStringLiteral("Use these names in dictation")),
+                translate(count
+                        + QStringLiteral(" termini raccolti. Entrano nel vocabolario di whisper: i nomi propri "
+                                         "smettono di uscire storpiati."),
+                    count
+                        + QStringLiteral(" terms collected. They feed whisper's vocabulary, so proper names stop "
+                                         "coming out wrong.")),
                 false, m_biasOn, [this](bool on) { setBias(on); }));
             bias->addRow(new QVPanelSep);
-            bias->addRow(new QVPanelRow(
-                { translate(QStringLiteral("Aggiorna i termini"), QStringLiteral("Refresh terms")),
-                    lastRefreshCaption(ConnectorTerms::connectorTermsUpdatedAt(UserDefaults::standard())).value_or(QString()),
-                    QStringLiteral("arrow.clockwise"), false },
-                SettingsWidgets::softButton(
-                    translate(QStringLiteral("Aggiorna"), QStringLiteral("Refresh")), [this] { refreshTerms(); })));
+            bias->addRow(
+                new QVPanelRow({ translate(QStringLiteral("Aggiorna i termini"), QStringLiteral("Refresh terms")),
+                                   lastRefreshCaption(ConnectorTerms::connectorTermsUpdatedAt(UserDefaults::standard()))
+                                       .value_or(QString()),
+                                   QStringLiteral("arrow.clockwise"), false },
+                    SettingsWidgets::softButton(
+                        translate(QStringLiteral("Aggiorna"), QStringLiteral("Refresh")), [this] { refreshTerms(); })));
             page->addContent(bias);
         }
     } else {
         auto* signIn = new QVPanelGroup;
         signIn->addRow(new QVPanelRow(
-            { translate(QStringLiteral("Accedi per collegare le tue app"), QStringLiteral("Sign in to connect your apps")),
+            { translate(
+                  QStringLiteral("Accedi per collegare le tue app"), QStringLiteral("Sign in to connect your apps")),
                 translate(QStringLiteral("I collegamenti vivono nel tuo account Quenvale, non su questo Mac."),
                     QStringLiteral("Connections live in your Quenvale account, not on this Mac.")),
                 QStringLiteral("person.crop.circle"), false },

@@ -25,7 +25,8 @@ public:
     struct Services {
         std::function<std::optional<QString>()> token;
         std::function<std::optional<ConnectorsClient::ConnectorsResponse>(const QString& token)> list;
-        std::function<std::variant<QUrl, ConnectorsClient::Failure>(const QString& provider, const QString& token)> start;
+        std::function<std::variant<QUrl, ConnectorsClient::Failure>(const QString& provider, const QString& token)>
+            start;
         std::function<bool(const QString& provider, const QString& token)> disconnect;
         std::function<void(const QUrl&)> openInBrowser;
         std::function<void(bool force)> refreshTerms;

@@ -121,8 +121,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QVTheme theme(QVTheme::schemeOf(this));
-        KitPaint::symbol(p, m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), QRectF(rect()).center(), 12,
-            m_copied ? theme.success() : theme.textAt(0.64), 0.55);
+        KitPaint::symbol(p, m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
+            QRectF(rect()).center(), 12, m_copied ? theme.success() : theme.textAt(0.64), 0.55);
     }
 
 private:
@@ -136,7 +136,8 @@ ConnectorsClient::MCPStatus MCPPage::demoStatus()
     const auto ms = [](const QDateTime& t) { return double(t.toMSecsSinceEpoch()); };
     return { true, std::nullopt, 0, 0,
         { { QStringLiteral("a"), QStringLiteral("Codex"), ms(utc(2025, 9, 11, 7, 53, 0)), std::nullopt },
-            { QStringLiteral("b"), QStringLiteral("Codex"), ms(utc(2025, 9, 14, 13, 27, 19)), ms(utc(2025, 9, 14, 15, 53, 4)) },
+            { QStringLiteral("b"), QStringLiteral("Codex"), ms(utc(2025, 9, 14, 13, 27, 19)),
+                ms(utc(2025, 9, 14, 15, 53, 4)) },
             { QStringLiteral("c"), QStringLiteral("Claude Code"), ms(utc(2025, 9, 4, 15, 33, 20)),
                 ms(utc(2025, 9, 10, 10, 26, 40)) } } };
 }
@@ -197,10 +198,14 @@ MCPPage::RowState MCPPage::rowState(MCPConnectKind kind, const std::optional<Con
     const QList<ConnectorsClient::MCPClient> clients = status ? status->clients : QList<ConnectorsClient::MCPClient>();
     const QString title = kind == MCPConnectKind::claude ? QStringLiteral("Claude") : QStringLiteral("ChatGPT");
     if (const auto app = ConnectorsClient::connectedApp(kind, clients))
-        return { translate(QStringLiteral("Collegato. "), QStringLiteral("Connected. ")) + lastAccessText(app->lastUsedAt), true };
+        return { translate(QStringLiteral("Collegato. "), QStringLiteral("Connected. "))
+                + lastAccessText(app->lastUsedAt),
+            true };
     if (const auto sibling = ConnectorsClient::connectedAppByName(kind, clients))
-        return { translate(QStringLiteral("Quenvale è collegato a ") + sibling->name + QStringLiteral(", non ancora a ") + title + QStringLiteral("."),
-                     QStringLiteral("Quenvale is connected to ") + sibling->name + QStringLiteral(", not to ") + title + QStringLiteral(" yet.")),
+        return { translate(QStringLiteral("Quenvale è collegato a ") + sibling->name + QStringLiteral(", non ancora a ")
+                         + title + QStringLiteral("."),
+                     QStringLiteral("Quenvale is connected to ") + sibling->name + QStringLiteral(", not to ") + title
+                         + QStringLiteral(" yet.")),
             false };
     return { translate(QStringLiteral("Lascia che ") + title + QStringLiteral(" legga le tue dettature e statistiche."),
                  QStringLiteral("Let ") + title + QStringLiteral(" read your dictations and stats.")),
@@ -256,7 +261,8 @@ QWidget* MCPPage::assistantRow(MCPConnectKind kind)
     auto* row = new QWidget;
     auto* line = SettingsWidgets::row(row, 14);
     line->setContentsMargins(20, 15, 20, 15);
-    line->addWidget(new IconBox(ResourceBundle::shared().dockIcon(claude ? QStringLiteral("dock-claude") : QStringLiteral("dock-chatgpt"))));
+    line->addWidget(new IconBox(
+        ResourceBundle::shared().dockIcon(claude ? QStringLiteral("dock-claude") : QStringLiteral("dock-chatgpt"))));
     auto* texts = new QWidget;
     auto* column = SettingsWidgets::column(texts, 3);
     column->addWidget(SettingsWidgets::text(title, 14, QFont::DemiBold));
@@ -264,11 +270,13 @@ QWidget* MCPPage::assistantRow(MCPConnectKind kind)
     line->addWidget(texts, 1);
     if (state.connected) {
         line->addWidget(new ConnectedBadge);
-        line->addWidget(SettingsWidgets::softButton(
-            translate(QStringLiteral("Rivedi i passi"), QStringLiteral("Show steps")), [this, kind] { presentGuide(kind); }));
+        line->addWidget(
+            SettingsWidgets::softButton(translate(QStringLiteral("Rivedi i passi"), QStringLiteral("Show steps")),
+                [this, kind] { presentGuide(kind); }));
     } else {
         line->addWidget(SettingsWidgets::darkButton(
-            translate(QStringLiteral("Aggiungi a ") + title, QStringLiteral("Add to ") + title), [this, kind] { presentGuide(kind); }));
+            translate(QStringLiteral("Aggiungi a ") + title, QStringLiteral("Add to ") + title),
+            [this, kind] { presentGuide(kind); }));
     }
     return row;
 }
@@ -278,8 +286,8 @@ QWidget* MCPPage::addressRow()
     auto* row = new QWidget;
     auto* outer = SettingsWidgets::column(row, 0);
     outer->setContentsMargins(20, 15, 20, 15);
-    auto* box = new SettingsWidgets::FilledBox([](const QVTheme& t) { return settingsCardColor(t.scheme); }, 10,
-        [](const QVTheme& t) { return t.divider(); });
+    auto* box = new SettingsWidgets::FilledBox(
+        [](const QVTheme& t) { return settingsCardColor(t.scheme); }, 10, [](const QVTheme& t) { return t.divider(); });
     box->setMaximumWidth(420);
     auto* line = SettingsWidgets::row(box, 8);
     line->setContentsMargins(12, 9, 12, 9);
@@ -303,16 +311,18 @@ void MCPPage::render()
     auto* page = new QVPanelPage(QStringLiteral("MCP"));
     column->addWidget(page);
     auto* intro = SettingsWidgets::quietText(
-        translate(QStringLiteral("Collega Quenvale alle tue app di AI, così puoi chiedere delle tue dettature e statistiche. Mai l'audio."),
-            QStringLiteral("Connect Quenvale to your AI apps, so you can ask about your dictations and stats. Never your audio.")),
+        translate(QStringLiteral("Collega Quenvale alle tue app di AI, così puoi chiedere delle tue dettature e "
+                                 "statistiche. Mai l'audio."),
+            QStringLiteral(
+                "Connect Quenvale to your AI apps, so you can ask about your dictations and stats. Never your audio.")),
         13, true);
     intro->setMaximumWidth(720);
     page->addContent(intro);
     if (!m_session.user()) {
         auto* signIn = new QVPanelGroup;
-        signIn->addRow(new QVPanelRow(
-            { translate(QStringLiteral("Accedi per collegare le app di AI"), QStringLiteral("Sign in to connect AI apps")), {},
-                QStringLiteral("person.crop.circle"), false },
+        signIn->addRow(new QVPanelRow({ translate(QStringLiteral("Accedi per collegare le app di AI"),
+                                            QStringLiteral("Sign in to connect AI apps")),
+                                          {}, QStringLiteral("person.crop.circle"), false },
             SettingsWidgets::darkButton(translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] {
                 if (m_services.signIn)
                     m_services.signIn();

@@ -75,8 +75,10 @@ QList<UIShots::Scene> scenes()
                          return std::optional<ConnectorsClient::ConnectorsResponse>(
                              { { Connector { QStringLiteral("google"), QStringLiteral("Google Calendar"), true, true,
                                      QStringLiteral("giulia@example.com"), 1, 2, false },
-                                   Connector { QStringLiteral("slack"), QStringLiteral("Slack"), false, true, {}, {}, {}, false },
-                                   Connector { QStringLiteral("notion"), QStringLiteral("Notion"), false, false, {}, {}, {}, false } },
+                                   Connector { QStringLiteral("slack"), QStringLiteral("Slack"), false, true, {}, {},
+                                       {}, false },
+                                   Connector { QStringLiteral("notion"), QStringLiteral("Notion"), false, false, {}, {},
+                                       {}, false } },
                                  128 });
                      };
                      auto* page = new ConnectorsPage(sampleSignedInSession(), services);

@@ -70,10 +70,12 @@ Dependencies production()
 QString localInstruction()
 {
     return QStringList {
-        QStringLiteral("Trasforma ciò che una persona ha DETTATO a voce in un'istruzione scritta e chiara per un assistente AI."),
+        QStringLiteral(
+            "Trasforma ciò che una persona ha DETTATO a voce in un'istruzione scritta e chiara per un assistente AI."),
         QStringLiteral("NON eseguire e NON rispondere alla richiesta: riscrivila e basta."),
         QStringLiteral("Conserva ogni dettaglio concreto (nomi, numeri, file, comandi, URL) IDENTICO, mai tradotto."),
-        QStringLiteral("Togli intercalari e ripetizioni. Se la persona si corregge («anzi», «no aspetta»), vale solo l'ultima versione."),
+        QStringLiteral("Togli intercalari e ripetizioni. Se la persona si corregge («anzi», «no aspetta»), vale solo "
+                       "l'ultima versione."),
         QStringLiteral("Non inventare passi o vincoli che non sono stati detti."),
         QStringLiteral("Scrivi nella stessa lingua in cui ha parlato, in una riga sola quando basta."),
     }
@@ -134,11 +136,8 @@ QString structure(const QString& text, const StructureContext& context, const De
         sent.selection.clear();
         sent.preceding.clear();
     }
-    QString baseText = dependencies.base.toString(QUrl::FullyEncoded);
-    while (baseText.endsWith(QLatin1Char('/')))
-        baseText.chop(1);
-    const QUrl url(baseText + QStringLiteral("/api/assistant/structure"), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
+    const QUrl url = ConnectorsClient::urlFor(dependencies.base, QStringLiteral("/api/assistant/structure"));
+    if (!url.isValid())
         return localStructuring(trimmed, dependencies);
     HttpRequest request;
     request.method = "POST";
@@ -161,7 +160,8 @@ QString structure(const QString& text, const StructureContext& context, const De
                 return firstCharacters(cleaned, kPromptLimit);
         }
     }
-    const QString why = result.error == HttpError::none ? QString::number(result.response.status) : QStringLiteral("rete");
+    const QString why
+        = result.error == HttpError::none ? QString::number(result.response.status) : QStringLiteral("rete");
     qv::log(QStringLiteral("voce→AI: worker non disponibile (%1) — ripiego locale").arg(why));
     return localStructuring(trimmed, dependencies);
 }

@@ -38,8 +38,8 @@ const QSet<QString>& editorIds()
 
 const QSet<QString>& chatIds()
 {
-    static const QSet<QString> set = lowerSet(
-        { QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("com.openai.chat"), kEditor });
+    static const QSet<QString> set
+        = lowerSet({ QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("com.openai.chat"), kEditor });
     return set;
 }
 
@@ -124,8 +124,10 @@ StructureContext StructureContext::initial(const std::optional<AgentKind>& kind,
 StructureContext StructureContext::initial(const std::optional<AgentKind>& kind, const std::optional<QString>& cwd)
 {
     std::optional<Frontmost> frontmost;
-    if (const auto identity = Facility<FrontmostApplication>::get()->frontmost(); identity && !identity->appId.isEmpty())
-        frontmost = Frontmost { identity->appId, ApplicationDisplayName::forApplicationId(identity->appId).value_or(QString()) };
+    if (const auto identity = Facility<FrontmostApplication>::get()->frontmost();
+        identity && !identity->appId.isEmpty())
+        frontmost = Frontmost { identity->appId,
+            ApplicationDisplayName::forApplicationId(identity->appId).value_or(QString()) };
     return initial(kind, cwd, frontmost, dictationLanguage());
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "agent/bridge/AgentEvent.h"
+#include "agent/terminal/LockedValue.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
 #include <functional>
-#include <mutex>
 #include <optional>
 
 // The small description of the screen that travels with a spoken instruction for a coding agent:
@@ -39,9 +39,9 @@ struct StructureContext {
 
     // The quick context, without slow reads; frontmost and language default to the desktop's.
     [[nodiscard]] static StructureContext initial(const std::optional<AgentKind>& kind,
-        const std::optional<QString>& cwd, const std::optional<Frontmost>& frontmost,
-        const QString& dictationLanguage);
-    [[nodiscard]] static StructureContext initial(const std::optional<AgentKind>& kind, const std::optional<QString>& cwd);
+        const std::optional<QString>& cwd, const std::optional<Frontmost>& frontmost, const QString& dictationLanguage);
+    [[nodiscard]] static StructureContext initial(
+        const std::optional<AgentKind>& kind, const std::optional<QString>& cwd);
     // The enriched context: each read starts only while now() is before the deadline. Blocks for the reads.
     [[nodiscard]] static StructureContext enrich(const StructureContext& base, const QDateTime& deadline,
         const ScreenReads& reads, const std::function<QDateTime()>& now);
@@ -58,24 +58,4 @@ struct StructureContext {
 
 // The context of one armed dictation, written by the background enrichment and read when the
 // dictation ends; always replaced and read whole, under its lock.
-class StructureContextBox final {
-public:
-    explicit StructureContextBox(StructureContext value)
-        : m_value(std::move(value))
-    {
-    }
-    [[nodiscard]] StructureContext value() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_value;
-    }
-    void setValue(StructureContext value)
-    {
-        std::lock_guard lock(m_lock);
-        m_value = std::move(value);
-    }
-
-private:
-    mutable std::mutex m_lock;
-    StructureContext m_value;
-};
+using StructureContextBox = LockedValue<StructureContext>;

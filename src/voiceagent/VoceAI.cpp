@@ -138,9 +138,8 @@ VoceAI::Dependencies VoceAI::production()
         return StructureClient::structure(text, context);
     };
     d.setClipboard = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
-    d.initialContext = [](const std::optional<AgentKind>& kind, const QString& cwd) {
-        return StructureContext::initial(kind, cwd);
-    };
+    d.initialContext
+        = [](const std::optional<AgentKind>& kind, const QString& cwd) { return StructureContext::initial(kind, cwd); };
     d.enrich = [](const StructureContext& base, const QDateTime& deadline) {
         return StructureContext::enrich(base, deadline);
     };
@@ -201,7 +200,8 @@ void VoceAI::arm()
         hint(translate(QStringLiteral("Nessun agente collegato"), QStringLiteral("No agent connected")));
 }
 
-std::optional<AgentSessionStore::Session> VoceAI::mostRecentOpenSession(const QList<AgentSessionStore::Session>& sessions)
+std::optional<AgentSessionStore::Session> VoceAI::mostRecentOpenSession(
+    const QList<AgentSessionStore::Session>& sessions)
 {
     std::optional<AgentSessionStore::Session> best;
     for (const auto& session : sessions) {

@@ -26,7 +26,8 @@ TEST(AssistantAction, ConversionKeepsOnlyValidRecords)
 {
     DTO terms = record(QStringLiteral("add_dictionary_terms"));
     terms.terms = QStringList { QStringLiteral("  Kubernetes "), QString(), QStringLiteral("Quenvale") };
-    EXPECT_EQ(AssistantAction::from(terms)->terms, (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("Quenvale") }));
+    EXPECT_EQ(AssistantAction::from(terms)->terms,
+        (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("Quenvale") }));
     QStringList many;
     for (int i = 0; i < 25; ++i)
         many.append(QStringLiteral("t%1").arg(i));
@@ -99,9 +100,11 @@ TEST_F(AssistantActionPerform, DictionaryAddsIgnoreCaseAndRemovesEveryMatch)
 {
     setDictionaryText(QStringLiteral("  Kubernetes \n\nGitLab"), UserDefaults::standard());
     EXPECT_EQ(terms({ QStringLiteral("kubernetes") }).perform(), QStringLiteral("Erano già nel dizionario."));
-    EXPECT_EQ(terms({ QStringLiteral("Zig"), QStringLiteral("ZIG") }).perform(), QStringLiteral("Aggiunti al dizionario: Zig, ZIG."));
+    EXPECT_EQ(terms({ QStringLiteral("Zig"), QStringLiteral("ZIG") }).perform(),
+        QStringLiteral("Aggiunti al dizionario: Zig, ZIG."));
     EXPECT_EQ(dictionaryTerms(),
-        (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("GitLab"), QStringLiteral("Zig"), QStringLiteral("ZIG") }));
+        (QStringList {
+            QStringLiteral("Kubernetes"), QStringLiteral("GitLab"), QStringLiteral("Zig"), QStringLiteral("ZIG") }));
     AssistantAction remove;
     remove.kind = AssistantAction::Kind::removeDictionaryTerm;
     remove.term = QStringLiteral("zig");

@@ -18,7 +18,8 @@ AssistantChatModel::Dependencies scripted(QList<std::function<void()>>* held, in
     d.context = [] { return QJsonObject(); };
     d.chat = [requests](const QString&, const QList<QMap<QString, QString>>&, const QJsonObject&) {
         ++*requests;
-        return AuthOutcome<AuthClient::AssistantReply>::success({ QStringLiteral("Ciao!"), std::nullopt, std::nullopt });
+        return AuthOutcome<AuthClient::AssistantReply>::success(
+            { QStringLiteral("Ciao!"), std::nullopt, std::nullopt });
     };
     d.runInBackground = [held](std::function<void()> fn) { held->append(std::move(fn)); };
     d.perform = [](const AssistantAction&) { return QString(); };

@@ -82,23 +82,15 @@ protected:
             std::lock_guard lock(mutex);
             seen.append(QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object());
             const QJsonObject reply { { QStringLiteral("choices"),
-                QJsonArray { QJsonObject { { QStringLiteral("message"),
-                    QJsonObject { { QStringLiteral("content"), answer } } } } } } };
+                QJsonArray { QJsonObject {
+                    { QStringLiteral("message"), QJsonObject { { QStringLiteral("content"), answer } } } } } } };
             respondJson(response, QJsonDocument(reply).toJson(QJsonDocument::Compact));
         });
         ASSERT_TRUE(model.start());
-        backend.setExtraArguments(
-            { QStringLiteral("--chat-model"), model.baseUrl(), QStringLiteral("--assistant-limit"), QStringLiteral("4") });
+        backend.setExtraArguments({ QStringLiteral("--chat-model"), model.baseUrl(),
+            QStringLiteral("--assistant-limit"), QStringLiteral("4") });
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-        HttpRequest signUp;
-        signUp.method = "POST";
-        signUp.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/signup"));
-        signUp.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
-        signUp.body = R"({"email":"chat@example.com","password":"segreto123"})";
-        token = QJsonDocument::fromJson(HttpClient::perform(signUp).response.body)
-                    .object()
-                    .value(QStringLiteral("token"))
-                    .toString();
+        token = backend.signUp(QStringLiteral("chat@example.com"));
         ASSERT_FALSE(token.isEmpty());
         setDictionaryText(QString(), UserDefaults::standard());
         MainNavigator::shared().setSection(MainSection::dictation);
@@ -146,9 +138,14 @@ TEST_F(AssistantChatTest, ProposalsAreDecodedValidatedAndAppliedWhenConfirmed)
     {
         std::lock_guard lock(mutex);
         const QJsonArray sent = seen.last().value(QStringLiteral("messages")).toArray();
-        EXPECT_EQ(sent.last().toObject().value(QStringLiteral("content")).toString(), QStringLiteral("aggiungi Zig e una firma"));
+        EXPECT_EQ(sent.last().toObject().value(QStringLiteral("content")).toString(),
+            QStringLiteral("aggiungi Zig e una firma"));
         EXPECT_EQ(sent.at(1).toObject().value(QStringLiteral("role")).toString(), QStringLiteral("assistant"));
-        EXPECT_TRUE(sent.at(0).toObject().value(QStringLiteral("content")).toString().contains(QStringLiteral("\"section\":\"dictation\"")));
+        EXPECT_TRUE(sent.at(0)
+                        .toObject()
+                        .value(QStringLiteral("content"))
+                        .toString()
+                        .contains(QStringLiteral("\"section\":\"dictation\"")));
     }
 
     chat.applyPending(reply.id);

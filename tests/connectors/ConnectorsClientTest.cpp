@@ -21,17 +21,6 @@
 
 namespace {
 
-QString signUp(const QUrl& base, const QString& email)
-{
-    HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(base.toString() + QStringLiteral("/api/auth/signup"));
-    request.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
-    request.body = QJsonDocument(QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), QStringLiteral("segreto123") } })
-                       .toJson(QJsonDocument::Compact);
-    return QJsonDocument::fromJson(HttpClient::perform(request).response.body).object().value(QStringLiteral("token")).toString();
-}
-
 TEST(ConnectorsClient, ReturnLinkErrorsAndProviderSegments)
 {
     const struct {
@@ -58,12 +47,10 @@ TEST(ConnectorsClient, StartAndDisconnectStatuses)
     StandInServer server;
     int status = 200;
     QByteArray body = R"({"url":"https://provider.example/auth?x=1"})";
-    server.post(R"(/api/connectors/([^/]+)/start)", [&](const httplib::Request&, httplib::Response& response) {
-        respondJson(response, body, status);
-    });
-    server.del(R"(/api/connectors/([^/]+))", [&](const httplib::Request&, httplib::Response& response) {
-        response.status = status;
-    });
+    server.post(R"(/api/connectors/([^/]+)/start)",
+        [&](const httplib::Request&, httplib::Response& response) { respondJson(response, body, status); });
+    server.del(R"(/api/connectors/([^/]+))",
+        [&](const httplib::Request&, httplib::Response& response) { response.status = status; });
     ASSERT_TRUE(server.start());
     const QUrl base(server.baseUrl());
     EXPECT_EQ(std::get<QUrl>(ConnectorsClient::startURL(base, QStringLiteral("google"), QStringLiteral("t"))),
@@ -81,7 +68,8 @@ TEST(ConnectorsClient, StartAndDisconnectStatuses)
     for (const auto& row : rows) {
         status = row.status;
         body = row.body;
-        EXPECT_EQ(std::get<ConnectorsClient::Failure>(ConnectorsClient::startURL(base, QStringLiteral("google"), QStringLiteral("t"))),
+        EXPECT_EQ(std::get<ConnectorsClient::Failure>(
+                      ConnectorsClient::startURL(base, QStringLiteral("google"), QStringLiteral("t"))),
             row.failure)
             << row.status;
     }
@@ -121,19 +109,21 @@ TEST(ConnectorsClient, StrictDecodersAndTheAuthorizedGets)
     EXPECT_EQ(terms->first().term, QStringLiteral("Zylo"));
     // The header goes out even with an empty token (the server trims its trailing blank).
     EXPECT_EQ(server.received().last().headers.value("authorization").trimmed(), QByteArray("Bearer"));
-    EXPECT_EQ(authorizedGetConnectors(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("/api/connectors"),
-                  QStringLiteral("t")),
+    EXPECT_EQ(authorizedGetConnectors(
+                  QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("/api/connectors"), QStringLiteral("t")),
         std::nullopt);
 }
 
 TEST(McpTypes, ProductNamesAndGroupedApps)
 {
     using ConnectorsClient::MCPClient;
-    const auto apps = ConnectorsClient::groupApps({ MCPClient { QStringLiteral("a"), QStringLiteral("claude-ai"), 100, {} },
-        MCPClient { QStringLiteral("b"), QStringLiteral("Claude"), 50, 300 },
-        MCPClient { QStringLiteral("c"), QStringLiteral("ChatGPT"), 200, {} } });
+    const auto apps
+        = ConnectorsClient::groupApps({ MCPClient { QStringLiteral("a"), QStringLiteral("claude-ai"), 100, {} },
+            MCPClient { QStringLiteral("b"), QStringLiteral("Claude"), 50, 300 },
+            MCPClient { QStringLiteral("c"), QStringLiteral("ChatGPT"), 200, {} } });
     ASSERT_EQ(apps.size(), 2);
-    EXPECT_EQ(apps[0], (ConnectorsClient::MCPApp { QStringLiteral("Claude"), { QStringLiteral("a"), QStringLiteral("b") }, 50, 300 }));
+    EXPECT_EQ(apps[0],
+        (ConnectorsClient::MCPApp { QStringLiteral("Claude"), { QStringLiteral("a"), QStringLiteral("b") }, 50, 300 }));
     EXPECT_EQ(apps[1], (ConnectorsClient::MCPApp { QStringLiteral("ChatGPT"), { QStringLiteral("c") }, 200, {} }));
     const auto mine = ConnectorsClient::groupApps({ MCPClient { QStringLiteral("1"), QStringLiteral("My Tool"), 1, {} },
         MCPClient { QStringLiteral("2"), QStringLiteral("my-tool"), 1, {} } });
@@ -147,11 +137,14 @@ TEST(McpTypes, ProductNamesAndGroupedApps)
     ASSERT_TRUE(inbox);
     EXPECT_EQ(inbox->first().source, std::nullopt);
     EXPECT_FALSE(ConnectorsClient::decodeInbox(R"({"terms":[{"id":"1"}]})"));
-    EXPECT_TRUE(ConnectorsClient::decodeMCPStatus(R"({"sync_enabled":false,"synced_dictations":0,"pending_terms":0,"clients":[]})"));
+    EXPECT_TRUE(ConnectorsClient::decodeMCPStatus(
+        R"({"sync_enabled":false,"synced_dictations":0,"pending_terms":0,"clients":[]})"));
     EXPECT_FALSE(ConnectorsClient::decodeMCPStatus(R"({"sync_enabled":false,"synced_dictations":0,"clients":[]})"));
-    EXPECT_FALSE(ConnectorsClient::encodeUpload({ { QStringLiteral("x"), 1.5, QStringLiteral("t"), std::nullopt, 1, QStringLiteral("d") } })
+    EXPECT_FALSE(ConnectorsClient::encodeUpload(
+        { { QStringLiteral("x"), 1.5, QStringLiteral("t"), std::nullopt, 1, QStringLiteral("d") } })
                      .contains("\"app\""));
-    EXPECT_TRUE(ConnectorsClient::uploadDictations(QUrl(QStringLiteral("http://127.0.0.1:1")), {}, QStringLiteral("t")));
+    EXPECT_TRUE(
+        ConnectorsClient::uploadDictations(QUrl(QStringLiteral("http://127.0.0.1:1")), {}, QStringLiteral("t")));
     EXPECT_TRUE(ConnectorsClient::ackVocab(QUrl(QStringLiteral("http://127.0.0.1:1")), {}, QStringLiteral("t")));
 }
 
@@ -165,7 +158,10 @@ protected:
         ++fetches;
         return reply;
     };
-    static ConnectorsClient::Term term(const QString& text) { return { text, QStringLiteral("name"), QStringLiteral("g"), 1 }; }
+    static ConnectorsClient::Term term(const QString& text)
+    {
+        return { text, QStringLiteral("name"), QStringLiteral("g"), 1 };
+    }
     void refreshNow(bool force, const QDateTime& now = QDateTime::currentDateTimeUtc())
     {
         ConnectorTerms::refreshConnectorTermsIfDue(
@@ -176,10 +172,11 @@ protected:
 TEST_F(ConnectorTermsTest, BiasTermsSkipBlanksAndExcludedAndStopAtTheLimit)
 {
     defaults.set(QStringLiteral("connectorTerms"),
-        QStringList { QStringLiteral("Acme Corp"), QStringLiteral("Zylo"), QStringLiteral("acme"), QStringLiteral("Brontex"),
-            QStringLiteral("Qarto"), QStringLiteral("Vemla"), QStringLiteral("Orbis") });
+        QStringList { QStringLiteral("Acme Corp"), QStringLiteral("Zylo"), QStringLiteral("acme"),
+            QStringLiteral("Brontex"), QStringLiteral("Qarto"), QStringLiteral("Vemla"), QStringLiteral("Orbis") });
     EXPECT_EQ(ConnectorTerms::connectorBiasTerms({ QStringLiteral("zylo") }, 4, defaults),
-        (QStringList { QStringLiteral("acme"), QStringLiteral("Brontex"), QStringLiteral("Qarto"), QStringLiteral("Vemla") }));
+        (QStringList {
+            QStringLiteral("acme"), QStringLiteral("Brontex"), QStringLiteral("Qarto"), QStringLiteral("Vemla") }));
     EXPECT_TRUE(ConnectorTerms::connectorBiasTerms({}, 0, defaults).isEmpty());
     defaults.set(QStringLiteral("connectorBias"), false);
     EXPECT_TRUE(ConnectorTerms::connectorBiasTerms({}, 4, defaults).isEmpty());
@@ -192,7 +189,8 @@ TEST_F(ConnectorTermsTest, ScheduleAndFailures)
 {
     reply = QList<ConnectorsClient::Term> { term(QStringLiteral("Zylo")), term(QStringLiteral("Zylo")) };
     refreshNow(false);
-    EXPECT_EQ(ConnectorTerms::storedConnectorTerms(defaults), (QStringList { QStringLiteral("Zylo"), QStringLiteral("Zylo") }));
+    EXPECT_EQ(ConnectorTerms::storedConnectorTerms(defaults),
+        (QStringList { QStringLiteral("Zylo"), QStringLiteral("Zylo") }));
     const QDateTime stamped = *ConnectorTerms::connectorTermsUpdatedAt(defaults);
     refreshNow(false, stamped.addSecs(21599));
     EXPECT_EQ(fetches, 1);
@@ -214,7 +212,8 @@ TEST_F(ConnectorTermsTest, ScheduleAndFailures)
 
     // Signed out: nothing.
     const int before = fetches;
-    ConnectorTerms::refreshConnectorTermsIfDue(true, defaults, std::nullopt, fetch, [](std::function<void()> fn) { fn(); });
+    ConnectorTerms::refreshConnectorTermsIfDue(
+        true, defaults, std::nullopt, fetch, [](std::function<void()> fn) { fn(); });
     EXPECT_EQ(fetches, before);
 }
 
@@ -228,7 +227,8 @@ TEST_F(ConnectorTermsTest, AnAccountSwitchDuringTheRequestDropsTheTerms)
     };
     LogMark mark;
     ConnectorTerms::refreshConnectorTerms(QStringLiteral("t"), true, scope, defaults, switching);
-    EXPECT_TRUE(mark.since().contains(QStringLiteral("connettori: scope cambiato durante il refresh, termini scartati")));
+    EXPECT_TRUE(
+        mark.since().contains(QStringLiteral("connettori: scope cambiato durante il refresh, termini scartati")));
     EXPECT_TRUE(ConnectorTerms::storedConnectorTerms(defaults).isEmpty());
     defaults.remove(QStringLiteral("authUserId"));
     EXPECT_TRUE(ConnectorTerms::storedConnectorTerms(defaults).isEmpty());
@@ -243,17 +243,19 @@ TEST(ConnectorsBackend, ConnectListTermsAndDisconnect)
         // The provider's page signs the user in and sends the browser to the backend's callback.
         response.status = 302;
         response.set_header("Location",
-            (backendBase + QStringLiteral("/api/connectors/%1/callback?state=%2&account=anna@corp&terms=Zylo,Brontex Labs")
-                    .arg(QString::fromStdString(request.get_param_value("provider")),
-                        QString::fromStdString(request.get_param_value("state"))))
+            (backendBase
+                + QStringLiteral("/api/connectors/%1/callback?state=%2&account=anna@corp&terms=Zylo,Brontex Labs")
+                      .arg(QString::fromStdString(request.get_param_value("provider")),
+                          QString::fromStdString(request.get_param_value("state"))))
                 .toStdString());
     });
     ASSERT_TRUE(providerPage.start());
     BackendProcess backend;
-    backend.setExtraArguments({ QStringLiteral("--connector-page"), providerPage.baseUrl() + QStringLiteral("/signin") });
+    backend.setExtraArguments(
+        { QStringLiteral("--connector-page"), providerPage.baseUrl() + QStringLiteral("/signin") });
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
     backendBase = backend.baseUrl().toString();
-    const QString token = signUp(backend.baseUrl(), QStringLiteral("terms@example.com"));
+    const QString token = backend.signUp(QStringLiteral("terms@example.com"));
     ASSERT_FALSE(token.isEmpty());
 
     const auto start = ConnectorsClient::startURL(backend.baseUrl(), QStringLiteral("notion"), token);
@@ -282,9 +284,10 @@ TEST(ConnectorsBackend, ConnectListTermsAndDisconnect)
 
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    ConnectorTerms::refreshConnectorTermsIfDue(true, defaults, token, ConnectorTerms::fetchFromBackend(backend.baseUrl()),
-        [](std::function<void()> fn) { fn(); });
-    EXPECT_EQ(ConnectorTerms::storedConnectorTerms(defaults), (QStringList { QStringLiteral("Zylo"), QStringLiteral("Brontex Labs") }));
+    ConnectorTerms::refreshConnectorTermsIfDue(true, defaults, token,
+        ConnectorTerms::fetchFromBackend(backend.baseUrl()), [](std::function<void()> fn) { fn(); });
+    EXPECT_EQ(ConnectorTerms::storedConnectorTerms(defaults),
+        (QStringList { QStringLiteral("Zylo"), QStringLiteral("Brontex Labs") }));
     EXPECT_EQ(ConnectorTerms::connectorBiasTerms({}, 4, defaults), QStringList { QStringLiteral("Zylo") });
 
     EXPECT_TRUE(ConnectorsClient::disconnect(backend.baseUrl(), QStringLiteral("notion"), token));
@@ -294,8 +297,9 @@ TEST(ConnectorsBackend, ConnectListTermsAndDisconnect)
     // Without a provider page nothing is set up.
     BackendProcess bare;
     ASSERT_TRUE(bare.start());
-    const QString other = signUp(bare.baseUrl(), QStringLiteral("bare@example.com"));
-    EXPECT_EQ(std::get<ConnectorsClient::Failure>(ConnectorsClient::startURL(bare.baseUrl(), QStringLiteral("notion"), other)),
+    const QString other = bare.signUp(QStringLiteral("bare@example.com"));
+    EXPECT_EQ(std::get<ConnectorsClient::Failure>(
+                  ConnectorsClient::startURL(bare.baseUrl(), QStringLiteral("notion"), other)),
         ConnectorsClient::Failure::notConfigured);
 }
 

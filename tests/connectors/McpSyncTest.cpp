@@ -40,11 +40,13 @@ TEST(McpSyncSelection, NewestTwoHundredAfterTheMarkOrTheLastWeek)
     EXPECT_EQ(selected.back().finalText, QStringLiteral("testo 249"));
 
     const std::vector<TranscriptionRecord> edge { dictation(now.addSecs(-604800), QStringLiteral("vecchio")),
-        dictation(now.addSecs(-604799), QStringLiteral("giovane")), dictation(now.addSecs(-5), QStringLiteral(" \n ")) };
+        dictation(now.addSecs(-604799), QStringLiteral("giovane")),
+        dictation(now.addSecs(-5), QStringLiteral(" \n ")) };
     const auto week = MCPSync::pendingDictations(edge, std::nullopt, now);
     ASSERT_EQ(week.size(), 1u);
     EXPECT_EQ(week.front().finalText, QStringLiteral("giovane"));
-    EXPECT_TRUE(MCPSync::pendingDictations(edge, now.addSecs(-604799), now).empty()) << "the mark itself is not sent again";
+    EXPECT_TRUE(MCPSync::pendingDictations(edge, now.addSecs(-604799), now).empty())
+        << "the mark itself is not sent again";
 
     const auto uploads = MCPSync::makeUploads({ edge[1] }, QStringLiteral("mac-x"));
     EXPECT_EQ(uploads.first().id, MCPSync::dictationUploadID(edge[1]));
@@ -58,7 +60,8 @@ protected:
     QTemporaryDir dir;
     UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
     QString snippets = dir.filePath(QStringLiteral("snippets.json"));
-    static PendingTerm term(const QString& text, std::optional<QString> kind = std::nullopt, std::optional<QString> body = std::nullopt)
+    static PendingTerm term(
+        const QString& text, std::optional<QString> kind = std::nullopt, std::optional<QString> body = std::nullopt)
     {
         return { QStringLiteral("id-") + text, text, std::nullopt, std::move(kind), std::move(body) };
     }
@@ -67,12 +70,12 @@ protected:
 TEST_F(McpInboxTest, TermsAreTrimmedDeduplicatedAndLimited)
 {
     setDictionaryText(QStringLiteral("  Zylo\n\n\tGitLab "), defaults);
-    const auto added = MCPSync::addInboxTerms({ QStringLiteral(" zylo "), QStringLiteral("Kubernetes"),
-                                                  QStringLiteral("KUBERNETES"), QString(65, QLatin1Char('x')), QString(64, QLatin1Char('y')) },
-        defaults);
+    const auto added
+        = MCPSync::addInboxTerms({ QStringLiteral(" zylo "), QStringLiteral("Kubernetes"), QStringLiteral("KUBERNETES"),
+                                     QString(65, QLatin1Char('x')), QString(64, QLatin1Char('y')) },
+            defaults);
     EXPECT_EQ(added, (QStringList { QStringLiteral("Kubernetes"), QString(64, QLatin1Char('y')) }));
-    EXPECT_EQ(dictionaryText(defaults),
-        QStringLiteral("Zylo\nGitLab\nKubernetes\n") + QString(64, QLatin1Char('y')));
+    EXPECT_EQ(dictionaryText(defaults), QStringLiteral("Zylo\nGitLab\nKubernetes\n") + QString(64, QLatin1Char('y')));
     setDictionaryText(QStringLiteral("  Zylo\n"), defaults);
     EXPECT_TRUE(MCPSync::addInboxTerms({ QStringLiteral("ZYLO") }, defaults).isEmpty());
     EXPECT_EQ(dictionaryText(defaults), QStringLiteral("  Zylo\n")) << "nothing added: the stored text is untouched";
@@ -80,9 +83,10 @@ TEST_F(McpInboxTest, TermsAreTrimmedDeduplicatedAndLimited)
 
 TEST_F(McpInboxTest, SnippetsMergeIntoTheTemplateOrTheFileAndAnUnreadableFileIsKept)
 {
-    const auto first = MCPSync::applyInbox({ term(QStringLiteral("Kubernetes"), QStringLiteral("Snippet"), QStringLiteral("ignored")),
-                                               term(QStringLiteral(" firma "), QStringLiteral("snippet"), QStringLiteral("Anna Rossi")),
-                                               term(QStringLiteral("vuoto"), QStringLiteral("snippet"), QString()) },
+    const auto first = MCPSync::applyInbox(
+        { term(QStringLiteral("Kubernetes"), QStringLiteral("Snippet"), QStringLiteral("ignored")),
+            term(QStringLiteral(" firma "), QStringLiteral("snippet"), QStringLiteral("Anna Rossi")),
+            term(QStringLiteral("vuoto"), QStringLiteral("snippet"), QString()) },
         defaults, snippets);
     EXPECT_TRUE(first.written);
     EXPECT_EQ(first.terms, QStringList { QStringLiteral("Kubernetes") });
@@ -92,7 +96,8 @@ TEST_F(McpInboxTest, SnippetsMergeIntoTheTemplateOrTheFileAndAnUnreadableFileIsK
     EXPECT_EQ(written.value(QStringLiteral("firma")), QStringLiteral("Anna Rossi"));
 
     // A trigger that differs only in case replaces the local one.
-    (void)MCPSync::applyInbox({ term(QStringLiteral("FIRMA"), QStringLiteral("snippet"), QStringLiteral("A. R.")) }, defaults, snippets);
+    (void)MCPSync::applyInbox(
+        { term(QStringLiteral("FIRMA"), QStringLiteral("snippet"), QStringLiteral("A. R.")) }, defaults, snippets);
     const Snippets replaced = loadSnippetsFile(snippets);
     EXPECT_FALSE(replaced.contains(QStringLiteral("firma")));
     EXPECT_EQ(replaced.value(QStringLiteral("FIRMA")), QStringLiteral("A. R."));
@@ -101,7 +106,8 @@ TEST_F(McpInboxTest, SnippetsMergeIntoTheTemplateOrTheFileAndAnUnreadableFileIsK
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
     broken.write("{ \"firma\": oops");
     broken.close();
-    const auto refused = MCPSync::applyInbox({ term(QStringLiteral("x"), QStringLiteral("snippet"), QStringLiteral("y")) }, defaults, snippets);
+    const auto refused = MCPSync::applyInbox(
+        { term(QStringLiteral("x"), QStringLiteral("snippet"), QStringLiteral("y")) }, defaults, snippets);
     EXPECT_FALSE(refused.written);
     ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
     EXPECT_EQ(broken.readAll(), QByteArray("{ \"firma\": oops"));
@@ -113,16 +119,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-        HttpRequest request;
-        request.method = "POST";
-        request.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/signup"));
-        request.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
-        request.body = R"({"email":"mcp@example.com","password":"segreto123"})";
-        token = QJsonDocument::fromJson(HttpClient::perform(request).response.body).object().value(QStringLiteral("token")).toString();
+        token = backend.signUp(QStringLiteral("mcp@example.com"));
         ASSERT_FALSE(token.isEmpty());
         const QDateTime now = QDateTime::currentDateTimeUtc();
         history = { dictation(now.addSecs(-300), QStringLiteral("Prima dettatura.")),
-            dictation(now.addSecs(-200), QStringLiteral("Seconda dettatura.")), dictation(now.addSecs(-100), QStringLiteral("Terza.")) };
+            dictation(now.addSecs(-200), QStringLiteral("Seconda dettatura.")),
+            dictation(now.addSecs(-100), QStringLiteral("Terza.")) };
         services.token = [this] { return std::optional<QString>(token); };
         services.base = backend.baseUrl();
         services.defaults = &defaults;
@@ -161,7 +163,8 @@ TEST_F(McpRoundTest, AnOutsideAssistantReadsTheDictationsAndItsTermsAndSnippetsA
     // No assistant yet: nothing is uploaded.
     EXPECT_EQ(MCPSync::gate(std::nullopt, services), MCPSync::GateOutcome::noClients);
 
-    const QJsonObject first = outsideClient(QStringLiteral("Kubernetes"), QStringLiteral("firma"), QStringLiteral("Anna Rossi"));
+    const QJsonObject first
+        = outsideClient(QStringLiteral("Kubernetes"), QStringLiteral("firma"), QStringLiteral("Anna Rossi"));
     EXPECT_EQ(first.value(QStringLiteral("tools")).toArray().size(), 4);
     ASSERT_TRUE(MCPSync::runRound(services));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("mcp inbox: 1 termini, 1 snippet applicati")));
@@ -172,7 +175,8 @@ TEST_F(McpRoundTest, AnOutsideAssistantReadsTheDictationsAndItsTermsAndSnippetsA
     EXPECT_EQ(MCPSync::lastPushedAt(defaults), history.back().timestamp);
 
     // The assistant now reads what was uploaded, newest first, and leaves more.
-    const QJsonObject second = outsideClient(QStringLiteral("Zylo"), QStringLiteral("saluti"), QStringLiteral("Cari saluti"));
+    const QJsonObject second
+        = outsideClient(QStringLiteral("Zylo"), QStringLiteral("saluti"), QStringLiteral("Cari saluti"));
     const QJsonArray listed = second.value(QStringLiteral("dictations")).toArray();
     ASSERT_EQ(listed.size(), 3);
     EXPECT_EQ(listed.first().toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Terza."));

@@ -30,14 +30,15 @@ TEST(MCPConnectGuide, PromptInItalianOnlyForItalian)
 TEST(MCPConnectGuide, AssistantsAmongTheClients)
 {
     const QList<MCPClient> clients { { QStringLiteral("1"), QStringLiteral("claude-desktop"), 1, 5 },
-        { QStringLiteral("2"), QStringLiteral("Claude"), 1, 9 }, { QStringLiteral("3"), QStringLiteral("Codex"), 1, {} } };
+        { QStringLiteral("2"), QStringLiteral("Claude"), 1, 9 },
+        { QStringLiteral("3"), QStringLiteral("Codex"), 1, {} } };
     EXPECT_EQ(ConnectorsClient::connectedApp(MCPConnectKind::claude, clients)->name, QStringLiteral("Claude"))
         << "the most recently used of the two";
     EXPECT_EQ(ConnectorsClient::connectedAppByName(MCPConnectKind::chatgpt, clients)->name, QStringLiteral("Codex"));
     EXPECT_FALSE(ConnectorsClient::connectedApp(MCPConnectKind::chatgpt, clients));
     EXPECT_FALSE(ConnectorsClient::connectedApp(MCPConnectKind::claude, {}));
-    EXPECT_FALSE(ConnectorsClient::connectedAppByName(MCPConnectKind::claude,
-        { { QStringLiteral("1"), QStringLiteral("Claude Code CLI"), 1, {} } }));
+    EXPECT_FALSE(ConnectorsClient::connectedAppByName(
+        MCPConnectKind::claude, { { QStringLiteral("1"), QStringLiteral("Claude Code CLI"), 1, {} } }));
 }
 
 TEST(QVMotion, KeyframesWithEaseInOut)

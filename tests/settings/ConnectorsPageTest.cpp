@@ -46,7 +46,8 @@ AuthSession& signedInSession()
 TEST(ConnectorsPageCaptions, EachRuleInOrder)
 {
     Connector c = service(QStringLiteral("slack"), false, false);
-    EXPECT_EQ(ConnectorsPage::rowCaption(c), QStringLiteral("Non ancora disponibile: le credenziali di SLACK non sono configurate sul server."));
+    EXPECT_EQ(ConnectorsPage::rowCaption(c),
+        QStringLiteral("Non ancora disponibile: le credenziali di SLACK non sono configurate sul server."));
     c.configured = true;
     EXPECT_EQ(ConnectorsPage::rowCaption(c), QStringLiteral("Nomi di colleghi e canali del tuo workspace."));
     c.provider = QStringLiteral("google");
@@ -54,7 +55,8 @@ TEST(ConnectorsPageCaptions, EachRuleInOrder)
     c.connected = true;
     EXPECT_EQ(ConnectorsPage::rowCaption(c), QStringLiteral("Collegato. I nomi che trova entrano nella dettatura."));
     c.account = QStringLiteral("acme");
-    EXPECT_EQ(ConnectorsPage::rowCaption(c), QStringLiteral("Collegato · acme. I nomi che trova entrano nella dettatura."));
+    EXPECT_EQ(
+        ConnectorsPage::rowCaption(c), QStringLiteral("Collegato · acme. I nomi che trova entrano nella dettatura."));
     c.needsReconnect = true;
     EXPECT_EQ(ConnectorsPage::rowCaption(c), QStringLiteral("Il permesso è scaduto: ricollega SLACK."));
     EXPECT_EQ(ConnectorsPage::lastRefreshCaption(std::nullopt), std::nullopt);

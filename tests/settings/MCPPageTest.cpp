@@ -24,12 +24,12 @@ TEST(MCPPageRows, ConnectedSiblingOrNothing)
 {
     EXPECT_EQ(MCPPage::rowState(MCPConnectKind::claude, std::nullopt).caption,
         QStringLiteral("Lascia che Claude legga le tue dettature e statistiche."));
-    const auto desktop = MCPPage::rowState(
-        MCPConnectKind::claude, withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("Claude Desktop"), 1, {} } }));
+    const auto desktop = MCPPage::rowState(MCPConnectKind::claude,
+        withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("Claude Desktop"), 1, {} } }));
     EXPECT_TRUE(desktop.connected);
     EXPECT_EQ(desktop.caption, QStringLiteral("Collegato. Nessun accesso ancora."));
-    const auto code = MCPPage::rowState(
-        MCPConnectKind::claude, withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("Claude Code"), 1, {} } }));
+    const auto code = MCPPage::rowState(MCPConnectKind::claude,
+        withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("Claude Code"), 1, {} } }));
     EXPECT_FALSE(code.connected);
     EXPECT_EQ(code.caption, QStringLiteral("Quenvale è collegato a Claude Code, non ancora a Claude."));
     // The screenshot mode's sample: both rows show their sibling.
@@ -48,7 +48,8 @@ TEST(MCPPage, StatusReadCopyAndGuide)
     MCPPage::Services services;
     services.token = [] { return std::optional<QString>(QStringLiteral("t")); };
     services.status = [](const QString&) {
-        return std::optional<MCPStatus>(withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("ChatGPT"), 1, 2000 } }));
+        return std::optional<MCPStatus>(
+            withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("ChatGPT"), 1, 2000 } }));
     };
     std::optional<MCPStatus> uploaded;
     std::mutex mutex;

@@ -21,6 +21,8 @@ public:
     void setExtraArguments(QStringList arguments) { m_extraArguments = std::move(arguments); }
     void stop();
     [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
+    // Creates an account on the running backend and answers its token (empty when refused).
+    [[nodiscard]] QString signUp(const QString& email, const QString& password = QStringLiteral("segreto123")) const;
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString databasePath() const { return m_databasePath; }
     [[nodiscard]] qint64 processId() const { return m_process.processId(); }

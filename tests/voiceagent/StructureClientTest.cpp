@@ -40,19 +40,6 @@ TEST(StructureClientRules, ReferenceWordsAndWordCount)
     EXPECT_EQ(StructureClient::wordCount(QStringLiteral(" uno\u2028due\u0085tre  quattro\n")), 4);
 }
 
-QString signUp(const QUrl& base)
-{
-    HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(base.toString() + QStringLiteral("/api/auth/signup"));
-    request.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
-    request.body = R"({"email":"dev@example.com","password":"segreto123"})";
-    return QJsonDocument::fromJson(HttpClient::perform(request).response.body)
-        .object()
-        .value(QStringLiteral("token"))
-        .toString();
-}
-
 // The backend forwarding to a stand-in chat model, and a signed-up account's token.
 class StructureClientTest : public ::testing::Test {
 protected:
@@ -70,7 +57,7 @@ protected:
         ASSERT_TRUE(model.start());
         backend.setExtraArguments({ QStringLiteral("--chat-model"), model.baseUrl() });
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-        token = signUp(backend.baseUrl());
+        token = backend.signUp(QStringLiteral("dev@example.com"));
         ASSERT_FALSE(token.isEmpty());
     }
 
@@ -138,7 +125,8 @@ TEST_F(StructureClientTest, FailuresFallBackToTheLocalModelThenToFillerRemoval)
     const QString spoken = QStringLiteral("allora tipo apri il file ehm config adesso");
     // Signed out: the local model rewrites by its fixed instruction.
     localAnswer = QStringLiteral("  Apri il file config.  ");
-    EXPECT_EQ(StructureClient::structure(spoken, screen(), dependencies(std::nullopt)), QStringLiteral("Apri il file config."));
+    EXPECT_EQ(StructureClient::structure(spoken, screen(), dependencies(std::nullopt)),
+        QStringLiteral("Apri il file config."));
     ASSERT_EQ(localInstructions.size(), 1);
     EXPECT_TRUE(localInstructions.first().startsWith(QStringLiteral("Trasforma ciò che una persona ha DETTATO")));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("voce→AI: nessun token — ripiego locale")));
@@ -146,7 +134,8 @@ TEST_F(StructureClientTest, FailuresFallBackToTheLocalModelThenToFillerRemoval)
     // A blank prompt from the backend counts as a failure (200); without a local model the fillers go.
     localAnswer.clear();
     modelAnswer = QStringLiteral("   ");
-    EXPECT_EQ(StructureClient::structure(spoken, screen(), dependencies(token)), QStringLiteral("apri il file config adesso"));
+    EXPECT_EQ(StructureClient::structure(spoken, screen(), dependencies(token)),
+        QStringLiteral("apri il file config adesso"));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("voce→AI: worker non disponibile (502) — ripiego locale")));
 
     // A refused token.
@@ -156,15 +145,16 @@ TEST_F(StructureClientTest, FailuresFallBackToTheLocalModelThenToFillerRemoval)
 
     // A backend that is gone.
     backend.stop();
-    EXPECT_EQ(StructureClient::structure(spoken, screen(), dependencies(token)), QStringLiteral("apri il file config adesso"));
+    EXPECT_EQ(StructureClient::structure(spoken, screen(), dependencies(token)),
+        QStringLiteral("apri il file config adesso"));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("voce→AI: worker non disponibile (rete) — ripiego locale")));
 }
 
 TEST_F(StructureClientTest, LongPromptsAreCutAndABackendWithoutModelIsNotAvailable)
 {
     modelAnswer = QString(2000, QLatin1Char('p'));
-    EXPECT_EQ(StructureClient::structure(QStringLiteral("scrivi un prompt molto lungo per favore"), screen(),
-                  dependencies(token))
+    EXPECT_EQ(StructureClient::structure(
+                  QStringLiteral("scrivi un prompt molto lungo per favore"), screen(), dependencies(token))
                   .size(),
         1600);
 
@@ -176,7 +166,7 @@ TEST_F(StructureClientTest, LongPromptsAreCutAndABackendWithoutModelIsNotAvailab
     request.body = R"({"text":"x","context":{}})";
     // Without a token the route refuses before anything else; without a model it is not available.
     EXPECT_EQ(HttpClient::perform(request).response.status, 401);
-    request.headers.append({ "Authorization", "Bearer " + signUp(bare.baseUrl()).toUtf8() });
+    request.headers.append({ "Authorization", "Bearer " + bare.signUp(QStringLiteral("dev@example.com")).toUtf8() });
     const HttpResult refused = HttpClient::perform(request);
     EXPECT_EQ(refused.response.status, 503);
     EXPECT_EQ(QJsonDocument::fromJson(refused.response.body).object().value(QStringLiteral("error")).toString(),

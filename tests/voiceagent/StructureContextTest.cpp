@@ -27,8 +27,8 @@ TEST(StructureContext, FieldsAreCleanedAndCutToTheirLimits)
 TEST(StructureContext, InitialNamesTheAgentAndMapsTheMixedLanguageToItalian)
 {
     const StructureContext::Frontmost terminal { QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminale") };
-    const auto claude = StructureContext::initial(AgentKind::claude, QStringLiteral(" /home/anna/app "), terminal,
-        QStringLiteral("misto"));
+    const auto claude = StructureContext::initial(
+        AgentKind::claude, QStringLiteral(" /home/anna/app "), terminal, QStringLiteral("misto"));
     EXPECT_EQ(claude.agent, QStringLiteral("claude-code"));
     EXPECT_EQ(claude.app, QStringLiteral("Terminale"));
     EXPECT_EQ(claude.cwd, QStringLiteral("/home/anna/app"));
@@ -37,7 +37,8 @@ TEST(StructureContext, InitialNamesTheAgentAndMapsTheMixedLanguageToItalian)
 
     EXPECT_EQ(StructureContext::initial(AgentKind::codex, std::nullopt, std::nullopt, QStringLiteral("auto")).lang,
         QStringLiteral("auto"));
-    EXPECT_EQ(StructureContext::initial(AgentKind::codex, std::nullopt, std::nullopt, {}).agent, QStringLiteral("codex"));
+    EXPECT_EQ(
+        StructureContext::initial(AgentKind::codex, std::nullopt, std::nullopt, {}).agent, QStringLiteral("codex"));
     // Without a session the frontmost application names it.
     EXPECT_EQ(StructureContext::initial(std::nullopt, std::nullopt, std::nullopt, {}).agent, QStringLiteral("other"));
     const StructureContext::Frontmost nameless { QStringLiteral("com.openai.chat"), {} };

@@ -28,22 +28,14 @@ protected:
         ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for these tests (apt-get install tmux)";
         model.post("/v1/chat/completions", [this](const httplib::Request&, httplib::Response& response) {
             const QJsonObject reply { { QStringLiteral("choices"),
-                QJsonArray { QJsonObject { { QStringLiteral("message"),
-                    QJsonObject { { QStringLiteral("content"), answer } } } } } } };
+                QJsonArray { QJsonObject {
+                    { QStringLiteral("message"), QJsonObject { { QStringLiteral("content"), answer } } } } } } };
             respondJson(response, QJsonDocument(reply).toJson(QJsonDocument::Compact));
         });
         ASSERT_TRUE(model.start());
         backend.setExtraArguments({ QStringLiteral("--chat-model"), model.baseUrl() });
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-        HttpRequest signUp;
-        signUp.method = "POST";
-        signUp.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/signup"));
-        signUp.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
-        signUp.body = R"({"email":"agent@example.com","password":"segreto123"})";
-        token = QJsonDocument::fromJson(HttpClient::perform(signUp).response.body)
-                    .object()
-                    .value(QStringLiteral("token"))
-                    .toString();
+        token = backend.signUp(QStringLiteral("agent@example.com"));
         ASSERT_FALSE(token.isEmpty());
 
         log = tmux.folder() + QStringLiteral("/keys.log");
@@ -70,8 +62,8 @@ protected:
         };
         d.sendEscape = [this](const TerminalTarget& target) { return router.pressEscape(target); };
         d.structure = [this](const QString& text, const StructureContext& context) {
-            return StructureClient::structure(text, context,
-                { [this] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
+            return StructureClient::structure(
+                text, context, { [this] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
         };
         d.initialContext = [](const std::optional<AgentKind>& kind, const QString& cwd) {
             return StructureContext::initial(kind, cwd, std::nullopt, QStringLiteral("it"));
@@ -108,7 +100,8 @@ TEST_F(VoiceToAgentTmuxTest, TheStructuredPromptReachesThePaneAndStopSendsEscape
     answer = QStringLiteral("Add a unit test for the parser\rand run it");
     EXPECT_EQ(dictate(QStringLiteral("allora aggiungi un test per il parser e fallo girare")), std::nullopt);
     // The carriage return never reaches the terminal: the prompt waits for the user's Return.
-    EXPECT_TRUE(TmuxFixture::waitForAgentKeys(log, { kReady, QStringLiteral("text:Add a unit test for the parser and run it") }))
+    EXPECT_TRUE(TmuxFixture::waitForAgentKeys(
+        log, { kReady, QStringLiteral("text:Add a unit test for the parser and run it") }))
         << TmuxFixture::agentKeys(log).join(u',').toStdString();
 
     EXPECT_EQ(dictate(QStringLiteral("Stop.")), std::nullopt);
