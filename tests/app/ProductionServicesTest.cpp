@@ -434,6 +434,21 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     EXPECT_FALSE(hud.connectPromptShown());
 }
 
+// The recogniser's prompt takes the account's stored connector terms through the production environment.
+TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
+{
+    PipelineEngineEnvironment::install();
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.set(perAccountKey(QStringLiteral("connectorTerms"), defaults),
+        QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
+    EXPECT_EQ(EngineEnvironment::current()->connectorBiasTerms({ QStringLiteral("brontex") }, 4),
+        QStringList { QStringLiteral("Zylo") });
+    defaults.set(QStringLiteral("connectorBias"), false);
+    EXPECT_TRUE(EngineEnvironment::current()->connectorBiasTerms({}, 4).isEmpty());
+    defaults.remove(QStringLiteral("connectorBias"));
+    defaults.remove(perAccountKey(QStringLiteral("connectorTerms"), defaults));
+}
+
 // The voice-to-agent seams of the dictation road are the real controller: an armed dictation's plan
 // names the live agent session, and the pipeline's delivery types the spoken command into its pane.
 TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
