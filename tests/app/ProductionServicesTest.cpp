@@ -437,7 +437,7 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 // The recogniser's prompt takes the account's stored connector terms through the production environment.
 TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 {
-    PipelineEngineEnvironment::install();
+    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
     UserDefaults& defaults = UserDefaults::standard();
     defaults.set(perAccountKey(QStringLiteral("connectorTerms"), defaults),
         QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
