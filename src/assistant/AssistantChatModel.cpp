@@ -140,11 +140,19 @@ void AssistantChatModel::send(const QString& text)
     const QJsonObject context = m_dependencies.context();
     auto chat = m_dependencies.chat;
     QPointer<AssistantChatModel> self(this);
-    m_dependencies.runInBackground([self, chat, token = *token, window, context] {
+    m_dependencies.runInBackground([self, chat, perform = m_dependencies.perform, token = *token, window, context] {
         const auto outcome = chat(token, window, context);
-        onMain([self, outcome] {
-            if (self)
+        onMain([self, outcome, perform] {
+            if (self) {
                 self->handle(outcome);
+                return;
+            }
+            // The chat was closed meanwhile: a section the reply opens is still opened; its other
+            // proposals are never shown, so never performed.
+            if (outcome.ok())
+                for (const AssistantAction& action : AssistantAction::list(outcome.value->actions))
+                    if (action.kind == AssistantAction::Kind::openSection)
+                        perform(action);
         });
     });
 }
