@@ -307,8 +307,8 @@ void ConnectorsPage::render()
         signIn->addRow(new QVPanelRow(
             { translate(
                   QStringLiteral("Accedi per collegare le tue app"), QStringLiteral("Sign in to connect your apps")),
-                translate(QStringLiteral("I collegamenti vivono nel tuo account Quenvale, non su questo Mac."),
-                    QStringLiteral("Connections live in your Quenvale account, not on this Mac.")),
+                translate(QStringLiteral("I collegamenti vivono nel tuo account Quenvale, non su questo computer."),
+                    QStringLiteral("Connections live in your Quenvale account, not on this computer.")),
                 QStringLiteral("person.crop.circle"), false },
             SettingsWidgets::darkButton(translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] {
                 if (m_services.signIn)
