@@ -267,6 +267,9 @@ QWidget* MCPPage::assistantRow(MCPConnectKind kind)
     auto* column = SettingsWidgets::column(texts, 3);
     column->addWidget(SettingsWidgets::text(title, 14, QFont::DemiBold));
     column->addWidget(SettingsWidgets::quietText(state.caption, 12, true));
+    // The texts take the room the buttons leave and wrap there; they never widen the page.
+    texts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->setMinimumWidth(0);
     line->addWidget(texts, 1);
     if (state.connected) {
         line->addWidget(new ConnectedBadge);
