@@ -409,18 +409,18 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
         p.drawLine(send.center() + QPointF(0, 4), send.center() + QPointF(0, -4));
         p.drawLine(send.center() + QPointF(-3, -1), send.center() + QPointF(0, -4));
         p.drawLine(send.center() + QPointF(3, -1), send.center() + QPointF(0, -4));
-        // The ⌘V badge.
+        // The paste badge (Ctrl+V on this desktop).
         const double b = clamp01(4 * (t - 3.3)) * (1 - clamp01((t - 4.15) / 0.2));
         if (b > 0) {
             p.save();
             p.setOpacity(p.opacity() * b);
-            const QRectF badge(field.center().x() - 18, field.top() - 34, 40, 22);
+            const QRectF badge(field.center().x() - 18, field.top() - 34, 52, 22);
             p.translate(badge.center());
             const double k = 0.7 + 0.3 * spring((t - 3.3) / 0.4);
             p.scale(k, k);
             p.translate(-badge.center());
             roundFill(p, badge, 6, rgb(0, 0, 0, 0.78));
-            text(p, badge, QStringLiteral("⌘ V"), font(11, QFont::DemiBold), Qt::white, Qt::AlignCenter);
+            text(p, badge, QStringLiteral("Ctrl V"), font(11, QFont::DemiBold), Qt::white, Qt::AlignCenter);
             p.restore();
         }
         p.restore();
@@ -609,10 +609,10 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, QWidget* parent)
     QLabel* title
         = label(translate(QStringLiteral("Collega Quenvale a ") + name, QStringLiteral("Connect Quenvale to ") + name),
             displayTitleFont(22), card);
-    QLabel* subtitle = label(translate(QStringLiteral("Apri ") + name + QStringLiteral(", incolla con ⌘V e invia: ")
+    QLabel* subtitle = label(translate(QStringLiteral("Apri ") + name + QStringLiteral(", incolla con Ctrl+V e invia: ")
                                      + name + QStringLiteral(" ti guida nel collegamento."),
-                                 QStringLiteral("Open ") + name + QStringLiteral(", paste with ⌘V and send: ") + name
-                                     + QStringLiteral(" walks you through connecting.")),
+                                 QStringLiteral("Open ") + name + QStringLiteral(", paste with Ctrl+V and send: ")
+                                     + name + QStringLiteral(" walks you through connecting.")),
         font(12), card);
     titles->addWidget(title);
     titles->addWidget(subtitle);

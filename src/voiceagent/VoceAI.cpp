@@ -357,8 +357,10 @@ std::optional<QString> VoceAI::deliver(const QString& text, const VoceAIPlan& pl
         auto setClipboard = m_dependencies.setClipboard;
         m_dependencies.postToMain([setClipboard, prompt] { setClipboard(prompt); });
         qv::log(QStringLiteral("voce→AI: %1 char negli appunti (consegna fallita)").arg(prompt.size()));
-        hint(translate(QStringLiteral("Non sono riuscito a scrivere nel terminale — prompt negli appunti (Cmd+V)"),
-            QStringLiteral("I couldn't type into the terminal — prompt is in your clipboard (Cmd+V)")));
+        // Terminals on Linux paste with Ctrl+Shift+V.
+        hint(translate(
+            QStringLiteral("Non sono riuscito a scrivere nel terminale — prompt negli appunti (Ctrl+Shift+V)"),
+            QStringLiteral("I couldn't type into the terminal — prompt is in your clipboard (Ctrl+Shift+V)")));
     }
     return std::nullopt;
 }
