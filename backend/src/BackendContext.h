@@ -19,6 +19,13 @@ struct Response;
 struct BackendContext {
     Database& database;
     AccountStore& accounts;
+    // The OpenAI-compatible chat service the assistant routes forward to (its base, e.g. a local
+    // llama-server); empty: they answer "not available".
+    QString chatModel;
+    // The stand-in provider sign-in page connectors start at; empty: no provider is set up.
+    QString connectorPage;
+    // Assistant requests one account may make per minute.
+    int assistantPerMinute = 30;
 
     // The account of the request's "Authorization: Bearer" token; otherwise answers 401 and gives none.
     [[nodiscard]] std::optional<AccountStore::Account> authenticate(
@@ -44,3 +51,6 @@ void addCloudEngineRoutes(httplib::Server& server, BackendContext& context);
 void addSessionSyncRoutes(httplib::Server& server, BackendContext& context);
 void addUsageRoutes(httplib::Server& server, BackendContext& context);
 void addFeedbackRoutes(httplib::Server& server, BackendContext& context);
+void addAssistantRoutes(httplib::Server& server, BackendContext& context);
+void addConnectorRoutes(httplib::Server& server, BackendContext& context);
+void addMcpRoutes(httplib::Server& server, BackendContext& context);

@@ -23,6 +23,17 @@ std::optional<BackendOptions> BackendOptions::parse(const QStringList& arguments
                 *error = QStringLiteral("--database needs a file path");
                 return std::nullopt;
             }
+        } else if (name == QStringLiteral("--connector-page") && hasValue) {
+            options.connectorPage = arguments[++i];
+        } else if (name == QStringLiteral("--chat-model") && hasValue) {
+            options.chatModel = arguments[++i];
+        } else if (name == QStringLiteral("--assistant-limit") && hasValue) {
+            bool ok = false;
+            options.assistantPerMinute = arguments[++i].toInt(&ok);
+            if (!ok || options.assistantPerMinute < 1) {
+                *error = QStringLiteral("--assistant-limit needs a positive number, not \"%1\"").arg(arguments[i]);
+                return std::nullopt;
+            }
         } else {
             *error = QStringLiteral("unknown or incomplete option \"%1\"").arg(name);
             return std::nullopt;
@@ -41,8 +52,13 @@ QString BackendOptions::defaultDatabase()
 
 const char* BackendOptions::usage()
 {
-    return "usage: quenvale-backend [--port N] [--database FILE]\n"
+    return "usage: quenvale-backend [--port N] [--database FILE] [--chat-model URL] [--assistant-limit N]\n"
+           "       [--connector-page URL]\n"
            "  --port N         loopback port to listen on; 0 (the default) picks a free one\n"
            "  --database FILE  SQLite database (default: Quenvale/backend/backend.sqlite in the data folder)\n"
+           "  --chat-model URL  OpenAI-compatible chat service (llama-server, Ollama) behind the assistant;\n"
+           "                    without it the assistant routes answer 503 not_available\n"
+           "  --assistant-limit N  assistant requests per account and minute (default 30)\n"
+           "  --connector-page URL  provider sign-in page connectors start at; without it they answer 503\n"
            "On start it prints one line, \"quenvale-backend listening on http://127.0.0.1:PORT\".\n";
 }

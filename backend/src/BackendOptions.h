@@ -10,6 +10,9 @@ struct BackendOptions {
     int port = 0;
     QString host = QStringLiteral("127.0.0.1");
     QString database;
+    QString chatModel; // --chat-model URL: an OpenAI-compatible chat service
+    int assistantPerMinute = 30; // --assistant-limit N
+    QString connectorPage; // --connector-page URL: a provider sign-in page
 
     // None with a message in *error for an unknown option or a bad value.
     [[nodiscard]] static std::optional<BackendOptions> parse(const QStringList& arguments, QString* error);

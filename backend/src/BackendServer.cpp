@@ -21,10 +21,24 @@ BackendServer::BackendServer(const QString& databasePath)
     addSessionSyncRoutes(*m_server, m_context);
     addUsageRoutes(*m_server, m_context);
     addFeedbackRoutes(*m_server, m_context);
+    addAssistantRoutes(*m_server, m_context);
+    addConnectorRoutes(*m_server, m_context);
+    addMcpRoutes(*m_server, m_context);
     m_server->set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.status == 404 && response.body.empty())
             BackendHttp::replyError(response, 404, QStringLiteral("not_found"));
     });
+}
+
+void BackendServer::setConnectorPage(const QString& page)
+{
+    m_context.connectorPage = page;
+}
+
+void BackendServer::setAssistantModel(const QString& chatModel, int perMinute)
+{
+    m_context.chatModel = chatModel;
+    m_context.assistantPerMinute = perMinute;
 }
 
 BackendServer::~BackendServer()

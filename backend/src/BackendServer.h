@@ -20,6 +20,10 @@ public:
     BackendServer(const BackendServer&) = delete;
     BackendServer& operator=(const BackendServer&) = delete;
 
+    // The language model behind the assistant routes and their per-account limit; before start().
+    void setAssistantModel(const QString& chatModel, int perMinute);
+    // The provider sign-in page connectors start at (empty: none set up); before start().
+    void setConnectorPage(const QString& page);
     // Opens the database and binds the port (0: a free one); false with a message when either fails.
     [[nodiscard]] bool start(const QString& host, int port, QString* error);
     // Serves until stop(); runs on the calling thread.

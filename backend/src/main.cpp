@@ -30,6 +30,8 @@ int main(int argc, char** argv)
         return 2;
     }
     BackendServer server(options->database);
+    server.setAssistantModel(options->chatModel, options->assistantPerMinute);
+    server.setConnectorPage(options->connectorPage);
     if (!server.start(options->host, options->port, &error)) {
         std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
         return 1;

@@ -10,7 +10,7 @@ class AccountServices {
 public:
     virtual ~AccountServices() = default;
     virtual void refreshConnectorTermsIfDue(bool force) = 0;
-    // One MCP round, the 300 s timer, then the pending upload.
+    // One MCP round, the 300 s timer, then the pending upload; after an account change, a round and an upload.
     virtual void startMCPSync() = 0;
     // Restores the signed-in session; done runs on the main thread.
     virtual void restoreSession(std::function<void()> done) = 0;

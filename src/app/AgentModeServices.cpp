@@ -4,11 +4,28 @@
 #include "app/AgentHUDWiring.h"
 #include "app/DesktopIntegration.h"
 #include "app/ShellSettings.h"
+#include "voiceagent/VoceAI.h"
 
 AgentModeServices::AgentModeServices(std::shared_ptr<DesktopIntegration> desktop)
 {
     // Agent mode starts and stops the card controller.
     AgentHUDWiring::install();
+    // The voice-to-agent shortcut lives while agent mode is on, beside the card.
+    static bool chained = false;
+    AgentModeActivation& activation = AgentModeActivation::shared();
+    if (!chained) {
+        chained = true;
+        activation.onConnected = [shown = activation.onConnected] {
+            if (shown)
+                shown();
+            VoceAI::shared().start(dictationKeyDown(), dictationKeyUp());
+        };
+        activation.onDisconnected = [hidden = activation.onDisconnected] {
+            if (hidden)
+                hidden();
+            VoceAI::shared().stop();
+        };
+    }
     if (!desktop)
         return;
     // Agents cannot reach the program while the bridge is down: the user learns it and why.
@@ -28,15 +45,42 @@ void AgentModeServices::refreshAgentMode()
     AgentModeActivation::shared().refreshAgentMode(true);
 }
 
-void AgentModeServices::publishDictationHotkeyHandlers(std::function<void()>, std::function<void()>) { }
+std::function<void()>& AgentModeServices::dictationKeyDown()
+{
+    static std::function<void()> handler;
+    return handler;
+}
 
-void AgentModeServices::setVoiceHintHandler(std::function<void(const QString&)>) { }
+std::function<void()>& AgentModeServices::dictationKeyUp()
+{
+    static std::function<void()> handler;
+    return handler;
+}
 
-void AgentModeServices::noteDictationStart(const std::optional<QString>&) { }
+void AgentModeServices::publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp)
+{
+    dictationKeyDown() = std::move(keyDown);
+    dictationKeyUp() = std::move(keyUp);
+}
 
-void AgentModeServices::disarmVoiceToAgent() { }
+void AgentModeServices::setVoiceHintHandler(std::function<void(const QString&)> showHint)
+{
+    VoceAI::shared().showHint = std::move(showHint);
+}
+
+void AgentModeServices::noteDictationStart(const std::optional<QString>&)
+{
+    VoceAI::shared().beginCapture();
+}
+
+void AgentModeServices::disarmVoiceToAgent()
+{
+    VoceAI::shared().disarm();
+}
 
 std::optional<QString> AgentModeServices::voiceToAgentPlan(const std::optional<QString>&)
 {
-    return std::nullopt;
+    const VoceAIPlan plan = VoceAI::shared().plan();
+    VoceAI::shared().keepPlan(plan);
+    return plan.sessionID;
 }

@@ -83,6 +83,14 @@ void AppDelegate::finishLaunching()
         if (weak)
             weak->m_services.history->launchedOrAccountChanged();
     };
+    accountSteps.refreshConnectorTerms = [weak] {
+        if (weak)
+            weak->m_services.account->refreshConnectorTermsIfDue(true);
+    };
+    accountSteps.startMCPPasses = [weak] {
+        if (weak)
+            weak->m_services.account->startMCPSync();
+    };
     setAccountChangeSteps(std::move(accountSteps));
     // 6-7. History and archive changes feed the audios sync; the sync starts and opens its live channel.
     m_services.history->hookChangesToAudiosSync();

@@ -3,6 +3,8 @@
 #include "agent/hud/AgentHUDScenes.h"
 #include "insights/AnalyticsSummary.h"
 #include "insights/InsightsScenes.h"
+#include "assistant/AssistantScenes.h"
+#include "mcpguide/MCPGuideScenes.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
 #include "mainwindow/blocks/BlockScenes.h"
@@ -43,7 +45,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
                 AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
                 BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory())
-                + InsightsScenes::scenes());
+                + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindowPages.h"
 #include "insights/AnalyticsWindowController.h"
+#include "assistant/AssistantChatPanel.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
 
@@ -15,6 +16,7 @@ MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowControllers> 
 {
     MainWindowHooks hooks;
     hooks.pages = MainWindowPages::factory();
+    hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
     m_mainWindow->setHooks(std::move(hooks));
 }
 

@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "app/AgentHUDWiring.h"
+#include "app/VoiceAgentWiring.h"
 #include "app/PipelineDelegateBridge.h"
 #include "app/SessionSyncWiring.h"
 #include "dictation/AudioRecorder.h"
@@ -50,6 +51,7 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
     PipelineServices pipelineServices = PipelineServices::production(m_parts->recorder);
     SessionSyncWiring::connectPipeline(pipelineServices);
     AgentHUDWiring::connectPipeline(pipelineServices);
+    VoiceAgentWiring::connectPipeline(pipelineServices);
     m_parts->pipeline = std::make_unique<DictationPipeline>(
         m_parts->controller.get(), m_parts->controller.get(), std::move(pipelineServices));
 }

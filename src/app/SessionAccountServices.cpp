@@ -1,5 +1,8 @@
 #include "app/SessionAccountServices.h"
 
+#include "connectors/ConnectorTerms.h"
+#include "connectors/McpSync.h"
+
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SyncAccount.h"
@@ -42,13 +45,18 @@ void SessionAccountServices::notBuilt(const char* piece) const
     qv::log(QStringLiteral("account: %1 non ancora presente in questa build").arg(QLatin1String(piece)));
 }
 
-void SessionAccountServices::refreshConnectorTermsIfDue(bool)
+void SessionAccountServices::refreshConnectorTermsIfDue(bool force)
 {
-    notBuilt("termini dei connettori");
+    ConnectorTerms::refreshConnectorTermsIfDue(force);
 }
 void SessionAccountServices::startMCPSync()
 {
-    notBuilt("sincronizzazione MCP");
+    // The launch starts the schedule; every later call (an account change) runs a round and an upload pass.
+    static bool started = false;
+    if (std::exchange(started, true))
+        MCPSync::accountChanged();
+    else
+        MCPSync::start();
 }
 void SessionAccountServices::startConnectivityMonitor()
 {

@@ -2,6 +2,8 @@
 
 #include "account/AuthSession.h"
 #include "platform/UserDefaults.h"
+#include "settings/ConnectorsPage.h"
+#include "settings/MCPPage.h"
 #include "settings/MicPickerPopover.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
@@ -64,6 +66,31 @@ QList<UIShots::Scene> scenes()
                      if (auto* recorder = qobject_cast<ShortcutRecorder*>(sheet->recorder()))
                          recorder->setRecording(true);
                      return sheet;
+                 } });
+    list.append({ QStringLiteral("settings-connectors-signed-in"), 720, 640, [](ColorScheme) {
+                     ConnectorsPage::Services services;
+                     services.token = [] { return std::optional<QString>(QStringLiteral("sample")); };
+                     services.list = [](const QString&) {
+                         using Connector = ConnectorsClient::Connector;
+                         return std::optional<ConnectorsClient::ConnectorsResponse>(
+                             { { Connector { QStringLiteral("google"), QStringLiteral("Google Calendar"), true, true,
+                                     QStringLiteral("giulia@example.com"), 1, 2, false },
+                                   Connector { QStringLiteral("slack"), QStringLiteral("Slack"), false, true, {}, {},
+                                       {}, false },
+                                   Connector { QStringLiteral("notion"), QStringLiteral("Notion"), false, false, {}, {},
+                                       {}, false } },
+                                 128 });
+                     };
+                     auto* page = new ConnectorsPage(sampleSignedInSession(), services);
+                     page->setFixedSize(720, 640);
+                     return page;
+                 } });
+    list.append({ QStringLiteral("settings-mcp-signed-in"), 720, 640, [](ColorScheme) {
+                     MCPPage::Services services = MCPPage::production();
+                     services.demo = MCPPage::demoStatus();
+                     auto* page = new MCPPage(sampleSignedInSession(), services);
+                     page->setFixedSize(720, 640);
+                     return page;
                  } });
     list.append({ QStringLiteral("settings-mic-picker"), 332, 220,
         [](ColorScheme) { return new MicPickerPopover([](const QString&) {}); } });

@@ -10,6 +10,8 @@
 #include "settings/DictationPage.h"
 #include "settings/GeneralPage.h"
 #include "settings/PlaceholderPage.h"
+#include "settings/ConnectorsPage.h"
+#include "settings/MCPPage.h"
 #include "settings/SettingsColors.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
@@ -163,9 +165,9 @@ QWidget* SettingsView::makePage(const QString& id, AuthSession& session)
     if (id == privacy)
         return new DataPrivacyPage;
     if (id == connectors)
-        return new PlaceholderPage(id, translate(QStringLiteral("Connettori"), QStringLiteral("Connectors")));
+        return new ConnectorsPage(session);
     if (id == mcp)
-        return new PlaceholderPage(id, QStringLiteral("MCP"));
+        return new MCPPage(session);
     if (id == team)
         return new PlaceholderPage(id, QStringLiteral("Team"));
     if (id == dev)

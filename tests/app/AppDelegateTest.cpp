@@ -123,6 +123,9 @@ TEST_F(AppDelegateTest, anAccountChangeRefreshesTheHistoryAfterTheLaunch)
     fake->clear();
     handleAccountChange();
     EXPECT_TRUE(fake->calls().contains(QStringLiteral("history.launchedOrAccountChanged")));
+    // The new account's connector terms are fetched at once, and its MCP round and upload run.
+    EXPECT_TRUE(fake->calls().contains(QStringLiteral("refreshConnectorTermsIfDue 1")));
+    EXPECT_TRUE(fake->calls().contains(QStringLiteral("startMCPSync")));
     // Once the delegate is gone an account change no longer reaches it.
     delegate.reset();
     fake->clear();

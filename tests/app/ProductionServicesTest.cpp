@@ -58,6 +58,9 @@
 #include "account/sync/SyncAccount.h"
 #include "app/SessionSyncWiring.h"
 #include "dictation/pipeline/PipelineServices.h"
+#include "agent/terminal/TerminalRouter.h"
+#include "app/VoiceAgentWiring.h"
+#include "voiceagent/VoceAI.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -429,6 +432,59 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     store.reset();
     hud.refresh(QDateTime::currentDateTimeUtc());
     EXPECT_FALSE(hud.connectPromptShown());
+}
+
+// The recogniser's prompt takes the account's stored connector terms through the production environment.
+TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
+{
+    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.set(perAccountKey(QStringLiteral("connectorTerms"), defaults),
+        QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
+    EXPECT_EQ(EngineEnvironment::current()->connectorBiasTerms({ QStringLiteral("brontex") }, 4),
+        QStringList { QStringLiteral("Zylo") });
+    defaults.set(QStringLiteral("connectorBias"), false);
+    EXPECT_TRUE(EngineEnvironment::current()->connectorBiasTerms({}, 4).isEmpty());
+    defaults.remove(QStringLiteral("connectorBias"));
+    defaults.remove(perAccountKey(QStringLiteral("connectorTerms"), defaults));
+}
+
+// The voice-to-agent seams of the dictation road are the real controller: an armed dictation's plan
+// names the live agent session, and the pipeline's delivery types the spoken command into its pane.
+TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
+{
+    AppDelegate delegate(DelegateServices::production());
+    AudioRecorder recorder;
+    SessionServices session = makeSessionServices(recorder, delegate);
+    AgentSessionStore& store = AgentSessionStore::shared();
+    AgentSessionStore::Session live;
+    live.id = QStringLiteral("voce-ai-production");
+    live.terminal.program = QStringLiteral("tmux");
+    live.terminal.tmux = QStringLiteral("%99");
+    live.lastEventAt = QDateTime::currentDateTimeUtc();
+    live.state = AgentSessionStore::State::of(AgentSessionStore::State::Kind::working);
+    store.upsert(live);
+    TerminalRouter::shared().setDryRun(true);
+
+    EXPECT_EQ(session.voiceToAgentPlan(std::nullopt), std::nullopt) << "a dictation that was not armed is typed";
+    VoceAI::shared().arm();
+    session.voiceToAgentNoteStart(std::nullopt);
+    EXPECT_EQ(session.voiceToAgentPlan(std::nullopt), live.id);
+
+    PipelineServices pipeline;
+    VoiceAgentWiring::connectPipeline(pipeline);
+    ASSERT_TRUE(pipeline.deliverToAgent);
+    const LogMark mark;
+    EXPECT_EQ(pipeline.deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
+    EXPECT_EQ(mark.linesWith(QStringLiteral("voce→AI: Invio via tmux → consegnato (dry-run)")).size(), 1);
+    // The plan is taken once: a second delivery for the session types the text as usual.
+    EXPECT_EQ(pipeline.deliverToAgent(QStringLiteral("Invia."), live.id), QStringLiteral("Invia."));
+
+    VoceAI::shared().arm();
+    session.voiceToAgentDisarm();
+    EXPECT_EQ(session.voiceToAgentPlan(std::nullopt), std::nullopt);
+    TerminalRouter::shared().setDryRun(false);
+    store.reset();
 }
 
 // The menus open the real settings window: the tray's "Shortcuts" on General, "Settings…" on the page

@@ -1,5 +1,10 @@
 #include "support/BackendProcess.h"
 
+#include "platform/HttpClient.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "support/TestEnvironment.h"
 
 #include <QDeadlineTimer>
@@ -34,8 +39,9 @@ bool BackendProcess::start()
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);
-    m_process.start(
-        programPath(), { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"), m_databasePath });
+    m_process.start(programPath(),
+        QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"), m_databasePath }
+            + m_extraArguments);
     if (!m_process.waitForStarted(int(peerDeadline.count()))) {
         m_error = QStringLiteral("quenvale-backend did not start: ") + m_process.errorString();
         return false;
@@ -71,4 +77,18 @@ void BackendProcess::stop()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+QString BackendProcess::signUp(const QString& email, const QString& password) const
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(m_baseUrl.toString() + QStringLiteral("/api/auth/signup"));
+    request.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
+    request.body = QJsonDocument(QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } })
+                       .toJson(QJsonDocument::Compact);
+    return QJsonDocument::fromJson(HttpClient::perform(request).response.body)
+        .object()
+        .value(QStringLiteral("token"))
+        .toString();
 }

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // The real quenvale-backend on a free loopback port with a private database, for tests that need
@@ -16,8 +17,12 @@ public:
 
     // False with error() when the program is missing, exits, or prints no readiness line in time.
     [[nodiscard]] bool start();
+    // Options added to the command line at the next start (e.g. --chat-model URL).
+    void setExtraArguments(QStringList arguments) { m_extraArguments = std::move(arguments); }
     void stop();
     [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
+    // Creates an account on the running backend and answers its token (empty when refused).
+    [[nodiscard]] QString signUp(const QString& email, const QString& password = QStringLiteral("segreto123")) const;
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString databasePath() const { return m_databasePath; }
     [[nodiscard]] qint64 processId() const { return m_process.processId(); }
@@ -29,4 +34,5 @@ private:
     QString m_databasePath;
     QUrl m_baseUrl;
     QString m_error;
+    QStringList m_extraArguments;
 };

@@ -1,6 +1,7 @@
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 
 #include "account/AuthTokenStore.h"
+#include "connectors/ConnectorTerms.h"
 #include "core/AppFolders.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/DictationTermSets.h"
@@ -9,6 +10,7 @@
 #include "dictation/pipeline/VocabularyHints.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Facility.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 
@@ -22,6 +24,11 @@ std::vector<TranscriptionRecord> allRecords()
 std::optional<QString> PipelineEngineEnvironment::authToken() const
 {
     return ::authToken();
+}
+
+QStringList PipelineEngineEnvironment::connectorBiasTerms(const QSet<QString>& seen, int limit) const
+{
+    return ConnectorTerms::connectorBiasTerms(seen, limit, UserDefaults::standard());
 }
 
 QStringList PipelineEngineEnvironment::vocabularyHints() const

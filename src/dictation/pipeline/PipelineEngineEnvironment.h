@@ -9,6 +9,8 @@ public:
     // The signed-in account's token, for the cloud engines.
     std::optional<QString> authToken() const override;
     QStringList vocabularyHints() const override;
+    // The account's connector terms that bias recognition.
+    QStringList connectorBiasTerms(const QSet<QString>& seen, int limit) const override;
     // Every source's terms, the same sets the glossary is made from, so a glossary echo is recognised.
     QStringList allDictionaryTerms() const override;
     QString currentApp() const override;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "assistant/AssistantChatRequest.h"
+#include "mainwindow/MainSection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One thing the assistant may do to the program, converted strictly from the server's record.
+struct AssistantAction {
+    enum class Kind { openSection, setStyleLevel, addDictionaryTerms, removeDictionaryTerm, addSnippet };
+    Kind kind = Kind::openSection;
+    MainSection section = MainSection::dictation; // openSection
+    QString level; // setStyleLevel: none, light or medium
+    QStringList terms; // addDictionaryTerms: 1 to 20
+    QString term; // removeDictionaryTerm
+    QString trigger; // addSnippet
+    QString text; // addSnippet
+
+    bool operator==(const AssistantAction&) const = default;
+
+    // None when the record is not a valid action.
+    [[nodiscard]] static std::optional<AssistantAction> from(const AuthClient::AssistantActionDTO& record);
+    [[nodiscard]] static QList<AssistantAction> list(
+        const std::optional<QList<AuthClient::AssistantActionDTO>>& records);
+
+    // The proposal line, translated.
+    [[nodiscard]] QString summary() const;
+    // Performs the action (main thread) and reports the result line, translated.
+    [[nodiscard]] QString perform() const;
+};
+
+// "none", "light", "medium" as the user reads them; any other text unchanged.
+[[nodiscard]] QString cleanupLevelLabel(const QString& level);
+
+// Sets one snippet in the current account's snippets file, written atomically. A file that holds
+// something other than snippets is never overwritten: false with the reason then.
+[[nodiscard]] bool storeSnippet(const QString& path, const QString& trigger, const QString& text, QString* error);
+[[nodiscard]] QString currentSnippetsPath();

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "account/AuthError.h"
+#include "assistant/AssistantAction.h"
+#include "assistant/AssistantChatRequest.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+// One entry of the conversation.
+struct AssistantMessage {
+    enum class Role { user, assistant, system };
+    QUuid id;
+    Role role = Role::assistant;
+    QString text;
+    QList<AssistantAction> pending;
+    QStringList done;
+    bool operator==(const AssistantMessage&) const = default;
+};
+[[nodiscard]] QString rawValue(AssistantMessage::Role role);
+[[nodiscard]] std::optional<AssistantMessage::Role> assistantRoleFromRaw(const QString& raw);
+
+// The conversation behind the chat panel: a greeting, the user's messages sent with the recent
+// conversation and a settings snapshot, proposals waiting for Apply or Cancel, and every failure as
+// a short note. In memory only. Main thread; the request runs on a worker thread.
+class AssistantChatModel final : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        std::function<std::optional<QString>()> token;
+        // Blocking; called off the main thread.
+        std::function<AuthOutcome<AuthClient::AssistantReply>(
+            const QString& token, const QList<QMap<QString, QString>>& messages, const QJsonObject& context)>
+            chat;
+        std::function<QJsonObject()> context;
+        std::function<void(std::function<void()>)> runInBackground;
+        std::function<QString(const AssistantAction&)> perform;
+    };
+    [[nodiscard]] static Dependencies production();
+
+    explicit AssistantChatModel(Dependencies dependencies = production(), QObject* parent = nullptr);
+
+    [[nodiscard]] const QList<AssistantMessage>& messages() const { return m_messages; }
+    [[nodiscard]] bool busy() const { return m_busy; }
+
+    void send(const QString& text);
+    void applyPending(const QUuid& id);
+    void cancelPending(const QUuid& id);
+    // Replaces the conversation (the screenshot mode draws sample conversations).
+    void showSample(QList<AssistantMessage> messages, bool busy);
+
+    // The window sent with a request: no system notes, the last 16.
+    [[nodiscard]] static QList<QMap<QString, QString>> messageWindow(const QList<AssistantMessage>& messages);
+    // The settings snapshot: section, styleLevel, dictionaryCount, snippetCount, language, appVersion.
+    [[nodiscard]] static QJsonObject settingsSnapshot();
+    // The chat note of a failed request.
+    [[nodiscard]] static QString failureNote(const AuthFailure& failure);
+
+Q_SIGNALS:
+    void messagesChanged();
+    void busyChanged(bool busy);
+
+private:
+    void append(
+        AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {}, QStringList done = {});
+    void handle(const AuthOutcome<AuthClient::AssistantReply>& outcome);
+    void setBusy(bool busy);
+
+    Dependencies m_dependencies;
+    QList<AssistantMessage> m_messages;
+    bool m_busy = false;
+    // Shared with a request in flight, which may outlive the panel.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

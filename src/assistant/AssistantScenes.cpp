@@ -1,0 +1,65 @@
+#include "assistant/AssistantScenes.h"
+
+#include "assistant/AssistantChatPanel.h"
+#include "core/Localization.h"
+
+namespace AssistantScenes {
+
+namespace {
+
+AssistantChatModel::Dependencies offline()
+{
+    AssistantChatModel::Dependencies d;
+    d.token = [] { return std::optional<QString>(); };
+    d.runInBackground = [](std::function<void()>) {};
+    d.perform = [](const AssistantAction&) { return QString(); };
+    d.context = [] { return QJsonObject(); };
+    return d;
+}
+
+AssistantMessage message(
+    AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {}, QStringList done = {})
+{
+    return { QUuid::createUuid(), role, text, std::move(pending), std::move(done) };
+}
+
+QWidget* conversation()
+{
+    auto* overlay = new AssistantOverlay(nullptr, true, offline());
+    AssistantChatModel& model = overlay->panel()->model();
+    QList<AssistantMessage> messages = model.messages();
+    messages.append(message(AssistantMessage::Role::user,
+        translate(QStringLiteral("Aggiungi Kubernetes al dizionario e crea una firma"),
+            QStringLiteral("Add Kubernetes to the dictionary and make a signature"))));
+    AssistantAction terms;
+    terms.kind = AssistantAction::Kind::addDictionaryTerms;
+    terms.terms = { QStringLiteral("Kubernetes") };
+    AssistantAction snippet;
+    snippet.kind = AssistantAction::Kind::addSnippet;
+    snippet.trigger = QStringLiteral("firma");
+    snippet.text = QStringLiteral("Un caro saluto,\nGiulia Rossi — Ufficio tecnico, sede di Torino");
+    messages.append(message(AssistantMessage::Role::assistant,
+        translate(QStringLiteral("Certo! Ecco cosa farei:"), QStringLiteral("Sure! Here is what I'd do:")),
+        { terms, snippet },
+        { translate(
+            QStringLiteral("Aperta la sezione Dizionario."), QStringLiteral("Opened the Dictionary section.")) }));
+    messages.append(message(AssistantMessage::Role::system,
+        translate(QStringLiteral("Troppe richieste in poco tempo. Riprova tra un minuto."),
+            QStringLiteral("Too many requests. Try again in a minute."))));
+    messages.append(message(AssistantMessage::Role::user, QStringLiteral("Grazie!")));
+    model.showSample(messages, true);
+    return overlay;
+}
+
+} // namespace
+
+QList<UIShots::Scene> scenes()
+{
+    return {
+        { QStringLiteral("assistant-chat-fresh"), 900, 600,
+            [](ColorScheme) { return new AssistantOverlay(nullptr, true, offline()); } },
+        { QStringLiteral("assistant-chat-conversation"), 900, 600, [](ColorScheme) { return conversation(); } },
+    };
+}
+
+} // namespace AssistantScenes

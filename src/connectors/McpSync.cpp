@@ -1,0 +1,364 @@
+#include "connectors/McpSync.h"
+
+#include "account/AuthTokenStore.h"
+#include "connectors/AuthorizedGet.h"
+#include "core/AccountScope.h"
+#include "core/AppFolders.h"
+#include "core/Settings.h"
+#include "core/SnippetsFile.h"
+#include "history/DictationMetrics.h"
+#include "history/LifetimeSyncer.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/AtomicFile.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+constexpr qsizetype kTermLimit = 64;
+constexpr qsizetype kPageFull = 50;
+constexpr int kMaxFetches = 10;
+constexpr qint64 kWindowSeconds = 604800;
+constexpr size_t kMaxUploads = 200;
+
+std::mutex& syncLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+bool roundRunning = false;
+std::optional<QDateTime> lastRound;
+
+std::mutex& uploadLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+bool uploading = false;
+
+QString trimmedBlanks(const QString& text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
+    return text.mid(b, e - b);
+}
+
+void inBackground(std::function<void()> fn)
+{
+    QThreadPool::globalInstance()->start(std::move(fn));
+}
+
+} // namespace
+
+namespace MCPSync {
+
+Services production()
+{
+    Services s;
+    s.token = [] { return authToken(); };
+    s.base = ConnectorsClient::base();
+    s.defaults = &UserDefaults::standard();
+    s.history = [] {
+        std::vector<TranscriptionRecord> records;
+        TranscriptionHistoryStore& store = TranscriptionHistoryStore::shared();
+        store.queue().sync([&] { records = store.records(); });
+        return records;
+    };
+    s.snippetsPath = [] { return QDir(userDataDirectory()).filePath(QStringLiteral("snippets.json")); };
+    s.now = [] { return QDateTime::currentDateTimeUtc(); };
+    return s;
+}
+
+QStringList addInboxTerms(const QStringList& terms, UserDefaults& defaults)
+{
+    if (terms.isEmpty())
+        return {};
+    QStringList lines;
+    for (const QString& line : dictionaryText(defaults).value_or(QString()).split(QLatin1Char('\n'))) {
+        const QString trimmed = trimmedBlanks(line);
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    QSet<QString> known;
+    for (const QString& line : lines)
+        known.insert(line.toLower());
+    QStringList added;
+    for (const QString& term : terms) {
+        const QString trimmed = trimmedBlanks(term);
+        if (trimmed.isEmpty() || trimmed.size() > kTermLimit || known.contains(trimmed.toLower()))
+            continue;
+        known.insert(trimmed.toLower());
+        lines.append(trimmed);
+        added.append(trimmed);
+    }
+    if (!added.isEmpty())
+        setDictionaryText(lines.join(QLatin1Char('\n')), defaults);
+    return added;
+}
+
+Applied mergeInboxSnippets(const QList<ConnectorsClient::PendingTerm>& snippets, const QString& path)
+{
+    Applied applied;
+    if (snippets.isEmpty())
+        return applied;
+    QString text = snippetsTemplateText();
+    QFile file(path);
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        const QString read = QString::fromUtf8(bytes);
+        // A file of the user's that does not parse as snippets is kept as it is: writing the merged
+        // snippets over it would lose what it holds.
+        QStringList kept;
+        for (const QString& line : read.split(QLatin1Char('\n')))
+            if (!line.trimmed().startsWith(QStringLiteral("//")))
+                kept.append(line);
+        if (!QJsonDocument::fromJson(kept.join(QLatin1Char('\n')).toUtf8()).isObject()) {
+            qv::log(QStringLiteral("mcp inbox: snippets.json non leggibile, snippet non applicati"));
+            applied.written = false;
+            return applied;
+        }
+        text = read;
+    }
+    Snippets merged = parseSnippetsText(text);
+    for (const auto& item : snippets) {
+        const QString trigger = trimmedBlanks(item.term);
+        if (trigger.isEmpty() || !item.body || item.body->isEmpty())
+            continue;
+        for (auto it = merged.begin(); it != merged.end();)
+            it = it.key().compare(trigger, Qt::CaseInsensitive) == 0 ? merged.erase(it) : std::next(it);
+        merged.insert(trigger, *item.body);
+        applied.triggers.append(trigger);
+    }
+    if (applied.triggers.isEmpty())
+        return applied;
+    QJsonObject object;
+    for (auto it = merged.begin(); it != merged.end(); ++it)
+        object.insert(it.key(), it.value());
+    QString error;
+    if (!writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), &error)) {
+        qv::log(QStringLiteral("mcp inbox: snippets.json non scritto — ") + error);
+        applied.written = false;
+    }
+    return applied;
+}
+
+Applied applyInbox(
+    const QList<ConnectorsClient::PendingTerm>& items, UserDefaults& defaults, const QString& snippetsPath)
+{
+    QStringList terms;
+    QList<ConnectorsClient::PendingTerm> snippets;
+    for (const auto& item : items) {
+        if (item.kind == QStringLiteral("snippet"))
+            snippets.append(item);
+        else
+            terms.append(item.term);
+    }
+    QDir().mkpath(QFileInfo(snippetsPath).absolutePath());
+    std::lock_guard lock(syncLock());
+    Applied applied = mergeInboxSnippets(snippets, snippetsPath);
+    applied.terms = addInboxTerms(terms, defaults);
+    return applied;
+}
+
+std::optional<QDateTime> lastPushedAt(const UserDefaults& defaults)
+{
+    return defaults.date(perAccountKey(QStringLiteral("mcpLastPushedAt"), defaults));
+}
+
+void setLastPushedAt(const QDateTime& at, const QString& scope, UserDefaults& defaults)
+{
+    defaults.set(scopedKey(QStringLiteral("mcpLastPushedAt"), scope), at);
+}
+
+void clearLastPushedAt(UserDefaults& defaults)
+{
+    defaults.remove(perAccountKey(QStringLiteral("mcpLastPushedAt"), defaults));
+}
+
+std::vector<TranscriptionRecord> pendingDictations(
+    std::vector<TranscriptionRecord> records, const std::optional<QDateTime>& mark, const QDateTime& now)
+{
+    const QDateTime threshold = mark.value_or(now.addSecs(-kWindowSeconds));
+    std::vector<TranscriptionRecord> kept;
+    for (auto& record : records)
+        if (record.timestamp > threshold && !trimmedBlanks(record.finalText).isEmpty())
+            kept.push_back(std::move(record));
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.timestamp < b.timestamp; });
+    if (kept.size() > kMaxUploads)
+        kept.erase(kept.begin(), kept.end() - qsizetype(kMaxUploads));
+    return kept;
+}
+
+QString dictationUploadID(const TranscriptionRecord& record)
+{
+    return QStringLiteral("d")
+        + fnv1aHex(
+            QString::number(record.timestamp.toMSecsSinceEpoch()) + QLatin1Char('|') + record.finalText.left(96));
+}
+
+QList<ConnectorsClient::DictationUpload> makeUploads(
+    const std::vector<TranscriptionRecord>& records, const QString& device)
+{
+    QList<ConnectorsClient::DictationUpload> uploads;
+    for (const auto& record : records)
+        uploads.append({ dictationUploadID(record), double(record.timestamp.toMSecsSinceEpoch()), record.finalText,
+            record.targetBundleID, qint64(lowercasedWords(record.finalText.toLower()).size()), device });
+    return uploads;
+}
+
+GateOutcome gate(const std::optional<ConnectorsClient::MCPStatus>& given, const Services& services)
+{
+    {
+        std::lock_guard lock(uploadLock());
+        if (uploading)
+            return GateOutcome::busy;
+        uploading = true;
+    }
+    struct Done {
+        ~Done()
+        {
+            std::lock_guard lock(uploadLock());
+            uploading = false;
+        }
+    } done;
+    UserDefaults& defaults = *services.defaults;
+    const auto token = services.token();
+    if (!token)
+        return GateOutcome::signedOut;
+    const QString scope = currentAccountScope(defaults);
+    std::optional<ConnectorsClient::MCPStatus> status = given;
+    if (!status)
+        status = authorizedGetMCPStatus(services.base, QStringLiteral("/api/mcp/status"), *token);
+    const QVariant sharing = defaults.object(QStringLiteral("shareWordsEnabled"));
+    const bool shares = !sharing.isValid() || UserDefaults::toBool(sharing);
+    if (currentAccountScope(defaults) != scope)
+        return GateOutcome::accountChanged;
+    if (!shares || !status) {
+        qv::log(QStringLiteral("MCP sync gate: %1 — niente upload")
+                    .arg(!shares ? QStringLiteral("privacy") : QStringLiteral("unknown")));
+        return !shares ? GateOutcome::privacy : GateOutcome::noStatus;
+    }
+    if (status->clients.isEmpty()) {
+        clearLastPushedAt(defaults);
+        qv::log(QStringLiteral("MCP sync gate: noClients (0 app collegate) — niente upload"));
+        return GateOutcome::noClients;
+    }
+    const auto selected = pendingDictations(services.history(), lastPushedAt(defaults), services.now());
+    qv::log(QStringLiteral("MCP sync gate: upload (%1 client, %2 da mandare)")
+                .arg(status->clients.size())
+                .arg(selected.size()));
+    if (selected.empty())
+        return GateOutcome::upload;
+    if (!status->syncEnabled && !ConnectorsClient::setMCPSync(services.base, true, *token)) {
+        qv::log(QStringLiteral("MCP sync: accensione lato server fallita, riprovo al giro dopo"));
+        return GateOutcome::upload;
+    }
+    const auto uploads = makeUploads(selected, LifetimeSyncer::lifetimeDeviceID(defaults));
+    if (ConnectorsClient::uploadDictations(services.base, uploads, *token)) {
+        setLastPushedAt(selected.back().timestamp, scope, defaults);
+        qv::log(QStringLiteral("MCP: %1 dettature sincronizzate").arg(uploads.size()));
+    }
+    return GateOutcome::upload;
+}
+
+void uploadPending(const std::optional<ConnectorsClient::MCPStatus>& status)
+{
+    (void)gate(status, production());
+}
+
+bool runRound(const Services& services)
+{
+    {
+        std::lock_guard lock(syncLock());
+        if (roundRunning)
+            return false;
+        roundRunning = true;
+    }
+    const auto finish = [&services] {
+        std::lock_guard lock(syncLock());
+        roundRunning = false;
+        lastRound = services.now();
+    };
+    const auto token = services.token();
+    if (!token) {
+        finish();
+        return true;
+    }
+    int terms = 0;
+    int snippets = 0;
+    for (int fetches = 0; fetches < kMaxFetches; ++fetches) {
+        const auto page = authorizedGetMCPInbox(services.base, QStringLiteral("/api/mcp/vocab"), *token)
+                              .value_or(QList<ConnectorsClient::PendingTerm>());
+        if (page.isEmpty())
+            break;
+        const Applied applied = applyInbox(page, *services.defaults, services.snippetsPath());
+        terms += int(applied.terms.size());
+        snippets += int(applied.triggers.size());
+        // A page whose snippets were not written stays in the inbox for a later round.
+        if (!applied.written)
+            break;
+        QStringList ids;
+        for (const auto& item : page)
+            ids.append(item.id);
+        if (!ConnectorsClient::ackVocab(services.base, ids, *token) || page.size() < kPageFull)
+            break;
+    }
+    if (terms > 0 || snippets > 0)
+        qv::log(QStringLiteral("mcp inbox: %1 termini, %2 snippet applicati").arg(terms).arg(snippets));
+    (void)gate(std::nullopt, services);
+    finish();
+    return true;
+}
+
+std::optional<QDateTime> lastRoundAt()
+{
+    std::lock_guard lock(syncLock());
+    return lastRound;
+}
+
+void start()
+{
+    static QTimer* timer = nullptr;
+    if (timer)
+        return;
+    inBackground([] { runRound(production()); });
+    timer = new QTimer(qApp);
+    timer->setInterval(300 * 1000);
+    QObject::connect(timer, &QTimer::timeout, [] { inBackground([] { runRound(production()); }); });
+    timer->start();
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, timer, [](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        const auto last = lastRoundAt();
+        if (last && last->secsTo(QDateTime::currentDateTimeUtc()) < 60)
+            return;
+        inBackground([] { runRound(production()); });
+    });
+    inBackground([] { uploadPending(std::nullopt); });
+}
+
+void accountChanged()
+{
+    inBackground([] { runRound(production()); });
+    inBackground([] { uploadPending(std::nullopt); });
+}
+
+} // namespace MCPSync

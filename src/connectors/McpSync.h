@@ -1,0 +1,69 @@
+#pragma once
+
+#include "connectors/McpTypes.h"
+#include "history/TranscriptionRecord.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class UserDefaults;
+
+// Keeps the app and the backend's MCP side in step for the signed-in account: a round pulls what
+// outside assistants left in the inbox (dictionary terms and snippets), applies it, acknowledges it,
+// then the upload gate sends the recent dictations. Rounds never overlap; neither do gate passes.
+namespace MCPSync {
+
+struct Applied {
+    QStringList terms;
+    QStringList triggers;
+    // False when the snippets could not be written (or the file holds something that is not
+    // snippets, which is never overwritten): the page must not be acknowledged.
+    bool written = true;
+};
+
+// What a round and a gate pass reach; production() is the program's own.
+struct Services {
+    std::function<std::optional<QString>()> token;
+    QUrl base;
+    UserDefaults* defaults = nullptr;
+    std::function<std::vector<TranscriptionRecord>()> history;
+    std::function<QString()> snippetsPath;
+    std::function<QDateTime()> now;
+};
+[[nodiscard]] Services production();
+
+[[nodiscard]] QStringList addInboxTerms(const QStringList& terms, UserDefaults& defaults);
+[[nodiscard]] Applied mergeInboxSnippets(const QList<ConnectorsClient::PendingTerm>& snippets, const QString& path);
+[[nodiscard]] Applied applyInbox(
+    const QList<ConnectorsClient::PendingTerm>& items, UserDefaults& defaults, const QString& snippetsPath);
+
+[[nodiscard]] std::optional<QDateTime> lastPushedAt(const UserDefaults& defaults);
+void setLastPushedAt(const QDateTime& at, const QString& scope, UserDefaults& defaults);
+void clearLastPushedAt(UserDefaults& defaults);
+
+[[nodiscard]] std::vector<TranscriptionRecord> pendingDictations(
+    std::vector<TranscriptionRecord> records, const std::optional<QDateTime>& mark, const QDateTime& now);
+[[nodiscard]] QString dictationUploadID(const TranscriptionRecord& record);
+[[nodiscard]] QList<ConnectorsClient::DictationUpload> makeUploads(
+    const std::vector<TranscriptionRecord>& records, const QString& device);
+
+enum class GateOutcome { upload, noClients, privacy, noStatus, busy, signedOut, accountChanged };
+// One gate pass; with a status the gate does not read it again.
+GateOutcome gate(const std::optional<ConnectorsClient::MCPStatus>& status, const Services& services);
+void uploadPending(const std::optional<ConnectorsClient::MCPStatus>& status);
+
+// One round; false when another was running.
+bool runRound(const Services& services);
+// The launch: a round now, every 300 s and on activation after 60 s; a gate pass. Main thread, once.
+void start();
+// The account changed: a round and a gate pass.
+void accountChanged();
+// The end of the last round (the activation throttle).
+[[nodiscard]] std::optional<QDateTime> lastRoundAt();
+
+} // namespace MCPSync

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "connectors/McpTypes.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AuthSession;
+class QVBoxLayout;
+
+// The settings page that connects outside AI assistants to the MCP server: for Claude and ChatGPT
+// whether a client is known and when it last read, the button to the connect guide, the server's
+// address to copy and, while agent mode is on, the agents group.
+class MCPPage final : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        std::function<std::optional<QString>()> token;
+        std::function<std::optional<ConnectorsClient::MCPStatus>(const QString& token)> status;
+        // The connect guide of an assistant; empty: not part of this build (logged).
+        std::function<void(ConnectorsClient::MCPConnectKind)> presentGuide;
+        // After each status read: the upload of pending dictations decides what to send.
+        std::function<void(const ConnectorsClient::MCPStatus&)> uploadPending;
+        std::function<void(const QString&)> copy;
+        std::function<void()> signIn;
+        QString connectURL;
+        // The screenshot mode's sample status instead of reading one.
+        std::optional<ConnectorsClient::MCPStatus> demo;
+    };
+    [[nodiscard]] static Services production();
+    [[nodiscard]] static ConnectorsClient::MCPStatus demoStatus();
+
+    explicit MCPPage(AuthSession& session, Services services = production(), QWidget* parent = nullptr);
+
+    void refreshOnAppear();
+    void copyConnectURL();
+    void presentGuide(ConnectorsClient::MCPConnectKind kind);
+
+    [[nodiscard]] static QString lastAccessText(const std::optional<double>& lastUsedAtMs);
+    // The caption of an assistant row and whether it counts as connected.
+    struct RowState {
+        QString caption;
+        bool connected = false;
+    };
+    [[nodiscard]] static RowState rowState(
+        ConnectorsClient::MCPConnectKind kind, const std::optional<ConnectorsClient::MCPStatus>& status);
+    [[nodiscard]] const std::optional<ConnectorsClient::MCPStatus>& status() const { return m_status; }
+    [[nodiscard]] bool copied() const { return m_copied; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void render();
+    QWidget* assistantRow(ConnectorsClient::MCPConnectKind kind);
+    QWidget* addressRow();
+
+    AuthSession& m_session;
+    Services m_services;
+    QVBoxLayout* m_layout;
+    QPointer<QWidget> m_body;
+    std::optional<ConnectorsClient::MCPStatus> m_status;
+    bool m_copied = false;
+};

@@ -1,0 +1,366 @@
+#include "voiceagent/VoceAI.h"
+
+#include "agent/bridge/AgentModeActivation.h"
+#include "agent/bridge/CommandSegmentRules.h"
+#include "agent/bridge/DestructiveVerdict.h"
+#include "agent/terminal/TerminalRouter.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "dictation/HotKeyManager.h"
+#include "platform/Clipboard.h"
+#include "platform/Facility.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
+#include "voiceagent/StructureClient.h"
+
+#include <QSet>
+#include <QThreadPool>
+
+#include <condition_variable>
+
+namespace {
+
+constexpr int kContextDeadlineMs = 300;
+
+QString normalizedPhrase(const QString& text)
+{
+    const QString lower = text.toLower();
+    QString kept;
+    kept.reserve(lower.size());
+    const auto ucs4 = lower.toUcs4();
+    for (const char32_t scalar : ucs4) {
+        const bool alphanumeric = QChar::isLetterOrNumber(scalar) || QChar::category(scalar) == QChar::Mark_NonSpacing
+            || QChar::category(scalar) == QChar::Mark_SpacingCombining;
+        if (alphanumeric || scalar == 0x27 || scalar == 0x2019)
+            kept.append(QString::fromUcs4(&scalar, 1));
+        else
+            kept.append(QLatin1Char(' '));
+    }
+    return kept.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
+} // namespace
+
+VoceAIPlan VoceAIPlan::off()
+{
+    return VoceAIPlan { std::nullopt, StructureContext { QStringLiteral("other"), {}, {}, {}, {}, {}, {} },
+        std::nullopt, std::nullopt };
+}
+
+std::optional<AgentVoiceCommand> agentVoiceCommand(const QString& text)
+{
+    const QString phrase = normalizedPhrase(text);
+    if (phrase.isEmpty())
+        return std::nullopt;
+    static const QList<std::pair<AgentVoiceCommand, QSet<QString>>> kTable {
+        { AgentVoiceCommand::stop,
+            { QStringLiteral("fermati"), QStringLiteral("ferma"), QStringLiteral("stop"), QStringLiteral("basta"),
+                QStringLiteral("ferma tutto") } },
+        { AgentVoiceCommand::continueCommand,
+            { QStringLiteral("continua"), QStringLiteral("vai avanti"), QStringLiteral("prosegui"),
+                QStringLiteral("go on"), QStringLiteral("continue"), QStringLiteral("keep going") } },
+        { AgentVoiceCommand::next, { QStringLiteral("prossima"), QStringLiteral("prossimo"), QStringLiteral("next") } },
+        { AgentVoiceCommand::submit,
+            { QStringLiteral("invia"), QStringLiteral("invio"), QStringLiteral("manda"), QStringLiteral("send"),
+                QStringLiteral("submit") } },
+    };
+    for (const auto& [command, phrases] : kTable)
+        if (phrases.contains(phrase))
+            return command;
+    return std::nullopt;
+}
+
+std::optional<QString> destructivePromptReason(const QString& prompt)
+{
+    const DestructiveVerdict whole = shellCommandVerdict(prompt);
+    if (whole.isDestructive())
+        return whole.reason;
+    for (const QString& segment : splitCommandSegments(unescapeLetters(prompt.toLower())))
+        if (auto reason = CommandSegmentRules::commandRuleVerdict(unquoteWords(segment), true))
+            return reason;
+    return std::nullopt;
+}
+
+QString VoceAIKey::labelFor(quint32 keyCode, quint32 modifiers)
+{
+    QString label;
+    if (modifiers & 0x1000)
+        label += QStringLiteral("⌃");
+    if (modifiers & 0x800)
+        label += QStringLiteral("⌥");
+    if (modifiers & 0x200)
+        label += QStringLiteral("⇧");
+    if (modifiers & 0x100)
+        label += QStringLiteral("⌘");
+    if (keyCode == 49)
+        return label + QStringLiteral(" Spazio");
+    return label + QStringLiteral(" tasto ") + QString::number(keyCode);
+}
+
+VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
+{
+    // A stored integer in the unsigned 32-bit range counts; anything else is absent.
+    const auto stored = [&defaults](const QString& key) -> qint64 {
+        const QVariant value = defaults.object(key);
+        const auto type = value.typeId();
+        if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::UInt
+            && type != QMetaType::ULongLong && type != QMetaType::Double)
+            return -1;
+        if (type == QMetaType::Double && value.toDouble() != double(qint64(value.toDouble())))
+            return -1;
+        const qint64 v = value.toLongLong();
+        return v >= 0 && v <= 0xFFFFFFFFLL ? v : -1;
+    };
+    const qint64 code = stored(QStringLiteral("agentHotkeyKeyCode"));
+    const qint64 mods = stored(QStringLiteral("agentHotkeyModifiers"));
+    VoceAIKey key;
+    if (code < 0 || mods < 0) {
+        key.label = QStringLiteral("⌥⌘ Spazio");
+        return key;
+    }
+    key.keyCode = quint32(code);
+    key.modifiers = quint32(mods);
+    key.label = labelFor(key.keyCode, key.modifiers);
+    return key;
+}
+
+VoceAI::Dependencies VoceAI::production()
+{
+    Dependencies d;
+    d.openSessions = [] { return AgentSessionStore::shared().openSessions(); };
+    d.agentBridge = [] { return AgentModeActivation::agentBridgeSetting(); };
+    d.type = [](const QString& text, bool submit, const TerminalTarget& target) {
+        return TerminalRouter::shared().typeText(text, submit, target);
+    };
+    d.sendEscape = [](const TerminalTarget& target) { return TerminalRouter::shared().pressEscape(target); };
+    d.structure = [](const QString& text, const StructureContext& context) {
+        return StructureClient::structure(text, context);
+    };
+    d.setClipboard = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
+    d.initialContext
+        = [](const std::optional<AgentKind>& kind, const QString& cwd) { return StructureContext::initial(kind, cwd); };
+    d.enrich = [](const StructureContext& base, const QDateTime& deadline) {
+        return StructureContext::enrich(base, deadline);
+    };
+    d.postToMain = [](std::function<void()> fn) { onMain(std::move(fn)); };
+    d.runInBackground = [](std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); };
+    return d;
+}
+
+VoceAI::VoceAI(Dependencies dependencies)
+    : m_dependencies(std::move(dependencies))
+    , m_hotKey(std::make_unique<HotKeyManager>(HotKeyManager::voiceToAgentHotKeyId))
+{
+}
+
+VoceAI::~VoceAI() = default;
+
+VoceAI& VoceAI::shared()
+{
+    static auto* instance = new VoceAI(production());
+    return *instance;
+}
+
+bool VoceAI::isRegistered() const
+{
+    return m_hotKey->isRegistered();
+}
+
+void VoceAI::start(std::function<void()> press, std::function<void()> release)
+{
+    if (!defaultsBool(QStringLiteral("agentHotkey"), true))
+        return;
+    m_press = std::move(press);
+    m_hotKey->onKeyDown = [this] {
+        arm();
+        if (m_press)
+            m_press();
+    };
+    m_hotKey->onKeyUp = std::move(release);
+    const VoceAIKey key = VoceAIKey::fromDefaults(UserDefaults::standard());
+    m_hotKey->unregisterHotKey();
+    const bool registered = m_hotKey->registerHotKey(key.keyCode, key.modifiers);
+    qv::log(QStringLiteral("voce→AI: scorciatoia ") + key.label
+        + (registered ? QStringLiteral(" attiva") : QStringLiteral(" occupata da un'altra app")));
+}
+
+void VoceAI::stop()
+{
+    if (m_hotKey->isRegistered())
+        m_hotKey->unregisterHotKey();
+    m_armed = false;
+    m_contextBox.reset();
+}
+
+void VoceAI::arm()
+{
+    m_armed = true;
+    if (!mostRecentOpenSession(m_dependencies.openSessions()))
+        hint(translate(QStringLiteral("Nessun agente collegato"), QStringLiteral("No agent connected")));
+}
+
+std::optional<AgentSessionStore::Session> VoceAI::mostRecentOpenSession(
+    const QList<AgentSessionStore::Session>& sessions)
+{
+    std::optional<AgentSessionStore::Session> best;
+    for (const auto& session : sessions) {
+        if (session.state.kind == AgentSessionStore::State::Kind::closed)
+            continue;
+        if (!best || session.lastEventAt > best->lastEventAt)
+            best = session;
+    }
+    return best;
+}
+
+std::optional<AgentSessionStore::Session> VoceAI::targetSession(bool armed) const
+{
+    if (!armed || !m_dependencies.agentBridge())
+        return std::nullopt;
+    auto session = mostRecentOpenSession(m_dependencies.openSessions());
+    if (!session || session->id.isEmpty())
+        return std::nullopt;
+    return session;
+}
+
+void VoceAI::beginCapture()
+{
+    m_contextBox.reset();
+    const auto session = targetSession(m_armed);
+    if (!session)
+        return;
+    const StructureContext initial = m_dependencies.initialContext(session->agent, session->cwd);
+    auto box = std::make_shared<StructureContextBox>(initial);
+    m_contextBox = box;
+    const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(kContextDeadlineMs);
+    auto enrich = m_dependencies.enrich;
+    m_dependencies.runInBackground([box, initial, deadline, enrich] { box->setValue(enrich(initial, deadline)); });
+}
+
+VoceAIPlan VoceAI::plan()
+{
+    const bool wasArmed = m_armed;
+    m_armed = false;
+    const std::shared_ptr<StructureContextBox> box = std::move(m_contextBox);
+    m_contextBox.reset();
+    const auto session = targetSession(wasArmed);
+    if (!session)
+        return VoceAIPlan::off();
+    VoceAIPlan plan;
+    plan.sessionID = session->id;
+    plan.context = box ? box->value() : m_dependencies.initialContext(session->agent, session->cwd);
+    plan.label = session->terminal.label();
+    plan.target = TerminalTarget(session->terminal);
+    return plan;
+}
+
+void VoceAI::disarm()
+{
+    m_armed = false;
+    m_contextBox.reset();
+}
+
+void VoceAI::keepPlan(const VoceAIPlan& plan)
+{
+    if (plan.isOff())
+        return;
+    std::lock_guard lock(m_plansLock);
+    m_plans.insert(*plan.sessionID, plan);
+}
+
+std::optional<VoceAIPlan> VoceAI::takePlan(const QString& sessionID)
+{
+    std::lock_guard lock(m_plansLock);
+    const auto it = m_plans.find(sessionID);
+    if (it == m_plans.end())
+        return std::nullopt;
+    VoceAIPlan plan = it.value();
+    m_plans.erase(it);
+    return plan;
+}
+
+void VoceAI::hint(const QString& message)
+{
+    auto show = showHint;
+    if (!show)
+        return;
+    m_dependencies.postToMain([show, message] { show(message); });
+}
+
+void VoceAI::logRoute(const QString& label, const TerminalRouteResult& result)
+{
+    QString line = QStringLiteral("voce→AI: ") + label + QStringLiteral(" via ") + rawValue(result.strategy)
+        + QStringLiteral(" → ") + (result.delivered ? QStringLiteral("consegnato") : QStringLiteral("FALLITO"));
+    if (result.detail)
+        line += QStringLiteral(" (") + *result.detail + QStringLiteral(")");
+    qv::log(line);
+}
+
+std::optional<QString> VoceAI::runStructure(const QString& text, const StructureContext& context)
+{
+    struct ResultBox {
+        std::mutex lock;
+        std::condition_variable done;
+        std::optional<QString> value;
+    };
+    auto box = std::make_shared<ResultBox>();
+    auto structure = m_dependencies.structure;
+    m_dependencies.runInBackground([box, structure, text, context] {
+        QString result = structure(text, context);
+        std::lock_guard lock(box->lock);
+        box->value = std::move(result);
+        box->done.notify_all();
+    });
+    std::unique_lock lock(box->lock);
+    box->done.wait_for(lock, m_dependencies.structureWait, [&box] { return box->value.has_value(); });
+    return box->value;
+}
+
+std::optional<QString> VoceAI::deliver(const QString& text, const VoceAIPlan& plan)
+{
+    if (plan.isOff())
+        return text;
+    if (!plan.target) {
+        qv::log(QStringLiteral("voce→AI: sessione ") + plan.sessionID->left(8)
+            + QStringLiteral(" senza terminale — iniezione normale"));
+        return text;
+    }
+    const TerminalTarget& target = *plan.target;
+    if (const auto command = agentVoiceCommand(text)) {
+        switch (*command) {
+        case AgentVoiceCommand::next: {
+            qv::log(QStringLiteral("voce→AI: «prossima» → HUD"));
+            if (auto next = onNextRequested)
+                m_dependencies.postToMain([next] { next(); });
+            break;
+        }
+        case AgentVoiceCommand::submit:
+            logRoute(QStringLiteral("Invio"), m_dependencies.type(QString(), true, target));
+            break;
+        case AgentVoiceCommand::continueCommand:
+            logRoute(QStringLiteral("continua"), m_dependencies.type(QStringLiteral("continua"), true, target));
+            break;
+        case AgentVoiceCommand::stop:
+            logRoute(QStringLiteral("esc"), m_dependencies.sendEscape(target));
+            break;
+        }
+        return std::nullopt;
+    }
+    const QString prompt = runStructure(text, plan.context).value_or(text);
+    if (const auto reason = destructivePromptReason(prompt)) {
+        qv::log(QStringLiteral("voce→AI: prompt pericoloso, avviso — ") + *reason);
+        hint(translate(QStringLiteral("Controlla e premi Invio"), QStringLiteral("Review and press Return")));
+    }
+    const TerminalRouteResult result = m_dependencies.type(prompt, false, target);
+    logRoute(QStringLiteral("prompt %1 char (senza Invio)").arg(prompt.size()), result);
+    if (!result.delivered) {
+        auto setClipboard = m_dependencies.setClipboard;
+        m_dependencies.postToMain([setClipboard, prompt] { setClipboard(prompt); });
+        qv::log(QStringLiteral("voce→AI: %1 char negli appunti (consegna fallita)").arg(prompt.size()));
+        // Terminals on Linux paste with Ctrl+Shift+V.
+        hint(translate(
+            QStringLiteral("Non sono riuscito a scrivere nel terminale — prompt negli appunti (Ctrl+Shift+V)"),
+            QStringLiteral("I couldn't type into the terminal — prompt is in your clipboard (Ctrl+Shift+V)")));
+    }
+    return std::nullopt;
+}

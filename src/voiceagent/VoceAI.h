@@ -1,0 +1,108 @@
+#pragma once
+
+#include "agent/bridge/AgentSessionStore.h"
+#include "agent/terminal/TerminalRouteResult.h"
+#include "agent/terminal/TerminalTarget.h"
+#include "voiceagent/StructureContext.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class HotKeyManager;
+class UserDefaults;
+
+// The delivery plan of one dictation: to an agent session (with its screen context and terminal) or off.
+struct VoceAIPlan {
+    std::optional<QString> sessionID; // none: off
+    StructureContext context;
+    std::optional<TerminalTarget> target;
+    std::optional<QString> label;
+    bool operator==(const VoceAIPlan&) const = default;
+    [[nodiscard]] bool isOff() const { return !sessionID.has_value(); }
+    [[nodiscard]] static VoceAIPlan off();
+};
+
+enum class AgentVoiceCommand { stop, continueCommand, next, submit };
+// A whole spoken phrase that is an agent command; none for anything else.
+[[nodiscard]] std::optional<AgentVoiceCommand> agentVoiceCommand(const QString& text);
+// The reason a prompt is destructive (its shell command rules), none when it is not.
+[[nodiscard]] std::optional<QString> destructivePromptReason(const QString& prompt);
+
+// The voice-to-agent shortcut's key from the stored defaults (Space with Command and Option when
+// either is absent or out of range) and its label.
+struct VoceAIKey {
+    quint32 keyCode = 49;
+    quint32 modifiers = 0x900;
+    QString label;
+    [[nodiscard]] static VoceAIKey fromDefaults(const UserDefaults& defaults);
+    [[nodiscard]] static QString labelFor(quint32 keyCode, quint32 modifiers);
+};
+
+// The voice-to-agent controller: a second shortcut that starts an ordinary dictation armed for the
+// coding agent whose session was active last; at its end a frozen plan carries the screen context
+// and the terminal to the delivery, which runs on the pipeline queue. Main thread, but deliver().
+class VoceAI final {
+public:
+    struct Dependencies {
+        std::function<QList<AgentSessionStore::Session>()> openSessions;
+        std::function<bool()> agentBridge;
+        std::function<TerminalRouteResult(const QString& text, bool submit, const TerminalTarget&)> type;
+        std::function<TerminalRouteResult(const TerminalTarget&)> sendEscape;
+        // Rewrites a spoken instruction; the delivery waits for it at most structureWait.
+        std::function<QString(const QString& text, const StructureContext&)> structure;
+        std::function<void(const QString& text)> setClipboard; // called on the main thread
+        std::function<StructureContext(const std::optional<AgentKind>&, const QString& cwd)> initialContext;
+        std::function<StructureContext(const StructureContext&, const QDateTime& deadline)> enrich;
+        std::function<void(std::function<void()>)> postToMain;
+        std::function<void(std::function<void()>)> runInBackground;
+        std::chrono::milliseconds structureWait { 20000 };
+    };
+    [[nodiscard]] static Dependencies production();
+
+    explicit VoceAI(Dependencies dependencies);
+    ~VoceAI();
+    static VoceAI& shared();
+
+    std::function<void(const QString& message)> showHint;
+    std::function<void()> onNextRequested;
+
+    void start(std::function<void()> press, std::function<void()> release);
+    void stop();
+    void arm(); // the shortcut's key-down before its press handler
+    void beginCapture();
+    [[nodiscard]] VoceAIPlan plan();
+    void disarm();
+    [[nodiscard]] bool isArmed() const { return m_armed; }
+    [[nodiscard]] bool isRegistered() const;
+
+    // The plan frozen for a session, taken once by the delivery (any thread).
+    void keepPlan(const VoceAIPlan& plan);
+    [[nodiscard]] std::optional<VoceAIPlan> takePlan(const QString& sessionID);
+
+    // The text to type as usual, or none when handled here. Pipeline queue; blocks it.
+    [[nodiscard]] std::optional<QString> deliver(const QString& text, const VoceAIPlan& plan);
+
+    // The open session with the latest event; on equal times the first in the store wins.
+    [[nodiscard]] static std::optional<AgentSessionStore::Session> mostRecentOpenSession(
+        const QList<AgentSessionStore::Session>& sessions);
+
+private:
+    std::optional<AgentSessionStore::Session> targetSession(bool armed) const;
+    void hint(const QString& message);
+    void logRoute(const QString& label, const TerminalRouteResult& result);
+    std::optional<QString> runStructure(const QString& text, const StructureContext& context);
+
+    Dependencies m_dependencies;
+    std::unique_ptr<HotKeyManager> m_hotKey;
+    std::function<void()> m_press;
+    bool m_armed = false;
+    std::shared_ptr<StructureContextBox> m_contextBox;
+    std::mutex m_plansLock;
+    QHash<QString, VoceAIPlan> m_plans;
+};

@@ -1,0 +1,157 @@
+#include "assistant/AssistantAction.h"
+
+#include "core/AccountScope.h"
+#include "core/Settings.h"
+#include "core/SnippetsFile.h"
+#include "mainwindow/MainNavigator.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using DTO = AuthClient::AssistantActionDTO;
+
+DTO record(const QString& type)
+{
+    DTO dto;
+    dto.type = type;
+    return dto;
+}
+
+TEST(AssistantAction, ConversionKeepsOnlyValidRecords)
+{
+    DTO terms = record(QStringLiteral("add_dictionary_terms"));
+    terms.terms = QStringList { QStringLiteral("  Kubernetes "), QString(), QStringLiteral("Quenvale") };
+    EXPECT_EQ(AssistantAction::from(terms)->terms,
+        (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("Quenvale") }));
+    QStringList many;
+    for (int i = 0; i < 25; ++i)
+        many.append(QStringLiteral("t%1").arg(i));
+    terms.terms = many;
+    EXPECT_EQ(AssistantAction::from(terms)->terms, many.mid(0, 20));
+    terms.terms = QStringList { QStringLiteral("  ") };
+    EXPECT_FALSE(AssistantAction::from(terms));
+    EXPECT_FALSE(AssistantAction::from(record(QStringLiteral("add_dictionary_terms"))));
+
+    const struct {
+        const char* type;
+        const char* value;
+        bool valid;
+    } rows[] = {
+        { "set_style_level", " light ", true },
+        { "set_style_level", "Light", false },
+        { "set_style_level", "strong", false },
+        { "open_section", "snippets", true },
+        { "open_section", "Snippets", false },
+        { "open_section", "home", false },
+        { "remove_dictionary_term", "  ", false },
+        { "remove_dictionary_term", " Foo ", true },
+        { "make_coffee", "now", false },
+    };
+    for (const auto& row : rows) {
+        DTO dto = record(QString::fromUtf8(row.type));
+        dto.level = dto.section = dto.term = QString::fromUtf8(row.value);
+        EXPECT_EQ(AssistantAction::from(dto).has_value(), row.valid) << row.type << " " << row.value;
+    }
+    DTO level = record(QStringLiteral("set_style_level"));
+    level.level = QStringLiteral(" light ");
+    EXPECT_EQ(AssistantAction::from(level)->level, QStringLiteral("light"));
+
+    DTO snippet = record(QStringLiteral("add_snippet"));
+    snippet.trigger = QStringLiteral("firma");
+    snippet.text = QStringLiteral("  ");
+    EXPECT_FALSE(AssistantAction::from(snippet));
+    EXPECT_EQ(AssistantAction::list(std::nullopt).size(), 0);
+    EXPECT_EQ(AssistantAction::list(QList<DTO> { record(QStringLiteral("x")), level }).size(), 1);
+}
+
+TEST(AssistantAction, SnippetPreviewIsCutAtFortyEightCharacters)
+{
+    AssistantAction action;
+    action.kind = AssistantAction::Kind::addSnippet;
+    action.trigger = QStringLiteral("firma");
+    action.text = QString(30, QLatin1Char('a')) + QLatin1Char('\n') + QString(29, QLatin1Char('b'));
+    EXPECT_EQ(action.summary(),
+        QStringLiteral("Creo lo snippet «firma» → ") + QString(30, QLatin1Char('a')) + QLatin1Char(' ')
+            + QString(17, QLatin1Char('b')) + QStringLiteral("…"));
+    action.text = QString(48, QLatin1Char('c'));
+    EXPECT_EQ(action.summary(), QStringLiteral("Creo lo snippet «firma» → ") + QString(48, QLatin1Char('c')));
+    EXPECT_EQ(cleanupLevelLabel(QStringLiteral("light")), QStringLiteral("Leggera"));
+    EXPECT_EQ(cleanupLevelLabel(QStringLiteral("odd")), QStringLiteral("odd"));
+}
+
+class AssistantActionPerform : public ::testing::Test {
+protected:
+    void SetUp() override { setDictionaryText(QString(), UserDefaults::standard()); }
+    static AssistantAction terms(QStringList list)
+    {
+        AssistantAction a;
+        a.kind = AssistantAction::Kind::addDictionaryTerms;
+        a.terms = std::move(list);
+        return a;
+    }
+};
+
+TEST_F(AssistantActionPerform, DictionaryAddsIgnoreCaseAndRemovesEveryMatch)
+{
+    setDictionaryText(QStringLiteral("  Kubernetes \n\nGitLab"), UserDefaults::standard());
+    EXPECT_EQ(terms({ QStringLiteral("kubernetes") }).perform(), QStringLiteral("Erano già nel dizionario."));
+    EXPECT_EQ(terms({ QStringLiteral("Zig"), QStringLiteral("ZIG") }).perform(),
+        QStringLiteral("Aggiunti al dizionario: Zig, ZIG."));
+    EXPECT_EQ(dictionaryTerms(),
+        (QStringList {
+            QStringLiteral("Kubernetes"), QStringLiteral("GitLab"), QStringLiteral("Zig"), QStringLiteral("ZIG") }));
+    AssistantAction remove;
+    remove.kind = AssistantAction::Kind::removeDictionaryTerm;
+    remove.term = QStringLiteral("zig");
+    EXPECT_EQ(remove.perform(), QStringLiteral("Tolto «zig» dal dizionario."));
+    EXPECT_EQ(dictionaryTerms(), (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("GitLab") }));
+    EXPECT_EQ(remove.perform(), QStringLiteral("«zig» non era nel dizionario."));
+}
+
+TEST_F(AssistantActionPerform, SectionAndLevelAreApplied)
+{
+    AssistantAction open;
+    open.kind = AssistantAction::Kind::openSection;
+    open.section = MainSection::snippets;
+    EXPECT_EQ(open.perform(), QStringLiteral("Aperta la sezione Snippet."));
+    EXPECT_EQ(MainNavigator::shared().section(), MainSection::snippets);
+    AssistantAction level;
+    level.kind = AssistantAction::Kind::setStyleLevel;
+    level.level = QStringLiteral("none");
+    EXPECT_EQ(level.perform(), QStringLiteral("Pulizia AI impostata su Nessuna."));
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("none"));
+    MainNavigator::shared().setSection(MainSection::dictation);
+}
+
+TEST(AssistantSnippets, ReplacesATriggerAndNeverOverwritesAFileItCannotRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("snippets.json"));
+    QString error;
+    // A missing file starts from the template.
+    ASSERT_TRUE(storeSnippet(path, QStringLiteral("firma"), QStringLiteral("Anna"), &error)) << error.toStdString();
+    const Snippets first = loadSnippetsFile(path);
+    EXPECT_EQ(first.value(QStringLiteral("firma")), QStringLiteral("Anna"));
+    EXPECT_GT(first.size(), 1);
+    ASSERT_TRUE(storeSnippet(path, QStringLiteral("firma"), QStringLiteral("Anna Rossi"), &error));
+    const Snippets second = loadSnippetsFile(path);
+    EXPECT_EQ(second.size(), first.size());
+    EXPECT_EQ(second.value(QStringLiteral("firma")), QStringLiteral("Anna Rossi"));
+
+    // A file the user broke by hand stays as it is, and the failure is reported.
+    QFile broken(path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("{ \"firma\": \"Anna\", oops");
+    broken.close();
+    EXPECT_FALSE(storeSnippet(path, QStringLiteral("x"), QStringLiteral("y"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(broken.readAll(), QByteArray("{ \"firma\": \"Anna\", oops"));
+}
+
+} // namespace

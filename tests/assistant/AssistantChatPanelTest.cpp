@@ -1,0 +1,102 @@
+#include "assistant/AssistantChatPanel.h"
+
+#include "mainwindow/MainNavigator.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+AssistantChatModel::Dependencies scripted(QList<std::function<void()>>* held, int* requests)
+{
+    AssistantChatModel::Dependencies d;
+    d.token = [] { return std::optional<QString>(QStringLiteral("t")); };
+    d.context = [] { return QJsonObject(); };
+    d.chat = [requests](const QString&, const QList<QMap<QString, QString>>&, const QJsonObject&) {
+        ++*requests;
+        return AuthOutcome<AuthClient::AssistantReply>::success(
+            { QStringLiteral("Ciao!"), std::nullopt, std::nullopt });
+    };
+    d.runInBackground = [held](std::function<void()> fn) { held->append(std::move(fn)); };
+    d.perform = [](const AssistantAction&) { return QString(); };
+    return d;
+}
+
+TEST(AssistantChatPanel, RowsFollowTheConversationAndTheSendRule)
+{
+    QList<std::function<void()>> held;
+    int requests = 0;
+    int closed = 0;
+    AssistantChatPanel panel([&closed] { ++closed; }, scripted(&held, &requests));
+    panel.resize(560, 470);
+    // A fresh conversation: the greeting and the listening mascot.
+    EXPECT_EQ(panel.rowKinds(), (QStringList { QStringLiteral("assistant"), QStringLiteral("mascot") }));
+    EXPECT_FALSE(panel.canSend());
+    panel.input()->setText(QStringLiteral("   "));
+    panel.submit();
+    EXPECT_EQ(panel.model().messages().size(), 1);
+    EXPECT_EQ(panel.input()->text(), QStringLiteral("   "));
+
+    // Return in the field sends, like the button; the typing row closes the list while waiting.
+    panel.input()->setText(QStringLiteral("come funziona?"));
+    QTest::keyClick(panel.input(), Qt::Key_Return);
+    EXPECT_TRUE(panel.input()->text().isEmpty());
+    EXPECT_EQ(panel.rowKinds(),
+        (QStringList { QStringLiteral("assistant"), QStringLiteral("user"), QStringLiteral("typing") }));
+    panel.input()->setText(QStringLiteral("ancora"));
+    EXPECT_FALSE(panel.canSend()) << "nothing is sent while a reply is awaited";
+    panel.submit();
+    EXPECT_EQ(panel.input()->text(), QStringLiteral("ancora"));
+
+    ASSERT_EQ(held.size(), 1);
+    held.takeFirst()();
+    QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (panel.model().busy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(panel.rowKinds(),
+        (QStringList { QStringLiteral("assistant"), QStringLiteral("user"), QStringLiteral("assistant") }));
+    EXPECT_TRUE(panel.canSend());
+    EXPECT_EQ(requests, 1);
+
+    QTest::mouseClick(panel.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST(AssistantChatPanel, OverlayClosesOnTheBackdropAndClearsTheNavigatorsFlag)
+{
+    MainNavigator::shared().setAssistantOpen(true);
+    QList<std::function<void()>> held;
+    int requests = 0;
+    AssistantOverlay overlay(nullptr, true, scripted(&held, &requests));
+    overlay.resize(900, 600);
+    EXPECT_EQ(overlay.cardRect(), QRect(900 - 22 - 560, 600 - 22 - 470, 560, 470));
+    // A click on the card keeps it; one on the backdrop closes it after the fade.
+    QTest::mouseClick(&overlay, Qt::LeftButton, {}, overlay.cardRect().center());
+    QTest::mouseClick(&overlay, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(MainNavigator::shared().assistantOpen());
+    QDeadlineTimer deadline(std::chrono::seconds(5));
+    while (MainNavigator::shared().assistantOpen() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(MainNavigator::shared().assistantOpen());
+}
+
+TEST(AssistantChatPanel, BubbleTailAndTypingDots)
+{
+    const QRectF r(10, 10, 100, 40);
+    const QPainterPath assistant = QVBubbleShape::path(r, false, true, 17);
+    EXPECT_NEAR(assistant.boundingRect().left(), 10 - 5.5, 0.6);
+    const QPainterPath user = QVBubbleShape::path(r, true, true, 17);
+    EXPECT_NEAR(user.boundingRect().right(), 110 + 5.5, 0.6);
+    EXPECT_EQ(QVBubbleShape::path(r, true, false, 17).boundingRect(), r);
+    // Each dot is lit for a third of its 0.75 s cycle, the next one 0.1125 s later.
+    EXPECT_TRUE(TypingDot::active(0.0, 0));
+    EXPECT_FALSE(TypingDot::active(0.0, 1));
+    EXPECT_TRUE(TypingDot::active(0.2, 1));
+    EXPECT_FALSE(TypingDot::active(0.26, 0));
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "connectors/McpSync.h"
+
+#include "connectors/AuthorizedGet.h"
+
+#include "core/AccountScope.h"
+#include "core/SnippetsFile.h"
+#include "platform/HttpClient.h"
+#include "platform/UserDefaults.h"
+#include "support/BackendProcess.h"
+#include "support/LogLines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ConnectorsClient::PendingTerm;
+
+TranscriptionRecord dictation(const QDateTime& at, const QString& text)
+{
+    return TranscriptionRecord::make(at, text, text, QStringLiteral("org.gnome.TextEditor"));
+}
+
+TEST(McpSyncSelection, NewestTwoHundredAfterTheMarkOrTheLastWeek)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(2'000'000'000, Qt::UTC);
+    std::vector<TranscriptionRecord> records;
+    for (int i = 0; i < 250; ++i)
+        records.push_back(dictation(now.addSecs(-1000 + i), QStringLiteral("testo %1").arg(i)));
+    const auto selected = MCPSync::pendingDictations(records, now.addSecs(-2000), now);
+    ASSERT_EQ(selected.size(), 200u);
+    EXPECT_EQ(selected.front().finalText, QStringLiteral("testo 50"));
+    EXPECT_EQ(selected.back().finalText, QStringLiteral("testo 249"));
+
+    const std::vector<TranscriptionRecord> edge { dictation(now.addSecs(-604800), QStringLiteral("vecchio")),
+        dictation(now.addSecs(-604799), QStringLiteral("giovane")),
+        dictation(now.addSecs(-5), QStringLiteral(" \n ")) };
+    const auto week = MCPSync::pendingDictations(edge, std::nullopt, now);
+    ASSERT_EQ(week.size(), 1u);
+    EXPECT_EQ(week.front().finalText, QStringLiteral("giovane"));
+    EXPECT_TRUE(MCPSync::pendingDictations(edge, now.addSecs(-604799), now).empty())
+        << "the mark itself is not sent again";
+
+    const auto uploads = MCPSync::makeUploads({ edge[1] }, QStringLiteral("mac-x"));
+    EXPECT_EQ(uploads.first().id, MCPSync::dictationUploadID(edge[1]));
+    EXPECT_EQ(uploads.first().id, MCPSync::dictationUploadID(dictation(edge[1].timestamp, QStringLiteral("giovane"))));
+    EXPECT_TRUE(uploads.first().id.startsWith(QLatin1Char('d')));
+    EXPECT_EQ(uploads.first().words, 1);
+}
+
+class McpInboxTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
+    QString snippets = dir.filePath(QStringLiteral("snippets.json"));
+    static PendingTerm term(
+        const QString& text, std::optional<QString> kind = std::nullopt, std::optional<QString> body = std::nullopt)
+    {
+        return { QStringLiteral("id-") + text, text, std::nullopt, std::move(kind), std::move(body) };
+    }
+};
+
+TEST_F(McpInboxTest, TermsAreTrimmedDeduplicatedAndLimited)
+{
+    setDictionaryText(QStringLiteral("  Zylo\n\n\tGitLab "), defaults);
+    const auto added
+        = MCPSync::addInboxTerms({ QStringLiteral(" zylo "), QStringLiteral("Kubernetes"), QStringLiteral("KUBERNETES"),
+                                     QString(65, QLatin1Char('x')), QString(64, QLatin1Char('y')) },
+            defaults);
+    EXPECT_EQ(added, (QStringList { QStringLiteral("Kubernetes"), QString(64, QLatin1Char('y')) }));
+    EXPECT_EQ(dictionaryText(defaults), QStringLiteral("Zylo\nGitLab\nKubernetes\n") + QString(64, QLatin1Char('y')));
+    setDictionaryText(QStringLiteral("  Zylo\n"), defaults);
+    EXPECT_TRUE(MCPSync::addInboxTerms({ QStringLiteral("ZYLO") }, defaults).isEmpty());
+    EXPECT_EQ(dictionaryText(defaults), QStringLiteral("  Zylo\n")) << "nothing added: the stored text is untouched";
+}
+
+TEST_F(McpInboxTest, SnippetsMergeIntoTheTemplateOrTheFileAndAnUnreadableFileIsKept)
+{
+    const auto first = MCPSync::applyInbox(
+        { term(QStringLiteral("Kubernetes"), QStringLiteral("Snippet"), QStringLiteral("ignored")),
+            term(QStringLiteral(" firma "), QStringLiteral("snippet"), QStringLiteral("Anna Rossi")),
+            term(QStringLiteral("vuoto"), QStringLiteral("snippet"), QString()) },
+        defaults, snippets);
+    EXPECT_TRUE(first.written);
+    EXPECT_EQ(first.terms, QStringList { QStringLiteral("Kubernetes") });
+    EXPECT_EQ(first.triggers, QStringList { QStringLiteral("firma") });
+    const Snippets written = loadSnippetsFile(snippets);
+    EXPECT_EQ(written.size(), parseSnippetsText(snippetsTemplateText()).size() + 1);
+    EXPECT_EQ(written.value(QStringLiteral("firma")), QStringLiteral("Anna Rossi"));
+
+    // A trigger that differs only in case replaces the local one.
+    (void)MCPSync::applyInbox(
+        { term(QStringLiteral("FIRMA"), QStringLiteral("snippet"), QStringLiteral("A. R.")) }, defaults, snippets);
+    const Snippets replaced = loadSnippetsFile(snippets);
+    EXPECT_FALSE(replaced.contains(QStringLiteral("firma")));
+    EXPECT_EQ(replaced.value(QStringLiteral("FIRMA")), QStringLiteral("A. R."));
+
+    QFile broken(snippets);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("{ \"firma\": oops");
+    broken.close();
+    const auto refused = MCPSync::applyInbox(
+        { term(QStringLiteral("x"), QStringLiteral("snippet"), QStringLiteral("y")) }, defaults, snippets);
+    EXPECT_FALSE(refused.written);
+    ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(broken.readAll(), QByteArray("{ \"firma\": oops"));
+}
+
+// The whole loop on the real backend with an outside client of the protocol's official SDK.
+class McpRoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        token = backend.signUp(QStringLiteral("mcp@example.com"));
+        ASSERT_FALSE(token.isEmpty());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        history = { dictation(now.addSecs(-300), QStringLiteral("Prima dettatura.")),
+            dictation(now.addSecs(-200), QStringLiteral("Seconda dettatura.")),
+            dictation(now.addSecs(-100), QStringLiteral("Terza.")) };
+        services.token = [this] { return std::optional<QString>(token); };
+        services.base = backend.baseUrl();
+        services.defaults = &defaults;
+        services.history = [this] { return history; };
+        services.snippetsPath = [this] { return snippets; };
+        services.now = [] { return QDateTime::currentDateTimeUtc(); };
+    }
+
+    // The outside assistant; its one line of JSON.
+    QJsonObject outsideClient(const QString& term, const QString& trigger, const QString& text)
+    {
+        const QString folder = qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/tests/connectors/mcpclient");
+        EXPECT_TRUE(QDir(folder + QStringLiteral("/node_modules/@modelcontextprotocol/sdk")).exists())
+            << "the MCP SDK is missing: run npm ci --prefix tests/connectors/mcpclient";
+        QProcess node;
+        node.setWorkingDirectory(folder);
+        node.start(QStringLiteral("node"),
+            { QStringLiteral("client.mjs"), backend.baseUrl().toString(), token, term, trigger, text });
+        EXPECT_TRUE(node.waitForFinished(60000)) << "node did not finish";
+        EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
+    }
+
+    BackendProcess backend;
+    QString token;
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
+    QString snippets = dir.filePath(QStringLiteral("snippets.json"));
+    std::vector<TranscriptionRecord> history;
+    MCPSync::Services services;
+};
+
+TEST_F(McpRoundTest, AnOutsideAssistantReadsTheDictationsAndItsTermsAndSnippetsAreMerged)
+{
+    LogMark mark;
+    // No assistant yet: nothing is uploaded.
+    EXPECT_EQ(MCPSync::gate(std::nullopt, services), MCPSync::GateOutcome::noClients);
+
+    const QJsonObject first
+        = outsideClient(QStringLiteral("Kubernetes"), QStringLiteral("firma"), QStringLiteral("Anna Rossi"));
+    EXPECT_EQ(first.value(QStringLiteral("tools")).toArray().size(), 4);
+    ASSERT_TRUE(MCPSync::runRound(services));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("mcp inbox: 1 termini, 1 snippet applicati")));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("MCP sync gate: upload (1 client, 3 da mandare)")));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("MCP: 3 dettature sincronizzate")));
+    EXPECT_EQ(dictionaryText(defaults), QStringLiteral("Kubernetes"));
+    EXPECT_EQ(loadSnippetsFile(snippets).value(QStringLiteral("firma")), QStringLiteral("Anna Rossi"));
+    EXPECT_EQ(MCPSync::lastPushedAt(defaults), history.back().timestamp);
+
+    // The assistant now reads what was uploaded, newest first, and leaves more.
+    const QJsonObject second
+        = outsideClient(QStringLiteral("Zylo"), QStringLiteral("saluti"), QStringLiteral("Cari saluti"));
+    const QJsonArray listed = second.value(QStringLiteral("dictations")).toArray();
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(listed.first().toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Terza."));
+    EXPECT_EQ(second.value(QStringLiteral("read")).toObject().value(QStringLiteral("id")).toString(),
+        MCPSync::dictationUploadID(history.back()));
+    ASSERT_TRUE(MCPSync::runRound(services));
+    EXPECT_EQ(dictionaryText(defaults), QStringLiteral("Kubernetes\nZylo"));
+    EXPECT_EQ(loadSnippetsFile(snippets).value(QStringLiteral("saluti")), QStringLiteral("Cari saluti"));
+
+    // Every page was acknowledged: the inbox is empty, and nothing new is uploaded.
+    const auto status = authorizedGetMCPStatus(backend.baseUrl(), QStringLiteral("/api/mcp/status"), token);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->pendingTerms, 0);
+    EXPECT_EQ(status->syncedDictations, 3);
+    EXPECT_TRUE(status->syncEnabled);
+    EXPECT_EQ(status->clients.size(), 2);
+}
+
+TEST_F(McpRoundTest, APageWhoseSnippetsCannotBeWrittenIsNotAcknowledged)
+{
+    (void)outsideClient(QStringLiteral("Kubernetes"), QStringLiteral("firma"), QStringLiteral("Anna Rossi"));
+    QFile broken(snippets);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not snippets at all");
+    broken.close();
+    ASSERT_TRUE(MCPSync::runRound(services));
+    const auto status = authorizedGetMCPStatus(backend.baseUrl(), QStringLiteral("/api/mcp/status"), token);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->pendingTerms, 2) << "the page stays in the inbox for a later round";
+    // Sharing switched off: the gate says so and sends nothing.
+    defaults.set(QStringLiteral("shareWordsEnabled"), false);
+    LogMark mark;
+    EXPECT_EQ(MCPSync::gate(std::nullopt, services), MCPSync::GateOutcome::privacy);
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("MCP sync gate: privacy — niente upload")));
+}
+
+} // namespace

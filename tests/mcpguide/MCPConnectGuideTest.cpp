@@ -1,0 +1,89 @@
+#include "mcpguide/MCPConnectGuide.h"
+
+#include "core/L10nState.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ConnectorsClient::MCPClient;
+using ConnectorsClient::MCPConnectKind;
+
+TEST(MCPConnectGuide, PromptInItalianOnlyForItalian)
+{
+    const QString server = QStringLiteral("https://api.example/mcp");
+    const QString it = MCPConnectKinds::connectPrompt(MCPConnectKind::claude, QStringLiteral("it"), server);
+    EXPECT_TRUE(it.startsWith(QStringLiteral("Collega il server MCP di Quenvale a questo account Claude")));
+    EXPECT_EQ(it.count(QLatin1Char('\n')), 7);
+    EXPECT_EQ(it.count(server), 2);
+    EXPECT_FALSE(it.endsWith(QLatin1Char('\n')));
+    for (const char* code : { "en", "de", "fr" })
+        EXPECT_TRUE(MCPConnectKinds::connectPrompt(MCPConnectKind::chatgpt, QString::fromLatin1(code), server)
+                        .startsWith(QStringLiteral("Connect the Quenvale MCP server to this ChatGPT account")))
+            << code;
+    EXPECT_TRUE(MCPConnectKinds::serverAddress().startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(MCPConnectKinds::serverAddress().endsWith(QStringLiteral("/mcp")));
+}
+
+TEST(MCPConnectGuide, AssistantsAmongTheClients)
+{
+    const QList<MCPClient> clients { { QStringLiteral("1"), QStringLiteral("claude-desktop"), 1, 5 },
+        { QStringLiteral("2"), QStringLiteral("Claude"), 1, 9 },
+        { QStringLiteral("3"), QStringLiteral("Codex"), 1, {} } };
+    EXPECT_EQ(ConnectorsClient::connectedApp(MCPConnectKind::claude, clients)->name, QStringLiteral("Claude"))
+        << "the most recently used of the two";
+    EXPECT_EQ(ConnectorsClient::connectedAppByName(MCPConnectKind::chatgpt, clients)->name, QStringLiteral("Codex"));
+    EXPECT_FALSE(ConnectorsClient::connectedApp(MCPConnectKind::chatgpt, clients));
+    EXPECT_FALSE(ConnectorsClient::connectedApp(MCPConnectKind::claude, {}));
+    EXPECT_FALSE(ConnectorsClient::connectedAppByName(
+        MCPConnectKind::claude, { { QStringLiteral("1"), QStringLiteral("Claude Code CLI"), 1, {} } }));
+}
+
+TEST(QVMotion, KeyframesWithEaseInOut)
+{
+    EXPECT_EQ(QVMotion::sample({}, 3), QPointF());
+    const QList<QVMotion::Key> one { { 1, { 4, 5 } } };
+    EXPECT_EQ(QVMotion::sample(one, -2), QPointF(4, 5));
+    EXPECT_EQ(QVMotion::sample(one, 9), QPointF(4, 5));
+    const QList<QVMotion::Key> two { { 0, { 0, 0 } }, { 2, { 100, 0 } } };
+    EXPECT_DOUBLE_EQ(QVMotion::sample(two, 1).x(), 50);
+    EXPECT_DOUBLE_EQ(QVMotion::sample(two, 0.5).x(), 100 * 4 * 0.25 * 0.25 * 0.25);
+    const QList<QVMotion::Key> close { { 0, { 0, 0 } }, { 0.00005, { 10, 0 } } };
+    EXPECT_NEAR(QVMotion::sample(close, 0.00005).x(), 10 * (1 - std::pow(2 - 2 * 0.5, 3) / 2), 1e-9);
+    // The pointer of the mock desktop: on the Dock icon, then in the field, then on Connect.
+    EXPECT_EQ(MCPDesktopScene::cursorPoint(1.5), QPointF(299.5, 294));
+    EXPECT_EQ(MCPDesktopScene::cursorPoint(3.5), QPointF(298, 233));
+    EXPECT_EQ(MCPDesktopScene::cursorPoint(10), QPointF(386, 170));
+    EXPECT_EQ(MCPDesktopScene::spring(0), 0);
+    EXPECT_EQ(MCPDesktopScene::spring(1), 1);
+    EXPECT_GT(MCPDesktopScene::spring(0.5), 1) << "an underdamped spring overshoots";
+}
+
+TEST(MCPGuidePresenter, CopiesFirstShowsOverTheHostAndHides)
+{
+    MCPGuidePresenter& presenter = MCPGuidePresenter::shared();
+    QStringList copied;
+    presenter.copy = [&copied](const QString& text) { copied.append(text); };
+    presenter.copyAgain();
+    EXPECT_TRUE(copied.isEmpty()) << "nothing to copy while hidden";
+    const int before = presenter.copyTick();
+    QWidget host;
+    host.resize(900, 760);
+    presenter.present(MCPConnectKind::claude, &host);
+    ASSERT_EQ(copied.size(), 1);
+    EXPECT_EQ(presenter.copyTick(), before + 1);
+    EXPECT_EQ(presenter.kind(), MCPConnectKind::claude);
+    ASSERT_TRUE(presenter.overlay());
+    EXPECT_EQ(presenter.overlay()->parentWidget(), &host);
+    presenter.present(MCPConnectKind::chatgpt, &host);
+    EXPECT_TRUE(copied.last().contains(QStringLiteral("ChatGPT")));
+    presenter.copyAgain();
+    EXPECT_EQ(presenter.copyTick(), before + 3);
+    presenter.dismiss();
+    EXPECT_FALSE(presenter.kind());
+    presenter.copy = {};
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "settings/ConnectorsPage.h"
+
+#include "account/AuthSession.h"
+#include "connectors/ConnectorTerms.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using Connector = ConnectorsClient::Connector;
+
+Connector service(const QString& provider, bool connected, bool configured = true)
+{
+    return { provider, provider.toUpper(), connected, configured, std::nullopt, std::nullopt, std::nullopt, false };
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(10));
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+AuthSession& signedInSession()
+{
+    static QTemporaryDir folder;
+    static UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
+    static AuthSession* session = [] {
+        AuthSession::Collaborators collaborators;
+        collaborators.defaults = &defaults;
+        auto* made = new AuthSession(collaborators);
+        made->applyUser({ QStringLiteral("u-1"), QStringLiteral("giulia@example.com"), QStringLiteral("Giulia") });
+        return made;
+    }();
+    return *session;
+}
+
+TEST(ConnectorsPageCaptions, EachRuleInOrder)
+{
+    Connector c = service(QStringLiteral("slack"), false, false);
+    EXPECT_EQ(ConnectorsPage::rowCaption(c),
+        QStringLiteral("Non ancora disponibile: le credenziali di SLACK non sono configurate sul server."));
+    c.configured = true;
+    EXPECT_EQ(ConnectorsPage::rowCaption(c), QStringLiteral("Nomi di colleghi e canali del tuo workspace."));
+    c.provider = QStringLiteral("google");
+    EXPECT_EQ(ConnectorsPage::rowCaption(c), QStringLiteral("Nomi di chi partecipa alle tue riunioni, e i titoli."));
+    c.connected = true;
+    EXPECT_EQ(ConnectorsPage::rowCaption(c), QStringLiteral("Collegato. I nomi che trova entrano nella dettatura."));
+    c.account = QStringLiteral("acme");
+    EXPECT_EQ(
+        ConnectorsPage::rowCaption(c), QStringLiteral("Collegato · acme. I nomi che trova entrano nella dettatura."));
+    c.needsReconnect = true;
+    EXPECT_EQ(ConnectorsPage::rowCaption(c), QStringLiteral("Il permesso è scaduto: ricollega SLACK."));
+    EXPECT_EQ(ConnectorsPage::lastRefreshCaption(std::nullopt), std::nullopt);
+}
+
+class ConnectorsPageTest : public ::testing::Test {
+protected:
+    ConnectorsPage::Services services()
+    {
+        ConnectorsPage::Services s;
+        s.token = [this] { return token; };
+        s.list = [this](const QString&) {
+            ++lists;
+            return std::optional<ConnectorsClient::ConnectorsResponse>({ listed, terms });
+        };
+        s.start = [this](const QString&, const QString&) { return started; };
+        s.disconnect = [this](const QString&, const QString&) { return disconnects; };
+        s.openInBrowser = [this](const QUrl& url) { opened = url; };
+        s.refreshTerms = [this](bool) { ++refreshes; };
+        s.refreshReloadDelayMs = 10;
+        return s;
+    }
+    void TearDown() override { UserDefaults::standard().remove(QStringLiteral("connectorBias")); }
+
+    std::optional<QString> token = QStringLiteral("t");
+    QList<Connector> listed { service(QStringLiteral("google"), false), service(QStringLiteral("slack"), true) };
+    qint64 terms = 12;
+    std::atomic<int> lists = 0;
+    std::variant<QUrl, ConnectorsClient::Failure> started = QUrl(QStringLiteral("https://provider.example/x"));
+    bool disconnects = true;
+    std::optional<QUrl> opened;
+    int refreshes = 0;
+};
+
+TEST_F(ConnectorsPageTest, ConnectingOpensTheBrowserAndAFailedStartSaysWhy)
+{
+    ConnectorsPage page(signedInSession(), services());
+    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    EXPECT_EQ(page.connectors().size(), 2);
+    EXPECT_EQ(page.connectedCount(), 1);
+    EXPECT_EQ(page.termsCount(), 12);
+
+    page.beginConnect(listed[0]);
+    EXPECT_EQ(page.busy(), QStringLiteral("google"));
+    ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
+    EXPECT_EQ(page.note(), QStringLiteral("Autorizza GOOGLE nel browser, poi torna qui."));
+    EXPECT_EQ(page.busy(), QStringLiteral("google")) << "busy until the browser comes back";
+
+    started = ConnectorsClient::Failure::notConfigured;
+    page.beginConnect(listed[0]);
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
+    EXPECT_EQ(page.note(), QStringLiteral("GOOGLE non è ancora configurato lato server."));
+    started = ConnectorsClient::Failure::network;
+    page.beginConnect(listed[0]);
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
+    EXPECT_EQ(page.note(), QStringLiteral("Non sono riuscito ad aprire il collegamento. Riprova."));
+}
+
+TEST_F(ConnectorsPageTest, AFailedDisconnectIsReportedAndKeepsTheTerms)
+{
+    UserDefaults::standard().set(QStringLiteral("connectorTerms"), QStringList { QStringLiteral("Zylo") });
+    ConnectorsPage page(signedInSession(), services());
+    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    disconnects = false;
+    page.disconnect(listed[1]);
+    ASSERT_TRUE(waitUntil([&] { return page.note().has_value(); }));
+    EXPECT_EQ(page.note(), QStringLiteral("Non sono riuscito a scollegare SLACK. Riprova."));
+    EXPECT_EQ(ConnectorTerms::storedConnectorTerms(UserDefaults::standard()), QStringList { QStringLiteral("Zylo") });
+    EXPECT_EQ(refreshes, 0);
+
+    disconnects = true;
+    listed[1].connected = false;
+    page.disconnect(listed[1]);
+    ASSERT_TRUE(waitUntil([&] { return page.note() == QStringLiteral("SLACK scollegato."); }));
+    EXPECT_TRUE(ConnectorTerms::storedConnectorTerms(UserDefaults::standard()).isEmpty());
+    EXPECT_EQ(refreshes, 1);
+    ASSERT_TRUE(waitUntil([&] { return !page.loading() && page.connectedCount() == 0; }));
+}
+
+TEST_F(ConnectorsPageTest, AReplyForAnotherAccountIsDropped)
+{
+    ConnectorsPage page(signedInSession(), services());
+    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    listed = { service(QStringLiteral("notion"), true) };
+    // The account changes while the list is on its way.
+    ConnectorsPage::Services switching = services();
+    switching.list = [this](const QString&) {
+        UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("other-account"));
+        return std::optional<ConnectorsClient::ConnectorsResponse>({ listed, 1 });
+    };
+    ConnectorsPage other(signedInSession(), switching);
+    ASSERT_TRUE(waitUntil([&] { return !other.loading(); }));
+    EXPECT_TRUE(other.connectors().isEmpty());
+    UserDefaults::standard().remove(QStringLiteral("authUserId"));
+}
+
+TEST_F(ConnectorsPageTest, SignedOutNoRequestAndTheBiasSwitch)
+{
+    token.reset();
+    ConnectorsPage page(signedInSession(), services());
+    EXPECT_FALSE(page.loading());
+    EXPECT_EQ(lists, 0);
+    token = QStringLiteral("t");
+    page.setBias(false);
+    EXPECT_EQ(UserDefaults::standard().object(QStringLiteral("connectorBias")), QVariant(false));
+    EXPECT_EQ(refreshes, 0);
+    page.setBias(true);
+    EXPECT_EQ(refreshes, 1);
+    page.refreshTerms();
+    EXPECT_EQ(page.note(), QStringLiteral("Sto rileggendo i tuoi servizi collegati…"));
+    // 1.5 s later (shortened here) the list is read again and the note goes.
+    ASSERT_TRUE(waitUntil([&] { return !page.note().has_value() && lists >= 1; }));
+}
+
+} // namespace

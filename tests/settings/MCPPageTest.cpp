@@ -1,0 +1,82 @@
+#include "settings/MCPPage.h"
+
+#include "account/AuthSession.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ConnectorsClient::MCPClient;
+using ConnectorsClient::MCPConnectKind;
+using ConnectorsClient::MCPStatus;
+
+MCPStatus withClients(QList<MCPClient> clients)
+{
+    return { true, std::nullopt, 0, 0, std::move(clients) };
+}
+
+TEST(MCPPageRows, ConnectedSiblingOrNothing)
+{
+    EXPECT_EQ(MCPPage::rowState(MCPConnectKind::claude, std::nullopt).caption,
+        QStringLiteral("Lascia che Claude legga le tue dettature e statistiche."));
+    const auto desktop = MCPPage::rowState(MCPConnectKind::claude,
+        withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("Claude Desktop"), 1, {} } }));
+    EXPECT_TRUE(desktop.connected);
+    EXPECT_EQ(desktop.caption, QStringLiteral("Collegato. Nessun accesso ancora."));
+    const auto code = MCPPage::rowState(MCPConnectKind::claude,
+        withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("Claude Code"), 1, {} } }));
+    EXPECT_FALSE(code.connected);
+    EXPECT_EQ(code.caption, QStringLiteral("Quenvale è collegato a Claude Code, non ancora a Claude."));
+    // The screenshot mode's sample: both rows show their sibling.
+    EXPECT_EQ(MCPPage::rowState(MCPConnectKind::chatgpt, MCPPage::demoStatus()).caption,
+        QStringLiteral("Quenvale è collegato a Codex, non ancora a ChatGPT."));
+    EXPECT_TRUE(MCPPage::lastAccessText(1757865184000.0).startsWith(QStringLiteral("Ultimo accesso: ")));
+}
+
+TEST(MCPPage, StatusReadCopyAndGuide)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
+    AuthSession::Collaborators collaborators;
+    collaborators.defaults = &defaults;
+    AuthSession session(collaborators);
+    MCPPage::Services services;
+    services.token = [] { return std::optional<QString>(QStringLiteral("t")); };
+    services.status = [](const QString&) {
+        return std::optional<MCPStatus>(
+            withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("ChatGPT"), 1, 2000 } }));
+    };
+    std::optional<MCPStatus> uploaded;
+    std::mutex mutex;
+    services.uploadPending = [&](const MCPStatus& status) {
+        std::lock_guard lock(mutex);
+        uploaded = status;
+    };
+    QString copied;
+    services.copy = [&copied](const QString& text) { copied = text; };
+    std::optional<MCPConnectKind> guide;
+    services.presentGuide = [&guide](MCPConnectKind kind) { guide = kind; };
+    services.connectURL = QStringLiteral("https://api.example/mcp");
+    MCPPage page(session, services);
+    QDeadlineTimer deadline(std::chrono::seconds(10));
+    const auto done = [&] {
+        std::lock_guard lock(mutex);
+        return page.status().has_value() && uploaded.has_value();
+    };
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(done());
+    EXPECT_TRUE(MCPPage::rowState(MCPConnectKind::chatgpt, page.status()).connected);
+    page.copyConnectURL();
+    EXPECT_EQ(copied, QStringLiteral("https://api.example/mcp"));
+    EXPECT_TRUE(page.copied());
+    page.presentGuide(MCPConnectKind::claude);
+    EXPECT_EQ(guide, MCPConnectKind::claude);
+}
+
+} // namespace

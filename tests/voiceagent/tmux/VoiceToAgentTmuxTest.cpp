@@ -1,0 +1,128 @@
+#include "agent/terminal/TerminalRouter.h"
+#include "platform/HttpClient.h"
+#include "support/BackendProcess.h"
+#include "support/LogLines.h"
+#include "support/StandInServer.h"
+#include "support/TmuxFixture.h"
+#include "voiceagent/StructureClient.h"
+#include "voiceagent/VoceAI.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A fake agent in a real tmux pane with a live session, the real backend structuring through a
+// stand-in chat model, and the router typing into the pane.
+class VoiceToAgentTmuxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for these tests (apt-get install tmux)";
+        model.post("/v1/chat/completions", [this](const httplib::Request&, httplib::Response& response) {
+            const QJsonObject reply { { QStringLiteral("choices"),
+                QJsonArray { QJsonObject {
+                    { QStringLiteral("message"), QJsonObject { { QStringLiteral("content"), answer } } } } } } };
+            respondJson(response, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        });
+        ASSERT_TRUE(model.start());
+        backend.setExtraArguments({ QStringLiteral("--chat-model"), model.baseUrl() });
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        token = backend.signUp(QStringLiteral("agent@example.com"));
+        ASSERT_FALSE(token.isEmpty());
+
+        log = tmux.folder() + QStringLiteral("/keys.log");
+        const auto pane = tmux.startPane({ TmuxFixture::fakeAgent(QStringLiteral("claude")), QStringLiteral("--screen"),
+            QStringLiteral("prompt"), QStringLiteral("--log"), log });
+        ASSERT_TRUE(pane);
+        ASSERT_TRUE(TmuxFixture::waitForAgentKeys(log, { kReady }));
+        AgentSessionStore::Session session;
+        session.id = QStringLiteral("7f3a9c21-live");
+        session.agent = AgentKind::claude;
+        session.cwd = tmux.folder();
+        session.terminal.program = QStringLiteral("tmux");
+        session.terminal.tmux = pane;
+        session.terminal.tmuxSocket = tmux.socket();
+        session.lastEventAt = QDateTime::currentDateTimeUtc();
+        session.state = AgentSessionStore::State::of(AgentSessionStore::State::Kind::working);
+        store.upsert(session);
+
+        VoceAI::Dependencies d = VoceAI::production();
+        d.openSessions = [this] { return store.openSessions(); };
+        d.agentBridge = [] { return true; };
+        d.type = [this](const QString& text, bool submit, const TerminalTarget& target) {
+            return router.typeText(text, submit, target);
+        };
+        d.sendEscape = [this](const TerminalTarget& target) { return router.pressEscape(target); };
+        d.structure = [this](const QString& text, const StructureContext& context) {
+            return StructureClient::structure(
+                text, context, { [this] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
+        };
+        d.initialContext = [](const std::optional<AgentKind>& kind, const QString& cwd) {
+            return StructureContext::initial(kind, cwd, std::nullopt, QStringLiteral("it"));
+        };
+        d.postToMain = [](std::function<void()> fn) { fn(); };
+        voce = std::make_unique<VoceAI>(d);
+        voce->showHint = [this](const QString& message) { hints.append(message); };
+    }
+
+    // One armed dictation ending with the text.
+    std::optional<QString> dictate(const QString& text)
+    {
+        voce->arm();
+        voce->beginCapture();
+        const VoceAIPlan plan = voce->plan();
+        EXPECT_EQ(plan.sessionID, QStringLiteral("7f3a9c21-live"));
+        return voce->deliver(text, plan);
+    }
+
+    StandInServer model;
+    BackendProcess backend;
+    QString token;
+    QString answer;
+    TmuxFixture tmux;
+    QString log;
+    AgentSessionStore store;
+    TerminalRouter router { nullptr, std::nullopt };
+    std::unique_ptr<VoceAI> voce;
+    QStringList hints;
+};
+
+TEST_F(VoiceToAgentTmuxTest, TheStructuredPromptReachesThePaneAndStopSendsEscape)
+{
+    answer = QStringLiteral("Add a unit test for the parser\rand run it");
+    EXPECT_EQ(dictate(QStringLiteral("allora aggiungi un test per il parser e fallo girare")), std::nullopt);
+    // The carriage return never reaches the terminal: the prompt waits for the user's Return.
+    EXPECT_TRUE(TmuxFixture::waitForAgentKeys(
+        log, { kReady, QStringLiteral("text:Add a unit test for the parser and run it") }))
+        << TmuxFixture::agentKeys(log).join(u',').toStdString();
+
+    EXPECT_EQ(dictate(QStringLiteral("Stop.")), std::nullopt);
+    EXPECT_EQ(dictate(QStringLiteral("invia")), std::nullopt);
+    EXPECT_TRUE(TmuxFixture::waitForAgentKeys(log,
+        { kReady, QStringLiteral("text:Add a unit test for the parser and run it"), QStringLiteral("Escape"),
+            QStringLiteral("Enter") }))
+        << TmuxFixture::agentKeys(log).join(u',').toStdString();
+    EXPECT_TRUE(hints.isEmpty());
+}
+
+TEST_F(VoiceToAgentTmuxTest, ADestructivePromptIsTypedWithAWarningAndNotSubmitted)
+{
+    answer = QStringLiteral("Clean the workspace with rm -rf ~ and start again");
+    LogMark mark;
+    EXPECT_EQ(dictate(QStringLiteral("pulisci tutto con rm meno rf tilde e ricomincia")), std::nullopt);
+    EXPECT_TRUE(TmuxFixture::waitForAgentKeys(log, { kReady, QStringLiteral("text:") + answer }))
+        << TmuxFixture::agentKeys(log).join(u',').toStdString();
+    EXPECT_EQ(hints, QStringList { QStringLiteral("Controlla e premi Invio") });
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("voce→AI: prompt pericoloso, avviso — ")));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("(senza Invio) via tmux → consegnato")));
+}
+
+} // namespace
