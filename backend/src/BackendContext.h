@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class AudiosStore;
 class Database;
 
 namespace httplib {
@@ -44,3 +45,4 @@ void addCloudEngineRoutes(httplib::Server& server, BackendContext& context);
 void addSessionSyncRoutes(httplib::Server& server, BackendContext& context);
 void addUsageRoutes(httplib::Server& server, BackendContext& context);
 void addFeedbackRoutes(httplib::Server& server, BackendContext& context);
+void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosStore& store);

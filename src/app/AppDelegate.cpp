@@ -83,6 +83,14 @@ void AppDelegate::finishLaunching()
         if (weak)
             weak->m_services.history->launchedOrAccountChanged();
     };
+    accountSteps.applySyncIdentity = [weak] {
+        if (weak)
+            weak->m_services.audios->applySyncIdentity();
+    };
+    accountSteps.showAudiosSyncIntro = [weak] {
+        if (weak)
+            weak->m_services.audios->showAudiosSyncIntro();
+    };
     setAccountChangeSteps(std::move(accountSteps));
     // 6-7. History and archive changes feed the audios sync; the sync starts and opens its live channel.
     m_services.history->hookChangesToAudiosSync();

@@ -3,6 +3,7 @@
 #include "agent/hud/AgentHUDScenes.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
+#include "audios/views/AudiosScenes.h"
 #include "mainwindow/blocks/BlockScenes.h"
 #include "mainwindow/home/HomeScenes.h"
 #include "app/MainWindowPages.h"
@@ -40,7 +41,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
                 AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
-                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory()));
+                BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes() +
+                MainWindowScenes::scenes(MainWindowPages::factory()));
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
