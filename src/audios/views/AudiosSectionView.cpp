@@ -6,6 +6,7 @@
 #include "audios/views/ImportedAudioDetailSheet.h"
 #include "core/Localization.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "mainwindow/MainSymbols.h"
 #include "mainwindow/blocks/MainSectionScroll.h"
 #include "mainwindow/blocks/QVUnderlineTabBar.h"
 #include "mainwindow/blocks/SectionCard.h"
@@ -138,7 +139,8 @@ protected:
     {
         QPainter painter(this);
         const QVTheme theme(QVTheme::schemeOf(this));
-        KitPaint::symbol(
+        // The main window's set first ("waveform"), then the kit's.
+        MainSymbols::draw(
             painter, m_name, QRectF(rect()).center(), m_points, m_accent ? theme.accent() : theme.textAt(0.4), 0.6);
     }
 

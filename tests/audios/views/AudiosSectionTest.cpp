@@ -7,8 +7,11 @@
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
+#include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
+#include "support/ManualClock.h"
+#include "uikit/QVToastCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +115,13 @@ protected:
         s.audioURL = [this](const TranscriptionRecord& r) { return archive.audioURL({ r.id, r.audioFile }); };
         s.deleteAudio = [this](const TranscriptionRecord& r) { archive.deleteAudio({ r.id, r.audioFile }); };
         s.player = player;
+        s.toasts = &toasts;
+        s.runSavePanel
+            = [this](QWidget*, const QString& name, const QString&, std::function<void(const QString&)> chosen) {
+                  proposedName = name;
+                  chosen(destination);
+              };
+        s.background = [](QObject*, std::function<std::function<void()>()> work) { work()(); };
         s.signedIn = [] { return true; };
         s.defaults = &defaults;
         auto* made = new AudiosSectionView(std::move(s));
@@ -137,6 +147,10 @@ protected:
     AudioArchive archive { dir.filePath("audio") };
     std::shared_ptr<AudiosSyncer> syncer;
     std::shared_ptr<FakePlayer> player = std::make_shared<FakePlayer>();
+    ManualClock clock;
+    QVToastCenter toasts { clock, clock, [] {} };
+    QString destination;
+    QString proposedName;
     std::vector<std::unique_ptr<AudiosSectionView>> views;
 };
 
@@ -208,6 +222,41 @@ TEST_F(AudiosSectionTest, DeletingAnImportLeavesATombstoneAndSwitchingSyncOffEmp
     EXPECT_TRUE(section->imports().empty());
     section->turnOnSync();
     EXPECT_TRUE(defaults.boolValue("audioSyncEnabled"));
+}
+
+// Saving an imported audio writes the downloaded bytes beside the destination and renames them over
+// it; a write that cannot happen is reported as failed and leaves what was there.
+TEST_F(AudiosSectionTest, SavingAnImportedAudioReportsAFailedWrite)
+{
+    AudioItemWire w;
+    w.id = "imp-5";
+    w.kind = "import";
+    w.has_audio = true;
+    w.audio_mime = "audio/ogg";
+    AudiosSyncStorage storage(dir.filePath("data"));
+    QDir().mkpath(storage.audioFolder());
+    QFile fetched(QDir(storage.audioFolder()).filePath("imp-5.ogg"));
+    ASSERT_TRUE(fetched.open(QIODevice::WriteOnly));
+    fetched.write("OggS-bytes");
+    fetched.close();
+    AudiosSectionView* section = view();
+
+    destination = dir.filePath("saved.ogg");
+    QFile previous(destination);
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("old");
+    previous.close();
+    section->saveImportAudio(w);
+    EXPECT_TRUE(proposedName.startsWith("Quenvale ") && proposedName.endsWith(".ogg")) << proposedName.toStdString();
+    EXPECT_EQ(toasts.text(), "Audio salvato");
+    EXPECT_EQ(*readWholeFile(destination), "OggS-bytes");
+
+    const LogMark mark;
+    destination = "/proc/quenvale-not-writable/saved.ogg";
+    section->saveImportAudio(w);
+    EXPECT_EQ(toasts.text(), "Esportazione non riuscita");
+    EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
+    EXPECT_TRUE(mark.since().contains("audio: esportazione fallita ("));
 }
 
 TEST_F(AudiosSectionTest, TheDetailSheetShowsTheOriginalAndFollowsTheSyncedCopy)
