@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class AudiosStore;
 class Database;
 
 namespace httplib {
@@ -54,3 +55,4 @@ void addFeedbackRoutes(httplib::Server& server, BackendContext& context);
 void addAssistantRoutes(httplib::Server& server, BackendContext& context);
 void addConnectorRoutes(httplib::Server& server, BackendContext& context);
 void addMcpRoutes(httplib::Server& server, BackendContext& context);
+void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosStore& store);

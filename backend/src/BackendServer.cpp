@@ -10,6 +10,7 @@ BackendServer::BackendServer(const QString& databasePath)
     : m_database(databasePath)
     , m_accounts(m_database)
     , m_context { m_database, m_accounts }
+    , m_audios(m_database)
     , m_server(std::make_unique<httplib::Server>())
 {
     // Each password hash holds 64 MiB while it runs: a few workers keep the peak modest.
@@ -24,6 +25,7 @@ BackendServer::BackendServer(const QString& databasePath)
     addAssistantRoutes(*m_server, m_context);
     addConnectorRoutes(*m_server, m_context);
     addMcpRoutes(*m_server, m_context);
+    addAudiosRoutes(*m_server, m_context, m_audios);
     m_server->set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.status == 404 && response.body.empty())
             BackendHttp::replyError(response, 404, QStringLiteral("not_found"));

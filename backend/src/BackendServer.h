@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountStore.h"
+#include "AudiosStore.h"
 #include "BackendContext.h"
 #include "Database.h"
 
@@ -36,6 +37,7 @@ private:
     Database m_database;
     AccountStore m_accounts;
     BackendContext m_context;
+    AudiosStore m_audios;
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
 };

@@ -5,6 +5,7 @@
 #include "account/AuthClient.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncUploader.h"
+#include "audios/sync/AudiosSyncer.h"
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "platform/DispatchQueue.h"
@@ -14,6 +15,8 @@
 #include "platform/UserDefaults.h"
 
 #include <QPointer>
+
+#include <thread>
 
 namespace {
 const QString hasAuthedBeforeKey = QStringLiteral("hasAuthedBefore");
@@ -27,6 +30,23 @@ AuthSession::Collaborators AuthSession::Collaborators::production()
     c.authBase = [] { return AuthClient::baseURL(); };
     c.handleAccountChange = [] { ::handleAccountChange(); };
     // The uploader reads the same stored token; the account is deleted only after it answered.
+    c.beginIdentitySwitch = [] {
+        if (const auto syncer = AudiosSyncer::shared())
+            syncer->beginIdentitySwitch();
+    };
+    // Signing out pushes what is pending (4 s at most) and runs no full sync pass: what arrives from
+    // other devices would only be dropped with the account's data right after.
+    c.syncAudiosBeforeSignOut = [](std::function<void()> done) {
+        const auto syncer = AudiosSyncer::shared();
+        if (!syncer) {
+            done();
+            return;
+        }
+        std::thread([syncer, done = std::move(done)] {
+            syncer->pushPendingChanges(4);
+            onMain(done);
+        }).detach();
+    };
     c.deleteServerData = [](const QString&, std::function<void()> done) {
         SessionSyncUploader::shared().deleteServerData([done = std::move(done)](bool) { onMain(done); });
     };

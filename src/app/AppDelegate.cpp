@@ -91,8 +91,16 @@ void AppDelegate::finishLaunching()
         if (weak)
             weak->m_services.account->startMCPSync();
     };
+    accountSteps.applySyncIdentity = [weak] {
+        if (weak)
+            weak->m_services.audios->applySyncIdentity();
+    };
+    accountSteps.showAudiosSyncIntro = [weak] {
+        if (weak)
+            weak->m_services.audios->showAudiosSyncIntro();
+    };
     setAccountChangeSteps(std::move(accountSteps));
-    // 6-7. History and archive changes feed the audios sync; the sync starts and opens its live channel.
+    // 6-7. History and archive changes feed the audios sync, and the sync starts.
     m_services.history->hookChangesToAudiosSync();
     m_services.audios->startAudiosSync();
     // 8.

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+class AudiosSyncer;
+class AudiosSyncIntro;
+
 // The two-way audios sync and its live channel.
 // Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
 class AudiosServices {
@@ -10,6 +13,26 @@ public:
     // Applies the sync identity, schedules a run after 3 s and opens the live channel.
     virtual void startAudiosSync() = 0;
     virtual void showAudiosSyncIntro() = 0;
+    // After an account change: the new account's sync identity, and a run at once.
+    virtual void applySyncIdentity() { }
 
     [[nodiscard]] static std::shared_ptr<AudiosServices> makeNull();
+    // The shared audios syncer on the program's account, history, audio archive and defaults (installed
+    // as AudiosSyncer::shared()), and the one-time notice.
+    [[nodiscard]] static std::shared_ptr<AudiosServices> makeProduction();
+};
+
+// The real one: the syncer on the program's account, history, audio archive and defaults, and the notice.
+class ProductionAudiosServices final : public AudiosServices {
+public:
+    ProductionAudiosServices();
+    ~ProductionAudiosServices() override;
+    void startAudiosSync() override;
+    void showAudiosSyncIntro() override;
+    void applySyncIdentity() override;
+    [[nodiscard]] const std::shared_ptr<AudiosSyncer>& syncer() const { return m_syncer; }
+
+private:
+    std::shared_ptr<AudiosSyncer> m_syncer;
+    std::unique_ptr<AudiosSyncIntro> m_intro;
 };

@@ -55,6 +55,7 @@ DelegateServices DelegateServices::production()
     services.capture = std::make_shared<PipelineCaptureControl>();
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();
+    services.audios = AudiosServices::makeProduction();
     services.sounds = std::make_shared<KitSoundCues>();
     // The program's token outlives the process; the store is opened at the first read, off the main thread.
     AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });

@@ -7,6 +7,7 @@
 #include "mcpguide/MCPGuideScenes.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
+#include "audios/views/AudiosScenes.h"
 #include "mainwindow/blocks/BlockScenes.h"
 #include "mainwindow/home/HomeScenes.h"
 #include "app/MainWindowPages.h"
@@ -44,8 +45,9 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
                 AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
-                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory())
-                + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes());
+                BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes() +
+                MainWindowScenes::scenes(MainWindowPages::factory()) + InsightsScenes::scenes() +
+                AssistantScenes::scenes() + MCPGuideScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };

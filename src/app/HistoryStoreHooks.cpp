@@ -1,5 +1,8 @@
 #include "app/HistoryStoreHooks.h"
 
+#include "audios/sync/AudiosSyncer.h"
+#include "dictation/AudioArchive.h"
+#include "dictation/pipeline/PipelineServices.h"
 #include "history/HistoryAccount.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/Log.h"
@@ -11,8 +14,16 @@ void HistoryStoreHooks::launchedOrAccountChanged()
 
 void HistoryStoreHooks::hookChangesToAudiosSync()
 {
-    // The audios sync is not part of this build: there is nobody to hand the changes to.
-    qv::log(QStringLiteral("cronologia: sincronizzazione degli audio assente, modifiche non inoltrate"));
+    const std::shared_ptr<AudiosSyncer> syncer = AudiosSyncer::shared();
+    if (!syncer) {
+        qv::log(QStringLiteral("cronologia: sincronizzazione degli audio assente, modifiche non inoltrate"));
+        return;
+    }
+    TranscriptionHistoryStore::shared().setOnChange([syncer](const TranscriptionHistoryStore::Change& change) {
+        syncer->noteHistoryChange(change.kind == TranscriptionHistoryStore::Change::Kind::removed, change.record);
+    });
+    sharedAudioArchive().onDelete
+        = [syncer](const AudioArchive::RecordRef& record) { syncer->noteArchiveAudioDeleted(record.id); };
 }
 
 std::optional<QString> HistoryStoreHooks::lastFinalText() const

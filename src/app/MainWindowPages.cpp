@@ -1,5 +1,8 @@
 #include "app/MainWindowPages.h"
 
+#include "account/AuthSession.h"
+#include "audios/sync/AudiosSyncer.h"
+#include "audios/views/AudiosSectionView.h"
 #include "dictation/AudioArchive.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationReprocessor.h"
@@ -11,6 +14,12 @@
 #include "mainwindow/home/DictationHomeView.h"
 #include "platform/AudioTools.h"
 #include "platform/Facility.h"
+#include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
+
+#include <QPointer>
+
+#include <thread>
 
 namespace {
 
@@ -54,6 +63,35 @@ QWidget* homePage(QWidget* parent)
     return new DictationHomeView(std::move(services), std::nullopt, parent);
 }
 
+// The audios section on the shared history, archive, syncer and player.
+QWidget* audiosPage(QWidget* parent)
+{
+    const DictationHomeServices home = DictationHomeServices::shared();
+    AudiosSectionServices services;
+    services.history = home.history;
+    services.syncer = AudiosSyncer::shared();
+    services.toasts = home.toasts;
+    services.clipboard = home.clipboard;
+    services.audioURL
+        = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
+    services.archiveFile = [](const QString& name) { return sharedAudioArchive().fileURL(name); };
+    services.deleteAudio
+        = [](const TranscriptionRecord& record) { sharedAudioArchive().deleteAudio(archiveRef(record)); };
+    services.audioTools = Facility<AudioTools>::get();
+    services.runSavePanel = home.runSavePanel;
+    services.player = home.player;
+    services.signedIn = [] { return AuthSession::shared().user().has_value(); };
+    services.defaults = &UserDefaults::standard();
+    services.background = [](QObject* context, std::function<std::function<void()>()> work) {
+        std::thread([context = QPointer<QObject>(context), work = std::move(work)] {
+            std::function<void()> finish = work();
+            if (QObject* target = context.data())
+                onMain(target, std::move(finish));
+        }).detach();
+    };
+    return new AudiosSectionView(std::move(services), parent);
+}
+
 } // namespace
 
 namespace MainWindowPages {
@@ -66,6 +104,8 @@ MainPageFactory factory()
             return homePage(parent);
         if (section == MainSection::insights)
             return new InsightsView(std::nullopt, true, InsightsView::Services::shared(), parent);
+        if (section == MainSection::audios)
+            return audiosPage(parent);
         return new SectionPlaceholderPage(section, parent);
     };
 }

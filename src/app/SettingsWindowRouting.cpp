@@ -6,11 +6,15 @@
 #include "agent/bridge/AgentModeActivation.h"
 #include "app/AppDelegate.h"
 #include "app/DelegateServices.h"
+#include "audios/sync/AudiosSyncer.h"
+#include "platform/MainThread.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsWindowController.h"
 
 #include <QWidget>
+
+#include <thread>
 
 SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<WindowControllers> others)
     : m_others(std::move(others))
@@ -87,6 +91,20 @@ void SettingsWindowRouting::connectSettingsHost(AppDelegate& delegate)
         if (weakDelegate)
             weakDelegate->setGlobalDictationEnabled(on);
     };
+    // The audios sync's switch and the deletion of what it synced (the request runs off the main thread).
+    if (AudiosSyncer::shared()) {
+        host.switchAudiosSync = [](bool on) {
+            if (const auto syncer = AudiosSyncer::shared())
+                syncer->switchSync(on);
+        };
+        host.wipeRemoteAudios = [](std::function<void(bool ok)> done) {
+            std::thread([done = std::move(done)] {
+                const auto syncer = AudiosSyncer::shared();
+                const bool ok = syncer && syncer->wipeRemoteAudios();
+                onMain([done, ok] { done(ok); });
+            }).detach();
+        };
+    }
     host.sendFeedback = [windows = std::weak_ptr(services.windows)] {
         if (const auto w = windows.lock())
             w->showFeedback();

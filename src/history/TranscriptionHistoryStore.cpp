@@ -193,6 +193,27 @@ bool TranscriptionHistoryStore::update(const TranscriptionRecord& record, bool f
     return true;
 }
 
+std::vector<TranscriptionRecord> TranscriptionHistoryStore::replaceNewer(const std::vector<TranscriptionRecord>& records)
+{
+    std::vector<TranscriptionRecord> replaced;
+    m_queue.sync([&] {
+        loadAll();
+        for (const TranscriptionRecord& record : records) {
+            auto it = std::find_if(
+                m_cache->begin(), m_cache->end(), [&](const TranscriptionRecord& r) { return r.sameId(record.id); });
+            if (it == m_cache->end() || record.editStampMs() <= it->editStampMs())
+                continue;
+            *it = record;
+            replaced.push_back(record);
+        }
+        if (!replaced.empty())
+            save(std::move(*m_cache));
+    });
+    if (!replaced.empty())
+        postChanged();
+    return replaced;
+}
+
 std::optional<TranscriptionRecord> TranscriptionHistoryStore::remove(
     const QString& id, std::optional<qint64> unlessUpdatedAfterMs, bool fromSync)
 {

@@ -43,6 +43,9 @@ public:
     void append(const TranscriptionRecord& record);
     bool update(const TranscriptionRecord& record, bool fromSync = false,
         const QDateTime& now = QDateTime::currentDateTimeUtc());
+    // Records taken over from elsewhere, each replacing the stored one of its id only when its stamp is
+    // newer; one save and one notice for all (a pulled page). The records replaced.
+    std::vector<TranscriptionRecord> replaceNewer(const std::vector<TranscriptionRecord>& records);
     std::optional<TranscriptionRecord> remove(
         const QString& id, std::optional<qint64> unlessUpdatedAfterMs = {}, bool fromSync = false);
     [[nodiscard]] std::optional<TranscriptionRecord> find(const QString& id);

@@ -12,7 +12,10 @@ namespace {
 const QStringList names = { QStringLiteral("magnifyingglass"), QStringLiteral("xmark.circle.fill"),
     QStringLiteral("stop.fill"), QStringLiteral("character.cursor.ibeam"), QStringLiteral("sparkles"),
     QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow.uturn.forward"), QStringLiteral("arrow.clockwise"),
-    QStringLiteral("square.and.arrow.down"), QStringLiteral("star"), QStringLiteral("star.fill") };
+    QStringLiteral("square.and.arrow.down"), QStringLiteral("star"), QStringLiteral("star.fill"),
+    // The audios section's.
+    QStringLiteral("play.fill"), QStringLiteral("speaker.slash.fill"), QStringLiteral("iphone"),
+    QStringLiteral("iphone.slash"), QStringLiteral("text.alignleft") };
 
 QPainterPath starPath(QPointF c, double s)
 {
@@ -127,6 +130,36 @@ bool draw(QPainter& painter, const QString& name, QPointF c, double s, const QCo
         painter.setBrush(color);
         painter.drawPath(starPath(c, s));
         painter.restore();
+    } else if (name == QStringLiteral("play.fill")) {
+        painter.save();
+        painter.setBrush(color);
+        QPainterPath path(p(-0.45, -0.7));
+        path.lineTo(p(0.7, 0));
+        path.lineTo(p(-0.45, 0.7));
+        path.closeSubpath();
+        painter.drawPath(path);
+        painter.restore();
+    } else if (name == QStringLiteral("speaker.slash.fill")) {
+        painter.save();
+        painter.setBrush(color);
+        QPainterPath speaker(p(-0.8, -0.25));
+        speaker.lineTo(p(-0.45, -0.25));
+        speaker.lineTo(p(0.05, -0.7));
+        speaker.lineTo(p(0.05, 0.7));
+        speaker.lineTo(p(-0.45, 0.25));
+        speaker.lineTo(p(-0.8, 0.25));
+        speaker.closeSubpath();
+        painter.drawPath(speaker);
+        painter.restore();
+        painter.drawLine(p(-0.85, -0.85), p(0.85, 0.85));
+    } else if (name == QStringLiteral("iphone") || name == QStringLiteral("iphone.slash")) {
+        painter.drawRoundedRect(QRectF(p(-0.45, -0.85), p(0.45, 0.85)), s * 0.18, s * 0.18);
+        painter.drawLine(p(-0.12, -0.68), p(0.12, -0.68));
+        if (name == QStringLiteral("iphone.slash"))
+            painter.drawLine(p(-0.85, -0.85), p(0.85, 0.85));
+    } else if (name == QStringLiteral("text.alignleft")) {
+        for (const auto& [y, end] : { std::pair { -0.6, 0.75 }, { -0.2, 0.35 }, { 0.2, 0.75 }, { 0.6, 0.2 } })
+            painter.drawLine(p(-0.75, y), p(end, y));
     } else {
         return false;
     }

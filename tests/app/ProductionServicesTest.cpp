@@ -21,6 +21,9 @@
 #include "mainwindow/QVDictationToggle.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
 #include "mainwindow/SectionPlaceholderPage.h"
+#include "audios/sync/AudiosSyncer.h"
+#include "audios/views/AudiosSectionView.h"
+#include "app/MainWindowPages.h"
 #include "mainwindow/home/DictationHomeView.h"
 #include "uikit/QVM3Switch.h"
 #include "app/OverlayHomeControl.h"
@@ -112,6 +115,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "account", dynamic_cast<SessionAccountServices*>(services.account.get()) != nullptr },
         { "settings window", windows && dynamic_cast<SettingsWindowRouting*>(windows->others().get()) != nullptr },
         { "windows (main window)", dynamic_cast<MainWindowControllers*>(services.windows.get()) != nullptr },
+        { "audios", dynamic_cast<ProductionAudiosServices*>(services.audios.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);
@@ -258,10 +262,9 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
     defaults.remove(QStringLiteral("authEmail"));
     PipelineServices pipeline;
     PipelineServices::WatchEnded watchEnded;
-    pipeline.afterDeliveryWatch = [&watchEnded](const QString&, const QString&, const std::optional<QString>&,
-                                      const QString&, bool, PipelineServices::WatchEnded ended) {
-        watchEnded = std::move(ended);
-    };
+    pipeline.afterDeliveryWatch
+        = [&watchEnded](const QString&, const QString&, const std::optional<QString>&, const QString&, bool,
+              PipelineServices::WatchEnded ended) { watchEnded = std::move(ended); };
     SessionSyncWiring::connectPipeline(pipeline);
     setSessionSyncEnabled(true, defaults);
     const QString deliveredFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
@@ -343,6 +346,14 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     ASSERT_TRUE(controller.isVisible());
     EXPECT_NE(qobject_cast<DictationHomeView*>(controller.view()->page()), nullptr)
         << "the shell's factory gives the home page for dictation";
+    {
+        std::unique_ptr<QWidget> audios(MainWindowPages::factory()(MainSection::audios, nullptr));
+        const auto* section = qobject_cast<AudiosSectionView*>(audios.get());
+        EXPECT_NE(section, nullptr) << "the shell's factory gives the audios section";
+        const auto* seam = dynamic_cast<ProductionAudiosServices*>(delegate.services().audios.get());
+        ASSERT_NE(seam, nullptr);
+        EXPECT_EQ(AudiosSyncer::shared(), seam->syncer()) << "the section and the settings use the program's syncer";
+    }
 
     QVDictationToggle* toggle = controller.view()->topBar()->dictationToggle();
     ASSERT_TRUE(toggle->isOn());

@@ -335,3 +335,35 @@ TEST_F(HistoryStore, KillDuringSaveLeavesTheOldOrTheNewFile)
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
         ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(decodeHistoryLine(lines[i]))) << i;
 }
+
+// Records taken over from another device: only the newer ones replace, in one save, with one notice and
+// no change callback (they must not come back as local changes).
+TEST_F(HistoryStore, ReplaceNewerTakesOnlyNewerRecordsInOneSave)
+{
+    TranscriptionHistoryStore store(path, 2000, 36500);
+    int callbacks = 0;
+    store.setOnChange([&](const TranscriptionHistoryStore::Change&) { ++callbacks; });
+    auto older = recordAt(base);
+    auto newer = recordAt(base.addSecs(60));
+    store.append(older);
+    store.append(newer);
+    callbacks = 0;
+    NotificationCounter posted(TranscriptionHistoryStore::historyChangedNotification);
+    auto taken = older;
+    taken.title = QStringLiteral("da un altro dispositivo");
+    taken.updatedAtMs = base.addSecs(120).toMSecsSinceEpoch();
+    auto stale = newer;
+    stale.title = QStringLiteral("vecchio");
+    stale.updatedAtMs = base.toMSecsSinceEpoch();
+    auto unknown = recordAt(base);
+    unknown.updatedAtMs = base.addSecs(500).toMSecsSinceEpoch();
+    const auto replaced = store.replaceNewer({ taken, stale, unknown });
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(store.find(older.id)->title, QStringLiteral("da un altro dispositivo"));
+    EXPECT_FALSE(store.find(newer.id)->title);
+    EXPECT_FALSE(store.find(unknown.id));
+    EXPECT_EQ(posted.take(), 1);
+    EXPECT_EQ(callbacks, 0);
+    TranscriptionHistoryStore reread(path, 2000, 36500);
+    EXPECT_EQ(reread.find(older.id)->title, QStringLiteral("da un altro dispositivo"));
+}

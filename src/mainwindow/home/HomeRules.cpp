@@ -1,5 +1,6 @@
 #include "mainwindow/home/HomeRules.h"
 
+#include "audios/sync/AudioItemWire.h"
 #include "core/Localization.h"
 #include "platform/Text.h"
 
@@ -62,25 +63,13 @@ QString rowTime(const QDateTime& timestamp, const QTimeZone& zone)
     return timestamp.toTimeZone(zone).toString(QStringLiteral("HH:mm"));
 }
 
-QString prefixFittingUTF16(const QString& text, qsizetype limit)
-{
-    if (text.size() <= limit)
-        return text;
-    qsizetype end = 0;
-    for (const QString& character : Text::graphemes(text)) {
-        if (end + character.size() > limit)
-            break;
-        end += character.size();
-    }
-    return text.left(end);
-}
-
 std::optional<QString> renamedTitle(const QString& typed)
 {
     const QString trimmed = Text::trimWhitespace(typed);
     if (trimmed.isEmpty())
         return std::nullopt;
-    return prefixFittingUTF16(trimmed, maxTitleLength);
+    // The synced texts' rule, so a title renamed here is cut where the audios sync would cut it.
+    return ::prefixFittingUTF16(trimmed, maxTitleLength);
 }
 
 QString exportFileName(const QDateTime& timestamp, const QTimeZone& zone)

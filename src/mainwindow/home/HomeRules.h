@@ -30,8 +30,6 @@ namespace HomeRules {
 // "HH:mm" in the zone.
 [[nodiscard]] QString rowTime(const QDateTime& timestamp, const QTimeZone& zone);
 
-// The longest prefix of whole characters whose UTF-16 length is at most limit.
-[[nodiscard]] QString prefixFittingUTF16(const QString& text, qsizetype limit);
 inline constexpr qsizetype maxTitleLength = 200;
 // What a rename stores: none (back to the automatic title) for a blank text, else the trimmed text
 // cut to 200 UTF-16 units without splitting a character.

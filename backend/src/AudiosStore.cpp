@@ -1,0 +1,333 @@
+#include "AudiosStore.h"
+
+#include "Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const char* const schema[] = {
+    "CREATE TABLE IF NOT EXISTS audio_accounts ("
+    " account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,"
+    " rev INTEGER NOT NULL, epoch INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS audio_items ("
+    " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, item_id TEXT NOT NULL,"
+    " updated_at INTEGER NOT NULL, rev INTEGER NOT NULL, body TEXT NOT NULL,"
+    " has_audio INTEGER NOT NULL DEFAULT 0, audio_mime TEXT, audio_bytes INTEGER,"
+    " PRIMARY KEY (account_id, item_id))",
+    "CREATE INDEX IF NOT EXISTS audio_items_rev ON audio_items(account_id, rev)",
+};
+
+// The fields a device may set; the server's own (has_audio, audio_*, rev) are never taken from it.
+const char* const clientFields[] = { "id", "kind", "device", "platform", "created_at", "updated_at", "deleted", "title",
+    "text", "raw", "ai_text", "summary", "summary_title", "duration_sec", "app_bundle" };
+
+QJsonObject clientPart(const QJsonObject& item)
+{
+    QJsonObject kept;
+    for (const char* key : clientFields)
+        if (item.contains(QLatin1String(key)))
+            kept.insert(QLatin1String(key), item.value(QLatin1String(key)));
+    return kept;
+}
+
+} // namespace
+
+AudiosStore::AudiosStore(Database& database)
+    : m_database(database)
+{
+}
+
+bool AudiosStore::isSafeId(const QString& id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]{1,128}$"));
+    return pattern.match(id).hasMatch() && id != QLatin1String(".") && id != QLatin1String("..");
+}
+
+bool AudiosStore::prepare()
+{
+    if (m_prepared)
+        return true;
+    QSqlQuery query(m_database.connection());
+    for (const char* statement : schema)
+        if (!query.exec(QString::fromLatin1(statement)))
+            return false;
+    m_prepared = true;
+    return true;
+}
+
+QString AudiosStore::audioFolder(const QString& account) const
+{
+    return m_database.path() + QStringLiteral(".audios/") + account;
+}
+
+std::optional<qint64> AudiosStore::nextRev(const QString& account)
+{
+    QSqlQuery query(m_database.connection());
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO audio_accounts (account_id, rev, epoch) VALUES (?, 0, 1)"));
+    query.addBindValue(account);
+    if (!query.exec())
+        return std::nullopt;
+    query.prepare(QStringLiteral("UPDATE audio_accounts SET rev = rev + 1 WHERE account_id = ?"));
+    query.addBindValue(account);
+    if (!query.exec())
+        return std::nullopt;
+    query.prepare(QStringLiteral("SELECT rev FROM audio_accounts WHERE account_id = ?"));
+    query.addBindValue(account);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
+std::pair<qint64, qint64> AudiosStore::position(const QString& account)
+{
+    std::lock_guard guard(m_database.lock());
+    if (!prepare())
+        return { 0, 1 };
+    QSqlQuery query(m_database.connection());
+    query.prepare(QStringLiteral("SELECT rev, epoch FROM audio_accounts WHERE account_id = ?"));
+    query.addBindValue(account);
+    if (!query.exec() || !query.next())
+        return { 0, 1 };
+    return { query.value(0).toLongLong(), query.value(1).toLongLong() };
+}
+
+void AudiosStore::announce(const QString& account, const QString& device)
+{
+    if (!onChange)
+        return;
+    const auto [rev, epoch] = position(account);
+    onChange(account, rev, epoch, device);
+}
+
+AudiosStore::PushResult AudiosStore::push(
+    const QString& account, const QString& id, const QJsonObject& item, const QString& device)
+{
+    PushResult result;
+    {
+        std::lock_guard guard(m_database.lock());
+        if (!prepare()) {
+            result.error = true;
+            return result;
+        }
+        QSqlQuery query(m_database.connection());
+        query.prepare(
+            QStringLiteral("SELECT updated_at, has_audio FROM audio_items WHERE account_id = ? AND item_id = ?"));
+        query.addBindValue(account);
+        query.addBindValue(id);
+        if (!query.exec()) {
+            result.error = true;
+            return result;
+        }
+        const qint64 updatedAt = qint64(item.value(QStringLiteral("updated_at")).toDouble());
+        const bool deleted = item.value(QStringLiteral("deleted")).toBool();
+        if (query.next()) {
+            result.hasAudio = query.value(1).toBool();
+            // An older version never replaces a newer one; the same time is taken (a device resending).
+            if (query.value(0).toLongLong() > updatedAt)
+                return result;
+        }
+        const auto rev = nextRev(account);
+        if (!rev) {
+            result.error = true;
+            return result;
+        }
+        QJsonObject stored = clientPart(item);
+        stored.insert(QStringLiteral("id"), id);
+        if (deleted) {
+            result.hasAudio = false;
+            QFile::remove(QDir(audioFolder(account)).filePath(id));
+        }
+        query.prepare(QStringLiteral(
+            "INSERT INTO audio_items (account_id, item_id, updated_at, rev, body, has_audio) VALUES (?, ?, ?, ?, ?, ?)"
+            " ON CONFLICT(account_id, item_id) DO UPDATE SET updated_at = excluded.updated_at, rev = excluded.rev,"
+            " body = excluded.body, has_audio = CASE WHEN ? THEN 0 ELSE has_audio END,"
+            " audio_mime = CASE WHEN ? THEN NULL ELSE audio_mime END,"
+            " audio_bytes = CASE WHEN ? THEN NULL ELSE audio_bytes END"));
+        query.addBindValue(account);
+        query.addBindValue(id);
+        query.addBindValue(updatedAt);
+        query.addBindValue(*rev);
+        query.addBindValue(QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+        query.addBindValue(0);
+        query.addBindValue(deleted);
+        query.addBindValue(deleted);
+        query.addBindValue(deleted);
+        if (!query.exec()) {
+            result.error = true;
+            return result;
+        }
+        result.applied = true;
+        result.rev = rev;
+    }
+    announce(account, device);
+    return result;
+}
+
+std::optional<AudiosStore::Page> AudiosStore::page(const QString& account, qint64 since, int limit)
+{
+    std::lock_guard guard(m_database.lock());
+    if (!prepare())
+        return std::nullopt;
+    Page page;
+    QSqlQuery query(m_database.connection());
+    query.prepare(QStringLiteral("SELECT epoch FROM audio_accounts WHERE account_id = ?"));
+    query.addBindValue(account);
+    if (!query.exec())
+        return std::nullopt;
+    if (query.next())
+        page.epoch = query.value(0).toLongLong();
+    query.prepare(QStringLiteral("SELECT body, rev, has_audio, audio_mime, audio_bytes FROM audio_items"
+                                 " WHERE account_id = ? AND rev > ? ORDER BY rev LIMIT ?"));
+    query.addBindValue(account);
+    query.addBindValue(since);
+    query.addBindValue(limit + 1);
+    if (!query.exec())
+        return std::nullopt;
+    page.cursor = since;
+    while (query.next()) {
+        if (page.items.size() == limit) {
+            page.more = true;
+            break;
+        }
+        QJsonObject item = QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
+        page.cursor = query.value(1).toLongLong();
+        item.insert(QStringLiteral("rev"), page.cursor);
+        item.insert(QStringLiteral("has_audio"), query.value(2).toBool());
+        if (!query.value(3).isNull())
+            item.insert(QStringLiteral("audio_mime"), query.value(3).toString());
+        if (!query.value(4).isNull())
+            item.insert(QStringLiteral("audio_bytes"), query.value(4).toLongLong());
+        page.items.append(item);
+    }
+    return page;
+}
+
+std::unique_ptr<QSaveFile> AudiosStore::beginUpload(const QString& account, const QString& id)
+{
+    {
+        std::lock_guard guard(m_database.lock());
+        if (!prepare())
+            return nullptr;
+        QSqlQuery query(m_database.connection());
+        query.prepare(QStringLiteral("SELECT body FROM audio_items WHERE account_id = ? AND item_id = ?"));
+        query.addBindValue(account);
+        query.addBindValue(id);
+        if (!query.exec() || !query.next())
+            return nullptr;
+        if (QJsonDocument::fromJson(query.value(0).toString().toUtf8())
+                .object()
+                .value(QStringLiteral("deleted"))
+                .toBool())
+            return nullptr;
+    }
+    QDir().mkpath(audioFolder(account));
+    auto file = std::make_unique<QSaveFile>(QDir(audioFolder(account)).filePath(id));
+    if (!file->open(QIODevice::WriteOnly))
+        return nullptr;
+    return file;
+}
+
+bool AudiosStore::finishUpload(const QString& account, const QString& id, QSaveFile& file, const QString& mime,
+    qint64 bytes, const QString& device)
+{
+    if (!file.commit())
+        return false;
+    {
+        std::lock_guard guard(m_database.lock());
+        const auto rev = nextRev(account);
+        if (!rev)
+            return false;
+        QSqlQuery query(m_database.connection());
+        query.prepare(QStringLiteral("UPDATE audio_items SET has_audio = 1, audio_mime = ?, audio_bytes = ?, rev = ?"
+                                     " WHERE account_id = ? AND item_id = ?"));
+        query.addBindValue(mime);
+        query.addBindValue(bytes);
+        query.addBindValue(*rev);
+        query.addBindValue(account);
+        query.addBindValue(id);
+        if (!query.exec() || query.numRowsAffected() != 1)
+            return false;
+    }
+    announce(account, device);
+    return true;
+}
+
+std::optional<AudiosStore::Audio> AudiosStore::audioFile(const QString& account, const QString& id)
+{
+    std::lock_guard guard(m_database.lock());
+    if (!prepare())
+        return std::nullopt;
+    QSqlQuery query(m_database.connection());
+    query.prepare(
+        QStringLiteral("SELECT audio_mime FROM audio_items WHERE account_id = ? AND item_id = ? AND has_audio = 1"));
+    query.addBindValue(account);
+    query.addBindValue(id);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    const QString path = QDir(audioFolder(account)).filePath(id);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return Audio { path, query.value(0).toString() };
+}
+
+AudiosStore::Removal AudiosStore::removeAudio(const QString& account, const QString& id, const QString& device)
+{
+    {
+        std::lock_guard guard(m_database.lock());
+        if (!prepare())
+            return Removal::failed;
+        QSqlQuery query(m_database.connection());
+        query.prepare(QStringLiteral("SELECT has_audio FROM audio_items WHERE account_id = ? AND item_id = ?"));
+        query.addBindValue(account);
+        query.addBindValue(id);
+        if (!query.exec())
+            return Removal::failed;
+        if (!query.next() || !query.value(0).toBool())
+            return Removal::missing;
+        const auto rev = nextRev(account);
+        if (!rev)
+            return Removal::failed;
+        query.prepare(
+            QStringLiteral("UPDATE audio_items SET has_audio = 0, audio_mime = NULL, audio_bytes = NULL, rev = ?"
+                           " WHERE account_id = ? AND item_id = ?"));
+        query.addBindValue(*rev);
+        query.addBindValue(account);
+        query.addBindValue(id);
+        if (!query.exec())
+            return Removal::failed;
+        QFile::remove(QDir(audioFolder(account)).filePath(id));
+    }
+    announce(account, device);
+    return Removal::removed;
+}
+
+std::optional<qint64> AudiosStore::wipe(const QString& account, const QString& device)
+{
+    {
+        std::lock_guard guard(m_database.lock());
+        if (!prepare())
+            return std::nullopt;
+        QSqlQuery query(m_database.connection());
+        query.prepare(QStringLiteral("INSERT OR IGNORE INTO audio_accounts (account_id, rev, epoch) VALUES (?, 0, 1)"));
+        query.addBindValue(account);
+        if (!query.exec())
+            return std::nullopt;
+        query.prepare(QStringLiteral("DELETE FROM audio_items WHERE account_id = ?"));
+        query.addBindValue(account);
+        if (!query.exec())
+            return std::nullopt;
+        query.prepare(QStringLiteral("UPDATE audio_accounts SET epoch = epoch + 1 WHERE account_id = ?"));
+        query.addBindValue(account);
+        if (!query.exec())
+            return std::nullopt;
+        QDir(audioFolder(account)).removeRecursively();
+    }
+    announce(account, device);
+    return position(account).second;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Database;
+
+// The synced audio items of each account, a revision counter and an epoch per account, and the
+// audio files in a folder beside the database (one per item, written through a temporary file).
+class AudiosStore final {
+public:
+    explicit AudiosStore(Database& database);
+
+    // Called after every change with the account, its new revision and epoch and the device that
+    // made it (empty when unknown); the live channel announces it.
+    std::function<void(const QString& account, qint64 rev, qint64 epoch, const QString& device)> onChange;
+
+    struct PushResult {
+        bool applied = false;
+        std::optional<qint64> rev;
+        bool hasAudio = false;
+        bool error = false;
+    };
+    struct Page {
+        QJsonArray items;
+        qint64 cursor = 0;
+        bool more = false;
+        qint64 epoch = 1;
+    };
+    struct Audio {
+        QString path;
+        QString mime;
+    };
+    enum class Removal { removed, missing, failed };
+
+    [[nodiscard]] static bool isSafeId(const QString& id);
+
+    PushResult push(const QString& account, const QString& id, const QJsonObject& item, const QString& device);
+    [[nodiscard]] std::optional<Page> page(const QString& account, qint64 since, int limit);
+    // A file to stream an upload into; none when the account has no such item.
+    [[nodiscard]] std::unique_ptr<QSaveFile> beginUpload(const QString& account, const QString& id);
+    bool finishUpload(const QString& account, const QString& id, QSaveFile& file, const QString& mime, qint64 bytes,
+        const QString& device);
+    [[nodiscard]] std::optional<Audio> audioFile(const QString& account, const QString& id);
+    Removal removeAudio(const QString& account, const QString& id, const QString& device);
+    // Deletes every item and file of the account and starts a new epoch, which it returns.
+    std::optional<qint64> wipe(const QString& account, const QString& device);
+    // The account's current revision and epoch.
+    [[nodiscard]] std::pair<qint64, qint64> position(const QString& account);
+
+private:
+    bool prepare();
+    [[nodiscard]] QString audioFolder(const QString& account) const;
+    // Raises the account's revision (lock held); none on failure.
+    std::optional<qint64> nextRev(const QString& account);
+    void announce(const QString& account, const QString& device);
+
+    Database& m_database;
+    bool m_prepared = false;
+};

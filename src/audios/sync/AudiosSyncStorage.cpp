@@ -1,0 +1,239 @@
+#include "audios/sync/AudiosSyncStorage.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+std::optional<QMap<QString, qint64>> millisecondsMap(const QJsonValue& value)
+{
+    QMap<QString, qint64> map;
+    if (value.isUndefined() || value.isNull())
+        return map;
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (!it->isDouble())
+            return std::nullopt;
+        map.insert(it.key(), qint64(it->toDouble()));
+    }
+    return map;
+}
+
+QJsonObject encodeMap(const QMap<QString, qint64>& map)
+{
+    QJsonObject o;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+std::optional<AudiosDirtyEntry> decodeEntry(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    const QJsonValue kind = o.value(QStringLiteral("kind"));
+    const QJsonValue updatedAt = o.value(QStringLiteral("updatedAt"));
+    const QJsonValue createdAt = o.value(QStringLiteral("createdAt"));
+    const QJsonValue deleted = o.value(QStringLiteral("deleted"));
+    if (!value.isObject() || !kind.isString() || !updatedAt.isDouble() || !createdAt.isDouble() || !deleted.isBool())
+        return std::nullopt;
+    AudiosDirtyEntry entry { kind.toString(), qint64(updatedAt.toDouble()), qint64(createdAt.toDouble()),
+        deleted.toBool(), std::nullopt, std::nullopt };
+    for (const auto& [key, field] : { std::pair { "device", &entry.device }, { "platform", &entry.platform } }) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isString())
+            *field = v.toString();
+        else if (!v.isUndefined() && !v.isNull())
+            return std::nullopt;
+    }
+    return entry;
+}
+
+void keepAside(const QString& path, const char* what)
+{
+    const QString aside = moveAsideBadFile(path);
+    qv::log(QStringLiteral("audios-sync: %1 illeggibile, messo da parte in %2")
+                .arg(QLatin1String(what), aside.isEmpty() ? QStringLiteral("(spostamento fallito)") : aside));
+}
+
+} // namespace
+
+QByteArray AudiosSyncState::encoded() const
+{
+    QJsonObject dirtyObject;
+    for (auto it = dirty.begin(); it != dirty.end(); ++it) {
+        QJsonObject entry { { QStringLiteral("kind"), it->kind }, { QStringLiteral("updatedAt"), it->updatedAt },
+            { QStringLiteral("createdAt"), it->createdAt }, { QStringLiteral("deleted"), it->deleted } };
+        if (it->device)
+            entry.insert(QStringLiteral("device"), *it->device);
+        if (it->platform)
+            entry.insert(QStringLiteral("platform"), *it->platform);
+        dirtyObject.insert(it.key(), entry);
+    }
+    QJsonObject o { { QStringLiteral("cursor"), cursor }, { QStringLiteral("dirty"), dirtyObject },
+        { QStringLiteral("bootstrapped"), bootstrapped }, { QStringLiteral("needsAudio"), encodeMap(needsAudio) },
+        { QStringLiteral("audioDeletes"), encodeMap(audioDeletes) } };
+    if (epoch)
+        o.insert(QStringLiteral("epoch"), *epoch);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+std::optional<AudiosSyncState> AudiosSyncState::decode(const QByteArray& data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject o = document.object();
+    AudiosSyncState state;
+    const auto absent = [](const QJsonValue& v) { return v.isUndefined() || v.isNull(); };
+    const QJsonValue cursor = o.value(QStringLiteral("cursor"));
+    if (!absent(cursor) && !cursor.isDouble())
+        return std::nullopt;
+    state.cursor = qint64(cursor.toDouble());
+    const QJsonValue bootstrapped = o.value(QStringLiteral("bootstrapped"));
+    if (!absent(bootstrapped) && !bootstrapped.isBool())
+        return std::nullopt;
+    state.bootstrapped = bootstrapped.toBool();
+    const QJsonValue epoch = o.value(QStringLiteral("epoch"));
+    if (!absent(epoch) && !epoch.isDouble())
+        return std::nullopt;
+    if (epoch.isDouble())
+        state.epoch = qint64(epoch.toDouble());
+    const QJsonValue dirty = o.value(QStringLiteral("dirty"));
+    if (!absent(dirty)) {
+        if (!dirty.isObject())
+            return std::nullopt;
+        const QJsonObject entries = dirty.toObject();
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            const auto entry = decodeEntry(*it);
+            if (!entry)
+                return std::nullopt;
+            state.dirty.insert(it.key(), *entry);
+        }
+    }
+    const auto needs = millisecondsMap(o.value(QStringLiteral("needsAudio")));
+    const auto deletes = millisecondsMap(o.value(QStringLiteral("audioDeletes")));
+    if (!needs || !deletes)
+        return std::nullopt;
+    state.needsAudio = *needs;
+    state.audioDeletes = *deletes;
+    return state;
+}
+
+QString AudiosSyncStorage::stateFile() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("audios-sync.json"));
+}
+
+QString AudiosSyncStorage::importsFile() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("audios-imports.json"));
+}
+
+QString AudiosSyncStorage::audioFolder() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("imported-audio"));
+}
+
+AudiosSyncState AudiosSyncStorage::loadState() const
+{
+    const QString path = stateFile();
+    if (!QFile::exists(path))
+        return {};
+    const auto data = readWholeFile(path);
+    if (!data)
+        return {};
+    if (auto state = AudiosSyncState::decode(*data))
+        return *state;
+    keepAside(path, "stato");
+    return {};
+}
+
+void AudiosSyncStorage::saveState(const AudiosSyncState& state) const
+{
+    QDir().mkpath(m_dir);
+    (void)writeFileAtomically(stateFile(), state.encoded());
+}
+
+QMap<QString, AudioItemWire> AudiosSyncStorage::loadImports() const
+{
+    const QString path = importsFile();
+    QMap<QString, AudioItemWire> imports;
+    if (!QFile::exists(path))
+        return imports;
+    const auto data = readWholeFile(path);
+    if (!data)
+        return imports;
+    const QJsonDocument document = QJsonDocument::fromJson(*data);
+    bool readable = document.isObject();
+    const QJsonObject o = document.object();
+    for (auto it = o.begin(); readable && it != o.end(); ++it) {
+        const auto item = AudioItemWire::decode(*it);
+        if (item)
+            imports.insert(it.key(), *item);
+        else
+            readable = false;
+    }
+    if (readable)
+        return imports;
+    keepAside(path, "elenco dei vocali importati");
+    // The imports come back whole only from the start of the server's history.
+    AudiosSyncState state = loadState();
+    state.cursor = 0;
+    saveState(state);
+    return {};
+}
+
+void AudiosSyncStorage::saveImports(const QMap<QString, AudioItemWire>& imports) const
+{
+    QJsonObject o;
+    for (auto it = imports.begin(); it != imports.end(); ++it)
+        o.insert(it.key(), it->cached());
+    QDir().mkpath(m_dir);
+    (void)writeFileAtomically(importsFile(), QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void AudiosSyncStorage::wipe() const
+{
+    QFile::remove(stateFile());
+    QFile::remove(importsFile());
+    QDir(audioFolder()).removeRecursively();
+}
+
+void AudiosSyncStorage::removeImportedAudio(const QString& id) const
+{
+    const QDir folder(audioFolder());
+    if (!folder.exists())
+        return;
+    const QString prefix = id.toLower() + QLatin1Char('.');
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.toLower().startsWith(prefix))
+            QFile::remove(folder.filePath(name));
+}
+
+QString audioFileExtension(const std::optional<QString>& mime)
+{
+    const QString type = mime.value_or(QString()).toLower().section(QLatin1Char(';'), 0, 0).trimmed();
+    static const QMap<QString, QString> table {
+        { QStringLiteral("audio/mp4"), QStringLiteral("m4a") },
+        { QStringLiteral("audio/m4a"), QStringLiteral("m4a") },
+        { QStringLiteral("audio/x-m4a"), QStringLiteral("m4a") },
+        { QStringLiteral("audio/ogg"), QStringLiteral("ogg") },
+        { QStringLiteral("audio/opus"), QStringLiteral("opus") },
+        { QStringLiteral("audio/mpeg"), QStringLiteral("mp3") },
+        { QStringLiteral("audio/mp3"), QStringLiteral("mp3") },
+        { QStringLiteral("audio/wav"), QStringLiteral("wav") },
+        { QStringLiteral("audio/x-wav"), QStringLiteral("wav") },
+        { QStringLiteral("audio/wave"), QStringLiteral("wav") },
+        { QStringLiteral("audio/aac"), QStringLiteral("aac") },
+        { QStringLiteral("audio/x-caf"), QStringLiteral("caf") },
+    };
+    return table.value(type, QStringLiteral("bin"));
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "audios/sync/AudioItemWire.h"
+#include "audios/sync/AudiosSyncStorage.h"
+#include "audios/sync/AudiosTransport.h"
+#include "platform/DispatchQueue.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class AudioArchive;
+class TranscriptionHistoryStore;
+class UserDefaults;
+struct TranscriptionRecord;
+
+// The two-way sync of dictations and imported voice notes with the backend: when runs happen, one at a
+// time, for whom, the phases in order (push, remote audio deletes, uploads, paged pull), back-off,
+// the change hooks, the account and sync switches, the remote wipe and the imported items' operations.
+class AudiosSyncer final {
+public:
+    static inline const QString syncedNotification = QStringLiteral("qvAudiosSynced");
+
+    enum class Outcome {
+        done,
+        disabled,
+        signedOut,
+        awaitingNotice,
+        switching,
+        alreadyRunning,
+        stale,
+        remoteWipe,
+        failed
+    };
+    struct RunOutcome {
+        Outcome kind = Outcome::done;
+        QString text; // what failed, for failed
+        bool operator==(const RunOutcome&) const = default;
+    };
+    struct RunContext {
+        QString token;
+        QString identity;
+        QString dir;
+        int session = 0;
+    };
+    enum class AudioFetchError { signedOut, disabled, awaitingNotice, notFound, network, temporarilyUnavailable };
+
+    struct Config {
+        std::shared_ptr<AudiosTransport> transport;
+        QUrl baseURL;
+        std::function<std::optional<QString>()> tokenProvider;
+        std::function<QString()> deviceProvider;
+        std::function<bool()> enabledProvider;
+        std::function<bool()> consentProvider;
+        std::function<void(bool)> setEnabled;
+        std::function<QString()> identityProvider;
+        std::function<QString()> storageDirProvider;
+        TranscriptionHistoryStore* history = nullptr;
+        AudioArchive* archive = nullptr;
+        UserDefaults* defaults = nullptr;
+        std::function<QDateTime()> now;
+        double baseRetryDelay = 30;
+        double maxRetryDelay = 900;
+        bool autoSchedule = true;
+        // Arms a one-shot timer whose block runs on the work queue; empty: the work queue's own timers.
+        std::function<void(std::chrono::milliseconds, std::function<void()>)> armTimer;
+        // Converts an audio file to AAC in an MPEG-4 file (the playable copy); false with the reason.
+        std::function<bool(const QString& source, const QString& destination, QString* error)> convertToM4A;
+        // Whether the audio player can play a file (opens it and finds a duration above zero).
+        std::function<bool(const QString& path)> isPlayable;
+    };
+
+    explicit AudiosSyncer(Config config);
+    ~AudiosSyncer();
+    Q_DISABLE_COPY_MOVE(AudiosSyncer)
+
+    // The instance the program installed at start-up (none before).
+    static std::shared_ptr<AudiosSyncer> shared();
+    static void setShared(std::shared_ptr<AudiosSyncer> syncer);
+
+    // Asks for a run after delay seconds; requests coalesce into one armed timer. Any thread.
+    void scheduleSync(double delaySeconds);
+    [[nodiscard]] std::variant<RunContext, RunOutcome> makeRunContext();
+    [[nodiscard]] std::optional<RunOutcome> runGuard(const RunContext& context);
+    // One run, on the caller's thread (blocking).
+    RunOutcome runSync();
+    // Pushes pending changes within limitSeconds (the sign-out awaits it); blocking.
+    void pushPendingChanges(double limitSeconds);
+
+    // Change hooks.
+    void noteHistoryChange(bool removal, const TranscriptionRecord& record);
+    void noteArchiveAudioDeleted(const QString& recordId);
+
+    // Account, sync switch, wipe.
+    void beginIdentitySwitch();
+    void applySyncIdentity(bool scheduleRun);
+    void switchSync(bool on);
+    // Deletes the account's synced data on the server; blocking; true when it and the local sync data are gone.
+    bool wipeRemoteAudios();
+
+    // Imported items.
+    [[nodiscard]] std::vector<AudioItemWire> importedAudios();
+    [[nodiscard]] static QString importTitle(const AudioItemWire& item);
+    void renameImport(const QString& id, const QString& title);
+    void deleteImport(const QString& id);
+    void setImportSummary(const QString& id, const QString& text, const QString& title);
+    // The local file of an import's audio, downloaded when missing; blocking.
+    [[nodiscard]] std::variant<QString, AudioFetchError> fetchImportedAudio(const AudioItemWire& item);
+    // A file the audio player can play: the file itself, or an AAC copy beside it; blocking and slow.
+    [[nodiscard]] std::optional<QString> makePlayable(const QString& file);
+
+    void setOnStateChange(std::function<void()> handler);
+    // The cursor and epoch the last run stored, for the live channel.
+    [[nodiscard]] std::pair<qint64, std::optional<qint64>> cursorEpoch();
+    [[nodiscard]] QString storageDir() const { return m_c.storageDirProvider(); }
+    [[nodiscard]] int failures() const { return m_failures; }
+    [[nodiscard]] std::optional<QDateTime> retryAfter() const { return m_retryAfter; }
+    // Waits until the blocks already queued on the work queue ran (tests).
+    void drainWork();
+
+    [[nodiscard]] static QString outcomeText(const RunOutcome& outcome);
+
+    // Phases, public for their tests.
+    void bootstrapDirty(
+        const AudiosSyncStorage& storage, const std::vector<TranscriptionRecord>& records, const QDateTime& now);
+    RunOutcome pushItems(const RunContext& context, const AudiosSyncStorage& storage, const CancelFlag& cancel = {});
+    std::optional<RunOutcome> deleteRemoteAudio(const RunContext& context, const AudiosSyncStorage& storage);
+    std::optional<RunOutcome> uploadAudio(const RunContext& context, const AudiosSyncStorage& storage);
+    RunOutcome pullItems(const RunContext& context, const AudiosSyncStorage& storage);
+
+private:
+    void noteOutcome(const RunOutcome& outcome);
+    void arm(double seconds);
+    void fire();
+    RunOutcome runPass(const RunContext& context);
+    [[nodiscard]] bool isSwitching(); // lock held
+    void stateChanged();
+    void pauseDownloads();
+    void settlePushOutcome(const AudiosSyncStorage& storage, const QMap<QString, AudiosDirtyEntry>& settled,
+        const QSet<QString>& noLongerNeeded, const QMap<QString, qint64>& needed);
+    [[nodiscard]] bool detectRemoteWipe(const AudiosSyncStorage& storage, qint64 epoch);
+    [[nodiscard]] bool mergePulledPage(const AudiosSyncStorage& storage, const std::vector<AudioItemWire>& items);
+    [[nodiscard]] QUrl endpoint(const QString& path) const;
+    [[nodiscard]] qint64 nowMs() const;
+    [[nodiscard]] std::optional<QString> validKey(const QString& id, const char* where) const;
+    void editImport(const QString& id, const std::function<void(AudioItemWire&)>& change);
+
+    Config m_c;
+    std::mutex m_lock;
+    bool m_running = false;
+    bool m_rerunRequested = false;
+    int m_session = 0;
+    std::optional<QDateTime> m_switchingSince;
+    std::optional<QDateTime> m_downloadsPausedUntil;
+    // Only on the work queue.
+    bool m_scheduled = false;
+    int m_failures = 0;
+    std::optional<QDateTime> m_retryAfter;
+    std::mutex m_handlerLock;
+    std::function<void()> m_onStateChange;
+    DispatchQueue m_work { QStringLiteral("quenvale.audios-sync") };
+};

@@ -1,0 +1,132 @@
+#include "audios/views/AudiosScenes.h"
+
+#include "audios/sync/AudiosSyncer.h"
+#include "audios/views/AudiosSectionView.h"
+#include "audios/views/AudiosSyncIntro.h"
+#include "audios/views/ImportedAudioDetailSheet.h"
+#include "dictation/AudioArchive.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace AudiosScenes {
+
+namespace {
+
+// Everything the scenes show lives in one temporary folder for the program's run.
+struct SceneData {
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
+    TranscriptionHistoryStore history { dir.filePath(QStringLiteral("history.jsonl")), 2000, 36500 };
+    AudioArchive archive { dir.filePath(QStringLiteral("audio")) };
+    std::shared_ptr<AudiosSyncer> syncer;
+
+    SceneData()
+    {
+        const QDateTime base(QDate(2025, 3, 14), QTime(10, 30), QTimeZone::utc());
+        const std::pair<const char*, double> dictations[] = {
+            { "Ricordami di chiamare Marta per il preventivo del giardino entro venerdì.", 7.4 },
+            { "Appunti riunione: spostare il rilascio a martedì, serve un test in più sul pagamento.", 42.0 },
+            { "Bozza della mail al condominio sulla caldaia.", 125.5 },
+        };
+        int minutes = 10;
+        for (const auto& [text, seconds] : dictations) {
+            TranscriptionRecord record = TranscriptionRecord::make(
+                base.addSecs(-60 * minutes), QString::fromUtf8(text), QString::fromUtf8(text), std::nullopt, seconds);
+            record.audioFile = record.id + QStringLiteral(".m4a");
+            history.append(record);
+            minutes *= 9;
+        }
+        AudiosSyncer::Config c;
+        c.baseURL = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+        c.tokenProvider = [] { return std::nullopt; };
+        c.deviceProvider = [] { return QStringLiteral("mac-scenes"); };
+        c.enabledProvider = [] { return true; };
+        c.consentProvider = [] { return true; };
+        c.setEnabled = [](bool) {};
+        c.identityProvider = [] { return QString(); };
+        const QString storage = dir.filePath(QStringLiteral("data"));
+        c.storageDirProvider = [storage] { return storage; };
+        c.history = &history;
+        c.archive = &archive;
+        c.defaults = &defaults;
+        c.autoSchedule = false;
+        syncer = std::make_shared<AudiosSyncer>(std::move(c));
+        QMap<QString, AudioItemWire> imports;
+        const auto add = [&](const char* id, const char* title, const char* text, const char* summary, int hoursAgo,
+                             double seconds, bool audio) {
+            AudioItemWire w;
+            w.id = QLatin1String(id);
+            w.kind = QStringLiteral("import");
+            w.platform = QStringLiteral("ios");
+            w.created_at = w.updated_at = base.addSecs(-3600 * hoursAgo).toMSecsSinceEpoch();
+            if (title)
+                w.title = QString::fromUtf8(title);
+            w.text = QString::fromUtf8(text);
+            w.raw = QString::fromUtf8(text).toLower();
+            if (summary) {
+                w.summary = QString::fromUtf8(summary);
+                w.summary_title = QStringLiteral("Cena di sabato");
+            }
+            w.duration_sec = seconds;
+            w.has_audio = audio;
+            w.audio_mime = QStringLiteral("audio/ogg");
+            imports.insert(w.id, w);
+        };
+        add("voice-1", nullptr,
+            "Ciao! Per sabato sera porto io il dolce, voi pensate al vino. Ci vediamo alle otto da Luca.",
+            "Sabato sera cena da Luca alle otto: lui porta il dolce, gli altri il vino.", 3, 24, true);
+        add("voice-2", "Vocale del commercialista",
+            "Le ricevute vanno caricate entro il 30, poi ti mando il modello da firmare.", nullptr, 30, 61, true);
+        add("voice-3", nullptr, "Messaggio senza audio sul server.", nullptr, 80, 0, false);
+        AudiosSyncStorage(storage).saveImports(imports);
+    }
+};
+
+SceneData& data()
+{
+    static SceneData scene;
+    return scene;
+}
+
+AudiosSectionView* section(const QString& tab, bool signedIn, bool syncOn, bool withImports)
+{
+    SceneData& d = data();
+    d.defaults.set(QStringLiteral("audiosActiveTab"), tab);
+    d.defaults.set(QStringLiteral("audioSyncEnabled"), syncOn);
+    AudiosSectionServices s;
+    s.history = &d.history;
+    s.syncer = withImports ? d.syncer : nullptr;
+    s.audioURL = [](const TranscriptionRecord& record) { return record.audioFile; };
+    s.signedIn = [signedIn] { return signedIn; };
+    s.defaults = &d.defaults;
+    s.zone = QTimeZone::utc();
+    return new AudiosSectionView(std::move(s));
+}
+
+} // namespace
+
+QList<UIShots::Scene> scenes()
+{
+    return {
+        { QStringLiteral("audios-section-yours"), 900, 760,
+            [](ColorScheme) { return section(QStringLiteral("yours"), true, true, true); } },
+        { QStringLiteral("audios-section-imported"), 900, 760,
+            [](ColorScheme) { return section(QStringLiteral("imported"), true, true, true); } },
+        { QStringLiteral("audios-section-sync-off"), 900, 700,
+            [](ColorScheme) { return section(QStringLiteral("imported"), true, false, false); } },
+        { QStringLiteral("audios-section-signed-out"), 900, 700,
+            [](ColorScheme) { return section(QStringLiteral("imported"), false, true, false); } },
+        { QStringLiteral("audios-detail-sheet"), 700, 620,
+            [](ColorScheme) {
+                return new ImportedAudioDetailSheet(data().syncer->importedAudios().front(), data().syncer, [] {});
+            } },
+        { QStringLiteral("audios-sync-intro"), 520, 300,
+            [](ColorScheme) { return new AudiosSyncIntroPanel([](AudiosSyncIntro::Answer) {}); } },
+    };
+}
+
+} // namespace AudiosScenes

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "history/TranscriptionRecord.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AudioTools;
+class AudiosSyncer;
+class Clipboard;
+class HomeAudioPlaying;
+class QVToastCenter;
+class QWidget;
+class TranscriptionHistoryStore;
+class UserDefaults;
+
+// What the audios section reads and changes outside itself; the shell fills it, tests give their own.
+struct AudiosSectionServices {
+    using SavePanel = std::function<void(QWidget* parent, const QString& suggestedName, const QString& title,
+        std::function<void(const QString& chosenPath)> chosen)>;
+    // Runs work off the main thread and its result back on it (tests may run both at once).
+    using Background = std::function<void(QObject* context, std::function<std::function<void()>()> work)>;
+
+    TranscriptionHistoryStore* history = nullptr;
+    std::shared_ptr<AudiosSyncer> syncer; // none: this build has no audios sync, the imports stay empty
+    QVToastCenter* toasts = nullptr;
+    std::shared_ptr<Clipboard> clipboard;
+    std::function<std::optional<QString>(const TranscriptionRecord&)> audioURL;
+    std::function<QString(const QString& archiveName)> archiveFile;
+    std::function<void(const TranscriptionRecord&)> deleteAudio;
+    std::shared_ptr<AudioTools> audioTools;
+    SavePanel runSavePanel;
+    std::shared_ptr<HomeAudioPlaying> player;
+    std::function<bool()> signedIn;
+    UserDefaults* defaults = nullptr;
+    Background background;
+    QTimeZone zone = QTimeZone::systemTimeZone();
+};

@@ -1,0 +1,680 @@
+#include "audios/views/AudiosSectionView.h"
+
+#include "audios/sync/AudiosSyncStorage.h"
+#include "audios/sync/AudiosSyncer.h"
+#include "audios/views/AudiosSectionRules.h"
+#include "audios/views/ImportedAudioDetailSheet.h"
+#include "core/Localization.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "mainwindow/MainSymbols.h"
+#include "mainwindow/blocks/MainSectionScroll.h"
+#include "mainwindow/blocks/QVUnderlineTabBar.h"
+#include "mainwindow/blocks/SectionCard.h"
+#include "mainwindow/blocks/SheetOverlay.h"
+#include "mainwindow/home/AudioExport.h"
+#include "mainwindow/home/HomeAudioPlaying.h"
+#include "onboarding/showcase/QVGetIPhoneBanner.h"
+#include "platform/AtomicFile.h"
+#include "platform/AudioTools.h"
+#include "platform/Clipboard.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "uikit/DisplayFonts.h"
+#include "uikit/KitPaint.h"
+#include "uikit/KitText.h"
+#include "uikit/QVActionMenuButton.h"
+#include "uikit/QVButton.h"
+#include "uikit/QVIconButton.h"
+#include "uikit/QVTheme.h"
+#include "uikit/QVToastCenter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kTabKey = QStringLiteral("audiosActiveTab");
+const QString kSyncKey = QStringLiteral("audioSyncEnabled");
+
+// The row frame: the window background at 60 % in a rounded rectangle of radius 14, a 1-point divider
+// outline; a click outside the row's buttons runs onTap when one is set.
+class RowFrame final : public QWidget {
+public:
+    explicit RowFrame(std::function<void()> onTap)
+        : m_onTap(std::move(onTap))
+    {
+        setAttribute(Qt::WA_Hover);
+        if (m_onTap)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QVTheme theme(QVTheme::schemeOf(this));
+        QColor fill = theme.windowBackground();
+        fill.setAlphaF(0.6);
+        painter.setBrush(fill);
+        painter.setPen(QPen(theme.divider(), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(bool(m_onTap)); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// The round play button: a 34-point circle of the accent at 12 % with the face's symbol or a spinner.
+class PlayCircle final : public QWidget {
+public:
+    PlayCircle(AudiosSectionRules::PlayFace face, std::function<void()> action)
+        : m_face(std::move(face))
+        , m_action(std::move(action))
+    {
+        setFixedSize(34, 34);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QVTheme theme(QVTheme::schemeOf(this));
+        QColor wash = theme.accent();
+        wash.setAlphaF(0.12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawEllipse(QRectF(rect()));
+        const QPointF c = QRectF(rect()).center();
+        if (m_face.spinner) {
+            painter.setPen(QPen(theme.accent(), 2, Qt::SolidLine, Qt::RoundCap));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawArc(QRectF(c.x() - 7, c.y() - 7, 14, 14), 90 * 16, -270 * 16);
+            return;
+        }
+        KitPaint::symbol(painter, m_face.symbol, c, 13, m_face.muted ? theme.textAt(0.4) : theme.accent(), 0.7);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (isEnabled() && event->button() == Qt::LeftButton && m_action)
+            m_action();
+    }
+
+private:
+    AudiosSectionRules::PlayFace m_face;
+    std::function<void()> m_action;
+};
+
+// A symbol drawn alone (the empty cards' 28-point symbol, the meta line's 11-point phone).
+class SymbolMark final : public QWidget {
+public:
+    SymbolMark(QString name, double points, bool accent)
+        : m_name(std::move(name))
+        , m_points(points)
+        , m_accent(accent)
+    {
+        setFixedSize(int(points * 1.3), int(points * 1.3));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QVTheme theme(QVTheme::schemeOf(this));
+        // The main window's set first ("waveform"), then the kit's.
+        MainSymbols::draw(
+            painter, m_name, QRectF(rect()).center(), m_points, m_accent ? theme.accent() : theme.textAt(0.4), 0.6);
+    }
+
+private:
+    QString m_name;
+    double m_points;
+    bool m_accent;
+};
+
+// The empty card's message: centred lines, wrapped to the width, the text at 64 %.
+class CenteredMessage final : public QWidget {
+public:
+    explicit CenteredMessage(QString text)
+        : m_text(std::move(text))
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        const QFontMetricsF metrics(KitPaint::systemFont(14, QFont::Medium));
+        return int(std::ceil(metrics.boundingRect(QRectF(0, 0, width, 1e6), flags, m_text).height()));
+    }
+    [[nodiscard]] QSize sizeHint() const override { return { 400, heightForWidth(400) }; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(KitPaint::systemFont(14, QFont::Medium));
+        painter.setPen(QVTheme(QVTheme::schemeOf(this)).textAt(0.64));
+        painter.drawText(QRectF(rect()), flags, m_text);
+    }
+
+private:
+    static constexpr int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    QString m_text;
+};
+
+QVIconButton* iconButton(const QString& symbol, const QString& tip, std::function<void()> action)
+{
+    auto* button = new QVIconButton({ symbol, 30, 14, tip, 7, std::chrono::milliseconds(500), false });
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setAction(std::move(action));
+    return button;
+}
+
+QString playTip(bool playing)
+{
+    return playing ? translate(QStringLiteral("Ferma"), QStringLiteral("Stop"))
+                   : translate(QStringLiteral("Riproduci"), QStringLiteral("Play"));
+}
+
+} // namespace
+
+AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_s(std::move(services))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new MainSectionScroll(this);
+    layout->addWidget(m_scroll);
+    auto* title = new KitText(translate(QStringLiteral("Audio"), QStringLiteral("Audios")), displayTitleFont(30),
+        [](const QVTheme& t) { return t.text(); });
+    title->setLetterSpacing(-0.6);
+    m_scroll->addBlock(title);
+    m_scroll->addBlock(new QVGetIPhoneBanner(QStringLiteral("welcome-bg")));
+    m_tabs = new QVUnderlineTabBar(AudiosSectionRules::tabs(),
+        { [this] { return m_s.defaults->stringValue(kTabKey).value_or(AudiosSectionRules::yoursTab); },
+            [this](const QString& id) {
+                m_s.defaults->set(kTabKey, id);
+                render();
+            } });
+    m_scroll->addBlock(m_tabs);
+    m_list = new QWidget;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(8);
+    m_scroll->addBlock(m_list);
+
+    auto& center = NotificationCenter::shared();
+    const auto reloadOn = [this](const NotificationCenter::Payload&) { reload(); };
+    center.observe(AudiosSyncer::syncedNotification, this, reloadOn);
+    center.observe(TranscriptionHistoryStore::historyChangedNotification, this, reloadOn);
+    center.observe(QStringLiteral("qvStatsChanged"), this, reloadOn);
+    center.observe(QStringLiteral("qvIdentityChanged"), this, [this](const NotificationCenter::Payload&) {
+        if (m_s.player)
+            m_s.player->stop();
+        m_unplayable.clear();
+        reload();
+    });
+    if (m_s.player)
+        m_s.player->setOnChange([this, alive = QPointer<AudiosSectionView>(this)] {
+            if (alive)
+                render();
+        });
+    reload();
+}
+
+void AudiosSectionView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    reload();
+    if (m_s.syncer)
+        m_s.syncer->scheduleSync(0);
+}
+
+bool AudiosSectionView::syncEnabled() const
+{
+    return !m_s.defaults->contains(kSyncKey) || m_s.defaults->boolValue(kSyncKey);
+}
+
+std::optional<QString> AudiosSectionView::playingID() const
+{
+    return m_s.player ? m_s.player->playingID() : std::nullopt;
+}
+
+QString AudiosSectionView::shownTab() const
+{
+    return QVUnderlineTabBar::effectiveSelection(
+        AudiosSectionRules::tabs(), m_s.defaults->stringValue(kTabKey).value_or(AudiosSectionRules::yoursTab));
+}
+
+void AudiosSectionView::selectTab(const QString& id)
+{
+    m_s.defaults->set(kTabKey, id);
+    m_tabs->selectionChanged();
+    render();
+}
+
+void AudiosSectionView::reload()
+{
+    m_records.clear();
+    const std::vector<TranscriptionRecord> all
+        = m_s.history ? m_s.history->records() : std::vector<TranscriptionRecord>();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (m_s.audioURL && m_s.audioURL(*it))
+            m_records.push_back(*it);
+    m_imports = (syncEnabled() && m_s.syncer) ? m_s.syncer->importedAudios() : std::vector<AudioItemWire>();
+    render();
+}
+
+void AudiosSectionView::render()
+{
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    const AudiosSectionRules::Content content = AudiosSectionRules::content(
+        { shownTab(), m_s.signedIn && m_s.signedIn(), syncEnabled(), m_records.size(), m_imports.size() });
+    using Kind = AudiosSectionRules::Content::Kind;
+    if (content.kind == Kind::dictations) {
+        for (const TranscriptionRecord& record : m_records)
+            m_listLayout->addWidget(dictationRow(record));
+    } else if (content.kind == Kind::imports) {
+        for (const AudioItemWire& item : m_imports)
+            m_listLayout->addWidget(importRow(item));
+    } else {
+        m_listLayout->addWidget(emptyCard(content.symbol, content.message));
+        if (content.turnOnSyncButton) {
+            auto* button
+                = new QVButton(translate(QStringLiteral("Attiva la sincronizzazione"), QStringLiteral("Turn on sync")),
+                    { ButtonLook::Style::soft, false, false, false });
+            button->setAction([this] { turnOnSync(); });
+            m_listLayout->addSpacing(6);
+            m_listLayout->addWidget(button, 0, Qt::AlignHCenter);
+        }
+    }
+}
+
+QWidget* AudiosSectionView::emptyCard(const QString& symbol, const QString& message)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(30, 54, 30, 54);
+    column->setSpacing(12);
+    column->addWidget(new SymbolMark(symbol, 28, true), 0, Qt::AlignHCenter);
+    column->addWidget(new CenteredMessage(message));
+    return new SectionCard(body, 0);
+}
+
+QWidget* AudiosSectionView::dictationRow(const TranscriptionRecord& record)
+{
+    auto* frame = new RowFrame({});
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(16, 13, 16, 13);
+    row->setSpacing(14);
+    const bool playing = playingID() == record.id;
+    auto* play = new PlayCircle(
+        AudiosSectionRules::playFace(false, playing, false), [this, record] { playDictation(record); });
+    play->setToolTip(playTip(playing));
+    row->addWidget(play);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    play->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* title = new KitText(
+        record.displayTitle(), KitPaint::systemFont(14, QFont::Medium), [](const QVTheme& t) { return t.text(); },
+        true);
+    // The text column takes the row's room; the buttons keep their size at the end.
+    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    texts->addWidget(title);
+    texts->addWidget(new KitText(AudiosSectionRules::metaLine(record.timestamp, record.durationSeconds),
+        KitPaint::systemFont(12), [](const QVTheme& t) { return t.textAt(0.4); }));
+    row->addLayout(texts, 1);
+    row->addSpacing(12);
+    row->addWidget(iconButton(
+        QStringLiteral("pencil"), translate(QStringLiteral("Rinomina"), QStringLiteral("Rename")), [this, record] {
+            beginRename({ record.id, AudioRenameTarget::Kind::dictation, record.title.value_or(QString()) });
+        }));
+    row->addWidget(iconButton(QStringLiteral("square.and.arrow.down"),
+        translate(QStringLiteral("Esporta audio"), QStringLiteral("Export audio")),
+        [this, record] { exportDictationAudio(record); }));
+    row->addWidget(
+        iconButton(QStringLiteral("trash"), translate(QStringLiteral("Rimuovi audio"), QStringLiteral("Remove audio")),
+            [this, record] { removeDictationAudio(record); }));
+    return frame;
+}
+
+QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
+{
+    auto* frame = new RowFrame([this, item] { openDetail(item); });
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(16, 13, 16, 13);
+    row->setSpacing(14);
+    const bool loading = m_loadingID == item.id;
+    const bool playing = playingID() == item.id;
+    const bool cantPlay = m_unplayable.contains(item.id) || !item.has_audio.value_or(false);
+    auto* play
+        = new PlayCircle(AudiosSectionRules::playFace(loading, playing, cantPlay), [this, item] { playImport(item); });
+    play->setEnabled(!loading);
+    play->setToolTip(playTip(playing));
+    row->addWidget(play);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    play->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    texts->addWidget(new KitText(
+        AudiosSectionRules::importRowTitle(item), KitPaint::systemFont(14, QFont::Medium),
+        [](const QVTheme& t) { return t.text(); }, true));
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(6);
+    auto* phone = new SymbolMark(QStringLiteral("iphone"), 11, false);
+    phone->setToolTip(translate(QStringLiteral("Importato sull'iPhone"), QStringLiteral("Imported on iPhone")));
+    meta->addWidget(phone);
+    const QDateTime created = QDateTime::fromMSecsSinceEpoch(item.created_at, QTimeZone::utc());
+    QString line = AudiosSectionRules::metaLine(created, item.duration_sec);
+    const QString note
+        = AudiosSectionRules::importNote(m_unplayable.contains(item.id), m_unavailable.contains(item.id));
+    if (!note.isEmpty())
+        line += QLatin1Char(' ') + note;
+    meta->addWidget(new KitText(line, KitPaint::systemFont(12), [](const QVTheme& t) { return t.textAt(0.4); }));
+    meta->addStretch(1);
+    texts->addLayout(meta);
+    row->addLayout(texts, 1);
+    row->addSpacing(12);
+    row->addWidget(iconButton(QStringLiteral("doc.on.doc"),
+        translate(QStringLiteral("Copia il testo"), QStringLiteral("Copy text")),
+        [this, item] { copyImportText(item); }));
+    row->addWidget(iconButton(QStringLiteral("text.alignleft"),
+        translate(QStringLiteral("Riassunto e trascrizione"), QStringLiteral("Summary and transcript")),
+        [this, item] { openDetail(item); }));
+    auto* more = new QVActionMenuButton(
+        translate(QStringLiteral("Altre opzioni"), QStringLiteral("More options")), 30, [this, item] {
+            QList<QVActionMenuItem> items;
+            for (const AudiosSectionRules::MenuEntry& entry : AudiosSectionRules::importMenu(item)) {
+                // Summaries need the summarizer, which this build does not have: the entry stays, disabled.
+                const bool available = entry.action != AudiosSectionRules::MenuEntry::Action::summarize;
+                QVActionMenuItem menuItem;
+                menuItem.title = entry.title;
+                menuItem.icon = entry.icon;
+                menuItem.destructive = entry.destructive;
+                menuItem.disabled = entry.disabled || !available;
+                menuItem.action = [this, item, action = entry.action] {
+                    using Action = AudiosSectionRules::MenuEntry::Action;
+                    if (action == Action::rename)
+                        beginRename({ item.id, AudioRenameTarget::Kind::import, item.title.value_or(QString()) });
+                    else if (action == Action::saveAudio)
+                        saveImportAudio(item);
+                    else if (action == Action::remove)
+                        deleteImport(item);
+                };
+                items.append(menuItem);
+            }
+            return items;
+        });
+    more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(more);
+    return frame;
+}
+
+void AudiosSectionView::toast(const QString& it, const QString& en, bool success)
+{
+    if (m_s.toasts)
+        m_s.toasts->showToast(translate(it, en), success ? QVToastCenter::Kind::success : QVToastCenter::Kind::off);
+}
+
+// MARK: dictation rows
+
+void AudiosSectionView::playDictation(const TranscriptionRecord& record)
+{
+    if (m_s.player)
+        m_s.player->toggle(record.id, m_s.audioURL ? m_s.audioURL(record) : std::nullopt);
+}
+
+void AudiosSectionView::exportDictationAudio(const TranscriptionRecord& record)
+{
+    if (!record.audioFile || !m_s.archiveFile || !m_s.runSavePanel)
+        return;
+    const QString source = m_s.archiveFile(*record.audioFile);
+    if (!QFileInfo(source).isFile())
+        return;
+    m_s.runSavePanel(this, AudiosSectionRules::dictationExportName(record.id),
+        translate(QStringLiteral("Esporta audio"), QStringLiteral("Export audio")),
+        [this, source, alive = QPointer<AudiosSectionView>(this)](const QString& destination) {
+            auto tools = m_s.audioTools;
+            m_s.background(this, [this, tools, source, destination]() -> std::function<void()> {
+                const AudioExport::Result result = tools
+                    ? AudioExport::write(*tools, source, destination)
+                    : AudioExport::Result { false, QStringLiteral("no audio tools") };
+                return [this, result] {
+                    if (result.ok) {
+                        toast(QStringLiteral("Audio esportato"), QStringLiteral("Audio exported"), true);
+                        return;
+                    }
+                    qv::log(QStringLiteral("audio: esportazione fallita (%1)").arg(result.message));
+                    toast(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed"), false);
+                };
+            });
+        });
+}
+
+void AudiosSectionView::removeDictationAudio(const TranscriptionRecord& record)
+{
+    if (playingID() == record.id)
+        m_s.player->stop();
+    if (m_s.deleteAudio)
+        m_s.deleteAudio(record);
+    TranscriptionRecord kept = record;
+    kept.audioFile.reset();
+    if (m_s.history)
+        m_s.history->update(kept, false);
+    reload();
+}
+
+void AudiosSectionView::beginRename(const AudioRenameTarget& target)
+{
+    present(new AudioRenameSheet(
+        target.current, [this] { dismissSheet(); },
+        [this, target](const QString& text) {
+            commitRename(target, text);
+            dismissSheet();
+        }));
+}
+
+void AudiosSectionView::commitRename(const AudioRenameTarget& target, const QString& text)
+{
+    if (target.kind == AudioRenameTarget::Kind::import) {
+        if (m_s.syncer)
+            m_s.syncer->renameImport(target.id, text);
+    } else {
+        auto record = m_s.history ? m_s.history->find(target.id) : std::nullopt;
+        if (!record)
+            return;
+        record->title = AudiosSectionRules::renamedTitle(text);
+        m_s.history->update(*record, false);
+    }
+    toast(QStringLiteral("Rinominato"), QStringLiteral("Renamed"), true);
+    reload();
+}
+
+// MARK: imported rows
+
+void AudiosSectionView::playImport(const AudioItemWire& item)
+{
+    if (playingID() == item.id) {
+        m_s.player->stop();
+        return;
+    }
+    if (!item.has_audio.value_or(false)) {
+        toast(QStringLiteral("Audio non disponibile"), QStringLiteral("Audio not available"), false);
+        return;
+    }
+    if (!m_s.syncer || !m_s.background)
+        return;
+    m_loadingID = item.id;
+    render();
+    auto syncer = m_s.syncer;
+    m_s.background(this, [this, syncer, item]() -> std::function<void()> {
+        std::variant<QString, PrepareError> result = PrepareError::download;
+        const auto fetched = syncer->fetchImportedAudio(item);
+        if (const auto* error = std::get_if<AudiosSyncer::AudioFetchError>(&fetched)) {
+            if (*error == AudiosSyncer::AudioFetchError::notFound)
+                result = PrepareError::notFound;
+            else if (*error == AudiosSyncer::AudioFetchError::temporarilyUnavailable)
+                result = PrepareError::temporarilyUnavailable;
+        } else if (const auto playable = syncer->makePlayable(std::get<QString>(fetched))) {
+            result = *playable;
+        } else {
+            result = PrepareError::unplayable;
+        }
+        return [this, item, result] { preparedImport(item, result); };
+    });
+}
+
+void AudiosSectionView::preparedImport(const AudioItemWire& item, const std::variant<QString, PrepareError>& result)
+{
+    m_loadingID.reset();
+    if (const auto* file = std::get_if<QString>(&result)) {
+        m_unavailable.remove(item.id);
+        if (m_s.player)
+            m_s.player->toggle(item.id, *file);
+    } else {
+        switch (std::get<PrepareError>(result)) {
+        case PrepareError::notFound:
+            toast(QStringLiteral("Audio non disponibile"), QStringLiteral("Audio not available"), false);
+            break;
+        case PrepareError::download:
+            toast(QStringLiteral("Download dell'audio non riuscito, riprova"),
+                QStringLiteral("Couldn't download the audio, try again"), false);
+            break;
+        case PrepareError::unplayable:
+            m_unplayable.insert(item.id);
+            toast(QStringLiteral("Questo formato audio non si può riprodurre su Mac"),
+                QStringLiteral("Can't play this audio format on Mac"), false);
+            break;
+        case PrepareError::temporarilyUnavailable:
+            m_unavailable.insert(item.id);
+            toast(QStringLiteral("Audio temporaneamente non disponibile"),
+                QStringLiteral("Audio temporarily unavailable"), false);
+            break;
+        }
+    }
+    render();
+}
+
+void AudiosSectionView::saveImportAudio(const AudioItemWire& item)
+{
+    if (!m_s.syncer || !m_s.background)
+        return;
+    auto syncer = m_s.syncer;
+    m_s.background(this, [this, syncer, item]() -> std::function<void()> {
+        const auto fetched = syncer->fetchImportedAudio(item);
+        return [this, item, fetched] {
+            if (const auto* error = std::get_if<AudiosSyncer::AudioFetchError>(&fetched)) {
+                if (*error == AudiosSyncer::AudioFetchError::temporarilyUnavailable) {
+                    m_unavailable.insert(item.id);
+                    toast(QStringLiteral("Audio temporaneamente non disponibile"),
+                        QStringLiteral("Audio temporarily unavailable"), false);
+                    render();
+                } else {
+                    toast(QStringLiteral("Download dell'audio non riuscito, riprova"),
+                        QStringLiteral("Couldn't download the audio, try again"), false);
+                }
+                return;
+            }
+            const QString source = std::get<QString>(fetched);
+            if (!m_s.runSavePanel)
+                return;
+            m_s.runSavePanel(this, AudiosSectionRules::importSaveName(item, m_s.zone),
+                translate(QStringLiteral("Salva l'audio"), QStringLiteral("Save audio")),
+                [this, source](const QString& destination) {
+                    // The downloaded bytes as they are, written beside the destination and renamed over it,
+                    // so a failure never leaves half a file where the user's file was.
+                    const auto data = readWholeFile(source);
+                    QString error;
+                    if (data && writeFileAtomically(destination, *data, &error)) {
+                        toast(QStringLiteral("Audio salvato"), QStringLiteral("Audio saved"), true);
+                        return;
+                    }
+                    qv::log(QStringLiteral("audio: esportazione fallita (%1)")
+                                .arg(data ? error : QStringLiteral("lettura")));
+                    toast(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed"), false);
+                });
+        };
+    });
+}
+
+void AudiosSectionView::deleteImport(const AudioItemWire& item)
+{
+    if (playingID() == item.id)
+        m_s.player->stop();
+    if (m_s.syncer)
+        m_s.syncer->deleteImport(item.id);
+    toast(QStringLiteral("Audio eliminato"), QStringLiteral("Audio deleted"), true);
+    reload();
+}
+
+void AudiosSectionView::copyImportText(const AudioItemWire& item)
+{
+    if (m_s.clipboard)
+        (void)m_s.clipboard->setText(item.text);
+    toast(QStringLiteral("Trascrizione copiata"), QStringLiteral("Transcription copied"), true);
+}
+
+void AudiosSectionView::openDetail(const AudioItemWire& item)
+{
+    auto* sheet = new ImportedAudioDetailSheet(item, m_s.syncer, [this] { dismissSheet(); });
+    sheet->setCopy([this](const QString& text) {
+        if (m_s.clipboard)
+            (void)m_s.clipboard->setText(text);
+        toast(QStringLiteral("Trascrizione copiata"), QStringLiteral("Transcription copied"), true);
+    });
+    present(sheet);
+}
+
+void AudiosSectionView::turnOnSync()
+{
+    m_s.defaults->set(kSyncKey, true);
+    if (m_s.syncer)
+        m_s.syncer->switchSync(true);
+    render();
+}
+
+// MARK: sheets
+
+void AudiosSectionView::present(QWidget* sheet)
+{
+    dismissSheet();
+    m_overlay = new SheetOverlay(sheet, this);
+    m_overlay->show();
+}
+
+void AudiosSectionView::dismissSheet()
+{
+    if (!m_overlay)
+        return;
+    m_overlay->hide();
+    m_overlay->deleteLater();
+    m_overlay = nullptr;
+}
+
+QWidget* AudiosSectionView::sheet() const
+{
+    return m_overlay ? m_overlay->sheet() : nullptr;
+}

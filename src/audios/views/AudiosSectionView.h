@@ -1,0 +1,78 @@
+#pragma once
+
+#include "audios/sync/AudioItemWire.h"
+#include "audios/views/AudiosSectionServices.h"
+#include "mainwindow/blocks/AudioRenameSheet.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class MainSectionScroll;
+class QVBoxLayout;
+class QVUnderlineTabBar;
+class SheetOverlay;
+
+// The main window's audios section: this computer's dictations with audio and the imported voice
+// notes, under two tabs, with their row actions, the rename sheet and the imported audio's detail sheet.
+class AudiosSectionView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class PrepareError { notFound, download, unplayable, temporarilyUnavailable };
+
+    explicit AudiosSectionView(AudiosSectionServices services, QWidget* parent = nullptr);
+
+    void reload();
+    [[nodiscard]] const std::vector<TranscriptionRecord>& records() const { return m_records; }
+    [[nodiscard]] const std::vector<AudioItemWire>& imports() const { return m_imports; }
+    [[nodiscard]] QString shownTab() const;
+    void selectTab(const QString& id);
+    [[nodiscard]] QWidget* sheet() const;
+
+    // The rows' actions.
+    void playDictation(const TranscriptionRecord& record);
+    void exportDictationAudio(const TranscriptionRecord& record);
+    void removeDictationAudio(const TranscriptionRecord& record);
+    void beginRename(const AudioRenameTarget& target);
+    void commitRename(const AudioRenameTarget& target, const QString& text);
+    void playImport(const AudioItemWire& item);
+    void saveImportAudio(const AudioItemWire& item);
+    void deleteImport(const AudioItemWire& item);
+    void copyImportText(const AudioItemWire& item);
+    void openDetail(const AudioItemWire& item);
+    void turnOnSync();
+
+    [[nodiscard]] const std::optional<QString>& loadingID() const { return m_loadingID; }
+    [[nodiscard]] const QSet<QString>& unplayable() const { return m_unplayable; }
+    [[nodiscard]] const QSet<QString>& unavailable() const { return m_unavailable; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+    [[nodiscard]] QWidget* dictationRow(const TranscriptionRecord& record);
+    [[nodiscard]] QWidget* importRow(const AudioItemWire& item);
+    [[nodiscard]] QWidget* emptyCard(const QString& symbol, const QString& message);
+    [[nodiscard]] bool syncEnabled() const;
+    [[nodiscard]] std::optional<QString> playingID() const;
+    void present(QWidget* sheet);
+    void dismissSheet();
+    void toast(const QString& it, const QString& en, bool success);
+    void preparedImport(const AudioItemWire& item, const std::variant<QString, PrepareError>& result);
+
+    AudiosSectionServices m_s;
+    MainSectionScroll* m_scroll;
+    QVUnderlineTabBar* m_tabs;
+    QWidget* m_list;
+    QVBoxLayout* m_listLayout;
+    std::vector<TranscriptionRecord> m_records;
+    std::vector<AudioItemWire> m_imports;
+    std::optional<QString> m_loadingID;
+    QSet<QString> m_unplayable;
+    QSet<QString> m_unavailable;
+    QPointer<SheetOverlay> m_overlay;
+};

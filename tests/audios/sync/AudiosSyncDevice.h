@@ -1,0 +1,117 @@
+#pragma once
+
+#include "audios/sync/AudiosSyncer.h"
+#include "dictation/AudioArchive.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <mutex>
+
+// Passes requests to a real transport unless a fault answers first; keeps "METHOD path" of each.
+class RecordingTransport final : public AudiosTransport {
+public:
+    std::function<std::optional<AudiosHTTPResponse>(const AudiosHTTPRequest&)> fault;
+    std::function<void(const AudiosHTTPRequest&, AudiosHTTPResponse&)> rewrite;
+
+    AudiosHTTPResponse send(const AudiosHTTPRequest& request, const CancelFlag& cancel) override
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            m_sent.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.url.path());
+        }
+        if (fault)
+            if (auto answer = fault(request))
+                return *answer;
+        AudiosHTTPResponse response = m_real.send(request, cancel);
+        if (rewrite)
+            rewrite(request, response);
+        return response;
+    }
+    QStringList takeSent()
+    {
+        std::lock_guard guard(m_mutex);
+        return std::exchange(m_sent, {});
+    }
+
+private:
+    HttpAudiosTransport m_real { std::chrono::seconds(20) };
+    std::mutex m_mutex;
+    QStringList m_sent;
+};
+
+// One program's audios sync: its own home with history, audio archive, defaults and storage folder.
+struct AudiosSyncDevice {
+    AudiosSyncDevice(const QUrl& base, const QString& token, const QString& email, const QString& deviceId)
+        : token(token)
+        , identity(email)
+        , deviceId(deviceId)
+    {
+        defaults.set(QStringLiteral("audiosSyncIntroAnswered"), true);
+        AudiosSyncer::Config c;
+        c.transport = transport;
+        c.baseURL = base;
+        c.tokenProvider = [this]() -> std::optional<QString> {
+            std::lock_guard guard(mutex);
+            return this->token.isEmpty() ? std::nullopt : std::optional(this->token);
+        };
+        c.deviceProvider = [this] { return this->deviceId; };
+        c.enabledProvider = [this] {
+            return !defaults.contains(QStringLiteral("audioSyncEnabled"))
+                || defaults.boolValue(QStringLiteral("audioSyncEnabled"));
+        };
+        c.consentProvider = [this] { return defaults.boolValue(QStringLiteral("audiosSyncIntroAnswered")); };
+        c.setEnabled = [this](bool on) { defaults.set(QStringLiteral("audioSyncEnabled"), on); };
+        c.identityProvider = [this] {
+            std::lock_guard guard(mutex);
+            return identity;
+        };
+        c.storageDirProvider = [this] {
+            std::lock_guard guard(mutex);
+            return dir;
+        };
+        c.history = &history;
+        c.archive = &archive;
+        c.defaults = &defaults;
+        c.autoSchedule = false;
+        syncer = std::make_unique<AudiosSyncer>(std::move(c));
+        history.setOnChange([this](const TranscriptionHistoryStore::Change& change) {
+            syncer->noteHistoryChange(change.kind == TranscriptionHistoryStore::Change::Kind::removed, change.record);
+        });
+        archive.onDelete
+            = [this](const AudioArchive::RecordRef& record) { syncer->noteArchiveAudioDeleted(record.id); };
+    }
+
+    // A dictation of minutesAgo with an audio file of the given bytes (none when empty).
+    TranscriptionRecord dictate(const QString& text, const QByteArray& audio = {}, int minutesAgo = 5)
+    {
+        TranscriptionRecord record
+            = TranscriptionRecord::make(QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo), text, text);
+        if (!audio.isEmpty()) {
+            QDir().mkpath(archive.directory());
+            QFile file(archive.fileURL(record.id + QStringLiteral(".m4a")));
+            file.open(QIODevice::WriteOnly);
+            file.write(audio);
+            record.audioFile = record.id + QStringLiteral(".m4a");
+        }
+        history.append(record);
+        return record;
+    }
+
+    AudiosSyncStorage storage() const { return AudiosSyncStorage(dir); }
+
+    QTemporaryDir home;
+    std::mutex mutex;
+    QString token;
+    QString identity;
+    QString deviceId;
+    QString dir = home.filePath(QStringLiteral("data"));
+    UserDefaults defaults { home.filePath(QStringLiteral("defaults.json")) };
+    TranscriptionHistoryStore history { home.filePath(QStringLiteral("data/history.jsonl")) };
+    AudioArchive archive { home.filePath(QStringLiteral("data/audio")) };
+    std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
+    std::unique_ptr<AudiosSyncer> syncer;
+};

@@ -1,0 +1,322 @@
+// The audios section: what each tab shows, the rows' actions on the history and the syncer, the notice.
+#include "audios/sync/AudiosSyncer.h"
+#include "audios/views/AudiosSectionRules.h"
+#include "audios/views/AudiosSectionView.h"
+#include "audios/views/AudiosSyncIntro.h"
+#include "audios/views/ImportedAudioDetailSheet.h"
+#include "dictation/AudioArchive.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "mainwindow/home/HomeAudioPlaying.h"
+#include "platform/AtomicFile.h"
+#include "platform/UserDefaults.h"
+#include "support/LogLines.h"
+#include "support/ManualClock.h"
+#include "uikit/QVToastCenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = AudiosSectionRules::Content::Kind;
+
+TEST(AudiosSectionRulesTest, TheShownTabsContent)
+{
+    struct Case {
+        const char* name;
+        AudiosSectionRules::State state;
+        Kind kind;
+        QString symbol;
+        bool button;
+    };
+    const std::vector<Case> cases {
+        { "dictations", { "yours", true, true, 2, 0 }, Kind::dictations, {}, false },
+        { "no dictations", { "yours", true, true, 0, 3 }, Kind::emptyCard, "waveform", false },
+        { "unknown tab reads as yours", { "other", false, false, 1, 0 }, Kind::dictations, {}, false },
+        { "imports", { "imported", false, false, 0, 1 }, Kind::imports, {}, false },
+        { "signed out", { "imported", false, true, 0, 0 }, Kind::emptyCard, "iphone", false },
+        { "sync on, nothing yet", { "imported", true, true, 0, 0 }, Kind::emptyCard, "iphone", false },
+        { "sync off", { "imported", true, false, 0, 0 }, Kind::emptyCard, "iphone.slash", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto content = AudiosSectionRules::content(c.state);
+        EXPECT_EQ(content.kind, c.kind);
+        EXPECT_EQ(content.symbol, c.symbol);
+        EXPECT_EQ(content.turnOnSyncButton, c.button);
+    }
+}
+
+TEST(AudiosSectionRulesTest, DurationsNamesAndTitles)
+{
+    EXPECT_EQ(AudiosSectionRules::formatAudioDuration(3725), "62:05");
+    EXPECT_EQ(AudiosSectionRules::formatAudioDuration(59.5), "1:00");
+    EXPECT_FALSE(AudiosSectionRules::formatAudioDuration(0));
+    EXPECT_FALSE(AudiosSectionRules::formatAudioDuration(std::nullopt));
+    EXPECT_EQ(AudiosSectionRules::dictationExportName("abc"), "Quenvale-abc.wav");
+    EXPECT_EQ(AudiosSectionRules::dictationExportName("0123456789"), "Quenvale-01234567.wav");
+    AudioItemWire w;
+    w.created_at = QDateTime(QDate(2025, 3, 14), QTime(9, 5), QTimeZone::utc()).toMSecsSinceEpoch();
+    EXPECT_EQ(AudiosSectionRules::importSaveName(w, QTimeZone::utc()), "Quenvale 2025-03-14 09.05.bin");
+    w.text = "\n\n  Terza riga  \nquarta";
+    EXPECT_EQ(AudiosSyncer::importTitle(w), "Terza riga");
+    w.summary_title = "Dal riassunto";
+    w.title = "   ";
+    EXPECT_EQ(AudiosSyncer::importTitle(w), "Dal riassunto");
+    EXPECT_EQ(AudiosSectionRules::renamedTitle("   "), std::nullopt);
+    EXPECT_EQ(AudiosSectionRules::renamedTitle(QString(201, 'a'))->size(), 200);
+    const auto menu = AudiosSectionRules::importMenu(w);
+    ASSERT_EQ(menu.size(), 4u);
+    EXPECT_TRUE(menu[2].disabled); // no audio on the server
+    EXPECT_TRUE(menu[3].destructive);
+}
+
+class FakePlayer final : public HomeAudioPlaying {
+public:
+    std::optional<QString> playingID() const override { return m_playing; }
+    void toggle(const QString& id, const std::optional<QString>& file) override
+    {
+        m_playing = (m_playing == id || !file) ? std::nullopt : std::optional(id);
+    }
+    void stop() override { m_playing.reset(); }
+    void setOnChange(std::function<void()>) override { }
+    std::optional<QString> m_playing;
+};
+
+class AudiosSectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        defaults.set("audiosSyncIntroAnswered", true);
+        AudiosSyncer::Config c;
+        c.baseURL = QUrl("http://127.0.0.1:9/");
+        c.tokenProvider = [] { return std::nullopt; };
+        c.deviceProvider = [] { return QStringLiteral("mac-t"); };
+        c.enabledProvider = [] { return true; };
+        c.consentProvider = [] { return true; };
+        c.setEnabled = [](bool) {};
+        c.identityProvider = [] { return QString(); };
+        c.storageDirProvider = [this] { return dir.filePath("data"); };
+        c.history = &history;
+        c.archive = &archive;
+        c.defaults = &defaults;
+        c.autoSchedule = false;
+        syncer = std::make_shared<AudiosSyncer>(std::move(c));
+    }
+
+    AudiosSectionView* view()
+    {
+        AudiosSectionServices s;
+        s.history = &history;
+        s.syncer = syncer;
+        s.audioURL = [this](const TranscriptionRecord& r) { return archive.audioURL({ r.id, r.audioFile }); };
+        s.deleteAudio = [this](const TranscriptionRecord& r) { archive.deleteAudio({ r.id, r.audioFile }); };
+        s.player = player;
+        s.toasts = &toasts;
+        s.runSavePanel
+            = [this](QWidget*, const QString& name, const QString&, std::function<void(const QString&)> chosen) {
+                  proposedName = name;
+                  chosen(destination);
+              };
+        s.background = [](QObject*, std::function<std::function<void()>()> work) { work()(); };
+        s.signedIn = [] { return true; };
+        s.defaults = &defaults;
+        auto* made = new AudiosSectionView(std::move(s));
+        views.emplace_back(made);
+        return made;
+    }
+    TranscriptionRecord dictation(const QString& text)
+    {
+        TranscriptionRecord r = TranscriptionRecord::make(QDateTime::currentDateTimeUtc(), text, text);
+        r.audioFile = r.id + ".m4a";
+        QDir().mkpath(archive.directory());
+        QFile file(archive.fileURL(*r.audioFile));
+        file.open(QIODevice::WriteOnly);
+        file.write("aac");
+        file.close();
+        history.append(r);
+        return r;
+    }
+
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath("defaults.json") };
+    TranscriptionHistoryStore history { dir.filePath("history.jsonl") };
+    AudioArchive archive { dir.filePath("audio") };
+    std::shared_ptr<AudiosSyncer> syncer;
+    std::shared_ptr<FakePlayer> player = std::make_shared<FakePlayer>();
+    ManualClock clock;
+    QVToastCenter toasts { clock, clock, [] {} };
+    QString destination;
+    QString proposedName;
+    std::vector<std::unique_ptr<AudiosSectionView>> views;
+};
+
+TEST_F(AudiosSectionTest, RemovingADictationsAudioKeepsTheDictationAndTakesItOffTheTab)
+{
+    const TranscriptionRecord kept = dictation("uno");
+    const TranscriptionRecord removed = dictation("due");
+    AudiosSectionView* section = view();
+    ASSERT_EQ(section->records().size(), 2u);
+    EXPECT_EQ(section->records().front().id, removed.id); // newest first
+    section->playDictation(section->records().front());
+    EXPECT_EQ(player->m_playing, removed.id);
+    section->removeDictationAudio(section->records().front());
+    EXPECT_FALSE(player->m_playing);
+    ASSERT_EQ(section->records().size(), 1u);
+    EXPECT_EQ(section->records().front().id, kept.id);
+    const auto stored = history.find(removed.id);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->audioFile);
+}
+
+TEST_F(AudiosSectionTest, RenamesTrimAndCutForBothKinds)
+{
+    const TranscriptionRecord record = dictation("testo");
+    AudioItemWire w;
+    w.id = "imp-1";
+    w.kind = "import";
+    w.title = "vecchio";
+    w.created_at = 5;
+    AudiosSyncStorage(dir.filePath("data")).saveImports({ { "imp-1", w } });
+    AudiosSectionView* section = view();
+    section->commitRename({ record.id, AudioRenameTarget::Kind::dictation, {} }, "  Nuovo titolo  ");
+    EXPECT_EQ(history.find(record.id)->title, "Nuovo titolo");
+    section->commitRename({ record.id, AudioRenameTarget::Kind::dictation, {} }, "   ");
+    EXPECT_FALSE(history.find(record.id)->title);
+    section->commitRename({ "imp-1", AudioRenameTarget::Kind::import, {} },
+        QString(150, 'x') + QString::fromUtf8("😀") + QString(60, 'y'));
+    ASSERT_EQ(section->imports().size(), 1u);
+    EXPECT_EQ(section->imports().front().title->size(), 150 + 2 + 48);
+    const auto state = AudiosSyncStorage(dir.filePath("data")).loadState();
+    ASSERT_TRUE(state.dirty.contains("imp-1"));
+    EXPECT_EQ(state.dirty.value("imp-1").kind, "import");
+    // A rename of a dictation that is gone stores nothing.
+    section->commitRename({ "missing", AudioRenameTarget::Kind::dictation, {} }, "x");
+    EXPECT_FALSE(history.find("missing"));
+}
+
+TEST_F(AudiosSectionTest, DeletingAnImportLeavesATombstoneAndSwitchingSyncOffEmptiesTheTab)
+{
+    AudioItemWire w;
+    w.id = "imp-2";
+    w.kind = "import";
+    w.device = "ios-9";
+    w.platform = "ios";
+    w.updated_at = 4102444800000; // a clock behind the item's stamp
+    AudiosSyncStorage(dir.filePath("data")).saveImports({ { "imp-2", w } });
+    AudiosSectionView* section = view();
+    section->selectTab("imported");
+    ASSERT_EQ(section->imports().size(), 1u);
+    section->deleteImport(section->imports().front());
+    EXPECT_TRUE(section->imports().empty());
+    const AudiosDirtyEntry entry = AudiosSyncStorage(dir.filePath("data")).loadState().dirty.value("imp-2");
+    EXPECT_TRUE(entry.deleted);
+    EXPECT_EQ(entry.updatedAt, w.updated_at + 1);
+    EXPECT_EQ(entry.device, "ios-9");
+    defaults.set("audioSyncEnabled", false);
+    AudiosSyncStorage(dir.filePath("data")).saveImports({ { "imp-3", w } });
+    section->reload();
+    EXPECT_TRUE(section->imports().empty());
+    section->turnOnSync();
+    EXPECT_TRUE(defaults.boolValue("audioSyncEnabled"));
+}
+
+// Saving an imported audio writes the downloaded bytes beside the destination and renames them over
+// it; a write that cannot happen is reported as failed and leaves what was there.
+TEST_F(AudiosSectionTest, SavingAnImportedAudioReportsAFailedWrite)
+{
+    AudioItemWire w;
+    w.id = "imp-5";
+    w.kind = "import";
+    w.has_audio = true;
+    w.audio_mime = "audio/ogg";
+    AudiosSyncStorage storage(dir.filePath("data"));
+    QDir().mkpath(storage.audioFolder());
+    QFile fetched(QDir(storage.audioFolder()).filePath("imp-5.ogg"));
+    ASSERT_TRUE(fetched.open(QIODevice::WriteOnly));
+    fetched.write("OggS-bytes");
+    fetched.close();
+    AudiosSectionView* section = view();
+
+    destination = dir.filePath("saved.ogg");
+    QFile previous(destination);
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("old");
+    previous.close();
+    section->saveImportAudio(w);
+    EXPECT_TRUE(proposedName.startsWith("Quenvale ") && proposedName.endsWith(".ogg")) << proposedName.toStdString();
+    EXPECT_EQ(toasts.text(), "Audio salvato");
+    EXPECT_EQ(*readWholeFile(destination), "OggS-bytes");
+
+    const LogMark mark;
+    destination = "/proc/quenvale-not-writable/saved.ogg";
+    section->saveImportAudio(w);
+    EXPECT_EQ(toasts.text(), "Esportazione non riuscita");
+    EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
+    EXPECT_TRUE(mark.since().contains("audio: esportazione fallita ("));
+}
+
+TEST_F(AudiosSectionTest, TheDetailSheetShowsTheOriginalAndFollowsTheSyncedCopy)
+{
+    AudioItemWire w;
+    w.id = "imp-4";
+    w.kind = "import";
+    w.text = "Testo pulito";
+    w.raw = "testo  grezzo";
+    AudiosSyncStorage(dir.filePath("data")).saveImports({ { "imp-4", w } });
+    ImportedAudioDetailSheet sheet(w, syncer, [] {});
+    QString copied;
+    sheet.setCopy([&copied](const QString& text) { copied = text; });
+    EXPECT_EQ(ImportedAudioDetailSheet::displayTitle(w), "Audio importato");
+    EXPECT_TRUE(ImportedAudioDetailSheet::hasDistinctOriginal(w));
+    sheet.toggleOriginal();
+    sheet.copyText();
+    EXPECT_EQ(copied, "testo  grezzo");
+    syncer->renameImport("imp-4", "Rinominato");
+    sheet.refreshLive();
+    EXPECT_EQ(sheet.current().title, "Rinominato");
+}
+
+TEST_F(AudiosSectionTest, OnlyKeepOnIsConsent)
+{
+    defaults.set("audiosSyncIntroAnswered", false);
+    defaults.set("onboardingDone", true);
+    std::function<void(AudiosSyncIntro::Answer)> pending;
+    int asked = 0;
+    AudiosSyncIntro intro(
+        defaults, [] { return true; }, syncer,
+        [&](std::function<void(AudiosSyncIntro::Answer)> answered) {
+            ++asked;
+            pending = std::move(answered);
+        });
+    intro.show();
+    intro.show(); // a second trigger while it is up shows nothing more
+    EXPECT_EQ(asked, 1);
+    pending(AudiosSyncIntro::Answer::dismissed);
+    EXPECT_FALSE(defaults.boolValue("audiosSyncIntroAnswered"));
+    EXPECT_FALSE(defaults.contains("audioSyncEnabled"));
+    EXPECT_TRUE(intro.isDue());
+    intro.show();
+    LogMark mark;
+    pending(AudiosSyncIntro::Answer::turnOff);
+    EXPECT_TRUE(defaults.boolValue("audiosSyncIntroAnswered"));
+    EXPECT_FALSE(defaults.boolValue("audioSyncEnabled"));
+    EXPECT_TRUE(mark.since().contains("audios-sync: spento dal foglio informativo"));
+    EXPECT_FALSE(intro.isDue());
+    defaults.set("audiosSyncIntroAnswered", false);
+    intro.show();
+    pending(AudiosSyncIntro::Answer::keepOn);
+    EXPECT_TRUE(defaults.boolValue("audioSyncEnabled"));
+    EXPECT_TRUE(defaults.boolValue("audiosSyncIntroAnswered"));
+    // Signed out or before the onboarding: never due.
+    defaults.set("audiosSyncIntroAnswered", false);
+    AudiosSyncIntro signedOut(defaults, [] { return false; }, syncer, {});
+    EXPECT_FALSE(signedOut.isDue());
+    defaults.set("onboardingDone", false);
+    EXPECT_FALSE(intro.isDue());
+}
+
+} // namespace
