@@ -354,6 +354,12 @@ void AgentCardHosting::setAgentHoverDemo(bool inside)
     m_presenter->present(view->render());
 }
 
+void AgentCardHosting::relayoutAfterScreenChange()
+{
+    if (m_lastRender && agentCardVisible())
+        m_presenter->present(*m_lastRender);
+}
+
 bool AgentCardHosting::foldAgentCardToNotch(std::function<void()> completion)
 {
     Q_UNUSED(completion)

@@ -42,6 +42,8 @@ public:
     void setAgentHoverDemo(bool inside);
     // Only a card built as the notch card folds back into the notch: never in the bar home.
     bool foldAgentCardToNotch(std::function<void()> completion);
+    // The screens changed: the card on screen is placed afresh.
+    void relayoutAfterScreenChange();
     [[nodiscard]] QRectF agentBarFrame(const QRectF& fallback) const;
     [[nodiscard]] QRectF agentDestFrame(QSizeF size) const;
     // The key tap's handler: true when the key was used by the card.

@@ -255,10 +255,9 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
     defaults.remove(QStringLiteral("authEmail"));
     PipelineServices pipeline;
     PipelineServices::WatchEnded watchEnded;
-    pipeline.afterDeliveryWatch = [&watchEnded](const QString&, const QString&, const std::optional<QString>&,
-                                      const QString&, bool, PipelineServices::WatchEnded ended) {
-        watchEnded = std::move(ended);
-    };
+    pipeline.afterDeliveryWatch
+        = [&watchEnded](const QString&, const QString&, const std::optional<QString>&, const QString&, bool,
+              PipelineServices::WatchEnded ended) { watchEnded = std::move(ended); };
     SessionSyncWiring::connectPipeline(pipeline);
     setSessionSyncEnabled(true, defaults);
     const QString deliveredFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
@@ -421,6 +420,9 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     session.voiceToAgentNoteStart(std::nullopt);
     PipelineServices pipeline;
     AgentHUDWiring::connectPipeline(pipeline);
+    // Nothing was open under the notch when the dictation began: the open-card route is not taken.
+    ASSERT_TRUE(pipeline.openAgentCardAtStart && pipeline.answerOpenAgentCard);
+    EXPECT_FALSE(pipeline.openAgentCardAtStart());
     ASSERT_TRUE(pipeline.agentCardWaiting());
     EXPECT_EQ(pipeline.answerAgentCard(QStringLiteral("sì"), false), 1);
     EXPECT_EQ(answer, std::optional<AgentAnswer>(AgentAnswer::permission(true)));
