@@ -12,7 +12,9 @@
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/ScreenSpace.h"
 #include "overlay/notch/NotchOccupancy.h"
+#include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchOverlay.h"
+#include "overlay/notch/NotchScreens.h"
 #include "platform/Clock.h"
 
 #include <QClipboard>
@@ -99,6 +101,35 @@ void wireNotch(AgentHUDController& hud)
     };
 }
 
+// The notch the card hangs from: the wings' screen's.
+std::optional<NotchGeometry::Rects> cardNotch()
+{
+    const auto screens = NotchScreens::current();
+    const auto notched = NotchGeometry::notchedScreen(screens, 0);
+    const std::optional<NotchScreen> screen = NotchOverlay::shared().targetScreen();
+    if (!notched || !screen)
+        return std::nullopt;
+    return NotchGeometry::notchGeometry(*screen, &screens[size_t(*notched)]);
+}
+
+// In the notch home the card grows out of the notch and hangs from the screen's top edge, below a
+// window that occupies the band.
+void placeCardAtTheNotch(AgentCardHosting& hosting)
+{
+    hosting.notchFrame = []() -> std::optional<QRectF> {
+        const auto rects = cardNotch();
+        return rects ? std::optional<QRectF>(rects->notch) : std::nullopt;
+    };
+    hosting.notchCardFrame = [](QSizeF size) -> std::optional<QRectF> {
+        const auto rects = cardNotch();
+        if (!rects)
+            return std::nullopt;
+        const NotchOccupancy::Answer band = NotchOccupancy::shared().occupancy();
+        const double top = band.busy && band.bottom ? *band.bottom : rects->notch.y() + rects->notch.height();
+        return QRectF(rects->notch.center().x() - size.width() / 2, top - size.height(), size.width(), size.height());
+    };
+}
+
 void observeScreens()
 {
     static bool observing = false;
@@ -139,6 +170,7 @@ void startAgentHUD()
         // The hosting is made with the home: its answers are routed to the controller on each show.
         hosting->onAgentAction = [](const QString& id) { controller().handleCardAction(id); };
         hosting->onAgentCardClick = [] { controller().cardClicked(); };
+        placeCardAtTheNotch(*hosting);
         hosting->overlayMain(render);
     };
     hud.closeCard = [] {

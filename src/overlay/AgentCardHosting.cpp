@@ -197,11 +197,17 @@ void AgentCardHosting::overlayMain(const AgentHUDRender& render)
 
 QRectF AgentCardHosting::agentBarFrame(const QRectF& fallback) const
 {
+    if (homeIsNotch() && notchFrame)
+        if (const std::optional<QRectF> notch = notchFrame())
+            return *notch;
     return m_overlay.barFrameForCard(fallback);
 }
 
 QRectF AgentCardHosting::agentDestFrame(QSizeF size) const
 {
+    if (homeIsNotch() && notchCardFrame)
+        if (const std::optional<QRectF> frame = notchCardFrame(size))
+            return *frame;
     return m_overlay.cardDestFrame(size);
 }
 

@@ -355,6 +355,34 @@ TEST_F(NotchAlerts, SummaryArrivingForTheOpenCardRedrawsIt)
     EXPECT_EQ(controller.lastCardRender(), shown.last());
 }
 
+// A click on the open question reveals its choices; on an open permission it brings the agent's
+// terminal to the front, and says so when no terminal can be found (the card stays).
+TEST_F(NotchAlerts, ClicksOnTheOpenCard)
+{
+    askQuestion("s1", QStringLiteral("Quale cartella?"));
+    openFromTheWings();
+    EXPECT_FALSE(controller.notchCard().revealed);
+    controller.cardClicked();
+    EXPECT_TRUE(controller.notchCard().revealed);
+    EXPECT_EQ(controller.lastCardRender(), shown.last());
+}
+
+TEST_F(NotchAlerts, ClickOnTheOpenPermissionWithoutATerminalSaysSo)
+{
+    askPermission("s1");
+    openFromTheWings();
+    controller.cardClicked();
+    EXPECT_EQ(controller.transientHint(), QStringLiteral("Non trovo la finestra del terminale"));
+    EXPECT_TRUE(cardUp);
+    EXPECT_EQ(controller.alert().phase.kind, Phase::open);
+
+    // Between harness scenarios everything ends.
+    controller.reset();
+    EXPECT_EQ(controller.alert().phase.kind, Phase::none);
+    EXPECT_FALSE(cardUp);
+    EXPECT_FALSE(controller.alertTimersRunning());
+}
+
 TEST(ClipboardFallbackHint, TellsWhereToPasteInEachAgentsMenu)
 {
     const auto question = AgentHUDState::waitingQuestion("s", "r", "l", "q", {});

@@ -1,6 +1,7 @@
 // The real program under Xvfb and openbox, signed in to the project's backend with agent mode on: the
 // hook script it installs, run under dash with a permission request, blocks until the agent card on
-// screen is answered by a pointer click, then prints the reply for the agent.
+// screen is answered, by a pointer click or by a dictation through the stand-in speech server, then
+// prints the reply for the agent.
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentModeActivation.h"
 #include "agent/hud/AgentHUDState.h"
@@ -15,6 +16,7 @@
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
+#include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -31,14 +33,17 @@ namespace {
 
 const QByteArray allowed
     = "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"allow\"}}}\n";
+const QByteArray denied
+    = "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"deny\"}}}\n";
 const QString sessionID = QStringLiteral("e2e-sessione");
 
-// A request the command rules judge harmless: a destructive one has no allow button to click.
-QByteArray permissionPayload()
+// The hook's request for a shell command. "npm run build" is one the command rules judge harmless
+// (a destructive one has no allow button to click).
+QByteArray permissionPayload(const QByteArray& command = "npm run build")
 {
     return QByteArray(R"({"hook_event_name":"PermissionRequest","session_id":")") + sessionID.toUtf8()
         + R"(","transcript_path":"/tmp/t.jsonl","cwd":"/work/progetto","permission_mode":"default",)"
-        + R"("tool_name":"Bash","tool_input":{"command":"npm run build","description":"Compila"}})";
+        + R"("tool_name":"Bash","tool_input":{"command":")" + command + R"(","description":"Compila"}})";
 }
 
 // A new account on the backend, its token stored where the program reads it without a keyring.
@@ -71,9 +76,19 @@ bool signIn(const BackendProcess& backend, QString* failure)
 
 struct Program {
     QProcess process;
-    Program(const QString& display, const BackendProcess& backend)
+    // pulse: the microphone is that sound server's and the speech server is the stand-in, which
+    // hears `heard`.
+    Program(const QString& display, const BackendProcess& backend, const PulseServer* pulse = nullptr,
+        const QString& heard = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (pulse) {
+            env.insert(QStringLiteral("PULSE_SERVER"), pulse->address());
+            env.insert(QStringLiteral("PATH"),
+                qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+            env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"),
+                QStringLiteral("{\"text\":\" ") + heard + QStringLiteral("\"}"));
+        }
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -127,20 +142,10 @@ std::optional<Geometry> windowOfSize(const XvfbSession& session, qint64 pid, con
     return std::nullopt;
 }
 
-TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
+// Past onboarding, with a speech model in place, agent mode on with the hooks registered and the
+// agent's session already connected.
+void prepareHome(const AgentModeActivation::Locations& locations)
 {
-    const LogMark mark;
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    XvfbSession session;
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString failure;
-    ASSERT_TRUE(signIn(backend, &failure)) << failure.toStdString();
-
-    // Past onboarding, with a speech model in place, agent mode on with the hooks registered and the
-    // agent's session already connected.
     UserDefaults& defaults = UserDefaults::standard();
     for (const char* key : { "onboardingDone", "restingHintWelcomeShown", "readyCardShown" })
         defaults.set(QString::fromLatin1(key), true);
@@ -153,10 +158,37 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(model.expectedSize)); // sparse: no disk is used
     }
-    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
     QDir().mkpath(QFileInfo(locations.claudeSettings()).absolutePath());
     ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(locations.claudeSettings(), locations.hookScript(), true));
+}
 
+// The hook script run under dash, as the agent runs it, with the request on its standard input.
+void startHook(QProcess& hook, const QString& script, const QByteArray& payload)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUENVALE_AGENT_SOCK"));
+    environment.insert(QStringLiteral("TMUX_PANE"), QStringLiteral("%4"));
+    hook.setProcessEnvironment(environment);
+    hook.start(QStringLiteral("dash"), { script });
+    ASSERT_TRUE(hook.waitForStarted());
+    hook.write(payload);
+    hook.closeWriteChannel();
+}
+
+TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
+{
+    const LogMark mark;
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString failure;
+    ASSERT_TRUE(signIn(backend, &failure)) << failure.toStdString();
+
+    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
+    ASSERT_NO_FATAL_FAILURE(prepareHome(locations));
     Program program(session.displayName(), backend);
     ASSERT_TRUE(program.process.waitForStarted(30000));
     ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
@@ -164,14 +196,7 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
     ASSERT_TRUE(QFileInfo(locations.hookScript()).isFile());
 
     QProcess hook;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QUENVALE_AGENT_SOCK"));
-    environment.insert(QStringLiteral("TMUX_PANE"), QStringLiteral("%4"));
-    hook.setProcessEnvironment(environment);
-    hook.start(QStringLiteral("dash"), { locations.hookScript() });
-    ASSERT_TRUE(hook.waitForStarted());
-    hook.write(permissionPayload());
-    hook.closeWriteChannel();
+    ASSERT_NO_FATAL_FAILURE(startHook(hook, locations.hookScript(), permissionPayload()));
 
     // The card as the program lays it out, from the state it logged.
     static const QRegularExpression stateLine(QStringLiteral("AGENT hud: stato → permesso (.*) Bash\\n"));
@@ -229,6 +254,56 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
     ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
     EXPECT_EQ(hook.exitCode(), 0);
     EXPECT_EQ(hook.readAllStandardOutput(), allowed);
+}
+
+// A destructive request holds the script until the user answers; a click cannot allow it, and a
+// dictated "no", heard by the stand-in speech server while the card waits, declines it.
+TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
+{
+    const LogMark mark;
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash", "pulseaudio", "pactl", "ffmpeg" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
+        << "the stand-in speech server is not built";
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    const QString tone = testHome() + QStringLiteral("/agent-no.wav");
+    ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString failure;
+    ASSERT_TRUE(signIn(backend, &failure)) << failure.toStdString();
+    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
+    ASSERT_NO_FATAL_FAILURE(prepareHome(locations));
+
+    Program program(session.displayName(), backend, &pulse, QStringLiteral("no"));
+    ASSERT_TRUE(program.process.waitForStarted(30000));
+    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
+        << mark.since().toStdString();
+    QProcess hook;
+    ASSERT_NO_FATAL_FAILURE(startHook(hook, locations.hookScript(), permissionPayload("rm -rf build")));
+    ASSERT_TRUE(waitFor([&] {
+        return mark.since().contains(QStringLiteral(" Bash DISTRUTTIVO\n"))
+            && mark.since().contains(QStringLiteral("HUD agente apertura"));
+    })) << mark.since().toStdString();
+    pump(1000);
+    EXPECT_EQ(hook.state(), QProcess::Running) << "the script waits for the card";
+
+    // The shortcut held while the sound plays into the microphone, as a speaker holds it.
+    const auto player = pulse.play(tone);
+    ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
+    EXPECT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("PTT start")); }))
+        << mark.since().toStdString();
+    pump(2500);
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
+
+    ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
+    EXPECT_EQ(hook.exitCode(), 0);
+    EXPECT_EQ(hook.readAllStandardOutput(), denied);
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("→ deny"))) << mark.since().toStdString();
 }
 
 } // namespace
