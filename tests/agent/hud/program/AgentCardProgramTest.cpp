@@ -79,9 +79,11 @@ struct Program {
     // pulse: the microphone is that sound server's and the speech server is the stand-in, which
     // hears `heard`.
     Program(const QString& display, const BackendProcess& backend, const PulseServer* pulse = nullptr,
-        const QString& heard = {})
+        const QString& heard = {}, bool notchedScreen = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (notchedScreen)
+            env.insert(QStringLiteral("QUENVALE_NOTCH_SCREEN"), QStringLiteral("1"));
         if (pulse) {
             env.insert(QStringLiteral("PULSE_SERVER"), pulse->address());
             env.insert(QStringLiteral("PATH"),
@@ -304,6 +306,83 @@ TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
     EXPECT_EQ(hook.exitCode(), 0);
     EXPECT_EQ(hook.readAllStandardOutput(), denied);
     EXPECT_TRUE(mark.since().contains(QStringLiteral("→ deny"))) << mark.since().toStdString();
+}
+
+// With the notch as home (a notch described on the display's screen), a request shows as an alert in
+// the notch wings; pointing at them opens the card hanging from the notch, leaving it folds it back
+// into the alert; left alone the alert rests as the dot beside the notch, and pointing at the notch
+// opens the card again.
+TEST(AgentCardProgram, NotchAlertOpensUnderTheNotchAndRestsAsTheDot)
+{
+    const LogMark mark;
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    XvfbSession session; // one 1024 × 768 screen: the notch is 185 × 32 at the top centre
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString failure;
+    ASSERT_TRUE(signIn(backend, &failure)) << failure.toStdString();
+    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
+    ASSERT_NO_FATAL_FAILURE(prepareHome(locations));
+    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+
+    Program program(session.displayName(), backend, nullptr, {}, true);
+    ASSERT_TRUE(program.process.waitForStarted(30000));
+    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
+        << mark.since().toStdString();
+    const qint64 pid = program.process.processId();
+    const auto pointAt = [&session](int x, int y) {
+        return session.xdotool({ QStringLiteral("mousemove"), QString::number(x), QString::number(y) });
+    };
+    ASSERT_TRUE(pointAt(10, 600));
+    QProcess hook;
+    ASSERT_NO_FATAL_FAILURE(startHook(hook, locations.hookScript(), permissionPayload()));
+    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT avviso: ai lati (permission)")); }))
+        << mark.since().toStdString();
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("HUD agente apertura"))) << "the card waits for the pointer";
+
+    // The pointer on the wings opens the card, hanging from the screen's top edge under the notch.
+    const LogMark opened;
+    ASSERT_TRUE(pointAt(512, 10));
+    static const QRegularExpression openLine(
+        QStringLiteral("HUD agente apertura: card=\\((-?\\d+),(-?\\d+) (\\d+)x(\\d+)\\)"));
+    QRegularExpressionMatch card;
+    ASSERT_TRUE(waitFor([&] {
+        card = openLine.match(opened.since());
+        return card.hasMatch();
+    })) << opened.since().toStdString();
+    EXPECT_TRUE(opened.since().contains(QStringLiteral("AGENT avviso: mouse sopra → apro la card")));
+    const QRect frame(
+        card.captured(1).toInt(), card.captured(2).toInt(), card.captured(3).toInt(), card.captured(4).toInt());
+    EXPECT_NEAR(frame.y() + frame.height(), 768, 1) << "y-up: the card's top is the screen's";
+    EXPECT_NEAR(frame.x() + frame.width() / 2.0, 512, 1);
+    std::optional<Geometry> window;
+    ASSERT_TRUE(waitFor([&] { return (window = windowOfSize(session, pid, frame.size())).has_value(); }));
+    EXPECT_EQ(window->rect.y(), 0);
+    EXPECT_EQ(hook.state(), QProcess::Running);
+
+    // Away from the card it folds back into its alert, which rests as the dot after 5 s.
+    const LogMark left;
+    ASSERT_TRUE(pointAt(10, 600));
+    ASSERT_TRUE(waitFor([&] { return left.since().contains(QStringLiteral("NOTCH avviso agente: permission")); }))
+        << left.since().toStdString();
+    ASSERT_TRUE(waitFor([&] { return left.since().contains(QStringLiteral("AGENT puntino: permission")); }))
+        << left.since().toStdString();
+    // The 6 pt dot 6 pt right of the notch (x 419.5…604.5), centred on it: its 14 pt window at (607, 9).
+    std::optional<Geometry> dot;
+    ASSERT_TRUE(waitFor([&] { return (dot = windowOfSize(session, pid, QSize(14, 14))).has_value(); }));
+    EXPECT_EQ(dot->rect, QRect(607, 9, 14, 14));
+
+    const LogMark reopened;
+    ASSERT_TRUE(pointAt(512, 10));
+    EXPECT_TRUE(waitFor([&] {
+        return reopened.since().contains(QStringLiteral("AGENT puntino: mouse sulla notch → riapro la card"))
+            && reopened.since().contains(QStringLiteral("AGENT puntino: via"));
+    })) << reopened.since().toStdString();
+    EXPECT_EQ(hook.state(), QProcess::Running) << "only the user's answer ends the wait";
+    hook.kill();
+    hook.waitForFinished(5000);
 }
 
 } // namespace
