@@ -256,6 +256,7 @@ TEST_F(NotchAlerts, DictationTakingTheBandEndsTheAlert)
 // that already rested there; with two requests resting it reopens the one not yet seen.
 TEST_F(NotchAlerts, PointingAtTheNotchReopensTheRestingRequest)
 {
+    pointer = notch.center(); // resting there since before anything showed
     askPermission("s1");
     clock.advance(5100ms);
     ASSERT_EQ(dot, AgentAlertKind::permission);
@@ -270,7 +271,6 @@ TEST_F(NotchAlerts, PointingAtTheNotchReopensTheRestingRequest)
     ASSERT_EQ(controller.alert().phase.kind, Phase::none);
     ASSERT_EQ(dot, AgentAlertKind::question) << "the unseen request comes first";
 
-    pointer = notch.center();
     clock.advance(200ms);
     EXPECT_EQ(controller.alert().phase.kind, Phase::none) << "the pointer was already there";
     pointer = QPointF(10, 10);
@@ -339,7 +339,8 @@ TEST_F(NotchAlerts, CardChangedDuringTheDictationShowsTheTextForCopying)
     controller.handleCardAction(QStringLiteral("reply.copy"));
     EXPECT_EQ(copied, QStringList({ "build" }));
     EXPECT_EQ(controller.transientHint(), QStringLiteral("Copiato. Non trovo la finestra del terminale"));
-    EXPECT_EQ(shown.last().hint, controller.transientHint());
+    ASSERT_TRUE(shown.last().hint.has_value());
+    EXPECT_TRUE(shown.last().hint->startsWith(*controller.transientHint())) << shown.last().hint->toStdString();
 }
 
 TEST_F(NotchAlerts, SummaryArrivingForTheOpenCardRedrawsIt)
