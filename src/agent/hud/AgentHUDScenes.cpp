@@ -129,7 +129,8 @@ QList<UIShots::Scene> scenes()
         list.append({ QStringLiteral("agent-") + shot.name, size.width() + 40.0, size.height() + 40.0,
             [shot](ColorScheme) { return build(shot); } });
     }
-    for (const AgentAlertKind kind : { AgentAlertKind::question, AgentAlertKind::permission, AgentAlertKind::done })
+    // Only question and permission alerts rest as the dot.
+    for (const AgentAlertKind kind : { AgentAlertKind::question, AgentAlertKind::permission })
         list.append({ QStringLiteral("agent-resting-dot-") + agentAlertKindRawValue(kind), screenWidth, screenHeight,
             [kind](ColorScheme scheme) -> QWidget* { return new RestingDotScene(scheme, kind); } });
     // A notch card a fifth of the way into its close: the content fading, the logo on its way.

@@ -89,6 +89,22 @@ void drawText(QPainter& painter, const QRectF& box, const QString& text, const Q
     painter.restore();
 }
 
+// The logo's silhouette in one colour, at the size it is drawn (at least 1 × 1 pt). The artwork is a
+// black shape: drawn as it is it would vanish on the black notch card.
+QImage silhouette(const QImage& logo, const QSizeF& size, const QColor& colour, qreal ratio)
+{
+    const QSizeF points = size.expandedTo(QSizeF(1, 1));
+    QImage image(QSize(int(std::ceil(points.width() * ratio)), int(std::ceil(points.height() * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(colour);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(QRectF(QPointF(0, 0), points), logo);
+    return image;
+}
+
 QPainterPath cardShape(const QRectF& bounds, double radius)
 {
     QPainterPath path;
@@ -229,7 +245,8 @@ void AgentHUDView::drawBrandHeader(QPainter& painter, const QRectF& header) cons
     double x = header.left();
     if (!logo.isNull() && logo.height() > 0) {
         const double lw = double(logo.width()) * 22 / double(logo.height());
-        painter.drawImage(QRectF(header.left(), header.top() - 1, lw, 22), logo);
+        const QRectF at(header.left(), header.top() - 1, lw, 22);
+        painter.drawImage(at, silhouette(logo, at.size(), m_glass.brand, devicePixelRatioF()));
         x += lw + 5;
     }
     drawText(painter, QRectF(x, header.top(), std::max(0.0, header.right() - x), header.height()),
@@ -248,27 +265,18 @@ void AgentHUDView::drawMorphHeader(QPainter& painter, const CloseMorph& morph, d
     if (!logo.isNull() && logo.height() > 0) {
         const double lw = double(logo.width()) * 22 / double(logo.height());
         const QRectF at = morph.logoRect(bounds, top, lw);
+        const qreal ratio = devicePixelRatioF();
+        const QImage inCard = silhouette(logo, at.size(), m_glass.brand, ratio);
         if (!morph.brandTo) {
             painter.setOpacity(m_contentAlpha * morph.fade);
-            painter.drawImage(at, logo);
+            painter.drawImage(at, inCard);
         } else {
             painter.setOpacity((1 - morph.p) * m_contentAlpha);
-            painter.drawImage(at, logo);
-            // The logo's silhouette in the bar's ink, growing in as it lands.
-            const qreal ratio = devicePixelRatioF();
-            QImage tinted(QSize(std::max(1, int(std::ceil(std::max(1.0, at.width()) * ratio))),
-                              std::max(1, int(std::ceil(std::max(1.0, at.height()) * ratio)))),
-                QImage::Format_ARGB32_Premultiplied);
-            tinted.setDevicePixelRatio(ratio);
-            tinted.fill(OverlayHelpers::contrastInkColor(restingBarColor()));
-            {
-                QPainter p(&tinted);
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-                p.drawImage(QRectF(QPointF(0, 0), tinted.deviceIndependentSize()), logo);
-            }
+            painter.drawImage(at, inCard);
+            // In the bar's ink, growing in as it lands.
             painter.setOpacity(morph.p * m_contentAlpha);
-            painter.drawImage(QRectF(at.topLeft(), at.size().expandedTo(QSizeF(1, 1))), tinted);
+            painter.drawImage(QRectF(at.topLeft(), at.size().expandedTo(QSizeF(1, 1))),
+                silhouette(logo, at.size(), OverlayHelpers::contrastInkColor(restingBarColor()), ratio));
         }
         wordX = at.right() + 5;
         wordMiddle = at.center().y() - 1;
