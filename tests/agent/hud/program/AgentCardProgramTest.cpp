@@ -121,8 +121,9 @@ struct Geometry {
     QRect rect;
 };
 
-// The program's visible window of that size (the card's panel), by the X server's word.
-std::optional<Geometry> windowOfSize(const XvfbSession& session, qint64 pid, const QSize& size)
+// The program's visible window that passes the test, by the X server's word.
+std::optional<Geometry> windowWhere(
+    const XvfbSession& session, qint64 pid, const std::function<bool(const QRect&)>& test)
 {
     const CommandResult found = session.xdotoolResult(
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid) });
@@ -138,10 +139,18 @@ std::optional<Geometry> windowOfSize(const XvfbSession& session, qint64 pid, con
         }
         const QRect rect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
             values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
-        if (std::abs(rect.width() - size.width()) <= 1 && std::abs(rect.height() - size.height()) <= 1)
+        if (test(rect))
             return Geometry { window, rect };
     }
     return std::nullopt;
+}
+
+// The program's visible window of that size (the card's panel).
+std::optional<Geometry> windowOfSize(const XvfbSession& session, qint64 pid, const QSize& size)
+{
+    return windowWhere(session, pid, [size](const QRect& rect) {
+        return std::abs(rect.width() - size.width()) <= 1 && std::abs(rect.height() - size.height()) <= 1;
+    });
 }
 
 // Past onboarding, with a speech model in place, agent mode on with the hooks registered and the
@@ -357,9 +366,12 @@ TEST(AgentCardProgram, NotchAlertOpensUnderTheNotchAndRestsAsTheDot)
         card.captured(1).toInt(), card.captured(2).toInt(), card.captured(3).toInt(), card.captured(4).toInt());
     EXPECT_NEAR(frame.y() + frame.height(), 768, 1) << "y-up: the card's top is the screen's";
     EXPECT_NEAR(frame.x() + frame.width() / 2.0, 512, 1);
-    std::optional<Geometry> window;
-    ASSERT_TRUE(waitFor([&] { return (window = windowOfSize(session, pid, frame.size())).has_value(); }));
-    EXPECT_EQ(window->rect.y(), 0);
+    // On the display: the card's window, as wide as laid out (the pointer on it may grow it downwards).
+    EXPECT_TRUE(waitFor([&] {
+        return windowWhere(session, pid, [&frame](const QRect& rect) {
+            return rect.y() == 0 && std::abs(rect.x() - frame.x()) <= 1 && std::abs(rect.width() - frame.width()) <= 1;
+        }).has_value();
+    }));
     EXPECT_EQ(hook.state(), QProcess::Running);
 
     // Away from the card it folds back into its alert, which rests as the dot after 5 s.
