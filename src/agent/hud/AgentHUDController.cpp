@@ -136,11 +136,17 @@ void AgentHUDController::start(bool live)
 void AgentHUDController::stop()
 {
     m_tick.stop();
+    // Letting go of the held requests refreshes the card: everything is put away after it.
+    m_store.setAnswererConnected(false);
     if (closeCard)
         closeCard();
     m_waitingCardInBar = false;
     m_connectPromptShown = false;
-    m_store.setAnswererConnected(false);
+    // Agent mode is off: nothing of the agents stays at the notch either.
+    cancelAlertTimers();
+    if (wings.hide)
+        wings.hide();
+    showRestingDot(std::nullopt);
 }
 
 void AgentHUDController::persistConnected()

@@ -158,6 +158,20 @@ TEST_F(NotchAlerts, UnopenedRequestRestsAsTheDotUntilItIsAnswered)
     EXPECT_TRUE(mark.since().contains(QStringLiteral("AGENT puntino: via")));
 }
 
+TEST_F(NotchAlerts, AgentModeOffTakesTheDotAndTheAlertAway)
+{
+    askPermission("s1");
+    clock.advance(5100ms);
+    ASSERT_EQ(dot, AgentAlertKind::permission);
+    askQuestion("s2", QStringLiteral("Quale cartella?"));
+    controller.stop();
+    EXPECT_FALSE(cardUp);
+    EXPECT_FALSE(dot.has_value());
+    EXPECT_FALSE(wingsAlert.has_value());
+    EXPECT_FALSE(controller.alertTimersRunning());
+    EXPECT_FALSE(controller.restingHoverPollRunning());
+}
+
 TEST_F(NotchAlerts, FinishedWorkAlertsOnceAndLeavesNoDot)
 {
     controller.model().connected.insert("s1");
