@@ -255,9 +255,10 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
     defaults.remove(QStringLiteral("authEmail"));
     PipelineServices pipeline;
     PipelineServices::WatchEnded watchEnded;
-    pipeline.afterDeliveryWatch
-        = [&watchEnded](const QString&, const QString&, const std::optional<QString>&, const QString&, bool,
-              PipelineServices::WatchEnded ended) { watchEnded = std::move(ended); };
+    pipeline.afterDeliveryWatch = [&watchEnded](const QString&, const QString&, const std::optional<QString>&,
+                                      const QString&, bool, PipelineServices::WatchEnded ended) {
+        watchEnded = std::move(ended);
+    };
     SessionSyncWiring::connectPipeline(pipeline);
     setSessionSyncEnabled(true, defaults);
     const QString deliveredFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());

@@ -50,15 +50,14 @@ TEST_F(DictationPipelineTest, OrdinaryRunCleansRecordsAndTypesInOrder)
     runOnce(runFor(clip));
 
     EXPECT_EQ(world.calls,
-        (QStringList { QStringLiteral("convert"), QStringLiteral("transcribe"), QStringLiteral("dedup"),
+        (QStringList {QStringLiteral("convert"), QStringLiteral("transcribe"), QStringLiteral("dedup"),
             QStringLiteral("commands"), QStringLiteral("homophones"), QStringLiteral("clean"),
-            QStringLiteral("corrections"), QStringLiteral("adapt"), QStringLiteral("snippets"),
-            QStringLiteral("type") }));
+            QStringLiteral("corrections"), QStringLiteral("adapt"), QStringLiteral("snippets"), QStringLiteral("type")}));
     EXPECT_EQ(host.events,
-        (QStringList { QStringLiteral("state cleaning"), QStringLiteral("words 4"), QStringLiteral("state typing"),
+        (QStringList {QStringLiteral("state cleaning"), QStringLiteral("words 4"), QStringLiteral("state typing"),
             QStringLiteral("overlay"), QStringLiteral("state idle"),
-            QStringLiteral("count ciao mondo come stai (pulito)") }));
-    EXPECT_EQ(world.typed, QStringList { QStringLiteral("ciao mondo come stai (pulito)") });
+            QStringLiteral("count ciao mondo come stai (pulito)")}));
+    EXPECT_EQ(world.typed, QStringList {QStringLiteral("ciao mondo come stai (pulito)")});
     ASSERT_EQ(world.history.size(), 1u);
     const TranscriptionRecord& record = world.history.front();
     EXPECT_EQ(record.raw, QStringLiteral("ciao mondo come stai"));
@@ -97,20 +96,20 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
         int watched = 0;
         PipelineServices::WatchEnded ended;
         PipelineServices services = world.services();
-        services.enqueueSync
-            = [&queued](const QString& raw, const QString& finalText, const std::optional<QString>& target,
-                  const std::optional<QString>& corrected, std::optional<double> editRatio) {
-                  queued.append(raw + QStringLiteral(" | ") + finalText + QStringLiteral(" | ")
-                      + target.value_or(QString()) + QStringLiteral(" | ") + corrected.value_or(QStringLiteral("-"))
-                      + QStringLiteral(" | ") + (editRatio ? QString::number(*editRatio) : QStringLiteral("-")));
-              };
+        services.enqueueSync = [&queued](const QString& raw, const QString& finalText,
+                                   const std::optional<QString>& target, const std::optional<QString>& corrected,
+                                   std::optional<double> editRatio) {
+            queued.append(raw + QStringLiteral(" | ") + finalText + QStringLiteral(" | ") + target.value_or(QString())
+                + QStringLiteral(" | ") + corrected.value_or(QStringLiteral("-")) + QStringLiteral(" | ")
+                + (editRatio ? QString::number(*editRatio) : QStringLiteral("-")));
+        };
         if (row.watch)
-            services.afterDeliveryWatch
-                = [&watched, &ended](const QString&, const QString&, const std::optional<QString>&, const QString&,
-                      bool, PipelineServices::WatchEnded whenEnded) {
-                      ++watched;
-                      ended = std::move(whenEnded);
-                  };
+            services.afterDeliveryWatch = [&watched, &ended](const QString&, const QString&,
+                                              const std::optional<QString>&, const QString&, bool,
+                                              PipelineServices::WatchEnded whenEnded) {
+                ++watched;
+                ended = std::move(whenEnded);
+            };
         DictationPipeline pipeline(&host, &host, std::move(services));
         pipeline.run(runFor(world.makeClip()));
         drainMainQueue();
@@ -143,27 +142,26 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
     };
     const QString longText(6001, u'a');
     const Row rows[] = {
-        { "nothing heard", RecognitionResult::success(QString()),
-            { QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu") },
-            {}, {} },
-        { "artefact", RecognitionResult::success(QStringLiteral("[BLANK_AUDIO]")),
-            { QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu") },
-            {}, {} },
+        {"nothing heard", RecognitionResult::success(QString()),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu")},
+            {}, {}},
+        {"artefact", RecognitionResult::success(QStringLiteral("[BLANK_AUDIO]")),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu")},
+            {}, {}},
         // Nothing would ever retry a kept recording: a failure deletes it and says why.
-        { "recognition failure", RecognitionResult::failure(EngineError::serverDown()),
-            { QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("error whisper-server non risponde") },
-            {}, {} },
-        { "conversion failure", RecognitionResult::success(QStringLiteral("mai")),
-            { QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("error conversione audio fallita: file non leggibile") },
-            {}, QStringLiteral("conversione audio fallita: file non leggibile") },
-        { "abnormally long", RecognitionResult::success(longText),
-            { QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Cmd+V)") },
-            { longText }, {} },
+        {"recognition failure", RecognitionResult::failure(EngineError::serverDown()),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"), QStringLiteral("error whisper-server non risponde")},
+            {}, {}},
+        {"conversion failure", RecognitionResult::success(QStringLiteral("mai")),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("error conversione audio fallita: file non leggibile")},
+            {}, QStringLiteral("conversione audio fallita: file non leggibile")},
+        {"abnormally long", RecognitionResult::success(longText),
+            {QStringLiteral("state idle"), QStringLiteral("overlay"),
+                QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Cmd+V)")},
+            {longText}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -190,9 +188,8 @@ TEST_F(DictationPipelineTest, TheLengthRuleComesBeforeTheTransforms)
 {
     world.recognition = RecognitionResult::success(QString(6001, u'a'));
     runOnce(runFor(world.makeClip()));
-    EXPECT_EQ(world.calls,
-        (QStringList { QStringLiteral("convert"), QStringLiteral("transcribe"), QStringLiteral("dedup") }));
-    EXPECT_EQ(world.clipboard, QStringList { QString(6001, u'a') });
+    EXPECT_EQ(world.calls, (QStringList {QStringLiteral("convert"), QStringLiteral("transcribe"), QStringLiteral("dedup")}));
+    EXPECT_EQ(world.clipboard, QStringList {QString(6001, u'a')});
 
     world.calls.clear();
     world.clipboard.clear();
@@ -202,7 +199,7 @@ TEST_F(DictationPipelineTest, TheLengthRuleComesBeforeTheTransforms)
     DictationPipeline pipeline(&host, &host, services);
     pipeline.run(runFor(world.makeClip()));
     drainMainQueue();
-    EXPECT_EQ(world.clipboard, QStringList { QString(6000, u'a') + QLatin1Char('!') });
+    EXPECT_EQ(world.clipboard, QStringList {QString(6000, u'a') + QLatin1Char('!')});
     EXPECT_TRUE(world.typed.isEmpty());
 }
 
@@ -223,12 +220,12 @@ TEST_F(DictationPipelineTest, RefusedTypingLeavesTheTextOnTheClipboardButRecords
         QString message;
     };
     const Row rows[] = {
-        { "app changed", Injector::Block::appChanged(QStringLiteral("a"), QStringLiteral("b")),
-            QStringLiteral("error L'app è cambiata durante la dettatura — testo negli appunti (Cmd+V)") },
-        { "secure input", Injector::Block::secureInput(),
-            QStringLiteral("error Campo protetto (Secure Input) — testo negli appunti (Cmd+V)") },
-        { "cannot type", Injector::Block::cannotType(QStringLiteral("Wayland")),
-            QStringLiteral("error Non riesco a scrivere qui (Wayland) — testo negli appunti (Cmd+V)") },
+        {"app changed", Injector::Block::appChanged(QStringLiteral("a"), QStringLiteral("b")),
+            QStringLiteral("error L'app è cambiata durante la dettatura — testo negli appunti (Cmd+V)")},
+        {"secure input", Injector::Block::secureInput(),
+            QStringLiteral("error Campo protetto (Secure Input) — testo negli appunti (Cmd+V)")},
+        {"cannot type", Injector::Block::cannotType(QStringLiteral("Wayland")),
+            QStringLiteral("error Non riesco a scrivere qui (Wayland) — testo negli appunti (Cmd+V)")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -238,10 +235,10 @@ TEST_F(DictationPipelineTest, RefusedTypingLeavesTheTextOnTheClipboardButRecords
         world.block = row.block;
         runOnce(runFor(world.makeClip()));
         EXPECT_TRUE(world.typed.isEmpty());
-        EXPECT_EQ(world.clipboard, QStringList { QStringLiteral("ciao mondo come stai (pulito)") });
+        EXPECT_EQ(world.clipboard, QStringList {QStringLiteral("ciao mondo come stai (pulito)")});
         EXPECT_EQ(host.events,
-            (QStringList { QStringLiteral("state cleaning"), QStringLiteral("words 4"), QStringLiteral("state idle"),
-                QStringLiteral("overlay"), row.message }));
+            (QStringList {QStringLiteral("state cleaning"), QStringLiteral("words 4"), QStringLiteral("state idle"),
+                QStringLiteral("overlay"), row.message}));
         EXPECT_EQ(world.history.size(), 1u);
     }
 }
@@ -251,7 +248,7 @@ TEST_F(DictationPipelineTest, ALateRunLeavesTheNewerDictationsStateAlone)
     host.token = 2; // a newer capture started
     runOnce(runFor(world.makeClip()));
     EXPECT_EQ(host.events,
-        (QStringList { QStringLiteral("words 4"), QStringLiteral("count ciao mondo come stai (pulito)") }));
+        (QStringList {QStringLiteral("words 4"), QStringLiteral("count ciao mondo come stai (pulito)")}));
     EXPECT_EQ(world.typed.size(), 1);
 }
 
@@ -262,27 +259,25 @@ TEST_F(DictationPipelineTest, MailTargetsGetTheEmailLayoutAndCaretCase)
     run.textBeforeCaret = QStringLiteral("Ciao. ");
     runOnce(run);
     EXPECT_EQ(world.calls.mid(6),
-        (QStringList { QStringLiteral("corrections"), QStringLiteral("adapt"), QStringLiteral("snippets"),
-            QStringLiteral("email"), QStringLiteral("tone"), QStringLiteral("caret"), QStringLiteral("type") }));
+        (QStringList {QStringLiteral("corrections"), QStringLiteral("adapt"), QStringLiteral("snippets"),
+            QStringLiteral("email"), QStringLiteral("tone"), QStringLiteral("caret"), QStringLiteral("type")}));
 }
 
 TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
 {
     UserDefaults::standard().set(QStringLiteral("typingSpeed"), QStringLiteral("natural"));
     world.recognition = RecognitionResult::success(QStringLiteral("porta la casa domani mattina"));
-    world.streamed = StreamedCleanup { QStringLiteral("Porta domani mattina."), false,
-        QStringLiteral("Porta domani mattina."), {}, false };
+    world.streamed = StreamedCleanup {QStringLiteral("Porta domani mattina."), false, QStringLiteral("Porta domani mattina."), {}, false};
     runOnce(runFor(world.makeClip()));
     EXPECT_FALSE(world.calls.contains(QStringLiteral("clean")));
     EXPECT_FALSE(world.calls.contains(QStringLiteral("type")));
-    EXPECT_EQ(world.typed, QStringList { QStringLiteral("Porta domani mattina.") });
+    EXPECT_EQ(world.typed, QStringList {QStringLiteral("Porta domani mattina.")});
     // "casa" was dropped: the whole transcript goes to the clipboard, the typed text stays.
-    EXPECT_EQ(world.clipboard, QStringList { QStringLiteral("porta la casa domani mattina") });
+    EXPECT_EQ(world.clipboard, QStringList {QStringLiteral("porta la casa domani mattina")});
     EXPECT_EQ(host.events,
-        (QStringList { QStringLiteral("state cleaning"), QStringLiteral("words 5"), QStringLiteral("state typing"),
-            QStringLiteral("overlay"),
-            QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Cmd+V)"),
-            QStringLiteral("state idle"), QStringLiteral("count Porta domani mattina.") }));
+        (QStringList {QStringLiteral("state cleaning"), QStringLiteral("words 5"), QStringLiteral("state typing"),
+            QStringLiteral("overlay"), QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Cmd+V)"),
+            QStringLiteral("state idle"), QStringLiteral("count Porta domani mattina.")}));
     ASSERT_EQ(world.history.size(), 1u);
     EXPECT_EQ(world.history.front().finalText, QStringLiteral("Porta domani mattina."));
 }
@@ -318,7 +313,7 @@ TEST_F(DictationPipelineTest, FailedStreamIsCleanedAgainOnlyWhenItFailedQuickly)
 TEST(DictationPipelineDecisions, Streaming)
 {
     using C = DictationPipeline::StreamingConditions;
-    const C all { true, true, QStringLiteral("natural"), false, false, false, false, true };
+    const C all {true, true, QStringLiteral("natural"), false, false, false, false, true};
     struct Row {
         const char* name;
         C conditions;
@@ -330,16 +325,16 @@ TEST(DictationPipelineDecisions, Streaming)
         return c;
     };
     const Row rows[] = {
-        { "all met", all, true },
-        { "typing speed absent", with([](C& c) { c.typingSpeed.reset(); }), false },
-        { "instant", with([](C& c) { c.typingSpeed = QStringLiteral("instant"); }), false },
-        { "no trust", with([](C& c) { c.accessibilityTrusted = false; }), false },
-        { "switched off", with([](C& c) { c.streamingInjection = false; }), false },
-        { "mail layout", with([](C& c) { c.emailLayout = true; }), false },
-        { "snippet trigger", with([](C& c) { c.snippetTrigger = true; }), false },
-        { "excited personal tone", with([](C& c) { c.personalExcited = true; }), false },
-        { "voice to agent", with([](C& c) { c.agentPlan = true; }), false },
-        { "no cleanup needed", with([](C& c) { c.needsCleanup = false; }), false },
+        {"all met", all, true},
+        {"typing speed absent", with([](C& c) { c.typingSpeed.reset(); }), false},
+        {"instant", with([](C& c) { c.typingSpeed = QStringLiteral("instant"); }), false},
+        {"no trust", with([](C& c) { c.accessibilityTrusted = false; }), false},
+        {"switched off", with([](C& c) { c.streamingInjection = false; }), false},
+        {"mail layout", with([](C& c) { c.emailLayout = true; }), false},
+        {"snippet trigger", with([](C& c) { c.snippetTrigger = true; }), false},
+        {"excited personal tone", with([](C& c) { c.personalExcited = true; }), false},
+        {"voice to agent", with([](C& c) { c.agentPlan = true; }), false},
+        {"no cleanup needed", with([](C& c) { c.needsCleanup = false; }), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -358,19 +353,17 @@ TEST(DictationPipelineDecisions, StreamReview)
         bool missing;
     };
     const Row rows[] = {
-        { "faithful", QStringLiteral("Porta la casa."), QStringLiteral("porta la casa"), false, false, false },
-        { "too short", QString(30, u'x'), QString(100, u'x'), false, true, true },
-        { "four-letter word dropped", QStringLiteral("porta la"), QStringLiteral("porta la casa"), false, true, true },
-        { "three-letter word dropped", QStringLiteral("porta casa"), QStringLiteral("porta per casa"), false, false,
-            false },
-        { "accents are the same word", QStringLiteral("perche"), QStringLiteral("perché"), false, false, false },
-        { "cut short", QStringLiteral("porta la casa"), QStringLiteral("porta la casa"), true, true, false },
+        {"faithful", QStringLiteral("Porta la casa."), QStringLiteral("porta la casa"), false, false, false},
+        {"too short", QString(30, u'x'), QString(100, u'x'), false, true, true},
+        {"four-letter word dropped", QStringLiteral("porta la"), QStringLiteral("porta la casa"), false, true, true},
+        {"three-letter word dropped", QStringLiteral("porta casa"), QStringLiteral("porta per casa"), false, false, false},
+        {"accents are the same word", QStringLiteral("perche"), QStringLiteral("perché"), false, false, false},
+        {"cut short", QStringLiteral("porta la casa"), QStringLiteral("porta la casa"), true, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         bool missing = false;
-        EXPECT_EQ(
-            DictationPipeline::streamNeedsReview(row.cleaned, row.filtered, row.incomplete, &missing), row.doubtful);
+        EXPECT_EQ(DictationPipeline::streamNeedsReview(row.cleaned, row.filtered, row.incomplete, &missing), row.doubtful);
         EXPECT_EQ(missing, row.missing);
     }
 }

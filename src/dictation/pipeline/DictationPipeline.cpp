@@ -287,8 +287,8 @@ void DictationPipeline::run(const PipelineRun& input)
     }
     v.trusted = m_services.accessibilityTrusted();
     v.snippets = m_services.loadSnippets();
-    v.snippetTrigger
-        = !v.filtered.isEmpty() && !v.snippets.isEmpty() && m_services.containsSnippetTrigger(v.filtered, v.snippets);
+    v.snippetTrigger = !v.filtered.isEmpty() && !v.snippets.isEmpty()
+        && m_services.containsSnippetTrigger(v.filtered, v.snippets);
     v.emailLayout = input.emailMode
         || (defaultsBool(QStringLiteral("emailAutoLayout"), true) && AppContext::isMailApp(input.target));
 
@@ -323,8 +323,8 @@ bool DictationPipeline::cleanup(Values& v)
     conditions.agentPlan = in.agentSessionId.has_value();
     // Read last, as it may be the costliest.
     if (conditions.accessibilityTrusted && conditions.streamingInjection && conditions.typingSpeed
-        && *conditions.typingSpeed != QLatin1String("instant") && !conditions.emailLayout && !conditions.snippetTrigger
-        && !conditions.personalExcited && !conditions.agentPlan)
+        && *conditions.typingSpeed != QLatin1String("instant") && !conditions.emailLayout
+        && !conditions.snippetTrigger && !conditions.personalExcited && !conditions.agentPlan)
         conditions.needsCleanup = m_services.needsCleanup(v.filtered, in.context);
 
     if (useStreaming(conditions)) {
@@ -494,9 +494,9 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
           };
     const auto changedMessage = [](bool kept) {
         return kept ? translate(QStringLiteral("La richiesta è cambiata mentre parlavi: il testo è nella cronologia"),
-                   QStringLiteral("The request changed while you were speaking: your text is in your history"))
+                          QStringLiteral("The request changed while you were speaking: your text is in your history"))
                     : translate(QStringLiteral("La richiesta è cambiata mentre parlavi: non ho scritto niente"),
-                        QStringLiteral("The request changed while you were speaking: nothing was typed"));
+                          QStringLiteral("The request changed while you were speaking: nothing was typed"));
     };
     onMain(context.data(),
         [context, host, services, keep, history, shiftReturn, openCard, changedMessage, text = v.filtered,
@@ -505,8 +505,8 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
                 const int routed = services->answerOpenAgentCard(text);
                 // Not mine, or stale with nothing showing it: never typed where the user happens to be.
                 if (routed == 0 || routed == 2) {
-                    qv::log(
-                        QStringLiteral("AGENT risposta a voce: %1 char non scritti (card cambiata)").arg(text.size()));
+                    qv::log(QStringLiteral("AGENT risposta a voce: %1 char non scritti (card cambiata)")
+                                .arg(text.size()));
                     host->showDictationError(changedMessage(keep(text)));
                 }
                 if (host->pipelineToken() == token) {
@@ -601,8 +601,6 @@ void DictationPipeline::deliver(Values& v)
 void DictationPipeline::guardInjection(const QString& text, const Injector::Block& block, const Values& v)
 {
     m_services.removePlaceholderSpace(v.in.target, QStringLiteral("annullata"));
-    qv::log(QStringLiteral("iniezione rifiutata (%1): %2 caratteri negli appunti")
-                .arg(block.description())
-                .arg(text.size()));
+    qv::log(QStringLiteral("iniezione rifiutata (%1): %2 caratteri negli appunti").arg(block.description()).arg(text.size()));
     toClipboard(text, v.in.token, blockMessage(block));
 }
