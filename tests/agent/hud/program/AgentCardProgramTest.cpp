@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,12 @@ TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
     ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
         << "the stand-in speech server is not built";
+    {
+        // The program's speech server listens on a fixed port: another one there would hear for it.
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 8765))
+            << "port 8765 is taken by another speech server: the dictation would not reach the stand-in";
+    }
     XvfbSession session;
     ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
     PulseServer pulse;
