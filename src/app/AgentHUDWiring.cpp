@@ -155,8 +155,12 @@ namespace AgentHUDWiring {
 
 AgentHUDController& controller()
 {
-    static auto* instance
-        = new AgentHUDController(AgentSessionStore::shared(), Clock::system(), std::make_shared<RouterTerminalTyper>());
+    static auto* instance = [] {
+        auto* hud = new AgentHUDController(
+            AgentSessionStore::shared(), Clock::system(), std::make_shared<RouterTerminalTyper>());
+        wireNotch(*hud);
+        return hud;
+    }();
     return *instance;
 }
 
@@ -177,7 +181,6 @@ void startAgentHUD()
         if (AgentCardHosting* hosting = AgentCardHosting::current())
             hosting->overlayMain(AgentHUDRender::hidden());
     };
-    wireNotch(hud);
     observeScreens();
     hud.start(true);
 }

@@ -400,6 +400,11 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     AudioRecorder recorder;
     SessionServices session = makeSessionServices(recorder, delegate);
     AgentHUDController& hud = AgentHUDWiring::controller();
+    // The notch wings, the card's panel, the resting dot and the pointer are the program's own.
+    EXPECT_TRUE(hud.wings.show && hud.wings.showInstant && hud.wings.hide && hud.wings.alertFrame && hud.wings.busy
+        && hud.wings.alertClosing);
+    EXPECT_TRUE(hud.cardPanel.visible && hud.cardPanel.screenFrame && hud.cardPanel.foldToNotch);
+    EXPECT_TRUE(hud.restingDotView && hud.restingDotNotch && hud.pointerLocation && hud.copyText);
     AgentSessionStore& store = AgentSessionStore::shared();
     AgentEventCommon common;
     common.sessionID = QStringLiteral("voce-production");
