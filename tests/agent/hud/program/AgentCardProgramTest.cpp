@@ -357,6 +357,15 @@ TEST(AgentCardProgram, NotchAlertOpensUnderTheNotchAndRestsAsTheDot)
     ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT avviso: ai lati (permission)")); }))
         << mark.since().toStdString();
     EXPECT_FALSE(mark.since().contains(QStringLiteral("HUD agente apertura"))) << "the card waits for the pointer";
+    // The wings on the display, then a few ticks of their pointer poll with the pointer away from them:
+    // a pointer only opens the card once it has been seen outside the shown alert.
+    const auto wingsShown = [&] {
+        return windowWhere(session, pid, [](const QRect& rect) {
+            return rect.y() == 0 && rect.width() > 185 && std::abs(rect.x() + rect.width() / 2.0 - 512) <= 1;
+        }).has_value();
+    };
+    ASSERT_TRUE(waitFor(wingsShown));
+    pump(500);
 
     // The pointer on the wings opens the card, hanging from the screen's top edge under the notch.
     const LogMark opened;
@@ -373,10 +382,11 @@ TEST(AgentCardProgram, NotchAlertOpensUnderTheNotchAndRestsAsTheDot)
         card.captured(1).toInt(), card.captured(2).toInt(), card.captured(3).toInt(), card.captured(4).toInt());
     EXPECT_NEAR(frame.y() + frame.height(), 768, 1) << "y-up: the card's top is the screen's";
     EXPECT_NEAR(frame.x() + frame.width() / 2.0, 512, 1);
-    // On the display: the card's window, as wide as laid out (the pointer on it may grow it downwards).
+    // On the display: the card's window hangs from the top edge, centred under the notch (the pointer
+    // on it may already have grown it).
     EXPECT_TRUE(waitFor([&] {
-        return windowWhere(session, pid, [&frame](const QRect& rect) {
-            return rect.y() == 0 && std::abs(rect.x() - frame.x()) <= 1 && std::abs(rect.width() - frame.width()) <= 1;
+        return windowWhere(session, pid, [](const QRect& rect) {
+            return rect.y() == 0 && rect.width() > 185 && std::abs(rect.x() + rect.width() / 2.0 - 512) <= 1;
         }).has_value();
     }));
     EXPECT_EQ(hook.state(), QProcess::Running);
