@@ -3,19 +3,164 @@
 #include "agent/bridge/AgentModeActivation.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentHUDController.h"
+#include "agent/hud/AgentRestingDot.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "dictation/pipeline/SessionServices.h"
 #include "overlay/AgentCardHosting.h"
+#include "overlay/AgentCardPresenter.h"
+#include "overlay/ScreenSpace.h"
+#include "overlay/notch/NotchOccupancy.h"
+#include "overlay/notch/NotchGeometry.h"
+#include "overlay/notch/NotchOverlay.h"
+#include "overlay/notch/NotchScreens.h"
 #include "platform/Clock.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+NotchAlert notchAlertOf(AgentAlertKind kind)
+{
+    switch (kind) {
+    case AgentAlertKind::done:
+        return NotchAlert::done;
+    case AgentAlertKind::question:
+        return NotchAlert::question;
+    case AgentAlertKind::permission:
+        break;
+    }
+    return NotchAlert::permission;
+}
+
+AgentCardPresenter* cardPresenter()
+{
+    AgentCardHosting* hosting = AgentCardHosting::current();
+    AgentCardPresenter* presenter = hosting ? hosting->presenter() : nullptr;
+    return presenter && presenter->hasPanel() ? presenter : nullptr;
+}
+
+// The notch wings, the card's panel, the resting dot and the pointer of the running program.
+void wireNotch(AgentHUDController& hud)
+{
+    NotchOverlay& notch = NotchOverlay::shared();
+    hud.wings.show = [&notch](AgentAlertKind kind) { return notch.showAgentAlert(notchAlertOf(kind), false); };
+    hud.wings.showInstant = [&notch](AgentAlertKind kind) { return notch.showAgentAlert(notchAlertOf(kind), true); };
+    hud.wings.hide = [&notch] { notch.dismissAgentAlert(); };
+    hud.wings.alertFrame = [&notch]() -> std::optional<QRectF> {
+        if (!notch.agentAlert() || !notch.isOpen() || !notch.isPanelVisible())
+            return std::nullopt;
+        return notch.expandedFrame();
+    };
+    hud.wings.busy = [&notch] { return notch.isPanelVisible(); };
+    hud.wings.alertClosing = [&notch] { return notch.agentAlertClosing(); };
+    notch.onAgentAlertPreempted = [] { AgentHUDWiring::controller().alertPreempted(); };
+    hud.cardPanel.visible = [] {
+        const AgentCardPresenter* p = cardPresenter();
+        return p && p->panelVisible();
+    };
+    hud.cardPanel.closing = [] {
+        const AgentCardPresenter* p = cardPresenter();
+        return p && p->closing();
+    };
+    hud.cardPanel.animating = [] {
+        const AgentCardPresenter* p = cardPresenter();
+        return p && p->animating();
+    };
+    hud.cardPanel.screenFrame = []() -> std::optional<QRectF> {
+        const AgentCardPresenter* p = cardPresenter();
+        return p ? p->cardScreenFrame() : std::nullopt;
+    };
+    hud.cardPanel.foldToNotch = [](std::function<void()> completion) {
+        AgentCardHosting* hosting = AgentCardHosting::current();
+        return hosting && hosting->foldAgentCardToNotch(std::move(completion));
+    };
+    hud.restingDotView = [](std::optional<AgentAlertKind> kind) {
+        if (kind)
+            AgentRestingDot::shared().show(*kind);
+        else
+            AgentRestingDot::shared().hide();
+    };
+    hud.restingDotNotch = []() -> std::optional<QRectF> {
+        const AgentRestingDot& dot = AgentRestingDot::shared();
+        return dot.isVisible() ? dot.notch() : std::nullopt;
+    };
+    hud.pointerLocation = [] { return ScreenSpace::current().fromQt(QPointF(QCursor::pos())); };
+    hud.copyText = [](const QString& text) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    };
+    hud.relayoutForScreens = [&notch] {
+        NotchOccupancy::shared().forgetCachedAnswer();
+        notch.handleScreenChange();
+        if (AgentCardHosting* hosting = AgentCardHosting::current())
+            hosting->relayoutAfterScreenChange();
+    };
+}
+
+// The notch the card hangs from: the wings' screen's.
+std::optional<NotchGeometry::Rects> cardNotch()
+{
+    const auto screens = NotchScreens::current();
+    const auto notched = NotchGeometry::notchedScreen(screens, 0);
+    const std::optional<NotchScreen> screen = NotchOverlay::shared().targetScreen();
+    if (!notched || !screen)
+        return std::nullopt;
+    return NotchGeometry::notchGeometry(*screen, &screens[size_t(*notched)]);
+}
+
+// In the notch home the card grows out of the notch and hangs from the screen's top edge, below a
+// window that occupies the band.
+void placeCardAtTheNotch(AgentCardHosting& hosting)
+{
+    hosting.notchFrame = []() -> std::optional<QRectF> {
+        const auto rects = cardNotch();
+        return rects ? std::optional<QRectF>(rects->notch) : std::nullopt;
+    };
+    hosting.notchCardFrame = [](QSizeF size) -> std::optional<QRectF> {
+        const auto rects = cardNotch();
+        if (!rects)
+            return std::nullopt;
+        const NotchOccupancy::Answer band = NotchOccupancy::shared().occupancy();
+        const double top = band.busy && band.bottom ? *band.bottom : rects->notch.y() + rects->notch.height();
+        return QRectF(rects->notch.center().x() - size.width() / 2, top - size.height(), size.width(), size.height());
+    };
+}
+
+void observeScreens()
+{
+    static bool observing = false;
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (observing || !app)
+        return;
+    observing = true;
+    const auto changed = [] { AgentHUDWiring::controller().screensChanged(); };
+    const auto watch = [changed](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, &AgentHUDWiring::controller(), changed);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(app, &QGuiApplication::screenAdded, &AgentHUDWiring::controller(), [changed, watch](QScreen* s) {
+        watch(s);
+        changed();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, &AgentHUDWiring::controller(), changed);
+}
+} // namespace
 
 namespace AgentHUDWiring {
 
 AgentHUDController& controller()
 {
-    static auto* instance
-        = new AgentHUDController(AgentSessionStore::shared(), Clock::system(), std::make_shared<RouterTerminalTyper>());
+    static auto* instance = [] {
+        auto* hud = new AgentHUDController(
+            AgentSessionStore::shared(), Clock::system(), std::make_shared<RouterTerminalTyper>());
+        wireNotch(*hud);
+        return hud;
+    }();
     return *instance;
 }
 
@@ -29,12 +174,14 @@ void startAgentHUD()
         // The hosting is made with the home: its answers are routed to the controller on each show.
         hosting->onAgentAction = [](const QString& id) { controller().handleCardAction(id); };
         hosting->onAgentCardClick = [] { controller().cardClicked(); };
+        placeCardAtTheNotch(*hosting);
         hosting->overlayMain(render);
     };
     hud.closeCard = [] {
         if (AgentCardHosting* hosting = AgentCardHosting::current())
             hosting->overlayMain(AgentHUDRender::hidden());
     };
+    observeScreens();
     hud.start(true);
 }
 
@@ -70,6 +217,8 @@ void connectPipeline(PipelineServices& services)
 {
     AgentHUDController* hud = &controller();
     services.agentCardWaiting = [hud] { return hud->dictationAnswersCard(); };
+    services.openAgentCardAtStart = [hud] { return hud->dictationForOpenCard(); };
+    services.answerOpenAgentCard = [hud](const QString& text) { return int(hud->routeDictationToOpenCard(text)); };
     services.answerAgentCard
         = [hud](const QString& text, bool savedToHistory) { return int(hud->answerByVoice(text, savedToHistory)); };
 }

@@ -197,11 +197,17 @@ void AgentCardHosting::overlayMain(const AgentHUDRender& render)
 
 QRectF AgentCardHosting::agentBarFrame(const QRectF& fallback) const
 {
+    if (homeIsNotch() && notchFrame)
+        if (const std::optional<QRectF> notch = notchFrame())
+            return *notch;
     return m_overlay.barFrameForCard(fallback);
 }
 
 QRectF AgentCardHosting::agentDestFrame(QSizeF size) const
 {
+    if (homeIsNotch() && notchCardFrame)
+        if (const std::optional<QRectF> frame = notchCardFrame(size))
+            return *frame;
     return m_overlay.cardDestFrame(size);
 }
 
@@ -352,6 +358,12 @@ void AgentCardHosting::setAgentHoverDemo(bool inside)
     view->setExpanded(inside);
     qv::log(QStringLiteral("AGENT hover (demo): ") + (inside ? QStringLiteral("dentro") : QStringLiteral("fuori")));
     m_presenter->present(view->render());
+}
+
+void AgentCardHosting::relayoutAfterScreenChange()
+{
+    if (m_lastRender && agentCardVisible())
+        m_presenter->present(*m_lastRender);
 }
 
 bool AgentCardHosting::foldAgentCardToNotch(std::function<void()> completion)

@@ -42,6 +42,8 @@ public:
     void setAgentHoverDemo(bool inside);
     // Only a card built as the notch card folds back into the notch: never in the bar home.
     bool foldAgentCardToNotch(std::function<void()> completion);
+    // The screens changed: the card on screen is placed afresh.
+    void relayoutAfterScreenChange();
     [[nodiscard]] QRectF agentBarFrame(const QRectF& fallback) const;
     [[nodiscard]] QRectF agentDestFrame(QSizeF size) const;
     // The key tap's handler: true when the key was used by the card.
@@ -51,6 +53,10 @@ public:
     // Called before a card shows: the hint card beside the bar gives way at once.
     std::function<void()> beforeCardShows;
     std::function<void()> onAgentCardClick;
+    // In the notch home: the card's frame hanging from the notch for its size, and the notch it grows
+    // out of and folds into; none where no screen has a notch (the bar's places are used then).
+    std::function<std::optional<QRectF>(QSizeF)> notchCardFrame;
+    std::function<std::optional<QRectF>()> notchFrame;
     std::function<float()> levelProvider;
 
     [[nodiscard]] AgentCardPresenter* presenter() const { return m_presenter.get(); }

@@ -414,6 +414,11 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     AudioRecorder recorder;
     SessionServices session = makeSessionServices(recorder, delegate);
     AgentHUDController& hud = AgentHUDWiring::controller();
+    // The notch wings, the card's panel, the resting dot and the pointer are the program's own.
+    EXPECT_TRUE(hud.wings.show && hud.wings.showInstant && hud.wings.hide && hud.wings.alertFrame && hud.wings.busy
+        && hud.wings.alertClosing);
+    EXPECT_TRUE(hud.cardPanel.visible && hud.cardPanel.screenFrame && hud.cardPanel.foldToNotch);
+    EXPECT_TRUE(hud.restingDotView && hud.restingDotNotch && hud.pointerLocation && hud.copyText);
     AgentSessionStore& store = AgentSessionStore::shared();
     AgentEventCommon common;
     common.sessionID = QStringLiteral("voce-production");
@@ -435,6 +440,9 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     session.voiceToAgentNoteStart(std::nullopt);
     PipelineServices pipeline;
     AgentHUDWiring::connectPipeline(pipeline);
+    // Nothing was open under the notch when the dictation began: the open-card route is not taken.
+    ASSERT_TRUE(pipeline.openAgentCardAtStart && pipeline.answerOpenAgentCard);
+    EXPECT_FALSE(pipeline.openAgentCardAtStart());
     ASSERT_TRUE(pipeline.agentCardWaiting());
     EXPECT_EQ(pipeline.answerAgentCard(QStringLiteral("sì"), false), 1);
     EXPECT_EQ(answer, std::optional<AgentAnswer>(AgentAnswer::permission(true)));

@@ -421,3 +421,52 @@ TEST_F(DictationPipelineTest, DictationWhileTheAgentCardWaitsAnswersTheCard)
     }
 }
 } // namespace
+
+namespace {
+// A dictation begun with the agent card open under the notch is that card's reply: never cleaned or
+// typed where the user is; when the card changed and nothing shows the text, it is kept in the history
+// and the user is told.
+TEST_F(DictationPipelineTest, DictationBegunOnTheOpenNotchCardGoesToIt)
+{
+    struct Row {
+        const char* name;
+        int routed;
+        size_t history;
+        bool told;
+    };
+    const Row rows[] = {
+        { "typed as the card's reply", 1, 0, false },
+        { "the card changed, nothing shows it", 2, 1, true },
+        { "the card changed and shows it for copying", 3, 0, false },
+        { "no open card was captured", 0, 1, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.typed.clear();
+        world.calls.clear();
+        world.history.clear();
+        host.events.clear();
+        QStringList routed;
+        PipelineServices services = world.services();
+        services.agentCardWaiting = [] { return false; };
+        services.answerAgentCard = [](const QString&, bool) { return 0; };
+        services.openAgentCardAtStart = [] { return true; };
+        services.answerOpenAgentCard = [&routed, &row](const QString& text) {
+            routed.append(text);
+            return row.routed;
+        };
+        DictationPipeline pipeline(&host, &host, std::move(services));
+        const QString clip = world.makeClip();
+        pipeline.run(runFor(clip));
+        ASSERT_TRUE(waitFor([&] { return host.events.contains(QStringLiteral("state idle")); }));
+        EXPECT_EQ(routed, QStringList { QStringLiteral("ciao mondo come stai") });
+        EXPECT_FALSE(world.calls.contains(QStringLiteral("clean")));
+        EXPECT_TRUE(world.typed.isEmpty());
+        EXPECT_EQ(world.history.size(), row.history);
+        EXPECT_EQ(std::any_of(host.events.cbegin(), host.events.cend(),
+                      [](const QString& e) { return e.startsWith(QStringLiteral("error")); }),
+            row.told)
+            << host.events.join(u'|').toStdString();
+    }
+}
+} // namespace

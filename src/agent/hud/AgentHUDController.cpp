@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "overlay/notch/NotchOccupancy.h"
+#include "overlay/notch/NotchScreens.h"
 #include "platform/UserDefaults.h"
 #include "uikit/SoundCuePlayer.h"
 
@@ -50,12 +52,19 @@ AgentHUDController::AgentHUDController(
     , m_currentWaitingRequest(std::make_shared<LockedValue<std::optional<QString>>>())
 {
     homeFolder = QDir::homePath();
+    alertsEnabled = [] { return notchAlertsAvailable(); };
+    useSummaryRequester(AgentSummaryCoordinator::clientRequester(
+        AgentSummaryClient::shared(), [] { return AgentSummaryCoordinator::sharingAllowedByDefaults(); }));
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, [this] { refresh(now()); });
 }
 
 AgentHUDController::~AgentHUDController()
 {
+    *m_alive = false;
+    cancelAlertTimers();
+    stopTimer(m_restingHoverPoll);
+    stopTimer(m_dotRetry);
     m_store.onChange = nullptr;
     m_store.onEvent = nullptr;
 }
@@ -63,6 +72,13 @@ AgentHUDController::~AgentHUDController()
 QDateTime AgentHUDController::now() const
 {
     return m_clock.now();
+}
+
+bool AgentHUDController::notchAlertsAvailable()
+{
+    if (UserDefaults::standard().object(QStringLiteral("uiHome")).toString() != QLatin1String("notch"))
+        return false;
+    return NotchScreens::hasNotchedScreen() && !NotchOccupancy::shared().occupancy().busy;
 }
 
 QString AgentHUDController::logDescription(const AgentHUDState& state)
@@ -120,11 +136,17 @@ void AgentHUDController::start(bool live)
 void AgentHUDController::stop()
 {
     m_tick.stop();
+    // Letting go of the held requests refreshes the card: everything is put away after it.
+    m_store.setAnswererConnected(false);
     if (closeCard)
         closeCard();
     m_waitingCardInBar = false;
     m_connectPromptShown = false;
-    m_store.setAnswererConnected(false);
+    // Agent mode is off: nothing of the agents stays at the notch either.
+    cancelAlertTimers();
+    if (wings.hide)
+        wings.hide();
+    showRestingDot(std::nullopt);
 }
 
 void AgentHUDController::persistConnected()
@@ -226,8 +248,12 @@ void AgentHUDController::refresh(const QDateTime& at)
         qv::log(QStringLiteral("AGENT hud: %1 sessione/i chiuse — processo sparito").arg(closed.size()));
 
     const auto sessions = m_store.sessions();
-    const AgentHUDState state = m_model.reduceHUDState(sessions, at);
-    if (m_transientUntil && (at >= *m_transientUntil || !asksForUser(state))) {
+    AgentHUDState state = m_model.reduceHUDState(sessions, at);
+    const bool alerts = alertsOn();
+    if (alerts)
+        state = skipHandledRequests(state, sessions, at);
+    const bool replyHeld = m_replyHoldUntil && at < *m_replyHoldUntil;
+    if (m_transientUntil && (at >= *m_transientUntil || (!asksForUser(state) && !replyHeld))) {
         m_transientHint.reset();
         m_transientUntil.reset();
     }
@@ -246,18 +272,19 @@ void AgentHUDController::refresh(const QDateTime& at)
             m_lastNeedsYouAt.reset();
         m_lastState = state;
     }
-    m_waitingCardInBar = state.isWaiting();
+    m_waitingCardInBar = state.isWaiting() && !alerts;
     m_currentWaitingRequest->setValue(state.isWaiting() ? std::optional<QString>(state.requestID) : std::nullopt);
     m_connectPromptShown = state.kind == HUD::connectPrompt;
     if (state != m_loggedState) {
         m_loggedState = state;
         qv::log(QStringLiteral("AGENT hud: stato → ") + logDescription(state));
     }
-    AgentHUDRender render = renderHUD(state, m_model.waitingCardCount(sessions) > 1);
+    const bool moreWaiting = m_model.waitingCardCount(sessions) > 1;
+    AgentHUDRender render = renderHUD(state, moreWaiting);
     if (m_transientHint)
         render.hint = m_transientHint;
-    if (showCard)
-        showCard(render);
+    present(state, render, moreWaiting, at);
+    updateRestingDot(sessions);
 }
 
 void AgentHUDController::handleCardAction(const QString& identifier)
@@ -295,6 +322,8 @@ void AgentHUDController::handleCardAction(const QString& identifier)
     } else if (identifier == QLatin1String("answer.no")) {
         answerQuestion(QStringLiteral("No"));
         return;
+    } else if (identifier == QLatin1String("reply.copy")) {
+        copyReply();
     } else if (identifier == QLatin1String("answer.explain")) {
         answerQuestion(translate(QStringLiteral("Spiegami meglio prima di procedere"),
             QStringLiteral("Explain in more detail before proceeding")));
@@ -421,12 +450,19 @@ void AgentHUDController::captureOpenCard()
     const AgentHUDState& state = m_model.state;
     m_requestAtDictationStart
         = state.isWaiting() && state.kind != HUD::waitingIdle ? std::optional<QString>(state.requestID) : std::nullopt;
+    const std::optional<QString> open = openCardKey();
+    m_openCardKeyAtDictationStart.setValue(open);
+    if (open)
+        qv::log(QStringLiteral("AGENT risposta a voce: dettatura partita con la card aperta (")
+            + (open->startsWith(QLatin1String("req:")) ? QStringLiteral("richiesta") : QStringLiteral("finito"))
+            + u')');
 }
 
 void AgentHUDController::forgetOpenCard()
 {
     m_waitingCardInBarAtDictationStart = false;
     m_requestAtDictationStart.reset();
+    m_openCardKeyAtDictationStart.setValue(std::nullopt);
 }
 
 bool AgentHUDController::dictationAnswersCard() const
@@ -495,6 +531,17 @@ AgentHUDController::VoiceAnswer AgentHUDController::answerByVoice(const QString&
 
 void AgentHUDController::cardClicked()
 {
+    if (m_alert.phase.kind == AgentAlertMachine::Phase::Kind::open && m_notchCard.hasCard()) {
+        const AgentHUDState open = *m_notchCard.state;
+        if (open.kind == HUD::done || open.kind == HUD::waitingPermission) {
+            bringAgentToFront(open.sessionID);
+        } else if (open.kind == HUD::waitingQuestion && !m_notchCard.revealed) {
+            m_notchCard.revealed = true;
+            qv::log(QStringLiteral("AGENT card: clic sulla domanda → mostro le scelte"));
+            rerenderOpenCard();
+        }
+        return;
+    }
     const AgentHUDState state = m_model.state;
     if (state.kind != HUD::idle && state.kind != HUD::waitingIdle && state.kind != HUD::done)
         return;
@@ -516,6 +563,46 @@ void AgentHUDController::cardClicked()
                 self->showTransientHint(translate(QStringLiteral("Non trovo la finestra del terminale"),
                     QStringLiteral("I can't find the terminal window")));
             }
+        });
+    }).detach();
+}
+
+void AgentHUDController::bringAgentToFront(const QString& sessionID)
+{
+    const std::optional<QString> key = m_notchCard.key;
+    const auto terminal = lastTerminal(sessionID);
+    const auto missing = [this] {
+        showTransientHint(translate(
+            QStringLiteral("Non trovo la finestra del terminale"), QStringLiteral("I can't find the terminal window")));
+        rerenderOpenCard();
+    };
+    if (!terminal || !m_typer) {
+        missing();
+        return;
+    }
+    qv::log(QStringLiteral("AGENT card: clic → porto davanti l'agente"));
+    QPointer<AgentHUDController> self(this);
+    std::thread([self, typer = m_typer, identity = *terminal, key, missing] {
+        const bool focused = typer->focus(identity);
+        onMain(self.data(), [self, focused, key, missing] {
+            if (!self)
+                return;
+            if (!focused) {
+                missing();
+                return;
+            }
+            if (key) {
+                if (self->m_alert.phase.kind == AgentAlertMachine::Phase::Kind::open && self->m_alert.phase.key == *key)
+                    self->m_alert.phase = {};
+                self->forgetAlertKey(*key);
+            }
+            if (self->m_notchCard.key == key) {
+                self->stopTimer(self->m_openExitPoll);
+                self->m_notchCard = {};
+                self->closeCardPanel();
+            }
+            if (self->drivesLiveUI)
+                self->refresh(self->now());
         });
     }).detach();
 }

@@ -1,13 +1,22 @@
 #pragma once
 
 #include "agent/bridge/AgentSessionStore.h"
+#include "agent/hud/AgentAlertMachine.h"
 #include "agent/hud/AgentHUDModel.h"
 #include "agent/hud/AgentHUDRender.h"
+#include "agent/hud/AgentNotchCardState.h"
+#include "agent/hud/AgentSummaryCoordinator.h"
+#include "agent/terminal/AgentReplyOutcome.h"
+#include "agent/terminal/AgentReplyTarget.h"
+#include "agent/terminal/AgentReplyToken.h"
 #include "agent/terminal/LockedValue.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QTimer>
 
@@ -17,7 +26,9 @@
 #include <optional>
 
 class AgentTerminalTyping;
-class Clock;
+
+// The hint shown after a spoken reply was copied to the clipboard, tailored to the agent's menu.
+[[nodiscard]] QString clipboardFallbackHint(const AgentHUDState& state, AgentKind agent);
 
 // Turns the agent sessions into the card on screen and the user's clicks, keys and spoken answers
 // into hook replies and keys typed into the agent's terminal. Main thread only; the typing runs on a
@@ -36,6 +47,52 @@ public:
     std::function<void(const QString&)> copyText;
     // The user's home folder for the Focus probe.
     QString homeFolder;
+
+    // Notch alerts: whether they are in use (the notch home on a notched screen with a free band).
+    std::function<bool()> alertsEnabled;
+    // The notch wings that show an alert; false when the band cannot take it.
+    struct Wings {
+        std::function<bool(AgentAlertKind)> show;
+        std::function<bool(AgentAlertKind)> showInstant;
+        std::function<void()> hide;
+        // The wings' frame (y-up) while they show an agent alert.
+        std::function<std::optional<QRectF>()> alertFrame;
+        // Anything is in the wings (a dictation, a text, the agent alert itself).
+        std::function<bool()> busy;
+        std::function<bool()> alertClosing;
+    };
+    Wings wings;
+    // The card's panel as the notch alerts need it.
+    struct CardPanel {
+        std::function<bool()> visible;
+        std::function<bool()> closing;
+        std::function<bool()> animating;
+        // The card's frame on screen (y-up) while shown.
+        std::function<std::optional<QRectF>()> screenFrame;
+        // Folds the open card back under the notch; false when it cannot.
+        std::function<bool(std::function<void()>)> foldToNotch;
+    };
+    CardPanel cardPanel;
+    // Shows the resting dot of a kind, or hides it for none.
+    std::function<void(std::optional<AgentAlertKind>)> restingDotView;
+    // The notch beside which the dot is on screen; none while it is hidden.
+    std::function<std::optional<QRectF>()> restingDotNotch;
+    // The pointer in the y-up screen space (a harness's simulated pointer, else the mouse).
+    std::function<QPointF()> pointerLocation;
+    // When set, used instead of the typer to type a spoken reply (the completion on the main thread).
+    std::function<void(const AgentReplyTarget&, AgentKind, const QString&, const TerminalIdentity&,
+        std::function<void(const AgentReplyOutcome&)>)>
+        runReply;
+    // Told of every finished spoken reply and its hint.
+    std::function<void(const AgentReplyOutcome&, const QString&)> onReplyFinished;
+    // The screens changed: the wings and the open card are placed afresh.
+    std::function<void()> relayoutForScreens;
+    // Timers and the follow-up refreshes of the alerts and the dot run only while true.
+    bool drivesLiveUI = true;
+    // The alert timers' scheduler (a harness's manual clock).
+    void setScheduler(Scheduler& scheduler) { m_scheduler = &scheduler; }
+    // The summary coordinator asks this requester from now on.
+    void useSummaryRequester(AgentSummaryCoordinator::Requester requester);
 
     // live: restore the stored connections and refresh once a second.
     void start(bool live);
@@ -60,6 +117,20 @@ public:
     void showTransientHint(const QString& text);
     void persistConnected();
 
+    // What a dictation begun with the notch card open became.
+    enum class OpenCardDictation { notMine = 0, handled = 1, stale = 2, staleShown = 3 };
+    // The key of the card open under the notch, when it is a question, permission or done card.
+    [[nodiscard]] std::optional<QString> openCardKey() const;
+    // A dictation begun with the notch card open: typed into the agent's terminal as the reply.
+    OpenCardDictation routeDictationToOpenCard(const QString& text);
+    // Safe from any thread: a dictation began with the notch card open.
+    [[nodiscard]] bool dictationForOpenCard() const;
+    // The notch overlay: a dictation took the band from the agent alert.
+    void alertPreempted();
+    void screensChanged();
+    // Ends every alert, the open card and the dot (between harness scenarios).
+    void reset();
+
     [[nodiscard]] const AgentHUDModel& model() const { return m_model; }
     [[nodiscard]] AgentHUDModel& model() { return m_model; }
     [[nodiscard]] const AgentHUDState& lastState() const { return m_lastState; }
@@ -69,8 +140,24 @@ public:
     [[nodiscard]] bool waitingCardInBar() const { return m_waitingCardInBar.load(); }
     [[nodiscard]] bool connectPromptShown() const { return m_connectPromptShown; }
     [[nodiscard]] bool typingInFlight() const { return m_inFlightRequestID.has_value(); }
+    [[nodiscard]] const AgentAlertMachine& alert() const { return m_alert; }
+    [[nodiscard]] AgentAlertMachine& alert() { return m_alert; }
+    [[nodiscard]] const AgentNotchCardState& notchCard() const { return m_notchCard; }
+    [[nodiscard]] std::optional<AgentAlertKind> shownDot() const { return m_shownDot; }
+    [[nodiscard]] bool restingDotShown() const { return m_restingDotShown.load(); }
+    [[nodiscard]] std::optional<QDateTime> replyHoldUntil() const { return m_replyHoldUntil; }
+    [[nodiscard]] const std::optional<AgentHUDRender>& lastCardRender() const { return m_lastCardRender; }
+    [[nodiscard]] AgentSummaryCoordinator& summaries() { return *m_summaries; }
+    [[nodiscard]] bool alertTimersRunning() const
+    {
+        return m_alertDeadline != 0 || m_alertHoverPoll != 0 || m_openExitPoll != 0;
+    }
+    [[nodiscard]] bool restingHoverPollRunning() const { return m_restingHoverPoll != 0; }
+    [[nodiscard]] bool dotRetryScheduled() const { return m_dotRetry != 0; }
 
     static QString logDescription(const AgentHUDState& state);
+    // The notch alerts are in use by default: the notch home on a notched screen with a free band.
+    static bool notchAlertsAvailable();
 
 Q_SIGNALS:
     // A typed answer came back (for tests and the log).
@@ -82,6 +169,42 @@ private:
     void answerOption(int index, const QStringList& options);
     void typeQuestionAnswer(const QString& text, int index, bool textMode);
     void answerLost();
+    void copyReply();
+    void bringAgentToFront(const QString& sessionID);
+    [[nodiscard]] bool alertsOn() const;
+    [[nodiscard]] QPointF pointer() const;
+    // The notch alerts and the card open under the notch.
+    void present(const AgentHUDState& state, const AgentHUDRender& render, bool moreWaiting, const QDateTime& now);
+    [[nodiscard]] std::optional<AgentHUDRender> notchRender() const;
+    void rerenderOpenCard();
+    AgentHUDState skipHandledRequests(
+        AgentHUDState state, const QList<AgentSessionStore::Session>& sessions, const QDateTime& now);
+    void forgetAlertKey(const QString& key);
+    void startAlertTimers();
+    void armAlertDeadline();
+    void cancelAlertTimers();
+    void startAlertHoverPoll();
+    void startOpenExitPoll();
+    void startRestingHoverPoll();
+    void alertHoverTick();
+    void openExitTick();
+    void exitCardToAlert(const QDateTime& now);
+    void reEnterWings();
+    void summaryArrived();
+    void closeCardPanel();
+    // The resting dot.
+    void updateRestingDot(const QList<AgentSessionStore::Session>& sessions);
+    void showRestingDot(std::optional<AgentAlertKind> kind);
+    void restingHoverTick();
+    bool reopenFromDot(const QList<AgentSessionStore::Session>& sessions, const QDateTime& now);
+    void scheduleDotRetry();
+    // Spoken replies to the open card.
+    void replyFinished(const AgentReplyOutcome& outcome, const QString& key, const QString& text);
+    void stopStaleReply();
+    void showCopyHint(const QString& hint, const std::optional<QString>& key);
+    // A repeating 50 ms poll on the scheduler; the token lives in the given field.
+    void repeatEvery50ms(Scheduler::Token& field, void (AgentHUDController::*tick)());
+    void stopTimer(Scheduler::Token& field);
     void playTransitionCue(const AgentHUDState& from, const AgentHUDState& to, const QDateTime& now);
     [[nodiscard]] bool soundsAllowed() const;
     QDateTime now() const;
@@ -105,4 +228,34 @@ private:
     std::optional<QString> m_inFlightRequestID;
     std::shared_ptr<LockedValue<std::optional<QString>>> m_currentWaitingRequest;
     QTimer m_tick;
+
+    Scheduler* m_scheduler = &Scheduler::main();
+    AgentAlertMachine m_alert;
+    AgentNotchCardState m_notchCard;
+    std::unique_ptr<AgentSummaryCoordinator> m_summaries;
+    std::optional<AgentHUDRender> m_lastCardRender;
+    bool m_exitToAlertPending = false;
+    std::optional<QDateTime> m_alertFromCardInFlightSince;
+    struct ExitedCard {
+        AgentHUDState state;
+        QString key;
+        bool moreWaiting = false;
+    };
+    std::optional<ExitedCard> m_exitedCard;
+    std::optional<AgentAlertKind> m_shownDot;
+    std::atomic<bool> m_restingDotShown = false;
+    Scheduler::Token m_alertDeadline = 0;
+    Scheduler::Token m_alertHoverPoll = 0;
+    Scheduler::Token m_openExitPoll = 0;
+    Scheduler::Token m_restingHoverPoll = 0;
+    Scheduler::Token m_dotRetry = 0;
+    bool m_alertHoverArmed = false;
+    bool m_restingHoverArmed = false;
+    int m_exitNotOnScreen = 0;
+    int m_exitOutside = 0;
+    std::optional<QDateTime> m_replyHoldUntil;
+    std::shared_ptr<AgentReplyToken> m_activeReplyToken;
+    // Written on the main thread, read by the pipeline at the end of a dictation.
+    LockedValue<std::optional<QString>> m_openCardKeyAtDictationStart;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -2,9 +2,51 @@
 
 #include "agent/hud/AgentHUDState.h"
 #include "agent/hud/AgentNotchCardState.h"
+#include "agent/hud/AgentRestingDot.h"
 #include "agent/hud/QVHintKind.h"
+#include "uikit/QVTheme.h"
+
+#include <QPainter>
+#include <QPainterPath>
 
 #include <memory>
+
+namespace {
+constexpr double screenWidth = 360, screenHeight = 60, notchWidth = 185, notchHeight = 32;
+
+// The top edge of a screen with its black notch and the resting dot beside it, as the dot's window
+// places it.
+class RestingDotScene final : public QWidget {
+public:
+    RestingDotScene(ColorScheme scheme, AgentAlertKind kind)
+        : m_theme(scheme)
+    {
+        setFixedSize(int(screenWidth), int(screenHeight));
+        // y-up screen points: the notch hangs from the top edge at y = screenHeight.
+        const QRectF notch((screenWidth - notchWidth) / 2, screenHeight - notchHeight, notchWidth, notchHeight);
+        const QRectF frame = AgentRestingDot::frameFor(notch);
+        auto* dot = new AgentRestingDotView(this);
+        dot->kind = kind;
+        dot->setGeometry(
+            QRectF(frame.x(), screenHeight - frame.y() - frame.height(), frame.width(), frame.height()).toRect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), m_theme.background());
+        p.fillRect(QRectF(0, 0, screenWidth, notchHeight), m_theme.surface());
+        QPainterPath notch;
+        notch.addRoundedRect(QRectF((screenWidth - notchWidth) / 2, -10, notchWidth, notchHeight + 10), 10, 10);
+        p.fillPath(notch, Qt::black);
+    }
+
+private:
+    QVTheme m_theme;
+};
+} // namespace
 
 namespace AgentHUDScenes {
 
@@ -86,6 +128,23 @@ QList<UIShots::Scene> scenes()
         const QSize size = std::unique_ptr<AgentHUDView>(build(shot))->size();
         list.append({ QStringLiteral("agent-") + shot.name, size.width() + 40.0, size.height() + 40.0,
             [shot](ColorScheme) { return build(shot); } });
+    }
+    // Only question and permission alerts rest as the dot.
+    for (const AgentAlertKind kind : { AgentAlertKind::question, AgentAlertKind::permission })
+        list.append({ QStringLiteral("agent-resting-dot-") + agentAlertKindRawValue(kind), screenWidth, screenHeight,
+            [kind](ColorScheme scheme) -> QWidget* { return new RestingDotScene(scheme, kind); } });
+    // A notch card a fifth of the way into its close: the content fading, the logo on its way.
+    for (const Shot& shot : shots()) {
+        if (shot.name != QLatin1String("notch-question"))
+            continue;
+        const QSize size = std::unique_ptr<AgentHUDView>(build(shot))->size();
+        list.append({ QStringLiteral("agent-notch-closing"), size.width() + 40.0, size.height() + 40.0,
+            [shot](ColorScheme) -> QWidget* {
+                AgentHUDView* view = build(shot);
+                const AgentHUDView::CloseMorph from { 0, 1, double(view->width()), QRectF(14, 6, 20, 20), 32 };
+                view->setCloseMorph(AgentHUDView::CloseMorph::at(0.2, from));
+                return view;
+            } });
     }
     return list;
 }

@@ -1,7 +1,10 @@
 #include "agent/hud/AgentHUDView.h"
 
+#include "core/Settings.h"
+#include "overlay/OverlayHelpers.h"
 #include "platform/Log.h"
 #include "uikit/QVTheme.h"
+#include "uikit/ResourceBundle.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -84,6 +87,22 @@ void drawText(QPainter& painter, const QRectF& box, const QString& text, const Q
     painter.setPen(color);
     drawLines(box.topLeft());
     painter.restore();
+}
+
+// The logo's silhouette in one colour, at the size it is drawn (at least 1 × 1 pt). The artwork is a
+// black shape: drawn as it is it would vanish on the black notch card.
+QImage silhouette(const QImage& logo, const QSizeF& size, const QColor& colour, qreal ratio)
+{
+    const QSizeF points = size.expandedTo(QSizeF(1, 1));
+    QImage image(QSize(int(std::ceil(points.width() * ratio)), int(std::ceil(points.height() * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(colour);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(QRectF(QPointF(0, 0), points), logo);
+    return image;
 }
 
 QPainterPath cardShape(const QRectF& bounds, double radius)
@@ -174,6 +193,100 @@ AgentHUDView::CloseMorph AgentHUDView::CloseMorph::at(double t, const CloseMorph
     morph.p = t < 0 ? 0 : t >= 1 ? 1 : (t < 0.5 ? 8 * std::pow(t, 4) : 1 - std::pow(2 - 2 * t, 4) / 2);
     morph.fade = std::clamp(1 - t / 0.35, 0.0, 1.0);
     return morph;
+}
+
+QRectF AgentHUDView::CloseMorph::logoRect(const QRectF& bounds, double top, double logoWidth) const
+{
+    // y-up arithmetic on a view of the bounds' height; turned y-down at the end.
+    const double maxY = bounds.height();
+    if (!brandTo)
+        return QRectF(bounds.left() + 16, maxY - (top - 1), logoWidth, 22);
+    const QRectF& to = *brandTo;
+    const double v = std::clamp(p, 0.0, 1.0);
+    const double x = bounds.left() + 16 + v * (to.x() - 16);
+    const double height = 22 + v * (to.height() - 22);
+    const double width = logoWidth + v * (to.width() - logoWidth);
+    const double restDistance = maxY - top + 1;
+    const double below = restDistance + v * (toHeight - (to.y() + to.height()) - restDistance);
+    return QRectF(x, bounds.top() + below, width, height);
+}
+
+const QImage& AgentHUDView::headerLogo()
+{
+    static const QImage logo = ResourceBundle::shared().onboardingImage(QStringLiteral("ear-logo")).value_or(QImage());
+    return logo;
+}
+
+std::optional<double> AgentHUDView::notchMaskBottom() const
+{
+    // The black shape is the whole card: its top edge is the view's.
+    if (m_style != Style::notch)
+        return std::nullopt;
+    return double(height());
+}
+
+QString AgentHUDView::layerDiagnostics() const
+{
+    const auto box
+        = [](const QRectF& r) { return QString::asprintf("%.2f,%.2f %.2fx%.2f", r.x(), r.y(), r.width(), r.height()); };
+    const QRectF frame = geometry();
+    const QRectF bounds = rect();
+    const auto maskTop = notchMaskBottom();
+    return QStringLiteral("vista.layer=[%1 pres %1] fondo=[%2 pres %2] maschera=[%2 pres %2 cimaPath=%3 scala=%4] "
+                          "contenuto=[%2 alpha=%5] azioni= fondoAnim= mascheraAnim=")
+        .arg(box(frame), box(bounds), maskTop ? QString::asprintf("%.2f", *maskTop) : QStringLiteral("-"))
+        .arg(devicePixelRatioF())
+        .arg(QString::asprintf("%.2f", m_contentAlpha * (m_closeMorph ? m_closeMorph->fade : 1.0)));
+}
+
+void AgentHUDView::drawBrandHeader(QPainter& painter, const QRectF& header) const
+{
+    const QImage& logo = headerLogo();
+    double x = header.left();
+    if (!logo.isNull() && logo.height() > 0) {
+        const double lw = double(logo.width()) * 22 / double(logo.height());
+        const QRectF at(header.left(), header.top() - 1, lw, 22);
+        painter.drawImage(at, silhouette(logo, at.size(), m_glass.brand, devicePixelRatioF()));
+        x += lw + 5;
+    }
+    drawText(painter, QRectF(x, header.top(), std::max(0.0, header.right() - x), header.height()),
+        QStringLiteral("quenvale"), Layout::font(14, QFont::DemiBold, -0.35), m_glass.brand,
+        Qt::AlignLeft | Qt::AlignVCenter, 22);
+}
+
+void AgentHUDView::drawMorphHeader(QPainter& painter, const CloseMorph& morph, double top) const
+{
+    const QImage& logo = headerLogo();
+    const QRectF bounds = rect();
+    const QFont wordmark = Layout::font(14, QFont::DemiBold, -0.35);
+    const double wordmarkHeight = 22;
+    double wordX = bounds.left() + 16;
+    double wordMiddle = bounds.height() - (top - 11); // y-down
+    if (!logo.isNull() && logo.height() > 0) {
+        const double lw = double(logo.width()) * 22 / double(logo.height());
+        const QRectF at = morph.logoRect(bounds, top, lw);
+        const qreal ratio = devicePixelRatioF();
+        const QImage inCard = silhouette(logo, at.size(), m_glass.brand, ratio);
+        if (!morph.brandTo) {
+            painter.setOpacity(m_contentAlpha * morph.fade);
+            painter.drawImage(at, inCard);
+        } else {
+            painter.setOpacity((1 - morph.p) * m_contentAlpha);
+            painter.drawImage(at, inCard);
+            // In the bar's ink, growing in as it lands.
+            painter.setOpacity(morph.p * m_contentAlpha);
+            painter.drawImage(QRectF(at.topLeft(), at.size().expandedTo(QSizeF(1, 1))),
+                silhouette(logo, at.size(), OverlayHelpers::contrastInkColor(restingBarColor()), ratio));
+        }
+        wordX = at.right() + 5;
+        wordMiddle = at.center().y() - 1;
+    }
+    if (morph.fade <= 0.01)
+        return;
+    painter.setOpacity(morph.fade * m_contentAlpha);
+    drawText(painter,
+        QRectF(wordX, wordMiddle - wordmarkHeight / 2, std::max(0.0, bounds.right() - wordX), wordmarkHeight),
+        QStringLiteral("quenvale"), wordmark, m_glass.brand, Qt::AlignLeft | Qt::AlignVCenter, wordmarkHeight);
 }
 
 void AgentHUDView::setCloseMorph(std::optional<CloseMorph> morph)
@@ -372,19 +485,26 @@ void AgentHUDView::paintEvent(QPaintEvent*)
         }
         painter.restore();
     }
-    // Folding into the bar, the content fades with the morph (there is no logo artwork to fly).
-    const double contentAlpha = m_contentAlpha * (m_closeMorph ? m_closeMorph->fade : 1.0);
-    if (contentAlpha <= 0.01)
+    // Folding into the bar, the content fades with the morph while the logo flies to the bar's.
+    if (m_contentAlpha <= 0.01)
         return;
+    const double contentAlpha = m_contentAlpha * (m_closeMorph ? m_closeMorph->fade : 1.0);
 
     const auto layout = currentLayout();
     painter.save();
     painter.setClipPath(shape);
+    if (m_closeMorph) {
+        // In the view's own coordinates: the header's y-up top line is the view's height less its top.
+        drawMorphHeader(painter, *m_closeMorph, bounds.height() - layout.header.top());
+        if (m_closeMorph->fade <= 0.01) {
+            painter.restore();
+            return;
+        }
+    } else {
+        painter.setOpacity(contentAlpha);
+        drawBrandHeader(painter, layout.header);
+    }
     painter.setOpacity(contentAlpha);
-
-    // Header: the wordmark (there is no logo artwork of our own yet).
-    drawText(painter, layout.header, QStringLiteral("quenvale"), Layout::font(14, QFont::DemiBold, -0.35), g.brand,
-        Qt::AlignLeft | Qt::AlignVCenter, 22);
 
     if (layout.ring) {
         const bool hot = m_hovered == QLatin1String("hud.close");

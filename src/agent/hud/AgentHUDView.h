@@ -6,6 +6,7 @@
 #include "overlay/AgentCardPresenter.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,6 +32,10 @@ public:
         double toHeight = 0; // the bar's height
         // The state at raw progress t of a close that started from the template.
         static CloseMorph at(double t, const CloseMorph& from);
+        // Where the header's logo is drawn during the close, in the view's y-down coordinates: it flies
+        // from its header place (top: the content's top line, y-up) to brandTo, kept at 22 pt high
+        // without brandTo.
+        [[nodiscard]] QRectF logoRect(const QRectF& bounds, double top, double logoWidth) const;
         bool operator==(const CloseMorph&) const = default;
     };
 
@@ -45,6 +50,12 @@ public:
     void setLayoutWidth(double width);
     void setContentAlpha(double alpha);
     void setCloseMorph(std::optional<CloseMorph> morph);
+    // The brand logo of the header (one image for the run; none when the artwork is missing).
+    [[nodiscard]] static const QImage& headerLogo();
+    // The top of the black shape of a notch card, y-up in view coordinates; none in the other styles.
+    [[nodiscard]] std::optional<double> notchMaskBottom() const;
+    // The card's geometry, mask and alpha for the edge diagnostics.
+    [[nodiscard]] QString layerDiagnostics() const;
     [[nodiscard]] std::optional<CloseMorph> closeMorph() const { return m_closeMorph; }
     [[nodiscard]] double layoutWidth() const { return m_layoutWidth; }
     // The countdown ring; redrawn only for a change above a thousandth.
@@ -96,6 +107,8 @@ protected:
 private:
     [[nodiscard]] AgentHUDCardLayout::Input layoutInput() const;
     [[nodiscard]] bool sameCard(const AgentHUDRender& next) const;
+    void drawBrandHeader(QPainter& painter, const QRectF& header) const;
+    void drawMorphHeader(QPainter& painter, const CloseMorph& morph, double top) const;
     [[nodiscard]] double secondsSinceStart() const;
     void updateTicker();
 

@@ -6,6 +6,7 @@
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/ScreenSpace.h"
+#include "overlay/notch/NotchOverlay.h"
 #include "platform/Log.h"
 #include "uikit/SoundCuePlayer.h"
 
@@ -224,6 +225,23 @@ void HUDCardPresenter::stepFrameAnimation(double dt)
         completion();
 }
 
+QString HUDCardPresenter::panelText() const
+{
+    const QRectF panel = m_cardFrame;
+    const QRectF view = m_view ? QRectF(QPointF(0, 0), QSizeF(m_view->size())) : QRectF();
+    return QString::asprintf("pannello=[%.2f,%.2f %.2fx%.2f vis=%d num=%llu] vista=[%.2f,%.2f %.2fx%.2f]", panel.x(),
+        panel.y(), panel.width(), panel.height(), panelVisible() ? 1 : 0,
+        m_panel ? (unsigned long long)m_panel->internalWinId() : 0ULL, view.x(), view.y(), view.width(), view.height());
+}
+
+void HUDCardPresenter::logFront() const
+{
+    if (m_builtNotch && OverlayHelpers::bordoDiagEnabled())
+        qv::log(QStringLiteral("BORDODIAG t=%1 %2 fronte raw=0.000 %3")
+                    .arg(mediaTime(), 0, 'f', 4)
+                    .arg(m_name, panelText()));
+}
+
 void HUDCardPresenter::logEdge(const QString& phase, const CardFrameAnimation::Frame& frame) const
 {
     if (!m_builtNotch || !OverlayHelpers::bordoDiagEnabled())
@@ -231,6 +249,39 @@ void HUDCardPresenter::logEdge(const QString& phase, const CardFrameAnimation::F
     const std::optional<double> top = screenTop();
     if (!top)
         return;
+    // The screen the card hangs from.
+    QString screenName = QStringLiteral("-");
+    double screenMaxY = *top;
+    const QPointF middle = m_cardFrame.center();
+    const QList<QScreen*> screens = ScreenSpace::orderedScreens();
+    const QList<QVScreenBox> boxes = ScreenSpace::screenBoxes();
+    for (qsizetype i = 0; i < boxes.size() && i < screens.size(); ++i)
+        if (boxes.at(i).frame.left() <= middle.x() && middle.x() < boxes.at(i).frame.right()) {
+            screenName = screens.at(i)->name();
+            screenMaxY = boxes.at(i).frame.bottom();
+            break;
+        }
+    qv::log(QStringLiteral("BORDODIAG t=%1 %2 %3 raw=%4 %5 schermo=[%6 maxY=%7 scala=%8] %9 avviso=[%10]")
+                .arg(mediaTime(), 0, 'f', 4)
+                .arg(m_name, phase)
+                .arg(frame.raw, 0, 'f', 3)
+                .arg(panelText(), screenName)
+                .arg(screenMaxY, 0, 'f', 2)
+                .arg(scale(), 0, 'f', 1)
+                .arg(m_view ? m_view->layerDiagnostics() : QString(), NotchOverlay::shared().diagnosticLine()));
+    if (m_view)
+        if (const std::optional<double> mask = m_view->notchMaskBottom()) {
+            // The panel is the card: the shape's top is the panel's bottom plus the mask's top.
+            const double shapeTop = m_cardFrame.y() + *mask;
+            if (std::abs(shapeTop - *top) > 0.01)
+                qv::log(QStringLiteral("BORDO SCOSTATO (sagoma %1): nero=%2 schermo=%3 scarto=%4 raw=%5 vista.h=%6")
+                            .arg(phase)
+                            .arg(shapeTop, 0, 'f', 3)
+                            .arg(*top, 0, 'f', 3)
+                            .arg(shapeTop - *top, 0, 'f', 3)
+                            .arg(frame.raw, 0, 'f', 3)
+                            .arg(m_cardFrame.height(), 0, 'f', 3));
+        }
     // The panel is the card: its top edge is the card's.
     const double edge = m_cardFrame.bottom();
     if (std::abs(edge - *top) > 0.01)
@@ -288,6 +339,7 @@ void HUDCardPresenter::present(const AgentHUDRender& render)
         placeCard(pixelAlignedRect(top, bar, scale()));
         m_view->setContentAlpha(0);
         m_panel->orderFrontRegardless();
+        logFront();
         if (takeOverBar)
             takeOverBar();
         qv::log(QStringLiteral("HUD %1 apertura: card=%2").arg(m_name, frameText(card)));

@@ -65,6 +65,8 @@ private:
     // panel left the screen.
     void logEdge(const QString& phase, const CardFrameAnimation::Frame& frame) const;
     void logGone(const QString& way) const;
+    void logFront() const;
+    [[nodiscard]] QString panelText() const;
     [[nodiscard]] double scale() const;
     [[nodiscard]] std::optional<double> screenTop() const;
     void animateResize(bool grow, bool showing, bool changed, const QRectF& dest);

@@ -267,7 +267,13 @@ void DictationPipeline::run(const PipelineRun& input)
 
     // Spoken while the agent card waited beside the bar: the text is the card's answer.
     if (m_services.agentCardWaiting && m_services.answerAgentCard && m_services.agentCardWaiting()) {
-        answerAgentCard(v);
+        answerAgentCard(v, false);
+        deleteFiles(input.clip, v.wav);
+        return;
+    }
+    // Begun with the agent card open under the notch: the text is typed into the agent's terminal.
+    if (m_services.openAgentCardAtStart && m_services.answerOpenAgentCard && m_services.openAgentCardAtStart()) {
+        answerAgentCard(v, true);
         deleteFiles(input.clip, v.wav);
         return;
     }
@@ -465,7 +471,7 @@ void DictationPipeline::recordDictation(Values& v)
     }
 }
 
-void DictationPipeline::answerAgentCard(const Values& v)
+void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
 {
     const PipelineRun& in = v.in;
     m_services.removePlaceholderSpace(in.target, QStringLiteral("annullata"));
@@ -486,8 +492,29 @@ void DictationPipeline::answerAgentCard(const Values& v)
               qv::log(QStringLiteral("dettatura non consegnata: %1 char salvati in cronologia").arg(text.size()));
               return true;
           };
+    const auto changedMessage = [](bool kept) {
+        return kept ? translate(QStringLiteral("La richiesta è cambiata mentre parlavi: il testo è nella cronologia"),
+                          QStringLiteral("The request changed while you were speaking: your text is in your history"))
+                    : translate(QStringLiteral("La richiesta è cambiata mentre parlavi: non ho scritto niente"),
+                          QStringLiteral("The request changed while you were speaking: nothing was typed"));
+    };
     onMain(context.data(),
-        [context, host, services, keep, history, shiftReturn, text = v.filtered, target = in.target, token = in.token] {
+        [context, host, services, keep, history, shiftReturn, openCard, changedMessage, text = v.filtered,
+            target = in.target, token = in.token] {
+            if (openCard) {
+                const int routed = services->answerOpenAgentCard(text);
+                // Not mine, or stale with nothing showing it: never typed where the user happens to be.
+                if (routed == 0 || routed == 2) {
+                    qv::log(QStringLiteral("AGENT risposta a voce: %1 char non scritti (card cambiata)")
+                                .arg(text.size()));
+                    host->showDictationError(changedMessage(keep(text)));
+                }
+                if (host->pipelineToken() == token) {
+                    host->setState(AppDelegateState::idle);
+                    host->overlayRefresh();
+                }
+                return;
+            }
             const int answer = services->answerAgentCard(text, history);
             if (answer == 2)
                 keep(text);
@@ -499,23 +526,16 @@ void DictationPipeline::answerAgentCard(const Values& v)
                 return;
             }
             // Not for the card: typed where the user dictated, off the main thread.
-            std::thread([context, host, services, keep, shiftReturn, text, target, token] {
+            std::thread([context, host, services, keep, shiftReturn, changedMessage, text, target, token] {
                 const std::optional<Injector::Block> block = services->typeText(text, target, shiftReturn);
                 if (!context)
                     return;
-                onMain(context.data(), [host, keep, block, text, token] {
+                onMain(context.data(), [host, keep, changedMessage, block, text, token] {
                     if (block) {
                         qv::log(QStringLiteral("AGENT hud: %1 char non scritti (%2)")
                                     .arg(text.size())
                                     .arg(block->description()));
-                        host->showDictationError(keep(text)
-                                ? translate(QStringLiteral(
-                                                "La richiesta è cambiata mentre parlavi: il testo è nella cronologia"),
-                                    QStringLiteral(
-                                        "The request changed while you were speaking: your text is in your history"))
-                                : translate(
-                                    QStringLiteral("La richiesta è cambiata mentre parlavi: non ho scritto niente"),
-                                    QStringLiteral("The request changed while you were speaking: nothing was typed")));
+                        host->showDictationError(changedMessage(keep(text)));
                     } else {
                         qv::log(
                             QStringLiteral("AGENT hud: %1 char nel campo (nessuno aspettava più)").arg(text.size()));

@@ -55,7 +55,8 @@ private:
     void recordDictation(Values& v);
     void deliver(Values& v);
     void guardInjection(const QString& text, const Injector::Block& block, const Values& v);
-    void answerAgentCard(const Values& v);
+    // openCard: the card open under the notch takes the text as its reply.
+    void answerAgentCard(const Values& v, bool openCard);
 
     QPointer<QObject> m_context;
     PipelineHost* m_host;

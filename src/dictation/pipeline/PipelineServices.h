@@ -82,6 +82,11 @@ struct PipelineServices {
     // (the card shows why). Empty: no card, the dictation is ordinary.
     std::function<bool()> agentCardWaiting;
     std::function<int(const QString& text, bool savedToHistory)> answerAgentCard;
+    // The agent card was open under the notch when the dictation began (read on the pipeline queue);
+    // the text goes to it on the main thread: 0 not for it, 1 typed as its reply, 2 the card changed,
+    // 3 the card changed and shows the text for copying.
+    std::function<bool()> openAgentCardAtStart;
+    std::function<int(const QString& text)> answerOpenAgentCard;
     std::function<void(const QString& text)> setClipboard; // main thread
     std::function<void(const std::optional<QString>& target, const QString& reason)> removePlaceholderSpace;
 

@@ -39,6 +39,8 @@ public:
 
     [[nodiscard]] Answer occupancy();
     [[nodiscard]] Answer evaluate();
+    // The screens changed: the next question scans afresh.
+    void forgetCachedAnswer() { m_cachedAt.reset(); }
     void takeHold();
     void releaseHold();
 

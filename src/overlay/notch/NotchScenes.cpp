@@ -100,6 +100,12 @@ QList<UIShots::Scene> scenes()
                 v.agentAlert = NotchAlert::question;
                 v.alertReduceMotion = true;
             }),
+        scene(QStringLiteral("notch-alert-permission"),
+            [](NotchOverlayView& v) {
+                open(v);
+                v.agentAlert = NotchAlert::permission;
+                v.alertReduceMotion = true;
+            }),
         scene(QStringLiteral("notch-alert-done"),
             [](NotchOverlayView& v) {
                 open(v);

@@ -179,6 +179,25 @@ TEST(CardCloseMorph, ProgressAndFadeAtTheirMoments)
     EXPECT_NEAR(AgentHUDView::CloseMorph::at(0.175, from).p, 0.0075, 0.0001);
 }
 
+// The header's logo flies from its place in the card into the bar's logo: at the end, on a view the
+// size of the bar, it covers exactly the bar's logo rectangle.
+TEST(CardCloseMorph, LogoFliesIntoTheBarsLogo)
+{
+    const QRectF brand(14, 6, 20, 20); // y-up in the 32 pt bar
+    const double logoWidth = 18;
+    AgentHUDView::CloseMorph morph { 0, 1, 400, brand, 32 };
+    const QRectF card(0, 0, 400, 150);
+    const double top = 150 - 11;
+    EXPECT_EQ(morph.logoRect(card, top, logoWidth), QRectF(16, 12, logoWidth, 22));
+    morph.p = 0.5;
+    EXPECT_EQ(morph.logoRect(card, top, logoWidth), QRectF(15, 9, 19, 21));
+    morph.p = 1;
+    EXPECT_EQ(morph.logoRect(QRectF(0, 0, 200, 32), 32 - 11, logoWidth), QRectF(14, 32 - 26, 20, 20));
+    // Without the bar's logo it stays in its header place.
+    morph.brandTo.reset();
+    EXPECT_EQ(morph.logoRect(card, top, logoWidth), QRectF(16, 12, logoWidth, 22));
+}
+
 // A notch card folding into the bar keeps its content laid out at the width it had, fades it out in
 // the first 35 % of the movement, and drops the morph at the end; a bar card has no morph.
 TEST(CardCloseMorph, NotchCardFreezesItsContentWhileItFolds)
@@ -245,8 +264,14 @@ TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
         render.body = QStringLiteral("Bash: npm test");
         presenter.present(render);
         clock.advance(1s);
-        EXPECT_EQ(mark.since().contains(QStringLiteral("BORDO SCOSTATO (corsa)")), row.off)
-            << mark.since().toStdString();
+        const QString log = mark.since();
+        EXPECT_EQ(log.contains(QStringLiteral("BORDO SCOSTATO (corsa)")), row.off) << log.toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral("BORDO SCOSTATO (sagoma corsa)")), row.off);
+        // Every frame writes its line: the panel ordered in, each step and the end.
+        EXPECT_TRUE(log.contains(QStringLiteral(" bordo fronte raw=0.000 pannello=[")));
+        EXPECT_TRUE(log.contains(QStringLiteral(" bordo corsa raw=")));
+        EXPECT_TRUE(log.contains(QStringLiteral(" bordo fine raw=1.000 pannello=[")));
+        EXPECT_TRUE(log.contains(QStringLiteral("maschera=[")));
         presenter.close(nullptr, std::nullopt);
         clock.advance(1s);
         EXPECT_TRUE(mark.since().contains(QStringLiteral(" bordo via chiusa")));

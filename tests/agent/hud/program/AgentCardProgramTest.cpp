@@ -1,6 +1,7 @@
 // The real program under Xvfb and openbox, signed in to the project's backend with agent mode on: the
 // hook script it installs, run under dash with a permission request, blocks until the agent card on
-// screen is answered by a pointer click, then prints the reply for the agent.
+// screen is answered, by a pointer click or by a dictation through the stand-in speech server, then
+// prints the reply for the agent.
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentModeActivation.h"
 #include "agent/hud/AgentHUDState.h"
@@ -15,6 +16,7 @@
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
+#include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
@@ -24,6 +26,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -31,14 +34,17 @@ namespace {
 
 const QByteArray allowed
     = "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"allow\"}}}\n";
+const QByteArray denied
+    = "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"deny\"}}}\n";
 const QString sessionID = QStringLiteral("e2e-sessione");
 
-// A request the command rules judge harmless: a destructive one has no allow button to click.
-QByteArray permissionPayload()
+// The hook's request for a shell command. "npm run build" is one the command rules judge harmless
+// (a destructive one has no allow button to click).
+QByteArray permissionPayload(const QByteArray& command = "npm run build")
 {
     return QByteArray(R"({"hook_event_name":"PermissionRequest","session_id":")") + sessionID.toUtf8()
         + R"(","transcript_path":"/tmp/t.jsonl","cwd":"/work/progetto","permission_mode":"default",)"
-        + R"("tool_name":"Bash","tool_input":{"command":"npm run build","description":"Compila"}})";
+        + R"("tool_name":"Bash","tool_input":{"command":")" + command + R"(","description":"Compila"}})";
 }
 
 // A new account on the backend, its token stored where the program reads it without a keyring.
@@ -71,9 +77,21 @@ bool signIn(const BackendProcess& backend, QString* failure)
 
 struct Program {
     QProcess process;
-    Program(const QString& display, const BackendProcess& backend)
+    // pulse: the microphone is that sound server's and the speech server is the stand-in, which
+    // hears `heard`.
+    Program(const QString& display, const BackendProcess& backend, const PulseServer* pulse = nullptr,
+        const QString& heard = {}, bool notchedScreen = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (notchedScreen)
+            env.insert(QStringLiteral("QUENVALE_NOTCH_SCREEN"), QStringLiteral("1"));
+        if (pulse) {
+            env.insert(QStringLiteral("PULSE_SERVER"), pulse->address());
+            env.insert(QStringLiteral("PATH"),
+                qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+            env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"),
+                QStringLiteral("{\"text\":\" ") + heard + QStringLiteral("\"}"));
+        }
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -104,8 +122,9 @@ struct Geometry {
     QRect rect;
 };
 
-// The program's visible window of that size (the card's panel), by the X server's word.
-std::optional<Geometry> windowOfSize(const XvfbSession& session, qint64 pid, const QSize& size)
+// The program's visible window that passes the test, by the X server's word.
+std::optional<Geometry> windowWhere(
+    const XvfbSession& session, qint64 pid, const std::function<bool(const QRect&)>& test)
 {
     const CommandResult found = session.xdotoolResult(
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid) });
@@ -121,10 +140,51 @@ std::optional<Geometry> windowOfSize(const XvfbSession& session, qint64 pid, con
         }
         const QRect rect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
             values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
-        if (std::abs(rect.width() - size.width()) <= 1 && std::abs(rect.height() - size.height()) <= 1)
+        if (test(rect))
             return Geometry { window, rect };
     }
     return std::nullopt;
+}
+
+// The program's visible window of that size (the card's panel).
+std::optional<Geometry> windowOfSize(const XvfbSession& session, qint64 pid, const QSize& size)
+{
+    return windowWhere(session, pid, [size](const QRect& rect) {
+        return std::abs(rect.width() - size.width()) <= 1 && std::abs(rect.height() - size.height()) <= 1;
+    });
+}
+
+// Past onboarding, with a speech model in place, agent mode on with the hooks registered and the
+// agent's session already connected.
+void prepareHome(const AgentModeActivation::Locations& locations)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    for (const char* key : { "onboardingDone", "restingHintWelcomeShown", "readyCardShown" })
+        defaults.set(QString::fromLatin1(key), true);
+    defaults.set(QStringLiteral("agentSounds"), false);
+    defaults.set(QStringLiteral("agentConnectedSessions"), QStringList { sessionID });
+    QDir().mkpath(modelsDirectory());
+    {
+        const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
+        QFile file(modelsDirectory() + QLatin1Char('/') + model.fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(model.expectedSize)); // sparse: no disk is used
+    }
+    QDir().mkpath(QFileInfo(locations.claudeSettings()).absolutePath());
+    ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(locations.claudeSettings(), locations.hookScript(), true));
+}
+
+// The hook script run under dash, as the agent runs it, with the request on its standard input.
+void startHook(QProcess& hook, const QString& script, const QByteArray& payload)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUENVALE_AGENT_SOCK"));
+    environment.insert(QStringLiteral("TMUX_PANE"), QStringLiteral("%4"));
+    hook.setProcessEnvironment(environment);
+    hook.start(QStringLiteral("dash"), { script });
+    ASSERT_TRUE(hook.waitForStarted());
+    hook.write(payload);
+    hook.closeWriteChannel();
 }
 
 TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
@@ -139,24 +199,8 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
     QString failure;
     ASSERT_TRUE(signIn(backend, &failure)) << failure.toStdString();
 
-    // Past onboarding, with a speech model in place, agent mode on with the hooks registered and the
-    // agent's session already connected.
-    UserDefaults& defaults = UserDefaults::standard();
-    for (const char* key : { "onboardingDone", "restingHintWelcomeShown", "readyCardShown" })
-        defaults.set(QString::fromLatin1(key), true);
-    defaults.set(QStringLiteral("agentSounds"), false);
-    defaults.set(QStringLiteral("agentConnectedSessions"), QStringList { sessionID });
-    QDir().mkpath(modelsDirectory());
-    {
-        const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
-        QFile file(modelsDirectory() + QLatin1Char('/') + model.fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(model.expectedSize)); // sparse: no disk is used
-    }
     const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
-    QDir().mkpath(QFileInfo(locations.claudeSettings()).absolutePath());
-    ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(locations.claudeSettings(), locations.hookScript(), true));
-
+    ASSERT_NO_FATAL_FAILURE(prepareHome(locations));
     Program program(session.displayName(), backend);
     ASSERT_TRUE(program.process.waitForStarted(30000));
     ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
@@ -164,14 +208,7 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
     ASSERT_TRUE(QFileInfo(locations.hookScript()).isFile());
 
     QProcess hook;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QUENVALE_AGENT_SOCK"));
-    environment.insert(QStringLiteral("TMUX_PANE"), QStringLiteral("%4"));
-    hook.setProcessEnvironment(environment);
-    hook.start(QStringLiteral("dash"), { locations.hookScript() });
-    ASSERT_TRUE(hook.waitForStarted());
-    hook.write(permissionPayload());
-    hook.closeWriteChannel();
+    ASSERT_NO_FATAL_FAILURE(startHook(hook, locations.hookScript(), permissionPayload()));
 
     // The card as the program lays it out, from the state it logged.
     static const QRegularExpression stateLine(QStringLiteral("AGENT hud: stato → permesso (.*) Bash\\n"));
@@ -229,6 +266,152 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
     ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
     EXPECT_EQ(hook.exitCode(), 0);
     EXPECT_EQ(hook.readAllStandardOutput(), allowed);
+}
+
+// A destructive request holds the script until the user answers; a click cannot allow it, and a
+// dictated "no", heard by the stand-in speech server while the card waits, declines it.
+TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
+{
+    const LogMark mark;
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash", "pulseaudio", "pactl", "ffmpeg" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
+        << "the stand-in speech server is not built";
+    {
+        // The program's speech server listens on a fixed port: another one there would hear for it.
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 8765))
+            << "port 8765 is taken by another speech server: the dictation would not reach the stand-in";
+    }
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    const QString tone = testHome() + QStringLiteral("/agent-no.wav");
+    ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString failure;
+    ASSERT_TRUE(signIn(backend, &failure)) << failure.toStdString();
+    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
+    ASSERT_NO_FATAL_FAILURE(prepareHome(locations));
+
+    Program program(session.displayName(), backend, &pulse, QStringLiteral("no"));
+    ASSERT_TRUE(program.process.waitForStarted(30000));
+    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
+        << mark.since().toStdString();
+    QProcess hook;
+    ASSERT_NO_FATAL_FAILURE(startHook(hook, locations.hookScript(), permissionPayload("rm -rf build")));
+    ASSERT_TRUE(waitFor([&] {
+        return mark.since().contains(QStringLiteral(" Bash DISTRUTTIVO\n"))
+            && mark.since().contains(QStringLiteral("HUD agente apertura"));
+    })) << mark.since().toStdString();
+    pump(1000);
+    EXPECT_EQ(hook.state(), QProcess::Running) << "the script waits for the card";
+
+    // The shortcut held while the sound plays into the microphone, as a speaker holds it.
+    const auto player = pulse.play(tone);
+    ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
+    EXPECT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("PTT start")); }))
+        << mark.since().toStdString();
+    pump(2500);
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
+
+    ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
+    EXPECT_EQ(hook.exitCode(), 0);
+    EXPECT_EQ(hook.readAllStandardOutput(), denied);
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("→ deny"))) << mark.since().toStdString();
+}
+
+// With the notch as home (a notch described on the display's screen), a request shows as an alert in
+// the notch wings; pointing at them opens the card hanging from the notch, leaving it folds it back
+// into the alert; left alone the alert rests as the dot beside the notch, and pointing at the notch
+// opens the card again.
+TEST(AgentCardProgram, NotchAlertOpensUnderTheNotchAndRestsAsTheDot)
+{
+    const LogMark mark;
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    XvfbSession session; // one 1024 × 768 screen: the notch is 185 × 32 at the top centre
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString failure;
+    ASSERT_TRUE(signIn(backend, &failure)) << failure.toStdString();
+    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
+    ASSERT_NO_FATAL_FAILURE(prepareHome(locations));
+    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+
+    Program program(session.displayName(), backend, nullptr, {}, true);
+    ASSERT_TRUE(program.process.waitForStarted(30000));
+    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
+        << mark.since().toStdString();
+    const qint64 pid = program.process.processId();
+    const auto pointAt = [&session](int x, int y) {
+        return session.xdotool({ QStringLiteral("mousemove"), QString::number(x), QString::number(y) });
+    };
+    ASSERT_TRUE(pointAt(10, 600));
+    QProcess hook;
+    ASSERT_NO_FATAL_FAILURE(startHook(hook, locations.hookScript(), permissionPayload()));
+    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT avviso: ai lati (permission)")); }))
+        << mark.since().toStdString();
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("HUD agente apertura"))) << "the card waits for the pointer";
+    // The wings on the display, then a few ticks of their pointer poll with the pointer away from them:
+    // a pointer only opens the card once it has been seen outside the shown alert.
+    const auto wingsShown = [&] {
+        return windowWhere(session, pid, [](const QRect& rect) {
+            return rect.y() == 0 && rect.width() > 185 && std::abs(rect.x() + rect.width() / 2.0 - 512) <= 1;
+        }).has_value();
+    };
+    ASSERT_TRUE(waitFor(wingsShown));
+    pump(500);
+
+    // The pointer on the wings opens the card, hanging from the screen's top edge under the notch.
+    const LogMark opened;
+    ASSERT_TRUE(pointAt(512, 10));
+    static const QRegularExpression openLine(
+        QStringLiteral("HUD agente apertura: card=\\((-?\\d+),(-?\\d+) (\\d+)x(\\d+)\\)"));
+    QRegularExpressionMatch card;
+    ASSERT_TRUE(waitFor([&] {
+        card = openLine.match(opened.since());
+        return card.hasMatch();
+    })) << opened.since().toStdString();
+    EXPECT_TRUE(opened.since().contains(QStringLiteral("AGENT avviso: mouse sopra → apro la card")));
+    const QRect frame(
+        card.captured(1).toInt(), card.captured(2).toInt(), card.captured(3).toInt(), card.captured(4).toInt());
+    EXPECT_NEAR(frame.y() + frame.height(), 768, 1) << "y-up: the card's top is the screen's";
+    EXPECT_NEAR(frame.x() + frame.width() / 2.0, 512, 1);
+    // On the display: the card's window hangs from the top edge, centred under the notch (the pointer
+    // on it may already have grown it).
+    EXPECT_TRUE(waitFor([&] {
+        return windowWhere(session, pid, [](const QRect& rect) {
+            return rect.y() == 0 && rect.width() > 185 && std::abs(rect.x() + rect.width() / 2.0 - 512) <= 1;
+        }).has_value();
+    }));
+    EXPECT_EQ(hook.state(), QProcess::Running);
+
+    // Away from the card it folds back into its alert, which rests as the dot after 5 s.
+    const LogMark left;
+    ASSERT_TRUE(pointAt(10, 600));
+    ASSERT_TRUE(waitFor([&] { return left.since().contains(QStringLiteral("NOTCH avviso agente: permission")); }))
+        << left.since().toStdString();
+    ASSERT_TRUE(waitFor([&] { return left.since().contains(QStringLiteral("AGENT puntino: permission")); }))
+        << left.since().toStdString();
+    // The 6 pt dot 6 pt right of the notch (x 419.5…604.5), centred on it: its 14 pt window at (607, 9).
+    std::optional<Geometry> dot;
+    ASSERT_TRUE(waitFor([&] { return (dot = windowOfSize(session, pid, QSize(14, 14))).has_value(); }));
+    EXPECT_EQ(dot->rect, QRect(607, 9, 14, 14));
+
+    const LogMark reopened;
+    ASSERT_TRUE(pointAt(512, 10));
+    EXPECT_TRUE(waitFor([&] {
+        return reopened.since().contains(QStringLiteral("AGENT puntino: mouse sulla notch → riapro la card"))
+            && reopened.since().contains(QStringLiteral("AGENT puntino: via"));
+    })) << reopened.since().toStdString();
+    EXPECT_EQ(hook.state(), QProcess::Running) << "only the user's answer ends the wait";
+    hook.kill();
+    hook.waitForFinished(5000);
 }
 
 } // namespace

@@ -1,0 +1,764 @@
+// The card controller's notch alerts, the card opened from them, the resting dot, and the spoken
+// replies typed for the open card.
+#include "agent/hud/AgentHUDController.h"
+
+#include "agent/hud/AgentRestingDot.h"
+#include "agent/terminal/AgentTerminalTyping.h"
+#include "agent/terminal/TerminalText.h"
+#include "core/Localization.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+
+#include <QPointer>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+using HUD = AgentHUDState::Kind;
+using Phase = AgentAlertMachine::Phase;
+using namespace std::chrono_literals;
+
+constexpr auto pollInterval = 50ms;
+constexpr double alertSeconds = 5.0;
+constexpr double exitMargin = 12.0;
+
+bool alertState(const AgentHUDState& state)
+{
+    return state.kind == HUD::waitingQuestion || state.kind == HUD::waitingPermission || state.kind == HUD::done;
+}
+
+QString phaseLog(const Phase& phase)
+{
+    switch (phase.kind) {
+    case Phase::Kind::alert:
+        return QStringLiteral("ai lati (") + agentAlertKindRawValue(phase.alertKind) + u')';
+    case Phase::Kind::open:
+        return QStringLiteral("card aperta (") + agentAlertKindRawValue(phase.alertKind) + u')';
+    case Phase::Kind::none:
+        break;
+    }
+    return QStringLiteral("nessuno");
+}
+
+bool contains(const QRectF& r, QPointF p)
+{
+    return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
+}
+
+std::optional<AgentReplyTarget> replyTarget(const AgentHUDState& state)
+{
+    switch (state.kind) {
+    case HUD::done:
+        return AgentReplyTarget::done();
+    case HUD::waitingPermission:
+        return AgentReplyTarget::permission();
+    case HUD::waitingQuestion:
+        return AgentReplyTarget::question(state.options);
+    default:
+        return std::nullopt;
+    }
+}
+
+QString targetWord(AgentReplyTarget::Kind kind)
+{
+    switch (kind) {
+    case AgentReplyTarget::Kind::done:
+        return QStringLiteral("finito");
+    case AgentReplyTarget::Kind::question:
+        return QStringLiteral("domanda");
+    case AgentReplyTarget::Kind::permission:
+        break;
+    }
+    return QStringLiteral("permesso");
+}
+
+std::optional<AgentHUDRender::ReplyRow> replyRow(const QString& text, bool typed)
+{
+    const QString shown = sanitizeTerminalText(text, false);
+    if (shown.isEmpty())
+        return std::nullopt;
+    return AgentHUDRender::ReplyRow { shown, typed };
+}
+
+QString terminalMissing()
+{
+    return translate(
+        QStringLiteral("Non trovo la finestra del terminale"), QStringLiteral("I can't find the terminal window"));
+}
+} // namespace
+
+QString clipboardFallbackHint(const AgentHUDState& state, AgentKind agent)
+{
+    if (state.kind == HUD::waitingQuestion && agent == AgentKind::codex)
+        return translate(QStringLiteral("Copiato: seleziona «None of the above» e incolla con ⌘V"),
+            QStringLiteral("Copied: select “None of the above” and paste with ⌘V"));
+    if (state.kind == HUD::waitingQuestion)
+        return translate(QStringLiteral("Copiato: seleziona «Type something» e incolla con ⌘V"),
+            QStringLiteral("Copied: select “Type something” and paste with ⌘V"));
+    if (state.kind == HUD::waitingPermission && agent == AgentKind::claude)
+        return translate(QStringLiteral("Copiato: scegli «No» e incolla con ⌘V"),
+            QStringLiteral("Copied: choose “No” and paste with ⌘V"));
+    return translate(QStringLiteral("Copiato: incolla nel terminale con ⌘V"),
+        QStringLiteral("Copied: paste in the terminal with ⌘V"));
+}
+
+bool AgentHUDController::alertsOn() const
+{
+    return alertsEnabled && alertsEnabled();
+}
+
+QPointF AgentHUDController::pointer() const
+{
+    return pointerLocation ? pointerLocation() : QPointF(-1e9, -1e9);
+}
+
+void AgentHUDController::closeCardPanel()
+{
+    if (closeCard)
+        closeCard();
+}
+
+void AgentHUDController::useSummaryRequester(AgentSummaryCoordinator::Requester requester)
+{
+    m_summaries = std::make_unique<AgentSummaryCoordinator>(std::move(requester));
+    QPointer<AgentHUDController> self(this);
+    m_summaries->onUpdate = [self](const QString&) {
+        if (self)
+            self->summaryArrived();
+    };
+}
+
+// Timers ---------------------------------------------------------------------------------------------
+
+void AgentHUDController::stopTimer(Scheduler::Token& field)
+{
+    if (field != 0)
+        m_scheduler->cancel(field);
+    field = 0;
+}
+
+void AgentHUDController::repeatEvery50ms(Scheduler::Token& field, void (AgentHUDController::*tick)())
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    field = m_scheduler->schedule(pollInterval, [this, alive, &field, tick] {
+        if (!alive.lock())
+            return;
+        field = 0;
+        // Re-armed before the tick, so a tick that stops the poll stops it for good.
+        repeatEvery50ms(field, tick);
+        (this->*tick)();
+    });
+}
+
+void AgentHUDController::startAlertHoverPoll()
+{
+    if (!drivesLiveUI || m_alertHoverPoll != 0)
+        return;
+    m_alertHoverArmed = false;
+    repeatEvery50ms(m_alertHoverPoll, &AgentHUDController::alertHoverTick);
+}
+
+void AgentHUDController::startOpenExitPoll()
+{
+    if (!drivesLiveUI || m_openExitPoll != 0)
+        return;
+    m_exitNotOnScreen = 0;
+    m_exitOutside = 0;
+    repeatEvery50ms(m_openExitPoll, &AgentHUDController::openExitTick);
+}
+
+void AgentHUDController::startRestingHoverPoll()
+{
+    if (!drivesLiveUI || m_restingHoverPoll != 0)
+        return;
+    m_restingHoverArmed = false;
+    repeatEvery50ms(m_restingHoverPoll, &AgentHUDController::restingHoverTick);
+}
+
+void AgentHUDController::startAlertTimers()
+{
+    startAlertHoverPoll();
+    armAlertDeadline();
+}
+
+void AgentHUDController::armAlertDeadline()
+{
+    stopTimer(m_alertDeadline);
+    if (!drivesLiveUI || m_alert.phase.kind != Phase::Kind::alert)
+        return;
+    const qint64 elapsed = m_alert.phase.since.msecsTo(now());
+    const auto delay = std::chrono::milliseconds(std::max<qint64>(0, qint64((alertSeconds + 0.02) * 1000) - elapsed));
+    const std::weak_ptr<bool> alive = m_alive;
+    m_alertDeadline = m_scheduler->schedule(delay, [this, alive] {
+        if (!alive.lock())
+            return;
+        m_alertDeadline = 0;
+        refresh(now());
+    });
+}
+
+void AgentHUDController::cancelAlertTimers()
+{
+    stopTimer(m_alertDeadline);
+    stopTimer(m_alertHoverPoll);
+    stopTimer(m_openExitPoll);
+}
+
+void AgentHUDController::forgetAlertKey(const QString& key)
+{
+    m_alert.settle(key, AgentAlertKind::done);
+}
+
+// Choosing and presenting ----------------------------------------------------------------------------
+
+AgentHUDState AgentHUDController::skipHandledRequests(
+    AgentHUDState state, const QList<AgentSessionStore::Session>& sessions, const QDateTime& at)
+{
+    const int count = m_model.waitingCardCount(sessions);
+    if (count < 2)
+        return state;
+    const std::optional<QString> phaseKey
+        = m_alert.phase.kind == Phase::Kind::none ? std::nullopt : std::optional<QString>(m_alert.phase.key);
+    std::optional<QString> remembered;
+    for (int i = 0; i < count; ++i) {
+        const auto key = alertKey(state, std::nullopt);
+        if (!key || !state.isWaiting() || key == phaseKey)
+            return state;
+        if (m_alert.dismissed.contains(*key)) {
+            // passed over
+        } else if (m_alert.seen.contains(*key)) {
+            if (!remembered)
+                remembered = key;
+        } else {
+            return state;
+        }
+        ++m_model.cycle;
+        state = m_model.reduceHUDState(sessions, at);
+    }
+    if (!remembered)
+        return state;
+    for (int i = 0; i < count; ++i) {
+        if (alertKey(state, std::nullopt) == remembered)
+            break;
+        ++m_model.cycle;
+        state = m_model.reduceHUDState(sessions, at);
+    }
+    return state;
+}
+
+std::optional<AgentHUDRender> AgentHUDController::notchRender() const
+{
+    if (!m_notchCard.state)
+        return std::nullopt;
+    const std::optional<QString> summary
+        = m_notchCard.key && m_notchCard.key == m_summaries->key() ? m_summaries->text() : std::nullopt;
+    return notchCardRender(*m_notchCard.state, m_notchCard.key, summary, m_notchCard.revealed, m_notchCard.moreWaiting,
+        m_transientHint, m_notchCard.reply);
+}
+
+void AgentHUDController::rerenderOpenCard()
+{
+    const auto render = notchRender();
+    if (!render)
+        return;
+    m_lastCardRender = render;
+    if (showCard)
+        showCard(*render);
+}
+
+void AgentHUDController::present(
+    const AgentHUDState& state, const AgentHUDRender& render, bool moreWaiting, const QDateTime& at)
+{
+    const std::optional<AgentAlertKind> kind = alertKindOf(state);
+    const auto since = m_model.doneSince.constFind(state.sessionID);
+    const std::optional<QString> key
+        = alertKey(state, since == m_model.doneSince.constEnd() ? std::nullopt : std::optional<QDateTime>(*since));
+    const bool enabled = alertsOn();
+    if (alertState(state) && enabled)
+        m_summaries->update(key, state);
+
+    const Phase before = m_alert.phase;
+    const AgentAlertMachine::Step step = m_alert.step(kind, key, !state.isHidden(), enabled, at);
+    if (m_alert.phase != before)
+        qv::log(QStringLiteral("AGENT avviso: ") + phaseLog(m_alert.phase));
+
+    using Step = AgentAlertMachine::Step::Kind;
+    if (step.kind == Step::alert) {
+        m_notchCard = {};
+        stopTimer(m_openExitPoll);
+        const bool cardUp = cardPanel.visible && cardPanel.visible() && !(cardPanel.closing && cardPanel.closing());
+        if (m_exitToAlertPending && cardUp && cardPanel.foldToNotch) {
+            m_exitToAlertPending = false;
+            QPointer<AgentHUDController> self(this);
+            if (cardPanel.foldToNotch([self] {
+                    if (self)
+                        self->reEnterWings();
+                })) {
+                m_alertFromCardInFlightSince = at;
+                startAlertTimers();
+                qv::log(QStringLiteral("AGENT avviso: mouse fuori dalla card → torno all'avviso (")
+                    + agentAlertKindRawValue(step.alertKind) + u')');
+                stopStaleReply();
+                return;
+            }
+        }
+        m_exitToAlertPending = false;
+        closeCardPanel();
+        if (m_alertFromCardInFlightSince && m_alertFromCardInFlightSince->msecsTo(at) < 1000) {
+            startAlertTimers();
+            stopStaleReply();
+            return;
+        }
+        if (wings.show && wings.show(step.alertKind)) {
+            startAlertTimers();
+        } else {
+            if (m_alert.phase.kind == Phase::Kind::alert) {
+                m_alert.settle(m_alert.phase.key, m_alert.phase.alertKind);
+                m_alert.phase = {};
+            }
+            cancelAlertTimers();
+            qv::log(QStringLiteral("AGENT avviso: fascia occupata — avviso lasciato cadere"));
+        }
+        stopStaleReply();
+        return;
+    }
+
+    m_exitToAlertPending = false;
+    m_alertFromCardInFlightSince.reset();
+    if (step.kind == Step::cardOpen) {
+        if (alertState(state)) {
+            if (!m_notchCard.key || m_notchCard.key != key) {
+                m_notchCard.revealed = false;
+                m_notchCard.reply.reset();
+            }
+            m_notchCard.state = state;
+            m_notchCard.key = key;
+            m_notchCard.moreWaiting = moreWaiting;
+        } else if (!m_notchCard.hasCard() && m_alert.phase.kind == Phase::Kind::open) {
+            const QString openKey = m_alert.phase.key;
+            if (!m_exitedCard || m_exitedCard->key != openKey) {
+                qv::log(QStringLiteral("AGENT avviso: niente da riaprire — evento letto e via"));
+                if (m_alert.phase.kind == Phase::Kind::open && m_alert.phase.key == openKey)
+                    m_alert.phase = {};
+                forgetAlertKey(openKey);
+                m_exitedCard.reset();
+                cancelAlertTimers();
+                if (wings.hide)
+                    wings.hide();
+                closeCardPanel();
+                stopStaleReply();
+                return;
+            }
+            if (m_notchCard.key != m_exitedCard->key) {
+                m_notchCard.revealed = false;
+                m_notchCard.reply.reset();
+            }
+            m_notchCard.state = m_exitedCard->state;
+            m_notchCard.key = m_exitedCard->key;
+            m_notchCard.moreWaiting = m_exitedCard->moreWaiting;
+        }
+        stopTimer(m_alertHoverPoll);
+        stopTimer(m_alertDeadline);
+        if (const auto open = notchRender()) {
+            m_lastCardRender = open;
+            if (showCard)
+                showCard(*open);
+        } else if (showCard) {
+            showCard(render);
+        }
+        startOpenExitPoll();
+    } else if (step.kind == Step::none) {
+        m_exitedCard.reset();
+        if (wings.hide)
+            wings.hide();
+        cancelAlertTimers();
+        m_notchCard = {};
+        if (showCard)
+            showCard(render);
+    } else {
+        m_exitedCard.reset();
+        if (wings.hide)
+            wings.hide();
+        cancelAlertTimers();
+        m_notchCard = {};
+        closeCardPanel();
+    }
+    stopStaleReply();
+}
+
+// The alert and the open card ------------------------------------------------------------------------
+
+void AgentHUDController::alertHoverTick()
+{
+    const std::optional<QRectF> frame = wings.alertFrame ? wings.alertFrame() : std::nullopt;
+    if (!frame)
+        return;
+    if (!contains(frame->adjusted(-6, -6, 6, 6), pointer())) {
+        m_alertHoverArmed = true;
+        return;
+    }
+    // A pointer that already rested on the wings opens nothing until it has left them once.
+    if (!m_alertHoverArmed || m_alert.phase.kind != Phase::Kind::alert)
+        return;
+    m_alert.phase = Phase::open(m_alert.phase.alertKind, m_alert.phase.key);
+    m_alert.openedAt.reset();
+    m_alert.markSeen(m_alert.phase.key);
+    stopTimer(m_alertHoverPoll);
+    qv::log(QStringLiteral("AGENT avviso: mouse sopra → apro la card"));
+    refresh(now());
+}
+
+void AgentHUDController::openExitTick()
+{
+    if (m_alert.phase.kind != Phase::Kind::open) {
+        stopTimer(m_openExitPoll);
+        return;
+    }
+    const bool closing = cardPanel.closing && cardPanel.closing();
+    const bool visible = cardPanel.visible && cardPanel.visible();
+    const std::optional<QRectF> frame = cardPanel.screenFrame ? cardPanel.screenFrame() : std::nullopt;
+    if (visible && !closing && frame) {
+        m_exitNotOnScreen = 0;
+        const bool holding = m_replyHoldUntil && now() < *m_replyHoldUntil;
+        if ((cardPanel.animating && cardPanel.animating()) || m_openCardKeyAtDictationStart.value() || holding
+            || contains(frame->adjusted(-exitMargin, -exitMargin, exitMargin, exitMargin), pointer())) {
+            m_exitOutside = 0;
+            return;
+        }
+        if (++m_exitOutside < 2)
+            return;
+        stopTimer(m_openExitPoll);
+        exitCardToAlert(now());
+        refresh(now());
+        return;
+    }
+    if (++m_exitNotOnScreen < 10)
+        return;
+    stopTimer(m_openExitPoll);
+    qv::log(QStringLiteral("AGENT avviso: card aperta ma non a schermo → torno all'avviso"));
+    exitCardToAlert(now());
+    refresh(now());
+}
+
+void AgentHUDController::exitCardToAlert(const QDateTime& at)
+{
+    if (m_alert.phase.kind == Phase::Kind::open) {
+        if (m_notchCard.state && m_notchCard.key)
+            m_exitedCard = ExitedCard { *m_notchCard.state, *m_notchCard.key, m_notchCard.moreWaiting };
+        m_alert.openedAt.reset();
+        m_alert.phase = Phase::alert(m_alert.phase.alertKind, m_alert.phase.key, at);
+    }
+    m_notchCard = {};
+    m_exitToAlertPending = true;
+    stopStaleReply();
+}
+
+void AgentHUDController::reEnterWings()
+{
+    m_alertFromCardInFlightSince.reset();
+    if (m_alert.phase.kind != Phase::Kind::alert)
+        return;
+    if (wings.showInstant && wings.showInstant(m_alert.phase.alertKind)) {
+        qv::log(QStringLiteral("AGENT avviso: card rientrata nelle ali (")
+            + agentAlertKindRawValue(m_alert.phase.alertKind) + u')');
+        return;
+    }
+    m_alert.settle(m_alert.phase.key, m_alert.phase.alertKind);
+    m_alert.phase = {};
+    cancelAlertTimers();
+    qv::log(QStringLiteral("AGENT avviso: fascia occupata al rientro — avviso lasciato cadere"));
+}
+
+void AgentHUDController::alertPreempted()
+{
+    if (m_alert.phase.kind != Phase::Kind::alert)
+        return;
+    m_alert.settle(m_alert.phase.key, m_alert.phase.alertKind);
+    m_alert.phase = {};
+    cancelAlertTimers();
+    qv::log(QStringLiteral("AGENT avviso: la dettatura ha preso la fascia — avviso via"));
+}
+
+void AgentHUDController::summaryArrived()
+{
+    if (m_alert.phase.kind != Phase::Kind::open || !m_notchCard.hasCard() || m_notchCard.key != m_summaries->key())
+        return;
+    const auto render = notchRender();
+    if (!render)
+        return;
+    qv::log(QStringLiteral("AGENT riassunto: aggiornato a card aperta"));
+    m_lastCardRender = render;
+    if (showCard)
+        showCard(*render);
+}
+
+// The resting dot ------------------------------------------------------------------------------------
+
+void AgentHUDController::updateRestingDot(const QList<AgentSessionStore::Session>& sessions)
+{
+    QSet<QString> waiting;
+    for (const auto& session : sessions) {
+        using Kind = AgentSessionStore::State::Kind;
+        if (session.state.kind == Kind::closed || !m_model.connected.contains(session.id))
+            continue;
+        if (session.state.kind == Kind::waitingPermission || session.state.kind == Kind::waitingQuestion)
+            waiting.insert(QStringLiteral("req:") + session.state.requestID);
+    }
+    std::optional<AgentAlertKind> kind = m_alert.restingKind(waiting);
+    if (!alertsOn() || m_alert.phase.kind != Phase::Kind::none)
+        kind.reset();
+    if (kind) {
+        if (cardPanel.visible && cardPanel.visible()) {
+            kind.reset();
+        } else if (wings.busy && wings.busy()) {
+            showRestingDot(std::nullopt);
+            if (wings.alertClosing && wings.alertClosing())
+                scheduleDotRetry();
+            return;
+        }
+    }
+    showRestingDot(kind);
+}
+
+void AgentHUDController::showRestingDot(std::optional<AgentAlertKind> kind)
+{
+    m_restingDotShown = kind.has_value();
+    if (kind && kind == m_shownDot) {
+        startRestingHoverPoll();
+        return;
+    }
+    if (kind || m_shownDot) {
+        m_shownDot = kind;
+        qv::log(QStringLiteral("AGENT puntino: ") + (kind ? agentAlertKindRawValue(*kind) : QStringLiteral("via")));
+        if (restingDotView)
+            restingDotView(kind);
+        if (kind) {
+            startRestingHoverPoll();
+            return;
+        }
+    }
+    stopTimer(m_restingHoverPoll);
+}
+
+void AgentHUDController::restingHoverTick()
+{
+    const std::optional<QRectF> notch = restingDotNotch ? restingDotNotch() : std::nullopt;
+    if (!notch)
+        return;
+    if (!AgentRestingDot::inHoverZone(*notch, pointer())) {
+        m_restingHoverArmed = true;
+        return;
+    }
+    if (!m_restingHoverArmed)
+        return;
+    if (!reopenFromDot(m_store.sessions(), now()))
+        m_restingHoverArmed = false;
+}
+
+bool AgentHUDController::reopenFromDot(const QList<AgentSessionStore::Session>& sessions, const QDateTime& at)
+{
+    const std::optional<QString> key = m_alert.pickResting();
+    if (!key)
+        return false;
+    for (int count = std::max(1, m_model.waitingCardCount(sessions)); count > 0; --count) {
+        if (alertKey(m_model.state, std::nullopt) == key)
+            break;
+        ++m_model.cycle;
+        m_model.reduceHUDState(sessions, at);
+    }
+    if (alertKey(m_model.state, std::nullopt) != key || m_alert.phase.kind != Phase::Kind::none)
+        return false;
+    const auto resting = m_alert.resting.constFind(*key);
+    if (resting == m_alert.resting.constEnd())
+        return false;
+    const AgentAlertKind kind = *resting;
+    m_alert.resting.erase(resting);
+    m_alert.phase = Phase::open(kind, *key);
+    m_alert.openedAt.reset();
+    m_alert.markSeen(*key);
+    qv::log(QStringLiteral("AGENT puntino: mouse sulla notch → riapro la card"));
+    showRestingDot(std::nullopt);
+    if (drivesLiveUI)
+        refresh(at);
+    return true;
+}
+
+void AgentHUDController::scheduleDotRetry()
+{
+    if (!drivesLiveUI || m_dotRetry != 0)
+        return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_dotRetry = m_scheduler->schedule(400ms, [this, alive] {
+        if (!alive.lock())
+            return;
+        m_dotRetry = 0;
+        refresh(now());
+    });
+}
+
+// Spoken replies to the open card --------------------------------------------------------------------
+
+std::optional<QString> AgentHUDController::openCardKey() const
+{
+    if (!alertsOn() || m_alert.phase.kind != Phase::Kind::open || !m_notchCard.hasCard() || !m_notchCard.key
+        || !alertState(*m_notchCard.state))
+        return std::nullopt;
+    return m_notchCard.key;
+}
+
+bool AgentHUDController::dictationForOpenCard() const
+{
+    return m_openCardKeyAtDictationStart.value().has_value();
+}
+
+AgentHUDController::OpenCardDictation AgentHUDController::routeDictationToOpenCard(const QString& text)
+{
+    const std::optional<QString> captured = m_openCardKeyAtDictationStart.value();
+    if (!captured)
+        return OpenCardDictation::notMine;
+    m_openCardKeyAtDictationStart.setValue(std::nullopt);
+    const std::optional<AgentReplyTarget> target = m_notchCard.state ? replyTarget(*m_notchCard.state) : std::nullopt;
+    if (openCardKey() == captured && target) {
+        const AgentHUDState state = *m_notchCard.state;
+        const auto session = m_store.session(state.sessionID);
+        const AgentKind agent = session ? session->agent : AgentKind::claude;
+        qv::log(QStringLiteral("AGENT risposta a voce: %1 char → %2 %3")
+                    .arg(text.size())
+                    .arg(targetWord(target->kind),
+                        agent == AgentKind::codex ? QStringLiteral("codex") : QStringLiteral("claude")));
+        m_replyHoldUntil = now().addSecs(60);
+        if (m_activeReplyToken)
+            m_activeReplyToken->cancel();
+        auto token = std::make_shared<AgentReplyToken>(*captured);
+        m_activeReplyToken = token;
+        const auto terminal = lastTerminal(state.sessionID);
+        if (!terminal) {
+            replyFinished(AgentReplyOutcome::failed(AgentReplyFailure::noTerminal), *captured, text);
+            return OpenCardDictation::handled;
+        }
+        QPointer<AgentHUDController> self(this);
+        auto done = [self, key = *captured, text](const AgentReplyOutcome& outcome) {
+            if (self)
+                self->replyFinished(outcome, key, text);
+        };
+        if (runReply) {
+            runReply(*target, agent, text, *terminal, done);
+        } else if (m_typer) {
+            std::thread([self, typer = m_typer, token, target = *target, agent, text, identity = *terminal, done] {
+                const AgentReplyOutcome outcome
+                    = typer->reply(target, agent, text, identity, [token] { return !token->isCancelled(); });
+                onMain(self.data(), [done, outcome] { done(outcome); });
+            }).detach();
+        } else {
+            replyFinished(AgentReplyOutcome::failed(AgentReplyFailure::noTerminal), *captured, text);
+        }
+        return OpenCardDictation::handled;
+    }
+    qv::log(QStringLiteral("AGENT risposta a voce: la card è cambiata durante la dettatura — niente terminale"));
+    m_replyHoldUntil.reset();
+    if (m_alert.phase.kind == Phase::Kind::open && m_notchCard.hasCard()) {
+        m_notchCard.reply = replyRow(text, false);
+        m_replyHoldUntil = now().addSecs(4);
+        rerenderOpenCard();
+        return OpenCardDictation::staleShown;
+    }
+    return OpenCardDictation::stale;
+}
+
+void AgentHUDController::replyFinished(const AgentReplyOutcome& outcome, const QString& key, const QString& text)
+{
+    qv::log(QStringLiteral("AGENT risposta a voce: ") + outcome.logText());
+    if (m_activeReplyToken && m_activeReplyToken->key() == key)
+        m_activeReplyToken.reset();
+    const QString hint = outcome.hintText();
+    m_replyHoldUntil = now().addSecs(4);
+    if (m_notchCard.key == key) {
+        const bool typed
+            = outcome.kind == AgentReplyOutcome::Kind::typed || outcome.kind == AgentReplyOutcome::Kind::highlighted;
+        m_notchCard.reply = replyRow(text, typed);
+        rerenderOpenCard();
+    }
+    if (onReplyFinished)
+        onReplyFinished(outcome, hint);
+}
+
+void AgentHUDController::stopStaleReply()
+{
+    if (!m_activeReplyToken || m_activeReplyToken->isCancelled())
+        return;
+    if (m_alert.phase.kind == Phase::Kind::open && m_notchCard.hasCard() && m_notchCard.key
+        && *m_notchCard.key == m_activeReplyToken->key())
+        return;
+    m_activeReplyToken->cancel();
+    qv::log(QStringLiteral("AGENT risposta a voce: card cambiata mentre si batte — mi fermo"));
+}
+
+void AgentHUDController::copyReply()
+{
+    if (!m_notchCard.state || !m_notchCard.reply || m_notchCard.reply->typed)
+        return;
+    const QString text = m_notchCard.reply->text;
+    if (copyText)
+        copyText(text);
+    qv::log(QStringLiteral("AGENT risposta a voce: copiato col clic (%1 char) → porto davanti l'agente, zero tasti")
+                .arg(text.size()));
+    const AgentHUDState state = *m_notchCard.state;
+    const auto session = m_store.session(state.sessionID);
+    const AgentKind agent = session ? session->agent : AgentKind::claude;
+    m_replyHoldUntil = now().addSecs(4);
+    const std::optional<QString> key = m_notchCard.key;
+    showCopyHint(clipboardFallbackHint(state, agent), key);
+    const auto terminal = lastTerminal(state.sessionID);
+    if (!terminal || !m_typer) {
+        showCopyHint(translate(QStringLiteral("Copiato. Non trovo la finestra del terminale"),
+                         QStringLiteral("Copied. I can't find the terminal window")),
+            key);
+        return;
+    }
+    QPointer<AgentHUDController> self(this);
+    std::thread([self, typer = m_typer, identity = *terminal, key] {
+        const bool focused = typer->focus(identity);
+        onMain(self.data(), [self, focused, key] {
+            if (self && !focused)
+                self->showCopyHint(translate(QStringLiteral("Copiato. Non trovo la finestra del terminale"),
+                                       QStringLiteral("Copied. I can't find the terminal window")),
+                    key);
+        });
+    }).detach();
+}
+
+void AgentHUDController::showCopyHint(const QString& hint, const std::optional<QString>& key)
+{
+    if (m_notchCard.key != key)
+        return;
+    showTransientHint(hint);
+    rerenderOpenCard();
+}
+
+// Screens and reset ----------------------------------------------------------------------------------
+
+void AgentHUDController::screensChanged()
+{
+    if (relayoutForScreens)
+        relayoutForScreens();
+}
+
+void AgentHUDController::reset()
+{
+    cancelAlertTimers();
+    stopTimer(m_dotRetry);
+    m_alert = {};
+    m_notchCard = {};
+    m_lastCardRender.reset();
+    m_exitToAlertPending = false;
+    m_alertFromCardInFlightSince.reset();
+    m_exitedCard.reset();
+    m_replyHoldUntil.reset();
+    m_activeReplyToken.reset();
+    m_openCardKeyAtDictationStart.setValue(std::nullopt);
+    showRestingDot(std::nullopt);
+    if (wings.hide)
+        wings.hide();
+    closeCardPanel();
+}
