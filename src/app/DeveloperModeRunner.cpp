@@ -21,6 +21,8 @@
 #include "account/sync/SessionSyncSelfTest.h"
 #include "platform/Log.h"
 #include "uikit/UIShots.h"
+#include "update/UpdateBench.h"
+#include "update/UpdateScenes.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -40,12 +42,15 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
                 AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
-                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory()));
+                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory()) +
+                UpdateScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
     case DeveloperMode::sessionSyncSelfTest:
         return [](const DeveloperSwitch&) { runSessionSyncSelfTest(); };
+    case DeveloperMode::updateBench:
+        return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value); };
     case DeveloperMode::notchDemo:
     case DeveloperMode::greetingDemo:
         return [](const DeveloperSwitch&) {
@@ -81,8 +86,9 @@ ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chose
     case DeveloperMode::agentBridgeSelfTest:
     case DeveloperMode::agentBridgeServe:
     case DeveloperMode::analyticsSelfTest:
-    case DeveloperMode::updateBench:
         return ModeApplication::core;
+    // The bench draws the dialog it would show, offscreen.
+    case DeveloperMode::updateBench:
     case DeveloperMode::uiShots:
         return ModeApplication::offscreenGui;
     case DeveloperMode::routerSelfTest:

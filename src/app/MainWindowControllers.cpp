@@ -4,6 +4,7 @@
 #include "app/MainWindowPages.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
+#include "update/FeedbackView.h"
 
 #include <QPointer>
 
@@ -75,7 +76,7 @@ bool MainWindowControllers::onboardingOwnsDictationKeys() const
 
 void MainWindowControllers::showFeedback()
 {
-    m_others->showFeedback();
+    FeedbackWindowController::shared().show();
 }
 
 void MainWindowControllers::showAnalytics()
@@ -91,6 +92,7 @@ void MainWindowControllers::showAdminDashboard()
 void MainWindowControllers::hideWindowsForSignIn()
 {
     m_mainWindow->hide();
+    FeedbackWindowController::shared().hide();
     m_others->hideWindowsForSignIn();
 }
 

@@ -12,7 +12,7 @@ namespace {
 const QStringList names = { QStringLiteral("magnifyingglass"), QStringLiteral("xmark.circle.fill"),
     QStringLiteral("stop.fill"), QStringLiteral("character.cursor.ibeam"), QStringLiteral("sparkles"),
     QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow.uturn.forward"), QStringLiteral("arrow.clockwise"),
-    QStringLiteral("square.and.arrow.down"), QStringLiteral("star"), QStringLiteral("star.fill") };
+    QStringLiteral("square.and.arrow.down"), QStringLiteral("star"), QStringLiteral("star.fill"), QStringLiteral("heart.fill") };
 
 QPainterPath starPath(QPointF c, double s)
 {
@@ -126,6 +126,16 @@ bool draw(QPainter& painter, const QString& name, QPointF c, double s, const QCo
         painter.save();
         painter.setBrush(color);
         painter.drawPath(starPath(c, s));
+        painter.restore();
+    } else if (name == QStringLiteral("heart.fill")) {
+        QPainterPath heart(p(0, 0.85));
+        heart.cubicTo(p(-0.55, 0.45), p(-0.95, 0.1), p(-0.95, -0.3));
+        heart.cubicTo(p(-0.95, -0.75), p(-0.35, -0.95), p(0, -0.5));
+        heart.cubicTo(p(0.35, -0.95), p(0.95, -0.75), p(0.95, -0.3));
+        heart.cubicTo(p(0.95, 0.1), p(0.55, 0.45), p(0, 0.85));
+        painter.save();
+        painter.setBrush(color);
+        painter.drawPath(heart);
         painter.restore();
     } else {
         return false;
