@@ -22,6 +22,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 // Five stars, 26 points each, 8 apart; a click on star n chooses n.
 class StarRow final : public QWidget {
@@ -48,7 +50,7 @@ protected:
             const bool filled = m_rating() >= n;
             const QPointF centre((n - 1) * (starSize + spacing) + starSize / 2, height() / 2.0);
             KitPaint::symbol(painter, filled ? QStringLiteral("star.fill") : QStringLiteral("star"), centre,
-                starSize * 0.55, filled ? QColor(0xF5, 0xC5, 0x18) : theme.textAt(0.45), 0.5);
+                starSize * 0.9, filled ? QColor(0xF5, 0xC5, 0x18) : theme.textAt(0.45), 0.5);
         }
     }
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -61,6 +63,40 @@ protected:
 private:
     std::function<int()> m_rating;
     std::function<void(int)> m_choose;
+};
+
+// Lines centred in a fixed width, at the height they need (the thanks page).
+class CentredLines final : public QWidget {
+public:
+    CentredLines(const QFont& font, double opacity, int width, QWidget* parent)
+        : QWidget(parent)
+        , m_font(font)
+        , m_opacity(opacity)
+    {
+        setFixedWidth(width);
+    }
+    void setText(const QString& text)
+    {
+        m_text = text;
+        const QFontMetricsF metrics(m_font);
+        setFixedHeight(int(std::ceil(metrics.boundingRect(QRectF(0, 0, width(), 1e6), flags, m_text).height())));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(m_font);
+        painter.setPen(QVTheme(QVTheme::schemeOf(this)).textAt(m_opacity));
+        painter.drawText(rect(), flags, m_text);
+    }
+
+private:
+    static constexpr int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    QFont m_font;
+    double m_opacity;
+    QString m_text;
 };
 
 KitText* line(const QString& text, const QFont& font, KitText::Ink ink, QWidget* parent, bool wraps = true)
@@ -108,9 +144,10 @@ FeedbackView::FeedbackView(std::function<void()> onClose, QWidget* parent)
     column->addWidget(m_privacy);
     m_errorLine = line(
         QString(), KitPaint::systemFont(11), [](const QVTheme&) { return QColor(0xE5, 0x3E, 0x3E); }, form);
-    column->addWidget(m_errorLine);
+    // The error shares the buttons' row: the form has no height to spare in its fixed frame.
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    buttons->setSpacing(8);
+    buttons->addWidget(m_errorLine, 1);
     QVButton::Options soft;
     soft.style = ButtonLook::Style::soft;
     soft.compact = true;
@@ -140,9 +177,7 @@ FeedbackView::FeedbackView(std::function<void()> onClose, QWidget* parent)
     centre->addWidget(heart, 0, Qt::AlignHCenter);
     m_thanksTitle = line(QString(), KitPaint::systemFont(17, QFont::Bold), text, thanks, false);
     centre->addWidget(m_thanksTitle, 0, Qt::AlignHCenter);
-    m_thanksText = line(
-        QString(), KitPaint::systemFont(13), [](const QVTheme& t) { return t.textAt(0.7); }, thanks);
-    m_thanksText->setFixedWidth(viewWidth - 80);
+    m_thanksText = new CentredLines(KitPaint::systemFont(13), 0.7, viewWidth - 80, thanks);
     centre->addWidget(m_thanksText, 0, Qt::AlignHCenter);
     m_close = new QVButton(QString(), primary, thanks);
     m_close->setAction([this] {
@@ -171,8 +206,9 @@ void FeedbackView::retranslate()
             "We only send: rating, text, your email if you enter one, app version and system. Nothing else.")));
     m_cancel->setLabel(translate(QStringLiteral("Annulla"), QStringLiteral("Cancel")));
     m_thanksTitle->setText(translate(QStringLiteral("Grazie davvero."), QStringLiteral("Thank you, really.")));
-    m_thanksText->setText(translate(QStringLiteral("Ogni feedback viene letto e orienta la prossima versione."),
-        QStringLiteral("Every message is read and shapes the next version.")));
+    static_cast<CentredLines*>(m_thanksText)
+        ->setText(translate(QStringLiteral("Ogni feedback viene letto e orienta la prossima versione."),
+            QStringLiteral("Every message is read and shapes the next version.")));
     m_close->setLabel(translate(QStringLiteral("Chiudi"), QStringLiteral("Close")));
     refresh();
 }
@@ -182,7 +218,6 @@ void FeedbackView::refresh()
     m_send->setLabel(sendLabel());
     m_send->setEnabled(canSend());
     m_errorLine->setText(m_error.value_or(QString()));
-    m_errorLine->setVisible(m_error.has_value());
     m_pages->setCurrentIndex(m_sent ? 1 : 0);
     m_stars->update();
     update();

@@ -64,7 +64,7 @@ private:
     QVButton* m_cancel = nullptr;
     QVButton* m_send = nullptr;
     KitText* m_thanksTitle = nullptr;
-    KitText* m_thanksText = nullptr;
+    QWidget* m_thanksText = nullptr;
     QVButton* m_close = nullptr;
 };
 

@@ -85,6 +85,7 @@ struct Installation {
     static void makeVersion(const QString& folder, const QString& version)
     {
         writeFile(folder + QStringLiteral("/bin/quenvale"), readFile(QStringLiteral(QV_TESTKEY_PROGRAM_PATH)), true);
+        QDir().mkpath(folder + QStringLiteral("/share"));
         QProcess::execute(QStringLiteral("cp"),
             { QStringLiteral("-r"), QStringLiteral(QV_RESOURCES_DIR), folder + QStringLiteral("/share/quenvale") });
         writeFile(folder + QStringLiteral("/share/quenvale/version"), version.toUtf8() + "\n");
