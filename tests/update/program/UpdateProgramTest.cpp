@@ -189,6 +189,14 @@ protected:
     }
     void TearDown() override
     {
+        // Whatever runs from the installation (a relaunched program the test never saw) ends with it.
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool numeric = false;
+            const qint64 pid = entry.toLongLong(&numeric);
+            if (numeric && pid != first.processId()
+                && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath().startsWith(install.data))
+                started.append(pid);
+        }
         for (const qint64 pid : started)
             ::kill(pid_t(pid), SIGTERM);
         if (first.state() != QProcess::NotRunning) {
