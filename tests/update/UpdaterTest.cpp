@@ -29,6 +29,7 @@ struct Harness {
     bool relaunchWorks = true;
     int enginesStopped = 0;
     UpdateInstaller::Layout layout;
+    std::optional<QUrl> feedOverride;
     std::unique_ptr<Updater> updater;
 
     Harness()
@@ -47,7 +48,8 @@ struct Harness {
         });
         server.start();
         Updater::Hooks hooks = Updater::Hooks::production();
-        hooks.feedURL = [this] { return QUrl(server.baseUrl() + QStringLiteral("/updates.json")); };
+        hooks.feedURL
+            = [this] { return feedOverride.value_or(QUrl(server.baseUrl() + QStringLiteral("/updates.json"))); };
         hooks.schedule = [this](double, std::function<void()> action) { scheduled.append(std::move(action)); };
         hooks.ask = [this](const UpdateAlert& alert, bool activate, std::function<void(int)> answer) {
             alerts.append(alert);
@@ -181,6 +183,23 @@ TEST_F(UpdaterTest, TheMenuCheckTellsAFailureApartFromBeingUpToDate)
     ASSERT_TRUE(waitFor([&] { return !h.alerts.isEmpty(); }));
     EXPECT_EQ(h.alerts.takeFirst(), Updater::upToDateAlert(QStringLiteral("1.0.0")));
     EXPECT_FALSE(h.updater->available());
+}
+
+TEST_F(UpdaterTest, AFeedOverPlainHttpIsNeverReadAndLeavesTheInstallationAlone)
+{
+    ReleaseFixture fixture;
+    Harness h;
+    h.useRelease(fixture);
+    h.feedOverride = QUrl(QStringLiteral("http://updates.quenvale.invalid/updates.json"));
+    h.updater->start();
+    h.scheduled.takeFirst()();
+    h.updater->checkNow();
+    ASSERT_TRUE(waitFor([&] { return !h.alerts.isEmpty(); }));
+    EXPECT_EQ(h.alerts, QList<UpdateAlert> { Updater::checkFailedAlert() }) << "the launch check shows nothing";
+    EXPECT_EQ(h.updater->launchCheck()->lastDecision(), UpdateLaunchDecision::none);
+    EXPECT_FALSE(h.updater->available());
+    EXPECT_EQ(h.server.count("/q.tar.gz"), 0);
+    EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
 }
 
 TEST_F(UpdaterTest, TheSilentCheckOnlyRefreshesTheOffer)
