@@ -221,6 +221,9 @@ UpdateInstaller::Outcome UpdateInstaller::install(
                 QStringLiteral("An update is already being installed.")));
     if (!updateTransportAllowed(url, false))
         return downloadFailed(QStringLiteral("indirizzo non https: ") + url.toDisplayString());
+    // The version names the new folder: a feed value never becomes a path before it is checked.
+    if (!isFolderName(entry.version))
+        return installFailed(Error::bundle);
 
     FolderGuard work { versionsFolder(layout.root) + QStringLiteral("/quenvale-update-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() };
@@ -277,7 +280,7 @@ UpdateInstaller::Outcome UpdateInstaller::install(
             break;
         }
     const std::optional<QString> executable = bundleExecutable(bundle);
-    if (!executable || !isFolderName(entry.version))
+    if (!executable)
         return installFailed(Error::bundle);
 
     // The running version stays on disk as the rollback; a leftover folder of the new version goes.
