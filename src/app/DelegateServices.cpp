@@ -21,6 +21,7 @@
 #include "overlay/notch/NotchScreens.h"
 #include "app/SessionAccountServices.h"
 #include "app/SettingsWindowRouting.h"
+#include "app/UpdateServices.h"
 #include "textproc/CurrentAccount.h"
 
 DelegateServices DelegateServices::nulls()
@@ -62,6 +63,10 @@ DelegateServices DelegateServices::production()
     SessionAccountServices::connectTokenReaders();
     services.account = std::make_shared<SessionAccountServices>(AuthSession::shared());
     services.learning = std::make_shared<ReviewerLearningServices>(SelfImproveReviewer::shared());
+    services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
+        if (const auto w = windows.lock())
+            w->showFeedback();
+    });
     services.home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Readiness {
             [account = services.account] { return account->hasAuthToken(); },

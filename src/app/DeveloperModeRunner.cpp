@@ -26,6 +26,8 @@
 #include "account/sync/SessionSyncSelfTest.h"
 #include "platform/Log.h"
 #include "uikit/UIShots.h"
+#include "update/UpdateBench.h"
+#include "update/UpdateScenes.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -47,7 +49,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                 AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
                 BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes() +
                 MainWindowScenes::scenes(MainWindowPages::factory()) + InsightsScenes::scenes() +
-                AssistantScenes::scenes() + MCPGuideScenes::scenes());
+                AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
@@ -58,6 +60,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             if (!AnalyticsSummary::runAnalyticsSelfTest())
                 DeveloperModeRunner::setExitStatus(1);
         };
+    case DeveloperMode::updateBench:
+        return [](const DeveloperSwitch& chosen) { UpdateBench::runUpdateBench(chosen.value); };
     case DeveloperMode::notchDemo:
     case DeveloperMode::greetingDemo:
         return [](const DeveloperSwitch&) {
@@ -93,8 +97,9 @@ ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chose
     case DeveloperMode::agentBridgeSelfTest:
     case DeveloperMode::agentBridgeServe:
     case DeveloperMode::analyticsSelfTest:
-    case DeveloperMode::updateBench:
         return ModeApplication::core;
+    // The bench draws the dialog it would show, offscreen.
+    case DeveloperMode::updateBench:
     case DeveloperMode::uiShots:
         return ModeApplication::offscreenGui;
     case DeveloperMode::routerSelfTest:

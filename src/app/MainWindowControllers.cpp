@@ -6,6 +6,7 @@
 #include "assistant/AssistantChatPanel.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
+#include "update/FeedbackView.h"
 
 #include <QPointer>
 
@@ -79,7 +80,7 @@ bool MainWindowControllers::onboardingOwnsDictationKeys() const
 
 void MainWindowControllers::showFeedback()
 {
-    m_others->showFeedback();
+    FeedbackWindowController::shared().show();
 }
 
 void MainWindowControllers::showAnalytics()
@@ -96,6 +97,7 @@ void MainWindowControllers::hideWindowsForSignIn()
 {
     m_mainWindow->hide();
     m_analytics->hide();
+    FeedbackWindowController::shared().hide();
     m_others->hideWindowsForSignIn();
 }
 

@@ -47,5 +47,11 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
     s.voiceToAgentPlan = [agent](const std::optional<QString>& target) { return agent->voiceToAgentPlan(target); };
     SessionSyncWiring::connectSession(s);
     AgentHUDWiring::connectSession(s);
+    // The feedback prompt comes after the delivered dictation has been counted.
+    s.recordUsage = [usage = std::move(s.recordUsage), updater = services.updater](const QString& text, double seconds) {
+        if (usage)
+            usage(text, seconds);
+        updater->showFeedbackPromptIfDue();
+    };
     return s;
 }

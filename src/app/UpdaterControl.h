@@ -15,6 +15,8 @@ public:
     virtual void offerAvailableUpdate() = 0;
     virtual void checkForUpdates() = 0;
     virtual void showWhatsNew() = 0;
+    // After each delivered dictation, its count already added.
+    virtual void showFeedbackPromptIfDue() { }
 
     [[nodiscard]] static std::shared_ptr<UpdaterControl> makeNull();
 };

@@ -1,7 +1,27 @@
 #include "core/AppInfo.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
+namespace {
+// An installed release names its version in a file beside its resources, as a bundle's property list
+// would: the same program file can then be any release.
+std::optional<QString> installedVersion()
+{
+    if (!QCoreApplication::instance())
+        return std::nullopt;
+    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quenvale/version"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString version = QString::fromUtf8(file.readLine(256)).trimmed();
+    return version.isEmpty() ? std::nullopt : std::optional<QString>(version);
+}
+} // namespace
+
 QString appVersion()
 {
+    if (const auto installed = installedVersion())
+        return *installed;
 #ifdef QUENVALE_VERSION
     return QStringLiteral(QUENVALE_VERSION);
 #else

@@ -13,6 +13,7 @@ const QStringList names = { QStringLiteral("magnifyingglass"), QStringLiteral("x
     QStringLiteral("stop.fill"), QStringLiteral("character.cursor.ibeam"), QStringLiteral("sparkles"),
     QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow.uturn.forward"), QStringLiteral("arrow.clockwise"),
     QStringLiteral("square.and.arrow.down"), QStringLiteral("star"), QStringLiteral("star.fill"),
+    QStringLiteral("heart.fill"),
     // The audios section's.
     QStringLiteral("play.fill"), QStringLiteral("speaker.slash.fill"), QStringLiteral("iphone"),
     QStringLiteral("iphone.slash"), QStringLiteral("text.alignleft") };
@@ -160,6 +161,16 @@ bool draw(QPainter& painter, const QString& name, QPointF c, double s, const QCo
     } else if (name == QStringLiteral("text.alignleft")) {
         for (const auto& [y, end] : { std::pair { -0.6, 0.75 }, { -0.2, 0.35 }, { 0.2, 0.75 }, { 0.6, 0.2 } })
             painter.drawLine(p(-0.75, y), p(end, y));
+    } else if (name == QStringLiteral("heart.fill")) {
+        QPainterPath heart(p(0, 0.85));
+        heart.cubicTo(p(-0.55, 0.45), p(-0.95, 0.1), p(-0.95, -0.3));
+        heart.cubicTo(p(-0.95, -0.75), p(-0.35, -0.95), p(0, -0.5));
+        heart.cubicTo(p(0.35, -0.95), p(0.95, -0.75), p(0.95, -0.3));
+        heart.cubicTo(p(0.95, 0.1), p(0.55, 0.45), p(0, 0.85));
+        painter.save();
+        painter.setBrush(color);
+        painter.drawPath(heart);
+        painter.restore();
     } else {
         return false;
     }

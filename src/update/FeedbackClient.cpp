@@ -15,8 +15,14 @@
 #include <chrono>
 
 namespace {
-// Spaces and tabs only: a line break the user typed in the address stays.
-QString trimmedBlanks(const QString& text)
+DispatchQueue& queue()
+{
+    static DispatchQueue q(QStringLiteral("quenvale.feedback"));
+    return q;
+}
+} // namespace
+
+QString FeedbackClient::trimmedBlanks(const QString& text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -26,13 +32,6 @@ QString trimmedBlanks(const QString& text)
         --end;
     return text.mid(start, end - start);
 }
-
-DispatchQueue& queue()
-{
-    static DispatchQueue q(QStringLiteral("quenvale.feedback"));
-    return q;
-}
-} // namespace
 
 QString FeedbackClient::reportText(const TranscriptionRecord& record, const QString& expected)
 {

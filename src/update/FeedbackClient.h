@@ -16,6 +16,9 @@ namespace FeedbackClient {
 
 inline constexpr qsizetype kReportLimit = 4000;
 
+// Trimmed of spaces and tabs only: a line break the user typed stays.
+[[nodiscard]] QString trimmedBlanks(const QString& text);
+
 // "[report] expected: …\nraw: …\nfinal: …\napp: …" (a hyphen without a target), cut to its first 4,000 characters.
 [[nodiscard]] QString reportText(const TranscriptionRecord& record, const QString& expected);
 

@@ -34,6 +34,8 @@
 #include "overlay/notch/NotchOverlayHome.h"
 #include "app/SessionAccountServices.h"
 #include "app/SettingsWindowRouting.h"
+#include "app/UpdateServices.h"
+#include "update/FeedbackView.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsView.h"
@@ -47,6 +49,7 @@
 #include "core/CleanupPrompts.h"
 #include "dictation/AudioRecorder.h"
 #include "core/Settings.h"
+#include <QApplication>
 #include "history/TranscriptionHistoryStore.h"
 #include "history/TranscriptionRecord.h"
 #include "learning/SelfImproveReviewer.h"
@@ -116,6 +119,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "settings window", windows && dynamic_cast<SettingsWindowRouting*>(windows->others().get()) != nullptr },
         { "windows (main window)", dynamic_cast<MainWindowControllers*>(services.windows.get()) != nullptr },
         { "audios", dynamic_cast<ProductionAudiosServices*>(services.audios.get()) != nullptr },
+        { "updater", dynamic_cast<UpdateServices*>(services.updater.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);
@@ -250,6 +254,35 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     setSessionSyncEnabled(false, defaults);
     for (const char* key : { "usagePendingDictations", "usagePendingSeconds", "usagePendingWords" })
         defaults.remove(QLatin1String(key));
+}
+
+// The twentieth delivered dictation raises the feedback prompt; the status menu's feedback item opens
+// the real feedback window.
+TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIsReal)
+{
+    AppDelegate delegate(DelegateServices::production());
+    AudioRecorder recorder;
+    SessionServices session = makeSessionServices(recorder, delegate);
+    const auto promptWindow = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Come ti trovi con Quenvale?"))
+                return widget;
+        return static_cast<QWidget*>(nullptr);
+    };
+    setDictationCount(20);
+    session.recordUsage(QStringLiteral("uno due tre"), 1.0);
+    QWidget* prompt = promptWindow();
+    ASSERT_TRUE(prompt);
+    EXPECT_TRUE(UserDefaults::standard().date(QStringLiteral("feedbackPromptLastShown")));
+    prompt->close();
+
+    delegate.services().windows->showFeedback();
+    QWidget* feedback = FeedbackWindowController::shared().window();
+    ASSERT_TRUE(feedback);
+    EXPECT_TRUE(feedback->isVisible());
+    delegate.services().windows->hideWindowsForSignIn();
+    EXPECT_FALSE(feedback->isVisible());
+    setDictationCount(0);
 }
 
 // A session that the edit watch queues seconds after the delivery keeps what was true at delivery:

@@ -1,0 +1,62 @@
+#include "update/FeedbackPrompt.h"
+
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "platform/UserDefaults.h"
+
+UpdateAlert FeedbackPrompt::promptAlert()
+{
+    UpdateAlert alert;
+    alert.title = translate(
+        QStringLiteral("Come ti trovi con Quenvale?"), QStringLiteral("How are you getting on with Quenvale?"));
+    alert.text = translate(QStringLiteral("La tua opinione guida le prossime versioni. Due righe su cosa va e cosa "
+                                          "miglioreresti valgono oro."),
+        QStringLiteral("Your opinion shapes the next versions. Two lines on what works and what you'd improve are "
+                       "worth gold."));
+    alert.buttons = { translate(QStringLiteral("Dì la tua"), QStringLiteral("Have your say")),
+        translate(QStringLiteral("Non ora"), QStringLiteral("Not now")) };
+    alert.symbol = QStringLiteral("star.fill");
+    return alert;
+}
+
+UpdateAlert FeedbackPrompt::whatsNewAlert(const QString& version, const QString& notes)
+{
+    UpdateAlert alert;
+    alert.title = translate(QStringLiteral("Quenvale ") + version + QStringLiteral(" — Cosa c'è di nuovo"),
+        QStringLiteral("Quenvale ") + version + QStringLiteral(" — What's new"));
+    alert.text = notes;
+    alert.buttons = { translate(QStringLiteral("Ottimo"), QStringLiteral("Great")) };
+    alert.symbol = QStringLiteral("sparkles");
+    return alert;
+}
+
+void FeedbackPrompt::showFeedbackPromptIfDue(
+    const AlertPresenter& ask, const QDateTime& now, std::function<void()> openFeedback)
+{
+    if (defaultsBool(QStringLiteral("feedbackGiven"), false))
+        return;
+    if (dictationCount() < dictationsBeforePrompt)
+        return;
+    if (const auto last = feedbackPromptLastShown(); last && last->secsTo(now) < promptIntervalSeconds)
+        return;
+    // Stored before the alert shows, so the 30 days count from the showing.
+    UserDefaults::standard().set(QStringLiteral("feedbackPromptLastShown"), now);
+    ask(promptAlert(), true, [openFeedback = std::move(openFeedback)](int answer) {
+        if (answer == 0 && openFeedback)
+            openFeedback();
+    });
+}
+
+void FeedbackPrompt::showWhatsNew(const AlertPresenter& ask, const QString& currentVersion)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    const std::optional<QString> notes = defaults.stringValue(QStringLiteral("pendingChangelog"));
+    if (notes) {
+        const std::optional<QString> lastSeen = defaults.stringValue(QStringLiteral("lastSeenVersion"));
+        if (lastSeen && !lastSeen->isEmpty() && *lastSeen != currentVersion) {
+            defaults.remove(QStringLiteral("pendingChangelog"));
+            ask(whatsNewAlert(currentVersion, *notes), true, [](int) {});
+        }
+    }
+    defaults.set(QStringLiteral("lastSeenVersion"), currentVersion);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+// What a small alert of this subsystem says: the update offers, the up-to-date and failure notes, the
+// feedback prompt and the what's-new note. The first button is the default one (Return).
+struct UpdateAlert {
+    QString title;
+    QString text;
+    QStringList buttons;
+    QString symbol = QStringLiteral("square.and.arrow.down");
+
+    bool operator==(const UpdateAlert&) const = default;
+};
+
+// How an alert is put in front of the user; the answer is the index of the button, -1 when the window
+// was closed without one. Tests answer with their own.
+using AlertPresenter = std::function<void(const UpdateAlert& alert, bool activate, std::function<void(int)> answer)>;
+
+// The alert drawn with the kit: the symbol in a rounded tile, the title, the text, the buttons on the right.
+class UpdateAlertView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int viewWidth = 440;
+
+    explicit UpdateAlertView(const UpdateAlert& alert, QWidget* parent = nullptr);
+    // Called with the index of a button when it is pressed.
+    void setOnAnswer(std::function<void(int)> answer) { m_answer = std::move(answer); }
+    [[nodiscard]] const UpdateAlert& alert() const { return m_alert; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    UpdateAlert m_alert;
+    std::function<void(int)> m_answer;
+};
+
+namespace UpdateAlertWindow {
+// A window holding the view, not modal: the program goes on while it waits. The view's first button
+// answers Return; closing the window answers -1.
+void present(const UpdateAlert& alert, bool activate, std::function<void(int)> answer);
+// The view in its window (the update bench draws it); the caller owns it.
+[[nodiscard]] QWidget* makeWindow(const UpdateAlert& alert, std::function<void(int)> answer);
+} // namespace UpdateAlertWindow

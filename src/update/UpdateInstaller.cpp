@@ -1,0 +1,325 @@
+#include "update/UpdateInstaller.h"
+
+#include "core/AppFolders.h"
+#include "core/Localization.h"
+#include "platform/ChildProcess.h"
+#include "platform/Log.h"
+#include "update/UpdateFeed.h"
+#include "update/UpdateVerifier.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <cstdio>
+
+#include <atomic>
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+std::atomic<bool> installing { false };
+
+// Removes the working folder however the install ends.
+struct FolderGuard {
+    QString path;
+    ~FolderGuard()
+    {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+    }
+};
+
+struct RunningFlag {
+    bool held = false;
+    RunningFlag() { held = !installing.exchange(true); }
+    ~RunningFlag()
+    {
+        if (held)
+            installing = false;
+    }
+};
+
+UpdateInstaller::Outcome failed(std::optional<UpdateInstaller::Error> error, const QString& message)
+{
+    UpdateInstaller::Outcome outcome;
+    outcome.error = error;
+    outcome.message = message;
+    return outcome;
+}
+
+UpdateInstaller::Outcome installFailed(UpdateInstaller::Error error)
+{
+    const QString message = UpdateInstaller::message(error);
+    qv::log(QStringLiteral("installazione update fallita: ") + message);
+    return failed(error, message);
+}
+
+UpdateInstaller::Outcome downloadFailed(const QString& reason)
+{
+    qv::log(QStringLiteral("download update fallito: ") + (reason.isEmpty() ? QStringLiteral("?") : reason));
+    return failed(std::nullopt, UpdateInstaller::downloadFailedMessage());
+}
+
+// A link replaced in one step: a fresh link beside it, renamed over it.
+bool pointLink(const QString& link, const QString& target)
+{
+    const QString fresh = link + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QFile::link(target, fresh))
+        return false;
+    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) != 0) {
+        QFile::remove(fresh);
+        return false;
+    }
+    return true;
+}
+
+// A version text that is safe as one folder name.
+bool isFolderName(const QString& version)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._+-]{0,63}$"));
+    return pattern.match(version).hasMatch() && !version.contains(QStringLiteral(".."));
+}
+
+const QStringList bundleNames { QStringLiteral("Quenvale"), QStringLiteral("Wordfallen"),
+    QStringLiteral("Word Fallen") };
+const QStringList executableNames { QStringLiteral("quenvale"), QStringLiteral("wordfallen") };
+
+std::optional<QString> bundleExecutable(const QString& bundle)
+{
+    for (const QString& name : executableNames) {
+        const QFileInfo info(bundle + QStringLiteral("/bin/") + name);
+        if (info.isFile() && info.isExecutable())
+            return name;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+UpdateInstaller::Layout UpdateInstaller::runningLayout()
+{
+    Layout layout;
+    layout.root = QFileInfo(appSupportDirectory()).canonicalFilePath();
+    if (QCoreApplication::instance())
+        layout.runningExecutable = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    return layout;
+}
+
+QString UpdateInstaller::versionsFolder(const QString& root)
+{
+    return root + QStringLiteral("/versions");
+}
+
+QString UpdateInstaller::currentLink(const QString& root)
+{
+    return root + QStringLiteral("/current");
+}
+
+QString UpdateInstaller::previousLink(const QString& root)
+{
+    return root + QStringLiteral("/previous");
+}
+
+std::optional<QString> UpdateInstaller::installedFolder(const Layout& layout)
+{
+    if (layout.root.isEmpty() || layout.runningExecutable.isEmpty())
+        return std::nullopt;
+    const QString versions = versionsFolder(layout.root) + u'/';
+    if (!layout.runningExecutable.startsWith(versions))
+        return std::nullopt;
+    // <version>/bin/<program>, nothing deeper.
+    const QStringList parts = layout.runningExecutable.mid(versions.size()).split(u'/');
+    if (parts.size() != 3 || parts[1] != u"bin")
+        return std::nullopt;
+    return versions + parts[0];
+}
+
+QString UpdateInstaller::message(Error error)
+{
+    switch (error) {
+    case Error::size:
+        return translate(QStringLiteral("Aggiornamento corrotto (dimensione inattesa)"),
+            QStringLiteral("Corrupted update (unexpected size)"));
+    case Error::extract:
+        return translate(
+            QStringLiteral("Estrazione aggiornamento fallita"), QStringLiteral("Could not extract the update"));
+    case Error::bundle:
+        return translate(QStringLiteral("Bundle aggiornamento non valido"), QStringLiteral("Invalid update bundle"));
+    case Error::replace:
+        return translate(QStringLiteral("Sostituzione app fallita"), QStringLiteral("Could not replace the app"));
+    case Error::hash:
+        return translate(QStringLiteral("Aggiornamento corrotto (hash non corrispondente)"),
+            QStringLiteral("Corrupted update (hash mismatch)"));
+    case Error::hashMissing:
+        return translate(QStringLiteral("Aggiornamento senza firma di integrità (sha256): installazione annullata."),
+            QStringLiteral("Update has no integrity hash (sha256): installation cancelled."));
+    case Error::signature:
+        return translate(QStringLiteral("Firma dell'aggiornamento non valida: installazione annullata."),
+            QStringLiteral("The update's signature is not valid: installation cancelled."));
+    case Error::notInstallable:
+        break;
+    }
+    return translate(QStringLiteral("Sostituzione app fallita"), QStringLiteral("Could not replace the app"));
+}
+
+QString UpdateInstaller::downloadFailedMessage()
+{
+    return translate(QStringLiteral("Download non riuscito. Riprova più tardi."),
+        QStringLiteral("Download failed. Please try again later."));
+}
+
+std::optional<QString> UpdateInstaller::installRefusal(const Layout& layout)
+{
+    if (!installedFolder(layout))
+        return translate(
+            QStringLiteral(
+                "Quenvale è avviato da una cartella di compilazione o da un sorgente e non si aggiorna da "
+                "solo. Aggiorna il sorgente (git pull) e riavvialo con scripts/run, oppure installa la nuova "
+                "versione."),
+            QStringLiteral("Quenvale is running from a build folder or a source checkout and does not update itself. "
+                           "Update the source (git pull) and start it again with scripts/run, or install the new "
+                           "version."));
+    if (!QFileInfo(versionsFolder(layout.root)).isWritable() || !QFileInfo(layout.root).isWritable())
+        return translate(QStringLiteral("Non ho i permessi per scrivere nella cartella di Quenvale (")
+                + versionsFolder(layout.root) + QStringLiteral("). Dai i permessi di scrittura, poi riprova."),
+            QStringLiteral("I can't write to Quenvale's folder (") + versionsFolder(layout.root)
+                + QStringLiteral("). Grant write permission, then try again."));
+    return std::nullopt;
+}
+
+UpdateInstaller::Outcome UpdateInstaller::install(
+    const UpdateFeedEntry& entry, const Layout& layout, const QByteArray& publicKey, const CancelFlag& cancel)
+{
+    const QUrl url(entry.url, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) {
+        Outcome ignored;
+        ignored.kind = Outcome::Kind::ignored;
+        return ignored;
+    }
+    const RunningFlag oneInstall;
+    if (!oneInstall.held)
+        return failed(std::nullopt,
+            translate(QStringLiteral("Un aggiornamento è già in corso."),
+                QStringLiteral("An update is already being installed.")));
+    qv::log(QStringLiteral("download aggiornamento ") + entry.version);
+    if (const std::optional<QString> refusal = installRefusal(layout)) {
+        qv::log(QStringLiteral("installazione update fallita: ") + *refusal);
+        return failed(Error::notInstallable, *refusal);
+    }
+    // Another process of this user installing at the same moment.
+    QLockFile lock(versionsFolder(layout.root) + QStringLiteral("/.install.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return failed(std::nullopt,
+            translate(QStringLiteral("Un aggiornamento è già in corso."),
+                QStringLiteral("An update is already being installed.")));
+    if (!updateTransportAllowed(url, false))
+        return downloadFailed(QStringLiteral("indirizzo non https: ") + url.toDisplayString());
+    // The version names the new folder: a feed value never becomes a path before it is checked.
+    if (!isFolderName(entry.version))
+        return installFailed(Error::bundle);
+
+    FolderGuard work { versionsFolder(layout.root) + QStringLiteral("/quenvale-update-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() };
+    if (!QDir().mkpath(work.path))
+        return installFailed(Error::replace);
+    const QString archive = work.path + QStringLiteral("/update.tar.gz");
+
+    HttpRequest request;
+    request.url = url;
+    request.timeout = 0ms;
+    request.stallTimeout = 30s;
+    const HttpResult download = HttpClient::download(request, archive, {}, cancel);
+    if (download.error != HttpError::none)
+        return downloadFailed(HttpClient::describe(download));
+    // Whatever else the server answered is not the release: the size check says so.
+    if (download.response.status < 200 || download.response.status > 299)
+        return installFailed(Error::size);
+
+    HttpRequest signatureRequest;
+    signatureRequest.url = QUrl(url.toString() + QStringLiteral(".sig"));
+    signatureRequest.timeout = 15s;
+    signatureRequest.maxBodyBytes = 4096;
+    const HttpResult signature = HttpClient::perform(signatureRequest, cancel);
+    if (signature.error != HttpError::none && signature.error != HttpError::tooLarge)
+        return downloadFailed(HttpClient::describe(signature));
+
+    const auto failure = UpdateVerifier::verify(
+        archive, entry.size, entry.sha256, signature.ok() ? signature.response.body : QByteArray(), publicKey);
+    if (failure) {
+        switch (*failure) {
+        case UpdateVerifier::Failure::unreadable:
+            return downloadFailed(QStringLiteral("file scaricato illeggibile"));
+        case UpdateVerifier::Failure::size:
+            return installFailed(Error::size);
+        case UpdateVerifier::Failure::hashMissing:
+            return installFailed(Error::hashMissing);
+        case UpdateVerifier::Failure::hash:
+            return installFailed(Error::hash);
+        case UpdateVerifier::Failure::signature:
+            return installFailed(Error::signature);
+        }
+    }
+
+    const QString unpacked = work.path + QStringLiteral("/unpacked");
+    QDir().mkpath(unpacked);
+    const CommandResult tar = runCommand(QStringLiteral("tar"),
+        { QStringLiteral("-xzf"), archive, QStringLiteral("-C"), unpacked, QStringLiteral("--no-same-owner") }, 10min);
+    if (!tar.succeeded())
+        return installFailed(Error::extract);
+    QString bundle = unpacked + QStringLiteral("/Quenvale");
+    for (const QString& name : bundleNames)
+        if (QFileInfo(unpacked + u'/' + name).isDir()) {
+            bundle = unpacked + u'/' + name;
+            break;
+        }
+    const std::optional<QString> executable = bundleExecutable(bundle);
+    if (!executable)
+        return installFailed(Error::bundle);
+
+    // The running version stays on disk as the rollback; a leftover folder of the new version goes.
+    const QString running = *installedFolder(layout);
+    const QString target = versionsFolder(layout.root) + u'/' + entry.version;
+    if (QFileInfo(target).canonicalFilePath() == running)
+        return installFailed(Error::replace);
+    if (QFileInfo::exists(target) && !QDir(target).removeRecursively())
+        return installFailed(Error::replace);
+    if (!QDir().rename(bundle, target))
+        return installFailed(Error::replace);
+    const QString runningName = QStringLiteral("versions/") + QFileInfo(running).fileName();
+    if (!pointLink(previousLink(layout.root), runningName)
+        || !pointLink(currentLink(layout.root), QStringLiteral("versions/") + entry.version)) {
+        QDir(target).removeRecursively();
+        pointLink(currentLink(layout.root), runningName);
+        return installFailed(Error::replace);
+    }
+    qv::log(QStringLiteral("aggiornamento ") + entry.version + QStringLiteral(" installato, riavvio"));
+    Outcome outcome;
+    outcome.kind = Outcome::Kind::installed;
+    outcome.executable = currentLink(layout.root) + QStringLiteral("/bin/") + *executable;
+    return outcome;
+}
+
+bool UpdateInstaller::rollback(const QString& root)
+{
+    const QFileInfo previous(previousLink(root));
+    const QString folder = previous.canonicalFilePath();
+    if (!previous.isSymLink() || folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    return pointLink(currentLink(root), QStringLiteral("versions/") + QFileInfo(folder).fileName());
+}
+
+bool UpdateInstaller::startRelaunchHelper(qint64 pid, const QString& executable)
+{
+    static const QString script = QStringLiteral(
+        "pid=$1; shift; n=0; while kill -0 \"$pid\" 2>/dev/null && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done; "
+        "exec \"$@\"");
+    return QProcess::startDetached(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), script, QStringLiteral("quenvale-relaunch"), QString::number(pid), executable });
+}

@@ -1,0 +1,269 @@
+#include "update/Updater.h"
+
+#include "core/AppInfo.h"
+#include "core/Endpoints.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
+#include "update/UpdateFeed.h"
+#include "update/UpdateVerifier.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+Updater::Hooks Updater::Hooks::production()
+{
+    Hooks hooks;
+    hooks.feedURL = [] { return updateFeedURL(); };
+    hooks.fetch = [](const QUrl& url, QObject* context, std::function<void(std::optional<QByteArray>)> done) {
+        loadFeed(url, context, std::move(done));
+    };
+    hooks.schedule = [](double seconds, std::function<void()> action) {
+        Scheduler::main().schedule(std::chrono::milliseconds(qint64(seconds * 1000)), std::move(action));
+    };
+    hooks.ask = &UpdateAlertWindow::present;
+    hooks.notifyEnabled = [] { return defaultsBool(QStringLiteral("notifyUpdates"), true); };
+    hooks.currentVersion = appVersion();
+    hooks.currentBuild = appBuildNumber();
+    hooks.layout = &UpdateInstaller::runningLayout;
+    hooks.publicKey = &UpdateVerifier::trustedKey;
+    hooks.stopEngines = [] {};
+    hooks.relaunch = [](const QString& executable) {
+        if (!UpdateInstaller::startRelaunchHelper(QCoreApplication::applicationPid(), executable))
+            return false;
+        QCoreApplication::quit();
+        return true;
+    };
+    return hooks;
+}
+
+Updater::Updater(Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_hooks(std::move(hooks))
+    , m_installQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.update.install")))
+{
+}
+
+Updater::~Updater()
+{
+    *m_cancel = true;
+}
+
+void Updater::start()
+{
+    const QUrl url = m_hooks.feedURL();
+    QPointer<Updater> weak(this);
+    UpdateLaunchCheck::Operations ops;
+    ops.fetch = [weak, url, fetch = m_hooks.fetch](std::function<void(std::optional<QByteArray>)> done) {
+        if (weak)
+            fetch(url, weak, std::move(done));
+    };
+    ops.schedule = m_hooks.schedule;
+    ops.isBusy = [weak] { return weak ? weak->m_isBusy() : false; };
+    ops.notifyEnabled = m_hooks.notifyEnabled;
+    ops.currentVersion = m_hooks.currentVersion;
+    ops.currentBuild = m_hooks.currentBuild;
+    ops.onAvailable = [weak](const std::optional<FeedEntry>& entry) {
+        if (weak)
+            weak->noteAvailable(entry);
+    };
+    ops.present = [weak](const FeedEntry& entry, bool deferred) {
+        if (weak)
+            weak->presentFromLaunch(entry, deferred);
+    };
+    m_launchCheck = UpdateLaunchCheck::make(std::move(ops));
+    std::weak_ptr<UpdateLaunchCheck> check = m_launchCheck;
+    m_hooks.schedule(launchDelaySeconds, [check] {
+        if (const auto c = check.lock())
+            c->run();
+    });
+    delete m_timer;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(std::chrono::seconds(dailySeconds));
+    connect(m_timer, &QTimer::timeout, this, &Updater::checkSilently);
+    m_timer->start();
+}
+
+void Updater::fetchLatest(std::function<void(std::optional<QByteArray>)> handler)
+{
+    m_hooks.fetch(m_hooks.feedURL(), this, std::move(handler));
+}
+
+void Updater::checkSilently()
+{
+    QPointer<Updater> weak(this);
+    fetchLatest([weak](const std::optional<QByteArray>& body) {
+        if (!weak || !body)
+            return;
+        if (const auto entry = decodeEntry(*body))
+            weak->m_available
+                = isNewer(*entry, weak->m_hooks.currentVersion, weak->m_hooks.currentBuild) ? entry : std::nullopt;
+    });
+}
+
+void Updater::checkNow()
+{
+    QPointer<Updater> weak(this);
+    fetchLatest([weak](const std::optional<QByteArray>& body) {
+        if (!weak)
+            return;
+        const std::optional<FeedEntry> entry = body ? decodeEntry(*body) : std::nullopt;
+        // A check that could not read the feed says so: it knows nothing about being up to date, and
+        // what the menu offers stays as it was.
+        if (!entry) {
+            qv::log(QStringLiteral("aggiornamento: controllo non riuscito (feed non letto)"));
+            weak->m_hooks.ask(checkFailedAlert(), true, [](int) {});
+            return;
+        }
+        if (isNewer(*entry, weak->m_hooks.currentVersion, weak->m_hooks.currentBuild)) {
+            weak->m_available = entry;
+            weak->showUpdateAlert(*entry, true);
+            return;
+        }
+        weak->m_available.reset();
+        weak->m_hooks.ask(upToDateAlert(weak->m_hooks.currentVersion), true, [](int) {});
+    });
+}
+
+void Updater::noteAvailable(const std::optional<FeedEntry>& entry)
+{
+    if (entry)
+        qv::log(QStringLiteral("aggiornamento disponibile: ") + entry->version + QStringLiteral(" (attuale ")
+            + m_hooks.currentVersion + QStringLiteral(")"));
+    m_available = entry;
+}
+
+void Updater::presentFromLaunch(const FeedEntry& entry, bool deferred)
+{
+    showUpdateAlert(entry, !deferred);
+}
+
+void Updater::showUpdateAlert(const FeedEntry& entry, bool activate)
+{
+    QPointer<Updater> weak(this);
+    m_hooks.ask(makeUpdateAlert(entry, m_hooks.currentVersion), activate, [weak, entry](int answer) {
+        if (!weak)
+            return;
+        if (answer == 0) {
+            weak->startDownload(entry);
+            return;
+        }
+        if (weak->m_launchCheck)
+            weak->m_launchCheck->setHandledThisLaunch();
+    });
+}
+
+UpdateAlert Updater::makeUpdateAlert(const FeedEntry& entry, const QString& currentVersion)
+{
+    UpdateAlert alert;
+    alert.title = translate(QStringLiteral("È disponibile una nuova versione di Quenvale"),
+        QStringLiteral("A new version of Quenvale is available"));
+    QString italian = QStringLiteral("La versione ") + entry.version + QStringLiteral(" è disponibile, tu hai la ")
+        + currentVersion + QStringLiteral(".");
+    QString english = QStringLiteral("Version ") + entry.version + QStringLiteral(" is available — you're on ")
+        + currentVersion + QStringLiteral(".");
+    const QString notes = entry.changelog.trimmed();
+    if (!notes.isEmpty()) {
+        italian
+            += QStringLiteral("\n\nNovità:\n") + notes + QStringLiteral("\n\nL'app si riavvierà da sola al termine.");
+        english += QStringLiteral("\n\nWhat's new:\n") + notes
+            + QStringLiteral("\n\nThe app will relaunch itself when it's done.");
+    }
+    alert.text = translate(italian, english);
+    alert.buttons = { translate(QStringLiteral("Aggiorna ora"), QStringLiteral("Update now")),
+        translate(QStringLiteral("Più tardi"), QStringLiteral("Later")) };
+    return alert;
+}
+
+UpdateAlert Updater::upToDateAlert(const QString& version)
+{
+    UpdateAlert alert;
+    alert.title = translate(QStringLiteral("Quenvale è aggiornato"), QStringLiteral("Quenvale is up to date"));
+    alert.text
+        = translate(QStringLiteral("Stai usando la versione ") + version + QStringLiteral(", l'ultima disponibile."),
+            QStringLiteral("You're on version ") + version + QStringLiteral(", the latest one available."));
+    alert.buttons = { QStringLiteral("OK") };
+    alert.symbol = QStringLiteral("checkmark");
+    return alert;
+}
+
+UpdateAlert Updater::checkFailedAlert()
+{
+    UpdateAlert alert;
+    alert.title = translate(
+        QStringLiteral("Controllo aggiornamenti non riuscito"), QStringLiteral("Couldn't check for updates"));
+    alert.text = translate(
+        QStringLiteral(
+            "Non sono riuscito a leggere le informazioni sulle versioni. Controlla la connessione e riprova."),
+        QStringLiteral("Couldn't read the release information. Check your connection and try again."));
+    alert.buttons = { QStringLiteral("OK") };
+    alert.symbol = QStringLiteral("xmark");
+    return alert;
+}
+
+UpdateAlert Updater::failureAlert(const QString& message)
+{
+    UpdateAlert alert;
+    alert.title = translate(QStringLiteral("Aggiornamento non riuscito"), QStringLiteral("Update failed"));
+    alert.text = message;
+    alert.buttons = { QStringLiteral("OK") };
+    alert.symbol = QStringLiteral("xmark");
+    return alert;
+}
+
+void Updater::alertFailure(const QString& message)
+{
+    m_hooks.ask(failureAlert(message), true, [](int) {});
+}
+
+void Updater::startDownload(const FeedEntry& entry)
+{
+    // One install at a time: a second "Update now" while one runs waits for nothing and starts nothing.
+    if (m_installing)
+        return;
+    m_installing = true;
+    QPointer<Updater> weak(this);
+    const UpdateInstaller::Layout layout = m_hooks.layout();
+    const QByteArray key = m_hooks.publicKey();
+    m_installQueue->async([weak, entry, layout, key, cancel = m_cancel] {
+        const UpdateInstaller::Outcome outcome = UpdateInstaller::install(entry, layout, key, cancel);
+        onMain([weak, outcome, entry] {
+            if (weak)
+                weak->finishInstall(outcome, entry);
+        });
+    });
+}
+
+void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedEntry& entry)
+{
+    m_installing = false;
+    switch (outcome.kind) {
+    case UpdateInstaller::Outcome::Kind::ignored:
+        return;
+    case UpdateInstaller::Outcome::Kind::failed:
+        alertFailure(outcome.message);
+        Q_EMIT installFailed(outcome.message);
+        return;
+    case UpdateInstaller::Outcome::Kind::installed:
+        break;
+    }
+    UserDefaults::standard().set(QStringLiteral("pendingChangelog"), entry.changelog);
+    m_hooks.stopEngines();
+    if (m_hooks.relaunch(outcome.executable))
+        return;
+    // The new version is in place but cannot be started from here: the running one stays current.
+    const UpdateInstaller::Layout layout = m_hooks.layout();
+    UpdateInstaller::rollback(layout.root);
+    UserDefaults::standard().remove(QStringLiteral("pendingChangelog"));
+    const QString message = UpdateInstaller::message(UpdateInstaller::Error::replace);
+    qv::log(QStringLiteral("installazione update fallita: riavvio non avviato"));
+    alertFailure(message);
+    Q_EMIT installFailed(message);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "update/FeedEntry.h"
+#include "update/UpdateAlert.h"
+#include "update/UpdateInstaller.h"
+#include "update/UpdateLaunchCheck.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DispatchQueue;
+class QTimer;
+
+// The program's one update service: the launch-time check 4 s after start, a silent check every day and
+// the check from the status menu, the update offer, and on "Update now" the download, verification,
+// install and relaunch.
+class Updater final : public QObject {
+    Q_OBJECT
+public:
+    using FeedEntry = UpdateFeedEntry;
+
+    // What the updater does to the world; tests replace these.
+    struct Hooks {
+        std::function<QUrl()> feedURL;
+        std::function<void(const QUrl&, QObject* context, std::function<void(std::optional<QByteArray>)>)> fetch;
+        std::function<void(double seconds, std::function<void()>)> schedule;
+        AlertPresenter ask;
+        std::function<bool()> notifyEnabled;
+        QString currentVersion;
+        std::optional<QString> currentBuild;
+        std::function<UpdateInstaller::Layout()> layout;
+        std::function<QByteArray()> publicKey;
+        // Stops the speech and language-model servers before the relaunch.
+        std::function<void()> stopEngines;
+        // Starts the installed program once this one has ended, then ends this one; false when it could not.
+        std::function<bool(const QString& executable)> relaunch;
+
+        [[nodiscard]] static Hooks production();
+    };
+
+    static constexpr double launchDelaySeconds = 4.0;
+    static constexpr int dailySeconds = 86400;
+
+    explicit Updater(Hooks hooks = Hooks::production(), QObject* parent = nullptr);
+    ~Updater() override;
+
+    [[nodiscard]] static std::optional<FeedEntry> decodeEntry(const QByteArray& bytes)
+    {
+        return FeedEntry::decode(bytes);
+    }
+    [[nodiscard]] static bool isNewer(
+        const FeedEntry& entry, const QString& currentVersion, const std::optional<QString>& currentBuild)
+    {
+        return FeedEntry::isNewer(entry, currentVersion, currentBuild);
+    }
+
+    void setIsBusy(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
+    void setStopEngines(std::function<void()> stop) { m_hooks.stopEngines = std::move(stop); }
+
+    void start();
+    void checkNow();
+    void checkSilently();
+    void fetchLatest(std::function<void(std::optional<QByteArray>)> handler);
+    void noteAvailable(const std::optional<FeedEntry>& entry);
+    void presentFromLaunch(const FeedEntry& entry, bool deferred);
+    void showUpdateAlert(const FeedEntry& entry, bool activate);
+    void startDownload(const FeedEntry& entry);
+    void alertFailure(const QString& message);
+
+    [[nodiscard]] static UpdateAlert makeUpdateAlert(const FeedEntry& entry, const QString& currentVersion);
+    [[nodiscard]] static UpdateAlert upToDateAlert(const QString& version);
+    [[nodiscard]] static UpdateAlert checkFailedAlert();
+    [[nodiscard]] static UpdateAlert failureAlert(const QString& message);
+
+    [[nodiscard]] const std::optional<FeedEntry>& available() const { return m_available; }
+    [[nodiscard]] std::shared_ptr<UpdateLaunchCheck> launchCheck() const { return m_launchCheck; }
+    [[nodiscard]] bool isInstalling() const { return m_installing; }
+
+Q_SIGNALS:
+    // An install ended without a relaunch (its failure alert is up).
+    void installFailed(const QString& message);
+
+private:
+    void finishInstall(const UpdateInstaller::Outcome& outcome, const FeedEntry& entry);
+
+    Hooks m_hooks;
+    std::optional<FeedEntry> m_available;
+    std::function<bool()> m_isBusy = [] { return false; };
+    QTimer* m_timer = nullptr;
+    std::shared_ptr<UpdateLaunchCheck> m_launchCheck;
+    // Set when the updater goes: a download under way stops instead of holding up the exit.
+    CancelFlag m_cancel = makeCancelFlag();
+    std::unique_ptr<DispatchQueue> m_installQueue;
+    bool m_installing = false;
+};

@@ -1,0 +1,253 @@
+#include "ReleaseFixture.h"
+
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+#include "support/StandInServer.h"
+
+#include <QLockFile>
+#include <QProcess>
+
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+// Serves the release at /q.tar.gz and its signature at /q.tar.gz.sig, as given.
+struct ReleaseServer {
+    StandInServer server;
+    QByteArray body;
+    QByteArray signature;
+    int status = 200;
+    bool cut = false;
+    bool signatureMissing = false;
+
+    ReleaseServer(QByteArray tarball, QByteArray sig)
+        : body(std::move(tarball))
+        , signature(std::move(sig))
+    {
+        server.get("/q.tar.gz", [this](const httplib::Request&, httplib::Response& response) {
+            if (cut) {
+                // Half the release, then the connection drops.
+                respondChunks(response, { body.left(body.size() / 2) }, 0, "application/gzip", true);
+                return;
+            }
+            response.status = status;
+            response.set_content(
+                status == 200 ? body.toStdString() : std::string("<html>Not found</html>"), "application/gzip");
+        });
+        server.get("/q.tar.gz.sig", [this](const httplib::Request&, httplib::Response& response) {
+            if (signatureMissing) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(signature.toStdString(), "application/octet-stream");
+        });
+        server.start();
+    }
+    [[nodiscard]] QString url() const { return server.baseUrl() + QStringLiteral("/q.tar.gz"); }
+};
+
+TEST(UpdateInstaller, TheTestKeyIsTheOneTheTestProgramTrusts)
+{
+    EXPECT_EQ(testPublicKey().toHex(), testPublicKeyHex);
+}
+
+TEST(UpdateInstaller, AVerifiedReleaseBecomesCurrentAndTheRunningVersionTheRollback)
+{
+    struct Row {
+        const char* name;
+        QString bundle;
+        QString program;
+        bool upperCaseHash;
+    };
+    const Row rows[] = {
+        { "the product's own name", QStringLiteral("Quenvale"), QStringLiteral("quenvale"), false },
+        { "the earlier name, hash in upper case", QStringLiteral("Wordfallen"), QStringLiteral("wordfallen"), true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReleaseFixture fixture(row.bundle, row.program);
+        ReleaseServer release(fixture.tarball, fixture.signature);
+        UpdateFeedEntry entry = fixture.entry(release.url());
+        if (row.upperCaseHash)
+            entry.sha256 = entry.sha256->toUpper();
+        const LogMark mark;
+        const auto outcome = UpdateInstaller::install(entry, fixture.layout(), testPublicKey());
+        ASSERT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::installed) << text(outcome.message);
+        EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.1.0"));
+        EXPECT_EQ(
+            linkText(fixture.root + QStringLiteral("/previous")), QStringLiteral("versions/1.0.0"));
+        EXPECT_EQ(outcome.executable, fixture.layout().root + QStringLiteral("/current/bin/") + row.program);
+        EXPECT_TRUE(QFileInfo(outcome.executable).isExecutable());
+        EXPECT_EQ(readFile(fixture.root + QStringLiteral("/current/share/quenvale/version")), QByteArray("1.1.0\n"));
+        // The working folder and its lock are gone; both versions stay.
+        EXPECT_EQ(fixture.versionFolders(), (QStringList { QStringLiteral("1.0.0"), QStringLiteral("1.1.0") }));
+        EXPECT_EQ(mark.linesWith(QStringLiteral("aggiornamento 1.1.0 installato, riavvio")).size(), 1);
+        EXPECT_EQ(mark.linesWith(QStringLiteral("download aggiornamento 1.1.0")).size(), 1);
+
+        // And back: the rollback points current at the version that ran before.
+        EXPECT_TRUE(UpdateInstaller::rollback(fixture.layout().root));
+        EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
+    }
+}
+
+TEST(UpdateInstaller, EveryBadDownloadLeavesTheInstalledVersionUntouched)
+{
+    using E = UpdateInstaller::Error;
+    struct Row {
+        const char* name;
+        std::function<void(ReleaseFixture&, ReleaseServer&, UpdateFeedEntry&)> spoil;
+        std::optional<E> error; // none: the download failed
+    };
+    const QByteArray otherSeed(32, 'x');
+    const Row rows[] = {
+        { "wrong size", [](auto&, auto&, UpdateFeedEntry& e) { e.size += 1; }, E::size },
+        { "size missing from the feed", [](auto&, auto&, UpdateFeedEntry& e) { e.size = 0; }, E::size },
+        { "no hash in the feed", [](auto&, auto&, UpdateFeedEntry& e) { e.sha256.reset(); }, E::hashMissing },
+        { "empty hash", [](auto&, auto&, UpdateFeedEntry& e) { e.sha256 = QString(); }, E::hashMissing },
+        { "hash with a blank", [](auto&, auto&, UpdateFeedEntry& e) { *e.sha256 += u' '; }, E::hash },
+        { "tampered tarball",
+            [](auto&, ReleaseServer& s, auto&) { s.body[s.body.size() / 2] = char(s.body[s.body.size() / 2] ^ 1); },
+            E::hash },
+        { "tampered tarball with the feed's hash to match",
+            [](auto&, ReleaseServer& s, UpdateFeedEntry& e) {
+                s.body[s.body.size() / 2] = char(s.body[s.body.size() / 2] ^ 1);
+                e.sha256 = QString::fromLatin1(QCryptographicHash::hash(s.body, QCryptographicHash::Sha256).toHex());
+            },
+            E::signature },
+        { "signed by another key",
+            [otherSeed](auto&, ReleaseServer& s, auto&) {
+                QTemporaryDir scratch;
+                writeFile(scratch.path() + QStringLiteral("/r"), s.body);
+                s.signature = *UpdateVerifier::signFile(
+                    scratch.path() + QStringLiteral("/r"), UpdateVerifier::keyPairFromSeed(otherSeed).second);
+            },
+            E::signature },
+        { "no signature", [](auto&, ReleaseServer& s, auto&) { s.signatureMissing = true; }, E::signature },
+        { "a 404 page instead of the release", [](auto&, ReleaseServer& s, auto&) { s.status = 404; }, E::size },
+        { "cut in the middle", [](auto&, ReleaseServer& s, auto&) { s.cut = true; }, std::nullopt },
+        { "plain http to another host",
+            [](auto&, auto&, UpdateFeedEntry& e) {
+                e.url = QStringLiteral("http://releases.quenvale.invalid/q.tar.gz");
+            },
+            std::nullopt },
+        { "signed bytes that are not a tarball",
+            [](auto&, ReleaseServer& s, UpdateFeedEntry& e) {
+                s.body = QByteArray(4096, 'z');
+                s.signature = ReleaseFixture::sign(s.body);
+                e.size = s.body.size();
+                e.sha256 = QString::fromLatin1(QCryptographicHash::hash(s.body, QCryptographicHash::Sha256).toHex());
+            },
+            E::extract },
+        { "a version that is not a folder name",
+            [](auto&, auto&, UpdateFeedEntry& e) { e.version = QStringLiteral("../../x"); }, E::bundle },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReleaseFixture fixture;
+        ReleaseServer release(fixture.tarball, fixture.signature);
+        UpdateFeedEntry entry = fixture.entry(release.url());
+        row.spoil(fixture, release, entry);
+        const LogMark mark;
+        const auto outcome = UpdateInstaller::install(entry, fixture.layout(), testPublicKey());
+        EXPECT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::failed);
+        EXPECT_EQ(outcome.error, row.error);
+        const QString expected
+            = row.error ? UpdateInstaller::message(*row.error) : UpdateInstaller::downloadFailedMessage();
+        EXPECT_EQ(outcome.message, expected);
+        EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
+        EXPECT_FALSE(QFileInfo::exists(fixture.root + QStringLiteral("/previous")));
+        EXPECT_EQ(fixture.versionFolders(), QStringList { QStringLiteral("1.0.0") });
+        EXPECT_EQ(readFile(fixture.running), markerProgram());
+        EXPECT_EQ(mark.linesWith(row.error ? QStringLiteral("installazione update fallita: ") + expected
+                                           : QStringLiteral("download update fallito: "))
+                      .size(),
+            1);
+    }
+}
+
+TEST(UpdateInstaller, ATarballWithoutAKnownProgramIsRefused)
+{
+    ReleaseFixture fixture(QStringLiteral("Something"), QStringLiteral("quenvale"));
+    ReleaseServer release(fixture.tarball, fixture.signature);
+    const auto outcome = UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey());
+    EXPECT_EQ(outcome.error, UpdateInstaller::Error::bundle);
+    EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
+    EXPECT_EQ(fixture.versionFolders(), QStringList { QStringLiteral("1.0.0") });
+}
+
+TEST(UpdateInstaller, AProgramStartedFromABuildFolderSaysSoBeforeDownloading)
+{
+    ReleaseFixture fixture;
+    ReleaseServer release(fixture.tarball, fixture.signature);
+    UpdateInstaller::Layout layout = fixture.layout();
+    layout.runningExecutable = fixture.dir.path() + QStringLiteral("/build/src/quenvale");
+    const auto outcome = UpdateInstaller::install(fixture.entry(release.url()), layout, testPublicKey());
+    EXPECT_EQ(outcome.error, UpdateInstaller::Error::notInstallable);
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("git pull"))) << text(outcome.message);
+    EXPECT_EQ(release.server.count("/q.tar.gz"), 0);
+    EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
+}
+
+TEST(UpdateInstaller, AVersionsFolderItCannotWriteIsRefusedBeforeDownloading)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes through any permission";
+    ReleaseFixture fixture;
+    ReleaseServer release(fixture.tarball, fixture.signature);
+    const QString versions = fixture.root + QStringLiteral("/versions");
+    QFile::setPermissions(versions, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto outcome = UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey());
+    QFile::setPermissions(versions, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(outcome.error, UpdateInstaller::Error::notInstallable);
+    EXPECT_TRUE(outcome.message.contains(versions)) << text(outcome.message);
+    EXPECT_EQ(release.server.count("/q.tar.gz"), 0);
+}
+
+TEST(UpdateInstaller, OneInstallAtATimeAcrossProcesses)
+{
+    ReleaseFixture fixture;
+    ReleaseServer release(fixture.tarball, fixture.signature);
+    // Another install holds the lock (a live process: this one).
+    QLockFile lock(fixture.root + QStringLiteral("/versions/.install.lock"));
+    lock.setStaleLockTime(0);
+    ASSERT_TRUE(lock.tryLock(0));
+    const auto outcome = UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey());
+    EXPECT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::failed);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(release.server.count("/q.tar.gz"), 0);
+    lock.unlock();
+    EXPECT_EQ(UpdateInstaller::install(fixture.entry(release.url()), fixture.layout(), testPublicKey()).kind,
+        UpdateInstaller::Outcome::Kind::installed);
+}
+
+TEST(UpdateInstaller, TheRelaunchWaitsForTheOldProcessAndPassesPathsAsTheyAre)
+{
+    QTemporaryDir dir;
+    // A path a shell would split or unquote.
+    const QString program = dir.path() + QStringLiteral("/it's a \"folder\" $(x)/bin/quenvale");
+    writeFile(program, markerProgram(), true);
+    const QString mark = dir.path() + QStringLiteral("/relaunched");
+    qputenv("QV_RELAUNCH_MARK", QFile::encodeName(mark));
+    QProcess old;
+    old.start(QStringLiteral("sleep"), { QStringLiteral("60") });
+    ASSERT_TRUE(old.waitForStarted());
+    ASSERT_TRUE(UpdateInstaller::startRelaunchHelper(old.processId(), program));
+    pump(400);
+    EXPECT_FALSE(QFileInfo::exists(mark)) << "started while the old process still ran";
+    old.kill();
+    old.waitForFinished();
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(mark); }));
+    EXPECT_EQ(readFile(mark), program.toUtf8() + "\n");
+    qunsetenv("QV_RELAUNCH_MARK");
+}
+
+} // namespace

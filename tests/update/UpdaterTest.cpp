@@ -1,0 +1,242 @@
+#include "ReleaseFixture.h"
+
+#include "update/Updater.h"
+
+#include "platform/UserDefaults.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+#include "support/StandInServer.h"
+
+#include <QSignalSpy>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An updater whose feed, alerts, schedule and relaunch the test holds; the install is the real one.
+struct Harness {
+    StandInServer server;
+    QByteArray feed;
+    QByteArray tarball;
+    QByteArray signature;
+    QList<UpdateAlert> alerts;
+    QList<bool> activations;
+    QList<int> answers; // given in turn; -1 (closed) when none is left
+    QList<std::function<void()>> scheduled;
+    QStringList relaunched;
+    bool relaunchWorks = true;
+    int enginesStopped = 0;
+    UpdateInstaller::Layout layout;
+    std::optional<QUrl> feedOverride;
+    std::unique_ptr<Updater> updater;
+
+    Harness()
+    {
+        server.get("/updates.json", [this](const httplib::Request&, httplib::Response& response) {
+            if (feed.isEmpty())
+                response.status = 503;
+            else
+                respondJson(response, feed);
+        });
+        server.get("/q.tar.gz", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(tarball.toStdString(), "application/gzip");
+        });
+        server.get("/q.tar.gz.sig", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(signature.toStdString(), "application/octet-stream");
+        });
+        server.start();
+        Updater::Hooks hooks = Updater::Hooks::production();
+        hooks.feedURL
+            = [this] { return feedOverride.value_or(QUrl(server.baseUrl() + QStringLiteral("/updates.json"))); };
+        hooks.schedule = [this](double, std::function<void()> action) { scheduled.append(std::move(action)); };
+        hooks.ask = [this](const UpdateAlert& alert, bool activate, std::function<void(int)> answer) {
+            alerts.append(alert);
+            activations.append(activate);
+            answer(answers.isEmpty() ? -1 : answers.takeFirst());
+        };
+        hooks.notifyEnabled = [] { return true; };
+        hooks.currentVersion = QStringLiteral("1.0.0");
+        hooks.currentBuild = std::nullopt;
+        hooks.layout = [this] { return layout; };
+        hooks.publicKey = [] { return testPublicKey(); };
+        hooks.stopEngines = [this] { ++enginesStopped; };
+        hooks.relaunch = [this](const QString& executable) {
+            relaunched.append(executable);
+            return relaunchWorks;
+        };
+        updater = std::make_unique<Updater>(hooks);
+    }
+
+    void useRelease(const ReleaseFixture& fixture, const QString& changelog = QStringLiteral("• Novità"))
+    {
+        tarball = fixture.tarball;
+        signature = fixture.signature;
+        layout = fixture.layout();
+        UpdateFeedEntry entry = fixture.entry(server.baseUrl() + QStringLiteral("/q.tar.gz"));
+        feed = QStringLiteral(R"({"version":"%1","url":"%2","changelog":"%3","size":%4,"sha256":"%5"})")
+                   .arg(entry.version, entry.url, changelog, QString::number(entry.size), *entry.sha256)
+                   .toUtf8();
+    }
+
+    // Runs the launch: start, then the scheduled run, and waits for the fetch to be answered.
+    void launch()
+    {
+        updater->start();
+        ASSERT_EQ(scheduled.size(), 1);
+        scheduled.takeFirst()();
+        ASSERT_TRUE(waitFor(
+            [&] { return updater->launchCheck()->lastDecision() != UpdateLaunchDecision::none || !alerts.isEmpty(); },
+            20000));
+    }
+};
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    void TearDown() override { UserDefaults::standard().remove(QStringLiteral("pendingChangelog")); }
+};
+
+TEST_F(UpdaterTest, UpdateNowDownloadsVerifiesInstallsAndRelaunchesWithTheEnginesStopped)
+{
+    ReleaseFixture fixture;
+    Harness h;
+    h.useRelease(fixture, QStringLiteral("• Novità della 1.1.0"));
+    h.answers = { 0 };
+    const LogMark mark;
+    h.launch();
+    ASSERT_EQ(h.alerts.size(), 1);
+    EXPECT_EQ(h.alerts[0], Updater::makeUpdateAlert(*h.updater->available(), QStringLiteral("1.0.0")));
+    EXPECT_EQ(h.activations, QList<bool> { true });
+    ASSERT_TRUE(waitFor([&] { return !h.relaunched.isEmpty(); }, 60000));
+    EXPECT_EQ(h.relaunched, QStringList { fixture.layout().root + QStringLiteral("/current/bin/quenvale") });
+    EXPECT_EQ(h.enginesStopped, 1);
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("pendingChangelog")),
+        QStringLiteral("• Novità della 1.1.0"));
+    EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.1.0"));
+    EXPECT_EQ(mark.linesWith(QStringLiteral("aggiornamento disponibile: 1.1.0 (attuale 1.0.0)")).size(), 1);
+    EXPECT_EQ(mark.linesWith(QStringLiteral("aggiornamento: dialogo per 1.1.0 (attuale 1.0.0)")).size(), 1);
+}
+
+TEST_F(UpdaterTest, AFailedInstallAlertsWithItsMessageAndKeepsTheOffer)
+{
+    ReleaseFixture fixture;
+    Harness h;
+    h.useRelease(fixture);
+    h.tarball[100] = char(h.tarball[100] ^ 0x10); // served tampered
+    h.answers = { 0, 0 };
+    QSignalSpy failed(h.updater.get(), &Updater::installFailed);
+    h.launch();
+    ASSERT_TRUE(waitFor([&] { return failed.size() > 0; }, 60000));
+    ASSERT_EQ(h.alerts.size(), 2);
+    EXPECT_EQ(h.alerts[1], Updater::failureAlert(UpdateInstaller::message(UpdateInstaller::Error::hash)));
+    EXPECT_TRUE(h.updater->available());
+    EXPECT_TRUE(h.relaunched.isEmpty());
+    EXPECT_EQ(h.enginesStopped, 0);
+    EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
+    EXPECT_FALSE(h.updater->isInstalling());
+}
+
+TEST_F(UpdaterTest, ARelaunchThatCannotStartRollsBack)
+{
+    ReleaseFixture fixture;
+    Harness h;
+    h.useRelease(fixture);
+    h.relaunchWorks = false;
+    h.answers = { 0, 0 };
+    QSignalSpy failed(h.updater.get(), &Updater::installFailed);
+    h.launch();
+    ASSERT_TRUE(waitFor([&] { return failed.size() > 0; }, 60000));
+    EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
+    EXPECT_FALSE(UserDefaults::standard().stringValue(QStringLiteral("pendingChangelog")));
+}
+
+TEST_F(UpdaterTest, LaterKeepsTheOfferAndEndsTheLaunchDialog)
+{
+    ReleaseFixture fixture;
+    Harness h;
+    h.useRelease(fixture);
+    h.answers = { 1 };
+    h.launch();
+    EXPECT_EQ(h.updater->available()->version, QStringLiteral("1.1.0"));
+    EXPECT_TRUE(h.updater->launchCheck()->handledThisLaunch());
+    EXPECT_EQ(h.server.count("/q.tar.gz"), 0);
+}
+
+TEST_F(UpdaterTest, TheMenuCheckTellsAFailureApartFromBeingUpToDate)
+{
+    ReleaseFixture fixture;
+    Harness h;
+    h.useRelease(fixture);
+    h.answers = { 1 };
+    h.launch(); // the offer is known
+    h.alerts.clear();
+
+    h.feed.clear(); // the feed answers 503
+    h.updater->checkNow();
+    ASSERT_TRUE(waitFor([&] { return !h.alerts.isEmpty(); }));
+    EXPECT_EQ(h.alerts.takeFirst(), Updater::checkFailedAlert());
+    EXPECT_TRUE(h.updater->available()) << "a failed check knows nothing new";
+
+    h.feed = R"({"version":"1.0.0","url":"https://x/q.tar.gz"})";
+    h.updater->checkNow();
+    ASSERT_TRUE(waitFor([&] { return !h.alerts.isEmpty(); }));
+    EXPECT_EQ(h.alerts.takeFirst(), Updater::upToDateAlert(QStringLiteral("1.0.0")));
+    EXPECT_FALSE(h.updater->available());
+}
+
+TEST_F(UpdaterTest, AFeedOverPlainHttpIsNeverReadAndLeavesTheInstallationAlone)
+{
+    ReleaseFixture fixture;
+    Harness h;
+    h.useRelease(fixture);
+    h.feedOverride = QUrl(QStringLiteral("http://updates.quenvale.invalid/updates.json"));
+    h.updater->start();
+    h.scheduled.takeFirst()();
+    h.updater->checkNow();
+    ASSERT_TRUE(waitFor([&] { return !h.alerts.isEmpty(); }));
+    EXPECT_EQ(h.alerts, QList<UpdateAlert> { Updater::checkFailedAlert() }) << "the launch check shows nothing";
+    EXPECT_EQ(h.updater->launchCheck()->lastDecision(), UpdateLaunchDecision::none);
+    EXPECT_FALSE(h.updater->available());
+    EXPECT_EQ(h.server.count("/q.tar.gz"), 0);
+    EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
+}
+
+TEST_F(UpdaterTest, TheSilentCheckOnlyRefreshesTheOffer)
+{
+    ReleaseFixture fixture;
+    Harness h;
+    h.useRelease(fixture);
+    h.updater->checkSilently();
+    ASSERT_TRUE(waitFor([&] { return h.updater->available().has_value(); }));
+    h.feed = R"({"version":"0.9.0","url":"https://x/q.tar.gz"})";
+    h.updater->checkSilently();
+    ASSERT_TRUE(waitFor([&] { return !h.updater->available().has_value(); }));
+    h.feed.clear();
+    h.useRelease(fixture);
+    h.updater->checkSilently();
+    ASSERT_TRUE(waitFor([&] { return h.updater->available().has_value(); }));
+    h.feed.clear();
+    h.updater->checkSilently();
+    pump(300);
+    EXPECT_TRUE(h.updater->available()) << "an unreadable feed leaves the offer as it was";
+    EXPECT_TRUE(h.alerts.isEmpty());
+}
+
+TEST(UpdateAlerts, TheOfferShowsTrimmedNotesOnlyWhenThereAreSome)
+{
+    UpdateFeedEntry entry;
+    entry.version = QStringLiteral("1.4.0");
+    entry.changelog = QStringLiteral(" \n\t\n");
+    const UpdateAlert bare = Updater::makeUpdateAlert(entry, QStringLiteral("1.3.2"));
+    EXPECT_EQ(bare.title, QStringLiteral("È disponibile una nuova versione di Quenvale"));
+    EXPECT_EQ(bare.text, QStringLiteral("La versione 1.4.0 è disponibile, tu hai la 1.3.2."));
+    EXPECT_EQ(bare.buttons, (QStringList { QStringLiteral("Aggiorna ora"), QStringLiteral("Più tardi") }));
+    entry.changelog = QStringLiteral("\n• Uno\n");
+    EXPECT_EQ(Updater::makeUpdateAlert(entry, QStringLiteral("1.3.2")).text,
+        QStringLiteral(
+            "La versione 1.4.0 è disponibile, tu hai la 1.3.2.\n\nNovità:\n• Uno\n\nL'app si riavvierà da sola al "
+            "termine."));
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+#include "../ReleaseFixture.h"
+
+#include "support/DesktopTestHelpers.h"
+#include "support/StandInServer.h"
+#include "support/XvfbSession.h"
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <httplib.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The update bench as a process: the real program with the switch, a feed in a file.
+struct BenchRun {
+    QTemporaryDir out;
+    QProcess process;
+    BenchRun(const QString& feedFile, const QString& busy)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUENVALE_UPDATE_BENCH"), out.path());
+        env.insert(QStringLiteral("QUENVALE_UPDATE_FEED"), QUrl::fromLocalFile(feedFile).toString());
+        env.insert(QStringLiteral("QUENVALE_UPDATE_CURRENT"), QStringLiteral("1.0.0"));
+        env.insert(QStringLiteral("QUENVALE_UPDATE_BUSY"), busy);
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    }
+    QString line()
+    {
+        process.waitForFinished(120000);
+        return QString::fromUtf8(readFile(out.path() + QStringLiteral("/update-bench.txt")));
+    }
+};
+
+TEST(UpdateBench, RecordsWhetherWhenAndHowTheDialogWouldShow)
+{
+    QTemporaryDir dir;
+    const QString newer = dir.path() + QStringLiteral("/newer.json");
+    const QString same = dir.path() + QStringLiteral("/same.json");
+    writeFile(newer, R"({"version":"1.1.0","url":"https://x/q.tar.gz","changelog":"• Uno"})");
+    writeFile(same, R"({"version":"1.0.0","url":"https://x/q.tar.gz"})");
+    // All four at once: two of them wait their 12 s.
+    BenchRun idle(newer, QStringLiteral("0"));
+    BenchRun busy(newer, QStringLiteral("3"));
+    BenchRun equal(same, QStringLiteral("abc"));
+    BenchRun missing(dir.path() + QStringLiteral("/absent.json"), QString());
+
+    const QString idleLine = idle.line();
+    EXPECT_EQ(idle.process.exitCode(), 0);
+    EXPECT_TRUE(idleLine.startsWith(QStringLiteral("feed=") + QUrl::fromLocalFile(newer).toString()
+        + QStringLiteral(" attuale=1.0.0 esito=dialogo versione=1.1.0 titolo=\"È disponibile una nuova versione di "
+                         "Quenvale\" dopo=")))
+        << idleLine.toStdString();
+    EXPECT_TRUE(idleLine.contains(
+        QStringLiteral("s attesa=false visibile=true png=") + idle.out.path() + QStringLiteral("/update-bench.png\n")))
+        << idleLine.toStdString();
+    EXPECT_FALSE(QImage(idle.out.path() + QStringLiteral("/update-bench.png")).isNull());
+    EXPECT_TRUE(idle.process.readAllStandardOutput().startsWith("update-bench: feed="));
+
+    const QString busyLine = busy.line();
+    EXPECT_TRUE(busyLine.contains(QStringLiteral("esito=dialogo versione=1.1.0"))) << busyLine.toStdString();
+    EXPECT_TRUE(busyLine.contains(QStringLiteral("s attesa=true"))) << busyLine.toStdString();
+    // Shown at the first 2 s re-check after the 3 s of busy time.
+    const double after = busyLine.section(QStringLiteral("dopo="), 1).section(u's', 0, 0).toDouble();
+    EXPECT_GE(after, 3.0);
+
+    EXPECT_TRUE(equal.line().endsWith(QStringLiteral(" attuale=1.0.0 esito=nessun-dialogo decisione=none\n")));
+    EXPECT_TRUE(missing.line().endsWith(QStringLiteral(" esito=nessun-dialogo decisione=none\n")));
+}
+
+// The program as a user installs it: per user, in a temporary home, with a feed and releases on loopback.
+struct Installation {
+    QTemporaryDir home;
+    QString data = home.path() + QStringLiteral("/data/Quenvale");
+    QString config = home.path() + QStringLiteral("/config/Quenvale/defaults.json");
+    QString log = home.path() + QStringLiteral("/state/Quenvale/Quenvale.log");
+
+    // A version folder: the test build of the program, its resources, its version and a speech model.
+    static void makeVersion(const QString& folder, const QString& version)
+    {
+        writeFile(folder + QStringLiteral("/bin/quenvale"), readFile(QStringLiteral(QV_TESTKEY_PROGRAM_PATH)), true);
+        QDir().mkpath(folder + QStringLiteral("/share"));
+        QProcess::execute(QStringLiteral("cp"),
+            { QStringLiteral("-r"), QStringLiteral(QV_RESOURCES_DIR), folder + QStringLiteral("/share/quenvale") });
+        writeFile(folder + QStringLiteral("/share/quenvale/version"), version.toUtf8() + "\n");
+        writeFile(folder + QStringLiteral("/share/quenvale/ggml-model.bin"), QByteArray(64, '\0'));
+    }
+
+    Installation()
+    {
+        makeVersion(data + QStringLiteral("/versions/1.0.0"), QStringLiteral("1.0.0"));
+        QFile::link(QStringLiteral("versions/1.0.0"), data + QStringLiteral("/current"));
+        writeFile(config, R"({"onboardingDone": true})");
+        for (const char* sub : { "/state", "/cache", "/run", "/tmp" })
+            QDir().mkpath(home.path() + QString::fromLatin1(sub));
+        QFile::setPermissions(home.path() + QStringLiteral("/run"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QProcessEnvironment environment(const QString& display, const QString& base) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString h = home.path();
+        env.insert(QStringLiteral("HOME"), h);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/state"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), h + QStringLiteral("/run"));
+        env.insert(QStringLiteral("TMPDIR"), h + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QUENVALE_RESOURCES"));
+        for (const char* name :
+            { "QUENVALE_API_BASE", "QUENVALE_SYNC_BASE", "QUENVALE_WEB_BASE", "QUENVALE_SITE_BASE" })
+            env.insert(QString::fromLatin1(name), base);
+        env.insert(QStringLiteral("QUENVALE_UPDATE_FEED"), base + QStringLiteral("/updates.json"));
+        return env;
+    }
+
+    [[nodiscard]] QString logText() const { return QString::fromUtf8(readFile(log)); }
+    [[nodiscard]] QJsonObject defaults() const { return QJsonDocument::fromJson(readFile(config)).object(); }
+    [[nodiscard]] QString current() const { return linkText(data + QStringLiteral("/current")); }
+};
+
+// The feed and one release on loopback.
+struct ReleaseSite {
+    StandInServer server;
+    QByteArray feed;
+    QByteArray tarball;
+    QByteArray signature;
+
+    explicit ReleaseSite(const QString& staging)
+    {
+        tarball = makeTarball(staging);
+        signature = ReleaseFixture::sign(tarball);
+        server.get("/updates.json", [this](const httplib::Request&, httplib::Response& r) { respondJson(r, feed); });
+        server.get("/q.tar.gz", [this](const httplib::Request&, httplib::Response& r) {
+            r.set_content(tarball.toStdString(), "application/gzip");
+        });
+        server.get("/q.tar.gz.sig", [this](const httplib::Request&, httplib::Response& r) {
+            r.set_content(signature.toStdString(), "application/octet-stream");
+        });
+        server.start();
+        const QString sha = QString::fromLatin1(QCryptographicHash::hash(tarball, QCryptographicHash::Sha256).toHex());
+        feed = QStringLiteral(
+            R"({"version":"1.1.0","url":"%1/q.tar.gz","changelog":"• Dettatura più rapida","size":%2,"sha256":"%3"})")
+                   .arg(server.baseUrl(), QString::number(tarball.size()), sha)
+                   .toUtf8();
+    }
+};
+
+// The id of a window whose title contains the text, once it is mapped.
+QString windowNamed(const XvfbSession& session, const QString& title)
+{
+    QString id;
+    waitFor([&] {
+        const CommandResult found = session.xdotoolResult(
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title });
+        id = QString::fromUtf8(found.standardOutput).trimmed().section(u'\n', 0, 0);
+        return !id.isEmpty();
+    });
+    return id;
+}
+
+void answerWithReturn(const XvfbSession& session, const QString& window)
+{
+    session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    session.xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return") });
+}
+
+class UpdateProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : { "Xvfb", "openbox", "xdotool", "tar" })
+            ASSERT_TRUE(haveProgram(QString::fromLatin1(program)))
+                << program << " is needed (scripts/setup installs it)";
+        ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+        Installation::makeVersion(staging.path() + QStringLiteral("/Quenvale"), QStringLiteral("1.1.0"));
+    }
+    void TearDown() override
+    {
+        // Whatever runs from the installation (a relaunched program the test never saw) ends with it.
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool numeric = false;
+            const qint64 pid = entry.toLongLong(&numeric);
+            if (numeric && pid != first.processId()
+                && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath().startsWith(install.data))
+                started.append(pid);
+        }
+        for (const qint64 pid : started)
+            ::kill(pid_t(pid), SIGTERM);
+        if (first.state() != QProcess::NotRunning) {
+            first.terminate();
+            if (!first.waitForFinished(10000))
+                first.kill();
+        }
+    }
+    void launch(const QString& base)
+    {
+        first.setProcessEnvironment(install.environment(session.displayName(), base));
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(install.data + QStringLiteral("/current/bin/quenvale"), {});
+        ASSERT_TRUE(first.waitForStarted(10000));
+    }
+
+    XvfbSession session;
+    Installation install;
+    QTemporaryDir staging;
+    QProcess first;
+    QList<qint64> started;
+};
+
+TEST_F(UpdateProgram, UpdatesRelaunchesAndShowsTheNotesOnce)
+{
+    ReleaseSite site(staging.path());
+    launch(site.server.baseUrl());
+    const QString offer = windowNamed(session, QStringLiteral("nuova versione di Quenvale"));
+    ASSERT_FALSE(offer.isEmpty()) << install.logText().toStdString();
+    EXPECT_TRUE(install.logText().contains(QStringLiteral("aggiornamento: dialogo per 1.1.0 (attuale 1.0.0)")));
+    answerWithReturn(session, offer);
+
+    // The old program ends; the helper starts the new version through the current link.
+    ASSERT_TRUE(first.waitForFinished(120000)) << install.logText().toStdString();
+    EXPECT_TRUE(install.logText().contains(QStringLiteral("aggiornamento 1.1.0 installato, riavvio")));
+    EXPECT_EQ(install.current(), QStringLiteral("versions/1.1.0"));
+    EXPECT_EQ(linkText(install.data + QStringLiteral("/previous")), QStringLiteral("versions/1.0.0"));
+    const QString note = windowNamed(session, QStringLiteral("di nuovo"));
+    ASSERT_FALSE(note.isEmpty()) << install.logText().toStdString();
+    const qint64 pid = QString::fromUtf8(session.xdotoolResult({ QStringLiteral("getwindowpid"), note }).standardOutput)
+                           .trimmed()
+                           .toLongLong();
+    ASSERT_GT(pid, 0);
+    started.append(pid);
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath(),
+        QFileInfo(install.data + QStringLiteral("/versions/1.1.0/bin/quenvale")).canonicalFilePath());
+    const QJsonObject defaults = install.defaults();
+    EXPECT_FALSE(defaults.contains(QStringLiteral("pendingChangelog"))) << "shown once: the notes are gone";
+    EXPECT_EQ(defaults.value(QStringLiteral("lastSeenVersion")).toString(), QStringLiteral("1.1.0"));
+}
+
+TEST_F(UpdateProgram, ATamperedReleaseLeavesTheInstalledVersionRunning)
+{
+    ReleaseSite site(staging.path());
+    site.tarball[site.tarball.size() / 2] = char(site.tarball[site.tarball.size() / 2] ^ 1);
+    launch(site.server.baseUrl());
+    const QString offer = windowNamed(session, QStringLiteral("nuova versione di Quenvale"));
+    ASSERT_FALSE(offer.isEmpty()) << install.logText().toStdString();
+    answerWithReturn(session, offer);
+    const QString failure = windowNamed(session, QStringLiteral("Aggiornamento non riuscito"));
+    ASSERT_FALSE(failure.isEmpty()) << install.logText().toStdString();
+    EXPECT_TRUE(install.logText().contains(
+        QStringLiteral("installazione update fallita: Aggiornamento corrotto (hash non corrispondente)")));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(install.current(), QStringLiteral("versions/1.0.0"));
+    EXPECT_EQ(
+        QDir(install.data + QStringLiteral("/versions")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList { QStringLiteral("1.0.0") });
+}
+
+} // namespace
