@@ -2,6 +2,10 @@
 
 #include "agent/hud/AgentHUDScenes.h"
 #include "learning/SelfImproveSelfTest.h"
+#include "onboarding/OnboardingHost.h"
+#include "onboarding/OnboardingScenes.h"
+#include "onboarding/OnboardingWindowController.h"
+#include "onboarding/PanelsGallery.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
 #include "mainwindow/blocks/BlockScenes.h"
 #include "mainwindow/home/HomeScenes.h"
@@ -40,8 +44,18 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
                 AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
-                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory()));
+                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory()) +
+                OnboardingScenes::scenes());
         };
+    case DeveloperMode::onboardingPreview:
+        return [](const DeveloperSwitch&) {
+            // Every step can be clicked through without an account; nothing reaches the dictation home.
+            auto* controller = new OnboardingWindowController(OnboardingHost::makeNull(), {});
+            controller->onFinished = [] { QCoreApplication::quit(); };
+            controller->show();
+        };
+    case DeveloperMode::panelsPreview:
+        return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(); };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
     case DeveloperMode::sessionSyncSelfTest:
