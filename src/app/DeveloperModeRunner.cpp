@@ -2,6 +2,7 @@
 
 #include "agent/hud/AgentHUDScenes.h"
 #include "learning/SelfImproveSelfTest.h"
+#include "onboarding/MockupSelfCheck.h"
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingScenes.h"
 #include "onboarding/OnboardingWindowController.h"
@@ -56,6 +57,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         };
     case DeveloperMode::panelsPreview:
         return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(); };
+    case DeveloperMode::mockupSelfTest:
+        return [](const DeveloperSwitch&) { MockupSelfCheck::start(); };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
     case DeveloperMode::sessionSyncSelfTest:

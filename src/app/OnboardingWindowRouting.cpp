@@ -93,7 +93,7 @@ public:
     void showGreeting(const QString& firstName) override
     {
         if (hooks)
-            hooks->showOnboardingGreeting(firstName, [] { });
+            hooks->showOnboardingGreeting(firstName, [] {});
     }
     void showHomeText(const QString& text, bool done) override
     {
@@ -150,9 +150,9 @@ public:
             return { true, {} };
         return { false,
             bus ? translate(QStringLiteral("Il bus di accessibilità è spento: Consenti lo accende."),
-                      QStringLiteral("The accessibility bus is off: Allow turns it on."))
+                QStringLiteral("The accessibility bus is off: Allow turns it on."))
                 : translate(QStringLiteral("Nessun bus di accessibilità raggiungibile nella sessione."),
-                      QStringLiteral("No accessibility bus can be reached in this session.")) };
+                    QStringLiteral("No accessibility bus can be reached in this session.")) };
     }
     Permission microphone() override
     {
@@ -191,7 +191,6 @@ public:
         });
         dialog->show();
     }
-
 };
 
 OnboardingWindowRouting::OnboardingWindowRouting(std::shared_ptr<WindowControllers> others)
@@ -210,8 +209,7 @@ void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
     m_host->delegate = &delegate;
     QPointer<AppDelegate> weak(&delegate);
     m_hooks = std::make_unique<OnboardingHomeHooks>(
-        delegate.services().home,
-        [weak]() -> float { return weak ? weak->services().capture->recorderLevel() : 0.0f; },
+        delegate.services().home, [weak]() -> float { return weak ? weak->services().capture->recorderLevel() : 0.0f; },
         [] { return homeIsNotch(); });
     m_host->hooks = m_hooks.get();
     OnboardingWindowController::Hooks hooks;
@@ -219,15 +217,18 @@ void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
         OnboardingModels::applyOnboardingModelDefaults(UserDefaults::standard());
         static BackgroundModelDownloads* downloads = nullptr;
         if (!downloads)
-            downloads = new BackgroundModelDownloads(modelsDirectory(), [weak] {
-                if (!weak)
-                    return;
-                auto engines = weak->services().engines;
-                weak->pipelineQueue().async([engines] {
-                    engines->stopSpeechServer();
-                    engines->startSpeechServer();
-                });
-            }, {}, qApp);
+            downloads = new BackgroundModelDownloads(
+                modelsDirectory(),
+                [weak] {
+                    if (!weak)
+                        return;
+                    auto engines = weak->services().engines;
+                    weak->pipelineQueue().async([engines] {
+                        engines->stopSpeechServer();
+                        engines->startSpeechServer();
+                    });
+                },
+                {}, qApp);
         downloads->start(UserDefaults::standard());
     };
     hooks.scheduleAudiosSyncIntro = [weak] {

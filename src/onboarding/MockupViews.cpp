@@ -64,8 +64,8 @@ Frame frameAt(qint64 ms, qint64 dwell, const std::optional<QString>& only)
     const qint64 index = only ? appKeys().indexOf(*only) : (ms / dwell) % appKeys().size();
     const App& app = apps().at(std::max<qint64>(index, 0));
     // Within one showing: a part every 350 ms, then a character every 60 ms; a held application starts
-    // over every 9 s so that it keeps moving.
-    const qint64 cycle = only ? 9000 : dwell;
+    // over every 5 s so that it keeps moving.
+    const qint64 cycle = only ? 5000 : dwell;
     const qint64 local = ms % cycle;
     Frame frame;
     frame.app = app.key;
@@ -95,7 +95,7 @@ MockupCarousel::Frame QVMockupCarousel::frame() const
 {
     // The still frame of the screenshot mode: the first application, fully typed.
     if (uiShotsMode())
-        return MockupCarousel::frameAt(8000, 9000, m_only.value_or(MockupCarousel::appKeys().first()));
+        return MockupCarousel::frameAt(4900, 9000, m_only.value_or(MockupCarousel::appKeys().first()));
     return MockupCarousel::frameAt(QDateTime::currentMSecsSinceEpoch() - m_start, m_dwell, m_only);
 }
 
@@ -114,12 +114,14 @@ void QVMockupCarousel::paintEvent(QPaintEvent*)
 {
     using namespace MockupCarousel;
     const Frame f = frame();
-    const auto& app = [&]() -> const auto& {
+    const auto& app = [&]() -> const auto&
+    {
         for (const auto& a : apps())
             if (a.key == f.app)
                 return a;
         return apps().first();
-    }();
+    }
+    ();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF window = QRectF(rect()).adjusted(20, 16, -20, -24);

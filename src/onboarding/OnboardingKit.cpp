@@ -18,17 +18,50 @@
 #include <cmath>
 
 namespace QVOnbPalette {
-QColor cream() { return QColor(0xF4, 0xF0, 0xE7); }
-QColor sand() { return QColor(0xEF, 0xEA, 0xDF); }
-QColor white() { return Qt::white; }
-QColor paper() { return QColor(0xFB, 0xF7, 0xE9); }
-QColor ink() { return QColor(0x14, 0x15, 0x16); }
-QColor ink62() { return KitPaint::withOpacity(ink(), 0.62); }
-QColor ink40() { return KitPaint::withOpacity(ink(), 0.40); }
-QColor ink12() { return KitPaint::withOpacity(ink(), 0.12); }
-QColor accent() { return QColor(0x7F, 0xA8, 0xCC); }
-QColor accent16() { return KitPaint::withOpacity(accent(), 0.16); }
-QColor green() { return QColor(0x3F, 0xA4, 0x6A); }
+QColor cream()
+{
+    return QColor(0xF4, 0xF0, 0xE7);
+}
+QColor sand()
+{
+    return QColor(0xEF, 0xEA, 0xDF);
+}
+QColor white()
+{
+    return Qt::white;
+}
+QColor paper()
+{
+    return QColor(0xFB, 0xF7, 0xE9);
+}
+QColor ink()
+{
+    return QColor(0x14, 0x15, 0x16);
+}
+QColor ink62()
+{
+    return KitPaint::withOpacity(ink(), 0.62);
+}
+QColor ink40()
+{
+    return KitPaint::withOpacity(ink(), 0.40);
+}
+QColor ink12()
+{
+    return KitPaint::withOpacity(ink(), 0.12);
+}
+QColor accent()
+{
+    return QColor(0x7F, 0xA8, 0xCC);
+}
+QColor accent16()
+{
+    return KitPaint::withOpacity(accent(), 0.16);
+}
+QColor green()
+{
+    return QColor(0x3F, 0xA4, 0x6A);
+}
 } // namespace QVOnbPalette
 
 std::optional<QImage> cachedOnboardingImage(const QString& name)
@@ -218,8 +251,8 @@ void QVOnbPrimaryButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = isEnabled() ? (isDown() ? KitPaint::withOpacity(ink(), 0.88) : ink())
-                                    : KitPaint::withOpacity(ink(), 0.25);
+    const QColor fill
+        = isEnabled() ? (isDown() ? KitPaint::withOpacity(ink(), 0.88) : ink()) : KitPaint::withOpacity(ink(), 0.25);
     p.fillPath(KitPaint::rounded(QRectF(rect()), 16), fill);
     p.setFont(kitFont(17, QFont::DemiBold));
     p.setPen(cream());
@@ -260,7 +293,8 @@ void QVOnbSelectCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const double w = m_selected ? 1.6 : 1.0;
     const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-    KitPaint::fillAndStroke(p, KitPaint::rounded(r, 16), m_selected ? paper() : white(), m_selected ? ink() : ink12(), w);
+    KitPaint::fillAndStroke(
+        p, KitPaint::rounded(r, 16), m_selected ? paper() : white(), m_selected ? ink() : ink12(), w);
 }
 
 QVOnbChip::QVOnbChip(
@@ -419,8 +453,8 @@ double QVOnbWaveform::barHeight(int i, int bars, double t)
     const double c = i * 0.9;
     const double m = (bars - 1) / 2.0;
     const double envelope = 1.0 - std::abs(i - m) / (m + 1.5);
-    const double wave
-        = 0.5 + 0.28 * std::sin(7.3 * t + c) + 0.16 * std::sin(13.1 * t + 1.7 * c) + 0.06 * std::sin(23.7 * t + 0.4 * c);
+    const double wave = 0.5 + 0.28 * std::sin(7.3 * t + c) + 0.16 * std::sin(13.1 * t + 1.7 * c)
+        + 0.06 * std::sin(23.7 * t + 0.4 * c);
     return std::max(wave * envelope, 0.06) * 18 + 4;
 }
 
@@ -476,7 +510,8 @@ void QVDictationShowcase::paintEvent(QPaintEvent*)
 
 // MARK: chip rows
 
-FlowChips::FlowChips(QList<std::pair<QString, QString>> items, std::function<void(const QString&)> toggle, QWidget* parent)
+FlowChips::FlowChips(
+    QList<std::pair<QString, QString>> items, std::function<void(const QString&)> toggle, QWidget* parent)
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);

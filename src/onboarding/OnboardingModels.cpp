@@ -24,11 +24,12 @@ void applyOnboardingModelDefaults(UserDefaults& defaults)
     if (!defaults.stringValue(QStringLiteral("language")))
         defaults.set(QStringLiteral("language"), QStringLiteral("it"));
     setDefault(QStringLiteral("cleanupLevel"), QStringLiteral("medium"));
-    qv::log(QStringLiteral("onboarding: default modelli impostati (asr=%1, cleanup=%2/%3, lingua=%4, cartella=Application "
-                           "Support)")
-                .arg(defaults.stringValue(QStringLiteral("asrTier")).value_or(QString()),
-                    defaults.stringValue(QStringLiteral("cleanupTier")).value_or(QString()),
-                    defaults.stringValue(QStringLiteral("cleanupLevel")).value_or(QString()), dictationLanguage()));
+    qv::log(
+        QStringLiteral("onboarding: default modelli impostati (asr=%1, cleanup=%2/%3, lingua=%4, cartella=Application "
+                       "Support)")
+            .arg(defaults.stringValue(QStringLiteral("asrTier")).value_or(QString()),
+                defaults.stringValue(QStringLiteral("cleanupTier")).value_or(QString()),
+                defaults.stringValue(QStringLiteral("cleanupLevel")).value_or(QString()), dictationLanguage()));
 }
 
 QList<ModelCatalog::Entry> missingModels(const UserDefaults& defaults, const QString& modelsDirectory)
@@ -40,9 +41,8 @@ QList<ModelCatalog::Entry> missingModels(const UserDefaults& defaults, const QSt
         entries.append(speech);
     const ModelCatalog::Entry& cleanup = ModelCatalog::cleanupModel(
         defaults.stringValue(QStringLiteral("cleanupTier")).value_or(QStringLiteral("none")));
-    const bool cloud = defaults.contains(QStringLiteral("cleanupCloud"))
-        ? defaults.boolValue(QStringLiteral("cleanupCloud"))
-        : true;
+    const bool cloud
+        = defaults.contains(QStringLiteral("cleanupCloud")) ? defaults.boolValue(QStringLiteral("cleanupCloud")) : true;
     if (!cloud && cleanup.id != QLatin1String("none") && !ModelCatalog::isInstalled(cleanup, modelsDirectory))
         entries.append(cleanup);
     return entries;
@@ -58,9 +58,8 @@ BackgroundModelDownloads::BackgroundModelDownloads(QString modelsDirectory, std:
     , m_makeDownloader(std::move(makeDownloader))
 {
     if (!m_makeDownloader)
-        m_makeDownloader = [dir = m_modelsDirectory](const ModelCatalog::Entry& entry) {
-            return std::make_unique<Downloader>(entry, dir);
-        };
+        m_makeDownloader = [dir = m_modelsDirectory](
+                               const ModelCatalog::Entry& entry) { return std::make_unique<Downloader>(entry, dir); };
 }
 
 BackgroundModelDownloads::~BackgroundModelDownloads() = default;

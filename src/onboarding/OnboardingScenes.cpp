@@ -58,9 +58,8 @@ QList<UIShots::Scene> scenes()
             [step](ColorScheme) { return new OnboardingView(nullptr, {}, step, false); } });
     list.append({ QStringLiteral("onboarding-kit"), 640, 560, [](ColorScheme) { return kit(); } });
     for (const auto& entry : QVPanelsPreview::entries())
-        list.append({ QStringLiteral("panels-") + entry.id, 1180, 800, [id = entry.id](ColorScheme scheme) {
-                         return new QVPanelsPreview(id, scheme == ColorScheme::dark);
-                     } });
+        list.append({ QStringLiteral("panels-") + entry.id, 1180, 800,
+            [id = entry.id](ColorScheme scheme) { return new QVPanelsPreview(id, scheme == ColorScheme::dark); } });
     return list;
 }
 

@@ -214,7 +214,8 @@ OnboardingView::OnboardingView(
     connect(m_axTimer, &QTimer::timeout, this, &OnboardingView::pollAccessibility);
     m_axTimer->start();
     connect(m_ptt, &OnbPushToTalk::isDownChanged, this, &OnboardingView::micTestKeyChanged);
-    connect(m_mic, &MicLevelMonitor::levelChanged, this, [this](float level) { m_testPeak = std::max(m_testPeak, level); });
+    connect(
+        m_mic, &MicLevelMonitor::levelChanged, this, [this](float level) { m_testPeak = std::max(m_testPeak, level); });
     connect(m_host.get(), &OnboardingHost::signedInChanged, this, &OnboardingView::sessionChanged);
     NotificationCenter::shared().observe(
         qvIdentityChanged, this, [this](const QVariantMap&) { sessionChanged(); }, NotificationCenter::Delivery::main);
@@ -509,7 +510,8 @@ void OnboardingView::sessionChanged()
 
 QWidget* OnboardingView::signInPage()
 {
-    auto* button = primary(tr2("Accedi dal browser", "Sign in from your browser"), [this] { startSignIn(); }, 380);
+    auto* button = primary(
+        tr2("Accedi dal browser", "Sign in from your browser"), [this] { startSignIn(); }, 380);
     button->setObjectName(QStringLiteral("sign-in"));
     auto* note = label(tr2("Si apre la pagina di Quenvale nel browser. Appena hai finito, torna qui: l'onboarding "
                            "riprende da solo.",
@@ -524,12 +526,14 @@ QWidget* OnboardingView::signInPage()
         row->setSpacing(8);
         auto* spinner = new QVOnbWaveform(5);
         row->addWidget(spinner);
-        row->addWidget(label(tr2("In attesa dell'accesso…", "Waiting for you to sign in…"), 13, QFont::Normal, ink40()));
+        row->addWidget(
+            label(tr2("In attesa dell'accesso…", "Waiting for you to sign in…"), 13, QFont::Normal, ink40()));
         row->addStretch(1);
     }
     waiting->setVisible(m_state.waitingForBrowser);
     m_refreshers.append([this, waiting] { waiting->setVisible(m_state.waitingForBrowser); });
-    const QString site = QStringLiteral("%1").arg(qEnvironmentVariable("QUENVALE_SITE_BASE", QStringLiteral("https://quenvale.app")));
+    const QString site
+        = QStringLiteral("%1").arg(qEnvironmentVariable("QUENVALE_SITE_BASE", QStringLiteral("https://quenvale.app")));
     auto link = [](const QString& url, const QString& text) {
         return QStringLiteral("<a href=\"%1\" style=\"color: rgba(20,21,22,0.62); text-decoration: underline\">%2</a>")
             .arg(url, text.toHtmlEscaped());
@@ -539,7 +543,8 @@ QWidget* OnboardingView::signInPage()
     };
     auto* terms = label(plain(tr2("Continuando accetti i ", "By continuing you accept the "))
             + link(site + QStringLiteral("/terms.html"), tr2("Termini di Servizio", "Terms of Service"))
-            + plain(tr2(" e la ", " and the ")) + link(site + QStringLiteral("/privacy.html"), QStringLiteral("Privacy Policy"))
+            + plain(tr2(" e la ", " and the "))
+            + link(site + QStringLiteral("/privacy.html"), QStringLiteral("Privacy Policy"))
             + plain(QStringLiteral(".")),
         12, QFont::Normal, ink40(), Qt::AlignLeft, true);
     terms->setTextFormat(Qt::RichText);
@@ -548,13 +553,13 @@ QWidget* OnboardingView::signInPage()
     terms->setOpenExternalLinks(false);
     connect(terms, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
 
-    auto* left = column({ { new QVBrandLogo(30, true), 0 },
-                            { label(tr2("Iniziamo", "Let's get started"), 40, QFont::Bold, ink()), 26 },
-                            { label(tr2("Scrivi più veloce in ogni app usando la voce.",
-                                        "Write faster in every app, just by speaking."),
-                                  18, QFont::Normal, ink62(), Qt::AlignLeft, true),
-                                12 },
-                            { button, 34 }, { note, 12 }, { waiting, 12 }, { terms, 16 } },
+    auto* left = column(
+        { { new QVBrandLogo(30, true), 0 }, { label(tr2("Iniziamo", "Let's get started"), 40, QFont::Bold, ink()), 26 },
+            { label(
+                  tr2("Scrivi più veloce in ogni app usando la voce.", "Write faster in every app, just by speaking."),
+                  18, QFont::Normal, ink62(), Qt::AlignLeft, true),
+                12 },
+            { button, 34 }, { note, 12 }, { waiting, 12 }, { terms, 16 } },
         0, Qt::AlignLeft);
     auto* showcase = new QWidget;
     auto* right = new QVBoxLayout(showcase);
@@ -616,7 +621,8 @@ QWidget* OnboardingView::chooseHomePage()
     layout->setSpacing(0);
     layout->addStretch(1);
     layout->addSpacing(24);
-    layout->addWidget(label(tr2("Dove vive Quenvale?", "Where does Quenvale live?"), 36, QFont::Bold, ink(), Qt::AlignHCenter));
+    layout->addWidget(
+        label(tr2("Dove vive Quenvale?", "Where does Quenvale live?"), 36, QFont::Bold, ink(), Qt::AlignHCenter));
     layout->addSpacing(10);
     layout->addWidget(label(tr2("Scegli dove appare la dettatura: la barra in basso o la notch del Mac.",
                                 "Choose where dictation shows up: the bar at the bottom or the Mac's notch."),
@@ -658,8 +664,8 @@ QWidget* OnboardingView::chooseHomePage()
         caption->addStretch(1);
         cardLayout->addLayout(caption);
         if (!enabled)
-            cardLayout->addWidget(
-                label(tr2("Solo su Mac con notch", "Macs with a notch only"), 12, QFont::Normal, ink40(), Qt::AlignHCenter));
+            cardLayout->addWidget(label(
+                tr2("Solo su Mac con notch", "Macs with a notch only"), 12, QFont::Normal, ink40(), Qt::AlignHCenter));
         if (!enabled) {
             auto* dim = new QGraphicsOpacityEffect(card);
             dim->setOpacity(0.6);
@@ -677,7 +683,8 @@ QWidget* OnboardingView::chooseHomePage()
     cards->addStretch(1);
     layout->addLayout(cards);
     layout->addSpacing(30);
-    auto* confirm = primary(tr2("Conferma", "Confirm"), [this] { confirmHome(); }, 320);
+    auto* confirm = primary(
+        tr2("Conferma", "Confirm"), [this] { confirmHome(); }, 320);
     confirm->setObjectName(QStringLiteral("confirm-home"));
     layout->addWidget(confirm, 0, Qt::AlignHCenter);
     layout->addSpacing(24);
@@ -764,10 +771,7 @@ public:
     std::function<bool()> overflows;
 
 protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QScrollArea::paintEvent(event);
-    }
+    void paintEvent(QPaintEvent* event) override { QScrollArea::paintEvent(event); }
 };
 
 class FadeVeil final : public QWidget {
@@ -800,31 +804,30 @@ QWidget* OnboardingView::nameSurveyPage()
         edit->setMaximumWidth(380);
         edit->setStyleSheet(QStringLiteral("QLineEdit { background: #EFEADF; color: #141516; border: 1px solid "
                                            "rgba(20,21,22,0.12); border-radius: 10px; padding: 12px 14px; }"));
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [changed = std::move(changed)](const QString& text) {
-            changed(text);
-        });
+        QObject::connect(edit, &QLineEdit::textChanged, edit,
+            [changed = std::move(changed)](const QString& text) { changed(text); });
         return edit;
     };
     auto* name = field(tr2("Il tuo nome", "Your name"), m_state.userName, [this](const QString& t) { setUserName(t); });
     name->setObjectName(QStringLiteral("survey-name"));
-    auto* profession = field(
-        tr2("La tua professione", "Your profession"), m_state.profession, [this](const QString& t) { setProfession(t); });
+    auto* profession = field(tr2("La tua professione", "Your profession"), m_state.profession,
+        [this](const QString& t) { setProfession(t); });
     auto* chips = new FlowChips(OnboardingFlow::discoverySources(), [this](const QString& l) { toggleDiscovery(l); });
     m_refreshers.append([this, chips] {
         chips->setSelected(m_state.discovery.isEmpty() ? QSet<QString>() : QSet<QString> { m_state.discovery });
     });
-    auto* next = primary(tr2("Continua", "Continue"), [this] { submitSurvey(); }, 380);
+    auto* next = primary(
+        tr2("Continua", "Continue"), [this] { submitSurvey(); }, 380);
     next->setObjectName(QStringLiteral("survey-continue"));
     m_surveyContinue = next;
-    auto* left = column({ { label(tr2("Facciamo\nconoscenza", "Let's get\nto know you"), 36, QFont::Bold, ink()), 0 },
-                            { label(tr2("Come ti chiami?", "What's your name?"), 14, QFont::DemiBold, ink()), 26 },
-                            { name, 8 },
-                            { label(tr2("Che lavoro fai?", "What do you do?"), 14, QFont::DemiBold, ink()), 18 },
-                            { profession, 8 },
-                            { label(tr2("Come hai conosciuto Quenvale?", "How did you hear about Quenvale?"), 14,
-                                  QFont::DemiBold, ink()),
-                                18 },
-                            { chips, 10 }, { next, 28 } },
+    auto* left = column(
+        { { label(tr2("Facciamo\nconoscenza", "Let's get\nto know you"), 36, QFont::Bold, ink()), 0 },
+            { label(tr2("Come ti chiami?", "What's your name?"), 14, QFont::DemiBold, ink()), 26 }, { name, 8 },
+            { label(tr2("Che lavoro fai?", "What do you do?"), 14, QFont::DemiBold, ink()), 18 }, { profession, 8 },
+            { label(
+                  tr2("Come hai conosciuto Quenvale?", "How did you hear about Quenvale?"), 14, QFont::DemiBold, ink()),
+                18 },
+            { chips, 10 }, { next, 28 } },
         0, Qt::AlignLeft);
     for (QWidget* w : { static_cast<QWidget*>(name), static_cast<QWidget*>(profession), next })
         w->setMinimumWidth(380);
@@ -850,7 +853,8 @@ QWidget* OnboardingView::nameSurveyPage()
         h->addStretch(1);
         h->addSpacing(6);
         h->addWidget(label(row.native, 13, QFont::Normal, ink62()));
-        auto* check = new SymbolView(QStringLiteral("checkmark.circle.fill"), 15, QColor::fromRgbF(0.16f, 0.72f, 0.35f));
+        auto* check
+            = new SymbolView(QStringLiteral("checkmark.circle.fill"), 15, QColor::fromRgbF(0.16f, 0.72f, 0.35f));
         h->addWidget(check);
         rowView->onClick = [this, code = row.code] { pickLanguage(code); };
         m_refreshers.append([this, rowView, nameLabel, check, code = row.code] {
@@ -877,13 +881,14 @@ QWidget* OnboardingView::nameSurveyPage()
         auto* veil = new FadeVeil(scroll);
         veil->setGeometry(0, int(430 * 0.86), 340, 430 - int(430 * 0.86));
     }
-    auto* right = column({ { label(tr2("In che lingua parli?", "What language do you speak?"), 20, QFont::Bold, ink()), 0 },
-                             { label(tr2("Scegline una: la vedrai comparire nella tua barra.",
-                                         "Pick one: you'll see it appear in your bar."),
-                                   14, QFont::Normal, ink62()),
-                                 14 },
-                             { scroll, 14 } },
-        0, Qt::AlignLeft);
+    auto* right
+        = column({ { label(tr2("In che lingua parli?", "What language do you speak?"), 20, QFont::Bold, ink()), 0 },
+                     { label(tr2("Scegline una: la vedrai comparire nella tua barra.",
+                                 "Pick one: you'll see it appear in your bar."),
+                           14, QFont::Normal, ink62()),
+                         14 },
+                     { scroll, 14 } },
+            0, Qt::AlignLeft);
     for (const auto& refresh : m_refreshers)
         refresh();
     refreshSurveyButton();
@@ -909,13 +914,12 @@ static QWidget* stepHeader(const QString& imageName, const QString& title, const
 
 QWidget* OnboardingView::consentPage()
 {
-    auto* shareContent = column({ { label(tr2("Aiuta a migliorare Quenvale", "Help improve Quenvale"), 15,
-                                        QFont::DemiBold, ink()),
-                                      0 },
-                                    { label(tr2("Invia le tue dettature: solo testo, mai l'audio.",
-                                                "Sends your dictations: text only, never audio."),
-                                          13, QFont::Normal, ink62()),
-                                        6 } },
+    auto* shareContent = column(
+        { { label(tr2("Aiuta a migliorare Quenvale", "Help improve Quenvale"), 15, QFont::DemiBold, ink()), 0 },
+            { label(tr2("Invia le tue dettature: solo testo, mai l'audio.",
+                        "Sends your dictations: text only, never audio."),
+                  13, QFont::Normal, ink62()),
+                6 } },
         0, Qt::AlignLeft);
     auto* privacyContent = new QWidget;
     {
@@ -943,7 +947,8 @@ QWidget* OnboardingView::consentPage()
     });
     for (const auto& refresh : m_refreshers)
         refresh();
-    auto* next = primary(tr2("Continua", "Continue"), [this] { advance(); }, 380);
+    auto* next = primary(
+        tr2("Continua", "Continue"), [this] { advance(); }, 380);
     next->setObjectName(QStringLiteral("continue"));
     return singleColumn(stepHeader(QStringLiteral("ill-dati"), tr2("Controlli tu i tuoi dati", "You control your data"),
                             tr2("Scegli adesso, e cambi idea quando vuoi dalle Impostazioni.",
@@ -1003,21 +1008,25 @@ QWidget* OnboardingView::trustPage()
         });
         return view;
     };
-    auto* rows = column({ { row(tr2("Quenvale può incollare testo ovunque", "Quenvale can paste text anywhere"),
-                                  [this] { return m_state.axGranted; }, [this] { return m_state.axReason; },
-                                  [this] { openAccessibilitySettings(); }),
+    auto* rows = column({ { row(
+                                tr2("Quenvale può incollare testo ovunque", "Quenvale can paste text anywhere"),
+                                [this] { return m_state.axGranted; }, [this] { return m_state.axReason; },
+                                [this] { openAccessibilitySettings(); }),
                               0 },
-                            { row(tr2("Quenvale può usare il microfono", "Quenvale can use the microphone"),
+                            { row(
+                                  tr2("Quenvale può usare il microfono", "Quenvale can use the microphone"),
                                   [this] { return m_state.micGranted; }, [this] { return m_state.micReason; },
                                   [this] { requestMicrophone(); }),
                                 14 } },
         0, Qt::AlignHCenter);
     for (const auto& refresh : m_refreshers)
         refresh();
-    auto* next = primary(tr2("Continua", "Continue"), [this] { advance(); }, 380);
+    auto* next = primary(
+        tr2("Continua", "Continue"), [this] { advance(); }, 380);
     next->setObjectName(QStringLiteral("continue"));
     return singleColumn(stepHeader(QStringLiteral("ill-perm"),
-                            tr2("Grazie per la fiducia,\nteniamo alla tua privacy", "Thanks for trusting us,\nyour privacy comes first"),
+                            tr2("Grazie per la fiducia,\nteniamo alla tua privacy",
+                                "Thanks for trusting us,\nyour privacy comes first"),
                             tr2("Due permessi, e li dai al Mac, non a noi.",
                                 "Two permissions, and you give them to your Mac, not to us.")),
         rows, next);
@@ -1063,7 +1072,8 @@ QWidget* OnboardingView::shortcutPage()
     change->setObjectName(QStringLiteral("change-key"));
     connect(change, &QAbstractButton::clicked, this, [this] { beginShortcutEdit(); });
     auto* keyBlock = column({ { cap, 0 }, { change, 20 } }, 0, Qt::AlignHCenter);
-    auto* next = primary(tr2("Continua", "Continue"), [this] { advance(); }, 300, true);
+    auto* next = primary(
+        tr2("Continua", "Continue"), [this] { advance(); }, 300, true);
     next->setObjectName(QStringLiteral("continue"));
     return singleColumn(column({ { label(tr2("Scegli il tasto per dettare", "Pick your dictation key"), 30, QFont::Bold,
                                        ink(), Qt::AlignHCenter),
@@ -1112,18 +1122,17 @@ QWidget* OnboardingView::testMicPage()
     connect(yes, &QAbstractButton::clicked, this, [this] { advance(); });
     row->addWidget(change);
     row->addWidget(yes);
-    auto* title = column({ { new QVMascot(QVMascotPose::microfono, 132), 0 },
-                             { label(tr2("Prova il microfono", "Test your microphone"), 30, QFont::Bold, ink(),
-                                   Qt::AlignHCenter),
-                                 10 },
-                             { label(tr2("Consigliamo microfoni integrati o cablati.\nI Bluetooth sono meno affidabili.",
-                                         "We recommend built-in or wired microphones.\nBluetooth ones are less reliable."),
-                                   16, QFont::Normal, ink62(), Qt::AlignHCenter, true),
-                                 10 } },
+    auto* title = column(
+        { { new QVMascot(QVMascotPose::microfono, 132), 0 },
+            { label(tr2("Prova il microfono", "Test your microphone"), 30, QFont::Bold, ink(), Qt::AlignHCenter), 10 },
+            { label(tr2("Consigliamo microfoni integrati o cablati.\nI Bluetooth sono meno affidabili.",
+                        "We recommend built-in or wired microphones.\nBluetooth ones are less reliable."),
+                  16, QFont::Normal, ink62(), Qt::AlignHCenter, true),
+                10 } },
         0, Qt::AlignHCenter);
-    auto* promptBlock = column({ { prompt, 0 }, { new SymbolView(QStringLiteral("arrow.up"), 22, ink40()), 14 },
-                                   { buttons, 14 } },
-        0, Qt::AlignHCenter);
+    auto* promptBlock
+        = column({ { prompt, 0 }, { new SymbolView(QStringLiteral("arrow.up"), 22, ink40()), 14 }, { buttons, 14 } }, 0,
+            Qt::AlignHCenter);
     return singleColumn(title, promptBlock, nullptr);
 }
 
@@ -1151,7 +1160,8 @@ QWidget* OnboardingView::donePage()
     word->setGraphicsEffect(glow);
     layout->addWidget(word, 0, Qt::AlignHCenter);
     layout->addSpacing(18);
-    auto* next = primary(tr2("Continua", "Continue"), [this] { advance(); }, 300, true);
+    auto* next = primary(
+        tr2("Continua", "Continue"), [this] { advance(); }, 300, true);
     next->setObjectName(QStringLiteral("continue"));
     layout->addWidget(next, 0, Qt::AlignHCenter);
     layout->addStretch(1);

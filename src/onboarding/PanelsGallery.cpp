@@ -53,7 +53,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor text = palette().color(QPalette::WindowText);
         if (m_selected)
-            p.fillPath(KitPaint::rounded(QRectF(rect()), 8), KitPaint::withOpacity(palette().color(QPalette::Highlight), 0.10));
+            p.fillPath(KitPaint::rounded(QRectF(rect()), 8),
+                KitPaint::withOpacity(palette().color(QPalette::Highlight), 0.10));
         p.setPen(text);
         p.setFont(KitPaint::systemFont(13, m_selected ? QFont::DemiBold : QFont::Normal));
         p.drawText(QRectF(12, 8, width() - 24, 17), Qt::AlignLeft | Qt::AlignVCenter, m_title);
@@ -76,13 +77,15 @@ QList<QVPanelsPreview::Entry> QVPanelsPreview::entries()
         { QStringLiteral("hint-pronto"),
             translate(QStringLiteral("Avviso — sei pronto (fine onboarding)"), QStringLiteral("Hint — ready")), hint,
             [] { return hintCard(QVHintKind::pronto()); } },
-        { QStringLiteral("hint-benvenuto"), translate(QStringLiteral("Avviso — benvenuto"), QStringLiteral("Hint — welcome")),
+        { QStringLiteral("hint-benvenuto"),
+            translate(QStringLiteral("Avviso — benvenuto"), QStringLiteral("Hint — welcome")),
             SignedOutCard::measureCard(), [] { return hintCard(QVHintKind::benvenuto()); } },
         { QStringLiteral("hint-disconnesso"),
             translate(QStringLiteral("Avviso — disconnesso"), QStringLiteral("Hint — signed out")),
             SignedOutCard::measureCard(), [] { return hintCard(QVHintKind::signedOut(true)); } },
         { QStringLiteral("whats-new"), translate(QStringLiteral("Novità (changelog)"), QStringLiteral("What's new")),
-            QSizeF(380, 480), [] { return static_cast<QWidget*>(new WhatsNewPanel([] { }, WhatsNewPanel::Marking::never)); } },
+            QSizeF(380, 480),
+            [] { return static_cast<QWidget*>(new WhatsNewPanel([] {}, WhatsNewPanel::Marking::never)); } },
     };
 }
 

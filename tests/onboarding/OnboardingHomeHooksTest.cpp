@@ -38,8 +38,8 @@ public:
     bool agentConnectPromptShowing() const override { return false; }
     void shakeAgentCard() override { }
     void presentState(const QString&) override { }
-    void showOnboardingHint(
-        const QString& text, bool green, const std::optional<QString>& highlight, std::optional<double> seconds) override
+    void showOnboardingHint(const QString& text, bool green, const std::optional<QString>& highlight,
+        std::optional<double> seconds) override
     {
         calls.append(QStringLiteral("card %1%2%3 %4s")
                          .arg(text, green ? QStringLiteral(" green") : QString(),
@@ -120,5 +120,6 @@ TEST(OnboardingHomeHooks, TheMicrophoneTestShowsTheLevelThenGivesTheBarBack)
     f.home->calls.clear();
     f.hooks.resetOnboardingHomeForMicTest();
     f.hooks.showOnboardingKeyUpdated();
-    EXPECT_EQ(f.home->calls, (QStringList { QStringLiteral("dismiss"), QStringLiteral("card Tasto aggiornato green 2s") }));
+    EXPECT_EQ(
+        f.home->calls, (QStringList { QStringLiteral("dismiss"), QStringLiteral("card Tasto aggiornato green 2s") }));
 }

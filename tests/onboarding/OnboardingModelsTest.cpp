@@ -63,8 +63,8 @@ TEST(OnboardingModelDefaults, FirstRunSetsTheTiersALaterShowKeepsTheUsersChoice)
     EXPECT_EQ(defaults().stringValue(QStringLiteral("cleanupTier")), QStringLiteral("full"));
     EXPECT_EQ(defaults().stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("medium"));
     EXPECT_EQ(defaults().stringValue(QStringLiteral("language")), QStringLiteral("it"));
-    EXPECT_TRUE(mark.since().contains(QStringLiteral(
-        "onboarding: default modelli impostati (asr=best, cleanup=full/medium, lingua=it, cartella=Application Support)")));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: default modelli impostati (asr=best, "
+                                                     "cleanup=full/medium, lingua=it, cartella=Application Support)")));
 
     // Never onboarded: the defaults win over what an older run left; the language is kept.
     defaults().set(QStringLiteral("asrTier"), QStringLiteral("fast"));
@@ -138,7 +138,8 @@ protected:
         server.get("/ok/(.*)", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(content.toStdString(), "application/octet-stream");
         });
-        server.get("/missing/(.*)", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+        server.get(
+            "/missing/(.*)", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
     }
     void TearDown() override { clearModelKeys(); }
 
@@ -167,7 +168,8 @@ TEST_F(BackgroundDownloadsTest, DownloadsEachMissingModelThenRestartsTheSpeechSe
     int restarts = 0;
     std::optional<bool> finished;
     const LogMark mark;
-    BackgroundModelDownloads downloads(folder.path(), [&] { ++restarts; }, from([](auto&) { return QStringLiteral("/ok/"); }));
+    BackgroundModelDownloads downloads(
+        folder.path(), [&] { ++restarts; }, from([](auto&) { return QStringLiteral("/ok/"); }));
     QObject::connect(&downloads, &BackgroundModelDownloads::finished, [&](bool ok) { finished = ok; });
     downloads.start(defaults());
     EXPECT_TRUE(downloads.active());
@@ -183,7 +185,8 @@ TEST_F(BackgroundDownloadsTest, DownloadsEachMissingModelThenRestartsTheSpeechSe
     const QString log = mark.since();
     EXPECT_TRUE(log.contains(QStringLiteral("onboarding: avvio download modelli in BACKGROUND — ") + best.fileName
         + QStringLiteral(", ") + full.fileName));
-    EXPECT_TRUE(log.contains(QStringLiteral("onboarding: ") + best.fileName + QStringLiteral(" scaricato in background")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("onboarding: ") + best.fileName + QStringLiteral(" scaricato in background")));
     EXPECT_TRUE(log.contains(QStringLiteral("onboarding: download modelli in background COMPLETATO")));
     QCoreApplication::processEvents();
     EXPECT_EQ(restarts, 1);
@@ -195,8 +198,8 @@ TEST_F(BackgroundDownloadsTest, AFailedSpeechModelLeavesTheCleanupModelForTheNex
     std::optional<bool> finished;
     const LogMark mark;
     const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
-    BackgroundModelDownloads downloads(folder.path(), [&] { ++restarts; },
-        from([&](const ModelCatalog::Entry& entry) {
+    BackgroundModelDownloads downloads(
+        folder.path(), [&] { ++restarts; }, from([&](const ModelCatalog::Entry& entry) {
             return entry.fileName == best.fileName ? QStringLiteral("/missing/") : QStringLiteral("/ok/");
         }));
     QObject::connect(&downloads, &BackgroundModelDownloads::finished, [&](bool ok) { finished = ok; });
@@ -207,7 +210,8 @@ TEST_F(BackgroundDownloadsTest, AFailedSpeechModelLeavesTheCleanupModelForTheNex
     EXPECT_EQ(requested, QStringList { best.fileName });
     QCoreApplication::processEvents();
     EXPECT_EQ(restarts, 0);
-    EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: download ") + best.fileName + QStringLiteral(" fallito: ")));
+    EXPECT_TRUE(
+        mark.since().contains(QStringLiteral("onboarding: download ") + best.fileName + QStringLiteral(" fallito: ")));
     EXPECT_TRUE(mark.since().contains(QStringLiteral(" — riprende al prossimo avvio")));
     EXPECT_FALSE(QFile::exists(folder.path() + QLatin1Char('/') + best.fileName));
 }

@@ -34,15 +34,16 @@ QString writeSigningUpBrowser()
     const QString path = testHome() + QStringLiteral("/signup-browser");
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("#!/bin/sh\n"
-               "echo \"$1\" >> \"$0.opened\"\n"
-               "page=$(curl -sf \"$1\") || exit 1\n"
-               "origin=$(echo \"$1\" | sed 's#^\\(https*://[^/]*\\).*#\\1#')\n"
-               "link=$(curl -s --data-urlencode \"email=$QV_TEST_EMAIL\" --data-urlencode \"password=$QV_TEST_PASSWORD\" "
-               "-d action=signup -d lang=en \"$origin/login\" | grep -o 'href=\"quenvale://auth#[^\"]*\"' | head -n 1 "
-               "| sed 's/^href=\"//; s/\"$//; s/&amp;/\\&/g')\n"
-               "[ -n \"$link\" ] || exit 1\n"
-               "exec \"$QV_TEST_PROGRAM\" \"$link\"\n");
+    file.write(
+        "#!/bin/sh\n"
+        "echo \"$1\" >> \"$0.opened\"\n"
+        "page=$(curl -sf \"$1\") || exit 1\n"
+        "origin=$(echo \"$1\" | sed 's#^\\(https*://[^/]*\\).*#\\1#')\n"
+        "link=$(curl -s --data-urlencode \"email=$QV_TEST_EMAIL\" --data-urlencode \"password=$QV_TEST_PASSWORD\" "
+        "-d action=signup -d lang=en \"$origin/login\" | grep -o 'href=\"quenvale://auth#[^\"]*\"' | head -n 1 "
+        "| sed 's/^href=\"//; s/\"$//; s/&amp;/\\&/g')\n"
+        "[ -n \"$link\" ] || exit 1\n"
+        "exec \"$QV_TEST_PROGRAM\" \"$link\"\n");
     file.close();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
@@ -195,8 +196,8 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("en"));
     ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("language-fr")));
     ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("survey-name")));
-    ASSERT_TRUE(session.xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
-        QStringLiteral("Ada") }));
+    ASSERT_TRUE(session.xdotool(
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Ada") }));
     ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("survey-continue")));
     ASSERT_TRUE(reached(mark, Step::controlData)) << mark.since().toStdString();
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("fr"));
@@ -260,5 +261,6 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     ASSERT_TRUE(waitFor([&] { return again.since().contains(QStringLiteral("avvio: sequenza di lancio completata")); }))
         << again.since().toStdString();
     pump(500);
-    EXPECT_FALSE(again.since().contains(QStringLiteral("onboarding: finestra a schermo"))) << again.since().toStdString();
+    EXPECT_FALSE(again.since().contains(QStringLiteral("onboarding: finestra a schermo")))
+        << again.since().toStdString();
 }

@@ -1,5 +1,7 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "onboarding/MockupSelfCheck.h"
+#include "onboarding/MockupViews.h"
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingKit.h"
 #include "onboarding/OnboardingView.h"
@@ -90,7 +92,8 @@ TEST(OnboardingView, SignUpWaitsForTheBrowserAndMovesOnByItselfOnceSignedIn)
     clearKeys();
     auto host = std::make_shared<RecordingHost>();
     int done = 0;
-    OnboardingView view(host, [&] { ++done; }, Step::signUp, false);
+    OnboardingView view(
+        host, [&] { ++done; }, Step::signUp, false);
     // The full onboarding always starts in English.
     EXPECT_EQ(appLanguage(), QStringLiteral("en"));
     EXPECT_FALSE(view.state().waitingForBrowser);
@@ -114,7 +117,8 @@ TEST(OnboardingView, TheSignInOnlyVariantEndsAtOnceWhenSignedInAndKeepsTheLangua
     auto host = std::make_shared<RecordingHost>();
     host->signedInNow = true;
     int done = 0;
-    OnboardingView view(host, [&] { ++done; }, Step::signUp, true);
+    OnboardingView view(
+        host, [&] { ++done; }, Step::signUp, true);
     EXPECT_EQ(appLanguage(), QStringLiteral("it"));
     EXPECT_TRUE(waitFor([&] { return done == 1; }, 5000));
     pump(50);
@@ -129,7 +133,8 @@ TEST(OnboardingView, TheStepsWriteOnlyWhatIsConfirmedAndSpeakOnTheChosenHome)
     UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
     auto host = std::make_shared<RecordingHost>();
     int done = 0;
-    OnboardingView view(host, [&] { ++done; }, Step::chooseHome, false);
+    OnboardingView view(
+        host, [&] { ++done; }, Step::chooseHome, false);
     // No notched screen: the bar is the choice whatever was stored, and a tap on the notch does nothing.
     EXPECT_EQ(view.state().homeChoice, QStringLiteral("bar"));
     view.pickHome(false, QStringLiteral("notch"));
@@ -274,8 +279,9 @@ TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
     QStringList titles;
     for (const auto& entry : entries)
         titles.append(entry.title);
-    EXPECT_EQ(titles, (QStringList { QStringLiteral("Hint — ready"), QStringLiteral("Hint — welcome"),
-                          QStringLiteral("Hint — signed out"), QStringLiteral("What's new") }));
+    EXPECT_EQ(titles,
+        (QStringList { QStringLiteral("Hint — ready"), QStringLiteral("Hint — welcome"),
+            QStringLiteral("Hint — signed out"), QStringLiteral("What's new") }));
     EXPECT_EQ(QVPanelsPreview::selectedEntry(QStringLiteral("nothing")).id, QStringLiteral("hint-pronto"));
     EXPECT_EQ(QVPanelsPreview::sizeLine(QSizeF(380, 480)), QStringLiteral("380×480"));
     EXPECT_EQ(QVPanelsPreview::sizeLine(QSizeF(200.9, 10.2)), QStringLiteral("200×10"));
@@ -308,4 +314,30 @@ TEST(OnboardingKit, WaveformAndStepperFollowTheirRules)
     stepper.set({ QStringLiteral("A") }, 0, 0.5);
     EXPECT_EQ(stepper.progressWidth(), 300.0);
     EXPECT_EQ(stepper.titleColor(0), QVOnbPalette::ink());
+}
+
+TEST(MockupSelfCheck, LinesLineUpAndAStillMockupFails)
+{
+    using namespace MockupSelfCheck;
+    EXPECT_FALSE(summarize({}));
+    EXPECT_EQ(resultLine(QStringLiteral("notes"), std::nullopt),
+        QStringLiteral("FAIL notes: nessun <mock-ui> nella pagina (bundle non caricato?)"));
+    QList<Sample> still;
+    for (int typed = 0; typed <= 40; typed += 10)
+        still.append({ 5, typed });
+    EXPECT_EQ(resultLine(QStringLiteral("chatgpt"), summarize(still)),
+        QStringLiteral("FAIL chatgpt   rivelati 5→5  digitati 0→40 caratteri"));
+    EXPECT_EQ(resultLine(QStringLiteral("claude"), Range { 0, 4, 0, 12 }),
+        QStringLiteral("PASS claude    rivelati 0→4  digitati 0→12 caratteri"));
+    EXPECT_EQ(verdictLine(true), QStringLiteral("\nTUTTE E SEI ANIMANO DENTRO L'APP"));
+    // Every drawn mock-up held on screen reveals its parts and types its phrase over six seconds.
+    for (const QString& key : MockupCarousel::appKeys()) {
+        QList<Sample> samples;
+        for (int i = 0; i < 12; ++i) {
+            const auto frame = MockupCarousel::frameAt(2500 + i * 500, 999999, key);
+            EXPECT_EQ(frame.app, key);
+            samples.append({ frame.revealed, frame.typed });
+        }
+        EXPECT_TRUE(passed(*summarize(samples))) << key.toStdString();
+    }
 }
