@@ -1,4 +1,5 @@
 #include "core/AppFolders.h"
+#include "core/L10nState.h"
 #include "core/Localization.h"
 #include "engines/ModelCatalog.h"
 #include "onboarding/OnboardingView.h"
@@ -105,16 +106,24 @@ QString xdotoolOutput(const XvfbSession& session, const QStringList& arguments)
 // with the same fonts, says so.
 QPoint controlCentre(Step step, const QString& name)
 {
-    OnboardingView probe(nullptr, {}, step, false);
-    probe.show();
-    probe.layout()->activate();
-    if (probe.body() && probe.body()->layout())
-        probe.body()->layout()->activate();
-    QCoreApplication::processEvents();
-    const QWidget* control = probe.findChild<QWidget*>(name);
-    if (!control)
-        return {};
-    return control->mapTo(&probe, control->rect().center());
+    // In the screenshot mode the probe has no side effects (no language switch, no microphone), and it
+    // speaks the program's language of the moment.
+    L10nState::shared().setLang(
+        UserDefaults::standard().stringValue(QStringLiteral("appLanguage")).value_or(QStringLiteral("it")));
+    qputenv("QUENVALE_UI_SHOTS", "");
+    QPoint centre;
+    {
+        OnboardingView probe(nullptr, {}, step, false);
+        probe.show();
+        probe.layout()->activate();
+        if (probe.body() && probe.body()->layout())
+            probe.body()->layout()->activate();
+        QCoreApplication::processEvents();
+        if (const QWidget* control = probe.findChild<QWidget*>(name))
+            centre = control->mapTo(&probe, control->rect().center());
+    }
+    qunsetenv("QUENVALE_UI_SHOTS");
+    return centre;
 }
 
 class OnboardingProgram : public ::testing::Test {
