@@ -463,14 +463,11 @@ QWidget* OnboardingView::splitLayout(QWidget* left, QWidget* right)
     return page;
 }
 
-static QWidget* primary(const QString& title, std::function<void()> action, int maxWidth, bool exact = false)
+// The primary button stretches to its widest ("at most" a width) in every column it stands in.
+static QWidget* primary(const QString& title, std::function<void()> action, int width)
 {
     auto* button = new QVOnbPrimaryButton(title, std::move(action));
-    if (exact)
-        button->setFixedWidth(maxWidth);
-    else
-        button->setMaximumWidth(maxWidth);
-    button->setMinimumWidth(std::min(maxWidth, 300));
+    button->setFixedWidth(width);
     return button;
 }
 
@@ -1073,7 +1070,7 @@ QWidget* OnboardingView::shortcutPage()
     connect(change, &QAbstractButton::clicked, this, [this] { beginShortcutEdit(); });
     auto* keyBlock = column({ { cap, 0 }, { change, 20 } }, 0, Qt::AlignHCenter);
     auto* next = primary(
-        tr2("Continua", "Continue"), [this] { advance(); }, 300, true);
+        tr2("Continua", "Continue"), [this] { advance(); }, 300);
     next->setObjectName(QStringLiteral("continue"));
     return singleColumn(column({ { label(tr2("Scegli il tasto per dettare", "Pick your dictation key"), 30, QFont::Bold,
                                        ink(), Qt::AlignHCenter),
@@ -1161,7 +1158,7 @@ QWidget* OnboardingView::donePage()
     layout->addWidget(word, 0, Qt::AlignHCenter);
     layout->addSpacing(18);
     auto* next = primary(
-        tr2("Continua", "Continue"), [this] { advance(); }, 300, true);
+        tr2("Continua", "Continue"), [this] { advance(); }, 300);
     next->setObjectName(QStringLiteral("continue"));
     layout->addWidget(next, 0, Qt::AlignHCenter);
     layout->addStretch(1);
