@@ -148,44 +148,6 @@ void symbol(QPainter& painter, const QString& name, QPointF c, double size, cons
 }
 } // namespace OnboardingPaint
 
-// MARK: logo
-
-QVBrandLogo::QVBrandLogo(double size, bool dark, QWidget* parent)
-    : QWidget(parent)
-    , m_size(size)
-    , m_dark(dark)
-{
-    setFixedSize(sizeHint());
-}
-
-QSize QVBrandLogo::sizeHint() const
-{
-    QFont serif = kitFont(m_size * 0.92, QFont::DemiBold);
-    serif.setFamilies({ QStringLiteral("EB Garamond"), QStringLiteral("DejaVu Serif"), QStringLiteral("serif") });
-    const QSize text = textSize(serif, QStringLiteral("Quenvale"));
-    const double logo = cachedOnboardingImage(QStringLiteral("ear-logo")) ? m_size * 1.15 + m_size * 0.24 : 0;
-    return { int(std::ceil(logo + text.width())), int(std::ceil(std::max<double>(m_size * 1.15, text.height()))) };
-}
-
-void QVBrandLogo::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    double x = 0;
-    if (const auto image = cachedOnboardingImage(QStringLiteral("ear-logo"))) {
-        const double h = m_size * 1.15;
-        const double w = image->height() > 0 ? h * image->width() / image->height() : h;
-        p.drawImage(QRectF(0, (height() - h) / 2, w, h), *image);
-        x = w + m_size * 0.24;
-    }
-    QFont serif = kitFont(m_size * 0.92, QFont::DemiBold);
-    serif.setFamilies({ QStringLiteral("EB Garamond"), QStringLiteral("DejaVu Serif"), QStringLiteral("serif") });
-    p.setFont(serif);
-    p.setPen(m_dark ? ink() : cream());
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Quenvale"));
-}
-
 // MARK: buttons
 
 QVOnbPillButton::QVOnbPillButton(const QString& title, Kind kind, double size, QWidget* parent)

@@ -43,20 +43,6 @@ namespace OnboardingPaint {
 void symbol(QPainter& painter, const QString& name, QPointF centre, double size, const QColor& color);
 } // namespace OnboardingPaint
 
-class QVBrandLogo final : public QWidget {
-    Q_OBJECT
-public:
-    QVBrandLogo(double size, bool dark, QWidget* parent = nullptr);
-    [[nodiscard]] QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double m_size;
-    bool m_dark;
-};
-
 // A capsule button in one of three looks.
 class QVOnbPillButton final : public QAbstractButton {
     Q_OBJECT

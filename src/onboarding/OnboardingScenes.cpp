@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingScenes.h"
 
 #include "onboarding/OnboardingKit.h"
+#include "uikit/QVBrandLogo.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/PanelsGallery.h"
 
@@ -27,7 +28,7 @@ QWidget* kit()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(new QVBrandLogo(30, true));
+    column->addWidget(new QVBrandLogo(30, [](const QVTheme&) { return true; }));
     column->addWidget(new QVOnbStepper(OnboardingFlow::stepperTitles(), 1, 0.5));
     auto* pills = new QHBoxLayout;
     pills->addWidget(new QVOnbPillButton(QStringLiteral("Solid"), QVOnbPillButton::Kind::solid, 14));

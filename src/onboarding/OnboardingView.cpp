@@ -6,6 +6,7 @@
 #include "onboarding/MockupViews.h"
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingKit.h"
+#include "uikit/QVBrandLogo.h"
 #include "onboarding/TestMicrophone.h"
 #include "onboarding/showcase/QVAppDock.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
@@ -551,7 +552,7 @@ QWidget* OnboardingView::signInPage()
     connect(terms, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
 
     auto* left = column(
-        { { new QVBrandLogo(30, true), 0 }, { label(tr2("Iniziamo", "Let's get started"), 40, QFont::Bold, ink()), 26 },
+        { { new QVBrandLogo(30, [](const QVTheme&) { return true; }), 0 }, { label(tr2("Iniziamo", "Let's get started"), 40, QFont::Bold, ink()), 26 },
             { label(
                   tr2("Scrivi più veloce in ogni app usando la voce.", "Write faster in every app, just by speaking."),
                   18, QFont::Normal, ink62(), Qt::AlignLeft, true),

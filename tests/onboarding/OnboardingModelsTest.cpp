@@ -140,6 +140,7 @@ protected:
         });
         server.get(
             "/missing/(.*)", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+        ASSERT_TRUE(server.start());
     }
     void TearDown() override { clearModelKeys(); }
 
@@ -208,6 +209,7 @@ TEST_F(BackgroundDownloadsTest, AFailedSpeechModelLeavesTheCleanupModelForTheNex
     EXPECT_EQ(finished, false);
     EXPECT_FALSE(downloads.active());
     EXPECT_EQ(requested, QStringList { best.fileName });
+    EXPECT_GT(server.count(QByteArray("/missing/") + best.fileName.toUtf8()), 0) << "the mirror was asked";
     QCoreApplication::processEvents();
     EXPECT_EQ(restarts, 0);
     EXPECT_TRUE(

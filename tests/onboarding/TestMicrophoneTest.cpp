@@ -72,12 +72,14 @@ TEST(TestMicrophone, ThePushToTalkSwitchIsLoweredByStopAndByItsOwnersEnd)
         auto ptt = std::make_unique<OnbPushToTalk>();
         ptt->start();
         EXPECT_TRUE(onboardingPushToTalkActive());
-        ptt->start(); // a second start replaces the watching, the switch stays up
+        // A second start replaces the first: its stop gives the key back, then the new start takes it again.
+        ptt->start();
         EXPECT_TRUE(onboardingPushToTalkActive());
+        EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema sospesa")).size(), 2);
+        EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema riattivata")).size(), 1);
         ptt.reset();
         EXPECT_FALSE(onboardingPushToTalkActive());
-        EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema sospesa")).size(), 1);
-        EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema riattivata")).size(), 1);
+        EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema riattivata")).size(), 2);
     }
     // Stop when nothing runs: isDown false and no line.
     const LogMark idle;
