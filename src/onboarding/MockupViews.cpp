@@ -124,9 +124,9 @@ void QVMockupCarousel::paintEvent(QPaintEvent*)
     ();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF window = QRectF(rect()).adjusted(20, 16, -20, -24);
+    const QRectF window = QRectF(rect()).adjusted(24, 12, -24, -36);
     const QPainterPath shape = KitPaint::rounded(window, 14);
-    KitPaint::shadow(p, shape, KitPaint::withOpacity(Qt::black, 0.18), 22, QPointF(0, 10));
+    KitPaint::shadow(p, shape, KitPaint::withOpacity(Qt::black, 0.14), 14, QPointF(0, 8));
     const bool dark = app.chrome.lightnessF() < 0.4;
     p.fillPath(shape, app.chrome);
     p.save();

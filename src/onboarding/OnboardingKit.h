@@ -160,7 +160,7 @@ class QVDictationShowcase final : public QWidget {
     Q_OBJECT
 public:
     explicit QVDictationShowcase(QWidget* parent = nullptr);
-    [[nodiscard]] QSize sizeHint() const override { return { 172, 82 }; }
+    [[nodiscard]] QSize sizeHint() const override { return { 210, 120 }; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,6 +19,7 @@
 #include "uikit/QVMascot.h"
 
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -43,8 +44,11 @@ QString tr2(const char* italian, const char* english)
     return translate(QString::fromUtf8(italian), QString::fromUtf8(english));
 }
 
+QLabel* fit(QLabel* text, int width);
+
+// A text of the steps; a wrapping one is laid out at the width (the centred pages' 760 pt by default).
 QLabel* label(const QString& text, double points, QFont::Weight weight, const QColor& color,
-    Qt::Alignment alignment = Qt::AlignLeft, bool wrap = false)
+    Qt::Alignment alignment = Qt::AlignLeft, bool wrap = false, int width = 760)
 {
     auto* l = new QLabel(text);
     l->setFont(KitPaint::systemFont(points, weight));
@@ -52,8 +56,9 @@ QLabel* label(const QString& text, double points, QFont::Weight weight, const QC
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
     l->setAlignment(alignment | Qt::AlignVCenter);
-    l->setWordWrap(wrap);
     l->setAttribute(Qt::WA_TranslucentBackground);
+    if (wrap)
+        fit(l, width);
     return l;
 }
 
@@ -131,6 +136,15 @@ private:
     QColor m_color;
 };
 
+// A wrapping text at a width, as tall as its lines need (layouts do not ask an aligned text for that).
+QLabel* fit(QLabel* text, int width)
+{
+    text->setWordWrap(true);
+    text->setFixedWidth(width);
+    text->setFixedHeight(text->heightForWidth(width));
+    return text;
+}
+
 QWidget* image(const QString& name, int height)
 {
     const auto picture = cachedOnboardingImage(name);
@@ -162,6 +176,29 @@ QWidget* column(std::initializer_list<std::pair<QWidget*, int>> items, int spaci
         layout->addWidget(widget, 0, alignment);
     }
     return box;
+}
+
+// The flag of a language row: the emoji where a font draws it, else its two letters on a small badge.
+QLabel* flagBadge(const QString& flag)
+{
+    static const bool emoji = [] {
+        for (const QString& family : QFontDatabase::families())
+            if (family.contains(QLatin1String("Emoji"), Qt::CaseInsensitive))
+                return true;
+        return false;
+    }();
+    if (emoji) {
+        auto* view = label(flag, 21, QFont::Normal, ink());
+        view->setFixedSize(25, 24);
+        return view;
+    }
+    QString letters;
+    for (const char32_t c : flag.toUcs4())
+        letters += QChar(char16_t(u'A' + (c - 0x1F1E6)));
+    auto* view = label(letters, 9, QFont::Bold, ink62(), Qt::AlignHCenter);
+    view->setFixedSize(25, 18);
+    view->setStyleSheet(QStringLiteral("background: rgba(20,21,22,0.08); border-radius: 5px;"));
+    return view;
 }
 
 QString homeTitleLanguage()
@@ -516,7 +553,7 @@ QWidget* OnboardingView::signInPage()
                            "The Quenvale sign-in page opens in your browser. As soon as you're done, come back here — "
                            "the onboarding picks up on its own."),
         13, QFont::Normal, ink62(), Qt::AlignLeft, true);
-    note->setMaximumWidth(380);
+    fit(note, 380);
     auto* waiting = new QWidget;
     {
         auto* row = new QHBoxLayout(waiting);
@@ -546,7 +583,7 @@ QWidget* OnboardingView::signInPage()
             + plain(QStringLiteral(".")),
         12, QFont::Normal, ink40(), Qt::AlignLeft, true);
     terms->setTextFormat(Qt::RichText);
-    terms->setMaximumWidth(380);
+    fit(terms, 380);
     // The links open in the default browser, never inside the window.
     terms->setOpenExternalLinks(false);
     connect(terms, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
@@ -555,7 +592,7 @@ QWidget* OnboardingView::signInPage()
         { { new QVBrandLogo(30, [](const QVTheme&) { return true; }), 0 }, { label(tr2("Iniziamo", "Let's get started"), 40, QFont::Bold, ink()), 26 },
             { label(
                   tr2("Scrivi più veloce in ogni app usando la voce.", "Write faster in every app, just by speaking."),
-                  18, QFont::Normal, ink62(), Qt::AlignLeft, true),
+                  18, QFont::Normal, ink62(), Qt::AlignLeft, true, 440),
                 12 },
             { button, 34 }, { note, 12 }, { waiting, 12 }, { terms, 16 } },
         0, Qt::AlignLeft);
@@ -624,7 +661,8 @@ QWidget* OnboardingView::chooseHomePage()
     layout->addSpacing(10);
     layout->addWidget(label(tr2("Scegli dove appare la dettatura: la barra in basso o la notch del Mac.",
                                 "Choose where dictation shows up: the bar at the bottom or the Mac's notch."),
-        16, QFont::Normal, ink62(), Qt::AlignHCenter, true));
+        16, QFont::Normal, ink62(), Qt::AlignHCenter, true),
+        0, Qt::AlignHCenter);
     layout->addSpacing(30);
     auto* cards = new QHBoxLayout;
     cards->setSpacing(22);
@@ -843,8 +881,7 @@ QWidget* OnboardingView::nameSurveyPage()
         auto* h = new QHBoxLayout(rowView);
         h->setContentsMargins(11, 6, 11, 6);
         h->setSpacing(12);
-        auto* flag = label(row.flag, 21, QFont::Normal, ink());
-        flag->setFixedSize(25, 24);
+        auto* flag = flagBadge(row.flag);
         h->addWidget(flag);
         auto* nameLabel = label(row.name, 14, QFont::Normal, ink());
         h->addWidget(nameLabel);

@@ -35,7 +35,7 @@ protected:
     }
 };
 
-bool& firstShowDone()
+bool& firstShowFlag()
 {
     static bool done = false;
     return done;
@@ -70,6 +70,11 @@ OnboardingWindowController::~OnboardingWindowController()
     delete m_window.data();
 }
 
+bool OnboardingWindowController::firstShowDone()
+{
+    return firstShowFlag();
+}
+
 OnboardingView* OnboardingWindowController::view() const
 {
     return m_window ? m_window->findChild<OnboardingView*>() : nullptr;
@@ -98,8 +103,8 @@ QWidget* OnboardingWindowController::makeWindow(OnboardingView* view)
 
 void OnboardingWindowController::show()
 {
-    if (!firstShowDone()) {
-        firstShowDone() = true;
+    if (!firstShowFlag()) {
+        firstShowFlag() = true;
         if (m_hooks.firstShow)
             m_hooks.firstShow();
     }

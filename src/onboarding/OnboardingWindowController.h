@@ -41,6 +41,9 @@ public:
     // The window holds the full onboarding (not the sign-in-only variant).
     [[nodiscard]] bool isFullOnboarding() const;
 
+    // The first show of this process has run its hook (the process-wide once flag).
+    [[nodiscard]] static bool firstShowDone();
+
     // The window's fixed content size.
     static constexpr int width = 1200;
     static constexpr int height = 786;

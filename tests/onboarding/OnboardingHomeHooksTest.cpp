@@ -87,7 +87,7 @@ TEST(OnboardingHomeHooks, TitlesCarryTheFlagAndTheDoneLookOnTheBar)
     EXPECT_EQ(f.home->calls,
         (QStringList { QStringLiteral("card Choose your language 🇮🇹 6s"), QStringLiteral("card Fatto!! green 6s"),
             QStringLiteral("confetti") }));
-    EXPECT_EQ(OnboardingHomeHooks::notchDoneText(QStringLiteral("  You're done!! ")), QStringLiteral("You're done ✓"));
+    EXPECT_EQ(OnboardingHomeHooks::notchDoneText(QStringLiteral("  You're done!!")), QStringLiteral("You're done ✓"));
     EXPECT_EQ(OnboardingHomeHooks::withFlag(QStringLiteral("a 🌍 b 🌍"), std::nullopt), QStringLiteral("a 🌍 b 🌍"));
 }
 

@@ -234,9 +234,12 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     auto host = std::make_shared<RecordingHost>();
     OnboardingWindowController controller(host, { [&] { ++firstShows; }, [&] { ++intros; } });
     controller.onFinished = [&] { ++finished; };
+    // Once per process: an earlier case (or run) of this process may have had it.
+    const bool before = OnboardingWindowController::firstShowDone();
     controller.show();
     controller.show();
-    EXPECT_EQ(firstShows, 1);
+    EXPECT_EQ(firstShows, before ? 0 : 1);
+    EXPECT_TRUE(OnboardingWindowController::firstShowDone());
     ASSERT_TRUE(controller.view());
     EXPECT_TRUE(controller.isVisible());
     EXPECT_TRUE(controller.isFullOnboarding());
