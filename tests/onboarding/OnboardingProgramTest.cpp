@@ -133,6 +133,7 @@ protected:
         const QPoint at = controlCentre(step, name);
         if (at.isNull())
             return false;
+        pump(300);
         return session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                    QString::number(at.x()), QString::number(at.y()) })
             && session.xdotool({ QStringLiteral("click"), QStringLiteral("1") });
