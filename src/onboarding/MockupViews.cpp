@@ -38,13 +38,6 @@ const QList<App>& apps()
     return list;
 }
 
-const App& appFor(const QString& key)
-{
-    for (const App& app : apps())
-        if (app.key == key)
-            return app;
-    return apps().first();
-}
 } // namespace
 
 const QStringList& appKeys()

@@ -141,7 +141,7 @@ QLabel* fit(QLabel* text, int width)
 {
     text->setWordWrap(true);
     text->setFixedWidth(width);
-    text->setFixedHeight(text->heightForWidth(width));
+    text->setFixedHeight(std::max(0, text->heightForWidth(width)));
     return text;
 }
 
@@ -1029,7 +1029,7 @@ QWidget* OnboardingView::trustPage()
         h->addWidget(check);
         h->addWidget(allow);
         outer->addLayout(h);
-        auto* why = label(QString(), 12, QFont::Normal, ink40(), Qt::AlignLeft, true);
+        auto* why = label(QString(), 12, QFont::Normal, ink40(), Qt::AlignLeft, true, 364);
         outer->addWidget(why);
         view->onClick = [granted, action] {
             if (!granted())
@@ -1039,6 +1039,7 @@ QWidget* OnboardingView::trustPage()
             check->setVisible(granted());
             allow->setVisible(!granted());
             why->setText(granted() ? QString() : reason());
+            fit(why, 364);
             why->setVisible(!why->text().isEmpty());
         });
         return view;

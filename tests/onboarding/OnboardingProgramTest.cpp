@@ -205,6 +205,8 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     // The spoken language becomes the interface and the dictation language.
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("en"));
     ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("language-fr")));
+    // The hint card on the home may have come up meanwhile: the keys go to the onboarding window.
+    session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
     ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("survey-name")));
     ASSERT_TRUE(session.xdotool(
         { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Ada") }));
