@@ -74,8 +74,13 @@ void OnboardingHomeHooks::showOnboardingGreeting(const QString& firstName, std::
     m_home->dismissHintCardThen([this, alive, text, name, finish] {
         if (!alive.lock())
             return;
-        m_home->showOnboardingHint(text, false, name, 3.0);
-        m_scheduler.schedule(2000ms, finish);
+        // Not from inside the closing card's own completion: the card shows again once that has returned.
+        m_scheduler.schedule(0ms, [this, alive, text, name, finish] {
+            if (!alive.lock())
+                return;
+            m_home->showOnboardingHint(text, false, name, 3.0);
+            m_scheduler.schedule(2000ms, finish);
+        });
     });
 }
 

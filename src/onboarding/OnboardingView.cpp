@@ -1017,10 +1017,8 @@ QWidget* OnboardingView::trustPage()
         auto* view = new Framed(16, Qt::transparent, ink12(), 1);
         view->setFixedWidth(400);
         view->setCursor(Qt::PointingHandCursor);
-        auto* outer = new QVBoxLayout(view);
-        outer->setContentsMargins(18, 16, 18, 16);
-        outer->setSpacing(4);
-        auto* h = new QHBoxLayout;
+        auto* h = new QHBoxLayout(view);
+        h->setContentsMargins(18, 16, 18, 16);
         h->setSpacing(8);
         h->addWidget(label(title, 15, QFont::Medium, ink()));
         h->addStretch(1);
@@ -1028,19 +1026,16 @@ QWidget* OnboardingView::trustPage()
         auto* allow = label(tr2("Consenti", "Allow"), 13, QFont::DemiBold, accent());
         h->addWidget(check);
         h->addWidget(allow);
-        outer->addLayout(h);
-        auto* why = label(QString(), 12, QFont::Normal, ink40(), Qt::AlignLeft, true, 364);
-        outer->addWidget(why);
+        // Why the permission is missing here (no X11 session, no accessibility bus, no source) shows on
+        // the row itself, so the page keeps its layout.
         view->onClick = [granted, action] {
             if (!granted())
                 action();
         };
-        m_refreshers.append([granted, reason, check, allow, why] {
+        m_refreshers.append([granted, reason, check, allow, view] {
             check->setVisible(granted());
             allow->setVisible(!granted());
-            why->setText(granted() ? QString() : reason());
-            fit(why, 364);
-            why->setVisible(!why->text().isEmpty());
+            view->setToolTip(granted() ? QString() : reason());
         });
         return view;
     };

@@ -64,6 +64,8 @@ TEST(OnboardingHomeHooks, ATitleAskedDuringTheGreetingShowsAfterItOnlyTheLastOne
     Fixture f;
     bool greeted = false;
     f.hooks.showOnboardingGreeting(QStringLiteral("Ada"), [&] { greeted = true; });
+    EXPECT_EQ(f.home->calls, QStringList { QStringLiteral("dismiss") });
+    f.clock.advance(std::chrono::milliseconds(0));
     ASSERT_EQ(f.home->calls.size(), 2);
     EXPECT_EQ(f.home->calls.at(0), QStringLiteral("dismiss"));
     EXPECT_TRUE(f.home->calls.at(1).endsWith(QStringLiteral(" Ada [Ada] 3s"))) << f.home->calls.at(1).toStdString();

@@ -205,12 +205,20 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     // The spoken language becomes the interface and the dictation language.
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("en"));
     ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("language-fr")));
-    // The hint card on the home may have come up meanwhile: the keys go to the onboarding window.
-    session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
-    ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("survey-name")));
-    ASSERT_TRUE(session.xdotool(
-        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Ada") }));
-    ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("survey-continue")));
+    // The pick shows on the home (the card beside the bar takes the flag in place of the globe).
+    EXPECT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("Choose your language 🇫🇷\" a schermo")); }))
+        << mark.since().toStdString();
+    // The home's card may take the keyboard as it comes up: the name is typed into the onboarding
+    // window once it is the active one again, and typed again when it did not arrive.
+    for (int attempt = 0; attempt < 3 && !mark.since().contains(QStringLiteral("onboarding: passo 3")); ++attempt) {
+        session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+        ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("survey-name")));
+        session.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
+        ASSERT_TRUE(session.xdotool(
+            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Ada") }));
+        ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("survey-continue")));
+        waitFor([&] { return mark.since().contains(QStringLiteral("onboarding: passo 3")); }, 5000);
+    }
     ASSERT_TRUE(reached(mark, Step::controlData)) << mark.since().toStdString();
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("fr"));
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("language")), QStringLiteral("fr"));
