@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 // The window has no title bar: dragging its background moves it.
 class OnboardingWindow final : public QWidget {
@@ -28,11 +30,25 @@ public:
     }
 
 protected:
+    // A drag of the background moves the window; a plain click (also one on a disabled control) does not.
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && windowHandle())
-            windowHandle()->startSystemMove();
+        if (event->button() == Qt::LeftButton)
+            m_pressedAt = event->globalPosition().toPoint();
     }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_pressedAt || !(event->buttons() & Qt::LeftButton) || !windowHandle())
+            return;
+        if ((event->globalPosition().toPoint() - *m_pressedAt).manhattanLength() < 4)
+            return;
+        m_pressedAt.reset();
+        windowHandle()->startSystemMove();
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { m_pressedAt.reset(); }
+
+private:
+    std::optional<QPoint> m_pressedAt;
 };
 
 bool& firstShowFlag()

@@ -138,6 +138,20 @@ protected:
                    QString::number(at.x()), QString::number(at.y()) })
             && session.xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     }
+    // Clicks a control until the step after it shows (a click can land while a card beside the bar
+    // comes up and the window is not yet the active one again).
+    bool advanceWith(const LogMark& mark, Step step, const QString& name, Step next)
+    {
+        const QString line = QStringLiteral("onboarding: passo %1").arg(int(next));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+            if (!click(step, name))
+                return false;
+            if (waitFor([&] { return mark.since().contains(line); }, 8000))
+                return true;
+        }
+        return false;
+    }
     bool reached(const LogMark& mark, Step step)
     {
         return waitFor([&] { return mark.since().contains(QStringLiteral("onboarding: passo %1").arg(int(step))); });
@@ -224,13 +238,10 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("language")), QStringLiteral("fr"));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: lingua scelta fr → interfaccia e dettatura")));
 
-    ASSERT_TRUE(click(Step::controlData, QStringLiteral("continue")));
-    ASSERT_TRUE(reached(mark, Step::trustPrivacy));
+    ASSERT_TRUE(advanceWith(mark, Step::controlData, QStringLiteral("continue"), Step::trustPrivacy)) << mark.since().toStdString();
     EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: consenso raccolta dettature DATO")));
-    ASSERT_TRUE(click(Step::trustPrivacy, QStringLiteral("continue")));
-    ASSERT_TRUE(reached(mark, Step::shortcutPick));
-    ASSERT_TRUE(click(Step::shortcutPick, QStringLiteral("continue")));
-    ASSERT_TRUE(reached(mark, Step::testMic));
+    ASSERT_TRUE(advanceWith(mark, Step::trustPrivacy, QStringLiteral("continue"), Step::shortcutPick)) << mark.since().toStdString();
+    ASSERT_TRUE(advanceWith(mark, Step::shortcutPick, QStringLiteral("continue"), Step::testMic)) << mark.since().toStdString();
 
     // The microphone test: the held key shows the level of the playing source and starts no dictation.
     const auto player = pulse.play(tone);
