@@ -588,13 +588,13 @@ QWidget* OnboardingView::signInPage()
     terms->setOpenExternalLinks(false);
     connect(terms, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
 
-    auto* left = column(
-        { { new QVBrandLogo(30, [](const QVTheme&) { return true; }), 0 }, { label(tr2("Iniziamo", "Let's get started"), 40, QFont::Bold, ink()), 26 },
-            { label(
-                  tr2("Scrivi più veloce in ogni app usando la voce.", "Write faster in every app, just by speaking."),
-                  18, QFont::Normal, ink62(), Qt::AlignLeft, true, 440),
-                12 },
-            { button, 34 }, { note, 12 }, { waiting, 12 }, { terms, 16 } },
+    auto* left = column({ { new QVBrandLogo(30, [](const QVTheme&) { return true; }), 0 },
+                            { label(tr2("Iniziamo", "Let's get started"), 40, QFont::Bold, ink()), 26 },
+                            { label(tr2("Scrivi più veloce in ogni app usando la voce.",
+                                        "Write faster in every app, just by speaking."),
+                                  18, QFont::Normal, ink62(), Qt::AlignLeft, true, 440),
+                                12 },
+                            { button, 34 }, { note, 12 }, { waiting, 12 }, { terms, 16 } },
         0, Qt::AlignLeft);
     auto* showcase = new QWidget;
     auto* right = new QVBoxLayout(showcase);
@@ -661,7 +661,7 @@ QWidget* OnboardingView::chooseHomePage()
     layout->addSpacing(10);
     layout->addWidget(label(tr2("Scegli dove appare la dettatura: la barra in basso o la notch del Mac.",
                                 "Choose where dictation shows up: the bar at the bottom or the Mac's notch."),
-        16, QFont::Normal, ink62(), Qt::AlignHCenter, true),
+                          16, QFont::Normal, ink62(), Qt::AlignHCenter, true),
         0, Qt::AlignHCenter);
     layout->addSpacing(30);
     auto* cards = new QHBoxLayout;

@@ -238,10 +238,13 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("language")), QStringLiteral("fr"));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: lingua scelta fr → interfaccia e dettatura")));
 
-    ASSERT_TRUE(advanceWith(mark, Step::controlData, QStringLiteral("continue"), Step::trustPrivacy)) << mark.since().toStdString();
+    ASSERT_TRUE(advanceWith(mark, Step::controlData, QStringLiteral("continue"), Step::trustPrivacy))
+        << mark.since().toStdString();
     EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: consenso raccolta dettature DATO")));
-    ASSERT_TRUE(advanceWith(mark, Step::trustPrivacy, QStringLiteral("continue"), Step::shortcutPick)) << mark.since().toStdString();
-    ASSERT_TRUE(advanceWith(mark, Step::shortcutPick, QStringLiteral("continue"), Step::testMic)) << mark.since().toStdString();
+    ASSERT_TRUE(advanceWith(mark, Step::trustPrivacy, QStringLiteral("continue"), Step::shortcutPick))
+        << mark.since().toStdString();
+    ASSERT_TRUE(advanceWith(mark, Step::shortcutPick, QStringLiteral("continue"), Step::testMic))
+        << mark.since().toStdString();
 
     // The microphone test: the held key shows the level of the playing source and starts no dictation.
     const auto player = pulse.play(tone);
@@ -270,7 +273,12 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
         << mark.since().toStdString();
     EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("userOnboarded.") + email));
 
-    // The first real dictation, into a real window.
+    // The first real dictation, into a real window (the one-time welcome card of a first press was seen).
+    UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
+    // The end of the onboarding brings up the main window: the receiving window comes up after it.
+    EXPECT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("finestra principale: mostrata")); }))
+        << mark.since().toStdString();
+    pump(1500);
     const QString received = testHome() + QStringLiteral("/onboarding-received.txt");
     auto receiver = startTextReceiver(session, *front, received, QStringLiteral("QvFirstDictation"));
     ASSERT_TRUE(receiver) << "the receiving window never became the active one";
