@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "app/LinuxDesktopIntegration.h"
 #include "app/MainWindowControllers.h"
+#include "app/OnboardingWindowRouting.h"
 #include "app/OverlayHomeControl.h"
 #include "app/DeviceListMicrophoneSource.h"
 #include "app/DictationTextPaster.h"
@@ -52,7 +53,8 @@ DelegateServices DelegateServices::production()
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
     services.agent = std::make_shared<AgentModeServices>(services.desktop);
     services.engines = std::make_shared<PipelineEngineControl>();
-    services.windows = std::make_shared<MainWindowControllers>(std::make_shared<SettingsWindowRouting>(services.windows));
+    services.windows = std::make_shared<MainWindowControllers>(
+        std::make_shared<SettingsWindowRouting>(std::make_shared<OnboardingWindowRouting>(services.windows)));
     services.capture = std::make_shared<PipelineCaptureControl>();
     services.injector = std::make_shared<DictationTextPaster>();
     services.history = HistoryHooks::makeShared();

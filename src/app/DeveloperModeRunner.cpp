@@ -6,6 +6,11 @@
 #include "assistant/AssistantScenes.h"
 #include "mcpguide/MCPGuideScenes.h"
 #include "learning/SelfImproveSelfTest.h"
+#include "onboarding/MockupSelfCheck.h"
+#include "onboarding/OnboardingHost.h"
+#include "onboarding/OnboardingScenes.h"
+#include "onboarding/OnboardingWindowController.h"
+#include "onboarding/PanelsGallery.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
 #include "audios/views/AudiosScenes.h"
 #include "mainwindow/blocks/BlockScenes.h"
@@ -49,8 +54,20 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                 AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
                 BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes() +
                 MainWindowScenes::scenes(MainWindowPages::factory()) + InsightsScenes::scenes() +
-                AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes());
+                AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes() +
+                OnboardingScenes::scenes());
         };
+    case DeveloperMode::onboardingPreview:
+        return [](const DeveloperSwitch&) {
+            // Every step can be clicked through without an account; nothing reaches the dictation home.
+            auto* controller = new OnboardingWindowController(OnboardingHost::makeNull(), {});
+            controller->onFinished = [] { QCoreApplication::quit(); };
+            controller->show();
+        };
+    case DeveloperMode::panelsPreview:
+        return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(); };
+    case DeveloperMode::mockupSelfTest:
+        return [](const DeveloperSwitch&) { MockupSelfCheck::start(); };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
     case DeveloperMode::sessionSyncSelfTest:

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The dictation overlay, the notch home and the caret indicator, as the delegate drives them.
 // Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
@@ -22,6 +23,23 @@ public:
     virtual void hideNotchNow() = 0;
     // True while the onboarding has chosen the home and drives it.
     virtual void setOnboardingHomeActivated(bool activated) = 0;
+    [[nodiscard]] virtual bool onboardingHomeActivated() const { return false; }
+    // The onboarding's home: switches the chosen home on (the bar is built and laid out; the notch is
+    // cleared), its message cards beside the bar, the pill's busy look and the celebration above it.
+    virtual void activateOnboardingHome(bool notch) { Q_UNUSED(notch) }
+    virtual void showOnboardingHint(
+        const QString& text, bool green, const std::optional<QString>& highlight, std::optional<double> seconds)
+    {
+        Q_UNUSED(text) Q_UNUSED(green) Q_UNUSED(highlight) Q_UNUSED(seconds)
+    }
+    virtual void dismissHintCardThen(std::function<void()> completion)
+    {
+        dismissHintCard();
+        if (completion)
+            completion();
+    }
+    virtual void setOverlayBusy(bool busy) { Q_UNUSED(busy) }
+    virtual void showOnboardingConfetti() { }
     // The signed-out card; hadSession: someone was signed in here before (the card says the session ended).
     virtual void showSignInCard(bool hadSession, std::function<void()> signIn) = 0;
     virtual void showWelcomeCard() = 0;

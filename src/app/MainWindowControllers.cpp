@@ -36,6 +36,7 @@ void MainWindowControllers::connectDelegate(AppDelegate& delegate)
             weak->services().windows->showSettings(page.value_or(QString()));
     };
     m_mainWindow->setHooks(std::move(hooks));
+    m_others->connectDelegate(delegate);
 }
 
 void MainWindowControllers::showMainWindow()

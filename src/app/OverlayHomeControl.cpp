@@ -18,6 +18,10 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "uikit/QVConfetti.h"
+
+#include <QPropertyAnimation>
+#include <QWidget>
 
 namespace {
 using namespace std::chrono_literals;
@@ -199,6 +203,65 @@ void OverlayHomeControl::hideNotchNow()
 void OverlayHomeControl::setOnboardingHomeActivated(bool activated)
 {
     m_onboardingHomeActivated = activated;
+}
+
+void OverlayHomeControl::activateOnboardingHome(bool notch)
+{
+    if (notch) {
+        m_notch->hideNow();
+        return;
+    }
+    m_overlay->activate();
+}
+
+void OverlayHomeControl::showOnboardingHint(
+    const QString& text, bool green, const std::optional<QString>& highlight, std::optional<double> seconds)
+{
+    showHintCard(QVHintKind::onboarding(text, green, highlight, seconds));
+}
+
+void OverlayHomeControl::dismissHintCardThen(std::function<void()> completion)
+{
+    if (!m_hint) {
+        if (completion)
+            completion();
+        return;
+    }
+    m_hint->dismiss(std::move(completion));
+}
+
+void OverlayHomeControl::setOverlayBusy(bool busy)
+{
+    m_overlay->setBusy(busy);
+}
+
+void OverlayHomeControl::showOnboardingConfetti()
+{
+    const std::optional<QRectF> bar = m_overlay->restingFrame();
+    if (!bar || bar->width() <= 1)
+        return;
+    // A click-through panel centred over the bar, its lower edge 20 pt under the bar's top.
+    auto* panel = new QWidget(nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+            | Qt::WindowTransparentForInput);
+    panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setGeometry(QRect(int(bar->center().x() - 260), int(bar->top() + 20 - 260), 520, 260));
+    auto* confetti = new QVConfetti(m_clock, m_scheduler, panel);
+    confetti->setGeometry(panel->rect());
+    panel->show();
+    QPointer<QWidget> weak(panel);
+    m_scheduler.schedule(2600ms, [weak] {
+        if (!weak)
+            return;
+        auto* fade = new QPropertyAnimation(weak, "windowOpacity", weak);
+        fade->setDuration(500);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        QObject::connect(fade, &QPropertyAnimation::finished, weak, &QWidget::close);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    });
 }
 
 void OverlayHomeControl::showSignInCard(bool hadSession, std::function<void()> signIn)

@@ -40,6 +40,13 @@ public:
     void showTestHintPanel(const QString& kind) override;
     void hideNotchNow() override;
     void setOnboardingHomeActivated(bool activated) override;
+    [[nodiscard]] bool onboardingHomeActivated() const override { return m_onboardingHomeActivated; }
+    void activateOnboardingHome(bool notch) override;
+    void showOnboardingHint(const QString& text, bool green, const std::optional<QString>& highlight,
+        std::optional<double> seconds) override;
+    void dismissHintCardThen(std::function<void()> completion) override;
+    void setOverlayBusy(bool busy) override;
+    void showOnboardingConfetti() override;
     void showSignInCard(bool hadSession, std::function<void()> signIn) override;
     void showWelcomeCard() override;
     void dismissHintCard() override;

@@ -24,6 +24,11 @@ SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<WindowControllers> 
 
 SettingsWindowRouting::~SettingsWindowRouting() = default;
 
+void SettingsWindowRouting::connectDelegate(AppDelegate& delegate)
+{
+    m_others->connectDelegate(delegate);
+}
+
 void SettingsWindowRouting::showMainWindow()
 {
     m_others->showMainWindow();

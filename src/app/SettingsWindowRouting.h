@@ -17,6 +17,7 @@ public:
 
     [[nodiscard]] SettingsWindowController& settings() const { return *m_settings; }
 
+    void connectDelegate(AppDelegate& delegate) override;
     void showMainWindow() override;
     void showSettings(const QString& page) override;
     void showOnboarding(std::function<void()> completion) override;

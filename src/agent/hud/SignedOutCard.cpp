@@ -69,11 +69,14 @@ void SignedOutCard::dismiss(std::function<void()> completion)
         // The completion runs once, after the bar is back; the owner's hook is put back in place.
         auto previous = m_presenter->didClose;
         m_presenter->didClose = [this, alive = std::weak_ptr<bool>(m_alive), previous, completion] {
-            if (previous)
-                previous();
+            // Putting the hook back destroys this closure: what it needs afterwards is copied first.
+            const auto hook = previous;
+            const auto done = completion;
+            if (hook)
+                hook();
             if (alive.lock())
-                m_presenter->didClose = previous;
-            completion();
+                m_presenter->didClose = hook;
+            done();
         };
     }
     m_presenter->close(nullptr, std::nullopt);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// What the onboarding asks of the rest of the program: the account, the application delegate's
+// home hooks, the permissions and the shortcuts editor. The shell fills it; makeNull() is the host of
+// the developer preview and of the screenshot mode (no account, no delegate, nothing granted).
+class OnboardingHost : public QObject {
+    Q_OBJECT
+public:
+    struct Permission {
+        bool granted = false;
+        // Why it is missing, in the UI language (empty when granted).
+        QString reason;
+    };
+
+    ~OnboardingHost() override = default;
+
+    // Account.
+    [[nodiscard]] virtual bool signedIn() const = 0;
+    virtual void openSignIn() = 0;
+    // Saves the first name and the profession to the account in the background; errors are ignored.
+    virtual void saveSurveyProfile(const QString& name, const QString& profession) = 0;
+
+    // The application delegate's home; false when a developer mode hosts the view by itself.
+    [[nodiscard]] virtual bool hasDelegate() const = 0;
+    virtual void showGreeting(const QString& firstName) = 0;
+    virtual void showHomeText(const QString& text, bool done) = 0;
+    virtual void resetHome() = 0;
+    virtual void resetHomeForMicTest() = 0;
+    virtual void showKeyUpdated() = 0;
+    virtual void setHomeListening(bool listening, bool writing, std::function<float()> level) = 0;
+    virtual void setOnboardingFlag(const std::optional<QString>& flag) = 0;
+    [[nodiscard]] virtual bool homeActivated() const = 0;
+    // Stores nothing: switches the chosen home on for the rest of the onboarding.
+    virtual void activateHome(const QString& choice) = 0;
+    // A screen with a notch exists.
+    [[nodiscard]] virtual bool hasNotchedScreen() const = 0;
+
+    // Permissions: typing into other applications, and the microphone.
+    [[nodiscard]] virtual Permission accessibility() = 0;
+    [[nodiscard]] virtual Permission microphone() = 0;
+    // Asks for typing access (turns the accessibility bus on where it can); the answer is re-read later.
+    virtual void requestAccessibility() = 0;
+
+    // Opens the shortcuts editor over the window; closed runs when it goes away.
+    virtual void openShortcutsEditor(QWidget* window, std::function<void()> closed) = 0;
+
+    [[nodiscard]] static std::shared_ptr<OnboardingHost> makeNull();
+
+Q_SIGNALS:
+    // The signed-in account changed (a sign-in completed, or the identity changed).
+    void signedInChanged();
+};

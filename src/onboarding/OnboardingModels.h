@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engines/ModelCatalog.h"
+#include "platform/Clock.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Downloader;
+class UserDefaults;
+
+// The first-run recognition and cleanup settings, and the background downloads of the local models
+// they need, one after the other, while the user walks through the onboarding.
+namespace OnboardingModels {
+
+// Sets the recognition tier "best", the cleanup tier "full" and the level "medium" where they are
+// absent, or everywhere while the onboarding was never finished; a tier the user picked after the
+// first run is never overwritten by a later show. The dictation language becomes "it" only when absent.
+void applyOnboardingModelDefaults(UserDefaults& defaults);
+
+// The entries the settings need and the models folder lacks: the speech model first, then the
+// local cleanup model (only when cleanup runs locally).
+[[nodiscard]] QList<ModelCatalog::Entry> missingModels(const UserDefaults& defaults, const QString& modelsDirectory);
+
+} // namespace OnboardingModels
+
+// The chain of background downloads. Main thread only.
+class BackgroundModelDownloads final : public QObject {
+    Q_OBJECT
+public:
+    using DownloaderFactory = std::function<std::unique_ptr<Downloader>(const ModelCatalog::Entry&)>;
+
+    BackgroundModelDownloads(QString modelsDirectory, std::function<void()> restartSpeechServer,
+        DownloaderFactory makeDownloader = {}, QObject* parent = nullptr);
+    ~BackgroundModelDownloads() override;
+
+    // Starts the chain for what is missing, or logs that nothing is needed; nothing while a chain runs.
+    void start(const UserDefaults& defaults);
+    [[nodiscard]] bool active() const { return m_active; }
+    [[nodiscard]] const QList<ModelCatalog::Entry>& queue() const { return m_queue; }
+
+Q_SIGNALS:
+    // Progress of the running download: its file name and 0..1.
+    void progress(const QString& fileName, double fraction);
+    // The chain ended; ok when every model is in place.
+    void finished(bool ok);
+
+private:
+    void downloadNext();
+    void downloadFinished(const std::optional<QString>& error, const ModelCatalog::Entry& entry);
+
+    QString m_modelsDirectory;
+    std::function<void()> m_restartSpeechServer;
+    DownloaderFactory m_makeDownloader;
+    QList<ModelCatalog::Entry> m_queue;
+    bool m_active = false;
+    std::unique_ptr<Downloader> m_current;
+    int m_loggedQuarter = -1;
+};

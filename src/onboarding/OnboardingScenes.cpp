@@ -1,0 +1,67 @@
+#include "onboarding/OnboardingScenes.h"
+
+#include "onboarding/OnboardingKit.h"
+#include "uikit/QVBrandLogo.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/PanelsGallery.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace OnboardingScenes {
+
+namespace {
+QString stepName(OnboardingFlow::Step step)
+{
+    static const char* names[] = { "sign-up", "choose-home", "name-survey", "control-data", "trust-privacy",
+        "shortcut-pick", "test-mic", "done" };
+    return QString::fromLatin1(names[int(step)]);
+}
+
+QWidget* kit()
+{
+    auto* box = new QWidget;
+    box->setAutoFillBackground(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, QVOnbPalette::cream());
+    box->setPalette(palette);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->addWidget(new QVBrandLogo(30, [](const QVTheme&) { return true; }));
+    column->addWidget(new QVOnbStepper(OnboardingFlow::stepperTitles(), 1, 0.5));
+    auto* pills = new QHBoxLayout;
+    pills->addWidget(new QVOnbPillButton(QStringLiteral("Solid"), QVOnbPillButton::Kind::solid, 14));
+    pills->addWidget(new QVOnbPillButton(QStringLiteral("Soft"), QVOnbPillButton::Kind::soft, 14));
+    pills->addWidget(new QVOnbPillButton(QStringLiteral("Quiet"), QVOnbPillButton::Kind::quiet, 14));
+    pills->addWidget(new QVOnbBackLink({}));
+    pills->addStretch(1);
+    column->addLayout(pills);
+    auto* enabled = new QVOnbPrimaryButton(QStringLiteral("Continue"), {});
+    auto* disabled = new QVOnbPrimaryButton(QStringLiteral("Continue"), {});
+    disabled->setEnabled(false);
+    column->addWidget(enabled);
+    column->addWidget(disabled);
+    auto* chips = new FlowChips(OnboardingFlow::discoverySources(), {});
+    chips->setSelected({ OnboardingFlow::discoverySources().first().first });
+    column->addWidget(chips);
+    column->addWidget(new QVDictationShowcase, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    return box;
+}
+} // namespace
+
+QList<UIShots::Scene> scenes()
+{
+    QList<UIShots::Scene> list;
+    for (const OnboardingFlow::Step step : OnboardingFlow::allSteps())
+        list.append({ QStringLiteral("onboarding-") + stepName(step), 1200, 786,
+            [step](ColorScheme) { return new OnboardingView(nullptr, {}, step, false); } });
+    list.append({ QStringLiteral("onboarding-kit"), 640, 560, [](ColorScheme) { return kit(); } });
+    for (const auto& entry : QVPanelsPreview::entries())
+        list.append({ QStringLiteral("panels-") + entry.id, 1180, 800,
+            [id = entry.id](ColorScheme scheme) { return new QVPanelsPreview(id, scheme == ColorScheme::dark); } });
+    return list;
+}
+
+} // namespace OnboardingScenes

@@ -1,0 +1,205 @@
+#include "onboarding/OnboardingWindowController.h"
+
+#include "core/Settings.h"
+#include "onboarding/OnboardingHost.h"
+#include "onboarding/OnboardingView.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <optional>
+
+namespace {
+// The window has no title bar: dragging its background moves it.
+class OnboardingWindow final : public QWidget {
+public:
+    OnboardingWindow()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    {
+        setWindowTitle(QStringLiteral("Quenvale"));
+        setObjectName(QStringLiteral("onboarding-window"));
+        // Closing hides it: the controller keeps it and may show it again.
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        setFixedSize(OnboardingWindowController::width, OnboardingWindowController::height);
+    }
+
+protected:
+    // A drag of the background moves the window; a plain click (also one on a disabled control) does not.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_pressedAt = event->globalPosition().toPoint();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_pressedAt || !(event->buttons() & Qt::LeftButton) || !windowHandle())
+            return;
+        if ((event->globalPosition().toPoint() - *m_pressedAt).manhattanLength() < 4)
+            return;
+        m_pressedAt.reset();
+        windowHandle()->startSystemMove();
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { m_pressedAt.reset(); }
+
+private:
+    std::optional<QPoint> m_pressedAt;
+};
+
+bool& firstShowFlag()
+{
+    static bool done = false;
+    return done;
+}
+
+void centre(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+void bringToFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+} // namespace
+
+OnboardingWindowController::OnboardingWindowController(std::shared_ptr<OnboardingHost> host, Hooks hooks)
+    : m_host(std::move(host))
+    , m_hooks(std::move(hooks))
+{
+}
+
+OnboardingWindowController::~OnboardingWindowController()
+{
+    *m_alive = false;
+    delete m_window.data();
+}
+
+bool OnboardingWindowController::firstShowDone()
+{
+    return firstShowFlag();
+}
+
+OnboardingView* OnboardingWindowController::view() const
+{
+    return m_window ? m_window->findChild<OnboardingView*>() : nullptr;
+}
+
+bool OnboardingWindowController::isVisible() const
+{
+    return m_window && m_window->isVisible();
+}
+
+bool OnboardingWindowController::isFullOnboarding() const
+{
+    const OnboardingView* v = view();
+    return v && !v->loginOnly();
+}
+
+QWidget* OnboardingWindowController::makeWindow(OnboardingView* view)
+{
+    auto* window = new OnboardingWindow;
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    centre(window);
+    return window;
+}
+
+void OnboardingWindowController::show()
+{
+    if (!firstShowFlag()) {
+        firstShowFlag() = true;
+        if (m_hooks.firstShow)
+            m_hooks.firstShow();
+    }
+    if (!m_window) {
+        std::weak_ptr<bool> alive = m_alive;
+        auto* view = new OnboardingView(
+            m_host,
+            [this, alive] {
+                if (alive.lock())
+                    finish();
+            },
+            OnboardingFlow::Step::signUp, false);
+        m_window = makeWindow(view);
+    }
+    qv::log(QStringLiteral("onboarding: finestra a schermo"));
+    bringToFront(m_window);
+}
+
+void OnboardingWindowController::dropWindow()
+{
+    if (m_window) {
+        m_window->close();
+        m_window->deleteLater();
+    }
+    m_window = nullptr;
+}
+
+void OnboardingWindowController::present(std::function<void()> completion, OnboardingFlow::Step step, bool loginOnly)
+{
+    dropWindow();
+    auto* view = new OnboardingView(m_host, std::move(completion), step, loginOnly);
+    m_window = makeWindow(view);
+    qv::log(QStringLiteral("onboarding: finestra a schermo (passo %1%2)")
+                .arg(int(step))
+                .arg(loginOnly ? QStringLiteral(", solo accesso") : QString()));
+    bringToFront(m_window);
+}
+
+void OnboardingWindowController::showSignInOnly(std::function<void()> completion)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    present(
+        [this, alive, completion = std::move(completion)] {
+            if (alive.lock())
+                dropWindow();
+            if (completion)
+                completion();
+        },
+        OnboardingFlow::Step::signUp, true);
+}
+
+void OnboardingWindowController::continueAfterSignIn(std::function<void()> completion)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto hooks = m_hooks;
+    present(
+        [this, alive, completion = std::move(completion), hooks] {
+            UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+            markUserOnboarded(UserDefaults::standard());
+            if (alive.lock())
+                dropWindow();
+            if (completion)
+                completion();
+            if (hooks.scheduleAudiosSyncIntro)
+                hooks.scheduleAudiosSyncIntro();
+        },
+        OnboardingFlow::Step::chooseHome, false);
+}
+
+void OnboardingWindowController::finish()
+{
+    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    markUserOnboarded(UserDefaults::standard());
+    qv::log(QStringLiteral("onboarding: completato"));
+    // The window is kept (closed): a later show may bring it back.
+    if (m_window)
+        m_window->close();
+    if (onFinished)
+        onFinished();
+    if (m_hooks.scheduleAudiosSyncIntro)
+        m_hooks.scheduleAudiosSyncIntro();
+}

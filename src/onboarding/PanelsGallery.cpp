@@ -1,0 +1,220 @@
+#include "onboarding/PanelsGallery.h"
+
+#include "agent/hud/AgentHUDView.h"
+#include "agent/hud/QVHintKind.h"
+#include "agent/hud/SignedOutCard.h"
+#include "core/Localization.h"
+#include "mainwindow/WhatsNewPanel.h"
+#include "uikit/KitPaint.h"
+#include "uikit/QVTheme.h"
+#include "uikit/QVToggle.h"
+#include "uikit/QVToggleStyle.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+constexpr int sidebarWidth = 250;
+
+QWidget* hintCard(const QVHintKind& kind)
+{
+    auto* view = new AgentHUDView(AgentHUDView::Style::offscreen);
+    view->setRender(kind.render());
+    view->setExpanded(true);
+    view->setAnswersAlpha(1);
+    return view;
+}
+
+// One sidebar row: title and size line on the selection highlight.
+class GalleryRow final : public QAbstractButton {
+public:
+    GalleryRow(QString title, QString size, bool selected, QWidget* parent = nullptr)
+        : QAbstractButton(parent)
+        , m_title(std::move(title))
+        , m_size(std::move(size))
+        , m_selected(selected)
+    {
+        setFixedHeight(8 + 17 + 2 + 14 + 8);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor text = palette().color(QPalette::WindowText);
+        if (m_selected)
+            p.fillPath(KitPaint::rounded(QRectF(rect()), 8),
+                KitPaint::withOpacity(palette().color(QPalette::Highlight), 0.10));
+        p.setPen(text);
+        p.setFont(KitPaint::systemFont(13, m_selected ? QFont::DemiBold : QFont::Normal));
+        p.drawText(QRectF(12, 8, width() - 24, 17), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+        p.setPen(KitPaint::withOpacity(text, 0.5));
+        p.setFont(KitPaint::systemFont(11));
+        p.drawText(QRectF(12, 27, width() - 24, 14), Qt::AlignLeft | Qt::AlignVCenter, m_size);
+    }
+
+private:
+    QString m_title;
+    QString m_size;
+    bool m_selected;
+};
+} // namespace
+
+QList<QVPanelsPreview::Entry> QVPanelsPreview::entries()
+{
+    const QSizeF hint = SignedOutCard::measureCard();
+    return {
+        { QStringLiteral("hint-pronto"),
+            translate(QStringLiteral("Avviso — sei pronto (fine onboarding)"), QStringLiteral("Hint — ready")), hint,
+            [] { return hintCard(QVHintKind::pronto()); } },
+        { QStringLiteral("hint-benvenuto"),
+            translate(QStringLiteral("Avviso — benvenuto"), QStringLiteral("Hint — welcome")),
+            SignedOutCard::measureCard(), [] { return hintCard(QVHintKind::benvenuto()); } },
+        { QStringLiteral("hint-disconnesso"),
+            translate(QStringLiteral("Avviso — disconnesso"), QStringLiteral("Hint — signed out")),
+            SignedOutCard::measureCard(), [] { return hintCard(QVHintKind::signedOut(true)); } },
+        { QStringLiteral("whats-new"), translate(QStringLiteral("Novità (changelog)"), QStringLiteral("What's new")),
+            QSizeF(380, 480),
+            [] { return static_cast<QWidget*>(new WhatsNewPanel([] {}, WhatsNewPanel::Marking::never)); } },
+    };
+}
+
+QVPanelsPreview::Entry QVPanelsPreview::selectedEntry(const QString& selection)
+{
+    const QList<Entry> all = entries();
+    for (const Entry& entry : all)
+        if (entry.id == selection)
+            return entry;
+    return all.first();
+}
+
+QString QVPanelsPreview::sizeLine(QSizeF size)
+{
+    return QStringLiteral("%1×%2").arg(qint64(std::trunc(size.width()))).arg(qint64(std::trunc(size.height())));
+}
+
+QColor QVPanelsPreview::backdrop(bool dark)
+{
+    return dark ? QColor(42, 43, 46) : QColor(216, 210, 198);
+}
+
+QVPanelsPreview::QVPanelsPreview(QString selection, bool dark, QWidget* parent)
+    : QWidget(parent)
+    , m_selection(std::move(selection))
+    , m_dark(dark)
+{
+    setFixedSize(1180, 800);
+    m_sidebar = new QWidget(this);
+    m_sidebar->setGeometry(0, 0, sidebarWidth, height());
+    m_sidebar->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(m_sidebar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* heading = new QLabel(translate(QStringLiteral("Riquadri"), QStringLiteral("Panels")));
+    heading->setFont(KitPaint::systemFont(15, QFont::DemiBold));
+    heading->setContentsMargins(16, 20, 16, 10);
+    layout->addWidget(heading);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* list = new QWidget;
+    m_rows = new QVBoxLayout(list);
+    m_rows->setContentsMargins(10, 0, 10, 0);
+    m_rows->setSpacing(2);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+    auto* toggle = new QVToggle(translate(QStringLiteral("Scuro"), QStringLiteral("Dark")), m_dark, QVToggleStyle {});
+    toggle->setContentsMargins(16, 14, 16, 14);
+    connect(toggle, &QVToggle::toggled, this, [this](bool on) { setDark(on); });
+    layout->addWidget(toggle);
+    rebuildSidebar();
+    rebuildStage();
+}
+
+void QVPanelsPreview::rebuildSidebar()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const Entry& entry : entries()) {
+        auto* row = new GalleryRow(entry.title, sizeLine(entry.size), entry.id == m_selection);
+        row->setObjectName(QStringLiteral("panel-row-") + entry.id);
+        connect(row, &QAbstractButton::clicked, this, [this, id = entry.id] { select(id); });
+        m_rows->addWidget(row);
+    }
+    m_rows->addStretch(1);
+}
+
+void QVPanelsPreview::rebuildStage()
+{
+    delete m_panel;
+    const Entry entry = selectedEntry(m_selection);
+    m_panel = entry.view();
+    m_panel->setParent(this);
+    QVTheme::setScheme(m_panel, m_dark ? ColorScheme::dark : ColorScheme::light);
+    m_panel->setFixedSize(entry.size.toSize());
+    m_identity = entry.id + (m_dark ? QStringLiteral("-d") : QStringLiteral("-l"));
+    placePanel();
+    m_panel->show();
+    update();
+}
+
+void QVPanelsPreview::placePanel()
+{
+    if (!m_panel)
+        return;
+    const QRect stage(sidebarWidth, 0, width() - sidebarWidth, height());
+    m_panel->move(stage.center() - QPoint(m_panel->width() / 2, m_panel->height() / 2));
+}
+
+void QVPanelsPreview::select(const QString& id)
+{
+    m_selection = id;
+    rebuildSidebar();
+    rebuildStage();
+}
+
+void QVPanelsPreview::setDark(bool dark)
+{
+    if (m_dark == dark)
+        return;
+    m_dark = dark;
+    rebuildStage();
+}
+
+void QVPanelsPreview::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(QRect(sidebarWidth, 0, width() - sidebarWidth, height()), backdrop(m_dark));
+}
+
+void QVPanelsPreview::resizeEvent(QResizeEvent*)
+{
+    placePanel();
+}
+
+QWidget* QVPanelsPreview::openWindow()
+{
+    auto* gallery = new QVPanelsPreview(QStringLiteral("hint-pronto"), false);
+    gallery->setWindowTitle(QStringLiteral("Quenvale — riquadri"));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        gallery->move(screen->availableGeometry().center() - QPoint(gallery->width() / 2, gallery->height() / 2));
+    gallery->show();
+    gallery->raise();
+    gallery->activateWindow();
+    return gallery;
+}

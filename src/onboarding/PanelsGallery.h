@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+// A developer window that shows the floating hint cards and the what's-new panel one at a time, at
+// their size on screen, on a neutral backdrop, light or dark.
+class QVPanelsPreview final : public QWidget {
+    Q_OBJECT
+public:
+    struct Entry {
+        QString id;
+        QString title;
+        QSizeF size;
+        std::function<QWidget*()> view;
+    };
+
+    QVPanelsPreview(QString selection, bool dark, QWidget* parent = nullptr);
+
+    // Built anew on every call, in the current UI language.
+    [[nodiscard]] static QList<Entry> entries();
+    // The entry named by the selection; the first one when none is.
+    [[nodiscard]] static Entry selectedEntry(const QString& selection);
+    // "380×480": whole points, fractions cut off.
+    [[nodiscard]] static QString sizeLine(QSizeF size);
+    // The stage's backdrop.
+    [[nodiscard]] static QColor backdrop(bool dark);
+
+    void select(const QString& id);
+    void setDark(bool dark);
+    [[nodiscard]] const QString& selection() const { return m_selection; }
+    [[nodiscard]] bool dark() const { return m_dark; }
+    // The panel on the stage and its identity (id and "-d" or "-l").
+    [[nodiscard]] QWidget* stagedPanel() const { return m_panel; }
+    [[nodiscard]] QString stagedIdentity() const { return m_identity; }
+
+    // Opens the gallery as a window (the developer switch).
+    static QWidget* openWindow();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildSidebar();
+    void rebuildStage();
+    void placePanel();
+
+    QString m_selection;
+    bool m_dark;
+    QWidget* m_sidebar = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QWidget* m_panel = nullptr;
+    QString m_identity;
+};

@@ -1,0 +1,219 @@
+#include "core/AppFolders.h"
+#include "engines/Downloader.h"
+#include "engines/ModelCatalog.h"
+#include "onboarding/OnboardingModels.h"
+#include "platform/UserDefaults.h"
+#include "support/LogLines.h"
+#include "support/ManualClock.h"
+#include "support/StandInServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+UserDefaults& defaults()
+{
+    return UserDefaults::standard();
+}
+
+void clearModelKeys()
+{
+    for (const char* key : { "asrTier", "cleanupTier", "cleanupLevel", "language", "cleanupCloud", "onboardingDone" })
+        defaults().remove(QString::fromLatin1(key));
+}
+
+bool pumpUntil(const std::function<bool()>& condition, ManualClock* clock = nullptr)
+{
+    for (int i = 0; i < 6000; ++i) {
+        QCoreApplication::processEvents();
+        if (clock && clock->pending() > 0)
+            clock->advance(std::chrono::seconds(3));
+        if (condition())
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+// A catalog file as present (sparse: no disk is used).
+void install(const ModelCatalog::Entry& entry, const QString& folder)
+{
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + entry.fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(entry.expectedSize > 0 ? entry.expectedSize : 100000001));
+}
+} // namespace
+
+// The first run takes the defaults; a later show keeps the tiers the user chose since.
+TEST(OnboardingModelDefaults, FirstRunSetsTheTiersALaterShowKeepsTheUsersChoice)
+{
+    clearModelKeys();
+    const LogMark mark;
+    OnboardingModels::applyOnboardingModelDefaults(defaults());
+    EXPECT_EQ(defaults().stringValue(QStringLiteral("asrTier")), QStringLiteral("best"));
+    EXPECT_EQ(defaults().stringValue(QStringLiteral("cleanupTier")), QStringLiteral("full"));
+    EXPECT_EQ(defaults().stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("medium"));
+    EXPECT_EQ(defaults().stringValue(QStringLiteral("language")), QStringLiteral("it"));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: default modelli impostati (asr=best, "
+                                                     "cleanup=full/medium, lingua=it, cartella=Application Support)")));
+
+    // Never onboarded: the defaults win over what an older run left; the language is kept.
+    defaults().set(QStringLiteral("asrTier"), QStringLiteral("fast"));
+    defaults().set(QStringLiteral("language"), QStringLiteral("misto"));
+    OnboardingModels::applyOnboardingModelDefaults(defaults());
+    EXPECT_EQ(defaults().stringValue(QStringLiteral("asrTier")), QStringLiteral("best"));
+    EXPECT_EQ(defaults().stringValue(QStringLiteral("language")), QStringLiteral("misto"));
+
+    // Onboarded (a replay, a sign-out): the user's tiers stay; only an absent key is filled in.
+    defaults().set(QStringLiteral("onboardingDone"), true);
+    defaults().set(QStringLiteral("asrTier"), QStringLiteral("fast"));
+    defaults().set(QStringLiteral("cleanupLevel"), QStringLiteral("light"));
+    defaults().remove(QStringLiteral("cleanupTier"));
+    OnboardingModels::applyOnboardingModelDefaults(defaults());
+    EXPECT_EQ(defaults().stringValue(QStringLiteral("asrTier")), QStringLiteral("fast"));
+    EXPECT_EQ(defaults().stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("light"));
+    EXPECT_EQ(defaults().stringValue(QStringLiteral("cleanupTier")), QStringLiteral("full"));
+    clearModelKeys();
+}
+
+TEST(OnboardingModelDefaults, MissingModelsFollowTheTiersAndWhereCleanupRuns)
+{
+    clearModelKeys();
+    QTemporaryDir folder(testHome() + QStringLiteral("/models-XXXXXX"));
+    const QString models = folder.path();
+    const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
+    const auto& full = ModelCatalog::cleanupModel(QStringLiteral("full"));
+
+    // Cloud cleanup is the default: only the speech model counts.
+    defaults().set(QStringLiteral("cleanupTier"), QStringLiteral("full"));
+    auto missing = OnboardingModels::missingModels(defaults(), models);
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_EQ(missing.first().id, best.id);
+
+    defaults().set(QStringLiteral("cleanupCloud"), false);
+    missing = OnboardingModels::missingModels(defaults(), models);
+    ASSERT_EQ(missing.size(), 2);
+    EXPECT_EQ(missing.at(1).fileName, full.fileName);
+
+    // An unlisted speech tier is the best one; an unlisted cleanup tier is "none", never downloaded.
+    defaults().set(QStringLiteral("asrTier"), QStringLiteral("unheard-of"));
+    defaults().set(QStringLiteral("cleanupTier"), QStringLiteral("unheard-of"));
+    missing = OnboardingModels::missingModels(defaults(), models);
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_EQ(missing.first().id, best.id);
+
+    install(best, models);
+    EXPECT_TRUE(OnboardingModels::missingModels(defaults(), models).isEmpty());
+    int restarts = 0;
+    const LogMark mark;
+    BackgroundModelDownloads downloads(models, [&] { ++restarts; });
+    downloads.start(defaults());
+    EXPECT_FALSE(downloads.active());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(mark.since().contains(
+        QStringLiteral("onboarding: modelli già presenti, nessun download in background necessario")));
+    clearModelKeys();
+}
+
+// The chain against a loopback mirror: each model in turn, then one restart of the speech server; a
+// failure abandons the rest until the next launch.
+class BackgroundDownloadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearModelKeys();
+        defaults().set(QStringLiteral("cleanupCloud"), false);
+        defaults().set(QStringLiteral("asrTier"), QStringLiteral("best"));
+        defaults().set(QStringLiteral("cleanupTier"), QStringLiteral("full"));
+        server.get("/ok/(.*)", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(content.toStdString(), "application/octet-stream");
+        });
+        server.get(
+            "/missing/(.*)", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+        ASSERT_TRUE(server.start());
+    }
+    void TearDown() override { clearModelKeys(); }
+
+    // Downloads the entry from the stand-in instead of the hub, as a file of the content's size.
+    BackgroundModelDownloads::DownloaderFactory from(std::function<QString(const ModelCatalog::Entry&)> prefix)
+    {
+        return [this, prefix](const ModelCatalog::Entry& entry) {
+            ModelCatalog::Entry local = entry;
+            local.url = QUrl(server.baseUrl() + prefix(entry) + entry.fileName);
+            local.expectedSize = content.size();
+            local.sha256.clear();
+            requested.append(entry.fileName);
+            return std::make_unique<Downloader>(local, folder.path(), clock);
+        };
+    }
+
+    QTemporaryDir folder { testHome() + QStringLiteral("/chain-XXXXXX") };
+    StandInServer server;
+    QByteArray content = QByteArray(200000, 'q');
+    QStringList requested;
+    ManualClock clock;
+};
+
+TEST_F(BackgroundDownloadsTest, DownloadsEachMissingModelThenRestartsTheSpeechServerOnce)
+{
+    int restarts = 0;
+    std::optional<bool> finished;
+    const LogMark mark;
+    BackgroundModelDownloads downloads(
+        folder.path(), [&] { ++restarts; }, from([](auto&) { return QStringLiteral("/ok/"); }));
+    QObject::connect(&downloads, &BackgroundModelDownloads::finished, [&](bool ok) { finished = ok; });
+    downloads.start(defaults());
+    EXPECT_TRUE(downloads.active());
+    downloads.start(defaults()); // a second start while running does nothing
+    ASSERT_TRUE(pumpUntil([&] { return restarts > 0; }, &clock)) << mark.since().toStdString();
+    EXPECT_EQ(finished, true);
+    EXPECT_FALSE(downloads.active());
+    const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
+    const auto& full = ModelCatalog::cleanupModel(QStringLiteral("full"));
+    EXPECT_EQ(requested, (QStringList { best.fileName, full.fileName }));
+    EXPECT_TRUE(QFile::exists(folder.path() + QLatin1Char('/') + best.fileName));
+    EXPECT_TRUE(QFile::exists(folder.path() + QLatin1Char('/') + full.fileName));
+    const QString log = mark.since();
+    EXPECT_TRUE(log.contains(QStringLiteral("onboarding: avvio download modelli in BACKGROUND — ") + best.fileName
+        + QStringLiteral(", ") + full.fileName));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("onboarding: ") + best.fileName + QStringLiteral(" scaricato in background")));
+    EXPECT_TRUE(log.contains(QStringLiteral("onboarding: download modelli in background COMPLETATO")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restarts, 1);
+}
+
+TEST_F(BackgroundDownloadsTest, AFailedSpeechModelLeavesTheCleanupModelForTheNextLaunch)
+{
+    int restarts = 0;
+    std::optional<bool> finished;
+    const LogMark mark;
+    const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
+    BackgroundModelDownloads downloads(
+        folder.path(), [&] { ++restarts; }, from([&](const ModelCatalog::Entry& entry) {
+            return entry.fileName == best.fileName ? QStringLiteral("/missing/") : QStringLiteral("/ok/");
+        }));
+    QObject::connect(&downloads, &BackgroundModelDownloads::finished, [&](bool ok) { finished = ok; });
+    downloads.start(defaults());
+    ASSERT_TRUE(pumpUntil([&] { return finished.has_value(); }, &clock)) << mark.since().toStdString();
+    EXPECT_EQ(finished, false);
+    EXPECT_FALSE(downloads.active());
+    EXPECT_EQ(requested, QStringList { best.fileName });
+    EXPECT_GT(server.count(QByteArray("/missing/") + best.fileName.toUtf8()), 0) << "the mirror was asked";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(
+        mark.since().contains(QStringLiteral("onboarding: download ") + best.fileName + QStringLiteral(" fallito: ")));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral(" — riprende al prossimo avvio")));
+    EXPECT_FALSE(QFile::exists(folder.path() + QLatin1Char('/') + best.fileName));
+}

@@ -1,0 +1,346 @@
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "onboarding/MockupSelfCheck.h"
+#include "onboarding/MockupViews.h"
+#include "onboarding/OnboardingHost.h"
+#include "onboarding/OnboardingKit.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/OnboardingWindowController.h"
+#include "onboarding/PanelsGallery.h"
+#include "onboarding/TestMicrophone.h"
+#include "platform/UserDefaults.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+
+#include <QAbstractButton>
+
+#include <gtest/gtest.h>
+
+using Step = OnboardingFlow::Step;
+
+namespace {
+// The program as the onboarding sees it, recording every call on the home.
+class RecordingHost final : public OnboardingHost {
+public:
+    bool signedInNow = false;
+    bool delegate = true;
+    bool activated = false;
+    QStringList calls;
+    std::optional<QString> flag;
+
+    bool signedIn() const override { return signedInNow; }
+    void openSignIn() override { calls.append(QStringLiteral("openSignIn")); }
+    void saveSurveyProfile(const QString& name, const QString& profession) override
+    {
+        calls.append(QStringLiteral("save ") + name + QLatin1Char('/') + profession);
+    }
+    bool hasDelegate() const override { return delegate; }
+    void showGreeting(const QString& name) override { calls.append(QStringLiteral("greet ") + name); }
+    void showHomeText(const QString& text, bool done) override
+    {
+        calls.append(QStringLiteral("text ") + text + (done ? QStringLiteral(" (done)") : QString()));
+    }
+    void resetHome() override { calls.append(QStringLiteral("reset")); }
+    void resetHomeForMicTest() override { calls.append(QStringLiteral("reset mic")); }
+    void showKeyUpdated() override { calls.append(QStringLiteral("key updated")); }
+    void setHomeListening(bool listening, bool, std::function<float()>) override
+    {
+        calls.append(listening ? QStringLiteral("listening") : QStringLiteral("not listening"));
+    }
+    void setOnboardingFlag(const std::optional<QString>& f) override { flag = f; }
+    bool homeActivated() const override { return activated; }
+    void activateHome(const QString& choice) override
+    {
+        activated = true;
+        calls.append(QStringLiteral("home ") + choice);
+    }
+    bool hasNotchedScreen() const override { return false; }
+    Permission accessibility() override { return { false, QStringLiteral("no bus") }; }
+    Permission microphone() override { return { true, {} }; }
+    void requestAccessibility() override { calls.append(QStringLiteral("ax")); }
+    void openShortcutsEditor(QWidget*, std::function<void()> closed) override
+    {
+        UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);
+        closed();
+    }
+    void signIn()
+    {
+        signedInNow = true;
+        Q_EMIT signedInChanged();
+    }
+};
+
+void clearKeys()
+{
+    for (const char* key : { "uiHome", "holdOptionToDictate", "onboardingDone", "onboardingDiscovery", "authEmail",
+             "languageChosenByUser", "spokenLanguages", "language" })
+        UserDefaults::standard().remove(QString::fromLatin1(key));
+    for (const QString& key : UserDefaults::standard().keys())
+        if (key.startsWith(QLatin1String("userOnboarded.")))
+            UserDefaults::standard().remove(key);
+    setAppLanguage(QStringLiteral("it"));
+}
+
+QAbstractButton* button(QWidget* body, const char* name)
+{
+    return body->findChild<QAbstractButton*>(QString::fromLatin1(name));
+}
+} // namespace
+
+TEST(OnboardingView, SignUpWaitsForTheBrowserAndMovesOnByItselfOnceSignedIn)
+{
+    clearKeys();
+    auto host = std::make_shared<RecordingHost>();
+    int done = 0;
+    OnboardingView view(
+        host, [&] { ++done; }, Step::signUp, false);
+    // The full onboarding always starts in English.
+    EXPECT_EQ(appLanguage(), QStringLiteral("en"));
+    EXPECT_FALSE(view.state().waitingForBrowser);
+    view.startSignIn();
+    view.startSignIn(); // pressed again: the page opens again, still waiting
+    EXPECT_EQ(host->calls.count(QStringLiteral("openSignIn")), 2);
+    EXPECT_TRUE(view.state().waitingForBrowser);
+    EXPECT_EQ(view.step(), Step::signUp);
+    host->signIn();
+    EXPECT_EQ(view.step(), Step::chooseHome);
+    EXPECT_FALSE(view.state().waitingForBrowser);
+    EXPECT_EQ(done, 0);
+    // Moving to the home choice leaves the home alone.
+    EXPECT_TRUE(host->calls.filter(QStringLiteral("text")).isEmpty());
+    clearKeys();
+}
+
+TEST(OnboardingView, TheSignInOnlyVariantEndsAtOnceWhenSignedInAndKeepsTheLanguage)
+{
+    clearKeys();
+    auto host = std::make_shared<RecordingHost>();
+    host->signedInNow = true;
+    int done = 0;
+    OnboardingView view(
+        host, [&] { ++done; }, Step::signUp, true);
+    EXPECT_EQ(appLanguage(), QStringLiteral("it"));
+    EXPECT_TRUE(waitFor([&] { return done == 1; }, 5000));
+    pump(50);
+    EXPECT_EQ(done, 1);
+    clearKeys();
+}
+
+// The whole walk from the home choice to the end, with every call the steps make on the home.
+TEST(OnboardingView, TheStepsWriteOnlyWhatIsConfirmedAndSpeakOnTheChosenHome)
+{
+    clearKeys();
+    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    auto host = std::make_shared<RecordingHost>();
+    int done = 0;
+    OnboardingView view(
+        host, [&] { ++done; }, Step::chooseHome, false);
+    // No notched screen: the bar is the choice whatever was stored, and a tap on the notch does nothing.
+    EXPECT_EQ(view.state().homeChoice, QStringLiteral("bar"));
+    view.pickHome(false, QStringLiteral("notch"));
+    EXPECT_EQ(view.state().homeChoice, QStringLiteral("bar"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("notch"));
+    view.confirmHome();
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("bar"));
+    EXPECT_TRUE(view.state().showCheck);
+    view.confirmHome(); // during the burst: nothing
+    EXPECT_EQ(host->calls.count(QStringLiteral("home bar")), 1);
+    ASSERT_TRUE(waitFor([&] { return view.step() == Step::nameSurvey; }, 5000));
+    EXPECT_FALSE(view.state().showCheck);
+    EXPECT_EQ(host->calls.last(), QStringLiteral("text Choose your language 🌍"));
+
+    // Survey and language: nothing is written while choosing.
+    view.pickLanguage(QStringLiteral("de"));
+    EXPECT_EQ(host->flag, QStringLiteral("🇩🇪"));
+    EXPECT_EQ(host->calls.last(), QStringLiteral("text Choose your language 🌍"));
+    view.pickLanguage(QStringLiteral("de"));
+    EXPECT_FALSE(host->flag);
+    view.pickLanguage(QStringLiteral("it"));
+    view.toggleDiscovery(QStringLiteral("YouTube"));
+    view.setUserName(QStringLiteral("   "));
+    EXPECT_FALSE(button(view.body(), "survey-continue")->isEnabled());
+    view.setUserName(QStringLiteral("  Ada\t"));
+    view.setProfession(QStringLiteral(" chemist "));
+    EXPECT_TRUE(button(view.body(), "survey-continue")->isEnabled());
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("languageChosenByUser")));
+    button(view.body(), "survey-continue")->click();
+    EXPECT_EQ(view.step(), Step::controlData);
+    EXPECT_EQ(appLanguage(), QStringLiteral("it"));
+    EXPECT_EQ(dictationLanguage(), QStringLiteral("it"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("onboardingDiscovery")), QStringLiteral("YouTube"));
+    EXPECT_TRUE(host->calls.contains(QStringLiteral("save Ada/chemist")));
+    EXPECT_TRUE(host->calls.contains(QStringLiteral("greet Ada")));
+    EXPECT_EQ(host->calls.last(), QStringLiteral("reset"));
+
+    // The back link leads to the survey; Continue on the data step applies the choice.
+    view.goBack();
+    EXPECT_EQ(view.step(), Step::nameSurvey);
+    view.advance();
+    {
+        const LogMark mark;
+        view.setImproveConsent(false);
+        EXPECT_TRUE(mark.since().isEmpty());
+        button(view.body(), "continue")->click();
+        EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: raccolta dettature RIFIUTATA (Privacy Mode)")));
+    }
+    EXPECT_EQ(view.step(), Step::trustPrivacy);
+    EXPECT_FALSE(view.state().axGranted);
+    EXPECT_TRUE(view.state().micGranted);
+
+    // The key step: a changed key flashes on the home.
+    view.advance();
+    EXPECT_EQ(view.step(), Step::shortcutPick);
+    view.beginShortcutEdit();
+    EXPECT_EQ(host->calls.last(), QStringLiteral("key updated"));
+
+    // The microphone test owns the dictation key until it is left.
+    view.advance();
+    EXPECT_EQ(view.step(), Step::testMic);
+    EXPECT_TRUE(onboardingPushToTalkActive());
+    EXPECT_TRUE(host->calls.contains(QStringLiteral("reset mic")));
+    button(view.body(), "mic-yes")->click();
+    EXPECT_EQ(view.step(), Step::done);
+    EXPECT_FALSE(onboardingPushToTalkActive());
+    EXPECT_EQ(host->calls.last(), QStringLiteral("text Fatto (done)"));
+    EXPECT_DOUBLE_EQ(OnboardingFlow::stepperFraction(view.step()), 1.0);
+    button(view.body(), "continue")->click();
+    button(view.body(), "continue")->click();
+    EXPECT_EQ(done, 1);
+    clearKeys();
+}
+
+TEST(OnboardingView, AViewDestroyedOnTheMicrophoneTestGivesTheDictationKeyBack)
+{
+    clearKeys();
+    auto host = std::make_shared<RecordingHost>();
+    {
+        OnboardingView view(host, {}, Step::shortcutPick, false);
+        view.advance();
+        ASSERT_TRUE(onboardingPushToTalkActive());
+    }
+    EXPECT_FALSE(onboardingPushToTalkActive());
+    EXPECT_EQ(host->calls.last(), QStringLiteral("not listening"));
+    clearKeys();
+}
+
+// The first show of a process sets the defaults and starts the downloads once; the end writes the
+// onboarded flags and schedules the audios introduction.
+TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
+{
+    clearKeys();
+    int firstShows = 0;
+    int intros = 0;
+    int finished = 0;
+    auto host = std::make_shared<RecordingHost>();
+    OnboardingWindowController controller(host, { [&] { ++firstShows; }, [&] { ++intros; } });
+    controller.onFinished = [&] { ++finished; };
+    // Once per process: an earlier case (or run) of this process may have had it.
+    const bool before = OnboardingWindowController::firstShowDone();
+    controller.show();
+    controller.show();
+    EXPECT_EQ(firstShows, before ? 0 : 1);
+    EXPECT_TRUE(OnboardingWindowController::firstShowDone());
+    ASSERT_TRUE(controller.view());
+    EXPECT_TRUE(controller.isVisible());
+    EXPECT_TRUE(controller.isFullOnboarding());
+    EXPECT_EQ(controller.window()->size(), QSize(1200, 786));
+
+    UserDefaults::standard().set(QStringLiteral("authEmail"), QStringLiteral("  Ada.L@Example.com "));
+    OnboardingView* view = controller.view();
+    // Straight to the last step's Continue.
+    while (view->step() != Step::done)
+        view->advance();
+    view->advance();
+    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("onboardingDone")));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("userOnboarded.ada.l@example.com")));
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(intros, 1);
+    EXPECT_FALSE(controller.isVisible());
+    EXPECT_TRUE(controller.window()) << "the closed window is kept";
+
+    // A sign-in of a new account continues at the home choice, and ends with the flags too.
+    UserDefaults::standard().remove(QStringLiteral("onboardingDone"));
+    int continued = 0;
+    controller.continueAfterSignIn([&] { ++continued; });
+    ASSERT_TRUE(controller.view());
+    EXPECT_EQ(controller.view()->step(), Step::chooseHome);
+    controller.showSignInOnly([&] { ++continued; });
+    EXPECT_TRUE(controller.view()->loginOnly());
+    EXPECT_FALSE(controller.isFullOnboarding());
+    host->signIn();
+    EXPECT_EQ(continued, 1);
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("onboardingDone")))
+        << "the sign-in-only variant writes nothing";
+    clearKeys();
+}
+
+TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
+{
+    setAppLanguage(QStringLiteral("en"));
+    const auto entries = QVPanelsPreview::entries();
+    ASSERT_EQ(entries.size(), 4);
+    QStringList titles;
+    for (const auto& entry : entries)
+        titles.append(entry.title);
+    EXPECT_EQ(titles,
+        (QStringList { QStringLiteral("Hint — ready"), QStringLiteral("Hint — welcome"),
+            QStringLiteral("Hint — signed out"), QStringLiteral("What's new") }));
+    EXPECT_EQ(QVPanelsPreview::selectedEntry(QStringLiteral("nothing")).id, QStringLiteral("hint-pronto"));
+    EXPECT_EQ(QVPanelsPreview::sizeLine(QSizeF(380, 480)), QStringLiteral("380×480"));
+    EXPECT_EQ(QVPanelsPreview::sizeLine(QSizeF(200.9, 10.2)), QStringLiteral("200×10"));
+
+    QVPanelsPreview gallery(QStringLiteral("hint-pronto"), false);
+    EXPECT_EQ(gallery.stagedIdentity(), QStringLiteral("hint-pronto-l"));
+    EXPECT_EQ(QVPanelsPreview::backdrop(false), QColor(0xD8, 0xD2, 0xC6));
+    gallery.findChild<QAbstractButton*>(QStringLiteral("panel-row-whats-new"))->click();
+    EXPECT_EQ(gallery.selection(), QStringLiteral("whats-new"));
+    EXPECT_EQ(gallery.stagedPanel()->size(), QSize(380, 480));
+    gallery.setDark(true);
+    EXPECT_EQ(gallery.stagedIdentity(), QStringLiteral("whats-new-d"));
+    EXPECT_EQ(QVPanelsPreview::backdrop(true), QColor(0x2A, 0x2B, 0x2E));
+    setAppLanguage(QStringLiteral("it"));
+}
+
+TEST(OnboardingKit, WaveformAndStepperFollowTheirRules)
+{
+    // One bar: envelope 1; the outermost of 13 swing at most 0.2 of the range before the floor.
+    for (double t : { 0.0, 0.4, 1.3, 7.7 }) {
+        EXPECT_GE(QVOnbWaveform::barHeight(0, 13, t), 0.06 * 18 + 4 - 1e-9);
+        EXPECT_LE(QVOnbWaveform::barHeight(0, 13, t), std::max(1.0 * 0.2, 0.06) * 18 + 4 + 1e-9);
+        EXPECT_LE(QVOnbWaveform::barHeight(0, 1, t), 22.0 + 1e-9);
+    }
+    QVOnbStepper stepper({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }, 5, -0.2);
+    stepper.resize(600, 54);
+    EXPECT_EQ(stepper.progressWidth(), 0.0);
+    EXPECT_EQ(stepper.titleColor(0), QVOnbPalette::ink40());
+    EXPECT_NEAR(stepper.chevronColor(1).alphaF(), 0.5, 0.01);
+    stepper.set({ QStringLiteral("A") }, 0, 0.5);
+    EXPECT_EQ(stepper.progressWidth(), 300.0);
+    EXPECT_EQ(stepper.titleColor(0), QVOnbPalette::ink());
+}
+
+TEST(MockupSelfCheck, LinesLineUpAndAStillMockupFails)
+{
+    using namespace MockupSelfCheck;
+    EXPECT_FALSE(summarize({}));
+    EXPECT_EQ(resultLine(QStringLiteral("notes"), std::nullopt),
+        QStringLiteral("FAIL notes: nessun <mock-ui> nella pagina (bundle non caricato?)"));
+    QList<Sample> still;
+    for (int typed = 0; typed <= 40; typed += 10)
+        still.append({ 5, typed });
+    EXPECT_EQ(resultLine(QStringLiteral("chatgpt"), summarize(still)),
+        QStringLiteral("FAIL chatgpt   rivelati 5→5  digitati 0→40 caratteri"));
+    EXPECT_EQ(resultLine(QStringLiteral("claude"), Range { 0, 4, 0, 12 }),
+        QStringLiteral("PASS claude    rivelati 0→4  digitati 0→12 caratteri"));
+    EXPECT_EQ(verdictLine(true), QStringLiteral("\nTUTTE E SEI ANIMANO DENTRO L'APP"));
+    // Every drawn mock-up held on screen reveals its parts and types its phrase over six seconds.
+    for (const QString& key : MockupCarousel::appKeys()) {
+        QList<Sample> samples;
+        for (int i = 0; i < 12; ++i) {
+            const auto frame = MockupCarousel::frameAt(2500 + i * 500, 999999, key);
+            EXPECT_EQ(frame.app, key);
+            samples.append({ frame.revealed, frame.typed });
+        }
+        EXPECT_TRUE(passed(*summarize(samples))) << key.toStdString();
+    }
+}

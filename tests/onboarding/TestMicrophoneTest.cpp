@@ -1,0 +1,159 @@
+#include "onboarding/TestMicrophone.h"
+#include "platform/Facility.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeAudio.h"
+#include "support/LogLines.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+// A capture whose streams refuse to start a given number of times.
+class RefusingCapture final : public AudioCapture {
+public:
+    int refusals = 1;
+    int opened = 0;
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return {}; }
+    std::unique_ptr<AudioStream> openStream(const QString&, QString*) override
+    {
+        ++opened;
+        class Stream final : public AudioStream {
+        public:
+            explicit Stream(bool refuse)
+                : m_refuse(refuse)
+            {
+            }
+            AudioFormat format() const override { return { 48000, 1 }; }
+            QString sourceName() const override { return QStringLiteral("fake"); }
+            bool start(BufferHandler, QString* error) override
+            {
+                if (m_refuse && error)
+                    *error = QStringLiteral("device busy");
+                return !m_refuse;
+            }
+            void stop() override { }
+
+        private:
+            bool m_refuse;
+        };
+        return std::make_unique<Stream>(refusals-- > 0);
+    }
+    std::optional<QString> defaultSourceName() override { return QStringLiteral("fake"); }
+};
+
+std::vector<float> tone(int frames, float amplitude)
+{
+    std::vector<float> samples(size_t(frames), 0.0f);
+    for (int i = 0; i < frames; ++i)
+        samples[size_t(i)] = amplitude * float(std::sin(i * 0.3));
+    return samples;
+}
+} // namespace
+
+TEST(TestMicrophone, BufferSizeStaysWithinItsBounds)
+{
+    EXPECT_EQ(MicLevelMonitor::bufferFrames(16000), 512);
+    EXPECT_EQ(MicLevelMonitor::bufferFrames(48000), 1200);
+    EXPECT_EQ(MicLevelMonitor::bufferFrames(96000), 2048);
+}
+
+// The push-to-talk's switch of the real dictation goes with its owner: a step destroyed without its
+// end (a crash of the view, a window torn down) never leaves dictation suspended.
+TEST(TestMicrophone, ThePushToTalkSwitchIsLoweredByStopAndByItsOwnersEnd)
+{
+    ASSERT_FALSE(onboardingPushToTalkActive());
+    {
+        const LogMark mark;
+        auto ptt = std::make_unique<OnbPushToTalk>();
+        ptt->start();
+        EXPECT_TRUE(onboardingPushToTalkActive());
+        // A second start replaces the first: its stop gives the key back, then the new start takes it again.
+        ptt->start();
+        EXPECT_TRUE(onboardingPushToTalkActive());
+        EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema sospesa")).size(), 2);
+        EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema riattivata")).size(), 1);
+        ptt.reset();
+        EXPECT_FALSE(onboardingPushToTalkActive());
+        EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema riattivata")).size(), 2);
+    }
+    // Stop when nothing runs: isDown false and no line.
+    const LogMark idle;
+    OnbPushToTalk ptt;
+    ptt.stop();
+    EXPECT_FALSE(ptt.isDown());
+    EXPECT_TRUE(idle.since().isEmpty()) << idle.since().toStdString();
+}
+
+TEST(TestMicrophone, TheOptionKeyOrTheHotKeyDrivesIsDown)
+{
+    UserDefaults::standard().remove(QStringLiteral("holdOptionToDictate"));
+    OnbPushToTalk ptt;
+    QList<bool> changes;
+    QObject::connect(&ptt, &OnbPushToTalk::isDownChanged, [&](bool down) { changes.append(down); });
+    ptt.start();
+    ptt.handleKey(Qt::Key_Alt, 0xffe9, Qt::AltModifier, true, false);
+    ptt.handleKey(Qt::Key_Alt, 0xffe9, Qt::AltModifier, true, true); // auto-repeat changes nothing
+    EXPECT_TRUE(ptt.isDown());
+    ptt.handleKey(Qt::Key_Alt, 0xffe9, Qt::NoModifier, false, false);
+    EXPECT_EQ(changes, (QList<bool> { true, false }));
+    // With a shortcut instead: Alt means nothing, the hot key's key counts whatever the modifiers.
+    UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);
+    changes.clear();
+    ptt.handleKey(Qt::Key_Alt, 0xffe9, Qt::AltModifier, true, false);
+    EXPECT_TRUE(changes.isEmpty());
+    ptt.handleKey(Qt::Key_Space, 0x20, Qt::AltModifier, true, false);
+    ptt.handleKey(Qt::Key_Space, 0x20, Qt::NoModifier, false, false);
+    EXPECT_EQ(changes, (QList<bool> { true, false }));
+    ptt.stop();
+    UserDefaults::standard().remove(QStringLiteral("holdOptionToDictate"));
+}
+
+// A refused start leaves nothing open: the next press opens a fresh input and meters it.
+TEST(TestMicrophone, ASecondPressAfterARefusedStartTriesAgainCleanly)
+{
+    auto capture = std::make_shared<RefusingCapture>();
+    ScopedFacility<AudioCapture> installed(capture);
+    const LogMark mark;
+    MicLevelMonitor monitor;
+    monitor.start();
+    EXPECT_FALSE(monitor.running());
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("mic-monitor: device busy")));
+    monitor.stop(); // not running: nothing
+    monitor.start();
+    EXPECT_TRUE(monitor.running());
+    EXPECT_EQ(capture->opened, 2);
+    monitor.start(); // running: nothing
+    EXPECT_EQ(capture->opened, 2);
+    monitor.stop();
+    EXPECT_FALSE(monitor.running());
+    EXPECT_EQ(monitor.level(), 0.0f);
+}
+
+TEST(TestMicrophone, TheLevelRisesWithSoundAndFallsToZeroAtStop)
+{
+    auto capture = std::make_shared<FakeAudioCapture>();
+    capture->format = { 48000, 1 };
+    ScopedFacility<AudioCapture> installed(capture);
+    MicLevelMonitor monitor;
+    const auto provider = monitor.levelProvider();
+    monitor.start();
+    ASSERT_TRUE(monitor.running());
+    for (int i = 0; i < 10; ++i)
+        capture->last->push(tone(1200, 0.5f));
+    QCoreApplication::processEvents();
+    EXPECT_GT(monitor.level(), 0.2f);
+    EXPECT_EQ(provider(), monitor.level());
+    monitor.stop();
+    EXPECT_EQ(monitor.level(), 0.0f);
+    std::function<float()> orphan;
+    {
+        MicLevelMonitor gone;
+        orphan = gone.levelProvider();
+    }
+    EXPECT_EQ(orphan(), 0.0f);
+}
