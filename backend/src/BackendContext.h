@@ -44,3 +44,4 @@ void addCloudEngineRoutes(httplib::Server& server, BackendContext& context);
 void addSessionSyncRoutes(httplib::Server& server, BackendContext& context);
 void addUsageRoutes(httplib::Server& server, BackendContext& context);
 void addFeedbackRoutes(httplib::Server& server, BackendContext& context);
+void addTeamRoutes(httplib::Server& server, BackendContext& context);

@@ -21,6 +21,7 @@ BackendServer::BackendServer(const QString& databasePath)
     addSessionSyncRoutes(*m_server, m_context);
     addUsageRoutes(*m_server, m_context);
     addFeedbackRoutes(*m_server, m_context);
+    addTeamRoutes(*m_server, m_context);
     m_server->set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.status == 404 && response.body.empty())
             BackendHttp::replyError(response, 404, QStringLiteral("not_found"));

@@ -4,6 +4,7 @@
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
 #include "mainwindow/blocks/BlockScenes.h"
+#include "personalization/sections/PersonalizationScenes.h"
 #include "mainwindow/home/HomeScenes.h"
 #include "app/MainWindowPages.h"
 #include "mainwindow/MainWindowScenes.h"
@@ -40,7 +41,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
                 AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
-                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory()));
+                BlockScenes::scenes() + HomeScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory()) +
+                PersonalizationScenes::scenes());
         };
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };

@@ -7,6 +7,7 @@
 #include "app/SessionSyncWiring.h"
 #include "core/Settings.h"
 #include "history/LifetimeSyncer.h"
+#include "personalization/team/TeamDictionarySync.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
@@ -35,6 +36,7 @@ void SessionAccountServices::connectTokenReaders()
     LifetimeSyncer::setAuthTokenProvider([] { return ::authToken(); });
     AgentSummaryClient::shared().tokenProvider = [] { return ::authToken(); };
     SyncAccount::setTokenProvider([] { return ::authToken(); });
+    TeamDictionarySync::setTokenProvider([] { return ::authToken(); });
 }
 
 void SessionAccountServices::notBuilt(const char* piece) const
@@ -60,7 +62,7 @@ void SessionAccountServices::pingUsageIfDue()
 }
 void SessionAccountServices::startTeamDictionary()
 {
-    notBuilt("dizionario del team");
+    TeamDictionarySync::shared().start();
 }
 
 void SessionAccountServices::restoreSession(std::function<void()> done)

@@ -17,6 +17,7 @@
 #include "settings/SettingsSidebar.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/SoundsPage.h"
+#include "settings/TeamPage.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 
@@ -167,7 +168,7 @@ QWidget* SettingsView::makePage(const QString& id, AuthSession& session)
     if (id == mcp)
         return new PlaceholderPage(id, QStringLiteral("MCP"));
     if (id == team)
-        return new PlaceholderPage(id, QStringLiteral("Team"));
+        return new TeamPage;
     if (id == dev)
         return new PlaceholderPage(id, translate(QStringLiteral("Sviluppatore"), QStringLiteral("Developer")));
     return new GeneralPage;
