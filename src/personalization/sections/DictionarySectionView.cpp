@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -93,6 +94,32 @@ private:
     QString m_label;
     bool m_selected;
     std::function<void()> m_action;
+};
+
+// The automatic terms' sparkle, drawn (no emoji face is sure to be installed): a four-pointed star and a small one.
+class SparkleMark final : public QWidget {
+public:
+    SparkleMark() { setFixedSize(14, 14); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xE6, 0xB8, 0x00));
+        const auto star = [&painter](QPointF c, double r) {
+            QPainterPath path;
+            path.moveTo(c.x(), c.y() - r);
+            path.quadTo(c, QPointF(c.x() + r, c.y()));
+            path.quadTo(c, QPointF(c.x(), c.y() + r));
+            path.quadTo(c, QPointF(c.x() - r, c.y()));
+            path.quadTo(c, QPointF(c.x(), c.y() - r));
+            painter.drawPath(path);
+        };
+        star(QPointF(6, 8), 6);
+        star(QPointF(11.5, 3), 2.5);
+    }
 };
 
 // The bar behind the chips: a 1 pt divider along the bottom edge.
@@ -357,7 +384,7 @@ QWidget* DictionarySectionView::rowsBlock()
             line->addWidget(sourcePill(m_model->pack() ? m_model->pack()->nome : QString()));
             break;
         case DictionaryModel::Source::automatico:
-            line->addWidget(new KitText(QStringLiteral("✨"), KitPaint::systemFont(12), textInk));
+            line->addWidget(new SparkleMark);
             break;
         }
         line->addStretch(1);

@@ -22,6 +22,13 @@ QWidget* padded(QWidget* view, int margin)
     return frame;
 }
 
+// A section fills the scene as it fills the main window's page slot.
+QWidget* filling(QWidget* view, int width, int height)
+{
+    view->setFixedSize(width, height);
+    return view;
+}
+
 // A backend that answers at once: no team, or a team with three shared terms.
 DictionaryModel::Environment sceneEnvironment(bool signedIn, bool member)
 {
@@ -49,7 +56,7 @@ QWidget* dictionary(bool signedIn, bool member, const QString& filter, bool demo
             QStringList { QStringLiteral("Quenvale"), QStringLiteral("Mireva Ondine"), QStringLiteral("Kanban") })
              : std::nullopt);
     view->model().selectFilter(filter);
-    return view;
+    return filling(view, 1000, 900);
 }
 } // namespace
 
@@ -64,38 +71,39 @@ QList<UIShots::Scene> scenes()
             [](ColorScheme) { return dictionary(true, false, QStringLiteral("team"), false); } },
         { QStringLiteral("personalization-team-member"), 1000, 900,
             [](ColorScheme) { return dictionary(true, true, QStringLiteral("team"), false); } },
-        { QStringLiteral("personalization-dictionary-add-sheet"), 1000, 700,
+        { QStringLiteral("personalization-dictionary-add-sheet"), 1000, 900,
             [](ColorScheme) {
                 auto* view = dictionary(false, false, QStringLiteral("all"), true);
                 static_cast<DictionarySectionView*>(view)->openAddSheet(QStringLiteral("Cloudflare"));
-                return view;
+                return filling(view, 1000, 900);
             } },
         { QStringLiteral("personalization-snippets"), 1000, 900,
             [](ColorScheme) {
-                return new SnippetsSectionView(
-                    QList<SnippetsModel::Pair> { { QStringLiteral("firma mail"), QStringLiteral("Un saluto,\nMireva") },
-                        { QStringLiteral("mia email"), QStringLiteral("mireva@example.com") } });
+                return filling(new SnippetsSectionView(QList<SnippetsModel::Pair> {
+                                   { QStringLiteral("firma mail"), QStringLiteral("Un saluto,\nMireva") },
+                                   { QStringLiteral("mia email"), QStringLiteral("mireva@example.com") } }),
+                    1000, 900);
             } },
         { QStringLiteral("personalization-snippets-sheet"), 1000, 700,
             [](ColorScheme) {
                 auto* view = new SnippetsSectionView(QList<SnippetsModel::Pair> {});
                 view->openEditor(
                     QStringLiteral("il mio LinkedIn"), QStringLiteral("https://profili.example/in/il-tuo-nome"));
-                return view;
+                return filling(view, 1000, 700);
             } },
         { QStringLiteral("personalization-style-personal"), 1000, 1100,
             [](ColorScheme) {
                 StyleSectionView::setScreenshotTab(QStringLiteral("personal"));
                 auto* view = new StyleSectionView;
                 StyleSectionView::setScreenshotTab(std::nullopt);
-                return view;
+                return filling(view, 1000, 1100);
             } },
         { QStringLiteral("personalization-style-cleanup"), 1000, 1100,
             [](ColorScheme) {
                 StyleSectionView::setScreenshotTab(QStringLiteral("cleanup"));
                 auto* view = new StyleSectionView;
                 StyleSectionView::setScreenshotTab(std::nullopt);
-                return view;
+                return filling(view, 1000, 1100);
             } },
         { QStringLiteral("personalization-style-pack-creator"), 1000, 900,
             [](ColorScheme) {
@@ -103,7 +111,7 @@ QList<UIShots::Scene> scenes()
                 auto* view = new StyleSectionView;
                 StyleSectionView::setScreenshotTab(std::nullopt);
                 view->openCreator();
-                return view;
+                return filling(view, 1000, 900);
             } },
         { QStringLiteral("personalization-dictionary-banner"), 900, 360,
             [](ColorScheme) {

@@ -67,7 +67,8 @@ SectionPromoBanner::SectionPromoBanner(
     auto* paragraph = new QLabel(frame.paragraph);
     paragraph->setWordWrap(true);
     paragraph->setFont(KitPaint::systemFont(15));
-    paragraph->setMaximumWidth(640);
+    // No maximum width: a wrapping label under one is measured at the full width and comes out cut.
+    paragraph->setContentsMargins(0, 0, 40, 0);
     paragraph->setStyleSheet(QStringLiteral("color: rgba(255,255,255,230); background: transparent;"));
     m_column->addWidget(paragraph);
     m_column->addWidget(samples);
@@ -147,8 +148,9 @@ SectionPromoBanner* makeSnippetPromoBanner(std::function<void()> onAdd,
         auto* name = new ChipButton(QStringLiteral("“") + example.name + QStringLiteral("”"), italic, kInk, chipFill);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name);
-        auto* arrow = new InkSymbolButton(
-            QStringLiteral("arrow.right"), 13, [](const QVTheme&) { return QColor(255, 255, 255, 217); });
+        auto* arrow = new QLabel(QStringLiteral("→"));
+        arrow->setFont(KitPaint::systemFont(13, QFont::DemiBold));
+        arrow->setStyleSheet(QStringLiteral("color: rgba(255,255,255,217); background: transparent;"));
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(arrow);
         auto* text = new ChipButton(example.text, KitPaint::systemFont(15), kInk, chipFill);

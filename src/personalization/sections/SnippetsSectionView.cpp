@@ -26,6 +26,32 @@
 namespace {
 const QColor kCounterRed = QColor::fromRgbF(0.898f, 0.282f, 0.302f);
 
+// One line of secondary text cut at the end to the width it gets, in the scheme it is drawn in.
+class ElidedText final : public QWidget {
+public:
+    ElidedText(const QString& text, const QFont& font)
+        : m_text(text)
+        , m_font(font)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(QFontMetrics(font).height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(m_font);
+        painter.setPen(QVTheme(QVTheme::schemeOf(this)).textAt(0.64));
+        painter.drawText(
+            rect(), Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+};
+
 // The expansion box: a plain editor on the surface colour inside a rounded outline, with its placeholder.
 class TextBox final : public QWidget {
 public:
@@ -132,19 +158,11 @@ void SnippetsSectionView::rebuild()
         line->setSpacing(10);
         line->addWidget(new KitText(
             pair.trigger, KitPaint::systemFont(14, QFont::Medium), [](const QVTheme& t) { return t.text(); }));
-        auto* arrow
-            = new InkSymbolButton(QStringLiteral("arrow.right"), 11, [](const QVTheme& t) { return t.textAt(0.4); });
-        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->addWidget(arrow);
+        line->addWidget(
+            new KitText(QStringLiteral("→"), KitPaint::systemFont(11), [](const QVTheme& t) { return t.textAt(0.4); }));
         QString oneLine = pair.text;
         oneLine.replace(u'\n', u' ');
-        auto* text = new QLabel;
-        const QFont font = KitPaint::systemFont(14);
-        text->setFont(font);
-        text->setText(QFontMetrics(font).elidedText(oneLine, Qt::ElideRight, 420));
-        text->setStyleSheet(QStringLiteral("background: transparent; color: %1;")
-                                .arg(QVTheme(QVTheme::schemeOf(this)).textAt(0.64).name(QColor::HexArgb)));
-        line->addWidget(text, 1);
+        line->addWidget(new ElidedText(oneLine, KitPaint::systemFont(14)), 1);
         auto* remove = new InkSymbolButton(
             QStringLiteral("xmark.circle.fill"), 15, [](const QVTheme& t) { return t.textAt(0.4); });
         const QString trigger = pair.trigger;

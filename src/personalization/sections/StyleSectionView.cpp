@@ -94,21 +94,23 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(28, 28, 28, 28);
         row->setSpacing(20);
-        auto* column = new QVBoxLayout;
+        // The texts keep to 560 points at the leading edge; the rest of the row stays empty up to the icons.
+        auto* texts = new QWidget;
+        texts->setMaximumWidth(560);
+        auto* column = new QVBoxLayout(texts);
+        column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
         auto* heading = new QLabel(title);
         QFont font = displayTitleFont(26);
         font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
         heading->setFont(font);
         heading->setWordWrap(true);
-        heading->setMaximumWidth(560);
         heading->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         column->addWidget(heading);
         for (const QString& line : lines) {
             auto* label = new QLabel(line);
             label->setFont(KitPaint::systemFont(14));
             label->setWordWrap(true);
-            label->setMaximumWidth(560);
             label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,214); background: transparent;"));
             column->addWidget(label);
         }
@@ -128,7 +130,8 @@ public:
             buttons->addStretch(1);
             column->addLayout(buttons);
         }
-        row->addLayout(column, 1);
+        row->addWidget(texts, 1);
+        row->addStretch(1);
         if (!icons.isEmpty()) {
             m_icons = icons;
             auto* spacer = new QWidget;
