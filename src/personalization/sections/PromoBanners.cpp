@@ -1,7 +1,6 @@
 #include "personalization/sections/PromoBanners.h"
 
 #include "core/Localization.h"
-#include "mainwindow/blocks/MainPromoBanner.h"
 #include "personalization/sections/SectionParts.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/KitPaint.h"
@@ -97,22 +96,9 @@ void SectionPromoBanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(rect());
-    painter.setClipPath(KitPaint::rounded(bounds, 18));
-    if (const auto picture = MainPromoBanner::backgroundPicture(m_frame.illustration)) {
-        const QSizeF scaled = QSizeF(picture->size()).scaled(bounds.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(bounds.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
-        painter.drawImage(target, *picture);
-    } else {
-        QLinearGradient fallback(bounds.topLeft(), bounds.topRight());
-        fallback.setColorAt(0, QColor::fromRgbF(0.169f, 0.180f, 0.165f));
-        fallback.setColorAt(1, QColor::fromRgbF(0.290f, 0.275f, 0.251f));
-        painter.fillRect(bounds, fallback);
-    }
-    QLinearGradient veil(bounds.topLeft(), bounds.topRight());
-    veil.setColorAt(0, QColor::fromRgbF(0, 0, 0, float(m_frame.veilStart)));
-    veil.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(m_frame.veilEnd)));
-    painter.fillRect(bounds, veil);
+    paintBannerBackdrop(painter, QRectF(rect()),
+        { m_frame.illustration, QColor::fromRgbF(0.169f, 0.180f, 0.165f), QColor::fromRgbF(0.290f, 0.275f, 0.251f),
+            m_frame.veilStart, m_frame.veilEnd, false });
 }
 
 QList<SnippetExample> snippetPromoExamples()

@@ -1,9 +1,11 @@
 #include "personalization/sections/SectionParts.h"
 
+#include "mainwindow/blocks/MainPromoBanner.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 
 #include <QHBoxLayout>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -86,6 +88,26 @@ void InkSymbolButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (rect().contains(event->position().toPoint()))
         trigger();
+}
+
+void paintBannerBackdrop(QPainter& painter, const QRectF& bounds, const BannerBackdrop& backdrop)
+{
+    painter.setClipPath(KitPaint::rounded(bounds, 18));
+    if (const auto picture = MainPromoBanner::backgroundPicture(backdrop.image)) {
+        const QSizeF scaled = backdrop.stretch
+            ? bounds.size()
+            : QSizeF(picture->size()).scaled(bounds.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(bounds.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled), *picture);
+    } else {
+        QLinearGradient fallback(bounds.topLeft(), bounds.topRight());
+        fallback.setColorAt(0, backdrop.from);
+        fallback.setColorAt(1, backdrop.to);
+        painter.fillRect(bounds, fallback);
+    }
+    QLinearGradient veil(bounds.topLeft(), bounds.topRight());
+    veil.setColorAt(0, QColor::fromRgbF(0, 0, 0, float(backdrop.veilStart)));
+    veil.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(backdrop.veilEnd)));
+    painter.fillRect(bounds, veil);
 }
 
 QWidget* sourcePill(const QString& text)

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QPainter;
+
 // Small pieces the personalization sections share: a rounded box around content, a plain symbol button,
 // the violet source pill, the error row, and the flow layout of the banners' chips.
 
@@ -51,6 +53,18 @@ private:
     RoundedBox::Ink m_ink;
     std::function<void()> m_action;
 };
+
+// The photo of a banner (stretched, or filling with its proportions kept) or, without one, a gradient from
+// `from` to `to`; then the veil from black at veilStart to black at veilEnd, leading to trailing, clipped to radius 18.
+struct BannerBackdrop {
+    QString image;
+    QColor from;
+    QColor to;
+    double veilStart = 0.6;
+    double veilEnd = 0.3;
+    bool stretch = false;
+};
+void paintBannerBackdrop(QPainter& painter, const QRectF& bounds, const BannerBackdrop& backdrop);
 
 // A text on a capsule of the violet wash, 11 pt medium violet.
 [[nodiscard]] QWidget* sourcePill(const QString& text);

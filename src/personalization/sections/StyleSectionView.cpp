@@ -3,7 +3,6 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "mainwindow/blocks/MainPageHeader.h"
-#include "mainwindow/blocks/MainPromoBanner.h"
 #include "mainwindow/blocks/MainSectionScroll.h"
 #include "mainwindow/blocks/QVUnderlineTabBar.h"
 #include "mainwindow/blocks/SheetOverlay.h"
@@ -146,20 +145,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(rect());
-        painter.setClipPath(KitPaint::rounded(bounds, 18));
-        if (const auto picture = MainPromoBanner::backgroundPicture(m_photo)) {
-            painter.drawImage(bounds, *picture);
-        } else {
-            QLinearGradient fallback(bounds.topLeft(), bounds.topRight());
-            fallback.setColorAt(0, QColor(0x2B, 0x2E, 0x2A));
-            fallback.setColorAt(1, QColor(0x3A, 0x3D, 0x38));
-            painter.fillRect(bounds, fallback);
-        }
-        QLinearGradient veil(bounds.topLeft(), bounds.topRight());
-        veil.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.66f));
-        veil.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.34f));
-        painter.fillRect(bounds, veil);
+        paintBannerBackdrop(
+            painter, QRectF(rect()), { m_photo, QColor(0x2B, 0x2E, 0x2A), QColor(0x3A, 0x3D, 0x38), 0.66, 0.34, true });
         if (!m_iconArea)
             return;
         // Bubbles 46 across, each overlapping the one before by 14, then the plus bubble.
