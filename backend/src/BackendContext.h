@@ -56,3 +56,4 @@ void addAssistantRoutes(httplib::Server& server, BackendContext& context);
 void addConnectorRoutes(httplib::Server& server, BackendContext& context);
 void addMcpRoutes(httplib::Server& server, BackendContext& context);
 void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosStore& store);
+void addTeamRoutes(httplib::Server& server, BackendContext& context);

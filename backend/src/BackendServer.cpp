@@ -26,6 +26,7 @@ BackendServer::BackendServer(const QString& databasePath)
     addConnectorRoutes(*m_server, m_context);
     addMcpRoutes(*m_server, m_context);
     addAudiosRoutes(*m_server, m_context, m_audios);
+    addTeamRoutes(*m_server, m_context);
     m_server->set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.status == 404 && response.body.empty())
             BackendHttp::replyError(response, 404, QStringLiteral("not_found"));

@@ -11,7 +11,7 @@
 #include <mutex>
 
 namespace {
-const char* const schema[] = {
+const std::initializer_list<const char*> schema = {
     "CREATE TABLE IF NOT EXISTS sync_sessions ("
     " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, session_id TEXT NOT NULL,"
     " ts TEXT NOT NULL, body TEXT NOT NULL, received_at INTEGER NOT NULL, PRIMARY KEY (account_id, session_id))",
@@ -27,27 +27,34 @@ const char* const schema[] = {
 } // namespace
 
 namespace {
-bool prepareTables(Database& database)
+bool prepareTables(Database& database, const QString& group, std::initializer_list<const char*> statements)
 {
     static std::mutex mutex;
     static QSet<QString> prepared;
+    const QString key = group + u'|' + database.path();
     std::lock_guard preparing(mutex);
-    if (prepared.contains(database.path()))
+    if (prepared.contains(key))
         return true;
     std::lock_guard guard(database.lock());
     QSqlQuery query(database.connection());
-    for (const char* statement : schema)
+    for (const char* statement : statements)
         if (!query.exec(QString::fromLatin1(statement)))
             return false;
-    prepared.insert(database.path());
+    prepared.insert(key);
     return true;
 }
 } // namespace
 
-bool SyncTables::prepare(Database& database, httplib::Response& response)
+bool SyncTables::prepareSchema(Database& database, const QString& group, std::initializer_list<const char*> statements,
+    httplib::Response& response)
 {
-    if (prepareTables(database))
+    if (prepareTables(database, group, statements))
         return true;
     BackendHttp::replyError(response, 500, QStringLiteral("store_failed"));
     return false;
+}
+
+bool SyncTables::prepare(Database& database, httplib::Response& response)
+{
+    return prepareSchema(database, QStringLiteral("sync"), schema, response);
 }

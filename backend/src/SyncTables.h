@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <initializer_list>
+
 class Database;
 
 namespace httplib {
@@ -11,4 +15,7 @@ struct Response;
 namespace SyncTables {
 // False when the tables could not be made, the 500 reply already given.
 [[nodiscard]] bool prepare(Database& database, httplib::Response& response);
+// The same for another group of routes' own statements, run once per database under that group's name.
+[[nodiscard]] bool prepareSchema(Database& database, const QString& group,
+    std::initializer_list<const char*> statements, httplib::Response& response);
 }

@@ -14,6 +14,7 @@
 #include "onboarding/showcase/ShowcaseScenes.h"
 #include "audios/views/AudiosScenes.h"
 #include "mainwindow/blocks/BlockScenes.h"
+#include "personalization/sections/PersonalizationScenes.h"
 #include "mainwindow/home/HomeScenes.h"
 #include "app/MainWindowPages.h"
 #include "mainwindow/MainWindowScenes.h"
@@ -55,7 +56,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                 BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes() +
                 MainWindowScenes::scenes(MainWindowPages::factory()) + InsightsScenes::scenes() +
                 AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes() +
-                OnboardingScenes::scenes());
+                OnboardingScenes::scenes() + PersonalizationScenes::scenes());
         };
     case DeveloperMode::onboardingPreview:
         return [](const DeveloperSwitch&) {

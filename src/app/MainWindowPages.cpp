@@ -12,7 +12,16 @@
 #include "mainwindow/SectionPlaceholderPage.h"
 #include "mainwindow/home/DictationHomeServices.h"
 #include "mainwindow/home/DictationHomeView.h"
+#include "account/AuthTokenStore.h"
+#include "personalization/sections/DictionarySectionView.h"
+#include "personalization/sections/SnippetsSectionView.h"
+#include "personalization/sections/StyleSectionView.h"
 #include "platform/AudioTools.h"
+#include "textproc/CurrentAccount.h"
+#include "uikit/QVToastCenter.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include "platform/Facility.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
@@ -92,6 +101,20 @@ QWidget* audiosPage(QWidget* parent)
     return new AudiosSectionView(std::move(services), parent);
 }
 
+QWidget* dictionaryPage(QWidget* parent)
+{
+    DictionaryModel::Environment environment;
+    environment.backend = TeamBackend::production();
+    environment.token = [] { return ::authToken(); };
+    environment.toast = [](const QString& text) { QVToastCenter::shared().showToast(text, QVToastCenter::Kind::success); };
+    environment.autoTerms = [] { return CurrentAccount::autoDictionaryTerms(); };
+    environment.copyText = [](const QString& text) {
+        QGuiApplication::clipboard()->clear();
+        QGuiApplication::clipboard()->setText(text);
+    };
+    return new DictionarySectionView(std::move(environment), std::nullopt, parent);
+}
+
 } // namespace
 
 namespace MainWindowPages {
@@ -106,6 +129,12 @@ MainPageFactory factory()
             return new InsightsView(std::nullopt, true, InsightsView::Services::shared(), parent);
         if (section == MainSection::audios)
             return audiosPage(parent);
+        if (section == MainSection::dictionary)
+            return dictionaryPage(parent);
+        if (section == MainSection::snippets)
+            return new SnippetsSectionView(std::nullopt, parent);
+        if (section == MainSection::style)
+            return new StyleSectionView(parent);
         return new SectionPlaceholderPage(section, parent);
     };
 }

@@ -10,6 +10,7 @@
 #include "app/SessionSyncWiring.h"
 #include "core/Settings.h"
 #include "history/LifetimeSyncer.h"
+#include "personalization/team/TeamDictionarySync.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
@@ -38,6 +39,7 @@ void SessionAccountServices::connectTokenReaders()
     LifetimeSyncer::setAuthTokenProvider([] { return ::authToken(); });
     AgentSummaryClient::shared().tokenProvider = [] { return ::authToken(); };
     SyncAccount::setTokenProvider([] { return ::authToken(); });
+    TeamDictionarySync::setTokenProvider([] { return ::authToken(); });
 }
 
 void SessionAccountServices::notBuilt(const char* piece) const
@@ -68,7 +70,7 @@ void SessionAccountServices::pingUsageIfDue()
 }
 void SessionAccountServices::startTeamDictionary()
 {
-    notBuilt("dizionario del team");
+    TeamDictionarySync::shared().start();
 }
 
 void SessionAccountServices::restoreSession(std::function<void()> done)

@@ -1,4 +1,5 @@
 #include "app/SettingsWindowRouting.h"
+#include "personalization/VoiceImprint.h"
 
 #include <QPointer>
 
@@ -131,4 +132,5 @@ void SettingsWindowRouting::connectSettingsHost(AppDelegate& delegate)
         const auto d = desktop.lock();
         return d && d->openSoundSettings();
     };
+    host.voiceImprint = [] { return std::optional<QByteArray>(VoiceImprint::current(QDateTime::currentDateTime()).jsonData()); };
 }

@@ -19,6 +19,7 @@
 #include "settings/SettingsSidebar.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/SoundsPage.h"
+#include "settings/TeamPage.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 
@@ -169,7 +170,7 @@ QWidget* SettingsView::makePage(const QString& id, AuthSession& session)
     if (id == mcp)
         return new MCPPage(session);
     if (id == team)
-        return new PlaceholderPage(id, QStringLiteral("Team"));
+        return new TeamPage;
     if (id == dev)
         return new PlaceholderPage(id, translate(QStringLiteral("Sviluppatore"), QStringLiteral("Developer")));
     return new GeneralPage;

@@ -67,6 +67,17 @@
 #include "agent/terminal/TerminalRouter.h"
 #include "app/VoiceAgentWiring.h"
 #include "voiceagent/VoceAI.h"
+#include "app/MainWindowPages.h"
+#include "dictation/pipeline/DictationTermSets.h"
+#include "personalization/PackStore.h"
+#include "personalization/TeamTerms.h"
+#include "personalization/sections/DictionarySectionView.h"
+#include "personalization/sections/SnippetsSectionView.h"
+#include "personalization/sections/StyleSectionView.h"
+#include "personalization/team/TeamDictionarySync.h"
+#include "platform/Facility.h"
+
+#include <QSaveFile>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -339,8 +350,10 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
     AudioRecorder recorder;
     AuthTokenStore::shared().deleteAuthToken();
     SessionServices session = makeSessionServices(recorder, delegate);
-    // Only the writing-style category has no subsystem in this build; it answers "other".
-    EXPECT_EQ(session.emptySeams(), QStringList { QStringLiteral("styleCategory") });
+    EXPECT_TRUE(session.emptySeams().isEmpty()) << session.emptySeams().join(u',').toStdString();
+    // The writing-style category is the personalization subsystem's, from the target's identifier.
+    EXPECT_EQ(session.styleCategory(QStringLiteral("com.apple.mail")), StyleCategory::email);
+    EXPECT_EQ(session.styleCategory(QStringLiteral("org.gnome.TextEditor")), StyleCategory::other);
     EXPECT_FALSE(session.hasAuthToken());
     EXPECT_FALSE(session.agentConnectPromptShowing());
     EXPECT_FALSE(session.onboardingOwnsDictationKeys());
@@ -568,3 +581,46 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
 }
 
 } // namespace
+
+// The dictation road's style seams are the personalization subsystem's: the stored tone finishes the text,
+// the stored team terms and the installed dictionary pack join the dictionary, the sync starts at launch,
+// and the main window's personalization sections are the real pages.
+TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
+{
+    AudioRecorder recorder;
+    const PipelineServices pipeline = PipelineServices::production(recorder);
+    setStyleTone(StyleCategory::work, StyleTone::excited);
+    EXPECT_EQ(pipeline.formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
+    setStyleTone(StyleCategory::work, StyleTone::formal);
+    EXPECT_EQ(pipeline.formatTone(QStringLiteral("fatto"), StyleCategory::work), QStringLiteral("Fatto."));
+    UserDefaults::standard().remove(styleToneKey(StyleCategory::work));
+
+    storeTeamTerms({ QStringLiteral("Girasole") });
+    {
+        QSaveFile pack(appSupportDirectory() + QStringLiteral("/pacchetto-dizionario.qvdict"));
+        ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
+        pack.write(R"({"version":1,"nome":"Acme","azienda":"","creatoIl":"2025-03-01T09:30:00Z","termini":["Zentrix"]})");
+        ASSERT_TRUE(pack.commit());
+    }
+    resetPackCaches();
+    const DictationTermSets sets = DictationTermSets::current();
+    EXPECT_EQ(sets.team, QStringList { QStringLiteral("Girasole") });
+    EXPECT_EQ(sets.pack, QStringList { QStringLiteral("Zentrix") });
+    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
+    const QStringList hints = EngineEnvironment::current()->vocabularyHints();
+    EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
+    EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();
+    EXPECT_EQ(EngineEnvironment::current()->applyStyle(QStringLiteral("ciao."), StyleCategory::personal), QStringLiteral("Ciao"));
+    storeTeamTerms({});
+    DictionaryPacks::remove();
+
+    const DelegateServices services = DelegateServices::production();
+    services.account->startTeamDictionary();
+    EXPECT_TRUE(TeamDictionarySync::shared().started());
+
+    const MainPageFactory factory = MainWindowPages::factory();
+    QWidget parent;
+    EXPECT_NE(dynamic_cast<DictionarySectionView*>(factory(MainSection::dictionary, &parent)), nullptr);
+    EXPECT_NE(dynamic_cast<SnippetsSectionView*>(factory(MainSection::snippets, &parent)), nullptr);
+    EXPECT_NE(dynamic_cast<StyleSectionView*>(factory(MainSection::style, &parent)), nullptr);
+}

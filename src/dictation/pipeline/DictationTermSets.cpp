@@ -2,6 +2,8 @@
 
 #include "core/AppFolders.h"
 #include "core/Settings.h"
+#include "personalization/PackStore.h"
+#include "personalization/TeamTerms.h"
 #include "platform/Text.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/DictionaryTerms.h"
@@ -10,6 +12,8 @@ DictationTermSets DictationTermSets::current()
 {
     DictationTermSets sets;
     sets.user = dictionaryTerms();
+    sets.team = storedTeamTerms();
+    sets.pack = DictionaryPacks::currentTerms();
     sets.autoTerms = CurrentAccount::autoDictionaryTerms();
     return sets;
 }

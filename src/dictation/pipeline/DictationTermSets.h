@@ -8,7 +8,7 @@
 
 // The dictionary terms of every source, as the dictation road reads them: the one place that asks for them,
 // so the term correction, the learned rules, the recognition glossary and the prompt-echo removal all work
-// from the same sets. Team and pack terms stay empty until their subsystems are part of the build.
+// from the same sets.
 struct DictationTermSets {
     QStringList user;
     QStringList team;

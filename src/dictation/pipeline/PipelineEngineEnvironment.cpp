@@ -9,6 +9,8 @@
 #include "dictation/pipeline/RecentContext.h"
 #include "dictation/pipeline/VocabularyHints.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "personalization/PackStore.h"
+#include "personalization/StyleFormatting.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 
@@ -51,6 +53,11 @@ QStringList PipelineEngineEnvironment::allDictionaryTerms() const
     return DictationTermSets::current().all();
 }
 
+QString PipelineEngineEnvironment::applyStyle(const QString& text, StyleCategory category) const
+{
+    return StyleFormatting::formatWithStoredTone(text, category);
+}
+
 QString PipelineEngineEnvironment::currentApp() const
 {
     return RecentContext::currentApp().value_or(QString());
@@ -71,4 +78,6 @@ void PipelineEngineEnvironment::install()
 {
     (void)EngineEnvironment::makeNull(); // the model catalog's lookup, as the built-in environment does
     Facility<EngineEnvironment>::install(std::make_shared<PipelineEngineEnvironment>());
+    // The imported tone reads the installed style pack from here on.
+    setStylePackView(StylePacks::view());
 }

@@ -13,6 +13,8 @@ public:
     QStringList connectorBiasTerms(const QSet<QString>& seen, int limit) const override;
     // Every source's terms, the same sets the glossary is made from, so a glossary echo is recognised.
     QStringList allDictionaryTerms() const override;
+    // The tone the account chose for the category, the same finishing the pipeline runs.
+    QString applyStyle(const QString& text, StyleCategory category) const override;
     QString currentApp() const override;
     QStringList appVocabularyHints(const QString& app, int limit) const override;
     QStringList recentTerms(const QString& app) const override;

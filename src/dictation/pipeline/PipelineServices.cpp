@@ -1,4 +1,5 @@
 #include "dictation/pipeline/PipelineServices.h"
+#include "personalization/StyleFormatting.h"
 
 #include "core/AppFolders.h"
 #include "core/Settings.h"
@@ -99,8 +100,10 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
         }
         result.cleaned = outcome->text;
         result.incomplete = outcome->incomplete;
-        // The tone's ending rule belongs to the personalization subsystem; until it exists the text ends as typed.
-        result.finalText = typer->finish(outcome->quoteOpened);
+        // What is left to type gets the tone's ending; the typed part already went out.
+        result.finalText = typer->finish(outcome->quoteOpened, [category](const QString& rest) {
+            return StyleFormatting::finishEnding(rest, category, styleTone(category));
+        });
         result.block = typer->block();
         return result;
     };
@@ -123,8 +126,9 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
         return SnippetExpander::expand(text, snippets, now);
     };
     s.layoutEmail = [](const QString& text) { return ::layoutEmail(text); };
-    // The tone formatting belongs to the personalization subsystem; until it exists the text stays as laid out.
-    s.formatTone = [](const QString& text, StyleCategory) { return text; };
+    s.formatTone = [](const QString& text, StyleCategory category) {
+        return StyleFormatting::formatWithStoredTone(text, category);
+    };
     s.adjustCaseToCaret = [](const QString& text, const QString& before) {
         return ::adjustCaseToCaret(text, before, DictationTermSets::current().all());
     };

@@ -9,6 +9,7 @@
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/Log.h"
+#include "personalization/StyleFormatting.h"
 
 #include <QThreadPool>
 
@@ -38,6 +39,7 @@ SessionServices SessionServices::production(AudioRecorder& recorder, DispatchQue
         PlaceholderHiding::removePlaceholderSpace(target, reason);
     };
     s.queuePipeline = [queue](std::function<void()> work) { queue->async(std::move(work)); };
+    s.styleCategory = [](const std::optional<QString>& target) { return StyleFormatting::categoryForBundleID(target); };
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include "engines/LlamaServer.h"
 #include "engines/WhisperServer.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "personalization/sections/SnippetsSectionView.h"
 #include "platform/Accessibility.h"
 #include "platform/AppPaths.h"
 #include "platform/AudioCapture.h"
@@ -238,6 +239,31 @@ TEST_F(EndToEndTest, ShortcutDictationIsCleanedTypedRecordedAndTimed)
     EXPECT_EQ(records.back().targetBundleID, QStringLiteral("qvreceiver"));
     EXPECT_TRUE(waitFor([&] { return log().contains(QStringLiteral("tempi: clip ")); })) << log().toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A snippet added through the snippets section is what the next dictation of its trigger types.
+TEST_F(EndToEndTest, ASnippetAddedInTheSectionIsTypedForItsTrigger)
+{
+    const QString expansion = QStringLiteral("Un saluto cordiale, Mireva Ondine");
+    {
+        SnippetsSectionView section(std::nullopt);
+        section.openEditor(QStringLiteral("firma demo"), expansion);
+        section.confirmEditor();
+    }
+    qputenv("STANDIN_WHISPER_REPLY", "{\"text\":\" firma demo\"}");
+    qputenv("STANDIN_LLAMA_REPLY", "Firma demo.");
+    restartSpeechServer();
+    queue.sync([] {
+        LlamaServer::stop();
+        LlamaServer::start();
+    });
+    startReceiver();
+    dictate();
+    ASSERT_TRUE(waitFor([&] { return received().contains(expansion); }, 30000))
+        << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString();
+    EXPECT_FALSE(received().contains(QStringLiteral("firma demo"), Qt::CaseInsensitive));
+    SnippetsSectionView cleanup(std::nullopt);
+    EXPECT_EQ(cleanup.model().remove(QStringLiteral("firma demo")), std::nullopt);
 }
 
 TEST_F(EndToEndTest, RecognitionFailureEndsWithItsMessageAndLeavesNoAudio)

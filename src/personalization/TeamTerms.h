@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The local copy of the team's shared terms, one user-defaults entry per account scope ("teamDictionary",
+// or "teamDictionary.<scope>"), so dictation uses them without waiting for the network.
+[[nodiscard]] QString teamTermsKey(const QString& scope);
+// The current scope's copy; absent or not a list of texts gives the empty list. Read afresh every call.
+[[nodiscard]] QStringList storedTeamTerms();
+// Writes the current scope's copy; no comparison, no notice.
+void storeTeamTerms(const QStringList& terms);
+// Writes under a given scope when the list differs from what that scope holds, then posts
+// qvDictionaryChanged; returns whether it wrote.
+bool storeTeamTermsIfChanged(const QString& scope, const QStringList& terms);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "personalization/sections/DictionaryModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class MainSectionScroll;
+class SheetOverlay;
+class QVBoxLayout;
+
+// The dictionary section: header with "Add new", the source filters, the learn-from-usage switch, the
+// suggestion banner, the team panel or the pack card, and the rows. Redraws from its model.
+class DictionarySectionView final : public QWidget {
+    Q_OBJECT
+public:
+    DictionarySectionView(
+        DictionaryModel::Environment environment, std::optional<QStringList> demoTerms, QWidget* parent = nullptr);
+    ~DictionarySectionView() override;
+
+    [[nodiscard]] DictionaryModel& model() { return *m_model; }
+
+    void openAddSheet(const QString& word = {});
+    void openCreateTeamSheet();
+    void openJoinTeamSheet();
+    void openTeamAddSheet();
+    [[nodiscard]] QWidget* sheet() const;
+
+private:
+    void rebuild();
+    [[nodiscard]] QWidget* filterBar();
+    [[nodiscard]] QWidget* learnRow();
+    [[nodiscard]] QWidget* teamPanel();
+    [[nodiscard]] QWidget* packCard();
+    [[nodiscard]] QWidget* rowsBlock();
+    void presentTextSheet(const QString& title, const QString& subtitle, const QString& confirm,
+        const QString& placeholder, const QString& initial, std::function<bool(const QString&)> canConfirm,
+        std::function<void(const QString&)> submit);
+    void closeSheet();
+
+    std::unique_ptr<DictionaryModel> m_model;
+    MainSectionScroll* m_scroll = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    QPointer<SheetOverlay> m_sheet;
+};

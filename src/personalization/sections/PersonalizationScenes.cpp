@@ -1,0 +1,131 @@
+#include "personalization/sections/PersonalizationScenes.h"
+
+#include "personalization/sections/DictionarySectionView.h"
+#include "personalization/sections/PromoBanners.h"
+#include "personalization/sections/SnippetsSectionView.h"
+#include "personalization/sections/StyleSectionView.h"
+
+#include <QVBoxLayout>
+
+namespace PersonalizationScenes {
+
+namespace {
+using namespace TeamDictionaryClient;
+
+QWidget* padded(QWidget* view, int margin)
+{
+    auto* frame = new QWidget;
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(view);
+    layout->addStretch(1);
+    return frame;
+}
+
+// A section fills the scene as it fills the main window's page slot.
+QWidget* filling(QWidget* view, int width, int height)
+{
+    view->setFixedSize(width, height);
+    return view;
+}
+
+// A backend that answers at once: no team, or a team with three shared terms.
+DictionaryModel::Environment sceneEnvironment(bool signedIn, bool member)
+{
+    DictionaryModel::Environment env;
+    if (signedIn)
+        env.token = [] { return std::optional<QString>(QStringLiteral("scene")); };
+    const Team team { QStringLiteral("t"), QStringLiteral("Studio Girasole"), QStringLiteral("K7QW2MPX"),
+        QStringLiteral("owner"), 4, 3, 500 };
+    env.backend.fetchTeam = [member, team](const QString&, auto done) {
+        done(member ? std::optional<Team>(team) : std::optional<Team>());
+    };
+    env.backend.fetchTerms = [](const QString&, auto done) {
+        done(QList<Term> { { QStringLiteral("Girasole"), std::nullopt, true },
+            { QStringLiteral("Kubernetes"), std::nullopt, false },
+            { QStringLiteral("Orlenz Cloud"), std::nullopt, false } });
+    };
+    env.autoTerms = [] { return QStringList { QStringLiteral("Postgres"), QStringLiteral("Figma") }; };
+    return env;
+}
+
+QWidget* dictionary(bool signedIn, bool member, const QString& filter, bool demo)
+{
+    auto* view = new DictionarySectionView(sceneEnvironment(signedIn, member),
+        demo ? std::optional<QStringList>(
+            QStringList { QStringLiteral("Quenvale"), QStringLiteral("Mireva Ondine"), QStringLiteral("Kanban") })
+             : std::nullopt);
+    view->model().selectFilter(filter);
+    return filling(view, 1000, 900);
+}
+} // namespace
+
+QList<UIShots::Scene> scenes()
+{
+    return {
+        { QStringLiteral("personalization-dictionary"), 1000, 900,
+            [](ColorScheme) { return dictionary(false, false, QStringLiteral("all"), true); } },
+        { QStringLiteral("personalization-team-signed-out"), 1000, 900,
+            [](ColorScheme) { return dictionary(false, false, QStringLiteral("team"), false); } },
+        { QStringLiteral("personalization-team-intro"), 1000, 900,
+            [](ColorScheme) { return dictionary(true, false, QStringLiteral("team"), false); } },
+        { QStringLiteral("personalization-team-member"), 1000, 900,
+            [](ColorScheme) { return dictionary(true, true, QStringLiteral("team"), false); } },
+        { QStringLiteral("personalization-dictionary-add-sheet"), 1000, 900,
+            [](ColorScheme) {
+                auto* view = dictionary(false, false, QStringLiteral("all"), true);
+                static_cast<DictionarySectionView*>(view)->openAddSheet(QStringLiteral("Cloudflare"));
+                return filling(view, 1000, 900);
+            } },
+        { QStringLiteral("personalization-snippets"), 1000, 900,
+            [](ColorScheme) {
+                return filling(new SnippetsSectionView(QList<SnippetsModel::Pair> {
+                                   { QStringLiteral("firma mail"), QStringLiteral("Un saluto,\nMireva") },
+                                   { QStringLiteral("mia email"), QStringLiteral("mireva@example.com") } }),
+                    1000, 900);
+            } },
+        { QStringLiteral("personalization-snippets-sheet"), 1000, 700,
+            [](ColorScheme) {
+                auto* view = new SnippetsSectionView(QList<SnippetsModel::Pair> {});
+                view->openEditor(
+                    QStringLiteral("il mio LinkedIn"), QStringLiteral("https://profili.example/in/il-tuo-nome"));
+                return filling(view, 1000, 700);
+            } },
+        { QStringLiteral("personalization-style-personal"), 1000, 1100,
+            [](ColorScheme) {
+                StyleSectionView::setScreenshotTab(QStringLiteral("personal"));
+                auto* view = new StyleSectionView;
+                StyleSectionView::setScreenshotTab(std::nullopt);
+                return filling(view, 1000, 1100);
+            } },
+        { QStringLiteral("personalization-style-cleanup"), 1000, 1100,
+            [](ColorScheme) {
+                StyleSectionView::setScreenshotTab(QStringLiteral("cleanup"));
+                auto* view = new StyleSectionView;
+                StyleSectionView::setScreenshotTab(std::nullopt);
+                return filling(view, 1000, 1100);
+            } },
+        { QStringLiteral("personalization-style-pack-creator"), 1000, 900,
+            [](ColorScheme) {
+                StyleSectionView::setScreenshotTab(QStringLiteral("work"));
+                auto* view = new StyleSectionView;
+                StyleSectionView::setScreenshotTab(std::nullopt);
+                view->openCreator();
+                return filling(view, 1000, 900);
+            } },
+        { QStringLiteral("personalization-dictionary-banner"), 900, 360,
+            [](ColorScheme) {
+                return padded(
+                    makeDictionaryPromoBanner(
+                        { QStringLiteral("Kanban"), QStringLiteral("Cloudflare"), QStringLiteral("Obsidian") }, [] {},
+                        [](const QString&) {}, [] {}),
+                    20);
+            } },
+        { QStringLiteral("personalization-snippet-banner"), 900, 420,
+            [](ColorScheme) {
+                return padded(makeSnippetPromoBanner([] {}, [](const QString&, const QString&) {}, [] {}), 20);
+            } },
+    };
+}
+
+} // namespace PersonalizationScenes

@@ -1,0 +1,194 @@
+#include "personalization/sections/PromoBanners.h"
+
+#include "core/Localization.h"
+#include "personalization/sections/SectionParts.h"
+#include "uikit/DisplayFonts.h"
+#include "uikit/KitPaint.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kInk = QColor::fromRgbF(0.078f, 0.082f, 0.086f);
+const QColor kCream = QColor::fromRgbF(0.957f, 0.941f, 0.906f);
+
+QString titleHtml(const SectionPromoBanner::Frame& frame)
+{
+    const QString plain = displayTitleFont(30).family();
+    const QString italic = displayItalicFont(30).family();
+    const auto span = [](const QString& family, const QString& text, bool isItalic) {
+        return QStringLiteral("<span style=\"font-family:'%1';%2\">%3</span>")
+            .arg(family, isItalic ? QStringLiteral("font-style:italic;") : QString(), text.toHtmlEscaped());
+    };
+    return span(plain, frame.title1, false) + span(italic, frame.titleItalic, true) + span(plain, frame.title3, false);
+}
+
+// A plain button around a row: the whole rectangle takes the click.
+class ClickRow final : public QWidget {
+public:
+    explicit ClickRow(std::function<void()> action)
+        : m_action(std::move(action))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override
+    {
+        if (m_action)
+            m_action();
+    }
+
+private:
+    std::function<void()> m_action;
+};
+} // namespace
+
+SectionPromoBanner::SectionPromoBanner(
+    const Frame& frame, QWidget* samples, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent)
+    , m_frame(frame)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(28, 28, 28, 28);
+    m_column->setSpacing(16);
+    auto* title = new QLabel(titleHtml(frame));
+    title->setTextFormat(Qt::RichText);
+    title->setWordWrap(true);
+    QFont titleFont = displayTitleFont(30);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.9);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    title->setContentsMargins(0, 0, 40, 0);
+    m_column->addWidget(title);
+    auto* paragraph = new QLabel(frame.paragraph);
+    paragraph->setWordWrap(true);
+    paragraph->setFont(KitPaint::systemFont(15));
+    // No maximum width: a wrapping label under one is measured at the full width and comes out cut.
+    paragraph->setContentsMargins(0, 0, 40, 0);
+    paragraph->setStyleSheet(QStringLiteral("color: rgba(255,255,255,230); background: transparent;"));
+    m_column->addWidget(paragraph);
+    m_column->addWidget(samples);
+
+    auto* close = new InkSymbolButton(
+        QStringLiteral("xmark"), 12, [](const QVTheme&) { return QColor(255, 255, 255, 230); }, this);
+    auto* closeBox = new RoundedBox(
+        close, 7, 13, [](const QVTheme&) { return QColor(255, 255, 255, 46); }, {}, 1, this);
+    close->setAction(std::move(onClose));
+    m_close = closeBox;
+    m_close->adjustSize();
+}
+
+int SectionPromoBanner::heightForWidth(int width) const
+{
+    return m_column->heightForWidth(width);
+}
+
+void SectionPromoBanner::resizeEvent(QResizeEvent*)
+{
+    m_close->move(width() - 18 - m_close->width(), 18);
+    m_close->raise();
+}
+
+void SectionPromoBanner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintBannerBackdrop(painter, QRectF(rect()),
+        { m_frame.illustration, QColor::fromRgbF(0.169f, 0.180f, 0.165f), QColor::fromRgbF(0.290f, 0.275f, 0.251f),
+            m_frame.veilStart, m_frame.veilEnd, false });
+}
+
+QList<SnippetExample> snippetPromoExamples()
+{
+    return {
+        { translate(QStringLiteral("il mio LinkedIn"), QStringLiteral("my LinkedIn")),
+            QStringLiteral("https://profili.example/in/il-tuo-nome") },
+        { translate(QStringLiteral("prompt riscrittura"), QStringLiteral("rewrite prompt")),
+            translate(QStringLiteral("Riscrivi questo testo in modo più conciso…"),
+                QStringLiteral("Rewrite this to be more concise…")) },
+        { translate(QStringLiteral("email di presentazione"), QStringLiteral("intro email")),
+            translate(QStringLiteral("Ciao, mi farebbe piacere trovare un momento per parlarne…"),
+                QStringLiteral("Hey, would love to find some time to chat later…")) },
+    };
+}
+
+SectionPromoBanner* makeSnippetPromoBanner(std::function<void()> onAdd,
+    std::function<void(const QString&, const QString&)> onPick, std::function<void()> onClose)
+{
+    auto* samples = new QWidget;
+    auto* column = new QVBoxLayout(samples);
+    column->setContentsMargins(0, 2, 0, 0);
+    column->setSpacing(10);
+    const QColor chipFill(255, 255, 255, 199);
+    for (const SnippetExample& example : snippetPromoExamples()) {
+        auto* row = new ClickRow([onPick, example] { onPick(example.name, example.text); });
+        row->setToolTip(translate(QStringLiteral("Usa questo esempio"), QStringLiteral("Use this example")));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        QFont italic = KitPaint::systemFont(15);
+        italic.setItalic(true);
+        auto* name = new ChipButton(QStringLiteral("“") + example.name + QStringLiteral("”"), italic, kInk, chipFill);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(name);
+        auto* arrow = new QLabel(QStringLiteral("→"));
+        arrow->setFont(KitPaint::systemFont(13, QFont::DemiBold));
+        arrow->setStyleSheet(QStringLiteral("color: rgba(255,255,255,217); background: transparent;"));
+        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(arrow);
+        auto* text = new ChipButton(example.text, KitPaint::systemFont(15), kInk, chipFill);
+        text->setMaximumTextWidth(360);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(text);
+        line->addStretch(1);
+        column->addWidget(row);
+    }
+    auto* add = new ChipButton(translate(QStringLiteral("Aggiungi nuovo snippet"), QStringLiteral("Add new snippet")),
+        KitPaint::systemFont(15, QFont::Medium), kInk, kCream);
+    add->setAction(std::move(onAdd));
+    column->addSpacing(4);
+    column->addWidget(add, 0, Qt::AlignLeft);
+    SectionPromoBanner::Frame frame { translate(QStringLiteral("Ciò che "), QStringLiteral("The stuff ")),
+        translate(QStringLiteral("tu"), QStringLiteral("you")),
+        translate(QStringLiteral(" non dovresti riscrivere."), QStringLiteral(" shouldn’t have to re-type.")),
+        translate(
+            QStringLiteral("Salva il testo che digiti spesso — un’email, una presentazione, un prompt — poi pronuncia "
+                           "una parola per inserirlo all’istante."),
+            QStringLiteral(
+                "Save text you type often — an email, intro, or prompt — then say a word to drop it in instantly.")),
+        QStringLiteral("ill-desk"), 0.58, 0.28 };
+    return new SectionPromoBanner(frame, samples, std::move(onClose));
+}
+
+SectionPromoBanner* makeDictionaryPromoBanner(const QStringList& chips, std::function<void()> onAdd,
+    std::function<void(const QString&)> onPick, std::function<void()> onClose)
+{
+    auto* samples = new QWidget;
+    auto* wrap = new QVWrap(10, samples);
+    auto* add = new ChipButton(translate(QStringLiteral("Aggiungi parola"), QStringLiteral("Add new word")),
+        KitPaint::systemFont(15, QFont::Medium), kInk, kCream);
+    add->setAction(std::move(onAdd));
+    wrap->addWidget(add);
+    for (const QString& word : chips) {
+        auto* chip = new ChipButton(word, KitPaint::systemFont(15), kInk, QColor(255, 255, 255, 184));
+        chip->setToolTip(translate(QStringLiteral("Aggiungi «") + word + QStringLiteral("» al dizionario"),
+            QStringLiteral("Add “") + word + QStringLiteral("” to the dictionary")));
+        chip->setAction([onPick, word] { onPick(word); });
+        wrap->addWidget(chip);
+    }
+    SectionPromoBanner::Frame frame { translate(QStringLiteral("Quenvale scrive "), QStringLiteral("Quenvale writes ")),
+        translate(QStringLiteral("come te"), QStringLiteral("the way you do")), QStringLiteral("."),
+        translate(
+            QStringLiteral("Quenvale impara le tue parole e i tuoi nomi — da solo o a mano. Aggiungi nomi propri, "
+                           "gergo aziendale, clienti o termini tecnici: li scriverà esattamente così. Condividili "
+                           "con i colleghi dalla scheda Team."),
+            QStringLiteral(
+                "Quenvale learns your unique words and names — automatically or manually. Add personal terms, "
+                "company jargon, client names or industry-specific lingo: it will write them exactly like "
+                "this. Share them with your colleagues from the Team tab.")),
+        QStringLiteral("ill-cafe"), 0.62, 0.3 };
+    return new SectionPromoBanner(frame, samples, std::move(onClose));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "personalization/PackFiles.h"
+
+#include "core/StyleTone.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class MainSectionScroll;
+class QVBoxLayout;
+class QVUnderlineTabBar;
+class SheetOverlay;
+
+// The style section: the cleanup level, the tone of each style category, and the installed style pack
+// (import, replace, remove), over the section's banners.
+class StyleSectionView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StyleSectionView(QWidget* parent = nullptr);
+
+    // The tab the screenshot mode shows (none: the stored one).
+    static void setScreenshotTab(const std::optional<QString>& tab);
+
+    [[nodiscard]] QString tab() const;
+    void setTab(const QString& tab);
+    [[nodiscard]] StyleTone tone() const { return m_tone; }
+    void selectTone(const QString& id);
+    void selectLevel(const QString& id);
+    // The import flow after the open panel chose a file.
+    void importPackFile(const QString& path);
+    void removePack();
+    // The style pack creator over the section.
+    void openCreator();
+    [[nodiscard]] QWidget* creatorSheet() const;
+    [[nodiscard]] const std::optional<QString>& packError() const { return m_packError; }
+    [[nodiscard]] const std::optional<StylePack>& pack() const { return m_pack; }
+
+private:
+    void rebuild();
+    void reloadTone();
+    void beginPackImport();
+    [[nodiscard]] QWidget* cleanupContent();
+    [[nodiscard]] QWidget* contextContent();
+
+    MainSectionScroll* m_scroll = nullptr;
+    QVUnderlineTabBar* m_tabs = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    StyleTone m_tone = StyleTone::casual;
+    std::optional<StylePack> m_pack;
+    std::optional<QString> m_packError;
+    QPointer<SheetOverlay> m_creator;
+};

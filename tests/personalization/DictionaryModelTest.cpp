@@ -1,0 +1,211 @@
+#include "core/AccountScope.h"
+#include "core/Localization.h"
+#include "personalization/PackStore.h"
+#include "personalization/TeamTerms.h"
+#include "personalization/sections/DictionaryModel.h"
+#include "platform/UserDefaults.h"
+#include "TeamAccounts.h"
+#include "support/DesktopTestHelpers.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+using Row = DictionaryModel::Row;
+using Source = DictionaryModel::Source;
+using namespace TeamDictionaryClient;
+
+class DictionaryModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().remove(QStringLiteral("authUserId"));
+        setDictionaryText(QString(), UserDefaults::standard());
+        storeTeamTerms({});
+        DictionaryPacks::remove();
+    }
+    void TearDown() override
+    {
+        setDictionaryText(QString(), UserDefaults::standard());
+        storeTeamTerms({});
+        UserDefaults::standard().remove(QStringLiteral("authUserId"));
+    }
+    DictionaryModel::Environment env(QStringList autoTerms = {})
+    {
+        DictionaryModel::Environment e;
+        e.autoTerms = [autoTerms] { return autoTerms; };
+        e.toast = [this](const QString& text) { toasts.append(text); };
+        e.copyText = [this](const QString& text) { copied = text; };
+        return e;
+    }
+    QStringList toasts;
+    QString copied;
+};
+
+TEST_F(DictionaryModelTest, PersonalTermsAddAndRemove)
+{
+    setDictionaryText(QStringLiteral("a\n\n  b \r\nc"), UserDefaults::standard());
+    DictionaryModel model(env(), std::nullopt);
+    model.load();
+    EXPECT_EQ(model.terms(), (QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
+    model.addWord(QStringLiteral("d"));
+    EXPECT_EQ(dictionaryText(UserDefaults::standard()), QStringLiteral("a\nb\nc\nd"));
+    EXPECT_TRUE(model.canAdd(QStringLiteral(" Foo ")));
+    model.addWord(QStringLiteral(" Foo\t"));
+    EXPECT_FALSE(model.canAdd(QStringLiteral("Foo")));
+    EXPECT_TRUE(model.canAdd(QStringLiteral("foo")));
+    model.addWord(QStringLiteral("a"));
+    EXPECT_EQ(model.terms().count(QStringLiteral("a")), 1);
+    setDictionaryText(QStringLiteral("x\ny\nx"), UserDefaults::standard());
+    model.reloadDictionary();
+    model.removePersonalWord(QStringLiteral("x"));
+    EXPECT_EQ(dictionaryText(UserDefaults::standard()), QStringLiteral("y"));
+}
+
+TEST_F(DictionaryModelTest, RowsOfEachFilterAndTheBannerChips)
+{
+    setDictionaryText(QStringLiteral("ALPHA\nbeta"), UserDefaults::standard());
+    DictionaryModel model(
+        env({ QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("gamma") }),
+        std::nullopt);
+    model.load();
+    const QList<Row> all = model.rows();
+    EXPECT_EQ(all.first(), (Row { QStringLiteral("ALPHA"), Source::personale }));
+    EXPECT_TRUE(all.contains(Row { QStringLiteral("beta"), Source::personale }));
+    EXPECT_TRUE(all.contains(Row { QStringLiteral("beta"), Source::automatico }));
+    model.selectFilter(QStringLiteral("personal"));
+    EXPECT_EQ(model.rows().size(), 2);
+    EXPECT_EQ(
+        model.filterIds(), (QStringList { QStringLiteral("all"), QStringLiteral("personal"), QStringLiteral("team") }));
+    EXPECT_EQ(DictionaryModel::bannerChips({ QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("alpha") },
+                  { QStringLiteral("ALPHA") }),
+        (QStringList { QStringLiteral("beta"), QStringLiteral("Quenvale"), QStringLiteral("Orlenz"),
+            QStringLiteral("Kanban"), QStringLiteral("Cloudflare") }));
+}
+
+TEST_F(DictionaryModelTest, DemonstrationTermsNeverReachTheStore)
+{
+    setDictionaryText(QStringLiteral("vero"), UserDefaults::standard());
+    DictionaryModel model(env(), QStringList { QStringLiteral("Demo") });
+    model.load();
+    model.addWord(QStringLiteral("Nuovo"));
+    model.removePersonalWord(QStringLiteral("Demo"));
+    EXPECT_EQ(dictionaryText(UserDefaults::standard()), QStringLiteral("vero"));
+    EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::signedOut);
+}
+
+TEST_F(DictionaryModelTest, RemovingThePackSelectsPersonal)
+{
+    PackError refusal;
+    ASSERT_FALSE(std::holds_alternative<PackError>(DictionaryPacks::decode(
+        R"({"version":1,"nome":"N","azienda":"","creatoIl":"2025-03-01T09:30:00Z","termini":["Zeta"]})")));
+    DictionaryModel model(env(), std::nullopt);
+    model.load();
+    EXPECT_FALSE(model.pack());
+    model.selectFilter(QStringLiteral("pack"));
+    EXPECT_EQ(model.emptyText(),
+        translate(QStringLiteral("Nessun pacchetto importato."), QStringLiteral("No package imported.")));
+    model.removePack();
+    EXPECT_EQ(model.filter(), QStringLiteral("personal"));
+    EXPECT_EQ(
+        toasts, QStringList { translate(QStringLiteral("Pacchetto rimosso"), QStringLiteral("Package removed")) });
+}
+
+// The team panel against the real backend.
+class DictionaryTeamTest : public DictionaryModelTest {
+protected:
+    void SetUp() override
+    {
+        DictionaryModelTest::SetUp();
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        token = signUp(QStringLiteral("panel@example.com"));
+        other = signUp(QStringLiteral("other@example.com"));
+        ASSERT_FALSE(token.isEmpty());
+    }
+    QString signUp(const QString& email) { return signUpOnBackend(backend, email); }
+    DictionaryModel::Environment teamEnv()
+    {
+        DictionaryModel::Environment e = env();
+        e.backend = TeamBackend::at(teamBaseOf(backend));
+        e.token = [this] { return currentToken; };
+        return e;
+    }
+    bool settle(DictionaryModel& model)
+    {
+        return waitFor([&] { return !model.teamBusy(); });
+    }
+
+    BackendProcess backend;
+    QString token;
+    QString other;
+    std::optional<QString> currentToken;
+};
+
+TEST_F(DictionaryTeamTest, CreateShareCopyAndLeave)
+{
+    currentToken = token;
+    DictionaryModel model(teamEnv(), std::nullopt);
+    model.load();
+    EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::checking);
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::noTeam);
+    EXPECT_FALSE(model.teamError());
+
+    model.submitCreateTeam(QStringLiteral("  Studio Girasole "));
+    ASSERT_TRUE(settle(model));
+    ASSERT_EQ(model.panelState(), DictionaryModel::PanelState::member);
+    EXPECT_EQ(model.team()->name, QStringLiteral("Studio Girasole"));
+    EXPECT_TRUE(toasts.contains(translate(
+        QStringLiteral("Team «Studio Girasole» creato"), QStringLiteral("Team \"Studio Girasole\" created"))));
+
+    model.submitTeamTerm(QStringLiteral("Kubernetes"));
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(storedTeamTerms(), QStringList { QStringLiteral("Kubernetes") });
+    model.selectFilter(QStringLiteral("team"));
+    EXPECT_EQ(model.rows(), (QList<Row> { { QStringLiteral("Kubernetes"), Source::team } }));
+    model.copyInviteCode();
+    EXPECT_EQ(copied, model.team()->inviteCode);
+
+    model.removeRow({ QStringLiteral("Kubernetes"), Source::team });
+    EXPECT_TRUE(model.teamBusy());
+    ASSERT_TRUE(settle(model));
+    EXPECT_TRUE(storedTeamTerms().isEmpty());
+
+    model.submitJoinTeam(QStringLiteral("abcdefgh "));
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.teamError(), message(Failure::alreadyInTeam));
+
+    model.leaveTeamAction();
+    EXPECT_FALSE(model.teamError());
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::noTeam);
+    EXPECT_TRUE(toasts.contains(translate(QStringLiteral("Uscito dal team"), QStringLiteral("Left the team"))));
+}
+
+TEST_F(DictionaryTeamTest, AReplyAfterAnAccountSwitchIsDropped)
+{
+    currentToken = token;
+    DictionaryModel model(teamEnv(), std::nullopt);
+    model.load();
+    ASSERT_TRUE(settle(model));
+    model.submitCreateTeam(QStringLiteral("Squadra A"));
+    ASSERT_TRUE(settle(model));
+    model.submitTeamTerm(QStringLiteral("Riservato"));
+    ASSERT_TRUE(settle(model));
+    storeTeamTerms({});
+
+    // The fetch of account A is on its way when B signs in: its answer must not land under B.
+    model.submitTeamTerm(QStringLiteral("Altro"));
+    UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("utente-b"));
+    currentToken = other;
+    model.identityChanged();
+    ASSERT_TRUE(settle(model));
+    pump(300);
+    EXPECT_FALSE(model.team());
+    EXPECT_TRUE(storedTeamTerms().isEmpty()) << storedTeamTerms().join(u',').toStdString();
+    EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::noTeam);
+}
+
+} // namespace

@@ -1,0 +1,299 @@
+#include "core/AccountScope.h"
+#include "personalization/TeamTerms.h"
+#include "personalization/sections/TeamBackend.h"
+#include "personalization/team/TeamDictionaryClient.h"
+#include "personalization/team/TeamDictionarySync.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "TeamAccounts.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/ManualClock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+using namespace TeamDictionaryClient;
+
+HttpResult reply(int status, const QByteArray& body)
+{
+    HttpResult result;
+    result.response.status = status;
+    result.response.body = body;
+    return result;
+}
+
+const QByteArray kTeam
+    = R"({"id":"t1","name":"Studio","invite_code":"ABCD2345","role":"owner","members":1,"terms":0,"max_terms":500})";
+
+TEST(TeamDictionaryClient, RepliesMapToValuesOrFailures)
+{
+    EXPECT_EQ(std::get<std::optional<Team>>(readTeamReply(reply(200, R"({"team":null})"))), std::nullopt);
+    EXPECT_EQ(std::get<std::optional<Team>>(readTeamReply(reply(200, "{}"))), std::nullopt);
+    EXPECT_EQ(std::get<std::optional<Team>>(readTeamReply(reply(200, "{\"team\":" + kTeam + "}")))->inviteCode,
+        QStringLiteral("ABCD2345"));
+    QByteArray noCode = kTeam;
+    noCode.replace("\"invite_code\":\"ABCD2345\",", "");
+    EXPECT_EQ(std::get<Failure>(readTeamReply(reply(200, "{\"team\":" + noCode + "}"))), Failure::offline);
+    EXPECT_EQ(std::get<Failure>(readRequiredTeamReply(reply(200, R"({"team":null})"))), Failure::offline);
+    EXPECT_EQ(std::get<bool>(readFlagReply(reply(200, ""), QStringLiteral("closed"))), false);
+    EXPECT_EQ(std::get<bool>(readFlagReply(reply(200, R"({"removed":true})"), QStringLiteral("removed"))), true);
+    EXPECT_EQ(std::get<Failure>(readFlagReply(reply(401, R"({"error":"no_team"})"), QStringLiteral("closed"))),
+        Failure::unauthorized);
+    EXPECT_EQ(std::get<Failure>(readAddTermReply(reply(200, R"({"removed":true})"))), Failure::offline);
+    const struct {
+        QByteArray body;
+        Failure failure;
+    } errors[] = {
+        { R"({"error":"bad_code"})", Failure::invalidInput },
+        { R"({"error":"invalid_code"})", Failure::unknownCode },
+        { R"({"error":"Invalid_Code"})", Failure::offline },
+        { "not json", Failure::offline },
+        { R"({"error":"team_terms_full"})", Failure::termsFull },
+        { R"({"error":"owner_cannot_leave"})", Failure::ownerCannotLeave },
+    };
+    for (const auto& row : errors)
+        EXPECT_EQ(std::get<Failure>(readTermsReply(reply(409, row.body))), row.failure) << row.body.toStdString();
+    HttpResult lost;
+    lost.error = HttpError::timedOut;
+    EXPECT_EQ(std::get<Failure>(readTermsReply(lost)), Failure::offline);
+    EXPECT_FALSE(message(Failure::invalidInput).isEmpty());
+}
+
+TEST(TeamDictionaryClient, RequestsCarryTheTokenAndOneMember)
+{
+    const QUrl base(QStringLiteral("http://127.0.0.1:9/api/team"));
+    const HttpRequest remove = request(base, Operation::removeTerm, QStringLiteral(" Acme "), QStringLiteral("tok"));
+    EXPECT_EQ(remove.method, QByteArray("DELETE"));
+    EXPECT_EQ(remove.url.path(), QStringLiteral("/api/team/terms"));
+    EXPECT_EQ(remove.body, QByteArray(R"({"term":" Acme "})"));
+    EXPECT_EQ(remove.timeout, std::chrono::milliseconds(15000));
+    EXPECT_TRUE(remove.headers.contains(qMakePair(QByteArray("Authorization"), QByteArray("Bearer tok"))));
+    const HttpRequest leave = request(base, Operation::leaveTeam, {}, QStringLiteral("tok"));
+    EXPECT_EQ(leave.url.path(), QStringLiteral("/api/team/leave"));
+    EXPECT_TRUE(leave.body.isEmpty());
+    EXPECT_EQ(leave.headers.size(), 1);
+}
+
+// Against the real backend: two accounts, one team.
+class TeamBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        teamBase = teamBaseOf(backend);
+        owner = signUp(QStringLiteral("owner@example.com"));
+        colleague = signUp(QStringLiteral("colleague@example.com"));
+        ASSERT_FALSE(owner.isEmpty());
+        ASSERT_FALSE(colleague.isEmpty());
+    }
+
+    QString signUp(const QString& email) { return signUpOnBackend(backend, email); }
+
+    // Runs one client call and waits for its completion on the main thread.
+    template <class T, class Call> Result<T> await(Call call)
+    {
+        std::optional<Result<T>> out;
+        call([&](const Result<T>& result) { out = result; });
+        EXPECT_TRUE(waitFor([&] { return out.has_value(); }));
+        return out.value_or(Result<T>(Failure::offline));
+    }
+
+    QStringList termsOf(const QString& token)
+    {
+        const auto result = await<QList<Term>>([&](auto done) { fetchTerms(teamBase, token, done); });
+        QStringList texts;
+        if (const auto* terms = std::get_if<QList<Term>>(&result))
+            for (const Term& t : *terms)
+                texts.append(t.term);
+        return texts;
+    }
+
+    BackendProcess backend;
+    QUrl teamBase;
+    QString owner;
+    QString colleague;
+};
+
+TEST_F(TeamBackendTest, CreateJoinShareRemoveAndLeave)
+{
+    EXPECT_EQ(std::get<std::optional<Team>>(await<std::optional<Team>>([&](auto d) { fetchTeam(teamBase, owner, d); })),
+        std::nullopt);
+    EXPECT_EQ(std::get<Failure>(await<QList<Term>>([&](auto d) { fetchTerms(teamBase, owner, d); })), Failure::noTeam);
+
+    const auto created
+        = await<Team>([&](auto d) { createTeam(teamBase, QStringLiteral("Studio Girasole"), owner, d); });
+    ASSERT_TRUE(std::holds_alternative<Team>(created));
+    const Team team = std::get<Team>(created);
+    EXPECT_EQ(team.name, QStringLiteral("Studio Girasole"));
+    EXPECT_EQ(team.role, QStringLiteral("owner"));
+    EXPECT_EQ(team.inviteCode.size(), 8);
+    EXPECT_EQ(std::get<Failure>(await<Team>([&](auto d) { createTeam(teamBase, QStringLiteral("Altro"), owner, d); })),
+        Failure::alreadyInTeam);
+
+    EXPECT_EQ(
+        std::get<Failure>(await<Team>([&](auto d) { joinTeam(teamBase, QStringLiteral("ZZZZZZZZ"), colleague, d); })),
+        Failure::unknownCode);
+    const auto joined = await<Team>([&](auto d) { joinTeam(teamBase, team.inviteCode, colleague, d); });
+    ASSERT_TRUE(std::holds_alternative<Team>(joined));
+    EXPECT_EQ(std::get<Team>(joined).members, 2);
+    EXPECT_EQ(std::get<Team>(joined).role, QStringLiteral("member"));
+
+    // A term sent with spaces reaches the server as sent; the reply is the stored form.
+    EXPECT_EQ(std::get<QString>(
+                  await<QString>([&](auto d) { addTerm(teamBase, QStringLiteral("  Kubernetes "), owner, d); })),
+        QStringLiteral("Kubernetes"));
+    EXPECT_EQ(
+        std::get<QString>(await<QString>([&](auto d) { addTerm(teamBase, QStringLiteral("Orlenz"), colleague, d); })),
+        QStringLiteral("Orlenz"));
+    EXPECT_EQ(std::get<Failure>(await<QString>([&](auto d) { addTerm(teamBase, QString(101, u'x'), colleague, d); })),
+        Failure::invalidInput);
+    EXPECT_EQ(termsOf(colleague), (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("Orlenz") }));
+    const auto terms = std::get<QList<Term>>(await<QList<Term>>([&](auto d) { fetchTerms(teamBase, colleague, d); }));
+    EXPECT_FALSE(terms[0].mine);
+    EXPECT_TRUE(terms[1].mine);
+    EXPECT_EQ(terms[0].addedBy, QStringLiteral("owner@example.com"));
+
+    EXPECT_TRUE(
+        std::get<bool>(await<bool>([&](auto d) { removeTerm(teamBase, QStringLiteral("Kubernetes"), colleague, d); })));
+    EXPECT_FALSE(
+        std::get<bool>(await<bool>([&](auto d) { removeTerm(teamBase, QStringLiteral("Kubernetes"), colleague, d); })));
+    EXPECT_EQ(termsOf(owner), QStringList { QStringLiteral("Orlenz") });
+
+    EXPECT_EQ(
+        std::get<Failure>(await<bool>([&](auto d) { leaveTeam(teamBase, owner, d); })), Failure::ownerCannotLeave);
+    EXPECT_FALSE(std::get<bool>(await<bool>([&](auto d) { leaveTeam(teamBase, colleague, d); })));
+    EXPECT_TRUE(std::get<bool>(await<bool>([&](auto d) { leaveTeam(teamBase, owner, d); })));
+    EXPECT_EQ(std::get<Failure>(await<bool>([&](auto d) { leaveTeam(teamBase, owner, d); })), Failure::noTeam);
+    EXPECT_EQ(
+        std::get<Failure>(await<QList<Term>>([&](auto d) { fetchTerms(teamBase, QStringLiteral("non-un-token"), d); })),
+        Failure::unauthorized);
+}
+
+TEST_F(TeamBackendTest, AFullTeamRefusesMoreTerms)
+{
+    ASSERT_TRUE(std::holds_alternative<Team>(
+        await<Team>([&](auto d) { createTeam(teamBase, QStringLiteral("Pieno"), owner, d); })));
+    for (int i = 0; i < 500; ++i)
+        ASSERT_TRUE(std::holds_alternative<QString>(
+            await<QString>([&](auto d) { addTerm(teamBase, QStringLiteral("t%1").arg(i), owner, d); })));
+    EXPECT_EQ(std::get<Failure>(
+                  await<QString>([&](auto d) { addTerm(teamBase, QStringLiteral("uno di troppo"), owner, d); })),
+        Failure::termsFull);
+}
+
+// The refresher on a virtual clock with a scripted backend.
+class TeamSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().remove(QStringLiteral("authUserId"));
+        UserDefaults::standard().remove(QStringLiteral("authEmail"));
+        storeTeamTerms({});
+        notices = 0;
+        observer = NotificationCenter::shared().observe(
+            qvDictionaryChanged, nullptr, [this](const auto&) { ++notices; }, NotificationCenter::Delivery::poster);
+    }
+    void TearDown() override
+    {
+        NotificationCenter::shared().remove(observer);
+        storeTeamTerms({});
+        UserDefaults::standard().remove(QStringLiteral("authUserId"));
+    }
+
+    std::unique_ptr<TeamDictionarySync> makeSync(std::optional<QString> token)
+    {
+        return std::make_unique<TeamDictionarySync>(TeamDictionarySync::Environment {
+            [token] { return token; },
+            [] { return currentAccountScope(); },
+            [this](const QString&, Completion<QList<Term>> done) {
+                ++requests;
+                pending.append(std::move(done));
+            },
+            &clock,
+        });
+    }
+    void answer(const Result<QList<Term>>& result)
+    {
+        ASSERT_FALSE(pending.isEmpty());
+        pending.takeFirst()(result);
+    }
+    static QList<Term> terms(const QStringList& texts)
+    {
+        QList<Term> out;
+        for (const QString& t : texts)
+            out.append({ t, std::nullopt, false });
+        return out;
+    }
+
+    ManualClock clock;
+    int requests = 0;
+    int notices = 0;
+    QList<Completion<QList<Term>>> pending;
+    NotificationCenter::ObserverId observer = 0;
+};
+
+TEST_F(TeamSyncTest, RefreshesAtStartAndEvery600Seconds)
+{
+    auto sync = makeSync(QStringLiteral("tok"));
+    sync->start();
+    sync->start();
+    EXPECT_EQ(requests, 1);
+    answer(terms({ QStringLiteral("A"), QStringLiteral("B") }));
+    EXPECT_EQ(storedTeamTerms(), (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
+    EXPECT_EQ(notices, 1);
+
+    clock.advance(std::chrono::seconds(599));
+    EXPECT_EQ(requests, 1);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(requests, 2);
+    // A tick while a refresh runs sends nothing.
+    clock.advance(std::chrono::seconds(600));
+    EXPECT_EQ(requests, 2);
+    answer(terms({ QStringLiteral("A"), QStringLiteral("B") }));
+    EXPECT_EQ(notices, 1) << "the same list is not written again";
+    clock.advance(std::chrono::seconds(600));
+    answer(terms({ QStringLiteral("B"), QStringLiteral("A") }));
+    EXPECT_EQ(notices, 2) << "another order is another list";
+
+    // A failed refresh keeps the stored terms; only no team or a refused token empties them.
+    clock.advance(std::chrono::seconds(600));
+    answer(Failure::offline);
+    EXPECT_EQ(storedTeamTerms().size(), 2);
+    clock.advance(std::chrono::seconds(600));
+    answer(Failure::unauthorized);
+    EXPECT_TRUE(storedTeamTerms().isEmpty());
+    EXPECT_EQ(notices, 3);
+    clock.advance(std::chrono::seconds(600));
+    answer(Failure::noTeam);
+    EXPECT_EQ(notices, 3);
+}
+
+TEST_F(TeamSyncTest, SignedOutSendsNothingButKeepsTheTimer)
+{
+    auto sync = makeSync(std::nullopt);
+    sync->start();
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(clock.pending(), 1u);
+    clock.advance(std::chrono::seconds(600));
+    EXPECT_EQ(requests, 0);
+    EXPECT_FALSE(sync->running());
+}
+
+TEST_F(TeamSyncTest, AReplyAfterAnAccountSwitchIsDropped)
+{
+    UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("utente-a"));
+    auto sync = makeSync(QStringLiteral("tok"));
+    sync->start();
+    UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("utente-b"));
+    answer(terms({ QStringLiteral("Segreto di A") }));
+    EXPECT_TRUE(storedTeamTerms().isEmpty());
+    EXPECT_FALSE(sync->running());
+    UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("utente-a"));
+    EXPECT_TRUE(storedTeamTerms().isEmpty());
+    EXPECT_EQ(notices, 0);
+}
+
+} // namespace

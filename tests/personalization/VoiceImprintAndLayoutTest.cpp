@@ -1,0 +1,108 @@
+#include "core/AccountScope.h"
+#include "core/AppFolders.h"
+#include "core/Localization.h"
+#include "personalization/VoiceImprint.h"
+#include "personalization/sections/SectionParts.h"
+#include "personalization/sections/StyleData.h"
+#include "platform/UserDefaults.h"
+#include "settings/TeamPage.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VoiceImprint, ExportsTheWritingSetupWithSortedKeys)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.remove(QStringLiteral("authEmail"));
+    defaults.remove(QStringLiteral("authUserId"));
+    defaults.remove(QStringLiteral("cleanupLevel"));
+    defaults.remove(QStringLiteral("dictationLanguage"));
+    setDictionaryText(QStringLiteral("Quenvale\nOrlenz"), defaults);
+    const QDateTime at(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC);
+    const QByteArray bytes = VoiceImprint::current(at).jsonData();
+    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+    EXPECT_FALSE(object.contains(QStringLiteral("account")));
+    EXPECT_EQ(object.value(QStringLiteral("cleanupLevel")).toString(), QStringLiteral("medium"));
+    EXPECT_EQ(object.value(QStringLiteral("language")).toString(), QStringLiteral("it"));
+    EXPECT_EQ(object.value(QStringLiteral("styleRules")).toObject().keys(),
+        (QStringList {
+            QStringLiteral("email"), QStringLiteral("other"), QStringLiteral("personal"), QStringLiteral("work") }));
+    EXPECT_EQ(object.value(QStringLiteral("dictionary")).toVariant().toStringList(),
+        (QStringList { QStringLiteral("Quenvale"), QStringLiteral("Orlenz") }));
+    EXPECT_EQ(object.value(QStringLiteral("exportedAt")).toString(), QStringLiteral("2026-03-05T23:30:00Z"));
+    EXPECT_LT(bytes.indexOf("\"autoDictionary\""), bytes.indexOf("\"cleanupLevel\""));
+    EXPECT_LT(bytes.indexOf("\"styleRules\""), bytes.indexOf("\"version\""));
+    // Two exports differ only in their moment.
+    QByteArray later = VoiceImprint::current(at.addSecs(60)).jsonData();
+    later.replace("2026-03-05T23:31:00Z", "2026-03-05T23:30:00Z");
+    EXPECT_EQ(later, bytes);
+    defaults.set(QStringLiteral("authEmail"), QStringLiteral("io@example.com"));
+    EXPECT_EQ(QJsonDocument::fromJson(VoiceImprint::current(at).jsonData())
+                  .object()
+                  .value(QStringLiteral("account"))
+                  .toString(),
+        QStringLiteral("io@example.com"));
+    defaults.remove(QStringLiteral("authEmail"));
+    setDictionaryText(QString(), defaults);
+}
+
+TEST(FlowLayout, WrapsWhereTheNextChildWouldPassTheEdge)
+{
+    const QList<QSizeF> three { { 100, 20 }, { 100, 30 }, { 100, 25 } };
+    EXPECT_EQ(QVWrap::measure(three, 10, 310), QSizeF(310, 30 + 10 + 25));
+    EXPECT_EQ(QVWrap::measure(three, 10, 320), QSizeF(320, 30));
+    EXPECT_EQ(QVWrap::measure(three, 10, -1), QSizeF(320, 30));
+    EXPECT_EQ(QVWrap::measure({}, 10, -1), QSizeF(0, 0));
+    const auto rects = QVWrap::place(three, 10, QRectF(0, 0, 310, 100));
+    EXPECT_EQ(rects[2].topLeft(), QPointF(0, 40));
+    const auto wide = QVWrap::place({ { 500, 20 } }, 10, QRectF(5, 5, 100, 100));
+    EXPECT_EQ(wide[0].topLeft(), QPointF(5, 5));
+}
+
+TEST(StyleData, CardsFollowTheContextAndThePack)
+{
+    EXPECT_EQ(StyleData::context(QStringLiteral("cleanup")).id, QStringLiteral("personal"));
+    EXPECT_EQ(StyleData::context(QStringLiteral("work")).id, QStringLiteral("work"));
+    EXPECT_EQ(StyleData::tabs().last().beta, true);
+    EXPECT_EQ(StyleData::tabs()[2].title, QStringLiteral("Email"));
+    auto cards = StyleCardModel::cards(QStringLiteral("work"), std::nullopt);
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[2].id, QStringLiteral("excited"));
+    EXPECT_EQ(cards[0].base.size(), 2);
+    EXPECT_EQ(cards[0].more.size(), 6);
+    StylePack pack;
+    pack.nome = QStringLiteral("Acme");
+    pack.categorie.insert(QStringLiteral("work"),
+        { QString(),
+            { { QStringLiteral("kip"), QStringLiteral("a") }, { QStringLiteral("ondine"), QStringLiteral("b") } } });
+    cards = StyleCardModel::cards(QStringLiteral("work"), pack);
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_EQ(cards[3].id, QStringLiteral("imported"));
+    EXPECT_TRUE(cards[3].more.isEmpty());
+    EXPECT_EQ(StyleCardModel::cards(QStringLiteral("email"), pack).size(), 3);
+}
+
+TEST(TeamPage, InvitesOnlyAddressesThatLookValid)
+{
+    EXPECT_TRUE(TeamPage::validEmails({ QString(), QString(), QString() }).isEmpty());
+    EXPECT_EQ(TeamPage::validEmails(
+                  { QStringLiteral("  a@b.it\t"), QStringLiteral("solo@chiocciola"), QStringLiteral("c@d.com") }),
+        (QStringList { QStringLiteral("a@b.it"), QStringLiteral("c@d.com") }));
+    EXPECT_FALSE(TeamPage::inviteURL({ QStringLiteral("niente.punto") }));
+    const auto url = TeamPage::inviteURL({ QStringLiteral("a@b.it"), QString(), QStringLiteral("c@d.com") });
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(url->path(), QStringLiteral("a@b.it,c@d.com"));
+    const QUrlQuery query(*url);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+        translate(QStringLiteral("Ti invito su Quenvale"), QStringLiteral("I'm inviting you to Quenvale")));
+    EXPECT_TRUE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded).contains(QStringLiteral("\n\n")));
+}
+
+} // namespace
