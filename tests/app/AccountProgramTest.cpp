@@ -177,6 +177,8 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
     // Past onboarding, with a speech model in place: the launch itself opens the sign-in page.
     UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
     UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
+    // The audios sync notice long answered: it would take the focus from the window dictated into.
+    UserDefaults::standard().set(QStringLiteral("audiosSyncIntroAnswered"), true);
     QDir().mkpath(modelsDirectory());
     {
         const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));

@@ -8,6 +8,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeyTable.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/UserDefaults.h"
 #include "settings/DataPrivacyPage.h"
 #include "settings/GeneralPage.h"
 #include "settings/LaunchAtLogin.h"
@@ -78,6 +79,8 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
     }
     ASSERT_TRUE(QFile::exists(history));
     QFile::remove(LaunchAtLogin::autostartFile());
+    // A user who went through the onboarding: it does not open again (nor switch the interface to English).
+    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
 
     const LogMark mark;
     RunningProgram program(programEnvironment(display));

@@ -78,7 +78,8 @@ AudiosSyncIntro::Ask AudiosSyncIntro::dialog()
             if (auto done = std::exchange(*answeredOnce, {}))
                 done(Answer::dismissed);
         });
-        dialog->setModal(true);
+        // Modal to the window it stands on only: the agent cards and the other overlays stay answerable.
+        dialog->setWindowModality(Qt::WindowModal);
         dialog->show();
         dialog->raise();
         dialog->activateWindow();
