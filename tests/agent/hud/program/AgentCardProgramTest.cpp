@@ -16,6 +16,7 @@
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
+#include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
@@ -50,29 +51,7 @@ QByteArray permissionPayload(const QByteArray& command = "npm run build")
 // A new account on the backend, its token stored where the program reads it without a keyring.
 bool signIn(const BackendProcess& backend, QString* failure)
 {
-    const QString email = QStringLiteral("agente@example.com");
-    HttpRequest signup;
-    signup.method = "POST";
-    signup.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/signup"));
-    signup.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
-    signup.body = QJsonDocument(QJsonObject { { QStringLiteral("email"), email },
-                                    { QStringLiteral("password"), QStringLiteral("una password lunga") } })
-                      .toJson(QJsonDocument::Compact);
-    const auto result = HttpClient::perform(signup);
-    if (result.response.status != 201) {
-        *failure = QStringLiteral("signup answered %1").arg(result.response.status);
-        return false;
-    }
-    const QJsonObject answer = QJsonDocument::fromJson(result.response.body).object();
-    const QString token = answer.value(QStringLiteral("token")).toString();
-    const QString userID
-        = answer.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toVariant().toString();
-    OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
-    if (token.isEmpty() || !secrets.write(AuthTokenStore::service, AuthTokenStore::account, token.toUtf8(), failure))
-        return false;
-    UserDefaults::standard().set(QStringLiteral("authEmail"), email);
-    UserDefaults::standard().set(QStringLiteral("authUserId"), userID);
-    return true;
+    return signInOnBackend(backend, QStringLiteral("agente@example.com"), failure);
 }
 
 struct Program {
