@@ -3,7 +3,6 @@
 #include "account/AuthTokenStore.h"
 #include "account/sync/SessionSyncConsent.h"
 #include "core/AppFolders.h"
-#include "engines/ModelCatalog.h"
 #include "platform/AppPaths.h"
 #include "platform/HttpClient.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
@@ -11,6 +10,7 @@
 #include "platform/linux/LinuxFacilities.h"
 #include "support/BackendProcess.h"
 #include "support/LogLines.h"
+#include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
@@ -58,44 +58,23 @@ QString writeBrowser(const QString& name, bool signIn)
     return path;
 }
 
-struct Program {
-    QProcess process;
-    Program(const QString& display, const BackendProcess& backend, const QString& browser, const PulseServer& pulse)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // The microphone is the private sound server's; the speech server is the stand-in, found on PATH.
-        env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
-        env.insert(QStringLiteral("PATH"),
-            qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-        env.insert(
-            QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}"));
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        const QString base = backend.baseUrl().toString();
-        for (const char* variable :
-            { "QUENVALE_API_BASE", "QUENVALE_SYNC_BASE", "QUENVALE_WEB_BASE", "QUENVALE_SITE_BASE" })
-            env.insert(QString::fromLatin1(variable), base);
-        env.insert(QStringLiteral("BROWSER"), browser);
-        env.insert(QStringLiteral("QV_TEST_EMAIL"), email);
-        env.insert(QStringLiteral("QV_TEST_PASSWORD"), password);
-        env.insert(QStringLiteral("QV_TEST_PROGRAM"), QStringLiteral(QV_PROGRAM_PATH));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(QV_PROGRAM_PATH), {});
-    }
-    ~Program() { stop(); }
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(30000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-};
+// The program with the private sound server's microphone, the stand-in speech server (found on PATH)
+// and the browser above.
+QProcessEnvironment accountProgramEnvironment(
+    const QString& display, const BackendProcess& backend, const QString& browser, const PulseServer& pulse)
+{
+    QProcessEnvironment env = programEnvironment(display, &backend);
+    env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+    env.insert(QStringLiteral("PATH"),
+        qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(
+        QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}"));
+    env.insert(QStringLiteral("BROWSER"), browser);
+    env.insert(QStringLiteral("QV_TEST_EMAIL"), email);
+    env.insert(QStringLiteral("QV_TEST_PASSWORD"), password);
+    env.insert(QStringLiteral("QV_TEST_PROGRAM"), QStringLiteral(QV_PROGRAM_PATH));
+    return env;
+}
 
 bool waitLong(const std::function<bool()>& condition)
 {
@@ -175,16 +154,9 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
     ASSERT_EQ(HttpClient::perform(signup).response.status, 201);
 
     // Past onboarding, with a speech model in place: the launch itself opens the sign-in page.
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
-    UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
-    // The audios sync notice long answered: it would take the focus from the window dictated into.
-    UserDefaults::standard().set(QStringLiteral("audiosSyncIntroAnswered"), true);
-    QDir().mkpath(modelsDirectory());
     {
-        const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
-        QFile file(modelsDirectory() + QLatin1Char('/') + model.fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(model.expectedSize)); // sparse: no disk is used
+        QString failure;
+        ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
     }
 
     const QString browser = writeBrowser(QStringLiteral("signing-browser"), true);
@@ -194,7 +166,7 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
     const OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
     const QString tokenFile = secrets.filePath(AuthTokenStore::service, AuthTokenStore::account);
     {
-        Program program(session.displayName(), backend, browser, pulse);
+        RunningProgram program(accountProgramEnvironment(session.displayName(), backend, browser, pulse));
         ASSERT_TRUE(program.process.waitForStarted(30000));
         ASSERT_TRUE(waitLong([] {
             return UserDefaults::standard().stringValue(QStringLiteral("authUserId")).has_value();
@@ -245,7 +217,7 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
     const QString recorder = writeBrowser(QStringLiteral("recording-browser"), false);
     QFile::remove(recorder + QStringLiteral(".opened"));
     const LogMark relaunch;
-    Program again(session.displayName(), backend, recorder, pulse);
+    RunningProgram again(accountProgramEnvironment(session.displayName(), backend, recorder, pulse));
     ASSERT_TRUE(again.process.waitForStarted(30000));
     ASSERT_TRUE(waitLong([] { return !UserDefaults::standard().stringValue(QStringLiteral("authEmail")).has_value(); }))
         << mark.since().toStdString();

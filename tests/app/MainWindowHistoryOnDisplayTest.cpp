@@ -151,10 +151,7 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
     // A first name on record, so the page here and the program's show the same header.
     UserDefaults::standard().set(perAccountKey(AccountNames::firstNameKey), QStringLiteral("Storico"));
     writeHistory();
-    // A user who went through the onboarding: it does not open again (nor switch the interface to English).
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
-    // ... and who answered the audios sync notice long ago.
-    UserDefaults::standard().set(QStringLiteral("audiosSyncIntroAnswered"), true);
+    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
     ASSERT_EQ(storedTexts().size(), 50);
 
     const LogMark mark;

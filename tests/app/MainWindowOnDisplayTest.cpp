@@ -28,9 +28,7 @@ namespace {
 // The whole program on a display: a second start (the reopen, as the tray's "Apri Quenvale" does) opens the main
 // window, a click on the sidebar switches the section, the top bar's switch pauses dictation (the shortcut is then
 // refused by the start gate with the paused message) and resumes it.
-// Off until mended: since the onboarding landed, the program's top bar no longer lies where the same view
-// laid out here puts it, so the click misses the switch.
-TEST(MainWindowOnDisplay, DISABLED_secondStartOpensTheWindowWhoseSwitchPausesTheStartGate)
+TEST(MainWindowOnDisplay, secondStartOpensTheWindowWhoseSwitchPausesTheStartGate)
 {
     for (const char* program : { "Xvfb", "openbox", "xdotool" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
@@ -42,8 +40,7 @@ TEST(MainWindowOnDisplay, DISABLED_secondStartOpensTheWindowWhoseSwitchPausesThe
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
     QString failure;
     ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("finestra@example.com"), &failure)) << failure.toStdString();
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
-    UserDefaults::standard().set(QStringLiteral("audiosSyncIntroAnswered"), true);
+    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
     const QProcessEnvironment env = programEnvironment(display, &backend);
     const LogMark mark;
     RunningProgram program(env);

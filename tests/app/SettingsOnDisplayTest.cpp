@@ -79,8 +79,8 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
     }
     ASSERT_TRUE(QFile::exists(history));
     QFile::remove(LaunchAtLogin::autostartFile());
-    // A user who went through the onboarding: it does not open again (nor switch the interface to English).
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    QString failure;
+    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
 
     const LogMark mark;
     RunningProgram program(programEnvironment(display));

@@ -1,6 +1,8 @@
 #include "support/ProgramOnDisplay.h"
 
 #include "account/AuthTokenStore.h"
+#include "core/AppFolders.h"
+#include "engines/ModelCatalog.h"
 #include "platform/AppPaths.h"
 #include "platform/HttpClient.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
@@ -9,6 +11,8 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,6 +49,22 @@ bool signInOnBackend(const BackendProcess& backend, const QString& email, QStrin
     return true;
 }
 
+bool becomeReturningUser(QString* failure)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    for (const char* key : { "onboardingDone", "restingHintWelcomeShown", "readyCardShown", "audiosSyncIntroAnswered" })
+        defaults.set(QString::fromLatin1(key), true);
+    QDir().mkpath(modelsDirectory());
+    const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
+    QFile file(modelsDirectory() + QLatin1Char('/') + model.fileName);
+    // Sparse: the size the catalogue expects, no disk used.
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(model.expectedSize)) {
+        *failure = QStringLiteral("the speech model could not be placed at %1: %2").arg(file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
 QProcessEnvironment programEnvironment(const QString& display, const BackendProcess* backend)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -61,6 +81,9 @@ QProcessEnvironment programEnvironment(const QString& display, const BackendProc
             env.insert(QString::fromLatin1(variable), base);
     }
     env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
+    // A plain desktop, as a session would name it: without it xdg-open probes for one through a session
+    // bus that is not there, which on a loaded machine holds the browser back for a minute or more.
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("X-Generic"));
     return env;
 }
 

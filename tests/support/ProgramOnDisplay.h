@@ -19,6 +19,11 @@ class QWidget;
 // identity in the shared defaults, so the program starts signed in. False with failure otherwise.
 bool signInOnBackend(const BackendProcess& backend, const QString& email, QString* failure);
 
+// A user who has been here before: past the onboarding (which would otherwise open first, in English, over
+// every other window), the welcome hints and the audios notice, with a speech model in place. False with
+// failure when the model cannot be placed.
+bool becomeReturningUser(QString* failure);
+
 // The environment of a program on that display, talking to the backend when one is given.
 QProcessEnvironment programEnvironment(const QString& display, const BackendProcess* backend = nullptr);
 

@@ -8,7 +8,6 @@
 #include "agent/hud/AgentHUDView.h"
 #include "account/AuthTokenStore.h"
 #include "core/AppFolders.h"
-#include "engines/ModelCatalog.h"
 #include "platform/AppPaths.h"
 #include "platform/HttpClient.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
@@ -138,17 +137,10 @@ std::optional<Geometry> windowOfSize(const XvfbSession& session, qint64 pid, con
 void prepareHome(const AgentModeActivation::Locations& locations)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    for (const char* key : { "onboardingDone", "restingHintWelcomeShown", "readyCardShown" })
-        defaults.set(QString::fromLatin1(key), true);
+    QString failure;
+    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
     defaults.set(QStringLiteral("agentSounds"), false);
     defaults.set(QStringLiteral("agentConnectedSessions"), QStringList { sessionID });
-    QDir().mkpath(modelsDirectory());
-    {
-        const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
-        QFile file(modelsDirectory() + QLatin1Char('/') + model.fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(model.expectedSize)); // sparse: no disk is used
-    }
     QDir().mkpath(QFileInfo(locations.claudeSettings()).absolutePath());
     ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(locations.claudeSettings(), locations.hookScript(), true));
 }
