@@ -25,6 +25,7 @@
 #include "uikit/QVButton.h"
 #include "uikit/QVToastCenter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -225,6 +226,23 @@ TEST_F(HomePage, InlineCorrectionChangesTheHistoryAndTeachesAWord)
     EXPECT_TRUE(page->rowNotice());
     clock.advance(1ms);
     EXPECT_FALSE(page->rowNotice());
+}
+
+// Keys that follow the click at once (already queued behind it) go to the editor, not to the search
+// field that held the focus.
+TEST_F(HomePage, TheOpenedEditorHasTheFocusBeforeTheNextTurn)
+{
+    const auto record = add(QStringLiteral("Domani incontro Marko."));
+    open();
+    QApplication::setActiveWindow(page.get());
+    page->setSearching(true);
+    ASSERT_TRUE(waitFor([&] { return page->searchField()->hasFocus(); }));
+    page->openCorrectionEditor(record);
+    auto* row = page->rowViews()[0];
+    ASSERT_TRUE(row->editor());
+    EXPECT_TRUE(row->editor()->textArea()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Ciao"));
+    EXPECT_EQ(page->query(), QString()) << "the search field received nothing";
 }
 
 TEST_F(HomePage, CorrectionEditorCancelAndUnchangedSave)

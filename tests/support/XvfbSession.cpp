@@ -43,7 +43,10 @@ XvfbSession::XvfbSession()
     ChildProcess::Options options;
     options.program = QStringLiteral("Xvfb");
     options.arguments = { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") };
+        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+        // No reset when the last client leaves: a reset between the readiness probe's connections and
+        // the window manager's would greet the manager with a server in the middle of regenerating.
+        QStringLiteral("-noreset") };
     options.stdoutPath = numberFile;
     options.stderrPath = serverLog;
     m_server = ChildProcess::spawn(options, &m_error);
@@ -88,6 +91,8 @@ XvfbSession::XvfbSession()
     manager.arguments = { QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), config };
     manager.extraEnvironment.insert(QStringLiteral("DISPLAY"), m_display);
     manager.stderrPath = managerLog;
+    const QString managerOutput = base + QStringLiteral("-openbox.out");
+    manager.stdoutPath = managerOutput;
     m_windowManager = ChildProcess::spawn(manager, &m_error);
     if (!m_windowManager) {
         m_error = QStringLiteral("openbox could not be started: ") + m_error;
@@ -106,7 +111,8 @@ XvfbSession::XvfbSession()
         lastAnswer = QString::fromLocal8Bit((r.standardOutput + r.standardError).trimmed());
         if (!m_windowManager->isRunning()) {
             m_error = QStringLiteral("openbox ended at start on %1 (%2): %3")
-                          .arg(m_display, howItEnded(*m_windowManager), logTail(managerLog));
+                          .arg(m_display, howItEnded(*m_windowManager),
+                              logTail(managerLog) + QStringLiteral(" / ") + logTail(managerOutput));
             break;
         }
         if (deadline.hasExpired()) {

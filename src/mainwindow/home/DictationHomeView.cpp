@@ -704,14 +704,20 @@ void DictationHomeView::openCorrectionEditor(const TranscriptionRecord& record)
     m_editingRow = record.id;
     refreshRows();
     const QString id = record.id;
-    std::weak_ptr<bool> alive = m_alive;
-    m_s.scheduler->schedule(std::chrono::milliseconds(0), [this, alive, id] {
-        if (alive.expired() || m_editingRow != id)
-            return;
+    auto focusEditor = [this, id] {
         for (HistoryRowView* row : rowViews()) {
             if (row->model().record.id == id && row->editor())
                 row->editor()->focusText();
         }
+    };
+    // At once, so keys already queued behind the click land in the editor rather than the search field;
+    // again on the next turn, for an editor that only becomes visible once the rows are laid out.
+    focusEditor();
+    std::weak_ptr<bool> alive = m_alive;
+    m_s.scheduler->schedule(std::chrono::milliseconds(0), [this, alive, id, focusEditor] {
+        if (alive.expired() || m_editingRow != id)
+            return;
+        focusEditor();
     });
 }
 
