@@ -161,14 +161,7 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
     })) << mark.since().toStdString();
 
     // The status icon's menu: its first entry opens the window.
-    ASSERT_TRUE(tray.clickIcon()) << tray.error().toStdString();
-    ASSERT_TRUE(waitUntil([&] {
-        return findWindow(session, programWindows, [](const QRect& r) {
-            return r.height() > 100 && r.width() < 600;
-        }).has_value();
-    })) << "the status menu did not open";
-    key(session, QStringLiteral("Down"));
-    key(session, QStringLiteral("Return"));
+    ASSERT_TRUE(tray.chooseFromMenu(1)) << tray.error().toStdString();
     ASSERT_TRUE(waitUntil([&] {
         return mark.since().contains(QStringLiteral("finestra principale: mostrata (sezione dictation)"));
     })) << mark.since().toStdString();

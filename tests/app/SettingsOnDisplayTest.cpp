@@ -89,15 +89,7 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
     })) << mark.since().toStdString();
 
     // The status menu's "Shortcuts" entry (the fourth) opens the settings on the general page.
-    ASSERT_TRUE(tray.clickIcon()) << tray.error().toStdString();
-    ASSERT_TRUE(waitUntil([&] {
-        return findWindow(session, programWindows, [](const QRect& r) {
-            return r.height() > 100 && r.width() < 600;
-        }).has_value();
-    })) << "the status menu did not open";
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
-    ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(tray.chooseFromMenu(4)) << tray.error().toStdString();
     std::optional<std::pair<QString, QRect>> found;
     ASSERT_TRUE(waitUntil([&] {
         found = findWindow(session, programWindows, [](const QRect& r) { return near(r, { 940, 640 }); });

@@ -207,6 +207,31 @@ bool TrayHost::clickIcon()
     return clickIn(m_session, icon->first, icon->second.center() - icon->second.topLeft());
 }
 
+bool TrayHost::chooseFromMenu(int position)
+{
+    if (!clickIcon())
+        return false;
+    const bool open = waitFor([&] {
+        return findWindow(m_session, programWindows, [](const QRect& r) {
+            return r.height() > 100 && r.width() < 600;
+        }).has_value();
+    });
+    if (!open) {
+        m_error = QStringLiteral("the status menu did not open");
+        return false;
+    }
+    for (int i = 0; i < position; ++i)
+        if (!m_session.xdotool({ QStringLiteral("key"), QStringLiteral("Down") })) {
+            m_error = QStringLiteral("xdotool could not press Down");
+            return false;
+        }
+    if (!m_session.xdotool({ QStringLiteral("key"), QStringLiteral("Return") })) {
+        m_error = QStringLiteral("xdotool could not press Return");
+        return false;
+    }
+    return true;
+}
+
 QPoint centreIn(QWidget* root, QWidget* control)
 {
     return control->mapTo(root, control->rect().center());

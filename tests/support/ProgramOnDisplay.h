@@ -60,6 +60,8 @@ public:
     [[nodiscard]] bool start();
     // A click on the program's icon in the panel (its menu opens); false with error() when the icon is not there.
     [[nodiscard]] bool clickIcon();
+    // The icon's menu opened and its entry at that position (1 = the first) chosen with the keyboard.
+    [[nodiscard]] bool chooseFromMenu(int position);
     [[nodiscard]] QString error() const { return m_error; }
 
 private:
