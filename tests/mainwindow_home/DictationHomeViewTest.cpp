@@ -560,11 +560,12 @@ TEST_F(HomePage, HoverMovesBetweenRowsInEitherOrder)
 // Animations are read at chosen moments of the manual clock: which curve each event starts, the
 // frame halfway, and the state once it rests.
 
-// Lays the page out as the event loop would before the next paint.
+// Lays the page out (and deletes what asked to be) as the event loop would before the next paint.
 void layOut()
 {
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 }

@@ -79,12 +79,7 @@ HistoryRowView::HistoryRowView(Intents intents, Clock& clock, Scheduler& schedul
     , m_editMotion(clock, scheduler, 1, [this] {
         updateGeometry();
         place();
-        // The editor fades in as it opens; closing, the title fades back in (see paintEvent).
-        if (auto* fade = m_editor ? qobject_cast<QGraphicsOpacityEffect*>(m_editor->graphicsEffect()) : nullptr) {
-            const double shown = std::clamp(m_editMotion.value(), 0.0, 1.0);
-            fade->setOpacity(shown);
-            fade->setEnabled(shown < 1);
-        }
+        editorFrame();
         update();
     })
 {
@@ -124,6 +119,7 @@ void HistoryRowView::setModel(const Model& model)
                 this);
             m_editor->setGraphicsEffect(new QGraphicsOpacityEffect(m_editor));
         }
+        editorFrame();
         m_editor->setDraft(m_model.editDraft);
         m_editor->show();
     } else if (m_editor) {
@@ -150,6 +146,17 @@ void HistoryRowView::barFrame()
     m_bar->setVisible(opacity > 0 || m_barMotion.target() > 0);
     m_barFade->setOpacity(opacity);
     m_barFade->setEnabled(opacity < 1);
+}
+
+void HistoryRowView::editorFrame()
+{
+    // The editor fades in as it opens; closing, the title fades back in (see paintEvent).
+    auto* fade = m_editor ? qobject_cast<QGraphicsOpacityEffect*>(m_editor->graphicsEffect()) : nullptr;
+    if (!fade)
+        return;
+    const double shown = std::clamp(m_editMotion.value(), 0.0, 1.0);
+    fade->setOpacity(shown);
+    fade->setEnabled(shown < 1);
 }
 
 bool HistoryRowView::isAnimating() const

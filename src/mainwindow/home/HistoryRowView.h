@@ -83,6 +83,7 @@ private:
     void rebuildBar();
     void place();
     void barFrame();
+    void editorFrame();
     [[nodiscard]] int naturalHeight(int width) const;
     [[nodiscard]] double verticalPadding() const { return m_model.editing ? 10 : 13; }
     [[nodiscard]] double titleWidth(double width) const;
