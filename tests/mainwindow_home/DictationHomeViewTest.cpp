@@ -579,6 +579,7 @@ TEST_F(HomePage, SearchOpensAndClosesWithTheSpringAndTheTextGoesAtOnce)
     EXPECT_EQ(page->searchMotion().curve(), HomeMotion::searchSpring);
     EXPECT_EQ(page->searchMotion().target(), 1);
     EXPECT_TRUE(page->searchField()->isVisible()) << "the field comes in from the first frame";
+    EXPECT_EQ(page->focusWidget(), page->searchField()) << "the focus goes to the field at once";
     EXPECT_EQ(page->searchField()->width(), 0);
     clock.advance(60ms);
     const int opening = page->searchField()->width();
@@ -597,6 +598,7 @@ TEST_F(HomePage, SearchOpensAndClosesWithTheSpringAndTheTextGoesAtOnce)
     EXPECT_EQ(page->searchMotion().target(), 0);
     EXPECT_TRUE(page->searchField()->testAttribute(Qt::WA_TransparentForMouseEvents))
         << "a closing field takes no clicks";
+    EXPECT_NE(page->focusWidget(), page->searchField()) << "the closed search lets the focus go";
     clock.advance(60ms);
     EXPECT_TRUE(page->searchField()->isVisible());
     EXPECT_GT(page->searchField()->width(), 0);
