@@ -705,6 +705,28 @@ TEST_F(HomePage, RowBarNoticeAndEditorEachMoveAlongTheirOwnCurve)
     EXPECT_FALSE(page->isAnimating());
 }
 
+TEST_F(HomePage, PlayAndStopTradePlacesWithTheSpringOnlyWhenToggledFromTheRow)
+{
+    auto record = add(QStringLiteral("Con audio"));
+    record.audioFile = QStringLiteral("x.m4a");
+    ASSERT_TRUE(store.update(record));
+    open();
+    HistoryRowView* row = page->rowViews()[0];
+    page->rowHoverChanged(true, record);
+    page->settleMotion();
+    page->togglePlayback(record);
+    ASSERT_EQ(player->playing, record.id);
+    EXPECT_EQ(row->playMotion().curve(), HomeMotion::playSpring);
+    EXPECT_EQ(row->playMotion().value(), 0) << "the stop symbol comes in from nothing";
+    clock.advance(600ms);
+    EXPECT_FALSE(page->isAnimating());
+    // The audio ends by itself: the play symbol is back at once.
+    player->playing.reset();
+    player->changed();
+    EXPECT_FALSE(row->playMotion().isRunning());
+    EXPECT_EQ(row->playMotion().value(), 1);
+}
+
 TEST_F(HomePage, WhatChangesWithoutAnimation)
 {
     const auto older = add(QStringLiteral("Prima"), 5);

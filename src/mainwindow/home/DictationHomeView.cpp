@@ -558,6 +558,7 @@ void DictationHomeView::refreshRows()
             model.notice = m_rowNotice->kind;
         model.editDraft = m_editDraft;
         model.noticeCurve = m_noticeCurve;
+        model.playCurve = m_playCurve;
         row->setModel(model);
         row->show();
     }
@@ -857,8 +858,11 @@ void DictationHomeView::showRowNotice(const QString& id, HomeRowNotice::Kind kin
 
 void DictationHomeView::togglePlayback(const TranscriptionRecord& record)
 {
+    // The player announces its change from inside the toggle: the symbols trade places with the spring.
+    m_playCurve = HomeMotion::playSpring;
     m_s.player->toggle(record.id, m_s.audioURL ? m_s.audioURL(record) : std::nullopt);
     refreshRows();
+    m_playCurve.reset();
 }
 
 void DictationHomeView::startReport(const TranscriptionRecord& record)

@@ -205,6 +205,8 @@ private:
     std::unique_ptr<HomeTransition> m_searchMotion;
     // The notice change of the refresh under way animates along this curve; none: at once.
     std::optional<HomeMotion::Curve> m_noticeCurve;
+    // Likewise for the play and stop symbols (only a toggle from the row springs them).
+    std::optional<HomeMotion::Curve> m_playCurve;
     QWidget* m_emptyState = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;

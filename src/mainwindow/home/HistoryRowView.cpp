@@ -76,12 +76,14 @@ HistoryRowView::HistoryRowView(Intents intents, Clock& clock, Scheduler& schedul
               updateGeometry();
               update();
           })
-    , m_editMotion(clock, scheduler, 1, [this] {
-        updateGeometry();
-        place();
-        editorFrame();
-        update();
-    })
+    , m_editMotion(clock, scheduler, 1,
+          [this] {
+              updateGeometry();
+              place();
+              editorFrame();
+              update();
+          })
+    , m_playMotion(clock, scheduler, 1, [this] { playFrame(); })
 {
     m_bar->setGraphicsEffect(m_barFade);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -125,7 +127,12 @@ void HistoryRowView::setModel(const Model& model)
     } else if (m_editor) {
         m_editor->hide();
     }
+    const bool playingChanged = m_barBuiltFor && std::get<1>(*m_barBuiltFor) != m_model.playing;
     rebuildBar();
+    if (playingChanged) {
+        m_playMotion.moveTo(0, std::nullopt);
+        m_playMotion.moveTo(1, still ? std::nullopt : m_model.playCurve);
+    }
     // A hidden bar keeps its place: the title's width is computed with it either way. It fades with
     // the hover, and goes at once when the editor takes the row.
     m_barMotion.moveTo(m_model.showsActions() && !m_model.editing ? 1 : 0,
@@ -159,9 +166,19 @@ void HistoryRowView::editorFrame()
     fade->setEnabled(shown < 1);
 }
 
+void HistoryRowView::playFrame()
+{
+    if (!m_playFade)
+        return;
+    const double shown = std::clamp(m_playMotion.value(), 0.0, 1.0);
+    m_playFade->setOpacity(shown);
+    m_playFade->setEnabled(shown < 1);
+}
+
 bool HistoryRowView::isAnimating() const
 {
-    return m_barMotion.isRunning() || m_noticeMotion.isRunning() || m_editMotion.isRunning();
+    return m_barMotion.isRunning() || m_noticeMotion.isRunning() || m_editMotion.isRunning()
+        || m_playMotion.isRunning();
 }
 
 void HistoryRowView::settleMotion()
@@ -169,6 +186,7 @@ void HistoryRowView::settleMotion()
     m_barMotion.settle();
     m_noticeMotion.settle();
     m_editMotion.settle();
+    m_playMotion.settle();
 }
 
 void HistoryRowView::rebuildBar()
@@ -178,6 +196,7 @@ void HistoryRowView::rebuildBar()
     if (m_barBuiltFor == key)
         return;
     m_barBuiltFor = key;
+    m_playFade = nullptr;
     while (QLayoutItem* item = m_barLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -197,13 +216,16 @@ void HistoryRowView::rebuildBar()
         m_barLayout->addWidget(new RetrySpinner);
     } else if (slot == HomeRowActions::FirstSlot::playStop) {
         const bool playing = m_model.playing;
-        icon(playing ? QStringLiteral("stop.fill") : QStringLiteral("play"),
+        QWidget* button = icon(playing ? QStringLiteral("stop.fill") : QStringLiteral("play"),
             playing ? translate(QStringLiteral("Ferma"), QStringLiteral("Stop"))
                     : translate(QStringLiteral("Riascolta"), QStringLiteral("Play audio")),
             [this] {
                 if (m_intents.togglePlayback)
                     m_intents.togglePlayback(m_model.record);
             });
+        m_playFade = new QGraphicsOpacityEffect(button);
+        button->setGraphicsEffect(m_playFade);
+        playFrame();
     }
     icon(QStringLiteral("doc.on.doc"), translate(QStringLiteral("Copia"), QStringLiteral("Copy")), [this] {
         if (m_intents.copy)

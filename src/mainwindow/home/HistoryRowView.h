@@ -33,6 +33,8 @@ public:
         QString editDraft;
         // The curve a change of the notice takes in this update; none: at once.
         std::optional<HomeMotion::Curve> noticeCurve;
+        // The curve the play or stop symbol comes in with when playing changes in this update.
+        std::optional<HomeMotion::Curve> playCurve;
         [[nodiscard]] bool showsActions() const { return hovered || conditions.retrying || playing; }
     };
     struct Intents {
@@ -63,6 +65,8 @@ public:
     [[nodiscard]] const HomeTransition& barMotion() const { return m_barMotion; }
     [[nodiscard]] const HomeTransition& noticeMotion() const { return m_noticeMotion; }
     [[nodiscard]] const HomeTransition& editMotion() const { return m_editMotion; }
+    // The play or stop symbol coming in (1 at rest).
+    [[nodiscard]] const HomeTransition& playMotion() const { return m_playMotion; }
     [[nodiscard]] bool isAnimating() const;
     void settleMotion();
     // The title as drawn: at most four lines, the last one elided.
@@ -84,6 +88,7 @@ private:
     void place();
     void barFrame();
     void editorFrame();
+    void playFrame();
     [[nodiscard]] int naturalHeight(int width) const;
     [[nodiscard]] double verticalPadding() const { return m_model.editing ? 10 : 13; }
     [[nodiscard]] double titleWidth(double width) const;
@@ -99,6 +104,8 @@ private:
     HomeTransition m_barMotion;
     HomeTransition m_noticeMotion;
     HomeTransition m_editMotion;
+    HomeTransition m_playMotion;
+    QGraphicsOpacityEffect* m_playFade = nullptr; // on the play or stop button, while there is one
     // The notice drawn: the last one shown, kept while it fades out.
     std::optional<HomeRowNotice::Kind> m_noticeKind;
     int m_heightFrom = 0; // the row's height when the editor last opened or closed

@@ -30,6 +30,8 @@ inline constexpr Curve correctionEase { Curve::Kind::easeOut, 0.16 };
 // The notice under a row: in quickly, out a little slower.
 inline constexpr Curve noticeIn { Curve::Kind::easeOut, 0.2 };
 inline constexpr Curve noticeOut { Curve::Kind::easeIn, 0.3 };
+// Play and stop trading places on a row.
+inline constexpr Curve playSpring { Curve::Kind::spring, 0.28, 0.7 };
 // Blocks that come and go above the history: the team banner closing, the feedback card finishing.
 inline constexpr Curve standard { Curve::Kind::easeInOut, 0.35 };
 
