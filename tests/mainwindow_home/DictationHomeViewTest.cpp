@@ -705,6 +705,23 @@ TEST_F(HomePage, RowBarNoticeAndEditorEachMoveAlongTheirOwnCurve)
     EXPECT_FALSE(page->isAnimating());
 }
 
+TEST_F(HomePage, TheFeedbackCardsBoxGrowsWithItsForm)
+{
+    add(QStringLiteral("Testo"));
+    open();
+    layOut();
+    HomeRevealBox* box = page->feedbackCardBox();
+    ASSERT_TRUE(box);
+    const int folded = box->height();
+    const int listTop = page->rowViews()[0]->mapTo(page.get(), QPoint()).y();
+    page->feedbackCard()->expand();
+    layOut();
+    EXPECT_GT(box->height(), folded);
+    EXPECT_EQ(box->height(), HomeRevealBox::gap + page->feedbackCard()->height());
+    EXPECT_EQ(page->rowViews()[0]->mapTo(page.get(), QPoint()).y(), listTop + box->height() - folded)
+        << "the history makes room";
+}
+
 TEST_F(HomePage, PlayAndStopTradePlacesWithTheSpringOnlyWhenToggledFromTheRow)
 {
     auto record = add(QStringLiteral("Con audio"));
