@@ -90,8 +90,10 @@ struct Layout {
         QCoreApplication::processEvents();
         home = view->findChild<DictationHomeView*>();
     }
+    // Positions are read from the page at rest: its animations end at their targets first.
     void settle() const
     {
+        home->settleMotion();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }

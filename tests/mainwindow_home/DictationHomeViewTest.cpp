@@ -15,6 +15,8 @@
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "mainwindow/home/HomeFeedbackCard.h"
 #include "mainwindow/home/HomeFeedbackSending.h"
+#include "mainwindow/home/HomeRevealBox.h"
+#include "mainwindow/home/HomeTransition.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
@@ -571,6 +573,211 @@ TEST_F(HomePage, HoverMovesBetweenRowsInEitherOrder)
     EXPECT_EQ(page->hoveredRow(), b.id);
     page->rowHoverChanged(false, b);
     EXPECT_EQ(page->hoveredRow(), std::nullopt);
+}
+
+// Animations are read at chosen moments of the manual clock: which curve each event starts, the
+// frame halfway, and the state once it rests.
+
+// Lays the page out (and deletes what asked to be) as the event loop would before the next paint.
+void layOut()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(HomePage, SearchOpensAndClosesWithTheSpringAndTheTextGoesAtOnce)
+{
+    add(QStringLiteral("Un caffè al volo"));
+    open();
+    EXPECT_FALSE(page->isAnimating()) << "nothing moves on a fresh page";
+    page->setSearching(true);
+    EXPECT_EQ(page->searchMotion().curve(), HomeMotion::searchSpring);
+    EXPECT_EQ(page->searchMotion().target(), 1);
+    EXPECT_TRUE(page->searchField()->isVisible()) << "the field comes in from the first frame";
+    EXPECT_EQ(page->focusWidget(), page->searchField()) << "the focus goes to the field at once";
+    EXPECT_EQ(page->searchField()->width(), 0);
+    clock.advance(60ms);
+    const int opening = page->searchField()->width();
+    EXPECT_GT(opening, 20);
+    EXPECT_LT(opening, 200);
+    clock.advance(600ms);
+    EXPECT_FALSE(page->isAnimating());
+    EXPECT_EQ(page->searchField()->width(), 200);
+
+    QTest::keyClicks(page->searchField(), QStringLiteral("caffe"));
+    QTest::keyClick(page->searchField(), Qt::Key_Escape);
+    EXPECT_EQ(page->query(), QString());
+    EXPECT_EQ(page->searchField()->text(), QString()) << "the text is gone before the field moves";
+    EXPECT_FALSE(page->searching());
+    EXPECT_EQ(page->searchMotion().curve(), HomeMotion::searchSpring);
+    EXPECT_EQ(page->searchMotion().target(), 0);
+    EXPECT_TRUE(page->searchField()->testAttribute(Qt::WA_TransparentForMouseEvents))
+        << "a closing field takes no clicks";
+    EXPECT_NE(page->focusWidget(), page->searchField()) << "the closed search lets the focus go";
+    clock.advance(60ms);
+    EXPECT_TRUE(page->searchField()->isVisible());
+    EXPECT_GT(page->searchField()->width(), 0);
+    EXPECT_LT(page->searchField()->width(), opening + 200);
+    clock.advance(600ms);
+    EXPECT_FALSE(page->searchField()->isVisible());
+    EXPECT_EQ(page->searchField()->width(), 0);
+}
+
+TEST_F(HomePage, ClosingTheBannerAnimatesItAwayAndAFinishedCardBringsItBack)
+{
+    UserDefaults::standard().set(HomeFeedbackCard::dismissedKey, true);
+    add(QStringLiteral("Testo"));
+    open();
+    QPointer<HomeRevealBox> box = page->bannerBox();
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->motion().isRunning()) << "a new page shows its banner at once";
+    layOut();
+    const int full = box->height();
+    ASSERT_GT(full, HomeRevealBox::gap);
+    const int listTop = page->rowViews()[0]->mapTo(page.get(), QPoint()).y();
+    page->hideBanner();
+    EXPECT_FALSE(page->bannerShown());
+    EXPECT_EQ(box->motion().curve(), HomeMotion::standard);
+    EXPECT_EQ(box->motion().target(), 0);
+    clock.advance(175ms);
+    layOut();
+    EXPECT_NEAR(box->height(), full / 2, 2) << "halfway through the ease, half of it shows";
+    clock.advance(200ms);
+    layOut();
+    EXPECT_FALSE(box) << "a closed banner leaves the page";
+    EXPECT_EQ(page->rowViews()[0]->mapTo(page.get(), QPoint()).y(), listTop - full) << "the history moved up";
+}
+
+TEST_F(HomePage, TheFinishingFeedbackCardGivesWayToTheBannerAnimated)
+{
+    open();
+    ASSERT_TRUE(page->feedbackCard());
+    QPointer<HomeRevealBox> cardBox = page->feedbackCardBox();
+    page->feedbackCard()->dismiss();
+    ASSERT_TRUE(cardBox);
+    EXPECT_EQ(cardBox->motion().curve(), HomeMotion::standard);
+    EXPECT_EQ(cardBox->motion().target(), 0);
+    ASSERT_TRUE(page->bannerBox());
+    EXPECT_EQ(page->bannerBox()->motion().curve(), HomeMotion::standard);
+    EXPECT_EQ(page->bannerBox()->motion().target(), 1);
+    EXPECT_EQ(page->bannerBox()->motion().value(), 0) << "the banner grows from nothing";
+    clock.advance(400ms);
+    layOut();
+    EXPECT_FALSE(cardBox);
+    EXPECT_EQ(page->bannerBox()->motion().value(), 1);
+    EXPECT_FALSE(page->isAnimating());
+}
+
+TEST_F(HomePage, RowBarNoticeAndEditorEachMoveAlongTheirOwnCurve)
+{
+    const auto record = add(QStringLiteral("Ho visto milanno ieri."));
+    open();
+    HistoryRowView* row = page->rowViews()[0];
+    page->rowHoverChanged(true, record);
+    EXPECT_EQ(row->barMotion().curve(), HomeMotion::actionBarFade);
+    EXPECT_TRUE(row->actionBar()->isVisible()) << "the bar takes clicks from its first frame";
+    clock.advance(60ms);
+    EXPECT_GT(row->barMotion().value(), 0.5);
+    EXPECT_LT(row->barMotion().value(), 1);
+    page->rowHoverChanged(false, record);
+    clock.advance(200ms);
+    EXPECT_FALSE(row->actionBar()->isVisible());
+
+    page->showRowNotice(record.id, HomeRowNotice::Kind::learned);
+    EXPECT_EQ(row->noticeMotion().curve(), HomeMotion::noticeIn);
+    const int before = row->heightForWidth(row->width());
+    clock.advance(100ms);
+    EXPECT_GT(row->heightForWidth(row->width()), before) << "the notice's room opens with its fade";
+    clock.advance(DictationHomeView::noticeLifetime - 100ms);
+    EXPECT_FALSE(page->rowNotice());
+    EXPECT_EQ(row->noticeMotion().curve(), HomeMotion::noticeOut);
+    clock.advance(150ms);
+    EXPECT_GT(row->noticeMotion().value(), 0) << "still fading out";
+    clock.advance(200ms);
+    EXPECT_EQ(row->noticeMotion().value(), 0);
+
+    // Opening the editor drops a notice at once and grows the row along the correction's ease.
+    page->showRowNotice(record.id, HomeRowNotice::Kind::learned);
+    clock.advance(300ms);
+    const int resting = row->heightForWidth(row->width());
+    page->openCorrectionEditor(record);
+    EXPECT_FALSE(row->noticeMotion().isRunning());
+    EXPECT_EQ(row->noticeMotion().value(), 0);
+    EXPECT_EQ(row->editMotion().curve(), HomeMotion::correctionEase);
+    const int editing = row->heightForWidth(row->width());
+    row->settleMotion();
+    const int open = row->heightForWidth(row->width());
+    ASSERT_GT(open, resting);
+    EXPECT_EQ(editing, resting) << "the row starts from its height";
+    page->cancelCorrection();
+    EXPECT_EQ(row->editMotion().curve(), HomeMotion::correctionEase);
+    clock.advance(80ms);
+    const int closing = row->heightForWidth(row->width());
+    EXPECT_LT(closing, open);
+    EXPECT_GT(closing, before) << "on its way back, not there yet";
+    clock.advance(100ms);
+    EXPECT_EQ(row->heightForWidth(row->width()), before);
+    EXPECT_FALSE(page->isAnimating());
+}
+
+TEST_F(HomePage, TheFeedbackCardsBoxGrowsWithItsForm)
+{
+    add(QStringLiteral("Testo"));
+    open();
+    layOut();
+    HomeRevealBox* box = page->feedbackCardBox();
+    ASSERT_TRUE(box);
+    const int folded = box->height();
+    const int listTop = page->rowViews()[0]->mapTo(page.get(), QPoint()).y();
+    page->feedbackCard()->expand();
+    layOut();
+    EXPECT_GT(box->height(), folded);
+    EXPECT_EQ(box->height(), HomeRevealBox::gap + page->feedbackCard()->height());
+    EXPECT_EQ(page->rowViews()[0]->mapTo(page.get(), QPoint()).y(), listTop + box->height() - folded)
+        << "the history makes room";
+}
+
+TEST_F(HomePage, PlayAndStopTradePlacesWithTheSpringOnlyWhenToggledFromTheRow)
+{
+    auto record = add(QStringLiteral("Con audio"));
+    record.audioFile = QStringLiteral("x.m4a");
+    ASSERT_TRUE(store.update(record));
+    open();
+    HistoryRowView* row = page->rowViews()[0];
+    page->rowHoverChanged(true, record);
+    page->settleMotion();
+    page->togglePlayback(record);
+    ASSERT_EQ(player->playing, record.id);
+    EXPECT_EQ(row->playMotion().curve(), HomeMotion::playSpring);
+    EXPECT_EQ(row->playMotion().value(), 0) << "the stop symbol comes in from nothing";
+    clock.advance(600ms);
+    EXPECT_FALSE(page->isAnimating());
+    // The audio ends by itself: the play symbol is back at once.
+    player->playing.reset();
+    player->changed();
+    EXPECT_FALSE(row->playMotion().isRunning());
+    EXPECT_EQ(row->playMotion().value(), 1);
+}
+
+TEST_F(HomePage, WhatChangesWithoutAnimation)
+{
+    const auto older = add(QStringLiteral("Prima"), 5);
+    open();
+    page->rowHoverChanged(true, older);
+    page->settleMotion();
+    // The name prompt opens and closes at once.
+    page->setAskingName(true);
+    page->setAskingName(false);
+    EXPECT_FALSE(page->isAnimating());
+    // A new dictation takes the first row: the row shows it as it is, nothing fades.
+    add(QStringLiteral("Dopo"), 1);
+    page->reload();
+    EXPECT_EQ(page->rowViews()[0]->model().record.finalText, QStringLiteral("Dopo"));
+    EXPECT_FALSE(page->rowViews()[0]->barMotion().isRunning());
+    EXPECT_FALSE(page->isAnimating());
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "mainwindow/home/HomeControls.h"
 #include "mainwindow/home/HomeFeedbackCard.h"
 #include "mainwindow/home/HomeFeedbackSending.h"
+#include "mainwindow/home/HomeRevealBox.h"
+#include "mainwindow/home/HomeTransition.h"
 #include "mainwindow/home/HomeProblemReporting.h"
 #include "mainwindow/home/HomeRules.h"
 #include "mainwindow/home/StatisticsColumn.h"
@@ -43,6 +45,8 @@
 #include "uikit/ResourceBundle.h"
 #include "core/AccountScope.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -148,6 +152,7 @@ DictationHomeView::DictationHomeView(
     DisplayFonts::registerDisplayFonts();
     m_feedbackDone = defaultsBool(feedbackGivenKey, false);
     m_data = computeInsights({}, std::nullopt, m_s.zone, now());
+    m_searchMotion = std::make_unique<HomeTransition>(*m_s.clock, *m_s.scheduler, 0, [this] { applySearchLook(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -205,10 +210,13 @@ void DictationHomeView::buildPage()
     auto* main = new QWidget;
     m_mainColumn = new QVBoxLayout(main);
     m_mainColumn->setContentsMargins(0, 0, 0, 0);
-    m_mainColumn->setSpacing(20);
+    // The blocks between the header and the history bring their own gap, so it comes and goes with them.
+    m_mainColumn->setSpacing(0);
     m_mainColumn->setAlignment(Qt::AlignTop);
     m_feedbackCard = nullptr;
     m_banner = nullptr;
+    m_cardBox = nullptr;
+    m_bannerBox = nullptr;
     m_rows.clear();
     m_mainColumn->addWidget(buildHeader());
     m_mainColumn->addWidget(buildHistorySection());
@@ -276,15 +284,24 @@ QWidget* DictationHomeView::buildHistorySection()
 {
     auto* section = new QWidget;
     auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, HomeRevealBox::gap, 0, 0);
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     header->setContentsMargins(0, 0, 0, 6);
-    m_historyLabel = textLine(QString(), KitPaint::systemFont(12, QFont::DemiBold), 0.64);
-    m_historyLabel->setLetterSpacing(1.2);
-    header->addWidget(m_historyLabel, 0, Qt::AlignVCenter);
+    // The two labels lie on one another and cross-fade as the search opens and closes.
+    auto* labels = new QGridLayout;
+    labels->setContentsMargins(0, 0, 0, 0);
+    m_todayLabel = textLine(
+        translate(QStringLiteral("OGGI"), QStringLiteral("TODAY")), KitPaint::systemFont(12, QFont::DemiBold), 0.64);
+    m_searchLabel = textLine(
+        translate(QStringLiteral("CERCA"), QStringLiteral("SEARCH")), KitPaint::systemFont(12, QFont::DemiBold), 0.64);
+    for (KitText* label : { m_todayLabel, m_searchLabel }) {
+        label->setLetterSpacing(1.2);
+        labels->addWidget(label, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    header->addLayout(labels);
     header->addStretch(1);
 
     auto* pill = new RoundedFill(8, [](const QVTheme&) { return QColor(Qt::transparent); });
@@ -302,9 +319,13 @@ QWidget* DictationHomeView::buildHistorySection()
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     field->setText(m_query);
     connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { setQuery(text); });
+    m_fieldFade = new QGraphicsOpacityEffect(field);
+    field->setGraphicsEffect(m_fieldFade);
     pillRow->addWidget(field);
     m_closeSearch = new SymbolButton(QStringLiteral("xmark.circle.fill"), 13, 0.4,
         translate(QStringLiteral("Chiudi la ricerca"), QStringLiteral("Close search")), [this] { closeSearch(); });
+    m_closeFade = new QGraphicsOpacityEffect(m_closeSearch);
+    m_closeSearch->setGraphicsEffect(m_closeFade);
     pillRow->addWidget(m_closeSearch);
     header->addWidget(pill, 0, Qt::AlignVCenter);
     column->addLayout(header);
@@ -384,7 +405,7 @@ bool DictationHomeView::bannerShown() const
     return m_showBanner && !feedbackCardShown();
 }
 
-void DictationHomeView::refreshTopBlocks()
+void DictationHomeView::refreshTopBlocks(std::optional<HomeMotion::Curve> curve)
 {
     if (feedbackCardShown() && !m_feedbackCard) {
         m_feedbackCard
@@ -393,13 +414,15 @@ void DictationHomeView::refreshTopBlocks()
                   if (alive.expired())
                       return;
                   m_feedbackDone = true;
-                  refreshTopBlocks();
+                  refreshTopBlocks(HomeMotion::standard);
               });
-        m_mainColumn->insertWidget(1, m_feedbackCard);
+        m_cardBox = new HomeRevealBox(m_feedbackCard, *m_s.clock, *m_s.scheduler);
+        m_mainColumn->insertWidget(1, m_cardBox);
+        m_cardBox->open(curve);
     } else if (!feedbackCardShown() && m_feedbackCard) {
-        m_feedbackCard->hide();
-        m_feedbackCard->deleteLater();
+        // The box deletes itself, and the card with it, once it has closed.
         m_feedbackCard = nullptr;
+        m_cardBox->leave(curve);
     }
     if (bannerShown() && !m_banner) {
         MainPromoBanner::Content content;
@@ -419,11 +442,13 @@ void DictationHomeView::refreshTopBlocks()
         content.onPrimary = [this] { openDictionarySection(); };
         content.onClose = [this] { hideBanner(); };
         m_banner = new MainPromoBanner(content);
-        m_mainColumn->insertWidget(m_feedbackCard ? 2 : 1, m_banner);
+        m_bannerBox = new HomeRevealBox(m_banner, *m_s.clock, *m_s.scheduler);
+        // Just above the history: where a leaving card was, it shows in its place.
+        m_mainColumn->insertWidget(m_mainColumn->count() - 1, m_bannerBox);
+        m_bannerBox->open(curve);
     } else if (!bannerShown() && m_banner) {
-        m_banner->hide();
-        m_banner->deleteLater();
         m_banner = nullptr;
+        m_bannerBox->leave(curve);
     }
 }
 
@@ -440,22 +465,38 @@ std::vector<TranscriptionRecord> DictationHomeView::visibleRecords() const
 
 void DictationHomeView::refreshHistory()
 {
-    m_historyLabel->setText(m_searching ? translate(QStringLiteral("CERCA"), QStringLiteral("SEARCH"))
-                                        : translate(QStringLiteral("OGGI"), QStringLiteral("TODAY")));
-    auto* pill = static_cast<RoundedFill*>(m_searchPill);
-    pill->setInk(m_searching ? std::function<QColor(const QVTheme&)>(
-                     [](const QVTheme& t) { return KitPaint::withOpacity(t.surface(), 0.7); })
-                             : [](const QVTheme&) { return QColor(Qt::transparent); });
-    auto* pillRow = static_cast<QHBoxLayout*>(pill->layout());
-    pillRow->setSpacing(m_searching ? 8 : 0);
-    pillRow->setContentsMargins(m_searching ? 10 : 6, 5, m_searching ? 10 : 6, 5);
-    m_searchField->setFixedWidth(m_searching ? 200 : 0);
-    m_searchField->setVisible(m_searching);
-    m_closeSearch->setFixedWidth(m_searching ? 15 : 0);
-    m_closeSearch->setVisible(m_searching);
+    // The controls take clicks by the state at once; their look follows the spring.
+    m_searchField->setAttribute(Qt::WA_TransparentForMouseEvents, !m_searching);
+    m_closeSearch->setAttribute(Qt::WA_TransparentForMouseEvents, !m_searching);
     if (m_searchField->text() != m_query)
         m_searchField->setText(m_query);
+    applySearchLook();
     refreshRows();
+}
+
+void DictationHomeView::applySearchLook()
+{
+    const HomeMotion::SearchPillLook look = HomeMotion::searchPill(m_searchMotion->value());
+    const double search = look.searchLabelOpacity;
+    m_searchLabel->setInk([search](const QVTheme& t) { return t.textAt(0.64 * search); });
+    m_todayLabel->setInk([search](const QVTheme& t) { return t.textAt(0.64 * (1 - search)); });
+    m_searchLabel->setVisible(search > 0);
+    m_todayLabel->setVisible(search < 1);
+    auto* pill = static_cast<RoundedFill*>(m_searchPill);
+    const double fill = look.fillOpacity;
+    pill->setInk([fill](const QVTheme& t) { return KitPaint::withOpacity(t.surface(), fill); });
+    auto* pillRow = static_cast<QHBoxLayout*>(pill->layout());
+    pillRow->setSpacing(look.spacing);
+    pillRow->setContentsMargins(look.sidePadding, 5, look.sidePadding, 5);
+    const bool shown = m_searching || look.fieldWidth > 0;
+    m_searchField->setFixedWidth(look.fieldWidth);
+    m_searchField->setVisible(shown);
+    m_fieldFade->setOpacity(look.controlsOpacity);
+    m_fieldFade->setEnabled(look.controlsOpacity < 1);
+    m_closeSearch->setFixedWidth(look.closeWidth);
+    m_closeSearch->setVisible(shown);
+    m_closeFade->setOpacity(look.controlsOpacity);
+    m_closeFade->setEnabled(look.controlsOpacity < 1);
 }
 
 void DictationHomeView::refreshRows()
@@ -493,7 +534,7 @@ void DictationHomeView::refreshRows()
         intents.draftChanged = [this](const QString& draft) { m_editDraft = draft; };
         intents.cancelCorrection = [this] { cancelCorrection(); };
         intents.saveCorrection = [this](const TranscriptionRecord& r) { saveCorrection(r); };
-        auto* row = new HistoryRowView(std::move(intents));
+        auto* row = new HistoryRowView(std::move(intents), *m_s.clock, *m_s.scheduler);
         m_listLayout->addWidget(row);
         m_rows.append(row);
     }
@@ -516,6 +557,8 @@ void DictationHomeView::refreshRows()
         if (m_rowNotice && m_rowNotice->id == record.id && !model.editing)
             model.notice = m_rowNotice->kind;
         model.editDraft = m_editDraft;
+        model.noticeCurve = m_noticeCurve;
+        model.playCurve = m_playCurve;
         row->setModel(model);
         row->show();
     }
@@ -524,6 +567,43 @@ void DictationHomeView::refreshRows()
 void DictationHomeView::refreshStatistics()
 {
     m_statistics->setFigures(m_data, m_records, m_s.zone, now().toTimeZone(m_s.zone).date());
+}
+
+void DictationHomeView::refreshRowsAlong(HomeMotion::Curve noticeCurve)
+{
+    m_noticeCurve = noticeCurve;
+    refreshRows();
+    m_noticeCurve.reset();
+}
+
+HomeRevealBox* DictationHomeView::feedbackCardBox() const
+{
+    return m_cardBox.data();
+}
+
+HomeRevealBox* DictationHomeView::bannerBox() const
+{
+    return m_bannerBox.data();
+}
+
+bool DictationHomeView::isAnimating() const
+{
+    if (m_searchMotion->isRunning())
+        return true;
+    for (const HomeRevealBox* box : findChildren<HomeRevealBox*>()) {
+        if (box->motion().isRunning())
+            return true;
+    }
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const HistoryRowView* row) { return row->isAnimating(); });
+}
+
+void DictationHomeView::settleMotion()
+{
+    m_searchMotion->settle();
+    for (HomeRevealBox* box : findChildren<HomeRevealBox*>())
+        box->settle();
+    for (HistoryRowView* row : m_rows)
+        row->settleMotion();
 }
 
 QList<HistoryRowView*> DictationHomeView::rowViews() const
@@ -582,6 +662,7 @@ void DictationHomeView::applyShotPreset(const HomeShotPreset& preset)
         break;
     }
     refreshRows();
+    settleMotion();
 }
 
 // Header.
@@ -617,7 +698,7 @@ void DictationHomeView::commitName()
 void DictationHomeView::hideBanner()
 {
     m_showBanner = false;
-    refreshTopBlocks();
+    refreshTopBlocks(HomeMotion::standard);
 }
 
 void DictationHomeView::openDictionarySection()
@@ -635,7 +716,9 @@ void DictationHomeView::setSearching(bool searching)
     if (m_searching == searching)
         return;
     m_searching = searching;
+    m_searchMotion->moveTo(searching ? 1 : 0, HomeMotion::searchSpring);
     refreshHistory();
+    // Opening gives the field the focus at once, outside the spring.
     if (searching)
         m_searchField->setFocus(Qt::OtherFocusReason);
 }
@@ -648,10 +731,11 @@ void DictationHomeView::setQuery(const QString& query)
 
 void DictationHomeView::closeSearch()
 {
+    // The text goes at once, then the field closes with the spring and lets the focus go.
     m_query.clear();
-    m_searchField->clearFocus();
-    m_searching = false;
     refreshHistory();
+    setSearching(false);
+    m_searchField->clearFocus();
 }
 
 // Rows.
@@ -765,14 +849,14 @@ void DictationHomeView::showRowNotice(const QString& id, HomeRowNotice::Kind kin
 {
     const HomeRowNotice notice { id, kind };
     m_rowNotice = notice;
-    refreshRows();
+    refreshRowsAlong(HomeMotion::noticeIn);
     std::weak_ptr<bool> alive = m_alive;
     // The expiry clears the notice only while it is still the same one.
     m_s.scheduler->schedule(noticeLifetime, [this, alive, notice] {
         if (alive.expired() || m_rowNotice != notice)
             return;
         m_rowNotice.reset();
-        refreshRows();
+        refreshRowsAlong(HomeMotion::noticeOut);
     });
 }
 
@@ -780,8 +864,11 @@ void DictationHomeView::showRowNotice(const QString& id, HomeRowNotice::Kind kin
 
 void DictationHomeView::togglePlayback(const TranscriptionRecord& record)
 {
+    // The player announces its change from inside the toggle: the symbols trade places with the spring.
+    m_playCurve = HomeMotion::playSpring;
     m_s.player->toggle(record.id, m_s.audioURL ? m_s.audioURL(record) : std::nullopt);
     refreshRows();
+    m_playCurve.reset();
 }
 
 void DictationHomeView::startReport(const TranscriptionRecord& record)

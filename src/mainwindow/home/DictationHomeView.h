@@ -6,8 +6,10 @@
 #include "mainwindow/home/HomeRowActions.h"
 #include "mainwindow/home/HomeRowNotice.h"
 #include "mainwindow/home/HistorySearch.h"
+#include "mainwindow/home/HomeMotion.h"
 #include "uikit/QVActionMenuItem.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -15,6 +17,9 @@
 #include <vector>
 
 class HistoryRowView;
+class HomeRevealBox;
+class HomeTransition;
+class QGraphicsOpacityEffect;
 class HomeFeedbackCard;
 class KitText;
 class KitTextField;
@@ -76,6 +81,15 @@ public:
     [[nodiscard]] MainPromoBanner* banner() const { return m_banner; }
     [[nodiscard]] StatisticsColumn* statisticsColumn() const { return m_statistics; }
 
+    // Motion: the search's opening (0 closed, 1 open), the boxes of the feedback card and the banner
+    // (none once gone), and whether anything on the page still moves.
+    [[nodiscard]] const HomeTransition& searchMotion() const { return *m_searchMotion; }
+    [[nodiscard]] HomeRevealBox* feedbackCardBox() const;
+    [[nodiscard]] HomeRevealBox* bannerBox() const;
+    [[nodiscard]] bool isAnimating() const;
+    // Ends every running animation at its target (still frames, and readers of row positions).
+    void settleMotion();
+
     // Loading.
     void reload();
     void applyShotPreset(const HomeShotPreset& preset);
@@ -132,9 +146,11 @@ private:
     QWidget* buildHeader();
     QWidget* buildHistorySection();
     void refreshHeader();
-    void refreshTopBlocks();
+    void refreshTopBlocks(std::optional<HomeMotion::Curve> curve = std::nullopt);
+    void applySearchLook();
     void refreshHistory();
     void refreshRows();
+    void refreshRowsAlong(HomeMotion::Curve noticeCurve);
     void refreshStatistics();
     void finishRetry(const QString& id, const std::variant<TranscriptionRecord, QString>& outcome);
     void renameRecord(const TranscriptionRecord& record, const QString& title);
@@ -176,10 +192,21 @@ private:
     QVButton* m_nameSave = nullptr;
     HomeFeedbackCard* m_feedbackCard = nullptr;
     MainPromoBanner* m_banner = nullptr;
-    KitText* m_historyLabel = nullptr;
+    // The latest box of each block, also while it leaves.
+    QPointer<HomeRevealBox> m_cardBox;
+    QPointer<HomeRevealBox> m_bannerBox;
+    KitText* m_todayLabel = nullptr;
+    KitText* m_searchLabel = nullptr;
     QWidget* m_searchPill = nullptr;
     QLineEdit* m_searchField = nullptr;
     QWidget* m_closeSearch = nullptr;
+    QGraphicsOpacityEffect* m_fieldFade = nullptr;
+    QGraphicsOpacityEffect* m_closeFade = nullptr;
+    std::unique_ptr<HomeTransition> m_searchMotion;
+    // The notice change of the refresh under way animates along this curve; none: at once.
+    std::optional<HomeMotion::Curve> m_noticeCurve;
+    // Likewise for the play and stop symbols (only a toggle from the row springs them).
+    std::optional<HomeMotion::Curve> m_playCurve;
     QWidget* m_emptyState = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;

@@ -2,12 +2,14 @@
 
 #include "core/Localization.h"
 #include "mainwindow/home/CorrectionEditor.h"
+#include "uikit/Easing.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVActionMenuButton.h"
 #include "uikit/QVIconButton.h"
 #include "uikit/QVTheme.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,12 +64,28 @@ private:
 
 } // namespace
 
-HistoryRowView::HistoryRowView(Intents intents, QWidget* parent)
+HistoryRowView::HistoryRowView(Intents intents, Clock& clock, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , m_intents(std::move(intents))
     , m_bar(new QWidget(this))
     , m_barLayout(new QHBoxLayout(m_bar))
+    , m_barFade(new QGraphicsOpacityEffect(m_bar))
+    , m_barMotion(clock, scheduler, 0, [this] { barFrame(); })
+    , m_noticeMotion(clock, scheduler, 0,
+          [this] {
+              updateGeometry();
+              update();
+          })
+    , m_editMotion(clock, scheduler, 1,
+          [this] {
+              updateGeometry();
+              place();
+              editorFrame();
+              update();
+          })
+    , m_playMotion(clock, scheduler, 1, [this] { playFrame(); })
 {
+    m_bar->setGraphicsEffect(m_barFade);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -80,7 +98,19 @@ void HistoryRowView::setModel(const Model& model)
 {
     const bool editingChanged = model.editing != m_model.editing;
     const bool recordChanged = !(model.record == m_model.record);
+    // The row now shows another dictation (rows go by position), or its first: it shows it as it is.
+    const bool still = model.record.id != m_model.record.id;
+    // The height the row shows now, mid-change included: a change of the editor starts from it.
+    const int shownHeight = editingChanged ? heightForWidth(width()) : 0;
     m_model = model;
+    if (editingChanged) {
+        m_heightFrom = shownHeight;
+        m_editMotion.moveTo(0, std::nullopt);
+        m_editMotion.moveTo(1, still ? std::nullopt : std::optional(HomeMotion::correctionEase));
+    }
+    if (m_model.notice)
+        m_noticeKind = m_model.notice;
+    m_noticeMotion.moveTo(m_model.notice ? 1 : 0, still ? std::nullopt : m_model.noticeCurve);
     if (m_model.editing) {
         if (!m_editor) {
             m_editor = new CorrectionEditor({ m_intents.draftChanged, m_intents.cancelCorrection,
@@ -89,15 +119,25 @@ void HistoryRowView::setModel(const Model& model)
                                                         m_intents.saveCorrection(m_model.record);
                                                 } },
                 this);
+            m_editor->setGraphicsEffect(new QGraphicsOpacityEffect(m_editor));
         }
+        editorFrame();
         m_editor->setDraft(m_model.editDraft);
         m_editor->show();
     } else if (m_editor) {
         m_editor->hide();
     }
+    const bool playingChanged = m_barBuiltFor && std::get<1>(*m_barBuiltFor) != m_model.playing;
     rebuildBar();
-    // A hidden bar keeps its place: the title's width is computed with it either way.
-    m_bar->setVisible(m_model.showsActions() && !m_model.editing);
+    if (playingChanged) {
+        m_playMotion.moveTo(0, std::nullopt);
+        m_playMotion.moveTo(1, still ? std::nullopt : m_model.playCurve);
+    }
+    // A hidden bar keeps its place: the title's width is computed with it either way. It fades with
+    // the hover, and goes at once when the editor takes the row.
+    m_barMotion.moveTo(m_model.showsActions() && !m_model.editing ? 1 : 0,
+        still || editingChanged ? std::nullopt : std::optional(HomeMotion::actionBarFade));
+    barFrame();
     setToolTip(m_model.editing || m_model.hoveringRowAction
             ? QString()
             : translate(QStringLiteral("Clicca per copiare"), QStringLiteral("Click to copy")));
@@ -107,6 +147,48 @@ void HistoryRowView::setModel(const Model& model)
     update();
 }
 
+void HistoryRowView::barFrame()
+{
+    const double opacity = std::clamp(m_barMotion.value(), 0.0, 1.0);
+    m_bar->setVisible(opacity > 0 || m_barMotion.target() > 0);
+    m_barFade->setOpacity(opacity);
+    m_barFade->setEnabled(opacity < 1);
+}
+
+void HistoryRowView::editorFrame()
+{
+    // The editor fades in as it opens; closing, the title fades back in (see paintEvent).
+    auto* fade = m_editor ? qobject_cast<QGraphicsOpacityEffect*>(m_editor->graphicsEffect()) : nullptr;
+    if (!fade)
+        return;
+    const double shown = std::clamp(m_editMotion.value(), 0.0, 1.0);
+    fade->setOpacity(shown);
+    fade->setEnabled(shown < 1);
+}
+
+void HistoryRowView::playFrame()
+{
+    if (!m_playFade)
+        return;
+    const double shown = std::clamp(m_playMotion.value(), 0.0, 1.0);
+    m_playFade->setOpacity(shown);
+    m_playFade->setEnabled(shown < 1);
+}
+
+bool HistoryRowView::isAnimating() const
+{
+    return m_barMotion.isRunning() || m_noticeMotion.isRunning() || m_editMotion.isRunning()
+        || m_playMotion.isRunning();
+}
+
+void HistoryRowView::settleMotion()
+{
+    m_barMotion.settle();
+    m_noticeMotion.settle();
+    m_editMotion.settle();
+    m_playMotion.settle();
+}
+
 void HistoryRowView::rebuildBar()
 {
     const auto slot = HomeRowActions::firstSlot(m_model.conditions);
@@ -114,6 +196,7 @@ void HistoryRowView::rebuildBar()
     if (m_barBuiltFor == key)
         return;
     m_barBuiltFor = key;
+    m_playFade = nullptr;
     while (QLayoutItem* item = m_barLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -133,13 +216,16 @@ void HistoryRowView::rebuildBar()
         m_barLayout->addWidget(new RetrySpinner);
     } else if (slot == HomeRowActions::FirstSlot::playStop) {
         const bool playing = m_model.playing;
-        icon(playing ? QStringLiteral("stop.fill") : QStringLiteral("play"),
+        QWidget* button = icon(playing ? QStringLiteral("stop.fill") : QStringLiteral("play"),
             playing ? translate(QStringLiteral("Ferma"), QStringLiteral("Stop"))
                     : translate(QStringLiteral("Riascolta"), QStringLiteral("Play audio")),
             [this] {
                 if (m_intents.togglePlayback)
                     m_intents.togglePlayback(m_model.record);
             });
+        m_playFade = new QGraphicsOpacityEffect(button);
+        button->setGraphicsEffect(m_playFade);
+        playFrame();
     }
     icon(QStringLiteral("doc.on.doc"), translate(QStringLiteral("Copia"), QStringLiteral("Copy")), [this] {
         if (m_intents.copy)
@@ -211,10 +297,20 @@ QStringList HistoryRowView::layoutTitle(const QString& text, double width)
 
 double HistoryRowView::noticeHeight() const
 {
-    return m_model.notice && !m_model.editing ? 6 + std::ceil(QFontMetricsF(noticeFont()).height()) : 0;
+    // The notice's room opens and closes with its fade.
+    const double shown = std::clamp(m_noticeMotion.value(), 0.0, 1.0);
+    return m_noticeKind && !m_model.editing ? shown * (6 + std::ceil(QFontMetricsF(noticeFont()).height())) : 0;
 }
 
 int HistoryRowView::heightForWidth(int width) const
+{
+    const int natural = naturalHeight(width);
+    if (!m_editMotion.isRunning())
+        return natural;
+    return int(std::lround(Easing::lerp(m_heightFrom, natural, m_editMotion.value())));
+}
+
+int HistoryRowView::naturalHeight(int width) const
 {
     double content = 0;
     if (m_model.editing && m_editor) {
@@ -257,9 +353,11 @@ void HistoryRowView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QVTheme theme(QVTheme::schemeOf(this));
     const QRectF bounds(rect());
+    // Progress of the last change between title and editor: what it brought in fades in with it.
+    const double change = std::clamp(m_editMotion.value(), 0.0, 1.0);
     if (m_model.editing) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(theme.surface());
+        painter.setBrush(KitPaint::withOpacity(theme.surface(), change));
         painter.drawPath(KitPaint::rounded(bounds, 10));
     } else if (m_model.hovered) {
         painter.setPen(Qt::NoPen);
@@ -275,6 +373,7 @@ void HistoryRowView::paintEvent(QPaintEvent*)
     const double left = sidePadding + timeWidth + columnGap;
     double contentHeight = 0;
     if (!m_model.editing) {
+        painter.setOpacity(change);
         painter.setFont(titleFont());
         painter.setPen(theme.text());
         const QFontMetricsF metrics(titleFont());
@@ -286,9 +385,12 @@ void HistoryRowView::paintEvent(QPaintEvent*)
             y += metrics.lineSpacing();
         }
         contentHeight = std::max({ lines.size() * metrics.lineSpacing(), 26.0, timeMetrics.height() + 1 });
+        painter.setOpacity(1);
     }
-    if (m_model.notice && !m_model.editing) {
-        const bool learned = *m_model.notice == HomeRowNotice::Kind::learned;
+    const double notice = std::clamp(m_noticeMotion.value(), 0.0, 1.0);
+    if (m_noticeKind && notice > 0 && !m_model.editing) {
+        painter.setOpacity(notice);
+        const bool learned = *m_noticeKind == HomeRowNotice::Kind::learned;
         const QString text = learned
             ? translate(QStringLiteral("Quenvale lo ricorderà"), QStringLiteral("Quenvale will remember this"))
             : translate(QStringLiteral("Quenvale non lo correggerà più così"),

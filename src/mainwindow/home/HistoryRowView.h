@@ -3,6 +3,7 @@
 #include "history/TranscriptionRecord.h"
 #include "mainwindow/home/HomeRowActions.h"
 #include "mainwindow/home/HomeRowNotice.h"
+#include "mainwindow/home/HomeTransition.h"
 #include "uikit/QVActionMenuItem.h"
 
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <optional>
 
 class CorrectionEditor;
+class QGraphicsOpacityEffect;
 class QHBoxLayout;
 
 // One dictation of the home page's history: its time and title, the action bar at its end (shown
@@ -29,6 +31,10 @@ public:
         HomeRowActions::Conditions conditions;
         std::optional<HomeRowNotice::Kind> notice;
         QString editDraft;
+        // The curve a change of the notice takes in this update; none: at once.
+        std::optional<HomeMotion::Curve> noticeCurve;
+        // The curve the play or stop symbol comes in with when playing changes in this update.
+        std::optional<HomeMotion::Curve> playCurve;
         [[nodiscard]] bool showsActions() const { return hovered || conditions.retrying || playing; }
     };
     struct Intents {
@@ -48,12 +54,21 @@ public:
     static constexpr double sidePadding = 4;
     static constexpr int maxTitleLines = 4;
 
-    explicit HistoryRowView(Intents intents, QWidget* parent = nullptr);
+    HistoryRowView(Intents intents, Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
 
     void setModel(const Model& model);
     [[nodiscard]] const Model& model() const { return m_model; }
     [[nodiscard]] CorrectionEditor* editor() const { return m_editor; }
     [[nodiscard]] QWidget* actionBar() const { return m_bar; }
+    // Motion: the action bar's opacity, the notice's share (0 gone, 1 shown) and the progress of the
+    // last change between the title and the editor (1 at rest).
+    [[nodiscard]] const HomeTransition& barMotion() const { return m_barMotion; }
+    [[nodiscard]] const HomeTransition& noticeMotion() const { return m_noticeMotion; }
+    [[nodiscard]] const HomeTransition& editMotion() const { return m_editMotion; }
+    // The play or stop symbol coming in (1 at rest).
+    [[nodiscard]] const HomeTransition& playMotion() const { return m_playMotion; }
+    [[nodiscard]] bool isAnimating() const;
+    void settleMotion();
     // The title as drawn: at most four lines, the last one elided.
     [[nodiscard]] QStringList titleLines(double width) const;
 
@@ -71,6 +86,10 @@ protected:
 private:
     void rebuildBar();
     void place();
+    void barFrame();
+    void editorFrame();
+    void playFrame();
+    [[nodiscard]] int naturalHeight(int width) const;
     [[nodiscard]] double verticalPadding() const { return m_model.editing ? 10 : 13; }
     [[nodiscard]] double titleWidth(double width) const;
     [[nodiscard]] double noticeHeight() const;
@@ -81,6 +100,15 @@ private:
     QWidget* m_bar;
     QHBoxLayout* m_barLayout;
     CorrectionEditor* m_editor = nullptr;
+    QGraphicsOpacityEffect* m_barFade;
+    HomeTransition m_barMotion;
+    HomeTransition m_noticeMotion;
+    HomeTransition m_editMotion;
+    HomeTransition m_playMotion;
+    QGraphicsOpacityEffect* m_playFade = nullptr; // on the play or stop button, while there is one
+    // The notice drawn: the last one shown, kept while it fades out.
+    std::optional<HomeRowNotice::Kind> m_noticeKind;
+    int m_heightFrom = 0; // the row's height when the editor last opened or closed
     struct LinesCache {
         QString text;
         double width = 0;

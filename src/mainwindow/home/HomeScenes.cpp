@@ -8,7 +8,11 @@
 #include "platform/Clock.h"
 #include "uikit/QVToastCenter.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <list>
+#include <map>
 
 namespace HomeScenes {
 
@@ -30,6 +34,47 @@ StillClock& still()
 {
     static StillClock clock;
     return clock;
+}
+
+// Frames of an animation: the same fixed morning, and a monotonic time that moves only when the
+// scene says so, running the frames that fall due.
+class MotionClock final : public Clock, public Scheduler {
+public:
+    QDateTime now() const override { return still().now(); }
+    std::chrono::milliseconds uptime() const override { return m_uptime; }
+    Token schedule(std::chrono::milliseconds delay, std::function<void()> work) override
+    {
+        m_work.emplace(std::pair(m_uptime + delay, ++m_next), std::move(work));
+        return m_next;
+    }
+    void cancel(Token token) override
+    {
+        std::erase_if(m_work, [token](const auto& entry) { return entry.first.second == token; });
+    }
+    void advance(std::chrono::milliseconds by)
+    {
+        const std::chrono::milliseconds end = m_uptime + by;
+        while (!m_work.empty() && m_work.begin()->first.first <= end) {
+            auto entry = m_work.begin();
+            m_uptime = entry->first.first;
+            std::function<void()> work = std::move(entry->second);
+            m_work.erase(entry);
+            work();
+        }
+        m_uptime = end;
+    }
+
+private:
+    std::chrono::milliseconds m_uptime { 1000 };
+    std::map<std::pair<std::chrono::milliseconds, Token>, std::function<void()>> m_work;
+    Token m_next = 0;
+};
+
+// A scene's clock outlives its page (the rows' animations cancel their frames on the way out).
+MotionClock& newMotionClock()
+{
+    static std::list<MotionClock> clocks;
+    return clocks.emplace_back();
 }
 
 QVToastCenter& sceneToasts()
@@ -59,6 +104,34 @@ DictationHomeView* page(std::optional<std::vector<TranscriptionRecord>> records)
 {
     auto* view = new DictationHomeView(sceneServices(), std::move(records));
     view->reload();
+    return view;
+}
+
+// A still page in the state the setup leaves, its animations at their end.
+DictationHomeView* settled(DictationHomeView* view)
+{
+    view->settleMotion();
+    return view;
+}
+
+// The demo page caught the given time after the change: the setup runs first (at rest), the change
+// once the page is laid out in its frame, so what depends on the rows' heights starts from them.
+DictationHomeView* midway(std::function<void(DictationHomeView&)> setup, std::function<void(DictationHomeView&)> change,
+    std::chrono::milliseconds after)
+{
+    MotionClock& clock = newMotionClock();
+    DictationHomeServices services = sceneServices();
+    services.clock = &clock;
+    services.scheduler = &clock;
+    auto* view = new DictationHomeView(std::move(services), sampleRecords());
+    view->reload();
+    if (setup)
+        setup(*view);
+    view->settleMotion();
+    QTimer::singleShot(0, view, [view, &clock, change, after] {
+        change(*view);
+        clock.advance(after);
+    });
     return view;
 }
 
@@ -122,26 +195,76 @@ QList<UIShots::Scene> scenes()
             [](ColorScheme) {
                 auto* view = page(sampleRecords());
                 view->rowHoverChanged(true, view->records().front());
-                return view;
+                return settled(view);
             } },
         { QStringLiteral("home-page-editing"), 900, 760,
             [](ColorScheme) {
                 auto* view = page(sampleRecords());
                 view->applyShotPreset({ 2, HomeShotPreset::State::editing });
-                return view;
+                return settled(view);
             } },
         { QStringLiteral("home-page-notice"), 900, 760,
             [](ColorScheme) {
                 auto* view = page(sampleRecords());
                 view->applyShotPreset({ 2, HomeShotPreset::State::noticeLearned });
-                return view;
+                return settled(view);
             } },
         { QStringLiteral("home-page-search"), 900, 760,
             [](ColorScheme) {
                 auto* view = page(sampleRecords());
                 view->setSearching(true);
                 view->setQuery(QStringLiteral("xyz "));
-                return view;
+                return settled(view);
+            } },
+        // Frames in the middle of the page's animations.
+        { QStringLiteral("home-search-opening"), 900, 760,
+            [](ColorScheme) {
+                return midway(
+                    {}, [](DictationHomeView& v) { v.setSearching(true); }, std::chrono::milliseconds(70));
+            } },
+        { QStringLiteral("home-search-closing"), 900, 760,
+            [](ColorScheme) {
+                return midway(
+                    [](DictationHomeView& v) {
+                        v.setSearching(true);
+                        v.setQuery(QStringLiteral("caffè"));
+                    },
+                    [](DictationHomeView& v) { v.closeSearch(); }, std::chrono::milliseconds(110));
+            } },
+        { QStringLiteral("home-banner-closing"), 900, 760,
+            [](ColorScheme) {
+                return midway(
+                    {}, [](DictationHomeView& v) { v.hideBanner(); }, std::chrono::milliseconds(170));
+            } },
+        { QStringLiteral("home-row-hover-fading-in"), 900, 760,
+            [](ColorScheme) {
+                return midway(
+                    {}, [](DictationHomeView& v) { v.rowHoverChanged(true, v.records().front()); },
+                    std::chrono::milliseconds(40));
+            } },
+        { QStringLiteral("home-row-editor-opening"), 900, 760,
+            [](ColorScheme) {
+                return midway(
+                    {}, [](DictationHomeView& v) { v.openCorrectionEditor(v.visibleRecords().at(2)); },
+                    std::chrono::milliseconds(60));
+            } },
+        { QStringLiteral("home-row-notice-arriving"), 900, 760,
+            [](ColorScheme) {
+                return midway(
+                    {},
+                    [](DictationHomeView& v) {
+                        v.showRowNotice(v.visibleRecords().at(2).id, HomeRowNotice::Kind::learned);
+                    },
+                    std::chrono::milliseconds(60));
+            } },
+        { QStringLiteral("home-row-notice-leaving"), 900, 760,
+            [](ColorScheme) {
+                return midway(
+                    {},
+                    [](DictationHomeView& v) {
+                        v.showRowNotice(v.visibleRecords().at(2).id, HomeRowNotice::Kind::learned);
+                    },
+                    DictationHomeView::noticeLifetime + std::chrono::milliseconds(170));
             } },
         { QStringLiteral("home-page-new"), 900, 760, [](ColorScheme) { return page(std::nullopt); } },
         { QStringLiteral("home-feedback-card"), 700, 200, [](ColorScheme) { return padded(card(), 20); } },
