@@ -38,11 +38,9 @@ endfunction()
 # Without SOURCES every .cpp of the folder is taken. Each GoogleTest case becomes one CTest test, and
 # the whole program runs once more in one process with the cases shuffled (test_<name>.shuffled).
 # LOCK: CTest resource locks; tests holding the same lock never run at the same time.
-# NOT_SHUFFLED: cases known to depend on running alone in their process, left out of the shuffled run
-# until they are mended (each is still run on its own).
 # SERIAL: the test drives a whole desktop and must not compete with the rest for the processors.
 function(qv_add_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS;ENV;LOCK;NOT_SHUFFLED;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS;ENV;LOCK;NO_UNITY" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -86,12 +84,13 @@ function(qv_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${_properties})
-  # The seed of the order is in the output, to replay a failure with --gtest_random_seed.
-  set(_filter "")
-  if(ARG_NOT_SHUFFLED)
-    list(JOIN ARG_NOT_SHUFFLED ":" _filter)
-    set(_filter "--gtest_filter=-${_filter}")
+  # Unit programs run once more as a whole in a random order (the seed is in the output, to replay a
+  # failure with --gtest_random_seed). Programs that drive a desktop, a sound server or terminals are
+  # not: each of their cases already runs alone in its own process, and a second, whole run would
+  # double the longest chain of a two-core CI (those cases hold locks and run one after another).
+  if(ARG_LABELS MATCHES "x11|pulse|tmux")
+    return()
   endif()
-  add_test(NAME test_${name}.shuffled COMMAND test_${name} --gtest_shuffle ${_filter})
+  add_test(NAME test_${name}.shuffled COMMAND test_${name} --gtest_shuffle)
   set_tests_properties(test_${name}.shuffled PROPERTIES ${_properties} TIMEOUT 1500)
 endfunction()
