@@ -102,14 +102,24 @@ void wireNotch(AgentHUDController& hud)
 }
 
 // The notch the card hangs from: the wings' screen's.
-std::optional<NotchGeometry::Rects> cardNotch()
+std::optional<NotchGeometry::Rects> cardNotch(NotchScreen* onScreen = nullptr)
 {
     const auto screens = NotchScreens::current();
     const auto notched = NotchGeometry::notchedScreen(screens, 0);
     const std::optional<NotchScreen> screen = NotchOverlay::shared().targetScreen();
     if (!notched || !screen)
         return std::nullopt;
+    if (onScreen)
+        *onScreen = *screen;
     return NotchGeometry::notchGeometry(*screen, &screens[size_t(*notched)]);
+}
+
+// A shape of the wings at the top edge of their screen, on its pixels.
+std::optional<QRectF> atScreenTop(const std::optional<QRectF>& shape, const NotchScreen& screen)
+{
+    if (!shape)
+        return std::nullopt;
+    return NotchGeometry::pixelAlignedRect(*shape, screen.maxY(), screen.scale);
 }
 
 // In the notch home the card grows out of the notch and hangs from the screen's top edge, below a
@@ -120,6 +130,19 @@ void placeCardAtTheNotch(AgentCardHosting& hosting)
         const auto rects = cardNotch();
         return rects ? std::optional<QRectF>(rects->notch) : std::nullopt;
     };
+    hosting.notchWingsFrame = []() -> std::optional<QRectF> {
+        NotchScreen screen;
+        const auto rects = cardNotch(&screen);
+        return rects ? atScreenTop(rects->panel, screen) : std::nullopt;
+    };
+    hosting.alertWingsFrame = []() -> std::optional<QRectF> {
+        NotchOverlay& notch = NotchOverlay::shared();
+        NotchScreen screen;
+        if (!notch.agentAlert() || !notch.isOpen() || !notch.isPanelVisible() || !cardNotch(&screen))
+            return std::nullopt;
+        return atScreenTop(notch.expandedFrame(), screen);
+    };
+    hosting.wingLogoRect = [] { return NotchOverlay::shared().wingLogoRect(); };
     hosting.notchCardFrame = [](QSizeF size) -> std::optional<QRectF> {
         const auto rects = cardNotch();
         if (!rects)

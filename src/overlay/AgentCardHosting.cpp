@@ -129,6 +129,8 @@ AgentCardPresenter* AgentCardHosting::ensurePresenter()
         self->m_overlay.hideBarForCard();
     });
     p.willClose = guarded([](AgentCardHosting* self) {
+        // The close has taken its target already.
+        self->m_birthAnchor.reset();
         self->m_barWasVisible = false;
         self->m_agentHovered = false;
         self->stopAgentKeyTap();
@@ -146,7 +148,10 @@ AgentCardPresenter* AgentCardHosting::ensurePresenter()
     });
     p.birthEase = [](double t) { return bezierEaseOvershoot(t); };
     p.birthDuration = 0.5;
-    p.didOpen = guarded([](AgentCardHosting* self) { self->pollAgentHover(); });
+    p.didOpen = guarded([](AgentCardHosting* self) {
+        self->m_birthAnchor.reset();
+        self->pollAgentHover();
+    });
     p.onAction = guarded([](AgentCardHosting* self, const QString& action) {
         if (self->onAgentAction)
             self->onAgentAction(action);
@@ -190,13 +195,20 @@ void AgentCardHosting::overlayMain(const AgentHUDRender& render)
         return;
     if (beforeCardShows)
         beforeCardShows();
-    if (homeIsNotch())
+    if (homeIsNotch()) {
+        // A card opened from an alert grows out of the wings that showed it.
+        if (!agentCardVisible() && alertWingsFrame)
+            if (const std::optional<QRectF> wings = alertWingsFrame())
+                m_birthAnchor = wings;
         m_notch->hideNow();
+    }
     presenter->present(render);
 }
 
 QRectF AgentCardHosting::agentBarFrame(const QRectF& fallback) const
 {
+    if (m_birthAnchor)
+        return *m_birthAnchor;
     if (homeIsNotch() && notchFrame)
         if (const std::optional<QRectF> notch = notchFrame())
             return *notch;
@@ -362,12 +374,20 @@ void AgentCardHosting::setAgentHoverDemo(bool inside)
 
 void AgentCardHosting::relayoutAfterScreenChange()
 {
+    m_birthAnchor.reset();
     if (m_lastRender && agentCardVisible())
         m_presenter->present(*m_lastRender);
 }
 
 bool AgentCardHosting::foldAgentCardToNotch(std::function<void()> completion)
 {
-    Q_UNUSED(completion)
-    return false;
+    if (!homeIsNotch() || !agentCardVisible() || !m_presenter->builtNotch() || !notchWingsFrame)
+        return false;
+    const std::optional<QRectF> wings = notchWingsFrame();
+    if (!wings)
+        return false;
+    // The card shrinks into the wings' frame, where the alert shows again, and its logo lands on theirs.
+    m_birthAnchor = wings;
+    m_presenter->close(std::move(completion), wingLogoRect ? wingLogoRect() : std::nullopt);
+    return true;
 }

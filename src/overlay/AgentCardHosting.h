@@ -40,9 +40,11 @@ public:
     void setAgentCardListening(bool on);
     void shakeAgentCard();
     void setAgentHoverDemo(bool inside);
-    // Only a card built as the notch card folds back into the notch: never in the bar home.
+    // Folds the open notch card back into the notch wings, its logo flying to the wings' logo; the
+    // completion runs when the fold has ended. Only in the notch home, for a card up and built as the
+    // notch card, with wings to fold into: false (and nothing done) otherwise.
     bool foldAgentCardToNotch(std::function<void()> completion);
-    // The screens changed: the card on screen is placed afresh.
+    // The screens changed: the card on screen is placed afresh, and grows from the notch next time.
     void relayoutAfterScreenChange();
     [[nodiscard]] QRectF agentBarFrame(const QRectF& fallback) const;
     [[nodiscard]] QRectF agentDestFrame(QSizeF size) const;
@@ -57,6 +59,12 @@ public:
     // out of and folds into; none where no screen has a notch (the bar's places are used then).
     std::function<std::optional<QRectF>(QSizeF)> notchCardFrame;
     std::function<std::optional<QRectF>()> notchFrame;
+    // The open wings' frame at the screen's top, pixel-aligned; none without a notch.
+    std::function<std::optional<QRectF>()> notchWingsFrame;
+    // The wings' current frame while they show an agent alert (the card grows out of it); none otherwise.
+    std::function<std::optional<QRectF>()> alertWingsFrame;
+    // Where the open wings draw their logo, in the wings' own y-up coordinates; none without a logo.
+    std::function<std::optional<QRectF>()> wingLogoRect;
     std::function<float()> levelProvider;
 
     [[nodiscard]] AgentCardPresenter* presenter() const { return m_presenter.get(); }
@@ -66,6 +74,8 @@ public:
     [[nodiscard]] bool keyTapInstalled() const;
     [[nodiscard]] bool barWasVisible() const { return m_barWasVisible; }
     [[nodiscard]] std::optional<AgentHUDRender> lastRender() const { return m_lastRender; }
+    // The rectangle the card must grow from or fold into, whatever the bar's place.
+    [[nodiscard]] std::optional<QRectF> birthAnchor() const { return m_birthAnchor; }
 
 private:
     AgentCardPresenter* ensurePresenter();
@@ -82,6 +92,7 @@ private:
     std::unique_ptr<AgentCardPresenter> m_presenter;
     std::unique_ptr<AgentKeyTap> m_keyTap;
     std::optional<AgentHUDRender> m_lastRender;
+    std::optional<QRectF> m_birthAnchor;
     bool m_agentHovered = false;
     Scheduler::Token m_hoverPoll = 0;
     int m_hoverOutTicks = 0;

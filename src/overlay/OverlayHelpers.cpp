@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +135,21 @@ QFont restingKeycapFont()
 QColor pillFillColor()
 {
     return QColor::fromRgbF(0.11f, 0.11f, 0.11f, 0.96f);
+}
+
+QImage tintedLogo(const QImage& logo, const QSizeF& size, const QColor& ink, qreal ratio)
+{
+    const QSizeF points = size.expandedTo(QSizeF(1, 1));
+    QImage image(QSize(int(std::ceil(points.width() * ratio)), int(std::ceil(points.height() * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF(0, 0), points), logo);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(QPointF(0, 0), QSizeF(image.size()) / ratio), ink);
+    return image;
 }
 
 QImage overlayLogoImage()

@@ -52,5 +52,9 @@ inline constexpr std::array<double, 13> overlayWaveHeights { 0.14, 0.14, 0.3, 0.
 [[nodiscard]] QColor pillFillColor();
 // "quenvale-note" at 28 pt, else the onboarding "ear-logo", else the application icon.
 [[nodiscard]] QImage overlayLogoImage();
+// A logo in one colour (the ink where the logo is opaque, clear elsewhere) at the size it is drawn
+// (at least 1 × 1 pt): the image's rounded-up pixels around the logo stay clear, so no edge of ink
+// shows when it is scaled into its rectangle.
+[[nodiscard]] QImage tintedLogo(const QImage& logo, const QSizeF& size, const QColor& ink, qreal ratio);
 
 } // namespace OverlayHelpers

@@ -3,6 +3,7 @@
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"
 
+#include "core/Settings.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -51,14 +52,20 @@ public:
     bool visible = false;
     bool isClosing = false;
     bool isAnimating = false;
+    bool notch = false;
     std::optional<QRectF> frame;
     QStringList transcript;
+    // Each close: the rectangle it shrinks into and where the logo goes.
+    QStringList closes;
+    // A close that runs its course only when told (the fold's animation).
+    bool holdCloses = false;
+    std::function<void()> finishClose;
     bool hasPanel() const override { return panel; }
     bool panelVisible() const override { return visible; }
     AgentCardView* view() const override { return const_cast<FakeCardView*>(&cardView); }
     bool closing() const override { return isClosing; }
     bool animating() const override { return isAnimating; }
-    bool builtNotch() const override { return false; }
+    bool builtNotch() const override { return notch; }
     void stopFrameAnimation() override { transcript << QStringLiteral("stopFrames"); }
     // Grows the card as the real presenter does: the callbacks in their order.
     void present(const AgentHUDRender& render) override
@@ -82,16 +89,28 @@ public:
         if (didOpen)
             didOpen();
     }
-    void close(std::function<void()> completion, std::optional<QRectF>) override
+    void close(std::function<void()> completion, std::optional<QRectF> brandTo) override
     {
         transcript << QStringLiteral("close");
+        if (visible && frame)
+            closes << QStringLiteral("into %1 logo %2").arg(text(barFrame(*frame)), brandTo ? text(*brandTo) : "-");
         if (willClose)
             willClose();
-        visible = false;
-        if (completion)
-            completion();
-        if (didClose)
-            didClose();
+        isClosing = true;
+        finishClose = [this, completion] {
+            isClosing = false;
+            visible = false;
+            if (completion)
+                completion();
+            if (didClose)
+                didClose();
+        };
+        if (!holdCloses)
+            std::exchange(finishClose, nullptr)();
+    }
+    static QString text(const QRectF& r)
+    {
+        return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
     void fadeOutCard(std::function<void()> completion) override
     {
@@ -118,6 +137,7 @@ protected:
     }
     void TearDown() override
     {
+        setNotchedScreenProbe(nullptr);
         hosting.reset();
         overlay.reset();
         AgentCardHosting::installPresenterFactory(nullptr);
@@ -260,4 +280,112 @@ TEST_F(AgentCardHostingTest, ListeningWaveAndActionsReachTheirOwners)
     card->onSwipeAway();
     EXPECT_EQ(actions, QStringList({ QStringLiteral("allow"), QStringLiteral("dismiss") }));
     EXPECT_FALSE(hosting->foldAgentCardToNotch(nullptr)) << "the bar home has no notch to fold into";
+}
+
+// The notch home on a screen with a notch 200 pt wide at the top centre of 1440 × 900.
+class NotchHomeHosting : public AgentCardHostingTest {
+protected:
+    void SetUp() override
+    {
+        AgentCardHostingTest::SetUp();
+        UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+        setNotchedScreenProbe([] { return true; });
+        hosting->notchFrame = [this] { return std::optional<QRectF>(notch); };
+        hosting->notchWingsFrame = [this] { return wingsOpen ? std::optional<QRectF>(wings) : std::nullopt; };
+        hosting->notchCardFrame = [this](QSizeF size) {
+            return std::optional<QRectF>(
+                QRectF(720 - size.width() / 2, 868 - size.height(), size.width(), size.height()));
+        };
+        hosting->alertWingsFrame = [this] { return alertShown ? std::optional<QRectF>(wings) : std::nullopt; };
+        hosting->wingLogoRect = [this] { return logo; };
+    }
+    void showNotchCard()
+    {
+        hosting->overlayMain(render(QStringLiteral("Quale cartella?")));
+        ASSERT_NE(card, nullptr);
+        card->notch = true;
+    }
+
+    const QRectF notch { 620, 868, 200, 32 };
+    const QRectF wings { 572, 868, 296, 32 };
+    bool wingsOpen = true;
+    bool alertShown = false;
+    std::optional<QRectF> logo = QRectF(14, 6, 20, 20);
+};
+
+TEST_F(NotchHomeHosting, OpenCardFoldsIntoTheWingsWithItsLogoOnTheirs)
+{
+    showNotchCard();
+    card->holdCloses = true;
+    int folded = 0;
+    ASSERT_TRUE(hosting->foldAgentCardToNotch([&] { ++folded; }));
+    EXPECT_EQ(card->closes, QStringList({ QStringLiteral("into (572,868 296x32) logo (14,6 20x20)") }));
+    EXPECT_EQ(folded, 0) << "the completion waits for the fold to end";
+    EXPECT_FALSE(hosting->birthAnchor()) << "the close took its target; the anchor is spent";
+    EXPECT_FALSE(hosting->foldAgentCardToNotch([&] { ++folded; })) << "a card already folding is not up";
+    card->finishClose();
+    EXPECT_EQ(folded, 1);
+    EXPECT_FALSE(card->visible);
+}
+
+TEST_F(NotchHomeHosting, FoldWithoutAWingLogoShrinksTheCardAndLeavesItsLogoInPlace)
+{
+    logo.reset();
+    showNotchCard();
+    ASSERT_TRUE(hosting->foldAgentCardToNotch(nullptr));
+    EXPECT_EQ(card->closes, QStringList({ QStringLiteral("into (572,868 296x32) logo -") }));
+}
+
+// Every case where the card cannot fold answers no and leaves the card as it was.
+TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const QList<Case> cases {
+        { "bar home", [] { UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("bar")); } },
+        { "no notched screen", [] { setNotchedScreenProbe([] { return false; }); } },
+        { "card built for the bar", [this] { card->notch = false; } },
+        { "no wings on the target screen", [this] { wingsOpen = false; } },
+        { "card closing", [this] { card->isClosing = true; } },
+        { "card hidden", [this] { card->visible = false; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showNotchCard();
+        card->closes.clear();
+        c.arrange();
+        int folded = 0;
+        EXPECT_FALSE(hosting->foldAgentCardToNotch([&] { ++folded; }));
+        EXPECT_TRUE(card->closes.isEmpty());
+        EXPECT_EQ(folded, 0);
+        EXPECT_FALSE(hosting->birthAnchor());
+        // Back to a card up in the notch home for the next case.
+        UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+        setNotchedScreenProbe([] { return true; });
+        wingsOpen = true;
+        card->isClosing = false;
+        card->visible = true;
+    }
+}
+
+// Opened from an alert the card grows out of the wings that showed it; a plain notch card out of the
+// notch, and a plain close goes back into it.
+TEST_F(NotchHomeHosting, CardOpenedFromTheAlertGrowsOutOfTheWings)
+{
+    alertShown = true;
+    hosting->overlayMain(render(QStringLiteral("Quale cartella?")));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->transcript.contains(QStringLiteral("grow from (572,868) to (570,768)")))
+        << card->transcript.join(u'|').toStdString();
+    EXPECT_FALSE(hosting->birthAnchor()) << "spent once the card is open";
+
+    hosting->overlayMain(AgentHUDRender {});
+    EXPECT_EQ(card->closes.last(), QStringLiteral("into (620,868 200x32) logo -"))
+        << "a plain close goes into the notch";
+    alertShown = false;
+    card->transcript.clear();
+    hosting->overlayMain(render(QStringLiteral("Fatto")));
+    EXPECT_TRUE(card->transcript.contains(QStringLiteral("grow from (620,868) to (570,768)")));
 }

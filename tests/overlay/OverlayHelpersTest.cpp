@@ -2,6 +2,10 @@
 
 #include "platform/UserDefaults.h"
 
+#include <QImage>
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace OverlayHelpers;
@@ -84,4 +88,27 @@ TEST(OverlayHelpers, RestingLabelWidthGrowsWithKeycaps)
     UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);
     EXPECT_FALSE(restingBarKeyCaps().isEmpty());
     UserDefaults::standard().remove(QStringLiteral("holdOptionToDictate"));
+}
+
+// The ink shows only where the logo is opaque: at a size that is not a whole number of pixels, the
+// rounded-up row and column around it stay clear instead of showing a line of ink.
+TEST(OverlayHelpers, TintedLogoIsInkOnlyOnTheLogo)
+{
+    QImage logo(10, 10, QImage::Format_ARGB32_Premultiplied);
+    logo.fill(Qt::transparent);
+    for (int y = 3; y < 7; ++y)
+        for (int x = 3; x < 7; ++x)
+            logo.setPixelColor(x, y, Qt::black);
+    for (const qreal ratio : { 1.0, 2.0 }) {
+        SCOPED_TRACE(ratio);
+        const QImage tinted = tintedLogo(logo, QSizeF(10.3, 10.3), Qt::white, ratio);
+        ASSERT_EQ(tinted.size(), QSize(int(std::ceil(10.3 * ratio)), int(std::ceil(10.3 * ratio))));
+        const int last = tinted.width() - 1;
+        for (const QPoint edge : { QPoint(last, 0), QPoint(last, last / 2), QPoint(last / 2, last), QPoint(0, 0) })
+            EXPECT_EQ(tinted.pixelColor(edge).alpha(), 0) << edge.x() << "," << edge.y();
+        const QColor middle = tinted.pixelColor(tinted.width() / 2, tinted.height() / 2);
+        EXPECT_EQ(middle.alpha(), 255);
+        EXPECT_EQ(middle.rgb(), QColor(Qt::white).rgb());
+    }
+    EXPECT_EQ(tintedLogo(logo, QSizeF(0, 0), Qt::white, 1).size(), QSize(1, 1)) << "at least one point";
 }

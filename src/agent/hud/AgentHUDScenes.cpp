@@ -3,7 +3,13 @@
 #include "agent/hud/AgentHUDState.h"
 #include "agent/hud/AgentNotchCardState.h"
 #include "agent/hud/AgentRestingDot.h"
+#include "agent/hud/CardFrameAnimation.h"
+#include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/QVHintKind.h"
+#include "overlay/OverlayHelpers.h"
+#include "overlay/notch/NotchGeometry.h"
+#include "overlay/notch/NotchOverlayView.h"
+#include "overlay/notch/NotchWingsLook.h"
 #include "uikit/QVTheme.h"
 
 #include <QPainter>
@@ -14,21 +20,13 @@
 namespace {
 constexpr double screenWidth = 360, screenHeight = 60, notchWidth = 185, notchHeight = 32;
 
-// The top edge of a screen with its black notch and the resting dot beside it, as the dot's window
-// places it.
-class RestingDotScene final : public QWidget {
+// The top edge of a screen with its black notch, for what shows at the notch to paint over.
+class ScreenTop : public QWidget {
 public:
-    RestingDotScene(ColorScheme scheme, AgentAlertKind kind)
+    ScreenTop(ColorScheme scheme, double width, double height)
         : m_theme(scheme)
     {
-        setFixedSize(int(screenWidth), int(screenHeight));
-        // y-up screen points: the notch hangs from the top edge at y = screenHeight.
-        const QRectF notch((screenWidth - notchWidth) / 2, screenHeight - notchHeight, notchWidth, notchHeight);
-        const QRectF frame = AgentRestingDot::frameFor(notch);
-        auto* dot = new AgentRestingDotView(this);
-        dot->kind = kind;
-        dot->setGeometry(
-            QRectF(frame.x(), screenHeight - frame.y() - frame.height(), frame.width(), frame.height()).toRect());
+        setFixedSize(int(width), int(height));
     }
 
 protected:
@@ -37,14 +35,100 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), m_theme.background());
-        p.fillRect(QRectF(0, 0, screenWidth, notchHeight), m_theme.surface());
+        p.fillRect(QRectF(0, 0, width(), notchHeight), m_theme.surface());
         QPainterPath notch;
-        notch.addRoundedRect(QRectF((screenWidth - notchWidth) / 2, -10, notchWidth, notchHeight + 10), 10, 10);
+        notch.addRoundedRect(QRectF((width() - notchWidth) / 2, -10, notchWidth, notchHeight + 10), 10, 10);
         p.fillPath(notch, Qt::black);
+    }
+
+    // A y-up rectangle of the scene as a child's y-down geometry.
+    [[nodiscard]] QRect childGeometry(const QRectF& r) const
+    {
+        return QRectF(r.x(), height() - r.y() - r.height(), r.width(), r.height()).toRect();
     }
 
 private:
     QVTheme m_theme;
+};
+
+// The resting dot beside the notch, as the dot's window places it.
+class RestingDotScene final : public ScreenTop {
+public:
+    RestingDotScene(ColorScheme scheme, AgentAlertKind kind)
+        : ScreenTop(scheme, screenWidth, screenHeight)
+    {
+        // y-up screen points: the notch hangs from the top edge at y = screenHeight.
+        const QRectF notch((screenWidth - notchWidth) / 2, screenHeight - notchHeight, notchWidth, notchHeight);
+        auto* dot = new AgentRestingDotView(this);
+        dot->kind = kind;
+        dot->setGeometry(childGeometry(AgentRestingDot::frameFor(notch)));
+    }
+};
+
+constexpr double foldSceneWidth = 480, cardWidth = 400;
+
+// The open wings beside the notch (y-up, in the scene) and where they draw their logo, in their own
+// y-up coordinates.
+QRectF wingsFrame(double sceneHeight)
+{
+    const double width = notchWidth + 2 * NotchGeometry::kFullWingExtra;
+    return QRectF((foldSceneWidth - width) / 2, sceneHeight - notchHeight, width, notchHeight);
+}
+
+std::optional<QRectF> wingLogo(const QRectF& wings)
+{
+    const QImage logo = OverlayHelpers::overlayLogoImage();
+    const std::optional<double> aspect = logo.isNull() || logo.height() <= 0
+        ? std::nullopt
+        : std::optional<double>(double(logo.width()) / logo.height());
+    return NotchWingsLook::layout(QRectF(QPointF(0, 0), wings.size()), notchWidth, notchHeight,
+        NotchGeometry::kFullWingExtra, NotchGeometry::kFullWingExtra, aspect)
+        .logo;
+}
+
+// One frame of a notch card closing: folded into the wings (its logo landing on theirs) or closed
+// into the bare notch (its logo fading where it is), at raw progress t of the movement, drawn as the
+// presenter steps it.
+class NotchCloseScene final : public ScreenTop {
+public:
+    NotchCloseScene(ColorScheme scheme, const AgentHUDScenes::Shot& shot, double cardHeight, bool intoWings, double t)
+        : ScreenTop(scheme, foldSceneWidth, cardHeight + 40)
+    {
+        const double sceneHeight = cardHeight + 40;
+        const QRectF card((foldSceneWidth - cardWidth) / 2, sceneHeight - cardHeight, cardWidth, cardHeight);
+        const QRectF wings = wingsFrame(sceneHeight);
+        const QRectF notch((foldSceneWidth - notchWidth) / 2, sceneHeight - notchHeight, notchWidth, notchHeight);
+        const QRectF into = intoWings ? wings : notch;
+        AgentHUDView* view = AgentHUDScenes::build(shot);
+        view->setParent(this);
+        view->show();
+        const AgentHUDView::CloseMorph from { 0, 1, cardWidth, intoWings ? wingLogo(wings) : std::nullopt,
+            into.height() };
+        view->setLayoutWidth(into.width());
+        view->setAnswersAlpha(0);
+        CardFrameAnimation movement(card, into, HUDCardPresenter::closeDuration, CardFrameAnimation::quarticEaseInOut);
+        const CardFrameAnimation::Frame frame = movement.step(std::max(t * HUDCardPresenter::closeDuration, 0.0001));
+        view->setCloseMorph(AgentHUDView::CloseMorph::at(frame.raw, from));
+        view->setFixedSize(childGeometry(frame.rect).size());
+        view->move(childGeometry(frame.rect).topLeft());
+    }
+};
+
+// The wings showing the question alert again where the card folded into them.
+class WingsAlertScene final : public ScreenTop {
+public:
+    WingsAlertScene(ColorScheme scheme, double cardHeight)
+        : ScreenTop(scheme, foldSceneWidth, cardHeight + 40)
+    {
+        const QRectF wings = wingsFrame(cardHeight + 40);
+        auto* view = new NotchOverlayView(this);
+        view->notchWidth = notchWidth;
+        view->notchHeight = notchHeight;
+        view->wingsFrame = QRectF(QPointF(0, 0), wings.size());
+        view->agentAlert = NotchAlert::question;
+        view->alertReduceMotion = true;
+        view->setGeometry(childGeometry(wings));
+    }
 };
 } // namespace
 
@@ -133,6 +217,24 @@ QList<UIShots::Scene> scenes()
     for (const AgentAlertKind kind : { AgentAlertKind::question, AgentAlertKind::permission })
         list.append({ QStringLiteral("agent-resting-dot-") + agentAlertKindRawValue(kind), screenWidth, screenHeight,
             [kind](ColorScheme scheme) -> QWidget* { return new RestingDotScene(scheme, kind); } });
+    // The two ways a notch card goes: folded back into the wings that show its alert again, the logo
+    // flying onto theirs, or closed into the bare notch, the logo fading in its place.
+    for (const Shot& shot : shots()) {
+        if (shot.name != QLatin1String("notch-question"))
+            continue;
+        const double cardHeight = std::unique_ptr<AgentHUDView>(build(shot))->height();
+        for (const int percent : { 0, 20, 40, 60, 80, 100 }) {
+            for (const bool intoWings : { true, false })
+                list.append({ QStringLiteral("agent-notch-%1-%2")
+                                  .arg(intoWings ? QStringLiteral("fold") : QStringLiteral("close"))
+                                  .arg(percent, 3, 10, QLatin1Char('0')),
+                    foldSceneWidth, cardHeight + 40, [shot, cardHeight, intoWings, percent](ColorScheme scheme) {
+                        return new NotchCloseScene(scheme, shot, cardHeight, intoWings, percent / 100.0);
+                    } });
+        }
+        list.append({ QStringLiteral("agent-notch-fold-wings"), foldSceneWidth, cardHeight + 40,
+            [cardHeight](ColorScheme scheme) { return new WingsAlertScene(scheme, cardHeight); } });
+    }
     // A notch card a fifth of the way into its close: the content fading, the logo on its way.
     for (const Shot& shot : shots()) {
         if (shot.name != QLatin1String("notch-question"))

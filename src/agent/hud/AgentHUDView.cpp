@@ -89,20 +89,11 @@ void drawText(QPainter& painter, const QRectF& box, const QString& text, const Q
     painter.restore();
 }
 
-// The logo's silhouette in one colour, at the size it is drawn (at least 1 × 1 pt). The artwork is a
-// black shape: drawn as it is it would vanish on the black notch card.
+// The logo's silhouette in one colour. The artwork is a black shape: drawn as it is it would vanish on
+// the black notch card.
 QImage silhouette(const QImage& logo, const QSizeF& size, const QColor& colour, qreal ratio)
 {
-    const QSizeF points = size.expandedTo(QSizeF(1, 1));
-    QImage image(QSize(int(std::ceil(points.width() * ratio)), int(std::ceil(points.height() * ratio))),
-        QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(colour);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(QRectF(QPointF(0, 0), points), logo);
-    return image;
+    return OverlayHelpers::tintedLogo(logo, size, colour, ratio);
 }
 
 QPainterPath cardShape(const QRectF& bounds, double radius)

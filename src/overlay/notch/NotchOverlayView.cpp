@@ -127,18 +127,7 @@ void NotchOverlayView::drawLogo(QPainter& painter, const QColor& ink, const QRec
     if (logo.isNull())
         return;
     // Tinted: the ink where the logo is opaque.
-    const qreal ratio = devicePixelRatioF();
-    QImage tinted(
-        QSize(std::max(1, int(std::ceil(rect.width() * ratio))), std::max(1, int(std::ceil(rect.height() * ratio)))),
-        QImage::Format_ARGB32_Premultiplied);
-    tinted.setDevicePixelRatio(ratio);
-    tinted.fill(ink);
-    {
-        QPainter p(&tinted);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(QRectF(0, 0, rect.width(), rect.height()), logo);
-    }
+    const QImage tinted = OverlayHelpers::tintedLogo(logo, rect.size(), ink, devicePixelRatioF());
     painter.save();
     painter.resetTransform();
     painter.setOpacity(opacity);

@@ -224,6 +224,73 @@ TEST_F(NotchAlerts, HoverOpensTheCardAndLeavingFoldsItBack)
     EXPECT_EQ(dot, AgentAlertKind::question);
 }
 
+// Where the card can fold, leaving it shrinks it back into the wings: the alert shows again only when
+// the fold has ended, at once (no second opening), and its deadline counts from the moment it left.
+TEST_F(NotchAlerts, LeavingTheCardFoldsItIntoTheWingsThatShowTheAlertAgain)
+{
+    std::function<void()> foldEnded;
+    controller.cardPanel.foldToNotch = [&](std::function<void()> done) {
+        foldEnded = std::move(done);
+        return true;
+    };
+    QStringList instant;
+    controller.wings.showInstant = [&](AgentAlertKind kind) {
+        instant.append(agentAlertKindRawValue(kind));
+        wingsAlert = kind;
+        return true;
+    };
+    askQuestion("s1", QStringLiteral("Quale cartella?"));
+    openFromTheWings();
+    ASSERT_TRUE(cardUp);
+    wingCalls.clear();
+    const int closesBefore = closes;
+
+    const LogMark mark;
+    pointer = QPointF(10, 10);
+    clock.advance(100ms);
+    EXPECT_EQ(controller.alert().phase.kind, Phase::alert);
+    ASSERT_TRUE(foldEnded) << "the card was handed to the fold";
+    EXPECT_EQ(closes, closesBefore) << "a folding card is not closed as well";
+    EXPECT_TRUE(wingCalls.isEmpty());
+    EXPECT_TRUE(instant.isEmpty()) << "the wings wait for the fold to end";
+    EXPECT_TRUE(
+        mark.since().contains(QStringLiteral("AGENT avviso: mouse fuori dalla card → torno all'avviso (question)")));
+
+    // A refresh while the card folds does not open the wings beside it.
+    controller.refresh(clock.now());
+    EXPECT_TRUE(wingCalls.isEmpty());
+
+    clock.advance(420ms);
+    cardUp = false;
+    std::exchange(foldEnded, nullptr)();
+    EXPECT_EQ(instant, QStringList({ "question" }));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("AGENT avviso: card rientrata nelle ali (question)")));
+    EXPECT_TRUE(controller.alertTimersRunning());
+    clock.advance(4700ms);
+    EXPECT_EQ(dot, AgentAlertKind::question) << "5 s after the card was left, the request rests";
+}
+
+TEST_F(NotchAlerts, BandTakenWhileTheCardFoldsDropsTheAlert)
+{
+    std::function<void()> foldEnded;
+    controller.cardPanel.foldToNotch = [&](std::function<void()> done) {
+        foldEnded = std::move(done);
+        return true;
+    };
+    controller.wings.showInstant = [](AgentAlertKind) { return false; };
+    askQuestion("s1", QStringLiteral("Quale cartella?"));
+    openFromTheWings();
+    pointer = QPointF(10, 10);
+    clock.advance(100ms);
+    ASSERT_TRUE(foldEnded);
+    const LogMark mark;
+    std::exchange(foldEnded, nullptr)();
+    EXPECT_EQ(controller.alert().phase.kind, Phase::none);
+    EXPECT_FALSE(controller.alertTimersRunning());
+    EXPECT_TRUE(
+        mark.since().contains(QStringLiteral("AGENT avviso: fascia occupata al rientro — avviso lasciato cadere")));
+}
+
 TEST_F(NotchAlerts, CardStaysWhileADictationBegunOnItRuns)
 {
     askQuestion("s1", QStringLiteral("Quale cartella?"));

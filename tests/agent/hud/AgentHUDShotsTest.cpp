@@ -88,3 +88,66 @@ TEST(AgentHUDShotsTest, MaterialFollowsTheGlassInBothSchemes)
     }
     UserDefaults::standard().remove(QStringLiteral("agentHUDGlass"));
 }
+
+namespace {
+std::optional<UIShots::Scene> scene(const QString& name)
+{
+    for (const UIShots::Scene& s : AgentHUDScenes::scenes())
+        if (s.name == name)
+            return s;
+    return std::nullopt;
+}
+
+// The bounding box, in points, of the light pixels inside a region of an image.
+QRectF lightPixels(const QImage& image, const QRectF& region)
+{
+    const double ratio = image.devicePixelRatio();
+    QRectF box;
+    for (int y = int(region.top() * ratio); y < int(region.bottom() * ratio); ++y)
+        for (int x = int(region.left() * ratio); x < int(region.right() * ratio); ++x)
+            if (image.pixelColor(x, y).lightnessF() > 0.6)
+                box |= QRectF(x / ratio, y / ratio, 1 / ratio, 1 / ratio);
+    return box;
+}
+} // namespace
+
+// Folded into the wings, the card ends as the wings themselves with its logo, in the bar's ink, where
+// the wings draw theirs; closed into the bare notch, its logo fades where it was and nothing of it
+// reaches the wings' place. Every frame of both movements is written out in both schemes.
+TEST(AgentHUDShotsTest, FoldedCardLandsItsLogoOnTheWings)
+{
+    const QString folder = shotsFolder();
+    for (const UIShots::Scene& s : AgentHUDScenes::scenes())
+        if (s.name.startsWith(QLatin1String("agent-notch-fold"))
+            || s.name.startsWith(QLatin1String("agent-notch-close")))
+            for (const auto scheme : { ColorScheme::light, ColorScheme::dark }) {
+                const QImage image = UIShots::renderToImage(s.build(scheme), scheme, s.width, s.height);
+                ASSERT_FALSE(image.isNull()) << s.name.toStdString();
+                EXPECT_TRUE(image.save(
+                    QDir(folder).filePath(s.name + (scheme == ColorScheme::dark ? "-dark.png" : "-light.png"))));
+            }
+
+    const auto folded = scene(QStringLiteral("agent-notch-fold-100"));
+    const auto closed = scene(QStringLiteral("agent-notch-close-100"));
+    const auto wings = scene(QStringLiteral("agent-notch-fold-wings"));
+    ASSERT_TRUE(folded && closed && wings);
+    // The left wing of the 185 pt notch centred in the scene, along its top edge; in the dark scheme
+    // only the logos are light there.
+    const QRectF leftWing((folded->width - 185) / 2 - 48, 0, 48, 32);
+    const QImage foldImage
+        = UIShots::renderToImage(folded->build(ColorScheme::dark), ColorScheme::dark, folded->width, folded->height);
+    const QImage wingsImage
+        = UIShots::renderToImage(wings->build(ColorScheme::dark), ColorScheme::dark, wings->width, wings->height);
+    const QImage closeImage
+        = UIShots::renderToImage(closed->build(ColorScheme::dark), ColorScheme::dark, closed->width, closed->height);
+    const QRectF landed = lightPixels(foldImage, leftWing);
+    const QRectF theirs = lightPixels(wingsImage, leftWing);
+    ASSERT_FALSE(theirs.isEmpty()) << "the wings draw a logo";
+    ASSERT_FALSE(landed.isEmpty()) << "the card's logo reached the left wing";
+    EXPECT_NEAR(landed.center().x(), theirs.center().x(), 1.5);
+    EXPECT_NEAR(landed.center().y(), theirs.center().y(), 1.5);
+    EXPECT_LE(landed.height(), 20.5) << "the logo shrank to the wings' size";
+    // The card closed into the bare notch shows nothing of its logo any more.
+    const QRectF notch((closed->width - 185) / 2, 0, 185, 32);
+    EXPECT_TRUE(lightPixels(closeImage, notch).isEmpty());
+}

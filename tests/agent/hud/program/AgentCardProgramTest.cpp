@@ -362,11 +362,22 @@ TEST(AgentCardProgram, NotchAlertOpensUnderTheNotchAndRestsAsTheDot)
     }));
     EXPECT_EQ(hook.state(), QProcess::Running);
 
-    // Away from the card it folds back into its alert, which rests as the dot after 5 s.
+    // Away from the card it folds back into the wings (281 pt wide around the notch, at the top edge),
+    // which show its alert again at once when the fold ends; the alert rests as the dot after 5 s.
     const LogMark left;
     ASSERT_TRUE(pointAt(10, 600));
-    ASSERT_TRUE(waitFor([&] { return left.since().contains(QStringLiteral("NOTCH avviso agente: permission")); }))
-        << left.since().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return left.since().contains(QStringLiteral("AGENT avviso: card rientrata nelle ali (permission)"));
+    })) << left.since().toStdString();
+    const QString folding = left.since();
+    EXPECT_TRUE(
+        folding.contains(QStringLiteral("AGENT avviso: mouse fuori dalla card → torno all'avviso (permission)")));
+    EXPECT_TRUE(folding.contains(QStringLiteral("barra=(372,736 281x32)"))) << folding.toStdString();
+    EXPECT_TRUE(folding.contains(QStringLiteral("NOTCH avviso agente: permission (dalla card)")));
+    EXPECT_LT(folding.indexOf(QStringLiteral("barra=(372,736 281x32)")),
+        folding.indexOf(QStringLiteral("NOTCH avviso agente: permission (dalla card)")))
+        << "the wings show again only after the card has folded";
+    EXPECT_TRUE(waitFor(wingsShown));
     ASSERT_TRUE(waitFor([&] { return left.since().contains(QStringLiteral("AGENT puntino: permission")); }))
         << left.since().toStdString();
     // The 6 pt dot 6 pt right of the notch (x 419.5…604.5), centred on it: its 14 pt window at (607, 9).
