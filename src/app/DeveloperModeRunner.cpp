@@ -56,14 +56,27 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
-            const QList<UIShots::Scene> scenes = OverlayScenes::scenes() + NotchScenes::scenes() +
-                CaretScenes::scenes() + AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
-                BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes() +
-                MainWindowScenes::scenes(MainWindowPages::factory()) + InsightsScenes::scenes() +
-                AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes() +
-                OnboardingScenes::scenes() + PersonalizationScenes::scenes();
+            // QUENVALE_UI_SHOTS_ONLY renders one scene group alone, without the kit's scenes.
+            const QString only = qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY");
+            QList<UIShots::Scene> scenes;
+            if (only == QLatin1String("mcp"))
+                scenes = MCPGuideScenes::scenes();
+            else if (only == QLatin1String("audios"))
+                scenes = AudiosScenes::scenes();
+            else if (only == QLatin1String("correggi"))
+                scenes = HomeScenes::scenes();
+            else if (only == QLatin1String("notch"))
+                scenes = NotchScenes::scenes() + AgentHUDScenes::scenes();
+            const bool wholeRun = scenes.isEmpty();
+            if (wholeRun)
+                scenes = OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
+                    + AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes()
+                    + BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes()
+                    + MainWindowScenes::scenes(MainWindowPages::factory()) + InsightsScenes::scenes()
+                    + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
+                    + OnboardingScenes::scenes() + PersonalizationScenes::scenes();
             // A shot that could not be written fails the run.
-            if (UIShots::run(scenes) > 0)
+            if (UIShots::run(scenes, wholeRun) > 0)
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::onboardingPreview:
