@@ -147,8 +147,9 @@ TEST(AgentServeMode, endsWithStatusZeroWhenItsTimeIsUpAndOneWhenTheSocketCannotO
     EXPECT_TRUE(run.err.contains(QStringLiteral(" per 0 s"))) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(socket));
 
-    run = runMode(modeEnvironment(
-        { { "QUENVALE_AGENT_SERVE", "1" }, { "QUENVALE_AGENT_SOCK", QStringLiteral("/nonexistent-folder/x.sock") } }));
+    // A socket address holds about a hundred bytes: a longer path cannot be served.
+    const QString tooLong = QDir(testHome()).filePath(QString(120, QLatin1Char('x')) + QStringLiteral(".sock"));
+    run = runMode(modeEnvironment({ { "QUENVALE_AGENT_SERVE", "1" }, { "QUENVALE_AGENT_SOCK", tooLong } }));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("AGENT SERVE errore: "))) << run.err.toStdString();
