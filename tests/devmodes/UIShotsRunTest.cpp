@@ -16,7 +16,7 @@ TEST(UIShotsRun, reportsEveryShotThatCouldNotBeWritten)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     qputenv("QUENVALE_UI_SHOTS", (blocked + QStringLiteral("/shots")).toUtf8());
-    EXPECT_EQ(UIShots::run(), 2 * UIShots::kitScenes().size());
+    EXPECT_EQ(UIShots::run(), 2 * int(UIShots::kitScenes().size()));
 
     qputenv("QUENVALE_UI_SHOTS", (testHome() + QStringLiteral("/shots-ok")).toUtf8());
     EXPECT_EQ(UIShots::run(), 0);

@@ -1,8 +1,8 @@
 #include "agent/bridge/AgentBridgeServer.h"
-#include "agent/bridge/DestructiveVerdict.h"
 
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/AgentText.h"
+#include "agent/bridge/DestructiveVerdict.h"
 #include "agent/bridge/HookPayloadParser.h"
 #include "core/AppFolders.h"
 #include "platform/Log.h"
