@@ -30,6 +30,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include "account/sync/SessionSyncSelfTest.h"
+#include "devmodes/AgentBridgeSelfTest.h"
+#include "devmodes/AgentCardDemo.h"
+#include "devmodes/CaretModes.h"
+#include "devmodes/EngineSelfTests.h"
+#include "devmodes/RouterSelfTest.h"
 #include "platform/Log.h"
 #include "uikit/UIShots.h"
 #include "update/UpdateBench.h"
@@ -51,12 +56,28 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
-            UIShots::run(OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes() +
-                AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() +
-                BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes() +
-                MainWindowScenes::scenes(MainWindowPages::factory()) + InsightsScenes::scenes() +
-                AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes() +
-                OnboardingScenes::scenes() + PersonalizationScenes::scenes());
+            // QUENVALE_UI_SHOTS_ONLY renders one scene group alone, without the kit's scenes.
+            const QString only = qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY");
+            QList<UIShots::Scene> scenes;
+            if (only == QLatin1String("mcp"))
+                scenes = MCPGuideScenes::scenes();
+            else if (only == QLatin1String("audios"))
+                scenes = AudiosScenes::scenes();
+            else if (only == QLatin1String("correggi"))
+                scenes = HomeScenes::scenes();
+            else if (only == QLatin1String("notch"))
+                scenes = NotchScenes::scenes() + AgentHUDScenes::scenes();
+            const bool wholeRun = scenes.isEmpty();
+            if (wholeRun)
+                scenes = OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
+                    + AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes()
+                    + BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes()
+                    + MainWindowScenes::scenes(MainWindowPages::factory()) + InsightsScenes::scenes()
+                    + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
+                    + OnboardingScenes::scenes() + PersonalizationScenes::scenes();
+            // A shot that could not be written fails the run.
+            if (UIShots::run(scenes, wholeRun) > 0)
+                DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::onboardingPreview:
         return [](const DeveloperSwitch&) {
@@ -72,7 +93,10 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     case DeveloperMode::selfImproveSelfTest:
         return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
     case DeveloperMode::sessionSyncSelfTest:
-        return [](const DeveloperSwitch&) { runSessionSyncSelfTest(); };
+        return [](const DeveloperSwitch&) {
+            if (!runSessionSyncSelfTest())
+                DeveloperModeRunner::setExitStatus(1);
+        };
     case DeveloperMode::analyticsSelfTest:
         return [](const DeveloperSwitch&) {
             if (!AnalyticsSummary::runAnalyticsSelfTest())
@@ -99,6 +123,24 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
             if (!NotchDemos::startFromEnvironment(host))
                 QCoreApplication::exit(1);
         };
+    case DeveloperMode::agentBridgeSelfTest:
+        return [](const DeveloperSwitch&) { AgentBridgeSelfTest::run(); };
+    case DeveloperMode::agentBridgeServe:
+        return [](const DeveloperSwitch&) { AgentBridgeSelfTest::serve(); };
+    case DeveloperMode::routerSelfTest:
+        return [](const DeveloperSwitch&) { RouterSelfTest::routerSelfTest(); };
+    case DeveloperMode::routerE2E:
+        return [](const DeveloperSwitch&) { RouterSelfTest::routerE2E(); };
+    case DeveloperMode::caretProbe:
+        return [](const DeveloperSwitch&) { CaretModes::runProbe(); };
+    case DeveloperMode::caretShow:
+        return [](const DeveloperSwitch&) { CaretModes::runShow(); };
+    case DeveloperMode::hudDemo:
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(); };
+    case DeveloperMode::styleToneSelfTest:
+        return [](const DeveloperSwitch&) { StyleToneSelfTest::run(); };
+    case DeveloperMode::cleanupLevelSelfTest:
+        return [](const DeveloperSwitch&) { CleanupLevelSelfTest::run(); };
     default:
         return {};
     }
@@ -115,12 +157,13 @@ ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chose
     case DeveloperMode::agentBridgeSelfTest:
     case DeveloperMode::agentBridgeServe:
     case DeveloperMode::analyticsSelfTest:
+    // Its terminal is a tmux pane: no window.
+    case DeveloperMode::routerSelfTest:
         return ModeApplication::core;
     // The bench draws the dialog it would show, offscreen.
     case DeveloperMode::updateBench:
     case DeveloperMode::uiShots:
         return ModeApplication::offscreenGui;
-    case DeveloperMode::routerSelfTest:
     case DeveloperMode::routerE2E:
     case DeveloperMode::caretProbe:
     case DeveloperMode::caretShow:
@@ -217,7 +260,7 @@ int DeveloperModeRunner::run(int& argc, char** argv, const DeveloperSwitch& chos
         return modeExitStatus();
     case ModeEnd::exitAtOnce:
         qv::flushLog();
-        return 0;
+        return modeExitStatus();
     case ModeEnd::neverReturns:
     case ModeEnd::eventLoopThenExit:
         QCoreApplication::exec();

@@ -134,9 +134,29 @@ UserDefaults::UserDefaults(QString filePath, QObject* parent)
     refresh();
 }
 
+namespace {
+std::mutex standardFileMutex;
+QString standardFileOverride;
+bool standardMade = false;
+} // namespace
+
+bool UserDefaults::useStandardFile(const QString& filePath)
+{
+    std::lock_guard lock(standardFileMutex);
+    if (standardMade)
+        return false;
+    standardFileOverride = filePath;
+    return true;
+}
+
 UserDefaults& UserDefaults::standard()
 {
-    static UserDefaults* defaults = new UserDefaults(configDirectory() + QStringLiteral("/defaults.json"));
+    static UserDefaults* defaults = [] {
+        std::lock_guard lock(standardFileMutex);
+        standardMade = true;
+        return new UserDefaults(
+            standardFileOverride.isEmpty() ? configDirectory() + QStringLiteral("/defaults.json") : standardFileOverride);
+    }();
     return *defaults;
 }
 

@@ -24,6 +24,9 @@ public:
     explicit UserDefaults(QString filePath, QObject* parent = nullptr);
 
     static UserDefaults& standard();
+    // Makes standard() read and write another file, for a process that must leave the user's own
+    // untouched (a developer mode on a copy). False once standard() has been made.
+    static bool useStandardFile(const QString& filePath);
 
     [[nodiscard]] bool contains(const QString& key) const;
     // The stored value, or an invalid QVariant when absent.

@@ -138,14 +138,18 @@ int renderScenes(const QList<Scene>& scenes, const QString& directory)
     return written;
 }
 
-void run(const QList<Scene>& moreScenes)
+int run(const QList<Scene>& moreScenes, bool withKitScenes)
 {
     const QString directory = qEnvironmentVariable("QUENVALE_UI_SHOTS");
     if (directory.isEmpty())
-        return;
+        return 0;
     QDir().mkpath(directory);
-    const int written = renderKitScenes(directory) + renderScenes(moreScenes, directory);
+    const int written = (withKitScenes ? renderKitScenes(directory) : 0) + renderScenes(moreScenes, directory);
+    const int expected = 2 * int((withKitScenes ? kitScenes().size() : 0) + moreScenes.size());
     qv::log(QStringLiteral("ui-shots: %1 file scritti in %2").arg(written).arg(directory));
+    if (written < expected)
+        qv::log(QStringLiteral("ui-shots: %1 file non scritti").arg(expected - written));
+    return expected - written;
 }
 
 } // namespace UIShots

@@ -36,7 +36,8 @@ struct Scene {
 int renderScenes(const QList<Scene>& scenes, const QString& directory);
 int renderKitScenes(const QString& directory);
 // The developer switch: QUENVALE_UI_SHOTS names the output folder (absent or empty: nothing rendered).
-// The kit's scenes, then those of the subsystems above the kit.
-void run(const QList<Scene>& moreScenes = {});
+// The kit's scenes (unless left out, for a run of one scene group), then those of the subsystems above
+// the kit. The number of files that could not be written (the caller fails the run on any).
+int run(const QList<Scene>& moreScenes = {}, bool withKitScenes = true);
 
 } // namespace UIShots

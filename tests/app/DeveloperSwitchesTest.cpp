@@ -161,11 +161,11 @@ TEST(DeveloperSwitches, eachModeGetsTheApplicationObjectItNeeds)
 
 TEST(DeveloperSwitches, modeNotBuiltYetSaysSoInOneLine)
 {
-    const auto chosen = DeveloperSwitches::choose(environment({ { "QUENVALE_HUD_DEMO", "1" } }));
+    const auto chosen = DeveloperSwitches::choose(environment({ { "QUENVALE_HUD_SELFTEST", "1" } }));
     ASSERT_TRUE(chosen);
     EXPECT_FALSE(DeveloperModeRunner::routineFor(chosen->mode));
     const QString line = DeveloperModeRunner::unavailableLine(*chosen);
-    EXPECT_TRUE(line.contains(QStringLiteral("QUENVALE_HUD_DEMO")));
+    EXPECT_TRUE(line.contains(QStringLiteral("QUENVALE_HUD_SELFTEST")));
     EXPECT_TRUE(line.contains(QStringLiteral("non è ancora disponibile")));
     EXPECT_FALSE(line.contains(QLatin1Char('\n')));
 }

@@ -12,11 +12,11 @@
 
 #include <semaphore>
 
-void runSessionSyncSelfTest()
+bool runSessionSyncSelfTest()
 {
     if (qgetenv("QUENVALE_SYNC_SELFTEST") != "1")
-        return;
-    (void)runSessionSyncScenario({ 200, std::nullopt });
+        return true;
+    return runSessionSyncScenario({ 200, std::nullopt }).contains(QStringLiteral("SELFTEST: PASS"));
 }
 
 QString runSessionSyncScenario(MockSyncTransport::Result fallback)

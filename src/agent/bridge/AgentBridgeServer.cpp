@@ -2,6 +2,7 @@
 
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/AgentText.h"
+#include "agent/bridge/DestructiveVerdict.h"
 #include "agent/bridge/HookPayloadParser.h"
 #include "core/AppFolders.h"
 #include "platform/Log.h"
@@ -428,6 +429,19 @@ void AgentBridgeServer::Core::serveConnection(int fd)
     writeAll(fd, replyLine(awaitAnswer(fd, *event, wait)));
 }
 
+AgentAnswer AgentBridgeServer::automaticAnswer(const AgentEvent& event)
+{
+    if (event.kind == AgentEvent::Kind::question)
+        return AgentAnswer::freeText(QStringLiteral("S\u00EC"));
+    if (event.kind == AgentEvent::Kind::permissionRequest) {
+        const DestructiveVerdict verdict = destructiveVerdict(event.tool, event.input);
+        if (verdict.isDestructive())
+            return AgentAnswer::permission(
+                false, QStringLiteral("Richiesta distruttiva non approvata in automatico: ") + verdict.reason);
+    }
+    return AgentAnswer::permission(true);
+}
+
 std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentEvent& event, double waitSeconds)
 {
     auto box = std::make_shared<AnswerBox>();
@@ -453,7 +467,7 @@ std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentE
         return std::nullopt;
     const QString requestID = pending->requestID;
     if (autoAllow)
-        runOnMainSync([&] { target->answer(requestID, AgentAnswer::permission(true)); });
+        runOnMainSync([&] { target->answer(requestID, automaticAnswer(event)); });
 
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(qint64(waitSeconds * 1000.0));
     bool woken = false;

@@ -57,6 +57,9 @@ public:
 
     // The hook output for an answer to a held event, or nothing (the reply then carries null).
     static std::optional<QString> hookReplyJSON(const AgentAnswer& answer, const AgentEvent& event);
+    // What autoAllow answers a held event with: questions get "Sì", permission requests are allowed
+    // unless they are destructive, which are refused (nobody looked at them).
+    static AgentAnswer automaticAnswer(const AgentEvent& event);
     // The whole reply line for a hook output (or null).
     static QByteArray replyLine(const std::optional<QString>& output);
 

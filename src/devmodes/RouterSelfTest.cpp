@@ -1,0 +1,238 @@
+#include "devmodes/RouterSelfTest.h"
+
+#include "agent/bridge/AgentBridgeServer.h"
+#include "agent/bridge/AgentHooksInstaller.h"
+#include "agent/terminal/TerminalRouter.h"
+#include "agent/terminal/TerminalTarget.h"
+#include "core/AppFolders.h"
+#include "devmodes/ModeSupport.h"
+#include "platform/Log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <mutex>
+#include <QThread>
+
+namespace RouterSelfTest {
+
+namespace {
+
+struct Counts {
+    int made = 0;
+    int passed = 0;
+    QStringList failed;
+};
+
+void routerLog(const QString& text)
+{
+    qv::log(QStringLiteral("SELFTEST router ") + text);
+    DevModes::printError(text);
+}
+
+void routerCheck(Counts& counts, const QString& name, bool ok, const QString& detail)
+{
+    ++counts.made;
+    if (ok) {
+        ++counts.passed;
+        routerLog(QStringLiteral("  ok   ") + name);
+    } else {
+        counts.failed.append(name);
+        routerLog(QStringLiteral("  FAIL ") + name + QLatin1Char(' ') + detail);
+    }
+}
+
+QString resultText(const TerminalRouteResult& result)
+{
+    return QStringLiteral("TerminalRouteResult(strategy: %1, delivered: %2, detail: %3)")
+        .arg(rawValue(result.strategy), result.delivered ? QStringLiteral("true") : QStringLiteral("false"),
+            result.detail.value_or(QStringLiteral("nil")));
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The tmux case: a detached session on a server of our own, never the user's.
+void tmuxCase(Counts& counts, const QString& folder)
+{
+    TerminalRouter& router = TerminalRouter::shared();
+    const std::optional<QString> tmux = router.tmuxPath();
+    if (!tmux) {
+        routerLog(QStringLiteral("  skip tmux non installato — caso tmux non eseguito"));
+        return;
+    }
+    const QString socket = QDir(folder).filePath(QStringLiteral("tmux.sock"));
+    const QString capture = QDir(folder).filePath(QStringLiteral("qv-router-tmux.txt"));
+    const QString session = QStringLiteral("qvrouter") + QString::number(QDateTime::currentSecsSinceEpoch() % 100000);
+    QFile::remove(capture);
+    (void)runTool(*tmux,
+        { QStringLiteral("-S"), socket, QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
+            session,
+            QStringLiteral("sh -c 'while IFS= read -r l; do printf \"%s\\n\" \"$l\" >> %1; done'").arg(capture) });
+    std::optional<QString> pane;
+    // The pane exists as soon as new-session returned; a short wait covers a slow server start.
+    DevModes::waitUntil(
+        [&] {
+            pane = runTool(*tmux,
+                { QStringLiteral("-S"), socket, QStringLiteral("list-panes"), QStringLiteral("-t"), session,
+                    QStringLiteral("-F"), QStringLiteral("#{pane_id}") });
+            if (pane)
+                pane = pane->trimmed();
+            return pane && pane->startsWith(QLatin1Char('%'));
+        },
+        3);
+    const bool havePane = pane && pane->startsWith(QLatin1Char('%'));
+    routerCheck(counts, QStringLiteral("tmux: pane creato"), havePane,
+        QStringLiteral("pane=") + pane.value_or(QStringLiteral("nil")));
+    if (havePane) {
+        TerminalTarget target;
+        target.program = QStringLiteral("tmux");
+        target.tmuxPane = *pane;
+        target.tmuxSocket = socket;
+        routerCheck(counts, QStringLiteral("strategia = tmux"),
+            TerminalRouter::chooseStrategy(target, true) == TerminalRouteStrategy::tmux, {});
+        const TerminalRouteResult result = router.typeText(QStringLiteral("QVROUTER_TMUX"), true, target);
+        routerCheck(counts, QStringLiteral("tmux: consegna riuscita"),
+            result.strategy == TerminalRouteStrategy::tmux && result.delivered, resultText(result));
+        DevModes::waitUntil([&] { return readText(capture).contains(QLatin1String("QVROUTER_TMUX")); }, 3);
+        const QString text = readText(capture);
+        routerCheck(counts, QStringLiteral("tmux: il pane ha ricevuto la riga"),
+            text.contains(QLatin1String("QVROUTER_TMUX")), QStringLiteral("file=") + text);
+    }
+    (void)runTool(*tmux, { QStringLiteral("-S"), socket, QStringLiteral("kill-server") });
+}
+
+} // namespace
+
+std::optional<QString> runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1))
+        return std::nullopt;
+    process.waitForFinished(-1);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(process.readAllStandardOutput());
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+int runChecks()
+{
+    Counts counts;
+    const QString folder = DevModes::makePrivateFolder(QStringLiteral("qv-router-"));
+    if (folder.isEmpty()) {
+        routerLog(QStringLiteral("  FAIL cartella privata non creata"));
+        routerLog(QStringLiteral("SELFTEST router: 0/0 — FAIL"));
+        return 1;
+    }
+    tmuxCase(counts, folder);
+    QDir(folder).removeRecursively();
+    const bool pass = counts.failed.isEmpty();
+    routerLog(QStringLiteral("SELFTEST router: %1/%2 — %3")
+                  .arg(counts.passed)
+                  .arg(counts.made)
+                  .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
+    return pass ? 0 : 1;
+}
+
+void routerSelfTest()
+{
+    DevModes::endProcess(runChecks());
+}
+
+QString eventLine(const AgentEvent& event)
+{
+    using Kind = AgentEvent::Kind;
+    QString kind;
+    switch (event.kind) {
+    case Kind::sessionStart:
+        kind = QStringLiteral("SessionStart");
+        break;
+    case Kind::sessionEnd:
+        kind = QStringLiteral("SessionEnd");
+        break;
+    case Kind::promptSubmitted:
+        kind = QStringLiteral("UserPromptSubmit");
+        break;
+    case Kind::permissionRequest:
+        kind = QStringLiteral("PermissionRequest tool=") + event.tool;
+        break;
+    case Kind::question:
+        kind = QStringLiteral("Question");
+        break;
+    case Kind::questionAnswered:
+        kind = QStringLiteral("QuestionAnswered");
+        break;
+    case Kind::stop:
+        kind = QStringLiteral("Stop");
+        break;
+    case Kind::notification:
+        kind = QStringLiteral("Notification");
+        break;
+    case Kind::turnComplete:
+        kind = QStringLiteral("TurnComplete");
+        break;
+    }
+    return QStringLiteral("ROUTER E2E evento %1 %2 [%3] %4")
+        .arg(
+            agentKindRawValue(event.common.agent), event.common.sessionID.left(8), event.common.terminal.label(), kind);
+}
+
+void routerE2E()
+{
+    const QString text = qEnvironmentVariableIsSet("QUENVALE_ROUTER_E2E_TEXT")
+        ? qEnvironmentVariable("QUENVALE_ROUTER_E2E_TEXT")
+        : QStringLiteral("say exactly QVROUTE_E2E and nothing else");
+    const double seconds = DevModes::secondsFromEnvironment("QUENVALE_ROUTER_E2E_SECONDS", 120);
+    auto guard = std::make_shared<std::pair<std::mutex, bool>>();
+    AgentBridgeServer& server = AgentBridgeServer::shared();
+    server.autoAllow = true;
+    server.onEvent = [text, guard](const AgentEvent& event) {
+        DevModes::printError(eventLine(event));
+        if (event.kind != AgentEvent::Kind::sessionStart)
+            return;
+        {
+            std::lock_guard lock(guard->first);
+            if (guard->second)
+                return;
+            guard->second = true;
+        }
+        const TerminalTarget target(event.common.terminal);
+        const double delay = DevModes::secondsFromEnvironment("QUENVALE_ROUTER_E2E_DELAY", 8);
+        // A thread with an event dispatcher: the router runs tmux through QProcess.
+        QThread* thread = QThread::create([text, target, delay] {
+            QThread::msleep(qint64(std::max(0.0, delay) * 1000.0));
+            const TerminalRouteResult result = TerminalRouter::shared().typeText(text, true, target);
+            DevModes::printError(
+                QStringLiteral("ROUTER E2E consegna: strategia=%1 ok=%2 %3")
+                    .arg(rawValue(result.strategy), result.delivered ? QStringLiteral("true") : QStringLiteral("false"),
+                        result.detail.value_or(QString())));
+        });
+        // One delivery per run: the thread is left to the end of the process.
+        thread->start();
+    };
+    if (const auto error = server.startBridge()) {
+        DevModes::printError(QStringLiteral("ROUTER E2E errore socket: ") + error->description());
+        DevModes::endProcess(1);
+    }
+    (void)AgentHooksInstaller::installHookScript(
+        QDir(appSupportDirectory()).filePath(QStringLiteral("hooks/") + AgentHooksInstaller::hookScriptName));
+    DevModes::printError(QStringLiteral("ROUTER E2E pronto su %1 per %2 s")
+                             .arg(server.socketPath())
+                             .arg(DevModes::wholeSeconds(seconds)));
+    DevModes::pumpFor(seconds);
+    server.stopBridge();
+    DevModes::endProcess(0);
+}
+
+} // namespace RouterSelfTest

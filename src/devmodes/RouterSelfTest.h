@@ -1,0 +1,26 @@
+#pragma once
+
+#include "agent/bridge/AgentEvent.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The terminal router proved against a real terminal: a detached tmux session on a private tmux
+// server whose shell copies every line it reads into a file; the router types a marker line there.
+namespace RouterSelfTest {
+
+// Runs a program, standard error dropped; its standard output, or nothing when it could not start.
+std::optional<QString> runTool(const QString& program, const QStringList& arguments);
+
+// Every check printed, then the count line; 0 when every check passed, else 1.
+int runChecks();
+[[noreturn]] void routerSelfTest();
+
+// The line the end-to-end run prints for an event.
+QString eventLine(const AgentEvent& event);
+// Serves the bridge and types the reply text into the terminal of the first session start.
+[[noreturn]] void routerE2E();
+
+} // namespace RouterSelfTest

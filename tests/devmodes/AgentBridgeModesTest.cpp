@@ -1,0 +1,158 @@
+// The bridge self-test and the bridge test server, run as the program with the shipped hook script.
+#include "ModeProgram.h"
+
+#include "agent/bridge/AgentBridgeServer.h"
+#include "agent/bridge/AgentHooksInstaller.h"
+#include "devmodes/AgentBridgeSelfTest.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AgentBridgeSelfTestMode, passesEveryCheckThroughTheRealScriptAndExitsZero)
+{
+    const ModeRun run = runMode(modeEnvironment({ { "QUENVALE_AGENT_SELFTEST", "1" } }));
+    ASSERT_TRUE(run.finished) << run.err.toStdString();
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    for (const char* name :
+        { "script installato", "server avviato", "SessionStart", "UserPromptSubmit muto e al lavoro",
+            "identità terminale", "PermissionRequest in attesa", "hook ancora appeso", "risposta consegnata",
+            "stdout allow", "stato dopo risposta", "AskUserQuestion in attesa", "stdout risposta domanda",
+            "Stop → done con digest", "Codex agent-turn-complete", "socket assente → silenzio" })
+        EXPECT_TRUE(run.err.contains(QStringLiteral("SELFTEST agent [%1]: PASS").arg(QString::fromUtf8(name))))
+            << name << "\n"
+            << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("SELFTEST agent: PASS\n")));
+    // The private folder of the run is gone; nothing was left at a guessable /tmp path.
+    EXPECT_TRUE(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).entryList({ "qv-agent-*" }, QDir::Dirs).isEmpty());
+}
+
+TEST(AgentBridgeSelfTestMode, failsWithStatusOneWhenTheScriptCannotBeInstalled)
+{
+    // No private folder can be made for the script: the installation fails and nothing else runs.
+    QProcessEnvironment environment = modeEnvironment({ { "QUENVALE_AGENT_SELFTEST", "1" } });
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/proc/version"));
+    environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/proc/version"));
+    const ModeRun run = runMode(environment);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("SELFTEST agent [script installato]: FAIL")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("SELFTEST agent: FAIL (script installato)\n")))
+        << run.err.toStdString();
+}
+
+TEST(AgentBridgeSelfTestLines, verdictListsFailuresInOrderAndCheckLinesKeepTheirBlank)
+{
+    EXPECT_EQ(AgentBridgeSelfTest::verdictText({}), "PASS");
+    EXPECT_EQ(AgentBridgeSelfTest::verdictText({ "a", "b c" }), "FAIL (a, b c)");
+    EXPECT_EQ(AgentBridgeSelfTest::checkLine("x", true, {}), "SELFTEST agent [x]: PASS ");
+    EXPECT_EQ(AgentBridgeSelfTest::checkLine("x", false, "d"), "SELFTEST agent [x]: FAIL d");
+}
+
+TEST(AutomaticAnswers, neverApproveADestructiveRequest)
+{
+    AgentEventCommon common;
+    common.sessionID = QStringLiteral("s");
+    const struct {
+        const char* command;
+        bool allowed;
+    } rows[] = {
+        { "echo ciao", true },
+        { "ls -la", true },
+        { "rm -rf ~", false },
+        { "git push --force origin main", false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        const JSONValue input(QJsonObject { { QStringLiteral("command"), QString::fromUtf8(row.command) } });
+        const AgentAnswer answer
+            = AgentBridgeServer::automaticAnswer(AgentEvent::permissionRequest(common, QStringLiteral("Bash"), input));
+        EXPECT_EQ(answer.kind, AgentAnswer::Kind::permission);
+        EXPECT_EQ(answer.allow, row.allowed);
+    }
+    const AgentAnswer question = AgentBridgeServer::automaticAnswer(AgentEvent::question(common, {}));
+    EXPECT_EQ(question.kind, AgentAnswer::Kind::text);
+    EXPECT_EQ(question.text, QStringLiteral("Sì"));
+}
+
+// The test server: the hook script is pointed at its socket, as a developer would.
+TEST(AgentServeMode, printsEachEventAndRefusesDestructiveRequestsOnItsOwn)
+{
+    const QString folder = QDir(testHome()).filePath(QStringLiteral("serve"));
+    const QString socket = QDir(folder).filePath(QStringLiteral("a.sock"));
+    const QString script = QDir(folder).filePath(QStringLiteral("hooks/qv-hook.sh"));
+    ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
+
+    QProcess server;
+    server.setProcessEnvironment(modeEnvironment({ { "QUENVALE_AGENT_SERVE", "1" }, { "QUENVALE_AGENT_SOCK", socket },
+        { "QUENVALE_AGENT_SERVE_SECONDS", "600" } }));
+    server.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    ASSERT_TRUE(server.waitForStarted(-1));
+    QString err;
+    const auto until = [&](const QString& text) {
+        while (!err.contains(text)) {
+            if (!server.waitForReadyRead(int(peerDeadline.count())))
+                return false;
+            err += QString::fromUtf8(server.readAllStandardError());
+        }
+        return true;
+    };
+    server.setReadChannel(QProcess::StandardError);
+    ASSERT_TRUE(until(QStringLiteral("AGENT SERVE pronto su ") + socket + QStringLiteral(" per 600 s")))
+        << err.toStdString();
+
+    const auto hook = [&](const QByteArray& payload) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUENVALE_AGENT_SOCK"), socket);
+        environment.insert(QStringLiteral("TMUX_PANE"), QStringLiteral("%3"));
+        environment.remove(QStringLiteral("TERM_PROGRAM"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("/bin/sh"), { script });
+        process.waitForStarted(-1);
+        process.write(payload + '\n');
+        process.closeWriteChannel();
+        process.waitForFinished(int(peerDeadline.count()));
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+    const QString safe = hook(R"({"session_id":"servetest1","hook_event_name":"PermissionRequest","cwd":"/tmp",)"
+                              R"("tool_name":"Bash","tool_input":{"command":"echo ok"}})");
+    EXPECT_TRUE(safe.contains(QLatin1String(R"("behavior":"allow")"))) << safe.toStdString();
+    const QString destructive = hook(R"({"session_id":"servetest2","hook_event_name":"PermissionRequest","cwd":"/tmp",)"
+                                     R"("tool_name":"Bash","tool_input":{"command":"rm -rf ~"}})");
+    EXPECT_TRUE(destructive.contains(QLatin1String(R"("behavior":"deny")"))) << destructive.toStdString();
+    EXPECT_FALSE(destructive.contains(QLatin1String(R"("behavior":"allow")")));
+    (void)hook(R"({"session_id":"abc","hook_event_name":"SessionStart"})");
+    ASSERT_TRUE(until(QStringLiteral("SessionStart source=? model=?"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("AGENT SERVE claude servetes [Terminal · %3] mode=? PermissionRequest tool=Bash → allowed")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("mode=? PermissionRequest tool=Bash → denied")));
+    EXPECT_TRUE(err.contains(QStringLiteral("AGENT SERVE claude abc [")));
+    server.terminate();
+    server.waitForFinished(-1);
+}
+
+TEST(AgentServeMode, endsWithStatusZeroWhenItsTimeIsUpAndOneWhenTheSocketCannotOpen)
+{
+    const QString socket = QDir(testHome()).filePath(QStringLiteral("t.sock"));
+    ModeRun run = runMode(modeEnvironment({ { "QUENVALE_AGENT_SERVE", "1" }, { "QUENVALE_AGENT_SOCK", socket },
+        { "QUENVALE_AGENT_SERVE_SECONDS", "0.5" } }));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral(" per 0 s"))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(socket));
+
+    // A socket address holds about a hundred bytes: a longer path cannot be served.
+    const QString tooLong = QDir(testHome()).filePath(QString(120, QLatin1Char('x')) + QStringLiteral(".sock"));
+    run = runMode(modeEnvironment({ { "QUENVALE_AGENT_SERVE", "1" }, { "QUENVALE_AGENT_SOCK", tooLong } }));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("AGENT SERVE errore: "))) << run.err.toStdString();
+}
+
+} // namespace
