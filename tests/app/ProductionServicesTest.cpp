@@ -21,6 +21,7 @@
 #include "mainwindow/QVDictationToggle.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
 #include "mainwindow/SectionPlaceholderPage.h"
+#include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
 #include "app/MainWindowPages.h"
@@ -399,6 +400,8 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
         const auto* seam = dynamic_cast<ProductionAudiosServices*>(delegate.services().audios.get());
         ASSERT_NE(seam, nullptr);
         EXPECT_EQ(AudiosSyncer::shared(), seam->syncer()) << "the section and the settings use the program's syncer";
+        ASSERT_NE(seam->summarizer(), nullptr);
+        EXPECT_EQ(section->summarizer(), seam->summarizer()) << "the section summarises with the program's summarizer";
     }
 
     QVDictationToggle* toggle = controller.view()->topBar()->dictationToggle();
