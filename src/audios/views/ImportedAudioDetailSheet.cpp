@@ -301,8 +301,11 @@ QStringList ImportedAudioDetailSheet::shownCards() const
 void ImportedAudioDetailSheet::render()
 {
     while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        // Hidden at once: a deferred deletion would still paint until the event loop runs.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const AudioItemWire& item = current();
