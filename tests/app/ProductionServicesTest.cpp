@@ -21,6 +21,7 @@
 #include "mainwindow/QVDictationToggle.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
 #include "mainwindow/SectionPlaceholderPage.h"
+#include "audios/live/AudiosLive.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
@@ -602,7 +603,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     {
         QSaveFile pack(appSupportDirectory() + QStringLiteral("/pacchetto-dizionario.qvdict"));
         ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
-        pack.write(R"({"version":1,"nome":"Acme","azienda":"","creatoIl":"2025-03-01T09:30:00Z","termini":["Zentrix"]})");
+        pack.write(
+            R"({"version":1,"nome":"Acme","azienda":"","creatoIl":"2025-03-01T09:30:00Z","termini":["Zentrix"]})");
         ASSERT_TRUE(pack.commit());
     }
     resetPackCaches();
@@ -613,7 +615,8 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const QStringList hints = EngineEnvironment::current()->vocabularyHints();
     EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();
-    EXPECT_EQ(EngineEnvironment::current()->applyStyle(QStringLiteral("ciao."), StyleCategory::personal), QStringLiteral("Ciao"));
+    EXPECT_EQ(EngineEnvironment::current()->applyStyle(QStringLiteral("ciao."), StyleCategory::personal),
+        QStringLiteral("Ciao"));
     storeTeamTerms({});
     DictionaryPacks::remove();
 
@@ -626,4 +629,17 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     EXPECT_NE(dynamic_cast<DictionarySectionView*>(factory(MainSection::dictionary, &parent)), nullptr);
     EXPECT_NE(dynamic_cast<SnippetsSectionView*>(factory(MainSection::snippets, &parent)), nullptr);
     EXPECT_NE(dynamic_cast<StyleSectionView*>(factory(MainSection::style, &parent)), nullptr);
+}
+
+// The audios seam opens the live channel beside the syncer and installs the summarizer the views use;
+// before the sync notice is answered the channel has no socket.
+TEST(ProductionServices, AudiosStartTheLiveChannelAndTheSummarizer)
+{
+    const auto audios = std::dynamic_pointer_cast<ProductionAudiosServices>(AudiosServices::makeProduction());
+    ASSERT_NE(audios, nullptr);
+    audios->startAudiosSync();
+    ASSERT_NE(audios->live(), nullptr);
+    EXPECT_EQ(AudiosLive::shared(), audios->live());
+    EXPECT_EQ(ImportedAudioSummarizer::shared(), audios->summarizer());
+    EXPECT_FALSE(audios->live()->isConnected());
 }
