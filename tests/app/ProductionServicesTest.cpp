@@ -603,8 +603,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     {
         QSaveFile pack(appSupportDirectory() + QStringLiteral("/pacchetto-dizionario.qvdict"));
         ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
-        pack.write(
-            R"({"version":1,"nome":"Acme","azienda":"","creatoIl":"2025-03-01T09:30:00Z","termini":["Zentrix"]})");
+        pack.write(R"({"version":1,"nome":"Acme","azienda":"","creatoIl":"2025-03-01T09:30:00Z","termini":["Zentrix"]})");
         ASSERT_TRUE(pack.commit());
     }
     resetPackCaches();
@@ -615,8 +614,7 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     const QStringList hints = EngineEnvironment::current()->vocabularyHints();
     EXPECT_TRUE(hints.contains(QStringLiteral("Girasole"))) << hints.join(u',').toStdString();
     EXPECT_TRUE(hints.contains(QStringLiteral("Zentrix"))) << hints.join(u',').toStdString();
-    EXPECT_EQ(EngineEnvironment::current()->applyStyle(QStringLiteral("ciao."), StyleCategory::personal),
-        QStringLiteral("Ciao"));
+    EXPECT_EQ(EngineEnvironment::current()->applyStyle(QStringLiteral("ciao."), StyleCategory::personal), QStringLiteral("Ciao"));
     storeTeamTerms({});
     DictionaryPacks::remove();
 
