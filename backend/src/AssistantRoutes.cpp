@@ -2,6 +2,7 @@
 // in-app chat. Both forward to the OpenAI-compatible chat service given on the command line and
 // answer 503 "not_available" when none is set.
 #include "BackendContext.h"
+#include "ChatModel.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -47,8 +48,35 @@ bool withinLimit(const QString& accountId, int perMinute)
     return ++window.count <= perMinute;
 }
 
-// The chat service's answer text; none when it cannot be reached or answers nothing usable.
-std::optional<QString> askModel(const QString& base, const QJsonArray& messages)
+// The model's answer as the chat reply: its JSON object when it wrote one (inside a code fence too),
+// else its text as the reply without actions.
+QJsonObject chatReply(const QString& answer)
+{
+    QString text = answer.trimmed();
+    const qsizetype open = text.indexOf(QLatin1Char('{'));
+    const qsizetype close = text.lastIndexOf(QLatin1Char('}'));
+    if (open >= 0 && close > open) {
+        const QJsonDocument document = QJsonDocument::fromJson(text.mid(open, close - open + 1).toUtf8());
+        const QJsonObject object = document.object();
+        if (document.isObject() && object.value(QStringLiteral("reply")).isString()) {
+            QJsonObject reply { { QStringLiteral("reply"), object.value(QStringLiteral("reply")) },
+                { QStringLiteral("fallback"), false } };
+            const QJsonValue actions = object.value(QStringLiteral("actions"));
+            QJsonArray kept;
+            // Only well-formed records travel: a malformed one would make the whole reply undecodable.
+            for (const QJsonValue& action : actions.toArray())
+                if (action.isObject() && action.toObject().value(QStringLiteral("type")).isString())
+                    kept.append(action);
+            reply.insert(QStringLiteral("actions"), kept);
+            return reply;
+        }
+    }
+    return { { QStringLiteral("reply"), text }, { QStringLiteral("fallback"), true } };
+}
+
+} // namespace
+
+std::optional<QString> askChatModel(const QString& base, const QJsonArray& messages)
 {
     const QUrl url(base);
     if (!url.isValid() || url.host().isEmpty())
@@ -78,34 +106,6 @@ std::optional<QString> askModel(const QString& base, const QJsonArray& messages)
     return content.toString();
 }
 
-// The model's answer as the chat reply: its JSON object when it wrote one (inside a code fence too),
-// else its text as the reply without actions.
-QJsonObject chatReply(const QString& answer)
-{
-    QString text = answer.trimmed();
-    const qsizetype open = text.indexOf(QLatin1Char('{'));
-    const qsizetype close = text.lastIndexOf(QLatin1Char('}'));
-    if (open >= 0 && close > open) {
-        const QJsonDocument document = QJsonDocument::fromJson(text.mid(open, close - open + 1).toUtf8());
-        const QJsonObject object = document.object();
-        if (document.isObject() && object.value(QStringLiteral("reply")).isString()) {
-            QJsonObject reply { { QStringLiteral("reply"), object.value(QStringLiteral("reply")) },
-                { QStringLiteral("fallback"), false } };
-            const QJsonValue actions = object.value(QStringLiteral("actions"));
-            QJsonArray kept;
-            // Only well-formed records travel: a malformed one would make the whole reply undecodable.
-            for (const QJsonValue& action : actions.toArray())
-                if (action.isObject() && action.toObject().value(QStringLiteral("type")).isString())
-                    kept.append(action);
-            reply.insert(QStringLiteral("actions"), kept);
-            return reply;
-        }
-    }
-    return { { QStringLiteral("reply"), text }, { QStringLiteral("fallback"), true } };
-}
-
-} // namespace
-
 void addAssistantRoutes(httplib::Server& server, BackendContext& context)
 {
     server.Post("/api/assistant/structure", [&context](const httplib::Request& request, httplib::Response& response) {
@@ -133,7 +133,7 @@ void addAssistantRoutes(httplib::Server& server, BackendContext& context)
         const QJsonArray messages { QJsonObject { { QStringLiteral("role"), QStringLiteral("system") },
                                         { QStringLiteral("content"), kStructureSystem } },
             QJsonObject { { QStringLiteral("role"), QStringLiteral("user") }, { QStringLiteral("content"), user } } };
-        const auto answer = askModel(context.chatModel, messages);
+        const auto answer = askChatModel(context.chatModel, messages);
         if (!answer || answer->trimmed().isEmpty()) {
             BackendHttp::replyError(response, 502, QStringLiteral("model_unavailable"));
             return;
@@ -172,7 +172,7 @@ void addAssistantRoutes(httplib::Server& server, BackendContext& context)
             messages.append(QJsonObject { { QStringLiteral("role"), role },
                 { QStringLiteral("content"), m.value(QStringLiteral("content")).toString() } });
         }
-        const auto answer = askModel(context.chatModel, messages);
+        const auto answer = askChatModel(context.chatModel, messages);
         if (!answer) {
             BackendHttp::replyError(response, 502, QStringLiteral("model_unavailable"));
             return;

@@ -25,6 +25,13 @@ std::optional<BackendOptions> BackendOptions::parse(const QStringList& arguments
             }
         } else if (name == QStringLiteral("--connector-page") && hasValue) {
             options.connectorPage = arguments[++i];
+        } else if (name == QStringLiteral("--live-port") && hasValue) {
+            bool ok = false;
+            options.livePort = arguments[++i].toInt(&ok);
+            if (!ok || options.livePort < 0 || options.livePort > 65535) {
+                *error = QStringLiteral("--live-port needs a port number, not \"%1\"").arg(arguments[i]);
+                return std::nullopt;
+            }
         } else if (name == QStringLiteral("--chat-model") && hasValue) {
             options.chatModel = arguments[++i];
         } else if (name == QStringLiteral("--assistant-limit") && hasValue) {
@@ -53,12 +60,14 @@ QString BackendOptions::defaultDatabase()
 const char* BackendOptions::usage()
 {
     return "usage: quenvale-backend [--port N] [--database FILE] [--chat-model URL] [--assistant-limit N]\n"
-           "       [--connector-page URL]\n"
+           "       [--connector-page URL] [--live-port N]\n"
            "  --port N         loopback port to listen on; 0 (the default) picks a free one\n"
            "  --database FILE  SQLite database (default: Quenvale/backend/backend.sqlite in the data folder)\n"
            "  --chat-model URL  OpenAI-compatible chat service (llama-server, Ollama) behind the assistant;\n"
            "                    without it the assistant routes answer 503 not_available\n"
            "  --assistant-limit N  assistant requests per account and minute (default 30)\n"
            "  --connector-page URL  provider sign-in page connectors start at; without it they answer 503\n"
-           "On start it prints one line, \"quenvale-backend listening on http://127.0.0.1:PORT\".\n";
+           "  --live-port N    port of the live audios channel (WebSocket); 0 (the default) picks a free one\n"
+           "On start it prints \"quenvale-backend live on ws://127.0.0.1:PORT/api/audios/live\", then\n"
+           "\"quenvale-backend listening on http://127.0.0.1:PORT\".\n";
 }

@@ -8,6 +8,7 @@
 // The command line of quenvale-backend: --port N (0 picks a free port) and --database PATH.
 struct BackendOptions {
     int port = 0;
+    int livePort = 0; // --live-port N: the live audios channel (WebSocket); 0 picks a free one
     QString host = QStringLiteral("127.0.0.1");
     QString database;
     QString chatModel; // --chat-model URL: an OpenAI-compatible chat service

@@ -11,6 +11,7 @@ BackendServer::BackendServer(const QString& databasePath)
     , m_accounts(m_database)
     , m_context { m_database, m_accounts }
     , m_audios(m_database)
+    , m_live(m_accounts, m_audios)
     , m_server(std::make_unique<httplib::Server>())
 {
     // Each password hash holds 64 MiB while it runs: a few workers keep the peak modest.
@@ -49,7 +50,7 @@ BackendServer::~BackendServer()
     stop();
 }
 
-bool BackendServer::start(const QString& host, int port, QString* error)
+bool BackendServer::start(const QString& host, int port, QString* error, int livePort)
 {
     if (!PasswordHash::initialize()) {
         *error = QStringLiteral("libsodium could not start");
@@ -67,6 +68,11 @@ bool BackendServer::start(const QString& host, int port, QString* error)
         *error = QStringLiteral("cannot listen on %1:%2").arg(host).arg(port);
         return false;
     }
+    if (!m_live.start(host, livePort, error))
+        return false;
+    m_audios.onChange = [this](const QString& account, qint64 rev, qint64 epoch, const QString& device) {
+        m_live.announce(account, rev, epoch, device);
+    };
     return true;
 }
 
@@ -78,4 +84,5 @@ void BackendServer::serve()
 void BackendServer::stop()
 {
     m_server->stop();
+    m_live.stop();
 }

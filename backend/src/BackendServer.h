@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountStore.h"
+#include "AudiosLiveServer.h"
 #include "AudiosStore.h"
 #include "BackendContext.h"
 #include "Database.h"
@@ -26,18 +27,21 @@ public:
     // The provider sign-in page connectors start at (empty: none set up); before start().
     void setConnectorPage(const QString& page);
     // Opens the database and binds the port (0: a free one); false with a message when either fails.
-    [[nodiscard]] bool start(const QString& host, int port, QString* error);
+    // The live channel binds livePort (0: a free one) on the same host.
+    [[nodiscard]] bool start(const QString& host, int port, QString* error, int livePort = 0);
     // Serves until stop(); runs on the calling thread.
     void serve();
     // From any thread.
     void stop();
     [[nodiscard]] int port() const { return m_port; }
+    [[nodiscard]] int livePort() const { return m_live.port(); }
 
 private:
     Database m_database;
     AccountStore m_accounts;
     BackendContext m_context;
     AudiosStore m_audios;
+    AudiosLiveServer m_live;
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
 };

@@ -1,15 +1,39 @@
-// Cloud recognition and cleanup are not offered by this backend: a clear refusal lets the
-// program take its local engines instead.
+// Cloud recognition is not offered by this backend, and cleanup only when a chat service is set:
+// a clear refusal lets the program take its local engines instead.
 #include "BackendContext.h"
+#include "ChatModel.h"
 
 #include <httplib.h>
 
-void addCloudEngineRoutes(httplib::Server& server, BackendContext&)
+void addCloudEngineRoutes(httplib::Server& server, BackendContext& context)
 {
     const auto refuse = [](const httplib::Request&, httplib::Response& response) {
         BackendHttp::replyError(
             response, 501, QStringLiteral("not_available"), QStringLiteral("not available on this backend"));
     };
     server.Post("/api/asr", refuse);
-    server.Post("/api/clean", refuse);
+    // The prompt is the whole instruction (cleanup or summary): it goes to the model as one user message
+    // and the model's answer comes back as it stands.
+    server.Post("/api/clean", [&context, refuse](const httplib::Request& request, httplib::Response& response) {
+        if (context.chatModel.isEmpty()) {
+            refuse(request, response);
+            return;
+        }
+        if (!context.authenticate(request, response))
+            return;
+        const auto body = BackendHttp::jsonBody(request);
+        const QString prompt = body ? body->value(QStringLiteral("prompt")).toString() : QString();
+        if (prompt.trimmed().isEmpty()) {
+            BackendHttp::replyError(response, 400, QStringLiteral("bad_request"));
+            return;
+        }
+        const QJsonArray messages { QJsonObject {
+            { QStringLiteral("role"), QStringLiteral("user") }, { QStringLiteral("content"), prompt } } };
+        const auto answer = askChatModel(context.chatModel, messages);
+        if (!answer || answer->trimmed().isEmpty()) {
+            BackendHttp::replyError(response, 502, QStringLiteral("model_unavailable"));
+            return;
+        }
+        BackendHttp::replyJson(response, 200, { { QStringLiteral("text"), *answer } });
+    });
 }

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     BackendServer server(options->database);
     server.setAssistantModel(options->chatModel, options->assistantPerMinute);
     server.setConnectorPage(options->connectorPage);
-    if (!server.start(options->host, options->port, &error)) {
+    if (!server.start(options->host, options->port, &error, options->livePort)) {
         std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
         return 1;
     }
@@ -42,6 +42,8 @@ int main(int argc, char** argv)
         server.stop();
     });
     stopper.detach();
+    // The live channel's address comes first, so it is known when the readiness line arrives.
+    std::printf("quenvale-backend live on ws://%s:%d/api/audios/live\n", qPrintable(options->host), server.livePort());
     // The readiness line: whoever started the service waits for it and reads the address from it.
     std::printf("quenvale-backend listening on http://%s:%d\n", qPrintable(options->host), server.port());
     std::fflush(stdout);

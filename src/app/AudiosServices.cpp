@@ -1,6 +1,11 @@
 #include "app/AudiosServices.h"
 
 #include "account/AuthTokenStore.h"
+#include "audios/live/AudiosLive.h"
+#include "audios/live/DispatchAudiosLiveScheduler.h"
+#include "audios/live/QtAudiosSocketFactory.h"
+#include "audios/summary/ImportedAudioSummarizer.h"
+#include "audios/summary/ImportedAudioSummary.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSyncIntro.h"
 #include "core/AppFolders.h"
@@ -13,6 +18,7 @@
 #include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "uikit/QVToastCenter.h"
 
 namespace {
 class NullAudiosServices final : public AudiosServices {
@@ -31,6 +37,25 @@ std::shared_ptr<AudiosServices> AudiosServices::makeNull()
 std::shared_ptr<AudiosServices> AudiosServices::makeProduction()
 {
     return std::make_shared<ProductionAudiosServices>();
+}
+
+// Summaries come from the backend's cleanup endpoint and are stored on the import by the syncer.
+std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarizer(std::shared_ptr<AudiosSyncer> syncer)
+{
+    ImportedAudioSummarizer::Config c;
+    c.cloudCleanupOn = [] { return defaultsBool(QStringLiteral("cleanupCloud"), true); };
+    c.token = [] { return authToken(); };
+    c.dictationLanguage = [] { return dictationLanguage(); };
+    c.request = [](const QString& prompt, const QString& token) {
+        QUrl url = apiBaseURL();
+        url.setPath(QStringLiteral("/api/clean"));
+        return ImportedAudioSummary::requestCloudSummary(url, prompt, token);
+    };
+    c.store = [syncer](const QString& id, const QString& text, const QString& title) {
+        syncer->setImportSummary(id, text, title);
+    };
+    c.toastSuccess = [](const QString& text) { QVToastCenter::shared().showToast(text, QVToastCenter::Kind::success); };
+    return std::make_shared<ImportedAudioSummarizer>(std::move(c));
 }
 
 ProductionAudiosServices::ProductionAudiosServices()
@@ -62,6 +87,8 @@ ProductionAudiosServices::ProductionAudiosServices()
         = [](const QString& path) { return Facility<AudioTools>::get()->durationSeconds(path).value_or(0) > 0; };
     m_syncer = std::make_shared<AudiosSyncer>(std::move(c));
     AudiosSyncer::setShared(m_syncer);
+    m_summarizer = makeSummarizer(m_syncer);
+    ImportedAudioSummarizer::setShared(m_summarizer);
     m_intro = std::make_unique<AudiosSyncIntro>(
         defaults, [] { return !authToken().value_or(QString()).isEmpty(); }, m_syncer, AudiosSyncIntro::dialog());
 }
@@ -72,6 +99,32 @@ void ProductionAudiosServices::startAudiosSync()
 {
     m_syncer->applySyncIdentity(false);
     m_syncer->scheduleSync(3);
+    m_live = makeLive(m_syncer);
+    AudiosLive::setShared(m_live);
+    m_syncer->setOnStateChange([live = std::weak_ptr<AudiosLive>(m_live)] {
+        if (const auto channel = live.lock())
+            channel->syncStateChanged();
+    });
+    m_live->connectLive();
+}
+
+// The live channel opens while the syncer could run, and asks it for a run when the backend announces a change.
+std::shared_ptr<AudiosLive> ProductionAudiosServices::makeLive(std::shared_ptr<AudiosSyncer> syncer)
+{
+    AudiosLive::Config c;
+    c.factory = std::make_shared<QtAudiosSocketFactory>();
+    c.scheduler = std::make_shared<DispatchAudiosLiveScheduler>();
+    c.url = audiosLiveURL();
+    c.gate = [syncer]() -> std::optional<AudiosLiveGate> {
+        const auto context = syncer->makeRunContext();
+        if (const auto* run = std::get_if<AudiosSyncer::RunContext>(&context))
+            return AudiosLiveGate { run->token, run->identity };
+        return std::nullopt;
+    };
+    c.cursorEpoch = [syncer] { return syncer->cursorEpoch(); };
+    c.device = [] { return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard()); };
+    c.onPull = [syncer] { syncer->scheduleSync(0); };
+    return AudiosLive::make(std::move(c));
 }
 
 void ProductionAudiosServices::showAudiosSyncIntro()

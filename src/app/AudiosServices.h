@@ -2,8 +2,10 @@
 
 #include <memory>
 
+class AudiosLive;
 class AudiosSyncer;
 class AudiosSyncIntro;
+class ImportedAudioSummarizer;
 
 // The two-way audios sync and its live channel.
 // Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
@@ -31,8 +33,15 @@ public:
     void showAudiosSyncIntro() override;
     void applySyncIdentity() override;
     [[nodiscard]] const std::shared_ptr<AudiosSyncer>& syncer() const { return m_syncer; }
+    [[nodiscard]] const std::shared_ptr<ImportedAudioSummarizer>& summarizer() const { return m_summarizer; }
+    [[nodiscard]] static std::shared_ptr<ImportedAudioSummarizer> makeSummarizer(std::shared_ptr<AudiosSyncer> syncer);
+    [[nodiscard]] static std::shared_ptr<AudiosLive> makeLive(std::shared_ptr<AudiosSyncer> syncer);
+    // The live channel, once startAudiosSync opened it.
+    [[nodiscard]] const std::shared_ptr<AudiosLive>& live() const { return m_live; }
 
 private:
     std::shared_ptr<AudiosSyncer> m_syncer;
+    std::shared_ptr<ImportedAudioSummarizer> m_summarizer;
+    std::shared_ptr<AudiosLive> m_live;
     std::unique_ptr<AudiosSyncIntro> m_intro;
 };

@@ -1,6 +1,8 @@
 #include "app/MainWindowPages.h"
 
 #include "account/AuthSession.h"
+#include "account/LoginRouter.h"
+#include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
 #include "dictation/AudioArchive.h"
@@ -79,6 +81,8 @@ QWidget* audiosPage(QWidget* parent)
     AudiosSectionServices services;
     services.history = home.history;
     services.syncer = AudiosSyncer::shared();
+    services.summarizer = ImportedAudioSummarizer::shared();
+    services.openSignIn = [] { LoginRouter().openSignIn(); };
     services.toasts = home.toasts;
     services.clipboard = home.clipboard;
     services.audioURL

@@ -16,7 +16,7 @@ const QStringList names = { QStringLiteral("magnifyingglass"), QStringLiteral("x
     QStringLiteral("heart.fill"),
     // The audios section's.
     QStringLiteral("play.fill"), QStringLiteral("speaker.slash.fill"), QStringLiteral("iphone"),
-    QStringLiteral("iphone.slash"), QStringLiteral("text.alignleft") };
+    QStringLiteral("iphone.slash"), QStringLiteral("text.alignleft"), QStringLiteral("exclamationmark.circle") };
 
 QPainterPath starPath(QPointF c, double s)
 {
@@ -161,6 +161,14 @@ bool draw(QPainter& painter, const QString& name, QPointF c, double s, const QCo
     } else if (name == QStringLiteral("text.alignleft")) {
         for (const auto& [y, end] : { std::pair { -0.6, 0.75 }, { -0.2, 0.35 }, { 0.2, 0.75 }, { 0.6, 0.2 } })
             painter.drawLine(p(-0.75, y), p(end, y));
+    } else if (name == QStringLiteral("exclamationmark.circle")) {
+        painter.drawEllipse(c, s * 0.9, s * 0.9);
+        painter.drawLine(p(0, -0.5), p(0, 0.02));
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(p(0, 0.42), s * 0.11, s * 0.11);
+        painter.restore();
     } else if (name == QStringLiteral("heart.fill")) {
         QPainterPath heart(p(0, 0.85));
         heart.cubicTo(p(-0.55, 0.45), p(-0.95, 0.1), p(-0.95, -0.3));

@@ -21,6 +21,8 @@
 #include "mainwindow/QVDictationToggle.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
 #include "mainwindow/SectionPlaceholderPage.h"
+#include "audios/live/AudiosLive.h"
+#include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
 #include "app/MainWindowPages.h"
@@ -399,6 +401,8 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
         const auto* seam = dynamic_cast<ProductionAudiosServices*>(delegate.services().audios.get());
         ASSERT_NE(seam, nullptr);
         EXPECT_EQ(AudiosSyncer::shared(), seam->syncer()) << "the section and the settings use the program's syncer";
+        ASSERT_NE(seam->summarizer(), nullptr);
+        EXPECT_EQ(section->summarizer(), seam->summarizer()) << "the section summarises with the program's summarizer";
     }
 
     QVDictationToggle* toggle = controller.view()->topBar()->dictationToggle();
@@ -623,4 +627,17 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     EXPECT_NE(dynamic_cast<DictionarySectionView*>(factory(MainSection::dictionary, &parent)), nullptr);
     EXPECT_NE(dynamic_cast<SnippetsSectionView*>(factory(MainSection::snippets, &parent)), nullptr);
     EXPECT_NE(dynamic_cast<StyleSectionView*>(factory(MainSection::style, &parent)), nullptr);
+}
+
+// The audios seam opens the live channel beside the syncer and installs the summarizer the views use;
+// before the sync notice is answered the channel has no socket.
+TEST(ProductionServices, AudiosStartTheLiveChannelAndTheSummarizer)
+{
+    const auto audios = std::dynamic_pointer_cast<ProductionAudiosServices>(AudiosServices::makeProduction());
+    ASSERT_NE(audios, nullptr);
+    audios->startAudiosSync();
+    ASSERT_NE(audios->live(), nullptr);
+    EXPECT_EQ(AudiosLive::shared(), audios->live());
+    EXPECT_EQ(ImportedAudioSummarizer::shared(), audios->summarizer());
+    EXPECT_FALSE(audios->live()->isConnected());
 }

@@ -1,5 +1,6 @@
 #include "audios/views/AudiosScenes.h"
 
+#include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
 #include "audios/views/AudiosSyncIntro.h"
@@ -107,6 +108,23 @@ AudiosSectionView* section(const QString& tab, bool signedIn, bool syncOn, bool 
     return new AudiosSectionView(std::move(s));
 }
 
+// The detail sheet of the n-th newest import with a summarizer that is signed out: asking for a summary
+// records the failure that offers to sign in.
+ImportedAudioDetailSheet* detailWithSummarizer(size_t index, bool askForSummary)
+{
+    ImportedAudioSummarizer::Config c;
+    c.cloudCleanupOn = [] { return true; };
+    c.token = [] { return std::nullopt; };
+    static std::shared_ptr<ImportedAudioSummarizer> summarizer;
+    summarizer = std::make_shared<ImportedAudioSummarizer>(std::move(c));
+    const AudioItemWire item = data().syncer->importedAudios().at(index);
+    auto* sheet = new ImportedAudioDetailSheet(item, data().syncer, [] {});
+    sheet->setSummarizer(summarizer, [] {});
+    if (askForSummary)
+        sheet->summarize();
+    return sheet;
+}
+
 } // namespace
 
 QList<UIShots::Scene> scenes()
@@ -124,6 +142,10 @@ QList<UIShots::Scene> scenes()
             [](ColorScheme) {
                 return new ImportedAudioDetailSheet(data().syncer->importedAudios().front(), data().syncer, [] {});
             } },
+        { QStringLiteral("audios-detail-sheet-summary-failed"), 700, 680,
+            [](ColorScheme) { return detailWithSummarizer(0, true); } },
+        { QStringLiteral("audios-detail-sheet-summary-prompt"), 700, 560,
+            [](ColorScheme) { return detailWithSummarizer(1, false); } },
         { QStringLiteral("audios-sync-intro"), 520, 300,
             [](ColorScheme) { return new AudiosSyncIntroPanel([](AudiosSyncIntro::Answer) {}); } },
     };

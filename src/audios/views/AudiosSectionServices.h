@@ -14,6 +14,7 @@ class AudioTools;
 class AudiosSyncer;
 class Clipboard;
 class HomeAudioPlaying;
+class ImportedAudioSummarizer;
 class QVToastCenter;
 class QWidget;
 class TranscriptionHistoryStore;
@@ -37,6 +38,8 @@ struct AudiosSectionServices {
     SavePanel runSavePanel;
     std::shared_ptr<HomeAudioPlaying> player;
     std::function<bool()> signedIn;
+    std::shared_ptr<ImportedAudioSummarizer> summarizer; // none: summaries are offered disabled
+    std::function<void()> openSignIn; // the browser sign-in page
     UserDefaults* defaults = nullptr;
     Background background;
     QTimeZone zone = QTimeZone::systemTimeZone();

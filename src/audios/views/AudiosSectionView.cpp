@@ -4,6 +4,7 @@
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
+#include "audios/summary/ImportedAudioSummarizer.h"
 #include "core/Localization.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/MainSymbols.h"
@@ -408,8 +409,9 @@ QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
         translate(QStringLiteral("Altre opzioni"), QStringLiteral("More options")), 30, [this, item] {
             QList<QVActionMenuItem> items;
             for (const AudiosSectionRules::MenuEntry& entry : AudiosSectionRules::importMenu(item)) {
-                // Summaries need the summarizer, which this build does not have: the entry stays, disabled.
-                const bool available = entry.action != AudiosSectionRules::MenuEntry::Action::summarize;
+                // Without a summarizer the entry stays, disabled.
+                const bool available
+                    = entry.action != AudiosSectionRules::MenuEntry::Action::summarize || m_s.summarizer != nullptr;
                 QVActionMenuItem menuItem;
                 menuItem.title = entry.title;
                 menuItem.icon = entry.icon;
@@ -419,6 +421,8 @@ QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
                     using Action = AudiosSectionRules::MenuEntry::Action;
                     if (action == Action::rename)
                         beginRename({ item.id, AudioRenameTarget::Kind::import, item.title.value_or(QString()) });
+                    else if (action == Action::summarize)
+                        summarizeImport(item);
                     else if (action == Action::saveAudio)
                         saveImportAudio(item);
                     else if (action == Action::remove)
@@ -645,7 +649,15 @@ void AudiosSectionView::openDetail(const AudioItemWire& item)
             (void)m_s.clipboard->setText(text);
         toast(QStringLiteral("Trascrizione copiata"), QStringLiteral("Transcription copied"), true);
     });
+    sheet->setSummarizer(m_s.summarizer, m_s.openSignIn);
     present(sheet);
+}
+
+void AudiosSectionView::summarizeImport(const AudioItemWire& item)
+{
+    if (m_s.summarizer)
+        m_s.summarizer->summarizeImportedAudio(item);
+    openDetail(item);
 }
 
 void AudiosSectionView::turnOnSync()

@@ -43,6 +43,9 @@ public:
     void deleteImport(const AudioItemWire& item);
     void copyImportText(const AudioItemWire& item);
     void openDetail(const AudioItemWire& item);
+    // Starts the item's summary and opens its detail sheet, where the summary arrives.
+    void summarizeImport(const AudioItemWire& item);
+    [[nodiscard]] const std::shared_ptr<ImportedAudioSummarizer>& summarizer() const { return m_s.summarizer; }
     void turnOnSync();
 
     [[nodiscard]] const std::optional<QString>& loadingID() const { return m_loadingID; }

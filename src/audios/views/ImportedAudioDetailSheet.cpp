@@ -1,5 +1,6 @@
 #include "audios/views/ImportedAudioDetailSheet.h"
 
+#include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionRules.h"
 #include "core/Localization.h"
@@ -7,6 +8,7 @@
 #include "platform/Text.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
+#include "uikit/QVButton.h"
 #include "uikit/QVModalCard.h"
 #include "uikit/QVTheme.h"
 
@@ -14,20 +16,21 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace {
 
-// A card of the sheet: radius 12, padding 16, filled by the scheme's rule.
+// A card of the sheet, radius 12, filled or stroked by the scheme's rule for its kind.
 class DetailCard final : public QWidget {
 public:
-    enum class Fill { summary, transcript };
-    DetailCard(Fill fill, QWidget* content)
+    enum class Fill { summary, transcript, failure, prompt };
+    DetailCard(Fill fill, QWidget* content, QMargins padding = QMargins(16, 16, 16, 16))
         : m_fill(fill)
     {
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(16, 16, 16, 16);
+        layout->setContentsMargins(padding);
         layout->addWidget(content);
     }
 
@@ -37,9 +40,17 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QVTheme theme(QVTheme::schemeOf(this));
+        if (m_fill == Fill::prompt) {
+            painter.setPen(QPen(theme.divider(), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+            return;
+        }
         QColor fill;
         if (m_fill == Fill::summary)
             fill = QColor::fromRgbF(0.498f, 0.659f, 0.800f, theme.isDark() ? 0.20f : 0.16f);
+        else if (m_fill == Fill::failure)
+            fill = theme.isDark() ? theme.settingsCardColor() : theme.textAt(0.05);
         else
             fill = theme.isDark() ? theme.settingsCardColor() : theme.textAt(0.07);
         painter.setPen(Qt::NoPen);
@@ -49,6 +60,59 @@ protected:
 
 private:
     Fill m_fill;
+};
+
+// The small indeterminate progress of a summary under way.
+class SummarySpinner final : public QWidget {
+public:
+    SummarySpinner()
+    {
+        setFixedSize(16, 16);
+        m_timer.setInterval(60);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+        m_timer.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QVTheme theme(QVTheme::schemeOf(this));
+        painter.setPen(QPen(theme.textAt(0.64), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(2, 2, 12, 12), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+// A symbol on its own, in muted text.
+class MutedSymbol final : public QWidget {
+public:
+    MutedSymbol(QString symbol, double points)
+        : m_symbol(std::move(symbol))
+        , m_points(points)
+    {
+        setFixedSize(int(points) + 6, int(points) + 6);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QVTheme theme(QVTheme::schemeOf(this));
+        KitPaint::symbol(painter, m_symbol, QRectF(rect()).center(), m_points, theme.textAt(0.64), 1.0);
+    }
+
+private:
+    QString m_symbol;
+    double m_points;
 };
 
 // A caps label with a symbol and, at its end, an optional text button in the accent colour.
@@ -181,11 +245,67 @@ void ImportedAudioDetailSheet::refreshLive()
     render();
 }
 
+void ImportedAudioDetailSheet::setSummarizer(
+    std::shared_ptr<ImportedAudioSummarizer> summarizer, std::function<void()> openSignIn)
+{
+    if (m_summarizer)
+        disconnect(m_summarizer.get(), nullptr, this, nullptr);
+    m_summarizer = std::move(summarizer);
+    m_openSignIn = std::move(openSignIn);
+    if (m_summarizer)
+        connect(m_summarizer.get(), &ImportedAudioSummarizer::changed, this, [this] { render(); });
+    render();
+}
+
+void ImportedAudioDetailSheet::summarize()
+{
+    if (m_summarizer)
+        m_summarizer->summarizeImportedAudio(current());
+}
+
+bool ImportedAudioDetailSheet::isSummarizing() const
+{
+    return m_summarizer && m_summarizer->running().contains(current().id);
+}
+
+std::optional<ImportedAudioAIFailure> ImportedAudioDetailSheet::failure() const
+{
+    if (m_summarizer)
+        if (const auto found = m_summarizer->failures().find(current().id); found != m_summarizer->failures().end())
+            return *found;
+    return std::nullopt;
+}
+
+bool ImportedAudioDetailSheet::hasTranscript() const
+{
+    return !Text::trimWhitespace(current().text).isEmpty();
+}
+
+QStringList ImportedAudioDetailSheet::shownCards() const
+{
+    const bool running = isSummarizing();
+    const bool summary = current().summary && !Text::trimWhitespace(*current().summary).isEmpty();
+    QStringList cards;
+    if (running)
+        cards << QStringLiteral("running");
+    else if (summary)
+        cards << QStringLiteral("summary");
+    if (failure() && !running)
+        cards << QStringLiteral("failure");
+    else if (!summary && !running && hasTranscript() && m_summarizer)
+        cards << QStringLiteral("prompt");
+    cards << QStringLiteral("transcript");
+    return cards;
+}
+
 void ImportedAudioDetailSheet::render()
 {
     while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        // Hidden at once: a deferred deletion would still paint until the event loop runs.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const AudioItemWire& item = current();
@@ -193,15 +313,72 @@ void ImportedAudioDetailSheet::render()
         return new KitText(
             value, KitPaint::systemFont(points), [](const QVTheme& t) { return t.text(); }, true);
     };
-    if (item.summary && !Text::trimWhitespace(*item.summary).isEmpty()) {
+    const auto row = [](QWidget* content, int spacing) {
+        auto* layout = new QHBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(spacing);
+        return layout;
+    };
+    const auto softButton = [this](const QString& label, std::function<void()> action) {
+        auto* button = new QVButton(label, { ButtonLook::Style::soft, true, false, false });
+        button->setAction(std::move(action));
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        return button;
+    };
+    const QStringList cards = shownCards();
+    if (cards.contains(QStringLiteral("running"))) {
+        auto* content = new QWidget;
+        QHBoxLayout* line = row(content, 10);
+        line->addWidget(new SummarySpinner);
+        line->addWidget(new KitText(translate(QStringLiteral("Sto riassumendo…"), QStringLiteral("Summarising…")),
+            KitPaint::systemFont(13.5, QFont::Medium), [](const QVTheme& t) { return t.textAt(0.64); }));
+        line->addStretch(1);
+        m_column->addWidget(new DetailCard(DetailCard::Fill::summary, content));
+    }
+    if (cards.contains(QStringLiteral("summary"))) {
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        column->addWidget(new HeaderRow(
-            QStringLiteral("sparkles"), translate(QStringLiteral("RIASSUNTO"), QStringLiteral("SUMMARY")), {}, {}));
-        column->addWidget(text(Text::trimWhitespace(*item.summary), 14));
+        column->addWidget(
+            new HeaderRow(QStringLiteral("sparkles"), translate(QStringLiteral("RIASSUNTO"), QStringLiteral("SUMMARY")),
+                hasTranscript() && m_summarizer
+                    ? translate(QStringLiteral("Riassumi di nuovo"), QStringLiteral("Summarize again"))
+                    : QString(),
+                [this] { summarize(); }));
+        column->addWidget(text(Text::trimWhitespace(item.summary.value_or(QString())), 14));
         m_column->addWidget(new DetailCard(DetailCard::Fill::summary, content));
+    }
+    if (cards.contains(QStringLiteral("failure"))) {
+        const ImportedAudioAIFailure cause = *failure();
+        auto* content = new QWidget;
+        QHBoxLayout* line = row(content, 12);
+        line->addWidget(new MutedSymbol(QStringLiteral("exclamationmark.circle"), 14));
+        line->addWidget(text(ImportedAudioAI::message(cause), 13), 1);
+        line->addSpacing(8);
+        if (ImportedAudioAI::needsSignIn(cause))
+            line->addWidget(softButton(translate(QStringLiteral("Accedi"), QStringLiteral("Sign in")), [this] {
+                if (m_openSignIn)
+                    m_openSignIn();
+            }));
+        else if (ImportedAudioAI::isRetryable(cause))
+            line->addWidget(
+                softButton(translate(QStringLiteral("Riprova"), QStringLiteral("Try again")), [this] { summarize(); }));
+        m_column->addWidget(new DetailCard(DetailCard::Fill::failure, content, QMargins(16, 12, 16, 12)));
+    }
+    if (cards.contains(QStringLiteral("prompt"))) {
+        auto* content = new QWidget;
+        QHBoxLayout* line = row(content, 12);
+        line->addWidget(new KitText(
+                            translate(QStringLiteral("Un riassunto breve e un titolo, scritti dall'AI dalla "
+                                                     "trascrizione."),
+                                QStringLiteral("A short summary and a title, written by AI from the transcript.")),
+                            KitPaint::systemFont(13), [](const QVTheme& t) { return t.textAt(0.64); }, true),
+            1);
+        line->addSpacing(8);
+        line->addWidget(
+            softButton(translate(QStringLiteral("Riassumi"), QStringLiteral("Summarize")), [this] { summarize(); }));
+        m_column->addWidget(new DetailCard(DetailCard::Fill::prompt, content, QMargins(16, 12, 16, 12)));
     }
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

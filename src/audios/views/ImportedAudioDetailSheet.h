@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audios/summary/ImportedAudioAIFailure.h"
 #include "audios/sync/AudioItemWire.h"
 
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <optional>
 
 class AudiosSyncer;
+class ImportedAudioSummarizer;
 class KitText;
 class QVBoxLayout;
 class QVModalCard;
@@ -23,6 +25,14 @@ public:
         QWidget* parent = nullptr);
 
     void setCopy(std::function<void(const QString&)> copy) { m_copy = std::move(copy); }
+    // The summarizer whose running and failed items the sheet shows, and the sign-in its failures may offer.
+    void setSummarizer(std::shared_ptr<ImportedAudioSummarizer> summarizer, std::function<void()> openSignIn);
+    void summarize();
+    [[nodiscard]] bool isSummarizing() const;
+    [[nodiscard]] std::optional<ImportedAudioAIFailure> failure() const;
+    [[nodiscard]] bool hasTranscript() const;
+    // What the body shows, top to bottom (for tests): "running", "summary", "failure", "prompt", "transcript".
+    [[nodiscard]] QStringList shownCards() const;
     [[nodiscard]] const AudioItemWire& current() const { return m_live ? *m_live : m_opened; }
     [[nodiscard]] static QString displayTitle(const AudioItemWire& item);
     [[nodiscard]] static bool hasDistinctOriginal(const AudioItemWire& item);
@@ -41,6 +51,8 @@ private:
     std::shared_ptr<AudiosSyncer> m_syncer;
     std::function<void()> m_onClose;
     std::function<void(const QString&)> m_copy;
+    std::shared_ptr<ImportedAudioSummarizer> m_summarizer;
+    std::function<void()> m_openSignIn;
     bool m_showOriginal = false;
     QWidget* m_body;
     QVBoxLayout* m_column;

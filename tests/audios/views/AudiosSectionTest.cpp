@@ -1,4 +1,5 @@
 // The audios section: what each tab shows, the rows' actions on the history and the syncer, the notice.
+#include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/AudiosSectionView.h"
@@ -16,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +282,84 @@ TEST_F(AudiosSectionTest, TheDetailSheetShowsTheOriginalAndFollowsTheSyncedCopy)
     syncer->renameImport("imp-4", "Rinominato");
     sheet.refreshLive();
     EXPECT_EQ(sheet.current().title, "Rinominato");
+}
+
+// The sheet's cards follow the summarizer: running hides the old summary and failure, a failed re-run shows
+// the old summary with the failure below, and a stored summary arrives through the syncer.
+TEST_F(AudiosSectionTest, TheDetailSheetFollowsTheSummarizer)
+{
+    AudioItemWire w;
+    w.id = "imp-5";
+    w.kind = "import";
+    w.text = "Domani porto la torta.";
+    AudiosSyncStorage(dir.filePath("data")).saveImports({ { "imp-5", w } });
+    std::promise<ImportedAudioAIResult<QString>> firstAnswer;
+    auto answerFuture = firstAnswer.get_future().share();
+    int requests = 0;
+    ImportedAudioSummarizer::Config c;
+    c.cloudCleanupOn = [] { return true; };
+    c.token = [] { return QStringLiteral("t"); };
+    c.dictationLanguage = [] { return QStringLiteral("it"); };
+    c.request = [&requests, answerFuture](const QString&, const QString&) {
+        return ++requests == 1 ? answerFuture.get() : ImportedAudioAIResult<QString>::failed(ImportedAudioAIFailure::offline);
+    };
+    c.store = [this](const QString& id, const QString& text, const QString& title) {
+        syncer->setImportSummary(id, text, title);
+    };
+    auto summarizer = std::make_shared<ImportedAudioSummarizer>(std::move(c));
+    ImportedAudioDetailSheet sheet(w, syncer, [] {});
+    EXPECT_EQ(sheet.shownCards(), QStringList { "transcript" }) << "no summarizer: no prompt";
+    sheet.setSummarizer(summarizer, {});
+    EXPECT_EQ(sheet.shownCards(), (QStringList { "prompt", "transcript" }));
+
+    sheet.summarize();
+    EXPECT_TRUE(sheet.isSummarizing());
+    EXPECT_EQ(sheet.shownCards(), (QStringList { "running", "transcript" }));
+    firstAnswer.set_value(ImportedAudioAIResult<QString>::ok("TITOLO: Torta\nDomani arriva la torta."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isSummarizing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.current().summary.has_value(); }, 10000))
+        << "the stored summary reaches the open sheet";
+    EXPECT_EQ(sheet.current().summary, "Domani arriva la torta.");
+    EXPECT_EQ(sheet.current().summary_title, "Torta");
+    EXPECT_EQ(sheet.shownCards(), (QStringList { "summary", "transcript" }));
+
+    sheet.summarize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isSummarizing(); }, 10000));
+    EXPECT_EQ(sheet.failure(), ImportedAudioAIFailure::offline);
+    EXPECT_EQ(sheet.shownCards(), (QStringList { "summary", "failure", "transcript" }));
+
+    AudioItemWire blank = w;
+    blank.id = "imp-6";
+    blank.text = "  ";
+    ImportedAudioDetailSheet blankSheet(blank, syncer, [] {});
+    blankSheet.setSummarizer(summarizer, {});
+    EXPECT_EQ(blankSheet.shownCards(), QStringList { "transcript" }) << "a blank transcript offers no summary";
+}
+
+TEST_F(AudiosSectionTest, SummarizeFromTheMenuStartsTheSummaryAndOpensTheSheet)
+{
+    AudioItemWire w;
+    w.id = "imp-7";
+    w.kind = "import";
+    w.text = "Testo";
+    AudiosSyncStorage(dir.filePath("data")).saveImports({ { "imp-7", w } });
+    ImportedAudioSummarizer::Config c;
+    c.cloudCleanupOn = [] { return false; };
+    auto summarizer = std::make_shared<ImportedAudioSummarizer>(std::move(c));
+    AudiosSectionServices s;
+    s.history = &history;
+    s.syncer = syncer;
+    s.summarizer = summarizer;
+    s.defaults = &defaults;
+    s.background = [](QObject*, std::function<std::function<void()>()> work) { work()(); };
+    s.signedIn = [] { return true; };
+    AudiosSectionView section(std::move(s));
+    section.summarizeImport(w);
+    EXPECT_EQ(summarizer->failures().value("imp-7"), ImportedAudioAIFailure::cloudOff);
+    ASSERT_NE(section.sheet(), nullptr);
+    const auto* sheet = qobject_cast<const ImportedAudioDetailSheet*>(section.sheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->shownCards(), (QStringList { "failure", "transcript" }));
 }
 
 TEST_F(AudiosSectionTest, OnlyKeepOnIsConsent)
