@@ -1,14 +1,18 @@
 // The whole program on a display with its settings window opened from the tray, driven as a user would:
 // launch at login switched on and off, a new dictation shortcut recorded (the old grab released, the new
-// one starting a dictation), the local history cleared. Results are read from files, the program's log
-// and the X server; where a control lies comes from the same views laid out in this process.
+// one starting a dictation), the local history cleared, the coding agents connected and disconnected.
+// Results are read from files, the program's log and the X server; where a control lies comes from the
+// same views laid out in this process, and what the window shows from the X server's pixels.
 #include "ProgramLog.h"
+#include "WindowPixels.h"
+#include "agent/bridge/AgentModeActivation.h"
 #include "account/AuthSession.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeyTable.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/UserDefaults.h"
+#include "settings/AgentsGroup.h"
 #include "settings/DataPrivacyPage.h"
 #include "settings/GeneralPage.h"
 #include "settings/LaunchAtLogin.h"
@@ -21,13 +25,18 @@
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVM3Switch.h"
+#include "uikit/QVPanelPage.h"
 #include "uikit/QVPanelRow.h"
 #include "uikit/QVPanelToggle.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -57,7 +66,41 @@ struct SettingsLayout {
     {
         return view->sidebar()->mapTo(view.get(), view->sidebar()->rowRect(id).center());
     }
+    QRect placeOf(QWidget* control) const { return { control->mapTo(view.get(), QPoint(0, 0)), control->size() }; }
+    // The program's window draws the control where this layout does, as this layout draws it (the page
+    // was switched, laid out and painted, a switch has ended its slide): what a user would see.
+    [[nodiscard]] bool showsAsHere(const QString& display, const QString& window, QWidget* control) const
+    {
+        const QRect place = placeOf(control);
+        return looksAlike(windowPixels(display, window, place), view->grab(place).toImage());
+    }
 };
+
+void waitForLaunch(const LogMark& mark)
+{
+    ASSERT_TRUE(waitUntil([&] {
+        return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
+    })) << mark.since().toStdString();
+}
+
+// The status menu's "Shortcuts" entry (the fourth) opens the settings on the general page: the window
+// on the display.
+void openSettingsFromTray(const XvfbSession& session, TrayHost& tray, std::optional<std::pair<QString, QRect>>& found)
+{
+    ASSERT_TRUE(tray.clickIcon()) << tray.error().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return findWindow(session, programWindows, [](const QRect& r) {
+            return r.height() > 100 && r.width() < 600;
+        }).has_value();
+    })) << "the status menu did not open";
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(waitUntil([&] {
+        found = findWindow(session, programWindows, [](const QRect& r) { return near(r, { 940, 640 }); });
+        return found.has_value();
+    })) << "the settings window is not on the display";
+}
 
 TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryClearingTakeEffect)
 {
@@ -84,31 +127,17 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
 
     const LogMark mark;
     RunningProgram program(programEnvironment(display));
-    ASSERT_TRUE(waitUntil([&] {
-        return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
-    })) << mark.since().toStdString();
-
-    // The status menu's "Shortcuts" entry (the fourth) opens the settings on the general page.
-    ASSERT_TRUE(tray.clickIcon()) << tray.error().toStdString();
-    ASSERT_TRUE(waitUntil([&] {
-        return findWindow(session, programWindows, [](const QRect& r) {
-            return r.height() > 100 && r.width() < 600;
-        }).has_value();
-    })) << "the status menu did not open";
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
-    ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
     std::optional<std::pair<QString, QRect>> found;
-    ASSERT_TRUE(waitUntil([&] {
-        found = findWindow(session, programWindows, [](const QRect& r) { return near(r, { 940, 640 }); });
-        return found.has_value();
-    })) << "the settings window is not on the display";
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray(session, tray, found));
     const QString window = found->first;
     SettingsLayout layout(found->second.size(), SettingsPageIds::general);
     auto* general = layout.view->findChild<GeneralPage*>();
     ASSERT_NE(general, nullptr);
 
     // Launch at login: the autostart entry comes and goes with the switch.
+    ASSERT_TRUE(waitUntil([&] { return layout.showsAsHere(display, window, general->launchAtLoginRow()); }))
+        << "the general page is not drawn as laid out here";
     const QPoint launch = centreIn(layout.view.get(), general->launchAtLoginRow()->toggle());
     ASSERT_TRUE(clickIn(session, window, launch));
     EXPECT_TRUE(waitUntil([] { return QFile::exists(LaunchAtLogin::autostartFile()); }));
@@ -165,8 +194,95 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
     SettingsLayout privacy(found->second.size(), SettingsPageIds::privacy);
     auto* page = privacy.view->findChild<DataPrivacyPage*>();
     ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return privacy.showsAsHere(display, window, page->clearButton()); }))
+        << "the data page is not drawn as laid out here";
     ASSERT_TRUE(clickIn(session, window, centreIn(privacy.view.get(), page->clearButton())));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(history); }));
+
+    program.stop();
+    EXPECT_EQ(program.process.exitCode(), 0);
+}
+
+TEST(SettingsOnDisplay, agentsSwitchOnTheMcpPageConnectsAndDisconnectsTheCodingAgents)
+{
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    const QString display = session.displayName();
+    TrayHost tray(session);
+    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+
+    // Agent mode on, and no agent hooked yet.
+    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
+    const QString backup = QStringLiteral(".quenvale-backup");
+    for (const QString& file : { locations.claudeSettings(), locations.claudeSettings() + backup,
+             locations.codexHooks(), locations.codexHooks() + backup, locations.hookScript() })
+        QFile::remove(file);
+    UserDefaults::standard().remove(QStringLiteral("agentBridge"));
+    QString failure;
+    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
+
+    const LogMark mark;
+    RunningProgram program(programEnvironment(display));
+    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    std::optional<std::pair<QString, QRect>> found;
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray(session, tray, found));
+    const QString window = found->first;
+    SettingsLayout general(found->second.size(), SettingsPageIds::general);
+    ASSERT_TRUE(clickIn(session, window, general.sidebarRow(SettingsPageIds::mcp)));
+
+    // The agents group closes the page, below the fold: the page is scrolled to its end here, and the
+    // wheel turns over the program's page until its window shows the switch's row where this one is.
+    SettingsLayout mcp(found->second.size(), SettingsPageIds::mcp);
+    auto* group = mcp.view->findChild<AgentsGroup*>();
+    ASSERT_NE(group, nullptr) << "agent mode is on: the page holds the agents group";
+    EXPECT_FALSE(group->hooksInstalled());
+    auto* page = mcp.view->findChild<QVPanelPage*>();
+    ASSERT_NE(page, nullptr);
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QWidget* row = group->toggleRow();
+    const QPoint margin = page->mapTo(mcp.view.get(), QPoint(8, 8));
+    ASSERT_TRUE(waitUntil([&] {
+        if (mcp.showsAsHere(display, window, row))
+            return true;
+        session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(margin.x()),
+            QString::number(margin.y()), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("5"),
+            QStringLiteral("5") });
+        return false;
+    })) << "the agents switch did not come into view";
+    // A click on the switch, the pointer then off it (a hovered switch is drawn otherwise).
+    const auto flip = [&, hookSwitch = centreIn(mcp.view.get(), group->toggleRow()->toggle())] {
+        return clickIn(session, window, hookSwitch)
+            && session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                QString::number(margin.x()), QString::number(margin.y()) });
+    };
+
+    // On: both agents' settings name the hook script, which is in place to run.
+    ASSERT_TRUE(flip());
+    ASSERT_TRUE(waitUntil([&] { return mark.since().contains(QStringLiteral("AGENT hook: installati → collegato")); }))
+        << mark.since().toStdString();
+    const QByteArray connected = readFile(locations.claudeSettings());
+    EXPECT_TRUE(connected.contains(locations.hookScript().toUtf8())) << connected.toStdString();
+    EXPECT_TRUE(readFile(locations.codexHooks()).contains(locations.hookScript().toUtf8()));
+    EXPECT_TRUE(QFileInfo(locations.hookScript()).isExecutable());
+    group->recheck();
+    EXPECT_TRUE(group->hooksInstalled());
+    EXPECT_TRUE(waitUntil([&] { return mcp.showsAsHere(display, window, row); })) << "the switch does not show on";
+
+    // Off: the program's entries leave both files, the Claude file's previous bytes are kept aside, and
+    // the script stays for the next time.
+    ASSERT_TRUE(flip());
+    ASSERT_TRUE(waitUntil([&] { return mark.since().contains(QStringLiteral("AGENT hook: rimossi → scollegato")); }))
+        << mark.since().toStdString();
+    EXPECT_FALSE(readFile(locations.claudeSettings()).contains(locations.hookScript().toUtf8()));
+    EXPECT_FALSE(readFile(locations.codexHooks()).contains(locations.hookScript().toUtf8()));
+    EXPECT_EQ(readFile(locations.claudeSettings() + backup), connected);
+    EXPECT_TRUE(QFile::exists(locations.hookScript()));
+    group->recheck();
+    EXPECT_FALSE(group->hooksInstalled());
+    EXPECT_TRUE(waitUntil([&] { return mcp.showsAsHere(display, window, row); })) << "the switch does not show off";
 
     program.stop();
     EXPECT_EQ(program.process.exitCode(), 0);
