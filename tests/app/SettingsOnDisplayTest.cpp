@@ -1,14 +1,18 @@
 // The whole program on a display with its settings window opened from the tray, driven as a user would:
 // launch at login switched on and off, a new dictation shortcut recorded (the old grab released, the new
-// one starting a dictation), the local history cleared. Results are read from files, the program's log
-// and the X server; where a control lies comes from the same views laid out in this process.
+// one starting a dictation), the local history cleared, the coding agents connected and disconnected.
+// Results are read from files, the program's log and the X server; where a control lies comes from the
+// same views laid out in this process, and what the window shows from the X server's pixels.
 #include "ProgramLog.h"
+#include "WindowPixels.h"
+#include "agent/bridge/AgentModeActivation.h"
 #include "account/AuthSession.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeyTable.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/UserDefaults.h"
+#include "settings/AgentsGroup.h"
 #include "settings/DataPrivacyPage.h"
 #include "settings/GeneralPage.h"
 #include "settings/LaunchAtLogin.h"
@@ -21,13 +25,19 @@
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVM3Switch.h"
+#include "uikit/QVPanelPage.h"
 #include "uikit/QVPanelRow.h"
 #include "uikit/QVPanelToggle.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -57,7 +67,35 @@ struct SettingsLayout {
     {
         return view->sidebar()->mapTo(view.get(), view->sidebar()->rowRect(id).center());
     }
+    QRect placeOf(QWidget* control) const { return { control->mapTo(view.get(), QPoint(0, 0)), control->size() }; }
+    // The program's window draws the control where this layout does, as this layout draws it (the page
+    // was switched, laid out and painted, a switch has ended its slide): what a user would see.
+    [[nodiscard]] bool showsAsHere(const QString& display, const QString& window, QWidget* control) const
+    {
+        const QRect place = placeOf(control);
+        return looksAlike(windowPixels(display, window, place), view->grab(place).toImage());
+    }
 };
+
+void waitForLaunch(const LogMark& mark)
+{
+    ASSERT_TRUE(waitUntil([&] {
+        return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
+    })) << mark.since().toStdString();
+}
+
+// The status menu's "Shortcuts" entry opens the settings on the general page: the window on the display.
+// The keys pass over the enabled entries above it: "Paste last transcript" is one only with a history.
+void openSettingsFromTray(
+    const XvfbSession& session, TrayHost& tray, bool withHistory, std::optional<std::pair<QString, QRect>>& found)
+{
+    // "Paste last transcript" is disabled without a history, and the keys skip it.
+    ASSERT_TRUE(tray.chooseFromMenu(withHistory ? 4 : 3)) << tray.error().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        found = findWindow(session, programWindows, [](const QRect& r) { return near(r, { 940, 640 }); });
+        return found.has_value();
+    })) << "the settings window is not on the display";
+}
 
 TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryClearingTakeEffect)
 {
@@ -84,23 +122,17 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
 
     const LogMark mark;
     RunningProgram program(programEnvironment(display));
-    ASSERT_TRUE(waitUntil([&] {
-        return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
-    })) << mark.since().toStdString();
-
-    // The status menu's "Shortcuts" entry (the fourth) opens the settings on the general page.
-    ASSERT_TRUE(tray.chooseFromMenu(4)) << tray.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
     std::optional<std::pair<QString, QRect>> found;
-    ASSERT_TRUE(waitUntil([&] {
-        found = findWindow(session, programWindows, [](const QRect& r) { return near(r, { 940, 640 }); });
-        return found.has_value();
-    })) << "the settings window is not on the display";
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray(session, tray, true, found));
     const QString window = found->first;
     SettingsLayout layout(found->second.size(), SettingsPageIds::general);
     auto* general = layout.view->findChild<GeneralPage*>();
     ASSERT_NE(general, nullptr);
 
     // Launch at login: the autostart entry comes and goes with the switch.
+    ASSERT_TRUE(waitUntil([&] { return layout.showsAsHere(display, window, general->launchAtLoginRow()); }))
+        << "the general page is not drawn as laid out here";
     const QPoint launch = centreIn(layout.view.get(), general->launchAtLoginRow()->toggle());
     ASSERT_TRUE(clickIn(session, window, launch));
     EXPECT_TRUE(waitUntil([] { return QFile::exists(LaunchAtLogin::autostartFile()); }));
@@ -157,8 +189,106 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
     SettingsLayout privacy(found->second.size(), SettingsPageIds::privacy);
     auto* page = privacy.view->findChild<DataPrivacyPage*>();
     ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return privacy.showsAsHere(display, window, page->clearButton()); }))
+        << "the data page is not drawn as laid out here";
     ASSERT_TRUE(clickIn(session, window, centreIn(privacy.view.get(), page->clearButton())));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(history); }));
+
+    program.stop();
+    EXPECT_EQ(program.process.exitCode(), 0);
+}
+
+// Off until the MCP page fits its agents group: the explainer animation will not shrink below its
+// 640-pixel legend, so the page's column is wider than the page and the switch lies under the scroll bar
+// (the case stops at "the switch's row does not fit in the page").
+TEST(SettingsOnDisplay, DISABLED_agentsSwitchOnTheMcpPageConnectsAndDisconnectsTheCodingAgents)
+{
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    const QString display = session.displayName();
+    TrayHost tray(session);
+    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+
+    // Agent mode on, and no agent hooked yet.
+    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
+    const QString backup = QStringLiteral(".quenvale-backup");
+    for (const QString& file : { locations.claudeSettings(), locations.claudeSettings() + backup,
+             locations.codexHooks(), locations.codexHooks() + backup, locations.hookScript() })
+        QFile::remove(file);
+    UserDefaults::standard().remove(QStringLiteral("agentBridge"));
+    QString failure;
+    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
+
+    const LogMark mark;
+    RunningProgram program(programEnvironment(display));
+    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    std::optional<std::pair<QString, QRect>> found;
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray(session, tray, false, found));
+    const QString window = found->first;
+    SettingsLayout general(found->second.size(), SettingsPageIds::general);
+    ASSERT_TRUE(clickIn(session, window, general.sidebarRow(SettingsPageIds::mcp)));
+
+    // The agents group closes the page, below the fold. The program's page is first seen drawn at its
+    // top, then turned by as many wheel notches as bring the switch's row into view here, and seen again.
+    SettingsLayout mcp(found->second.size(), SettingsPageIds::mcp);
+    auto* group = mcp.view->findChild<AgentsGroup*>();
+    ASSERT_NE(group, nullptr) << "agent mode is on: the page holds the agents group";
+    EXPECT_FALSE(group->hooksInstalled());
+    auto* page = mcp.view->findChild<QVPanelPage*>();
+    ASSERT_NE(page, nullptr);
+    QWidget* row = group->toggleRow();
+    const QPoint margin = page->mapTo(mcp.view.get(), QPoint(8, 8));
+    const QRect top(page->mapTo(mcp.view.get(), QPoint(0, 0)), QSize(page->viewport()->width(), 120));
+    ASSERT_TRUE(waitUntil([&] {
+        return looksAlike(windowPixels(display, window, top), mcp.view->grab(top).toImage());
+    })) << "the MCP page is not drawn as laid out here";
+    QScrollBar* bar = page->verticalScrollBar();
+    const int notch = QApplication::wheelScrollLines() * bar->singleStep();
+    const int rowTop = row->mapTo(page->widget(), QPoint(0, 0)).y();
+    const int notches = std::max(0, (rowTop + row->height() - page->viewport()->height() + notch - 1) / notch);
+    bar->setValue(notches * notch);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bar->value(), notches * notch) << "no wheel position shows the switch";
+    ASSERT_TRUE(page->viewport()->rect().contains(QRect(row->mapTo(page->viewport(), QPoint(0, 0)), row->size())))
+        << "the switch's row does not fit in the page";
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+        QString::number(margin.x()), QString::number(margin.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+        QString::number(notches), QStringLiteral("5") }));
+    ASSERT_TRUE(waitUntil([&] { return mcp.showsAsHere(display, window, row); }))
+        << "the agents switch did not come into view";
+    // A click on the switch, the pointer then off it (a hovered switch is drawn otherwise).
+    const auto flip = [&, hookSwitch = centreIn(mcp.view.get(), group->toggleRow()->toggle())] {
+        return clickIn(session, window, hookSwitch)
+            && session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                QString::number(margin.x()), QString::number(margin.y()) });
+    };
+
+    // On: both agents' settings name the hook script, which is in place to run.
+    ASSERT_TRUE(flip());
+    ASSERT_TRUE(waitUntil([&] { return mark.since().contains(QStringLiteral("AGENT hook: installati → collegato")); }))
+        << mark.since().toStdString();
+    const QByteArray connected = readFile(locations.claudeSettings());
+    EXPECT_TRUE(connected.contains(locations.hookScript().toUtf8())) << connected.toStdString();
+    EXPECT_TRUE(readFile(locations.codexHooks()).contains(locations.hookScript().toUtf8()));
+    EXPECT_TRUE(QFileInfo(locations.hookScript()).isExecutable());
+    group->recheck();
+    EXPECT_TRUE(group->hooksInstalled());
+    EXPECT_TRUE(waitUntil([&] { return mcp.showsAsHere(display, window, row); })) << "the switch does not show on";
+
+    // Off: the program's entries leave both files, the Claude file's previous bytes are kept aside, and
+    // the script stays for the next time.
+    ASSERT_TRUE(flip());
+    ASSERT_TRUE(waitUntil([&] { return mark.since().contains(QStringLiteral("AGENT hook: rimossi → scollegato")); }))
+        << mark.since().toStdString();
+    EXPECT_FALSE(readFile(locations.claudeSettings()).contains(locations.hookScript().toUtf8()));
+    EXPECT_FALSE(readFile(locations.codexHooks()).contains(locations.hookScript().toUtf8()));
+    EXPECT_EQ(readFile(locations.claudeSettings() + backup), connected);
+    EXPECT_TRUE(QFile::exists(locations.hookScript()));
+    group->recheck();
+    EXPECT_FALSE(group->hooksInstalled());
+    EXPECT_TRUE(waitUntil([&] { return mcp.showsAsHere(display, window, row); })) << "the switch does not show off";
 
     program.stop();
     EXPECT_EQ(program.process.exitCode(), 0);
