@@ -161,7 +161,9 @@ TEST(OnboardingModelDownload, KilledMidwayTheNextStartInstallsAWholeModel)
         << second.since().toStdString();
     EXPECT_TRUE(second.since().contains(
         QStringLiteral("onboarding: ") + model.fileName + QStringLiteral(" scaricato in background")));
-    EXPECT_FALSE(second.since().contains(QStringLiteral("fallito")));
+    EXPECT_FALSE(
+        second.since().contains(QStringLiteral("onboarding: download ") + model.fileName + QStringLiteral(" fallito")));
+    EXPECT_TRUE(second.since().contains(QStringLiteral("download: rimosso il temporaneo rimasto ") + model.fileName));
     QString why;
     EXPECT_TRUE(isTheServedModel(destination, model.expectedSize, &why)) << why.toStdString();
     EXPECT_TRUE(ModelCatalog::isInstalled(model, modelsDirectory()));
