@@ -76,8 +76,8 @@ QList<UIShots::Scene> scenes()
         list.append({ QStringLiteral("onboarding-") + stepName(step), 1200, 786,
             [step](ColorScheme) { return new OnboardingView(nullptr, {}, step, false); } });
     list.append({ QStringLiteral("onboarding-kit"), 640, 560, [](ColorScheme) { return kit(); } });
-    list.append({ QStringLiteral("picker-home-row"), 640, 420, [](ColorScheme) { return homeRow(); } });
-    list.append({ QStringLiteral("picker-theme-row"), 640, 260, [](ColorScheme scheme) { return themeRow(scheme); } });
+    list.append({ QStringLiteral("picker-home-row"), 640, 480, [](ColorScheme) { return homeRow(); } });
+    list.append({ QStringLiteral("picker-theme-row"), 640, 340, [](ColorScheme scheme) { return themeRow(scheme); } });
     for (const auto& entry : QVPanelsPreview::entries())
         list.append({ QStringLiteral("panels-") + entry.id, 1180, 800,
             [id = entry.id](ColorScheme scheme) { return new QVPanelsPreview(id, scheme == ColorScheme::dark); } });

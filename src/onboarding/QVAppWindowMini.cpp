@@ -2,7 +2,9 @@
 
 #include "uikit/KitPaint.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QVariant>
 
 #include <algorithm>
 #include <array>
@@ -124,7 +126,27 @@ void QVAppWindowMini::paint(QPainter& painter, const QList<Shape>& shapes)
 
 void QVAppWindowMini::paintEvent(QPaintEvent*)
 {
+    const double radius = property(clipRadiusProperty).toDouble();
     QPainter painter(this);
-    painter.setClipRect(rect());
-    paint(painter, shapes(m_theme, size()));
+    if (radius <= 0) {
+        painter.setClipRect(rect());
+        paint(painter, shapes(m_theme, size()));
+        return;
+    }
+    // Drawn apart and cut to the rounded shape with smooth edges (a clip path would leave them jagged).
+    const double ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter picture(&image);
+        paint(picture, shapes(m_theme, size()));
+        picture.setRenderHint(QPainter::Antialiasing);
+        // A fill composes only where it paints: the corners outside the shape are cleared.
+        QPainterPath corners;
+        corners.addRect(QRectF(rect()).adjusted(-1, -1, 1, 1));
+        picture.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        picture.fillPath(corners.subtracted(KitPaint::rounded(QRectF(rect()), radius)), Qt::black);
+    }
+    painter.drawImage(0, 0, image);
 }

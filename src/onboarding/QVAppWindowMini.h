@@ -27,6 +27,9 @@ public:
         bool ellipse = false;
     };
 
+    // A frame that shows the picture with rounded corners sets this property to the radius.
+    static constexpr const char* clipRadiusProperty = "qvClipRadius";
+
     explicit QVAppWindowMini(const QVTheme& t, QWidget* parent = nullptr);
 
     // The picture for a size, back to front. Pure.

@@ -114,6 +114,8 @@ QVChoiceTile::QVChoiceTile(
     setSizePolicy(policy);
     m_preview->setParent(this);
     m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The picture draws itself clipped to the tile's rounded corners (smooth, where a mask would be jagged).
+    m_preview->setProperty(QVAppWindowMini::clipRadiusProperty, pictureRadius);
     m_outline = new TileOutline(this);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
@@ -163,9 +165,6 @@ void QVChoiceTile::resizeEvent(QResizeEvent*)
 {
     const QRect picture = pictureRect().toAlignedRect();
     m_preview->setGeometry(picture);
-    // The picture is clipped to the rounded shape; the outline above it covers the clip's edge.
-    m_preview->setMask(QRegion(
-        KitPaint::rounded(QRectF(0, 0, picture.width(), picture.height()), pictureRadius).toFillPolygon().toPolygon()));
     m_outline->setGeometry(picture.adjusted(-2, -2, 2, 2));
     m_outline->raise();
 }
