@@ -178,6 +178,7 @@ TEST(PickerRows, TilesKeepTheScreenAspectAndFollowTheLanguage)
     Recorded<QString> hex { QStringLiteral("#1B1C1E") };
     QVHomeSelectorRow row(home.binding(), hex.binding());
     row.resize(640, 420);
+    row.show();
     row.layout()->activate();
     for (auto* tile : { row.barTile(), row.notchTile() }) {
         const QRectF picture = tile->pictureRect();
