@@ -29,7 +29,7 @@ QString text(const char* italian, const char* english)
     return translate(QString::fromUtf8(italian), QString::fromUtf8(english));
 }
 
-// The outline over the clipped picture (a child painted above it), so the edge of the clip is covered.
+// The tile's outline, a child painted over the picture.
 class TileOutline final : public QWidget {
 public:
     explicit TileOutline(QVChoiceTile* tile)
