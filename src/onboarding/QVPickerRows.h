@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
