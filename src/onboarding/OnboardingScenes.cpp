@@ -4,9 +4,12 @@
 #include "uikit/QVBrandLogo.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/PanelsGallery.h"
+#include "onboarding/QVPickerRows.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace OnboardingScenes {
 
@@ -49,6 +52,21 @@ QWidget* kit()
     column->addStretch(1);
     return box;
 }
+
+// The picker rows on values of their own, as the appearance page binds them to the defaults.
+QWidget* homeRow()
+{
+    auto home = std::make_shared<QString>(QStringLiteral("bar"));
+    auto hex = std::make_shared<QString>(QStringLiteral("#78a0c8"));
+    return new QVHomeSelectorRow({ [home] { return *home; }, [home](const QString& v) { *home = v; } },
+        { [hex] { return *hex; }, [hex](const QString& v) { *hex = v; } });
+}
+
+QWidget* themeRow(ColorScheme scheme)
+{
+    auto dark = std::make_shared<bool>(scheme == ColorScheme::dark);
+    return new QVThemeSelectorRow({ [dark] { return *dark; }, [dark](const bool& v) { *dark = v; } }, {});
+}
 } // namespace
 
 QList<UIShots::Scene> scenes()
@@ -58,6 +76,8 @@ QList<UIShots::Scene> scenes()
         list.append({ QStringLiteral("onboarding-") + stepName(step), 1200, 786,
             [step](ColorScheme) { return new OnboardingView(nullptr, {}, step, false); } });
     list.append({ QStringLiteral("onboarding-kit"), 640, 560, [](ColorScheme) { return kit(); } });
+    list.append({ QStringLiteral("picker-home-row"), 640, 480, [](ColorScheme) { return homeRow(); } });
+    list.append({ QStringLiteral("picker-theme-row"), 640, 340, [](ColorScheme scheme) { return themeRow(scheme); } });
     for (const auto& entry : QVPanelsPreview::entries())
         list.append({ QStringLiteral("panels-") + entry.id, 1180, 800,
             [id = entry.id](ColorScheme scheme) { return new QVPanelsPreview(id, scheme == ColorScheme::dark); } });

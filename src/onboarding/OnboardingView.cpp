@@ -9,6 +9,7 @@
 #include "uikit/QVBrandLogo.h"
 #include "onboarding/TestMicrophone.h"
 #include "onboarding/showcase/QVAppDock.h"
+#include "onboarding/QVPickerRows.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -21,12 +22,10 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGraphicsEffect>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -206,13 +205,6 @@ QString homeTitleLanguage()
     return tr2("Scegli la tua lingua 🌍", "Choose your language 🌍");
 }
 
-// The screen's aspect for the home previews.
-double screenAspect()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect frame = screen ? screen->geometry() : QRect(0, 0, 1512, 982);
-    return frame.height() > 1 ? double(frame.width()) / frame.height() : 1.54;
-}
 } // namespace
 
 OnboardingView::OnboardingView(
@@ -668,7 +660,7 @@ QWidget* OnboardingView::chooseHomePage()
     cards->setSpacing(22);
     cards->addStretch(1);
     const double previewWidth = 330;
-    const int previewHeight = int(previewWidth / screenAspect());
+    const int previewHeight = int(previewWidth / mainScreenAspect());
     for (const QString& value : { QStringLiteral("bar"), QStringLiteral("notch") }) {
         const bool enabled = value == QLatin1String("bar") || hasNotch;
         auto* card = new QWidget;

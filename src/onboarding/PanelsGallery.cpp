@@ -1,10 +1,12 @@
 #include "onboarding/PanelsGallery.h"
 
+#include "agent/hud/AgentHUDGlass.h"
 #include "agent/hud/AgentHUDView.h"
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
 #include "core/Localization.h"
 #include "mainwindow/WhatsNewPanel.h"
+#include "platform/UserDefaults.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 #include "uikit/QVToggle.h"
@@ -31,6 +33,19 @@ QWidget* hintCard(const QVHintKind& kind)
     view->setExpanded(true);
     view->setAnswersAlpha(1);
     return view;
+}
+
+// The automatic look stands for the desktop's material, which is dark on a dark stage; a look the user
+// picked stays as picked.
+AgentHUDGlass stageGlass(bool dark)
+{
+    const QString look = UserDefaults::standard()
+                             .stringValue(QStringLiteral("agentHUDGlass"))
+                             .value_or(QStringLiteral("auto"))
+                             .toLower();
+    const bool automatic
+        = look != QLatin1String("scuro") && look != QLatin1String("chiaro") && look != QLatin1String("tinto");
+    return dark && automatic ? AgentHUDGlass::preset(0) : AgentHUDGlass::current();
 }
 
 // One sidebar row: title and size line on the selection highlight.
@@ -166,6 +181,8 @@ void QVPanelsPreview::rebuildStage()
     m_panel = entry.view();
     m_panel->setParent(this);
     QVTheme::setScheme(m_panel, m_dark ? ColorScheme::dark : ColorScheme::light);
+    if (auto* card = qobject_cast<AgentHUDView*>(m_panel))
+        card->setGlass(stageGlass(m_dark));
     m_panel->setFixedSize(entry.size.toSize());
     m_identity = entry.id + (m_dark ? QStringLiteral("-d") : QStringLiteral("-l"));
     placePanel();

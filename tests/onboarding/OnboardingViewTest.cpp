@@ -301,6 +301,30 @@ TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
     setAppLanguage(QStringLiteral("it"));
 }
 
+// On the dark stage the hint cards wear the dark material (the automatic look stands for the desktop's),
+// on the light one the light card; a look the user picked is kept on both.
+TEST(PanelsGallery, HintCardsFollowTheStageScheme)
+{
+    const auto lightness = [](bool dark) {
+        QVPanelsPreview gallery(QStringLiteral("hint-benvenuto"), dark);
+        const QImage card = gallery.stagedPanel()->grab().toImage();
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < card.height(); y += 2)
+            for (int x = 0; x < card.width(); x += 2)
+                if (const QColor pixel = card.pixelColor(x, y); pixel.alpha() == 255) {
+                    sum += pixel.lightnessF();
+                    ++count;
+                }
+        return count ? sum / count : -1.0;
+    };
+    EXPECT_GT(lightness(false), 0.6);
+    EXPECT_LT(lightness(true), 0.4);
+    UserDefaults::standard().set(QStringLiteral("agentHUDGlass"), QStringLiteral("chiaro"));
+    EXPECT_GT(lightness(true), 0.6);
+    UserDefaults::standard().remove(QStringLiteral("agentHUDGlass"));
+}
+
 TEST(OnboardingKit, WaveformAndStepperFollowTheirRules)
 {
     // One bar: envelope 1; the outermost of 13 swing at most 0.2 of the range before the floor.
