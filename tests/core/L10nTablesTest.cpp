@@ -59,7 +59,8 @@ int count(const QString& text, const QString& piece)
     return int(text.count(piece));
 }
 
-// The answer words in guillemets: the reply parser knows only these, so a prompt must name them as they are.
+// The words a key sets in guillemets are answers the reply parser knows («yes», «confirm», «conferma»): every
+// translation names exactly those words. Keys without guillemets may gain them as a language's quotes.
 QStringList guillemetWords(const QString& text)
 {
     static const QRegularExpression quoted(QStringLiteral("«([^»]*)»"));
@@ -102,7 +103,7 @@ QStringList rowFaults(const QString& key, const QString& value)
     for (const QChar c : value)
         if (c.category() == QChar::Other_Control && c != QLatin1Char('\n'))
             fault(QStringLiteral("control character"));
-    if (guillemetWords(key) != guillemetWords(value))
+    if (!guillemetWords(key).isEmpty() && guillemetWords(key) != guillemetWords(value))
         fault(QStringLiteral("answer words in «» changed"));
     return faults;
 }
