@@ -231,8 +231,8 @@ TEST(L10nTables, EveryTableHoldsEveryKeyTheCodeUses)
 TEST(L10nTables, RealTablesTranslateExactAndParameterisedTexts)
 {
     const std::optional<QString> german = QStringLiteral("de");
-    EXPECT_EQ(
-        translate(QStringLiteral("Impostazioni"), QStringLiteral("Settings"), german), QStringLiteral("Einstellungen"));
+    EXPECT_EQ(translate(QStringLiteral("Impostazioni…"), QStringLiteral("Settings…"), german),
+        QStringLiteral("Einstellungen…"));
     EXPECT_EQ(
         translate(QStringLiteral("Impostazioni"), QStringLiteral("SETTINGS"), german), QStringLiteral("EINSTELLUNGEN"));
     EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("settings"), german), QStringLiteral("settings"));
@@ -241,4 +241,50 @@ TEST(L10nTables, RealTablesTranslateExactAndParameterisedTexts)
         QStringLiteral("„Orlenz“ zum Wörterbuch hinzufügen"));
     EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("Connect Claude in my-app?"), german),
         QStringLiteral("Claude in my-app verbinden?"));
+    EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("3 members · 12 shared terms"), german),
+        QStringLiteral("3 Mitglieder · 12 geteilte Begriffe"));
+    // Chinese puts the session before the agent.
+    EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("Connect Codex in my-app?"), QStringLiteral("zh")),
+        QStringLiteral("在 my-app 中连接 Codex？"));
+    // A template the code fills itself keeps its own braces.
+    EXPECT_TRUE(translate(QStringLiteral("x"), QStringLiteral("Thanks. Should I bring {2} too?"), german)
+                    .contains(QStringLiteral("{2}")));
+}
+
+TEST(L10nTables, FillingIsOnePassOverTheTemplate)
+{
+    const L10nTable table {
+        { QStringLiteral("Deleted ") + kTableMarker + QStringLiteral(" from ") + kTableMarker,
+            QStringLiteral("{1}: {0}") },
+    };
+    // The first value holds "{1}": filled once, it stays literal, so the brace rejects the row.
+    EXPECT_EQ(translateWithTable(
+                  QStringLiteral("x"), QStringLiteral("Deleted {1} from Inbox"), QStringLiteral("xx-one-pass"), &table),
+        QStringLiteral("Deleted {1} from Inbox"));
+    EXPECT_EQ(translateWithTable(
+                  QStringLiteral("x"), QStringLiteral("Deleted 3 from Inbox"), QStringLiteral("xx-one-pass"), &table),
+        QStringLiteral("Inbox: 3"));
+}
+
+TEST(L10nTables, EqualWeightsTryInAFixedOrder)
+{
+    // Both keys weigh 2 and both match "abyz"; whatever the hash order, the same row wins.
+    const QString prefix = QStringLiteral("ab") + kTableMarker;
+    const QString suffix = kTableMarker + QStringLiteral("yz");
+    for (int round = 0; round < 20; ++round) {
+        L10nTable table;
+        table.reserve(round + 2);
+        if (round % 2) {
+            table.insert(prefix, QStringLiteral("prefix {0}"));
+            table.insert(suffix, QStringLiteral("suffix {0}"));
+        } else {
+            table.insert(suffix, QStringLiteral("suffix {0}"));
+            table.insert(prefix, QStringLiteral("prefix {0}"));
+        }
+        for (int filler = 0; filler < round; ++filler)
+            table.insert(QStringLiteral("filler %1").arg(filler), QStringLiteral("f"));
+        EXPECT_EQ(translateWithTable(
+                      QStringLiteral("x"), QStringLiteral("abyz"), QStringLiteral("xx-order-%1").arg(round), &table),
+            QStringLiteral("suffix ab"));
+    }
 }
