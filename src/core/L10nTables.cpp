@@ -10,17 +10,17 @@
 #include <optional>
 
 namespace {
-const QChar kMarker(0x0001);
+const QChar kKeyMarker(0x0001);
 const QString kSupportToken = QStringLiteral("@SUPPORT_EMAIL@");
 
-struct Slot {
+struct TableSlot {
     const char* code;
     std::once_flag once;
     L10nTable table;
 };
 
 // Tried in this order; each language is read once, on its first request, by whichever thread asks first.
-std::array<Slot, 10> slots { { { "zh", {}, {} }, { "hi", {}, {} }, { "es", {}, {} }, { "fr", {}, {} }, { "ar", {}, {} },
+std::array<TableSlot, 10> tableSlots { { { "zh", {}, {} }, { "hi", {}, {} }, { "es", {}, {} }, { "fr", {}, {} }, { "ar", {}, {} },
     { "bn", {}, {} }, { "pt", {}, {} }, { "ru", {}, {} }, { "ur", {}, {} }, { "de", {}, {} } } };
 
 QString unescaped(QStringView text)
@@ -63,7 +63,7 @@ std::optional<QString> markedKey(QStringView written)
         const int number = close > i + 1 ? written.mid(i + 1, close - i - 1).toInt(&ok) : -1;
         if (!ok || number != expected++)
             return std::nullopt;
-        key += kMarker;
+        key += kKeyMarker;
         i = close;
     }
     return key;
@@ -114,7 +114,7 @@ L10nTable parseL10nTable(const QString& text, QStringList* problems)
 
 const L10nTable* l10nTable(const QString& code)
 {
-    for (auto& slot : slots) {
+    for (auto& slot : tableSlots) {
         if (code != QLatin1String(slot.code))
             continue;
         std::call_once(slot.once, [&slot] { slot.table = readTable(QString::fromLatin1(slot.code)); });
@@ -126,7 +126,7 @@ const L10nTable* l10nTable(const QString& code)
 QStringList l10nTableCodes()
 {
     QStringList codes;
-    for (const auto& slot : slots)
+    for (const auto& slot : tableSlots)
         codes.append(QString::fromLatin1(slot.code));
     return codes;
 }

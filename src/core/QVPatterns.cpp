@@ -8,7 +8,7 @@ const QChar kMarker(0x0001);
 
 // One pass over the template: an inserted value is copied as it is, so a "{1}" inside value 0 stays
 // literal (and the brace then rejects the result) instead of being filled with value 1.
-QString filled(const QString& templateText, const QStringList& values)
+QString filledTemplate(const QString& templateText, const QStringList& values)
 {
     QString out;
     out.reserve(templateText.size());
@@ -107,7 +107,7 @@ std::optional<QString> QVPatterns::match(const Pattern& pattern, const QString& 
         captured.append(rest.left(at));
         rest = rest.mid(at + segment.size());
     }
-    const QString result = filled(pattern.templateText, captured);
+    const QString result = filledTemplate(pattern.templateText, captured);
     if (result.isEmpty() || result.contains(QLatin1Char('{')))
         return std::nullopt;
     return result;
