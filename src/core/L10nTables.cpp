@@ -1,9 +1,11 @@
 #include "core/L10nTables.h"
 
+#include "core/L10nTableFile.h"
+
 #include "platform/AppPaths.h"
+#include "platform/Log.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <array>
 #include <mutex>
@@ -20,8 +22,8 @@ struct TableSlot {
 };
 
 // Tried in this order; each language is read once, on its first request, by whichever thread asks first.
-std::array<TableSlot, 10> tableSlots { { { "zh", {}, {} }, { "hi", {}, {} }, { "es", {}, {} }, { "fr", {}, {} }, { "ar", {}, {} },
-    { "bn", {}, {} }, { "pt", {}, {} }, { "ru", {}, {} }, { "ur", {}, {} }, { "de", {}, {} } } };
+std::array<TableSlot, 10> tableSlots { { { "zh", {}, {} }, { "hi", {}, {} }, { "es", {}, {} }, { "fr", {}, {} },
+    { "ar", {}, {} }, { "bn", {}, {} }, { "pt", {}, {} }, { "ru", {}, {} }, { "ur", {}, {} }, { "de", {}, {} } } };
 
 QString unescaped(QStringView text)
 {
@@ -72,9 +74,16 @@ std::optional<QString> markedKey(QStringView written)
 L10nTable readTable(const QString& code)
 {
     QFile file(l10nTablePath(code));
-    if (!file.open(QIODevice::ReadOnly))
-        return {}; // a missing file leaves the language in English
-    return parseL10nTable(QString::fromUtf8(file.readAll()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The language shows in English; the log says why.
+        qv::log(QStringLiteral("l10n: tabella %1 non leggibile: %2").arg(file.fileName(), file.errorString()));
+        return {};
+    }
+    QStringList problems;
+    L10nTable table = parseL10nTable(QString::fromUtf8(file.readAll()), &problems);
+    for (const QString& problem : std::as_const(problems))
+        qv::log(QStringLiteral("l10n: %1, %2").arg(file.fileName(), problem));
+    return table;
 }
 } // namespace
 

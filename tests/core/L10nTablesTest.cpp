@@ -1,4 +1,4 @@
-#include "core/L10nTables.h"
+#include "core/L10nTableFile.h"
 
 #include "core/Localization.h"
 #include "core/QVPatterns.h"
