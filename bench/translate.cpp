@@ -75,6 +75,23 @@ void BM_TranslateMiss(benchmark::State& state)
 }
 BENCHMARK(BM_TranslateMiss)->ThreadRange(1, 16);
 
+// The shipped tables: the first call per language reads its file; the loop measures lookups only.
+void translateWithShippedTable(benchmark::State& state, const char* italian, const char* english, const char* code)
+{
+    const QString it = QString::fromUtf8(italian);
+    const QString en = QString::fromUtf8(english);
+    const std::optional<QString> language = QString::fromLatin1(code);
+    (void)translate(it, en, language);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(translate(it, en, language));
+}
+BENCHMARK_CAPTURE(translateWithShippedTable, exact, "Impostazioni…", "Settings…", "de")->ThreadRange(1, 16);
+BENCHMARK_CAPTURE(translateWithShippedTable, pattern, "Collegare Claude nel my-app?", "Connect Claude in my-app?", "de")
+    ->ThreadRange(1, 16);
+// A text no row matches walks every pattern row of the language before falling back to English.
+BENCHMARK_CAPTURE(translateWithShippedTable, miss, "Niente", "Nothing like this is in any table", "zh")
+    ->ThreadRange(1, 16);
+
 void BM_DefaultsBool(benchmark::State& state)
 {
     const QString key = QStringLiteral("historyEnabled");

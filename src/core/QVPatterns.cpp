@@ -5,7 +5,29 @@
 
 namespace {
 const QChar kMarker(0x0001);
+
+// One pass over the template: an inserted value is copied as it is, so a "{1}" inside value 0 stays
+// literal (and the brace then rejects the result) instead of being filled with value 1.
+QString filledTemplate(const QString& templateText, const QStringList& values)
+{
+    QString out;
+    out.reserve(templateText.size());
+    for (qsizetype i = 0; i < templateText.size(); ++i) {
+        if (templateText.at(i) == QLatin1Char('{')) {
+            const qsizetype close = templateText.indexOf(QLatin1Char('}'), i + 1);
+            bool ok = false;
+            const int number = close > i + 1 ? QStringView(templateText).mid(i + 1, close - i - 1).toInt(&ok) : -1;
+            if (ok && number >= 0 && number < values.size()) {
+                out += values.at(number);
+                i = close;
+                continue;
+            }
+        }
+        out += templateText.at(i);
+    }
+    return out;
 }
+} // namespace
 
 QVPatterns& QVPatterns::shared()
 {
@@ -28,7 +50,12 @@ std::vector<QVPatterns::Pattern> QVPatterns::buildPatterns(const L10nTable& tabl
         pattern.templateText = it.value();
         list.push_back(std::move(pattern));
     }
-    std::stable_sort(list.begin(), list.end(), [](const Pattern& a, const Pattern& b) { return a.weight > b.weight; });
+    // Heaviest first; equal weights in the order of their keys, so a run never depends on the hash order.
+    std::sort(list.begin(), list.end(), [](const Pattern& a, const Pattern& b) {
+        if (a.weight != b.weight)
+            return a.weight > b.weight;
+        return a.segments < b.segments;
+    });
     return list;
 }
 
@@ -80,9 +107,7 @@ std::optional<QString> QVPatterns::match(const Pattern& pattern, const QString& 
         captured.append(rest.left(at));
         rest = rest.mid(at + segment.size());
     }
-    QString result = pattern.templateText;
-    for (qsizetype i = 0; i < captured.size(); ++i)
-        result.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), captured.at(i));
+    const QString result = filledTemplate(pattern.templateText, captured);
     if (result.isEmpty() || result.contains(QLatin1Char('{')))
         return std::nullopt;
     return result;
