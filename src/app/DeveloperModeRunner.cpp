@@ -1,5 +1,6 @@
 #include "app/DeveloperModeRunner.h"
 
+#include "admin/AdminScenes.h"
 #include "agent/hud/AgentHUDScenes.h"
 #include "insights/AnalyticsSummary.h"
 #include "insights/InsightsScenes.h"
@@ -56,7 +57,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                 BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes() +
                 MainWindowScenes::scenes(MainWindowPages::factory()) + InsightsScenes::scenes() +
                 AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes() +
-                OnboardingScenes::scenes() + PersonalizationScenes::scenes());
+                OnboardingScenes::scenes() + PersonalizationScenes::scenes() + AdminScenes::scenes());
         };
     case DeveloperMode::onboardingPreview:
         return [](const DeveloperSwitch&) {
