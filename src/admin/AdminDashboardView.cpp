@@ -86,7 +86,6 @@ QWidget* statCard(const QString& value, const QString& label, const std::optiona
     stack->addWidget(mono(label, 11, inkAt(0.64), QFont::DemiBold, 1.1));
     if (footnote)
         stack->addWidget(text(*footnote, 10, inkAt(0.4)));
-    stack->addStretch(1);
     auto* inner = widgetWith(stack);
     inner->setContentsMargins(16, 16, 16, 16);
     return new QVCard(inner);
@@ -105,7 +104,6 @@ QWidget* versionCard(const QList<AdminInsights::VersionStat>& versions)
         line->addWidget(text(AdminFormat::twoDecimals(version.avgEditRatio), 12, accent(), QFont::DemiBold));
         stack->addLayout(line);
     }
-    stack->addStretch(1);
     auto* inner = widgetWith(stack);
     inner->setContentsMargins(16, 16, 16, 16);
     return new QVCard(inner);
@@ -256,7 +254,10 @@ AdminDashboardView::AdminDashboardView(AdminServices services, QWidget* parent)
     auto* stack = column(20, page);
     stack->setContentsMargins(24, 24, 24, 24);
     scroll->setWidget(page);
+    // setWidget turns the page's own fill on: the view paints the window background under it.
+    page->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     // Header: eyebrow, title and summary on the left; the refresh button at the top right.
     auto* titles = column(6);
@@ -265,11 +266,13 @@ AdminDashboardView::AdminDashboardView(AdminServices services, QWidget* parent)
     m_summary = text(summaryText(), 12, inkAt(0.64));
     titles->addWidget(m_summary);
     auto* header = row(12);
-    header->addLayout(titles, 1);
+    auto* titleBlock = widgetWith(titles);
+    titleBlock->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    header->addWidget(titleBlock, 1);
     m_refresh = new QVButton(QStringLiteral("Aggiorna"), { ButtonLook::Style::primary, false, false, false });
     m_refresh->setAction([this] { reload(); });
     header->addWidget(m_refresh, 0, Qt::AlignTop);
-    stack->addLayout(header);
+    stack->addWidget(widgetWith(header));
 
     m_tabBar = new DashboardTabBar([this] { return m_state.tab; }, [this](const QString& tab) { selectTab(tab); });
     stack->addWidget(m_tabBar);
@@ -398,6 +401,7 @@ void AdminDashboardView::refresh()
     if (next == m_tableCard) {
         if (m_tabContent) {
             m_tabHolder->removeWidget(m_tabContent);
+            m_tabContent->hide();
             m_tabContent->deleteLater();
         }
         m_tabContent = m_tableCard;

@@ -100,7 +100,6 @@ QWidget* statTileCard(const QString& value, const QString& label, const std::opt
     stack->addWidget(mono(label, 11, inkAt(0.64), QFont::DemiBold, 1.1));
     if (subline)
         stack->addWidget(text(*subline, 10, inkAt(0.4)));
-    stack->addStretch(1);
     auto* inner = widgetWith(stack);
     inner->setContentsMargins(16, 16, 16, 16);
     return new QVCard(inner);
@@ -120,7 +119,6 @@ QWidget* listCard(const QString& title, const std::function<void(QVBoxLayout*)>&
     auto* stack = column(4);
     stack->addWidget(mono(title, 11, inkAt(0.64), QFont::DemiBold, 1.1));
     fill(stack);
-    stack->addStretch(1);
     auto* inner = widgetWith(stack);
     inner->setContentsMargins(16, 16, 16, 16);
     return new QVCard(inner);
@@ -183,6 +181,7 @@ DeveloperSectionView::DeveloperSectionView(AdminServices services, QWidget* pare
     : QWidget(parent)
     , m_services(std::move(services))
 {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_pages = new QStackedLayout(this);
     m_overview = new MainSectionScroll;
     m_pages->addWidget(m_overview);
@@ -504,6 +503,7 @@ QWidget* DeveloperSectionView::detailPage()
     backLine->addWidget(text(QStringLiteral("Tutti gli utenti"), 13, accent(), QFont::Medium));
     auto* backLink = new ClickArea([this] { back(); });
     backLink->setLayout(backLine);
+    backLink->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     page->addBlock(backLink);
 
     auto* header = column(2);
