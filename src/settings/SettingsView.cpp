@@ -10,7 +10,6 @@
 #include "settings/DictationPage.h"
 #include "settings/GeneralPage.h"
 #include "settings/DevPage.h"
-#include "settings/PlaceholderPage.h"
 #include "settings/ConnectorsPage.h"
 #include "settings/MCPPage.h"
 #include "settings/SettingsColors.h"
