@@ -280,7 +280,7 @@ AdminDashboardView::AdminDashboardView(AdminServices services, QWidget* parent)
     m_table = new AdminUsersTable(dashboardColumns(), {});
     m_table->setDetail(detailLines);
     m_table->setOnRowClicked([this](const AdminUserRow& row) { toggleExpanded(row.id); });
-    m_tableCard = new QVCard(m_table, QVCard::defaultRadius, 0);
+    m_tableCard = m_table;
     m_tableCard->hide();
     m_tabHolder = column(0);
     stack->addLayout(m_tabHolder);

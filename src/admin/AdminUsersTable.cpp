@@ -123,6 +123,9 @@ void AdminUsersTable::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QVTheme theme(QVTheme::schemeOf(this));
+    // The card look drawn here: a drop shadow would render the whole (possibly very tall) table off screen.
+    KitPaint::fillAndStroke(painter, KitPaint::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18),
+        theme.surface(), theme.divider(), 1);
     // Header: 10 semibold, tracking 0.6, ink at 40 %.
     QFont headerFont = KitPaint::systemFont(10, QFont::DemiBold);
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);

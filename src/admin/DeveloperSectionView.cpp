@@ -245,7 +245,7 @@ DeveloperSectionView::DeveloperSectionView(AdminServices services, QWidget* pare
         developerColumns(), { 14, true, 11, true, QStringLiteral("Nessun utente per questo filtro.") });
     m_table->setOnHeaderClicked([this](int column) { toggleSort(columnFields[column]); });
     m_table->setOnRowClicked([this](const AdminUserRow& row) { openUser(row); });
-    m_tableCard = new QVCard(m_table, QVCard::defaultRadius, 0);
+    m_tableCard = m_table;
     m_overview->addBlock(m_tableCard);
     refresh();
 }
