@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,6 +28,8 @@ struct BackendContext {
     QString connectorPage;
     // Assistant requests one account may make per minute.
     int assistantPerMinute = 30;
+    // E-mails (as given to --admin) whose accounts get the administrator role when they are next seen.
+    QStringList administrators;
 
     // The account of the request's "Authorization: Bearer" token; otherwise answers 401 and gives none.
     [[nodiscard]] std::optional<AccountStore::Account> authenticate(
@@ -57,3 +60,4 @@ void addConnectorRoutes(httplib::Server& server, BackendContext& context);
 void addMcpRoutes(httplib::Server& server, BackendContext& context);
 void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosStore& store);
 void addTeamRoutes(httplib::Server& server, BackendContext& context);
+void addAdminRoutes(httplib::Server& server, BackendContext& context);

@@ -14,6 +14,7 @@ struct BackendOptions {
     QString chatModel; // --chat-model URL: an OpenAI-compatible chat service
     int assistantPerMinute = 30; // --assistant-limit N
     QString connectorPage; // --connector-page URL: a provider sign-in page
+    QStringList administrators; // --admin EMAIL, repeatable: accounts given the administrator role
 
     // None with a message in *error for an unknown option or a bad value.
     [[nodiscard]] static std::optional<BackendOptions> parse(const QStringList& arguments, QString* error);

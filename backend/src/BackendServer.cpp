@@ -28,6 +28,7 @@ BackendServer::BackendServer(const QString& databasePath)
     addMcpRoutes(*m_server, m_context);
     addAudiosRoutes(*m_server, m_context, m_audios);
     addTeamRoutes(*m_server, m_context);
+    addAdminRoutes(*m_server, m_context);
     m_server->set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.status == 404 && response.body.empty())
             BackendHttp::replyError(response, 404, QStringLiteral("not_found"));
@@ -43,6 +44,11 @@ void BackendServer::setAssistantModel(const QString& chatModel, int perMinute)
 {
     m_context.chatModel = chatModel;
     m_context.assistantPerMinute = perMinute;
+}
+
+void BackendServer::setAdministrators(const QStringList& emails)
+{
+    m_context.administrators = emails;
 }
 
 BackendServer::~BackendServer()

@@ -32,6 +32,7 @@ int main(int argc, char** argv)
     BackendServer server(options->database);
     server.setAssistantModel(options->chatModel, options->assistantPerMinute);
     server.setConnectorPage(options->connectorPage);
+    server.setAdministrators(options->administrators);
     if (!server.start(options->host, options->port, &error, options->livePort)) {
         std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
         return 1;

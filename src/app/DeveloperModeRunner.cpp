@@ -1,5 +1,6 @@
 #include "app/DeveloperModeRunner.h"
 
+#include "admin/AdminScenes.h"
 #include "agent/hud/AgentHUDScenes.h"
 #include "insights/AnalyticsSummary.h"
 #include "insights/InsightsScenes.h"
@@ -74,7 +75,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                     + BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes()
                     + MainWindowScenes::scenes(MainWindowPages::factory()) + InsightsScenes::scenes()
                     + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
-                    + OnboardingScenes::scenes() + PersonalizationScenes::scenes();
+                    + OnboardingScenes::scenes() + PersonalizationScenes::scenes() + AdminScenes::scenes();
             // A shot that could not be written fails the run.
             if (UIShots::run(scenes, wholeRun) > 0)
                 DeveloperModeRunner::setExitStatus(1);

@@ -4,10 +4,13 @@
 #include <QPointer>
 
 #include "account/AuthSession.h"
+#include "admin/AdminCheck.h"
+#include "admin/AdminDashboardView.h"
 #include "agent/bridge/AgentModeActivation.h"
 #include "app/AppDelegate.h"
 #include "app/DelegateServices.h"
 #include "audios/sync/AudiosSyncer.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigator.h"
@@ -73,7 +76,14 @@ void SettingsWindowRouting::showAnalytics()
 }
 void SettingsWindowRouting::showAdminDashboard()
 {
-    m_others->showAdminDashboard();
+    // Only an administrator's account gets the window; the server still refuses anybody else's token.
+    const auto& user = AuthSession::shared().user();
+    if (!isAdminEmail(user ? std::optional<QString>(user->email) : std::nullopt)) {
+        qv::log(QStringLiteral("admin: dashboard non disponibile per questo account"));
+        return;
+    }
+    static AdminDashboardWindowController dashboard;
+    dashboard.show();
 }
 void SettingsWindowRouting::hideWindowsForSignIn()
 {
@@ -122,6 +132,14 @@ void SettingsWindowRouting::connectSettingsHost(AppDelegate& delegate)
         }
     };
     host.refreshAgentMode = [] { AgentModeActivation::shared().refreshAgentMode(false); };
+    host.replayOnboarding = [weakDelegate] {
+        if (weakDelegate)
+            weakDelegate->replayOnboarding();
+    };
+    host.restartEngines = [weakDelegate] {
+        if (weakDelegate)
+            weakDelegate->restartEngines();
+    };
     host.openUrl = [desktop = std::weak_ptr(services.desktop)](const QUrl& url) {
         const auto d = desktop.lock();
         if (d)

@@ -45,6 +45,9 @@ struct SettingsHost {
     std::function<QString(const QString& title, const QString& proposedName)> chooseSaveFile;
     // Sends the profile's full name to the account service; blocking, called off the main thread.
     std::function<bool(const QString& fullName, const QString& token)> updateProfile;
+    // The developer page's tools: the onboarding shown again now, and the local engines restarted.
+    std::function<void()> replayOnboarding;
+    std::function<void()> restartEngines;
     // Whether an e-mail belongs to an administrator.
     std::function<bool(const std::optional<QString>& email)> isAdminEmail;
 

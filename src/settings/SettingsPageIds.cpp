@@ -98,11 +98,3 @@ std::optional<QRect> developerPageFrame(const QRect& current, const std::optiona
     y = std::max(v.top(), std::min(v.top() + v.height() - h, y));
     return QRect(x, y, w, h);
 }
-
-bool isAdminEmail(const std::optional<QString>& email)
-{
-    if (!email || email->trimmed().isEmpty())
-        return false;
-    static const QStringList administrators; // none built into this program
-    return administrators.contains(email->trimmed().toLower());
-}

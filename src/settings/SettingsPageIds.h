@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/AdminCheck.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -54,6 +56,3 @@ namespace SettingsSidebarItems {
 // visible frame is (0, 0, 1280, 840).
 [[nodiscard]] std::optional<QRect> developerPageFrame(const QRect& current, const std::optional<QRect>& visible);
 
-// Who may see the developer page. No administrator address is built into this program, so the answer is no
-// until the admin tools provide their list.
-[[nodiscard]] bool isAdminEmail(const std::optional<QString>& email);

@@ -9,7 +9,7 @@
 #include "settings/DataPrivacyPage.h"
 #include "settings/DictationPage.h"
 #include "settings/GeneralPage.h"
-#include "settings/PlaceholderPage.h"
+#include "settings/DevPage.h"
 #include "settings/ConnectorsPage.h"
 #include "settings/MCPPage.h"
 #include "settings/SettingsColors.h"
@@ -172,7 +172,7 @@ QWidget* SettingsView::makePage(const QString& id, AuthSession& session)
     if (id == team)
         return new TeamPage;
     if (id == dev)
-        return new PlaceholderPage(id, translate(QStringLiteral("Sviluppatore"), QStringLiteral("Developer")));
+        return new DevPage;
     return new GeneralPage;
 }
 

@@ -1,0 +1,99 @@
+#include "AdminSeed.h"
+
+#include "platform/HttpClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <future>
+#include <vector>
+
+BackendReply callBackend(const BackendProcess& backend, const QByteArray& method, const QString& path,
+    const QString& token, const QJsonObject& body)
+{
+    HttpRequest request;
+    request.method = method;
+    request.url = QUrl(backend.baseUrl().toString() + path);
+    if (method == "POST") {
+        request.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
+        request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    }
+    if (!token.isEmpty())
+        request.headers.append({ QByteArray("Authorization"), "Bearer " + token.toUtf8() });
+    const HttpResult result = HttpClient::perform(request);
+    return { result.response.status, QJsonDocument::fromJson(result.response.body).object() };
+}
+
+bool AdminSeed::fill(const BackendProcess& backend, int count, int sharing, int sessionsEach, QString* error)
+{
+    // Sign-ups hash a password each: a few at a time.
+    std::vector<std::future<QString>> tokens;
+    for (int i = 0; i < count; ++i)
+        tokens.push_back(std::async(std::launch::async, [&backend, i] {
+            return backend.signUp(QStringLiteral("utente%1@example.com").arg(i, 2, 10, QChar(u'0')));
+        }));
+    static const QStringList apps { QStringLiteral("Firefox"), QStringLiteral("Terminale"), QStringLiteral("Mail") };
+    for (int i = 0; i < count; ++i) {
+        SeededUser user;
+        user.email = QStringLiteral("utente%1@example.com").arg(i, 2, 10, QChar(u'0'));
+        user.token = tokens[i].get();
+        if (user.token.isEmpty()) {
+            *error = QStringLiteral("sign-up refused for ") + user.email;
+            return false;
+        }
+        user.id = callBackend(backend, "GET", QStringLiteral("/api/auth/me"), user.token)
+                      .body.value(QStringLiteral("user"))
+                      .toObject()
+                      .value(QStringLiteral("id"))
+                      .toString();
+        // Every third account never dictated: no report.
+        if (i % 3 != 2) {
+            user.dictations = 10 + i * 7;
+            user.seconds = 60 + qint64(i) * i * 30;
+            user.platform = i % 2 ? QStringLiteral("linux") : QStringLiteral("mac");
+            user.version = QStringLiteral("1.%1.0").arg(i % 4);
+            const BackendReply reply = callBackend(backend, "POST", QStringLiteral("/api/stats/usage"), user.token,
+                { { QStringLiteral("dictations"), user.dictations }, { QStringLiteral("seconds"), user.seconds },
+                    { QStringLiteral("words"), user.dictations * 12 }, { QStringLiteral("platform"), user.platform },
+                    { QStringLiteral("version"), user.version }, { QStringLiteral("locale"), QStringLiteral("it") } });
+            if (reply.status != 200) {
+                *error = QStringLiteral("usage report refused: %1").arg(reply.status);
+                return false;
+            }
+        }
+        if (i < sharing) {
+            QJsonArray batch;
+            for (int s = 0; s < sessionsEach; ++s) {
+                QJsonObject session { { QStringLiteral("id"), QStringLiteral("s%1-%2").arg(i).arg(s) },
+                    { QStringLiteral("ts"),
+                        QStringLiteral("2026-11-%1T10:%2:00Z")
+                            .arg(1 + s % 28, 2, 10, QChar(u'0'))
+                            .arg(s % 60, 2, 10, QChar(u'0')) },
+                    { QStringLiteral("raw"), QStringLiteral("perche non funziona il cloud") },
+                    { QStringLiteral("final"), QStringLiteral("perché non funziona il cloud") },
+                    { QStringLiteral("locale"), QStringLiteral("it") },
+                    { QStringLiteral("appVersion"), QStringLiteral("1.%1.0").arg(s % 3) },
+                    { QStringLiteral("app"), apps[s % apps.size()] } };
+                // Half the sessions carry a correction: a reward signal and a fix.
+                if (s % 2 == 0) {
+                    session.insert(QStringLiteral("corrected"), QStringLiteral("perché non funziona il cloud?"));
+                    session.insert(QStringLiteral("edit_ratio"), s % 4 == 0 ? 0.1 : 0.7);
+                }
+                batch.append(session);
+                if (batch.size() == 500 || s + 1 == sessionsEach) {
+                    const BackendReply reply = callBackend(backend, "POST", QStringLiteral("/api/sync/sessions"),
+                        user.token, { { QStringLiteral("sessions"), batch } });
+                    if (reply.status != 200) {
+                        *error = QStringLiteral("sessions refused: %1").arg(reply.status);
+                        return false;
+                    }
+                    batch = {};
+                }
+            }
+            user.sessions = sessionsEach;
+            sessions += sessionsEach;
+        }
+        users.append(user);
+    }
+    return true;
+}

@@ -1,0 +1,48 @@
+#include "platform/UserDefaults.h"
+#include "settings/DevPage.h"
+#include "settings/SettingsHost.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DevPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = SettingsHost::shared();
+        SettingsHost::shared().restartEngines = [this] { ++restarts; };
+        SettingsHost::shared().replayOnboarding = [this] { ++replays; };
+    }
+    void TearDown() override { SettingsHost::shared() = saved; }
+
+    SettingsHost saved;
+    int restarts = 0;
+    int replays = 0;
+};
+
+TEST_F(DevPageTest, ToolsAskTheProgramAndConfirmWithAFlash)
+{
+    DevPage page;
+    EXPECT_EQ(page.half(), DevPage::Half::tools);
+    page.replayOnboarding();
+    EXPECT_EQ(replays, 1);
+    EXPECT_TRUE(page.flash().isEmpty());
+
+    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    page.resetOnboarding();
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("onboardingDone")));
+    EXPECT_EQ(page.flash(), QStringLiteral("Onboarding azzerato: ripartirà al prossimo avvio."));
+
+    page.restartEngines();
+    page.restartEngines();
+    EXPECT_EQ(restarts, 2);
+    EXPECT_EQ(page.flash(), QStringLiteral("Riavvio dei motori…"));
+
+    // The users half and back keep the flash.
+    page.selectHalf(DevPage::Half::users);
+    page.selectHalf(DevPage::Half::tools);
+    EXPECT_EQ(page.flash(), QStringLiteral("Riavvio dei motori…"));
+}
+
+} // namespace
