@@ -144,7 +144,7 @@ TEST(SingleInstanceProgram, developerModesRunWithoutADisplay)
     const struct {
         const char* variable;
         int exitCode;
-    } rows[] = { { "QUENVALE_SYNC_SELFTEST=1", 0 }, { "QUENVALE_AGENT_SERVE=1", 2 }, { "QUENVALE_UI_SHOTS=", 0 },
+    } rows[] = { { "QUENVALE_SYNC_SELFTEST=1", 0 }, { "QUENVALE_REPLY_E2E=1", 2 }, { "QUENVALE_UI_SHOTS=", 0 },
         { "QUENVALE_PANELS_PREVIEW=1", 2 } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.variable);
