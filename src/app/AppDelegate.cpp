@@ -265,7 +265,9 @@ void AppDelegate::applyAppearance(bool dark)
 
 void AppDelegate::applicationWillTerminate()
 {
-    // Only the two engine servers are stopped; everything else is already on disk.
+    // The two engine servers are stopped; everything else is already on disk. The audios sync ends first:
+    // a run still going while the program's static objects are destroyed corrupts the heap.
+    m_services.audios->stopAudiosSync();
     qv::log(QStringLiteral("chiusura: arresto dei server locali"));
     m_services.engines->stopSpeechServer();
     m_services.engines->stopLanguageModelServer();

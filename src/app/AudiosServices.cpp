@@ -136,3 +136,11 @@ void ProductionAudiosServices::applySyncIdentity()
 {
     m_syncer->applySyncIdentity(true);
 }
+
+void ProductionAudiosServices::stopAudiosSync()
+{
+    // The live channel first: its events start sync runs.
+    if (m_live)
+        m_live->shutdown();
+    m_syncer->shutdown();
+}

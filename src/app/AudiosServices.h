@@ -17,6 +17,8 @@ public:
     virtual void showAudiosSyncIntro() = 0;
     // After an account change: the new account's sync identity, and a run at once.
     virtual void applySyncIdentity() { }
+    // At quit: the sync stops before the program's objects go.
+    virtual void stopAudiosSync() { }
 
     [[nodiscard]] static std::shared_ptr<AudiosServices> makeNull();
     // The shared audios syncer on the program's account, history, audio archive and defaults (installed
@@ -32,6 +34,7 @@ public:
     void startAudiosSync() override;
     void showAudiosSyncIntro() override;
     void applySyncIdentity() override;
+    void stopAudiosSync() override;
     [[nodiscard]] const std::shared_ptr<AudiosSyncer>& syncer() const { return m_syncer; }
     [[nodiscard]] const std::shared_ptr<ImportedAudioSummarizer>& summarizer() const { return m_summarizer; }
     [[nodiscard]] static std::shared_ptr<ImportedAudioSummarizer> makeSummarizer(std::shared_ptr<AudiosSyncer> syncer);

@@ -73,12 +73,14 @@ bool prepareSupportFolder(const QString& folder, const QString& legacyFolder)
 
 QString appSupportDirectory()
 {
-    static const QString folder = [] {
+    // Never destroyed: worker threads (the audios sync, uploads) may still ask for it while the program's
+    // static objects are torn down at exit.
+    static const QString* const folder = [] {
         const QString support = applicationSupportDirectory();
         prepareSupportFolder(support, QFileInfo(support).dir().filePath(QStringLiteral("Wordfallen")));
-        return support;
+        return new QString(support);
     }();
-    return folder;
+    return *folder;
 }
 
 QString userDataDirectory()
@@ -93,13 +95,14 @@ QString userDataDirectory()
 
 void ensureDirectory(const QString& folder)
 {
-    static std::mutex mutex;
-    static QSet<QString> attempted;
+    // Never destroyed, for the same reason as the support folder above.
+    static auto* const mutex = new std::mutex;
+    static auto* const attempted = new QSet<QString>;
     bool inserted = false;
     {
-        std::lock_guard lock(mutex);
-        if (!attempted.contains(folder)) {
-            attempted.insert(folder);
+        std::lock_guard lock(*mutex);
+        if (!attempted->contains(folder)) {
+            attempted->insert(folder);
             inserted = true;
         }
     }

@@ -209,6 +209,13 @@ void AudiosLive::stopLive()
     m_backoff = 1;
 }
 
+void AudiosLive::shutdown()
+{
+    std::lock_guard guard(m_lock);
+    m_blockedUntilRelaunch = true;
+    stopLive();
+}
+
 void AudiosLive::openLive(const AudiosLiveGate& gate)
 {
     const int generation = ++m_generation;

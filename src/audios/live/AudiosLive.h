@@ -49,6 +49,9 @@ public:
     [[nodiscard]] bool isBlocked() const;
     [[nodiscard]] bool isPolling() const;
 
+    // At quit: the channel closes and never opens again in this run of the program.
+    void shutdown();
+
 private:
     explicit AudiosLive(Config config);
 

@@ -173,6 +173,8 @@ void AudiosSyncer::arm(double seconds)
 void AudiosSyncer::fire()
 {
     m_scheduled = false;
+    if (m_shutDown)
+        return;
     const RunOutcome outcome = runSync();
     m_work.async([this, outcome] { noteOutcome(outcome); });
 }
@@ -180,6 +182,12 @@ void AudiosSyncer::fire()
 void AudiosSyncer::drainWork()
 {
     m_work.sync([] {});
+}
+
+void AudiosSyncer::shutdown()
+{
+    m_shutDown = true;
+    drainWork();
 }
 
 void AudiosSyncer::noteOutcome(const RunOutcome& outcome)

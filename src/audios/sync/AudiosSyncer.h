@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -125,6 +126,9 @@ public:
     [[nodiscard]] std::optional<QDateTime> retryAfter() const { return m_retryAfter; }
     // Waits until the blocks already queued on the work queue ran (tests).
     void drainWork();
+    // At quit: no run starts any more, and the one under way (if any) is waited for, so no run outlives
+    // the objects the program tears down as it ends.
+    void shutdown();
 
     [[nodiscard]] static QString outcomeText(const RunOutcome& outcome);
 
@@ -162,6 +166,7 @@ private:
     std::optional<QDateTime> m_downloadsPausedUntil;
     // Only on the work queue.
     bool m_scheduled = false;
+    std::atomic<bool> m_shutDown { false };
     int m_failures = 0;
     std::optional<QDateTime> m_retryAfter;
     std::mutex m_handlerLock;
