@@ -3,6 +3,7 @@
 // row copies its text, a row is corrected inline and another deleted. Results are read from the
 // files and the clipboard; where a control lies comes from the same view laid out in this process.
 #include "ProgramLog.h"
+#include "WindowPixels.h"
 #include "app/MainWindowPages.h"
 #include "account/AccountNames.h"
 #include "core/AccountScope.h"
@@ -116,6 +117,12 @@ struct Layout {
         const QList<QVIconButton*> icons = row->actionBar()->findChildren<QVIconButton*>(Qt::FindDirectChildrenOnly);
         return icons.size() == 3 ? centreIn(view.get(), icons.at(1)) : QPoint();
     }
+    // True once the program's window draws the row as it is laid out here (its motion settled).
+    [[nodiscard]] bool showsAsHere(const QString& display, const QString& window, HistoryRowView* row) const
+    {
+        const QRect place(row->mapTo(view.get(), QPoint(0, 0)), row->size());
+        return looksAlike(windowPixels(display, window, place), view->grab(place).toImage());
+    }
     QPoint menuButton(HistoryRowView* row) const
     {
         home->rowHoverChanged(true, row->model().record);
@@ -199,6 +206,9 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
     ASSERT_FALSE(correct.isNull());
     ASSERT_TRUE(session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
         QString::number(layout.leftOf(row).x()), QString::number(layout.leftOf(row).y()) }));
+    // The search's spring and the actions' fade settle before the click aims at a button.
+    ASSERT_TRUE(waitUntil([&] { return layout.showsAsHere(display, window, row); }))
+        << "the searched row with its actions is not drawn as laid out here";
     ASSERT_TRUE(clickIn(session, window, correct));
     // The click opens the editor with the focus in its text before the keys that follow are read.
     key(session, QStringLiteral("ctrl+a"));
