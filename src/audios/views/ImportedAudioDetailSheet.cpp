@@ -6,6 +6,7 @@
 #include "core/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
+#include "uikit/QVArcSpinner.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/QVButton.h"
@@ -60,35 +61,6 @@ protected:
 
 private:
     Fill m_fill;
-};
-
-// The small indeterminate progress of a summary under way.
-class SummarySpinner final : public QWidget {
-public:
-    SummarySpinner()
-    {
-        setFixedSize(16, 16);
-        m_timer.setInterval(60);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-        m_timer.start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QVTheme theme(QVTheme::schemeOf(this));
-        painter.setPen(QPen(theme.textAt(0.64), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(2, 2, 12, 12), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
 };
 
 // A symbol on its own, in muted text.
@@ -329,7 +301,7 @@ void ImportedAudioDetailSheet::render()
     if (cards.contains(QStringLiteral("running"))) {
         auto* content = new QWidget;
         QHBoxLayout* line = row(content, 10);
-        line->addWidget(new SummarySpinner);
+        line->addWidget(new QVArcSpinner(16));
         line->addWidget(new KitText(translate(QStringLiteral("Sto riassumendo…"), QStringLiteral("Summarising…")),
             KitPaint::systemFont(13.5, QFont::Medium), [](const QVTheme& t) { return t.textAt(0.64); }));
         line->addStretch(1);

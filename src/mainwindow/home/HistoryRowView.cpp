@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "mainwindow/home/CorrectionEditor.h"
+#include "uikit/QVArcSpinner.h"
 #include "uikit/Easing.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVActionMenuButton.h"
@@ -32,35 +33,6 @@ QFont noticeFont()
 {
     return KitPaint::systemFont(12, QFont::Medium);
 }
-
-// The small indeterminate progress of a re-transcription, in a 26-point square.
-class RetrySpinner final : public QWidget {
-public:
-    RetrySpinner()
-    {
-        setFixedSize(26, 26);
-        m_timer.setInterval(60);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-        m_timer.start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QVTheme theme(QVTheme::schemeOf(this));
-        painter.setPen(QPen(theme.textAt(0.64), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(7, 7, 12, 12), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 } // namespace
 
@@ -213,7 +185,7 @@ void HistoryRowView::rebuildBar()
         return button;
     };
     if (slot == HomeRowActions::FirstSlot::progress) {
-        m_barLayout->addWidget(new RetrySpinner);
+        m_barLayout->addWidget(new QVArcSpinner(26));
     } else if (slot == HomeRowActions::FirstSlot::playStop) {
         const bool playing = m_model.playing;
         QWidget* button = icon(playing ? QStringLiteral("stop.fill") : QStringLiteral("play"),
