@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 struct DispatchQueue::State {
     using Clock = std::chrono::steady_clock;
@@ -19,17 +20,37 @@ struct DispatchQueue::State {
     std::map<std::pair<Clock::time_point, quint64>, Block> blocks;
     quint64 sequence = 0;
     bool stopping = false;
+    bool running = false;
+    // Signalled whenever the worker finishes a block or stops, for settleAll.
+    std::condition_variable idle;
     std::thread worker;
 };
 
 namespace {
 thread_local const void* t_currentState = nullptr;
 thread_local QString t_currentLabel;
+
+// Every queue's state while its worker lives; leaked on purpose, since workers may outlive static destruction.
+struct Registry {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<DispatchQueue::State>> states;
+};
+Registry& registry()
+{
+    static auto* instance = new Registry;
+    return *instance;
+}
 } // namespace
 
 DispatchQueue::DispatchQueue(QString label)
     : m_state(std::make_shared<State>(std::move(label)))
 {
+    {
+        auto& all = registry();
+        std::lock_guard lock(all.mutex);
+        std::erase_if(all.states, [](const auto& state) { return state.expired(); });
+        all.states.push_back(m_state);
+    }
     m_state->worker = std::thread([state = m_state] { run(state); });
 }
 
@@ -98,12 +119,42 @@ QString DispatchQueue::currentLabel()
     return t_currentLabel;
 }
 
+bool DispatchQueue::settled(State& state)
+{
+    if (state.running)
+        return false;
+    return state.blocks.empty() || state.blocks.begin()->first.first > State::Clock::now();
+}
+
+QStringList DispatchQueue::settleAll(std::chrono::milliseconds bound)
+{
+    const auto deadline = State::Clock::now() + bound;
+    std::vector<std::shared_ptr<State>> states;
+    {
+        auto& all = registry();
+        std::lock_guard lock(all.mutex);
+        for (const auto& weak : all.states)
+            if (auto state = weak.lock())
+                states.push_back(std::move(state));
+    }
+    QStringList busy;
+    for (const auto& state : states) {
+        if (state.get() == t_currentState)
+            continue; // the caller's own block is under way and cannot be waited for
+        std::unique_lock lock(state->mutex);
+        if (!state->idle.wait_until(lock, deadline, [&] { return settled(*state); }))
+            busy.append(state->label);
+    }
+    return busy;
+}
+
 void DispatchQueue::run(const std::shared_ptr<State>& state)
 {
     t_currentState = state.get();
     t_currentLabel = state->label;
     std::unique_lock lock(state->mutex);
     for (;;) {
+        state->idle.notify_all();
         if (state->blocks.empty()) {
             if (state->stopping)
                 return;
@@ -123,9 +174,11 @@ void DispatchQueue::run(const std::shared_ptr<State>& state)
         }
         Block block = std::move(first->second);
         state->blocks.erase(first);
+        state->running = true;
         lock.unlock();
         block();
         block = nullptr; // what the block captured goes now, not with the next one
         lock.lock();
+        state->running = false;
     }
 }

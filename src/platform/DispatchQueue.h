@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -31,11 +32,17 @@ public:
     [[nodiscard]] bool isCurrent() const;
     // The label of the queue the caller runs on, or an empty string.
     static QString currentLabel();
+    // Waits, at most `bound`, until no queue of the process runs a block or holds one that is due; answers
+    // the labels of the queues still busy then. Called before the process ends: queues that live for the whole process would otherwise
+    // run work while the static objects that work uses are being destroyed.
+    static QStringList settleAll(std::chrono::milliseconds bound);
+
+    // Opaque; shared with the worker, so the worker outlives the queue object safely.
+    struct State;
 
 private:
-    struct State;
     static void run(const std::shared_ptr<State>& state);
+    static bool settled(State& state);
 
-    // Shared with the worker, so the worker outlives the queue object safely.
     std::shared_ptr<State> m_state;
 };

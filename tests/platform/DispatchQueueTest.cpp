@@ -87,3 +87,33 @@ TEST(DispatchQueue, SyncOnAStoppingQueueFailsAtOnce)
     release.set_value();
     destroyer.join();
 }
+
+// Before the process ends it waits for work under way and work that is due, on every queue, also on one
+// that is never destroyed, but not for delayed work; a block that does not finish is named, not waited for.
+TEST(DispatchQueue, SettlingWaitsForDueWorkOnEveryQueueWithinTheBound)
+{
+    auto* leaked = new DispatchQueue(QStringLiteral("quenvale.test-leaked"));
+    DispatchQueue owned(QStringLiteral("quenvale.test-owned"));
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> finished { 0 };
+    leaked->async([gate, &finished] {
+        gate.wait();
+        ++finished;
+    });
+    leaked->async([&finished] { ++finished; });
+    owned.asyncAfter(std::chrono::hours(1), [] { ADD_FAILURE() << "delayed work is not run to settle"; });
+
+    const QStringList stuck = DispatchQueue::settleAll(std::chrono::milliseconds(100));
+    EXPECT_TRUE(stuck.contains(QStringLiteral("quenvale.test-leaked"))) << stuck.join(u", ").toStdString();
+    EXPECT_FALSE(stuck.contains(QStringLiteral("quenvale.test-owned")));
+
+    std::thread opener([&release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release.set_value();
+    });
+    const QStringList busy = DispatchQueue::settleAll(std::chrono::seconds(10));
+    opener.join();
+    EXPECT_FALSE(busy.contains(QStringLiteral("quenvale.test-leaked")));
+    EXPECT_EQ(finished.load(), 2) << "settled only once the due block after the running one ran too";
+}

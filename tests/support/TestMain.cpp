@@ -1,5 +1,6 @@
 // Every test process gets a fresh home: HOME, the XDG folders and TMPDIR point into one
 // temporary folder, so no test reads or writes the real user's files.
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
@@ -10,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -84,8 +86,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDefaultsEachCase);
     const int status = RUN_ALL_TESTS();
-    // Lines still queued would otherwise be written into the home while it is being removed.
+    // Work a case left under way (and log lines still queued) would otherwise go on while the home is
+    // removed and the static objects are destroyed.
+    const QStringList busy = DispatchQueue::settleAll(std::chrono::seconds(10));
     qv::flushLog();
+    if (!busy.isEmpty()) {
+        std::fprintf(stderr, "queues still busy at exit: %s\n", qPrintable(busy.join(u", ")));
+        std::fflush(nullptr);
+        std::_Exit(status == 0 ? 3 : status);
+    }
     if (!std::getenv("QV_KEEP_TEST_HOME")) {
         std::error_code ignored;
         std::filesystem::remove_all(home, ignored);
