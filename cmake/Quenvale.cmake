@@ -39,8 +39,10 @@ endfunction()
 # the whole program runs once more in one process with the cases shuffled (test_<name>.shuffled).
 # LOCK: CTest resource locks; tests holding the same lock never run at the same time.
 # SERIAL: the test drives a whole desktop and must not compete with the rest for the processors.
+# WHOLE_RUN_SKIPS: gtest patterns left out of the shuffled whole run: cases that run the whole program for
+# minutes and share nothing with the other cases of their process, so a second run only costs time.
 function(qv_add_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS;ENV;LOCK;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS;ENV;LOCK;NO_UNITY;WHOLE_RUN_SKIPS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -91,6 +93,11 @@ function(qv_add_test name)
   if(ARG_LABELS MATCHES "x11|pulse|tmux")
     return()
   endif()
-  add_test(NAME test_${name}.shuffled COMMAND test_${name} --gtest_shuffle)
+  set(_whole_run --gtest_shuffle)
+  if(ARG_WHOLE_RUN_SKIPS)
+    list(JOIN ARG_WHOLE_RUN_SKIPS ":" _skips)
+    list(APPEND _whole_run --gtest_filter=-${_skips})
+  endif()
+  add_test(NAME test_${name}.shuffled COMMAND test_${name} ${_whole_run})
   set_tests_properties(test_${name}.shuffled PROPERTIES ${_properties} TIMEOUT 1500)
 endfunction()

@@ -19,7 +19,7 @@
 using namespace BackendHttp;
 
 namespace {
-const std::initializer_list<const char*> schema = {
+const std::initializer_list<const char*> adminSchema = {
     "CREATE TABLE IF NOT EXISTS account_roles ("
     " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, role TEXT NOT NULL,"
     " PRIMARY KEY (account_id, role))",
@@ -28,7 +28,7 @@ const std::initializer_list<const char*> schema = {
 bool prepare(BackendContext& context, httplib::Response& response)
 {
     return SyncTables::prepare(context.database, response)
-        && SyncTables::prepareSchema(context.database, QStringLiteral("admin"), schema, response);
+        && SyncTables::prepareSchema(context.database, QStringLiteral("admin"), adminSchema, response);
 }
 
 // The account behind the token when it holds the administrator role; otherwise 401 or 403 is answered.

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const schema[] = {
+const char* const audiosSchema[] = {
     "CREATE TABLE IF NOT EXISTS audio_accounts ("
     " account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,"
     " rev INTEGER NOT NULL, epoch INTEGER NOT NULL)",
@@ -54,7 +54,7 @@ bool AudiosStore::prepare()
     if (m_prepared)
         return true;
     QSqlQuery query(m_database.connection());
-    for (const char* statement : schema)
+    for (const char* statement : audiosSchema)
         if (!query.exec(QString::fromLatin1(statement)))
             return false;
     m_prepared = true;

@@ -12,7 +12,7 @@
 namespace {
 std::atomic<int> databaseCount { 0 };
 
-const char* const schema[] = {
+const char* const databaseSchema[] = {
     "CREATE TABLE IF NOT EXISTS accounts ("
     " id TEXT PRIMARY KEY, email TEXT NOT NULL, email_key TEXT NOT NULL UNIQUE,"
     " password_hash TEXT NOT NULL, name TEXT, profession TEXT, created_at INTEGER NOT NULL)",
@@ -67,7 +67,7 @@ bool Database::open(QString* error)
     }
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-    for (const char* statement : schema) {
+    for (const char* statement : databaseSchema) {
         if (!query.exec(QString::fromLatin1(statement))) {
             *error = QStringLiteral("cannot prepare %1: %2").arg(m_path, query.lastError().text());
             return false;

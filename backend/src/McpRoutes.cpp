@@ -74,7 +74,7 @@ QJsonObject textContent(const QJsonValue& value, bool isError = false)
     return result;
 }
 
-QJsonObject schema(const QJsonObject& properties, const QStringList& required)
+QJsonObject inputSchema(const QJsonObject& properties, const QStringList& required)
 {
     return { { QStringLiteral("type"), QStringLiteral("object") }, { QStringLiteral("properties"), properties },
         { QStringLiteral("required"), QJsonArray::fromStringList(required) } };
@@ -87,21 +87,21 @@ QJsonArray toolList()
         QJsonObject { { QStringLiteral("name"), QStringLiteral("list_dictations") },
             { QStringLiteral("description"), QStringLiteral("The user's most recent dictations, newest first.") },
             { QStringLiteral("inputSchema"),
-                schema({ { QStringLiteral("limit"),
+                inputSchema({ { QStringLiteral("limit"),
                            QJsonObject { { QStringLiteral("type"), QStringLiteral("integer") } } } },
                     {}) } },
         QJsonObject { { QStringLiteral("name"), QStringLiteral("read_dictation") },
             { QStringLiteral("description"), QStringLiteral("One dictation by its id.") },
-            { QStringLiteral("inputSchema"), schema({ { QStringLiteral("id"), string } }, { QStringLiteral("id") }) } },
+            { QStringLiteral("inputSchema"), inputSchema({ { QStringLiteral("id"), string } }, { QStringLiteral("id") }) } },
         QJsonObject { { QStringLiteral("name"), QStringLiteral("leave_term") },
             { QStringLiteral("description"), QStringLiteral("Leave a vocabulary term for the user's dictionary.") },
             { QStringLiteral("inputSchema"),
-                schema({ { QStringLiteral("term"), string } }, { QStringLiteral("term") }) } },
+                inputSchema({ { QStringLiteral("term"), string } }, { QStringLiteral("term") }) } },
         QJsonObject { { QStringLiteral("name"), QStringLiteral("leave_snippet") },
             { QStringLiteral("description"),
                 QStringLiteral("Leave a voice snippet: a spoken trigger and the text it expands to.") },
             { QStringLiteral("inputSchema"),
-                schema({ { QStringLiteral("trigger"), string }, { QStringLiteral("text"), string } },
+                inputSchema({ { QStringLiteral("trigger"), string }, { QStringLiteral("text"), string } },
                     { QStringLiteral("trigger"), QStringLiteral("text") }) } },
     };
 }

@@ -11,7 +11,7 @@
 #include <mutex>
 
 namespace {
-const std::initializer_list<const char*> schema = {
+const std::initializer_list<const char*> syncSchema = {
     "CREATE TABLE IF NOT EXISTS sync_sessions ("
     " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, session_id TEXT NOT NULL,"
     " ts TEXT NOT NULL, body TEXT NOT NULL, received_at INTEGER NOT NULL, PRIMARY KEY (account_id, session_id))",
@@ -56,5 +56,5 @@ bool SyncTables::prepareSchema(Database& database, const QString& group, std::in
 
 bool SyncTables::prepare(Database& database, httplib::Response& response)
 {
-    return prepareSchema(database, QStringLiteral("sync"), schema, response);
+    return prepareSchema(database, QStringLiteral("sync"), syncSchema, response);
 }

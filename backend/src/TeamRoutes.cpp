@@ -19,7 +19,7 @@ constexpr qint64 kMaxTerms = 500;
 constexpr qsizetype kMaxTermLength = 100;
 constexpr qsizetype kMaxNameLength = 80;
 
-const std::initializer_list<const char*> schema = {
+const std::initializer_list<const char*> teamSchema = {
     "CREATE TABLE IF NOT EXISTS teams (id TEXT PRIMARY KEY, name TEXT NOT NULL, invite_code TEXT NOT NULL UNIQUE,"
     " owner_id TEXT NOT NULL, created_at INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS team_members (account_id TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,"
@@ -127,7 +127,7 @@ void addTeamRoutes(httplib::Server& server, BackendContext& context)
             const auto account = context.authenticate(request, response);
             if (!account)
                 return;
-            if (!SyncTables::prepareSchema(context.database, QStringLiteral("team"), schema, response))
+            if (!SyncTables::prepareSchema(context.database, QStringLiteral("team"), teamSchema, response))
                 return;
             work(*account, request, response);
         };

@@ -3,11 +3,12 @@
 #include "platform/Log.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QGridLayout>
 #include <QPainter>
 #include <QSaveFile>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -65,14 +66,15 @@ QImage grab(QWidget* frame)
     return image;
 }
 
-// Lets timers and posted work of the view run (layouts, deferred focus, tips) before the grab.
+// Lets timers and posted work of the view run (layouts, deferred focus, tips) before the grab, waiting for
+// them rather than spinning, so a long run leaves the processor to others.
 void settle(std::chrono::milliseconds spin)
 {
-    const QDeadlineTimer deadline(spin);
-    do {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (!deadline.hasExpired());
+    QCoreApplication::sendPostedEvents();
+    QEventLoop loop;
+    QTimer::singleShot(spin, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents();
 }
 
 bool write(const QImage& image, const QString& directory, const QString& name, const QString& tag)

@@ -25,10 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor textInk(const QVTheme& t)
-{
-    return t.text();
-}
 QColor secondaryInk(const QVTheme& t)
 {
     return t.textAt(0.64);

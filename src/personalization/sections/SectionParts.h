@@ -12,6 +12,12 @@
 
 class QPainter;
 
+// The theme's text colour, as the ink of a text that follows the scheme.
+inline QColor textInk(const QVTheme& theme)
+{
+    return theme.text();
+}
+
 // Small pieces the personalization sections share: a rounded box around content, a plain symbol button,
 // the violet source pill, the error row, and the flow layout of the banners' chips.
 

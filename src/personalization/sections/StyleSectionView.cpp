@@ -194,10 +194,6 @@ QColor violetInk(const QVTheme& t)
 {
     return t.violet();
 }
-QColor textInk(const QVTheme& t)
-{
-    return t.text();
-}
 } // namespace
 
 void StyleSectionView::setScreenshotTab(const std::optional<QString>& tab)
