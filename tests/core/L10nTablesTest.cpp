@@ -246,7 +246,7 @@ TEST(L10nTables, EveryTableHoldsEveryKeyTheCodeUses)
     }
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeFixtureFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -260,7 +260,7 @@ TEST(L10nTables, KeyScriptGathersMarkedTextsAndReportsTheirMissingRows)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    writeFile(dir.filePath(QStringLiteral("Rows.cpp")),
+    writeFixtureFile(dir.filePath(QStringLiteral("Rows.cpp")),
         "#define QV_L10N(english) english\n"
         "struct Row { QString italian; QString english; };\n"
         "const Row rows[] = {\n"
@@ -271,7 +271,7 @@ TEST(L10nTables, KeyScriptGathersMarkedTextsAndReportsTheirMissingRows)
         "QString shown(const Row& row) { return translate(row.italian, row.english); }\n"
         "QString direct() { return translate(QStringLiteral(\"Salva\"), QStringLiteral(\"Save\")); }\n");
     const QString table = dir.filePath(QStringLiteral("de.tsv"));
-    writeFile(table, "Help\tHilfe\nSave\tSichern\n");
+    writeFixtureFile(table, "Help\tHilfe\nSave\tSichern\n");
 
     const ScriptRun keys = runKeyScript({ dir.path() });
     EXPECT_EQ(keys.exitCode, 0);
