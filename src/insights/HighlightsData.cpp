@@ -1,6 +1,7 @@
 #include "insights/HighlightsData.h"
 
 #include "core/L10nState.h"
+#include "core/L10nMark.h"
 #include "core/Localization.h"
 #include "insights/InsightsFormat.h"
 #include "platform/UserDefaults.h"
@@ -30,12 +31,13 @@ QList<HighlightsData::Voce> HighlightsData::voci(const std::optional<QString>& l
             out.append({ formatHighlightsNumber(value, separator),
                 translate(QString::fromUtf8(italian), QString::fromUtf8(english), lang) });
     };
-    add(parole >= 1, parole, "parole dettate", "words dictated");
-    add(dettature >= 1, dettature, "dettature", "dictations");
-    add(paroleAlMinuto && *paroleAlMinuto >= 1, paroleAlMinuto.value_or(0), "parole al minuto", "words per minute");
-    add(giorniAttivi >= 1, giorniAttivi, "giorni con la voce", "days using your voice");
-    add(seriePiuLunga >= 2, seriePiuLunga, "giorni di fila", "days in a row");
-    add(correzioni >= 1, correzioni, "correzioni automatiche", "automatic fixes");
+    add(parole >= 1, parole, "parole dettate", QV_L10N("words dictated"));
+    add(dettature >= 1, dettature, "dettature", QV_L10N("dictations"));
+    add(paroleAlMinuto && *paroleAlMinuto >= 1, paroleAlMinuto.value_or(0), "parole al minuto",
+        QV_L10N("words per minute"));
+    add(giorniAttivi >= 1, giorniAttivi, "giorni con la voce", QV_L10N("days using your voice"));
+    add(seriePiuLunga >= 2, seriePiuLunga, "giorni di fila", QV_L10N("days in a row"));
+    add(correzioni >= 1, correzioni, "correzioni automatiche", QV_L10N("automatic fixes"));
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "insights/InsightsFormat.h"
 
+#include "core/L10nMark.h"
 #include "core/Localization.h"
 
 #include <QList>
@@ -27,14 +28,17 @@ struct TextEquivalent {
 const QList<TextEquivalent>& textEquivalentTable()
 {
     static const QList<TextEquivalent> table = {
-        { 250, QStringLiteral("Circa %1 pagine A4 di testo."), QStringLiteral("About %1 A4 pages of text.") },
-        { 500, QStringLiteral("Come %1 lettere scritte a mano."), QStringLiteral("Like %1 handwritten letters.") },
-        { 800, QStringLiteral("%1 email belle piene."), QStringLiteral("%1 good long emails.") },
-        { 1500, QStringLiteral("%1 articoli di blog."), QStringLiteral("%1 blog posts.") },
-        { 7500, QStringLiteral("%1 sceneggiature di cortometraggi."), QStringLiteral("%1 short-film screenplays.") },
-        { 2000, QStringLiteral("%1 racconti brevi."), QStringLiteral("%1 short stories.") },
-        { 300, QStringLiteral("%1 messaggi lunghi su WhatsApp."), QStringLiteral("%1 long WhatsApp messages.") },
-        { 60000, QStringLiteral("%1 romanzi… quasi!"), QStringLiteral("%1 novels… almost!") },
+        { 250, QStringLiteral("Circa %1 pagine A4 di testo."), QV_L10N(QStringLiteral("About %1 A4 pages of text.")) },
+        { 500, QStringLiteral("Come %1 lettere scritte a mano."),
+            QV_L10N(QStringLiteral("Like %1 handwritten letters.")) },
+        { 800, QStringLiteral("%1 email belle piene."), QV_L10N(QStringLiteral("%1 good long emails.")) },
+        { 1500, QStringLiteral("%1 articoli di blog."), QV_L10N(QStringLiteral("%1 blog posts.")) },
+        { 7500, QStringLiteral("%1 sceneggiature di cortometraggi."),
+            QV_L10N(QStringLiteral("%1 short-film screenplays.")) },
+        { 2000, QStringLiteral("%1 racconti brevi."), QV_L10N(QStringLiteral("%1 short stories.")) },
+        { 300, QStringLiteral("%1 messaggi lunghi su WhatsApp."),
+            QV_L10N(QStringLiteral("%1 long WhatsApp messages.")) },
+        { 60000, QStringLiteral("%1 romanzi… quasi!"), QV_L10N(QStringLiteral("%1 novels… almost!")) },
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/MainSidebar.h"
 
 #include "core/L10nState.h"
+#include "core/L10nMark.h"
 #include "core/Localization.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/SidebarRow.h"
@@ -52,9 +53,9 @@ struct FooterRowSpec {
 };
 
 const FooterRowSpec footerSpecs[] = {
-    { QStringLiteral("person.2"), QStringLiteral("Invita il team"), QStringLiteral("Invite your team") },
-    { QStringLiteral("gearshape"), QStringLiteral("Impostazioni"), QStringLiteral("Settings") },
-    { QStringLiteral("questionmark.circle"), QStringLiteral("Aiuto"), QStringLiteral("Help") },
+    { QStringLiteral("person.2"), QStringLiteral("Invita il team"), QV_L10N(QStringLiteral("Invite your team")) },
+    { QStringLiteral("gearshape"), QStringLiteral("Impostazioni"), QV_L10N(QStringLiteral("Settings")) },
+    { QStringLiteral("questionmark.circle"), QStringLiteral("Aiuto"), QV_L10N(QStringLiteral("Help")) },
 };
 
 } // namespace

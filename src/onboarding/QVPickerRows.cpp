@@ -1,6 +1,7 @@
 #include "onboarding/QVPickerRows.h"
 
 #include "core/L10nState.h"
+#include "core/L10nMark.h"
 #include "core/Localization.h"
 #include "onboarding/OnboardingKit.h"
 #include "onboarding/QVAppWindowMini.h"
@@ -250,10 +251,10 @@ QVHomeSelectorRow::QVHomeSelectorRow(
     column->addLayout(wave);
 
     const auto texts = [title, subtitle, caption] {
-        title->setText(text("Dove vive Quenvale", "Where Quenvale lives"));
-        subtitle->setText(
-            text("Nella barra in basso o nella notch del Mac.", "In the bar at the bottom or in the Mac's notch."));
-        caption->setText(text("Colore dell'onda", "Wave colour"));
+        title->setText(text("Dove vive Quenvale", QV_L10N("Where Quenvale lives")));
+        subtitle->setText(text(
+            "Nella barra in basso o nella notch del Mac.", QV_L10N("In the bar at the bottom or in the Mac's notch.")));
+        caption->setText(text("Colore dell'onda", QV_L10N("Wave colour")));
     };
     texts();
     connect(&L10nState::shared(), &L10nState::langChanged, this, [this, texts] {
@@ -266,8 +267,8 @@ QVHomeSelectorRow::QVHomeSelectorRow(
 
 void QVHomeSelectorRow::retranslate()
 {
-    m_bar->setLabel(text("Barra in basso", "Bottom bar"));
-    m_notch->setLabel(text("Notch", "Notch"));
+    m_bar->setLabel(text("Barra in basso", QV_L10N("Bottom bar")));
+    m_notch->setLabel(text("Notch", QV_L10N("Notch")));
 }
 
 bool QVHomeSelectorRow::swatchSelected(int index) const
@@ -323,8 +324,8 @@ QVThemeSelectorRow::QVThemeSelectorRow(
     row->addWidget(m_dark, 1, Qt::AlignTop);
     row->addWidget(m_light, 1, Qt::AlignTop);
     const auto texts = [this] {
-        m_dark->setLabel(text("Modalità scura", "Dark mode"));
-        m_light->setLabel(text("Modalità chiara", "Light mode"));
+        m_dark->setLabel(text("Modalità scura", QV_L10N("Dark mode")));
+        m_light->setLabel(text("Modalità chiara", QV_L10N("Light mode")));
     };
     texts();
     connect(&L10nState::shared(), &L10nState::langChanged, this, texts);

@@ -2,6 +2,7 @@
 
 #include "admin/DeveloperSectionView.h"
 #include "core/AppFolders.h"
+#include "core/L10nMark.h"
 #include "core/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -144,28 +145,28 @@ void DevPage::rebuild()
                            translate(QStringLiteral("Apre subito la configurazione guidata"),
                                QStringLiteral("Opens the guided setup now")),
                            {}, false },
-            button(QStringLiteral("Rivedi"), QStringLiteral("Replay"), [this] { replayOnboarding(); })));
+            button(QStringLiteral("Rivedi"), QV_L10N(QStringLiteral("Replay")), [this] { replayOnboarding(); })));
     onboarding->addRow(new QVPanelSep);
     onboarding->addRow(new QVPanelRow(
         { translate(QStringLiteral("Ripeti al prossimo avvio"), QStringLiteral("Redo at next launch")),
             translate(QStringLiteral("Azzera lo stato del primo avvio"), QStringLiteral("Resets first-run state")), {},
             false },
-        button(QStringLiteral("Azzera"), QStringLiteral("Reset"), [this] { resetOnboarding(); })));
+        button(QStringLiteral("Azzera"), QV_L10N(QStringLiteral("Reset")), [this] { resetOnboarding(); })));
     page->addContent(onboarding);
     auto* engines = new QVPanelGroup(translate(QStringLiteral("Motori locali"), QStringLiteral("Local engines")));
     engines->addRow(new QVPanelRow(
         { translate(QStringLiteral("Riavvia i motori"), QStringLiteral("Restart engines")),
             translate(QStringLiteral("ASR + pulizia AI"), QStringLiteral("ASR + AI cleanup")), {}, false },
-        button(QStringLiteral("Riavvia"), QStringLiteral("Restart"), [this] { restartEngines(); })));
+        button(QStringLiteral("Riavvia"), QV_L10N(QStringLiteral("Restart")), [this] { restartEngines(); })));
     page->addContent(engines);
     auto* files = new QVPanelGroup(translate(QStringLiteral("File"), QStringLiteral("Files")));
     files->addRow(new QVPanelRow({ translate(QStringLiteral("Log dell'app"), QStringLiteral("App log")),
                                      homeAbbreviated(qv::logFilePath()), {}, false },
-        button(QStringLiteral("Mostra"), QStringLiteral("Show"), [this] { revealLog(); })));
+        button(QStringLiteral("Mostra"), QV_L10N(QStringLiteral("Show")), [this] { revealLog(); })));
     files->addRow(new QVPanelSep);
     files->addRow(new QVPanelRow({ translate(QStringLiteral("Cartella dei modelli"), QStringLiteral("Models folder")),
                                      modelsDirectory(), {}, false },
-        button(QStringLiteral("Apri"), QStringLiteral("Open"), [this] { openModelsFolder(); })));
+        button(QStringLiteral("Apri"), QV_L10N(QStringLiteral("Open")), [this] { openModelsFolder(); })));
     page->addContent(files);
     m_flashGroup = new QVPanelGroup;
     m_flashGroup->addRow(PanelTexts::caption(m_flash));

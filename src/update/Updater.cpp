@@ -165,18 +165,19 @@ UpdateAlert Updater::makeUpdateAlert(const FeedEntry& entry, const QString& curr
     UpdateAlert alert;
     alert.title = translate(QStringLiteral("È disponibile una nuova versione di Quenvale"),
         QStringLiteral("A new version of Quenvale is available"));
-    QString italian = QStringLiteral("La versione ") + entry.version + QStringLiteral(" è disponibile, tu hai la ")
-        + currentVersion + QStringLiteral(".");
-    QString english = QStringLiteral("Version ") + entry.version + QStringLiteral(" is available — you're on ")
-        + currentVersion + QStringLiteral(".");
     const QString notes = entry.changelog.trimmed();
-    if (!notes.isEmpty()) {
-        italian
-            += QStringLiteral("\n\nNovità:\n") + notes + QStringLiteral("\n\nL'app si riavvierà da sola al termine.");
-        english += QStringLiteral("\n\nWhat's new:\n") + notes
-            + QStringLiteral("\n\nThe app will relaunch itself when it's done.");
-    }
-    alert.text = translate(italian, english);
+    // One pass of .arg over each template, so a "%1" inside the notes or a version stays as it is.
+    if (notes.isEmpty())
+        alert.text = translate(
+            QStringLiteral("La versione %1 è disponibile, tu hai la %2.").arg(entry.version, currentVersion),
+            QStringLiteral("Version %1 is available — you're on %2.").arg(entry.version, currentVersion));
+    else
+        alert.text = translate(QStringLiteral("La versione %1 è disponibile, tu hai la %2.\n\nNovità:\n%3\n\n"
+                                              "L'app si riavvierà da sola al termine.")
+                                   .arg(entry.version, currentVersion, notes),
+            QStringLiteral("Version %1 is available — you're on %2.\n\nWhat's new:\n%3\n\n"
+                           "The app will relaunch itself when it's done.")
+                .arg(entry.version, currentVersion, notes));
     alert.buttons = { translate(QStringLiteral("Aggiorna ora"), QStringLiteral("Update now")),
         translate(QStringLiteral("Più tardi"), QStringLiteral("Later")) };
     return alert;

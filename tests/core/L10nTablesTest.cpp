@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,16 +23,32 @@ QString sourceDir()
     return qEnvironmentVariable("QV_SOURCE_DIR");
 }
 
+struct ScriptRun {
+    int exitCode = -1;
+    QStringList lines;
+};
+
+// The key script on the given arguments: its exit code and its output lines.
+ScriptRun runKeyScript(const QStringList& arguments)
+{
+    QProcess script;
+    script.start(
+        QStringLiteral("python3"), QStringList { sourceDir() + QStringLiteral("/scripts/l10n-keys") } + arguments);
+    script.waitForFinished(60000);
+    ScriptRun run;
+    run.exitCode = script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
+    for (const QString& line : QString::fromUtf8(script.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!line.isEmpty())
+            run.lines.append(line);
+    return run;
+}
+
 // The keys the program's translate calls really pass, written as in the table files.
 const QStringList& codeKeys()
 {
     static const QStringList keys = [] {
-        QProcess script;
-        script.start(QStringLiteral("python3"),
-            { sourceDir() + QStringLiteral("/scripts/l10n-keys"), sourceDir() + QStringLiteral("/src") });
-        script.waitForFinished(60000);
         QStringList list;
-        for (const QString& line : QString::fromUtf8(script.readAllStandardOutput()).split(QLatin1Char('\n')))
+        for (const QString& line : runKeyScript({ sourceDir() + QStringLiteral("/src") }).lines)
             if (!line.isEmpty())
                 list.append(parseL10nTable(line + QStringLiteral("\tx")).keys().value(0));
         return list;
@@ -228,6 +246,49 @@ TEST(L10nTables, EveryTableHoldsEveryKeyTheCodeUses)
     }
 }
 
+void writeFixtureFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    ASSERT_TRUE(file.commit());
+}
+
+// A text that reaches translate through a variable is a key where it is marked; the script finds it, so a table
+// without its row fails, and the unmarked call is listed with its place.
+TEST(L10nTables, KeyScriptGathersMarkedTextsAndReportsTheirMissingRows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFixtureFile(dir.filePath(QStringLiteral("Rows.cpp")),
+        "#define QV_L10N(english) english\n"
+        "struct Row { QString italian; QString english; };\n"
+        "const Row rows[] = {\n"
+        "    { QStringLiteral(\"Aiuto\"), QV_L10N(QStringLiteral(\"Help\")) },\n"
+        "    { QStringLiteral(\"Circa %1 pagine.\"), QV_L10N(QStringLiteral(\"About %1 pages.\")) },\n"
+        "};\n"
+        "const char* label = QV_L10N(\"words \\\"dictated\\\"\");\n"
+        "QString shown(const Row& row) { return translate(row.italian, row.english); }\n"
+        "QString direct() { return translate(QStringLiteral(\"Salva\"), QStringLiteral(\"Save\")); }\n");
+    const QString table = dir.filePath(QStringLiteral("de.tsv"));
+    writeFixtureFile(table, "Help\tHilfe\nSave\tSichern\n");
+
+    const ScriptRun keys = runKeyScript({ dir.path() });
+    EXPECT_EQ(keys.exitCode, 0);
+    EXPECT_EQ(keys.lines,
+        QStringList({ QStringLiteral("About {0} pages."), QStringLiteral("Help"), QStringLiteral("Save"),
+            QStringLiteral("words \"dictated\"") }));
+
+    const ScriptRun check = runKeyScript({ dir.path(), table });
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.lines,
+        QStringList({ QStringLiteral("de.tsv\tmissing\tAbout {0} pages."),
+            QStringLiteral("de.tsv\tmissing\twords \"dictated\"") }));
+
+    const ScriptRun indirect = runKeyScript({ QStringLiteral("--indirect"), dir.path() });
+    EXPECT_EQ(indirect.lines, QStringList { dir.filePath(QStringLiteral("Rows.cpp")) + QStringLiteral(":8") });
+}
+
 TEST(L10nTables, RealTablesTranslateExactAndParameterisedTexts)
 {
     const std::optional<QString> german = QStringLiteral("de");
@@ -246,6 +307,23 @@ TEST(L10nTables, RealTablesTranslateExactAndParameterisedTexts)
     // Chinese puts the session before the agent.
     EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("Connect Codex in my-app?"), QStringLiteral("zh")),
         QStringLiteral("在 my-app 中连接 Codex？"));
+    // Texts that reach translate through a table of rows or a filled template.
+    EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("Invite your team"), german),
+        QStringLiteral("Lade dein Team ein"));
+    EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("12 novels… almost!"), german),
+        QStringLiteral("12 Romane… fast!"));
+    EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("Mar 3, 2026: 5 dictations"), german),
+        QStringLiteral("Mar 3, 2026: 5 Diktate"));
+    EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("Mar 3, 2026: 1 dictation"), german),
+        QStringLiteral("Mar 3, 2026: 1 Diktat"));
+    EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("Version 2.1 is available — you're on 2.0."), german),
+        QStringLiteral("Version 2.1 ist verfügbar – du hast 2.0."));
+    EXPECT_EQ(translate(QStringLiteral("x"),
+                  QStringLiteral("Version 2.1 is available — you're on 2.0.\n\nWhat's new:\n- Faster\n- Fixes\n\n"
+                                 "The app will relaunch itself when it's done."),
+                  german),
+        QStringLiteral("Version 2.1 ist verfügbar – du hast 2.0.\n\nWas ist neu:\n- Faster\n- Fixes\n\n"
+                       "Die App startet danach von selbst neu."));
     // A template the code fills itself keeps its own braces.
     EXPECT_TRUE(translate(QStringLiteral("x"), QStringLiteral("Thanks. Should I bring {2} too?"), german)
                     .contains(QStringLiteral("{2}")));

@@ -237,6 +237,12 @@ TEST(UpdateAlerts, TheOfferShowsTrimmedNotesOnlyWhenThereAreSome)
         QStringLiteral(
             "La versione 1.4.0 è disponibile, tu hai la 1.3.2.\n\nNovità:\n• Uno\n\nL'app si riavvierà da sola al "
             "termine."));
+    // Notes and versions are filled once: a "%1" or "%3" in them stays as written.
+    entry.version = QStringLiteral("1.4.0-%3");
+    entry.changelog = QStringLiteral("• 100%1 faster");
+    EXPECT_EQ(Updater::makeUpdateAlert(entry, QStringLiteral("1.3.2-%1")).text,
+        QStringLiteral("La versione 1.4.0-%3 è disponibile, tu hai la 1.3.2-%1.\n\nNovità:\n• 100%1 faster\n\nL'app si "
+                       "riavvierà da sola al termine."));
 }
 
 } // namespace

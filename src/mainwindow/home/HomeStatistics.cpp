@@ -178,22 +178,15 @@ QString heatmapTooltip(const QDate& date, int count, bool active)
     // The medium date style of each language.
     const QString it = QLocale(QLocale::Italian).toString(date, QStringLiteral("d MMM yyyy"));
     const QString en = QLocale(QLocale::English).toString(date, QStringLiteral("MMM d, yyyy"));
-    QString itTail;
-    QString enTail;
-    if (count == 0 && active) {
-        itTail = QStringLiteral(": attivo");
-        enTail = QStringLiteral(": active");
-    } else if (count == 0) {
-        itTail = QStringLiteral(": nessuna dettatura");
-        enTail = QStringLiteral(": no dictations");
-    } else if (count == 1) {
-        itTail = QStringLiteral(": 1 dettatura");
-        enTail = QStringLiteral(": 1 dictation");
-    } else {
-        itTail = QStringLiteral(": %1 dettature").arg(count);
-        enTail = QStringLiteral(": %1 dictations").arg(count);
-    }
-    return translate(it + itTail, en + enTail);
+    if (count == 0 && active)
+        return translate(QStringLiteral("%1: attivo").arg(it), QStringLiteral("%1: active").arg(en));
+    if (count == 0)
+        return translate(QStringLiteral("%1: nessuna dettatura").arg(it), QStringLiteral("%1: no dictations").arg(en));
+    if (count == 1)
+        return translate(QStringLiteral("%1: 1 dettatura").arg(it), QStringLiteral("%1: 1 dictation").arg(en));
+    const QString number = QString::number(count);
+    return translate(
+        QStringLiteral("%1: %2 dettature").arg(it, number), QStringLiteral("%1: %2 dictations").arg(en, number));
 }
 
 } // namespace HomeStatistics
