@@ -33,6 +33,8 @@
 #include "account/sync/SessionSyncSelfTest.h"
 #include "devmodes/AgentBridgeSelfTest.h"
 #include "devmodes/AgentCardDemo.h"
+#include "devmodes/AgentHUDSelfTest.h"
+#include "devmodes/CaretIndicatorSelfTest.h"
 #include "devmodes/CaretModes.h"
 #include "devmodes/EngineSelfTests.h"
 #include "devmodes/RouterSelfTest.h"
@@ -136,8 +138,16 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) { CaretModes::runProbe(); };
     case DeveloperMode::caretShow:
         return [](const DeveloperSwitch&) { CaretModes::runShow(); };
+    case DeveloperMode::caretSelfTest:
+        return [](const DeveloperSwitch&) { CaretIndicatorSelfTest::run(); };
     case DeveloperMode::hudDemo:
         return [](const DeveloperSwitch&) { AgentCardDemo::runHUDDemo(); };
+    case DeveloperMode::hudHintDemo:
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHintDemo(); };
+    case DeveloperMode::hudHoverDemo:
+        return [](const DeveloperSwitch&) { AgentCardDemo::runHoverDemo(); };
+    case DeveloperMode::hudSelfTest:
+        return [](const DeveloperSwitch&) { AgentHUDSelfTest::run(); };
     case DeveloperMode::styleToneSelfTest:
         return [](const DeveloperSwitch&) { StyleToneSelfTest::run(); };
     case DeveloperMode::cleanupLevelSelfTest:

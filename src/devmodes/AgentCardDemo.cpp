@@ -3,8 +3,14 @@
 #include "agent/hud/AgentHUDRender.h"
 #include "agent/hud/AgentHUDState.h"
 #include "agent/hud/HUDCardPresenter.h"
+#include "devmodes/HostedAgentCard.h"
 #include "devmodes/ModeSupport.h"
+#include "agent/hud/QVHintKind.h"
+#include "agent/hud/SignedOutCard.h"
+#include "overlay/AgentCardHosting.h"
+#include "overlay/AgentCardPresenter.h"
 #include "overlay/DictationOverlay.h"
+#include "overlay/NotchOverlayControl.h"
 #include "overlay/caret/CaretLocator.h"
 #include "platform/Log.h"
 
@@ -14,14 +20,54 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace AgentCardDemo {
 
+QString rectFromTop(const QRectF& rect, double primaryTop, double margin)
+{
+    const double top = primaryTop - (rect.y() + rect.height());
+    return QString::asprintf(
+        "%.0f,%.0f,%.0f,%.0f", rect.x() - margin, top - margin, rect.width() + 2 * margin, rect.height() + 2 * margin);
+}
+
 QString stateLine(const QString& name, const QRectF& card, double primaryTop, double margin)
 {
-    const double top = primaryTop - (card.y() + card.height());
-    return QString::asprintf("DEMO hud stato=%s R=%.0f,%.0f,%.0f,%.0f", name.toUtf8().constData(), card.x() - margin,
-        top - margin, card.width() + 2 * margin, card.height() + 2 * margin);
+    return QStringLiteral("DEMO hud stato=%1 R=%2").arg(name, rectFromTop(card, primaryTop, margin));
+}
+
+QString hintBarLine(const QRectF& bar, bool visible)
+{
+    return QString::asprintf(
+        "DEMO hint barra=(%.0f,%.0f %.0fx%.0f) visibile=%d", bar.x(), bar.y(), bar.width(), bar.height(), int(visible));
+}
+
+QString hintStateLine(
+    const QString& name, const QRectF& hint, const std::optional<QRectF>& bar, bool barVisible, double primaryTop)
+{
+    const QRectF both = bar ? hint.united(*bar) : hint;
+    return QStringLiteral("DEMO hint stato=%1 R=%2 barraVisibile=%3")
+        .arg(name, rectFromTop(both, primaryTop, 12))
+        .arg(int(barVisible));
+}
+
+QString hintClosedLine(const std::optional<QRectF>& bar, bool barVisible, double primaryTop)
+{
+    return QStringLiteral("DEMO hint chiusa barraVisibile=%1 R=%2")
+        .arg(int(barVisible))
+        .arg(rectFromTop(bar.value_or(QRectF()), primaryTop, 40));
+}
+
+double sideEdgeOffset(const QRectF& resting, const QRectF& current)
+{
+    return std::max(std::abs(current.left() - resting.left()), std::abs(current.right() - resting.right()));
+}
+
+QString describe(const std::optional<QRectF>& rect)
+{
+    if (!rect)
+        return QStringLiteral("nil");
+    return QString::asprintf("(%.1f, %.1f, %.1f, %.1f)", rect->x(), rect->y(), rect->width(), rect->height());
 }
 
 double waveLevel(double seconds)
@@ -93,6 +139,151 @@ void runHUDDemo()
     auto* timer = new QTimer(QCoreApplication::instance());
     QObject::connect(timer, &QTimer::timeout, step);
     timer->start(int(DevModes::secondsFromEnvironment("QUENVALE_HUD_DEMO_SECONDS", 3) * 1000));
+}
+
+} // namespace AgentCardDemo
+
+namespace AgentCardDemo {
+
+namespace {
+
+double primaryTop()
+{
+    return CaretLocator::currentScreens().primaryTop;
+}
+
+bool haveScreen()
+{
+    return !QGuiApplication::screens().isEmpty();
+}
+
+// Runs the step at once, then once per interval of QUENVALE_HUD_DEMO_SECONDS (3 s by default).
+void everyInterval(const std::function<void()>& step)
+{
+    step();
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, step);
+    timer->start(int(DevModes::secondsFromEnvironment("QUENVALE_HUD_DEMO_SECONDS", 3) * 1000));
+}
+
+void later(double seconds, const std::function<void()>& action)
+{
+    QTimer::singleShot(int(seconds * 1000), QCoreApplication::instance(), action);
+}
+
+// The hint card beside the bar, wired to the overlay as the running home wires it.
+SignedOutCard& hintCardBeside(DictationOverlay& overlay)
+{
+    static SignedOutCard card;
+    card.barFrame = [&overlay](const QRectF& fallback) { return overlay.barFrameForCard(fallback); };
+    card.destFrame = [&overlay](QSizeF size) { return overlay.cardDestFrame(size); };
+    card.willOpen = [&overlay] { overlay.settleBar(); };
+    auto barWasVisible = std::make_shared<bool>(false);
+    card.takeOverBar = [&overlay, barWasVisible] {
+        *barWasVisible = *barWasVisible || overlay.restingVisible();
+        overlay.hideBarForCard();
+    };
+    card.restoreBar = [&overlay, barWasVisible] {
+        if (*barWasVisible)
+            overlay.restoreBarAfterCard();
+        *barWasVisible = false;
+    };
+    card.notchCardWanted = [] { return false; };
+    return card;
+}
+
+} // namespace
+
+void runHintDemo()
+{
+    const QList<std::pair<QString, QVHintKind>> panels {
+        { QStringLiteral("benvenuto"), QVHintKind::benvenuto() },
+        { QStringLiteral("disconnesso"), QVHintKind::signedOut(true) },
+    };
+    qv::log(QStringLiteral("DEMO hint: avvio — %1 riquadri").arg(panels.size()));
+    static DictationOverlay* overlay = new DictationOverlay();
+    overlay->activate();
+    SignedOutCard& hint = hintCardBeside(*overlay);
+    auto counter = std::make_shared<int>(0);
+    everyInterval([panels, counter, &hint] {
+        if (*counter >= int(panels.size())) {
+            // The first closing ends the demo: later ticks have nothing left to show.
+            static bool closing = false;
+            if (std::exchange(closing, true))
+                return;
+            hint.dismiss();
+            later(1.2, [] {
+                if (!haveScreen())
+                    DevModes::endProcess(0, 0);
+                qv::log(hintClosedLine(overlay->restingFrame(), overlay->restingVisible(), primaryTop()));
+                later(2.5, [] {
+                    qv::log(QStringLiteral("DEMO hint: fine"));
+                    DevModes::endProcess(0, 0);
+                });
+            });
+            return;
+        }
+        const auto& [name, kind] = panels[*counter];
+        if (overlay->restingPanel() && haveScreen())
+            qv::log(hintBarLine(overlay->restingFrame().value_or(QRectF()), overlay->restingVisible()));
+        hint.show(kind, overlay->restingFrame().value_or(QRectF()));
+        later(0.9, [name, &hint] {
+            const std::optional<QRectF> frame = hint.cardFrame();
+            if (!frame || !haveScreen())
+                return;
+            const std::optional<QRectF> bar
+                = overlay->restingPanel() ? overlay->restingFrame() : std::optional<QRectF>();
+            qv::log(hintStateLine(name, *frame, bar, overlay->restingVisible(), primaryTop()));
+        });
+        ++*counter;
+    });
+}
+
+void runHoverDemo()
+{
+    static HostedAgentCard* card = new HostedAgentCard();
+    const AgentHUDRender render = renderHUD(
+        AgentHUDState::waitingQuestion(QStringLiteral("demo"), QStringLiteral("r"), QStringLiteral("Terminale 1"),
+            QStringLiteral("Procedo con la migrazione del database?"), { QStringLiteral("Sì"), QStringLiteral("No") }),
+        false);
+    card->hosting.overlayMain(render);
+
+    struct Measure {
+        std::optional<QRectF> resting;
+        double largest = 0;
+        int samples = 0;
+    };
+    static Measure measure;
+    auto* sampler = new QTimer(QCoreApplication::instance());
+    QObject::connect(sampler, &QTimer::timeout, [] {
+        const std::optional<QRectF> frame = card->cardFrame();
+        if (!frame || !measure.resting)
+            return;
+        ++measure.samples;
+        measure.largest = std::max(measure.largest, sideEdgeOffset(*measure.resting, *frame));
+    });
+    sampler->start(1000 / 120);
+
+    later(1.2, [] {
+        measure.resting = card->cardFrame();
+        qv::log(QStringLiteral("HOVERDEMO riposo=") + describe(measure.resting));
+    });
+    for (int pass = 0; pass < 3; ++pass) {
+        const double start = 1.5 + 2.2 * pass;
+        later(start, [] { card->hosting.setAgentHoverDemo(true); });
+        later(start + 0.3, [render] { card->hosting.overlayMain(render); });
+        later(start + 1.0, [] { card->hosting.setAgentHoverDemo(false); });
+        later(start + 1.2, [render] { card->hosting.overlayMain(render); });
+    }
+    later(9.0, [] {
+        qv::log(QString::asprintf("HOVERDEMO esito: scarto max bordi laterali (card a riposo e aperta) = %.3f pt su "
+                                  "%d campioni; fine=",
+                    measure.largest, measure.samples)
+            + describe(card->cardFrame()) + QStringLiteral(" riposo=") + describe(measure.resting));
+        if (AgentCardPresenter* presenter = card->hosting.presenter())
+            presenter->close(nullptr, std::nullopt);
+    });
+    later(9.8, [] { DevModes::endProcess(0, 0); });
 }
 
 } // namespace AgentCardDemo

@@ -163,7 +163,6 @@ TEST(DeveloperSwitches, modeNotBuiltYetSaysSoInOneLine)
 {
     const auto chosen = DeveloperSwitches::choose(environment({ { "QUENVALE_HUD_SELFTEST", "1" } }));
     ASSERT_TRUE(chosen);
-    EXPECT_FALSE(DeveloperModeRunner::routineFor(chosen->mode));
     const QString line = DeveloperModeRunner::unavailableLine(*chosen);
     EXPECT_TRUE(line.contains(QStringLiteral("QUENVALE_HUD_SELFTEST")));
     EXPECT_TRUE(line.contains(QStringLiteral("non è ancora disponibile")));

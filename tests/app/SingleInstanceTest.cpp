@@ -125,12 +125,15 @@ TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
     EXPECT_TRUE(waitForLog(mark, QStringLiteral("chiusura: arresto dei server locali")));
 }
 
-TEST(SingleInstanceProgram, developerModeNotBuiltYetEndsWithStatusTwo)
+// A mode that shows windows cannot run without a display: it names itself and ends with status 2
+// instead of aborting in the display connection.
+TEST(SingleInstanceProgram, developerModeWithWindowsAndNoDisplayEndsWithStatusTwo)
 {
-    const Finished run = runSecond({}, { QStringLiteral("QUENVALE_HUD_SELFTEST=1") });
+    const Finished run = runSecond({}, { QStringLiteral("QUENVALE_HUD_SELFTEST=1") },
+        { QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM") });
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("QUENVALE_HUD_SELFTEST"))) << run.errorOutput.toStdString();
-    EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("non è ancora disponibile")));
+    EXPECT_TRUE(run.errorOutput.contains(QStringLiteral("non c'è un display"))) << run.errorOutput.toStdString();
 }
 
 // The switches are tested before any application object exists: without a display a mode that shows

@@ -1,0 +1,29 @@
+#include "devmodes/HostedAgentCard.h"
+
+#include "agent/hud/HUDCardPresenter.h"
+#include "overlay/AgentCardPresenter.h"
+#include "overlay/NotchOverlayControl.h"
+
+#include <memory>
+
+namespace {
+// No delegate runs in a mode: the hosting's cards come from the agent card's own presenter.
+DictationOverlay& withCardPresenters(DictationOverlay& overlay)
+{
+    AgentCardHosting::installPresenterFactory(
+        [] { return std::make_unique<HUDCardPresenter>(QStringLiteral("agente")); });
+    return overlay;
+}
+} // namespace
+
+HostedAgentCard::HostedAgentCard()
+    : hosting(withCardPresenters(overlay), overlay.desktop(), NotchOverlayControl::makeNull(), Clock::system(),
+        Scheduler::main())
+{
+}
+
+std::optional<QRectF> HostedAgentCard::cardFrame() const
+{
+    const AgentCardPresenter* presenter = hosting.presenter();
+    return presenter && presenter->hasPanel() && presenter->view() ? presenter->cardScreenFrame() : std::nullopt;
+}
