@@ -15,25 +15,27 @@ AdminServices offline()
     return services;
 }
 
-AdminDashboardView::State dashboardState()
+// Both views' states start from the same sample: the users, their usage and insights at the scenes' time.
+template <class State> State sampleState()
 {
-    AdminDashboardView::State state;
+    State state;
     state.rows = sampleUsers(14, sceneNowMs);
     state.usage = AdminUsage { 11, 180, 900, 3900 };
     state.generatedAt = QDateTime::fromMSecsSinceEpoch(qint64(sceneNowMs));
     state.insights = sampleInsights();
-    state.expanded.insert(state.rows[1].id);
     return state;
 }
 
-DeveloperSectionView::State developerState()
+// A scene of the view presenting the sample state after the change.
+template <class View> std::function<QWidget*(ColorScheme)> sceneOf(std::function<void(typename View::State&)> change)
 {
-    DeveloperSectionView::State state;
-    state.rows = sampleUsers(14, sceneNowMs);
-    state.usage = AdminUsage { 11, 180, 900, 3900 };
-    state.generatedAt = QDateTime::fromMSecsSinceEpoch(qint64(sceneNowMs));
-    state.insights = sampleInsights();
-    return state;
+    return [change](ColorScheme) -> QWidget* {
+        auto* view = new View(offline());
+        auto state = sampleState<typename View::State>();
+        change(state);
+        view->present(state);
+        return view;
+    };
 }
 } // namespace
 
@@ -87,24 +89,14 @@ AdminInsights sampleInsights()
 
 QList<UIShots::Scene> scenes()
 {
+    // The dashboard's scenes open the second user's row.
     const auto dashboard = [](std::function<void(AdminDashboardView::State&)> change) {
-        return [change](ColorScheme) -> QWidget* {
-            auto* view = new AdminDashboardView(offline());
-            AdminDashboardView::State state = dashboardState();
+        return sceneOf<AdminDashboardView>([change](AdminDashboardView::State& state) {
+            state.expanded.insert(state.rows[1].id);
             change(state);
-            view->present(state);
-            return view;
-        };
+        });
     };
-    const auto developer = [](std::function<void(DeveloperSectionView::State&)> change) {
-        return [change](ColorScheme) -> QWidget* {
-            auto* view = new DeveloperSectionView(offline());
-            DeveloperSectionView::State state = developerState();
-            change(state);
-            view->present(state);
-            return view;
-        };
-    };
+    const auto developer = sceneOf<DeveloperSectionView>;
     return {
         { QStringLiteral("admin-dashboard-users"), 940, 720, dashboard([](auto&) {}) },
         { QStringLiteral("admin-dashboard-quality"), 940, 900,

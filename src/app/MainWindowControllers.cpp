@@ -11,7 +11,7 @@
 #include <QPointer>
 
 MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowControllers> others)
-    : m_others(std::move(others))
+    : ForwardingWindowControllers(std::move(others))
     , m_mainWindow(std::make_unique<MainWindowController>())
     , m_analytics(std::make_unique<AnalyticsWindowController>())
 {
@@ -36,47 +36,12 @@ void MainWindowControllers::connectDelegate(AppDelegate& delegate)
             weak->services().windows->showSettings(page.value_or(QString()));
     };
     m_mainWindow->setHooks(std::move(hooks));
-    m_others->connectDelegate(delegate);
+    ForwardingWindowControllers::connectDelegate(delegate);
 }
 
 void MainWindowControllers::showMainWindow()
 {
     m_mainWindow->show();
-}
-
-void MainWindowControllers::showSettings(const QString& page)
-{
-    m_others->showSettings(page);
-}
-
-void MainWindowControllers::showOnboarding(std::function<void()> completion)
-{
-    m_others->showOnboarding(std::move(completion));
-}
-
-void MainWindowControllers::replayOnboarding(std::function<void()> completion)
-{
-    m_others->replayOnboarding(std::move(completion));
-}
-
-void MainWindowControllers::showSignInOnly(std::function<void()> completion)
-{
-    m_others->showSignInOnly(std::move(completion));
-}
-
-void MainWindowControllers::continueOnboardingAfterSignIn(std::function<void()> completion)
-{
-    m_others->continueOnboardingAfterSignIn(std::move(completion));
-}
-
-bool MainWindowControllers::isOnboardingVisible() const
-{
-    return m_others->isOnboardingVisible();
-}
-
-bool MainWindowControllers::onboardingOwnsDictationKeys() const
-{
-    return m_others->onboardingOwnsDictationKeys();
 }
 
 void MainWindowControllers::showFeedback()
@@ -89,17 +54,12 @@ void MainWindowControllers::showAnalytics()
     m_analytics->show();
 }
 
-void MainWindowControllers::showAdminDashboard()
-{
-    m_others->showAdminDashboard();
-}
-
 void MainWindowControllers::hideWindowsForSignIn()
 {
     m_mainWindow->hide();
     m_analytics->hide();
     FeedbackWindowController::shared().hide();
-    m_others->hideWindowsForSignIn();
+    ForwardingWindowControllers::hideWindowsForSignIn();
 }
 
 void MainWindowControllers::setAssistantOpen(bool open)

@@ -194,7 +194,7 @@ public:
 };
 
 OnboardingWindowRouting::OnboardingWindowRouting(std::shared_ptr<WindowControllers> others)
-    : m_others(std::move(others))
+    : ForwardingWindowControllers(std::move(others))
     , m_host(std::make_shared<AppOnboardingHost>())
 {
     OnboardingWindowController::Hooks hooks;
@@ -236,17 +236,7 @@ void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
             weak->services().audios->showAudiosSyncIntro();
     };
     m_controller = std::make_unique<OnboardingWindowController>(m_host, std::move(hooks));
-    m_others->connectDelegate(delegate);
-}
-
-void OnboardingWindowRouting::showMainWindow()
-{
-    m_others->showMainWindow();
-}
-
-void OnboardingWindowRouting::showSettings(const QString& page)
-{
-    m_others->showSettings(page);
+    ForwardingWindowControllers::connectDelegate(delegate);
 }
 
 void OnboardingWindowRouting::showOnboarding(std::function<void()> completion)
@@ -286,29 +276,4 @@ bool OnboardingWindowRouting::isOnboardingVisible() const
 bool OnboardingWindowRouting::onboardingOwnsDictationKeys() const
 {
     return onboardingPushToTalkActive();
-}
-
-void OnboardingWindowRouting::showFeedback()
-{
-    m_others->showFeedback();
-}
-
-void OnboardingWindowRouting::showAnalytics()
-{
-    m_others->showAnalytics();
-}
-
-void OnboardingWindowRouting::showAdminDashboard()
-{
-    m_others->showAdminDashboard();
-}
-
-void OnboardingWindowRouting::hideWindowsForSignIn()
-{
-    m_others->hideWindowsForSignIn();
-}
-
-void OnboardingWindowRouting::setAssistantOpen(bool open)
-{
-    m_others->setAssistantOpen(open);
 }

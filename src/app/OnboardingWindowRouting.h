@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WindowControllers.h"
+#include "app/ForwardingWindowControllers.h"
 
 #include <QPointer>
 
@@ -14,7 +14,7 @@ class AppOnboardingHost;
 // The program's windows with the real onboarding window: the onboarding calls go to its controller,
 // every other window to the controllers it wraps. While the microphone test runs the onboarding owns
 // the dictation keys.
-class OnboardingWindowRouting final : public WindowControllers {
+class OnboardingWindowRouting final : public ForwardingWindowControllers {
 public:
     explicit OnboardingWindowRouting(std::shared_ptr<WindowControllers> others);
     ~OnboardingWindowRouting() override;
@@ -23,22 +23,14 @@ public:
     [[nodiscard]] OnboardingHomeHooks* hooks() const { return m_hooks.get(); }
 
     void connectDelegate(AppDelegate& delegate) override;
-    void showMainWindow() override;
-    void showSettings(const QString& page) override;
     void showOnboarding(std::function<void()> completion) override;
     void replayOnboarding(std::function<void()> completion) override;
     void showSignInOnly(std::function<void()> completion) override;
     void continueOnboardingAfterSignIn(std::function<void()> completion) override;
     [[nodiscard]] bool isOnboardingVisible() const override;
     [[nodiscard]] bool onboardingOwnsDictationKeys() const override;
-    void showFeedback() override;
-    void showAnalytics() override;
-    void showAdminDashboard() override;
-    void hideWindowsForSignIn() override;
-    void setAssistantOpen(bool open) override;
 
 private:
-    std::shared_ptr<WindowControllers> m_others;
     std::shared_ptr<AppOnboardingHost> m_host;
     std::unique_ptr<OnboardingHomeHooks> m_hooks;
     std::unique_ptr<OnboardingWindowController> m_controller;

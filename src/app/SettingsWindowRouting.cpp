@@ -21,58 +21,17 @@
 #include <thread>
 
 SettingsWindowRouting::SettingsWindowRouting(std::shared_ptr<WindowControllers> others)
-    : m_others(std::move(others))
+    : ForwardingWindowControllers(std::move(others))
     , m_settings(std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), AuthSession::shared()))
 {
 }
 
 SettingsWindowRouting::~SettingsWindowRouting() = default;
 
-void SettingsWindowRouting::connectDelegate(AppDelegate& delegate)
-{
-    m_others->connectDelegate(delegate);
-}
-
-void SettingsWindowRouting::showMainWindow()
-{
-    m_others->showMainWindow();
-}
 void SettingsWindowRouting::showSettings(const QString& page)
 {
     // An empty page keeps the page selected last.
     m_settings->show(page.isEmpty() ? std::nullopt : std::optional<QString>(page));
-}
-void SettingsWindowRouting::showOnboarding(std::function<void()> completion)
-{
-    m_others->showOnboarding(std::move(completion));
-}
-void SettingsWindowRouting::replayOnboarding(std::function<void()> completion)
-{
-    m_others->replayOnboarding(std::move(completion));
-}
-void SettingsWindowRouting::showSignInOnly(std::function<void()> completion)
-{
-    m_others->showSignInOnly(std::move(completion));
-}
-void SettingsWindowRouting::continueOnboardingAfterSignIn(std::function<void()> completion)
-{
-    m_others->continueOnboardingAfterSignIn(std::move(completion));
-}
-bool SettingsWindowRouting::isOnboardingVisible() const
-{
-    return m_others->isOnboardingVisible();
-}
-bool SettingsWindowRouting::onboardingOwnsDictationKeys() const
-{
-    return m_others->onboardingOwnsDictationKeys();
-}
-void SettingsWindowRouting::showFeedback()
-{
-    m_others->showFeedback();
-}
-void SettingsWindowRouting::showAnalytics()
-{
-    m_others->showAnalytics();
 }
 void SettingsWindowRouting::showAdminDashboard()
 {
@@ -89,11 +48,7 @@ void SettingsWindowRouting::hideWindowsForSignIn()
 {
     if (QWidget* window = m_settings->window())
         window->hide();
-    m_others->hideWindowsForSignIn();
-}
-void SettingsWindowRouting::setAssistantOpen(bool open)
-{
-    m_others->setAssistantOpen(open);
+    ForwardingWindowControllers::hideWindowsForSignIn();
 }
 
 void SettingsWindowRouting::connectSettingsHost(AppDelegate& delegate)
@@ -150,5 +105,6 @@ void SettingsWindowRouting::connectSettingsHost(AppDelegate& delegate)
         const auto d = desktop.lock();
         return d && d->openSoundSettings();
     };
-    host.voiceImprint = [] { return std::optional<QByteArray>(VoiceImprint::current(QDateTime::currentDateTime()).jsonData()); };
+    host.voiceImprint
+        = [] { return std::optional<QByteArray>(VoiceImprint::current(QDateTime::currentDateTime()).jsonData()); };
 }

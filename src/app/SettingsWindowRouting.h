@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WindowControllers.h"
+#include "app/ForwardingWindowControllers.h"
 
 #include <memory>
 
@@ -10,33 +10,21 @@ class AppDelegate;
 
 // The program's windows with the real settings window: showSettings opens it on the page asked for; every
 // other window goes to the controllers it wraps.
-class SettingsWindowRouting final : public WindowControllers {
+class SettingsWindowRouting final : public ForwardingWindowControllers {
 public:
     explicit SettingsWindowRouting(std::shared_ptr<WindowControllers> others);
     ~SettingsWindowRouting() override;
 
     [[nodiscard]] SettingsWindowController& settings() const { return *m_settings; }
 
-    void connectDelegate(AppDelegate& delegate) override;
-    void showMainWindow() override;
     void showSettings(const QString& page) override;
-    void showOnboarding(std::function<void()> completion) override;
-    void replayOnboarding(std::function<void()> completion) override;
-    void showSignInOnly(std::function<void()> completion) override;
-    void continueOnboardingAfterSignIn(std::function<void()> completion) override;
-    [[nodiscard]] bool isOnboardingVisible() const override;
-    [[nodiscard]] bool onboardingOwnsDictationKeys() const override;
-    void showFeedback() override;
-    void showAnalytics() override;
     void showAdminDashboard() override;
     void hideWindowsForSignIn() override;
-    void setAssistantOpen(bool open) override;
 
     // What the settings pages ask of the program: the delegate's global switch, the engines, the feedback
     // window, the desktop and agent mode.
     static void connectSettingsHost(AppDelegate& delegate);
 
 private:
-    std::shared_ptr<WindowControllers> m_others;
     std::unique_ptr<SettingsWindowController> m_settings;
 };

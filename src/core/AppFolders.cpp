@@ -142,19 +142,26 @@ QString asrModelURL()
     return homeDirectory() + QStringLiteral("/whisper.cpp/models/ggml-large-v3-turbo-q8_0.bin");
 }
 
-std::optional<QString> cleanupModelURL()
+namespace {
+// The named file in the models folder, when the catalog finds it a valid model.
+std::optional<QString> validModelFile(const ModelCatalogLookup& lookup, const std::optional<QString>& fileName)
 {
-    const QString tier = stringSetting(QStringLiteral("cleanupTier"), QStringLiteral("none"));
-    const auto lookup = catalog();
-    if (!lookup.cleanupModelFileName)
-        return std::nullopt;
-    const auto fileName = lookup.cleanupModelFileName(tier);
     if (!fileName)
         return std::nullopt;
     const QString path = modelsDirectory() + QLatin1Char('/') + *fileName;
     if (lookup.isValidModelFile && lookup.isValidModelFile(path))
         return path;
     return std::nullopt;
+}
+} // namespace
+
+std::optional<QString> cleanupModelURL()
+{
+    const QString tier = stringSetting(QStringLiteral("cleanupTier"), QStringLiteral("none"));
+    const auto lookup = catalog();
+    if (!lookup.cleanupModelFileName)
+        return std::nullopt;
+    return validModelFile(lookup, lookup.cleanupModelFileName(tier));
 }
 
 std::optional<QString> vadModelURL()
@@ -165,13 +172,7 @@ std::optional<QString> vadModelURL()
     const auto lookup = catalog();
     if (!lookup.vadModelFileName)
         return std::nullopt;
-    const auto fileName = lookup.vadModelFileName();
-    if (!fileName)
-        return std::nullopt;
-    const QString path = modelsDirectory() + QLatin1Char('/') + *fileName;
-    if (lookup.isValidModelFile && lookup.isValidModelFile(path))
-        return path;
-    return std::nullopt;
+    return validModelFile(lookup, lookup.vadModelFileName());
 }
 
 bool hasUsableASRModel()

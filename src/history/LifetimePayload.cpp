@@ -26,16 +26,6 @@ const WireField integerFields[] = {
     { "pace_medium", &LifetimeDayWire::pace_medium },
     { "pace_fast", &LifetimeDayWire::pace_fast },
 };
-
-std::optional<qint64> wireInteger(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-        return std::nullopt;
-    return value.toInteger(qint64(d));
-}
 } // namespace
 
 LifetimeDayWire LifetimeDayWire::from(const LifetimeStats::Day& d)
@@ -99,7 +89,7 @@ std::optional<LifetimePayload> LifetimePayload::decode(const QByteArray& data)
         const QJsonObject object = it.value().toObject();
         LifetimeDayWire day;
         for (const auto& field : integerFields) {
-            const auto value = wireInteger(object.value(QLatin1String(field.key)));
+            const auto value = LifetimeStats::integerOf(object.value(QLatin1String(field.key)));
             if (!value)
                 return std::nullopt;
             day.*field.integer = *value;
@@ -112,7 +102,7 @@ std::optional<LifetimePayload> LifetimePayload::decode(const QByteArray& data)
     }
     const QJsonObject appObjects = apps.toObject();
     for (auto it = appObjects.begin(); it != appObjects.end(); ++it) {
-        const auto count = wireInteger(it.value());
+        const auto count = LifetimeStats::integerOf(it.value());
         if (!count)
             return std::nullopt;
         payload.apps.insert(it.key(), *count);

@@ -41,7 +41,13 @@ qint64 saturatingAdd(qint64 a, qint64 b)
     return sum;
 }
 
-std::optional<qint64> integerOf(const QJsonValue& value)
+double secondsOf(const QDateTime& time)
+{
+    return double(time.toMSecsSinceEpoch()) / 1000.0;
+}
+} // namespace
+
+std::optional<qint64> LifetimeStats::integerOf(const QJsonValue& value)
 {
     if (!value.isDouble())
         return std::nullopt;
@@ -50,12 +56,6 @@ std::optional<qint64> integerOf(const QJsonValue& value)
         return std::nullopt;
     return value.toInteger(qint64(d));
 }
-
-double secondsOf(const QDateTime& time)
-{
-    return double(time.toMSecsSinceEpoch()) / 1000.0;
-}
-} // namespace
 
 QString LifetimeStats::dayKey(const QDateTime& time, const QTimeZone& zone)
 {

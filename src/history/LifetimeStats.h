@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 
+class QJsonValue;
 struct TranscriptionRecord;
 struct LifetimeDayWire;
 
@@ -66,6 +67,8 @@ struct LifetimeStats {
     static std::optional<DayComponents> parseDayKey(const QString& key);
     static double total(const LifetimeStats& stats, Counter counter);
     static std::set<DayComponents> activeDays(const LifetimeStats& stats);
+    // A JSON number that is a whole value within qint64; anything else, nullopt (the file's and the wire's rule).
+    static std::optional<qint64> integerOf(const QJsonValue& value);
 
     // Compact JSON with sorted keys at every level.
     [[nodiscard]] QByteArray encode() const;

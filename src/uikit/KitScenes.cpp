@@ -155,19 +155,21 @@ QWidget* toastOffScene(ColorScheme)
     return toastHost(QStringLiteral("Quenvale è in pausa"), QVToastCenter::Kind::off);
 }
 
-// The toast half-way through replacing its text in place.
+// The toast half-way through replacing its text in place. Its time moves, so it is its own; like stillTime() it
+// outlives every host, because the center and the overlay's ticker cancel on it as the host deletes them, which
+// is after the host's destroyed signal.
 QWidget* toastCrossFadeScene(ColorScheme)
 {
+    static StillTime time;
+    time.set(std::chrono::milliseconds(0));
     auto* host = new QWidget;
     host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* time = new StillTime;
-    auto* center = new QVToastCenter(*time, *time, [] {});
+    auto* center = new QVToastCenter(time, time, [] {});
     center->setParent(host);
-    QObject::connect(host, &QObject::destroyed, [time] { delete time; });
     center->showToast(QStringLiteral("Trascrizione copiata"), QVToastCenter::Kind::success);
-    time->set(std::chrono::seconds(1));
+    time.set(std::chrono::seconds(1));
     center->showToast(QStringLiteral("Esportazione non riuscita"), QVToastCenter::Kind::off);
-    time->set(std::chrono::seconds(1) + ToastTextFade::textFade / 2);
+    time.set(std::chrono::seconds(1) + ToastTextFade::textFade / 2);
     new QVToastOverlay(*center, host);
     return host;
 }

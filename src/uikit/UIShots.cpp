@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -119,6 +120,17 @@ bool renderOnBackdrop(QWidget* view, const QString& name, const QString& directo
         = frameFor(view, QVTheme::schemeOf(view), QColor::fromRgbF(0.14f, 0.14f, 0.14f), size.width(), size.height());
     settle(std::chrono::milliseconds(200));
     return write(grab(frame.get()), directory, name, QStringLiteral("overlay-shot: "));
+}
+
+QWidget* padded(QWidget* view, int margin)
+{
+    auto* frame = new QWidget;
+    frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(view);
+    layout->addStretch(1);
+    return frame;
 }
 
 int renderKitScenes(const QString& directory)

@@ -30,6 +30,8 @@ struct Scene {
     double height;
     std::function<QWidget*(ColorScheme)> build;
 };
+// The view at the top of a frame that takes all of the scene's room, with a margin all round.
+[[nodiscard]] QWidget* padded(QWidget* view, int margin);
 [[nodiscard]] const QList<Scene>& kitScenes();
 // Renders every scene in both schemes into the directory as "<name>-light.png" and "<name>-dark.png".
 // The number of files written.

@@ -7,6 +7,7 @@
 #include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
+#include "support/ChatModelStandIn.h"
 #include "support/StandInServer.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,6 @@
 #include <httplib.h>
 
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 namespace {
 
@@ -78,14 +77,6 @@ class AssistantChatTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        model.post("/v1/chat/completions", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex);
-            seen.append(QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object());
-            const QJsonObject reply { { QStringLiteral("choices"),
-                QJsonArray { QJsonObject {
-                    { QStringLiteral("message"), QJsonObject { { QStringLiteral("content"), answer } } } } } } };
-            respondJson(response, QJsonDocument(reply).toJson(QJsonDocument::Compact));
-        });
         ASSERT_TRUE(model.start());
         backend.setExtraArguments({ QStringLiteral("--chat-model"), model.baseUrl(),
             QStringLiteral("--assistant-limit"), QStringLiteral("4") });
@@ -107,21 +98,18 @@ protected:
         return d;
     }
 
-    StandInServer model;
+    ChatModelStandIn model;
     BackendProcess backend;
     QString token;
-    std::mutex mutex;
-    QList<QJsonObject> seen;
-    QString answer;
 };
 
 TEST_F(AssistantChatTest, ProposalsAreDecodedValidatedAndAppliedWhenConfirmed)
 {
     AssistantChatModel chat(dependencies(token));
-    answer = QStringLiteral(
+    model.answer(QStringLiteral(
         R"({"reply":"Ecco.","actions":[{"type":"open_section","section":"dictionary"},)"
         R"({"type":"add_dictionary_terms","terms":[" Zig ",""]},{"type":"set_style_level","level":"Strong"},)"
-        R"({"type":"add_snippet","trigger":"firma","text":"Anna Rossi"}]})");
+        R"({"type":"add_snippet","trigger":"firma","text":"Anna Rossi"}]})"));
     chat.send(QStringLiteral("  aggiungi Zig e una firma  "));
     EXPECT_TRUE(chat.busy());
     ASSERT_TRUE(waitUntil([&] { return !chat.busy(); }));
@@ -135,18 +123,14 @@ TEST_F(AssistantChatTest, ProposalsAreDecodedValidatedAndAppliedWhenConfirmed)
     EXPECT_EQ(reply.pending[0].terms, QStringList { QStringLiteral("Zig") });
 
     // The request carried the greeting and the user's text, and the settings snapshot.
-    {
-        std::lock_guard lock(mutex);
-        const QJsonArray sent = seen.last().value(QStringLiteral("messages")).toArray();
-        EXPECT_EQ(sent.last().toObject().value(QStringLiteral("content")).toString(),
-            QStringLiteral("aggiungi Zig e una firma"));
-        EXPECT_EQ(sent.at(1).toObject().value(QStringLiteral("role")).toString(), QStringLiteral("assistant"));
-        EXPECT_TRUE(sent.at(0)
-                        .toObject()
-                        .value(QStringLiteral("content"))
-                        .toString()
-                        .contains(QStringLiteral("\"section\":\"dictation\"")));
-    }
+    EXPECT_EQ(model.lastMessage(), QStringLiteral("aggiungi Zig e una firma"));
+    const QJsonArray sent = model.requests().last().value(QStringLiteral("messages")).toArray();
+    EXPECT_EQ(sent.at(1).toObject().value(QStringLiteral("role")).toString(), QStringLiteral("assistant"));
+    EXPECT_TRUE(sent.at(0)
+                    .toObject()
+                    .value(QStringLiteral("content"))
+                    .toString()
+                    .contains(QStringLiteral("\"section\":\"dictation\"")));
 
     chat.applyPending(reply.id);
     EXPECT_TRUE(chat.messages()[2].pending.isEmpty());
@@ -167,17 +151,17 @@ TEST_F(AssistantChatTest, FailuresBecomeNotesAndBlankOrBusySendsChangeNothing)
     ASSERT_EQ(signedOut.messages().size(), 3);
     EXPECT_EQ(signedOut.messages()[2].role, AssistantMessage::Role::system);
     EXPECT_EQ(signedOut.messages()[2].text, QStringLiteral("Per usare l'assistente serve l'accesso al tuo account."));
-    EXPECT_EQ(model.count("/v1/chat/completions"), 0);
+    EXPECT_TRUE(model.requests().isEmpty());
 
     AssistantChatModel chat(dependencies(token));
     // A reply the model wrote as plain text is shown as it is; an empty one is "Fatto.".
-    answer = QStringLiteral("Solo testo");
+    model.answer(QStringLiteral("Solo testo"));
     chat.send(QStringLiteral("uno"));
     chat.send(QStringLiteral("ignorato mentre aspetto"));
     ASSERT_TRUE(waitUntil([&] { return !chat.busy(); }));
     EXPECT_EQ(chat.messages().size(), 3);
     EXPECT_EQ(chat.messages().last().text, QStringLiteral("Solo testo"));
-    answer = QStringLiteral(R"({"reply":"","actions":[{"type":"remove_dictionary_term","term":"x"}]})");
+    model.answer(QStringLiteral(R"({"reply":"","actions":[{"type":"remove_dictionary_term","term":"x"}]})"));
     chat.send(QStringLiteral("due"));
     ASSERT_TRUE(waitUntil([&] { return !chat.busy(); }));
     EXPECT_EQ(chat.messages().last().text, QStringLiteral("Fatto."));

@@ -297,6 +297,29 @@ TEST(Render, EveryKitSceneIsWrittenInBothSchemes)
         UIShots::renderKitScenes(qEnvironmentVariable("QV_KEEP_SHOTS"));
 }
 
+// The toast scenes' centres and their overlays' tickers cancel on the scene's time while the host deletes
+// them: rendering the scenes and tearing their hosts down ends cleanly, and every round draws the same
+// frames (a scene's time starts where the scene says, not where the last round left it).
+TEST(Render, TheToastScenesRenderAndEndCleanlyRoundAfterRound)
+{
+    QList<UIShots::Scene> toasts;
+    for (const UIShots::Scene& scene : UIShots::kitScenes())
+        if (scene.name.startsWith(QStringLiteral("toast")))
+            toasts.append(scene);
+    ASSERT_EQ(toasts.size(), 3);
+    QList<QImage> rounds[2];
+    for (auto& images : rounds) {
+        for (const UIShots::Scene& scene : toasts)
+            for (ColorScheme scheme : schemes)
+                images.append(UIShots::renderToImage(scene.build(scheme), scheme, scene.width, scene.height));
+    }
+    for (int i = 0; i < rounds[0].size(); ++i) {
+        SCOPED_TRACE(toasts[i / 2].name.toStdString() + "-" + nameOf(schemes[i % 2]));
+        ASSERT_FALSE(rounds[0][i].isNull());
+        EXPECT_EQ(rounds[0][i], rounds[1][i]);
+    }
+}
+
 // A file that cannot be written is logged as a failure, never as written.
 TEST(Render, AFailedWriteIsNotLoggedAsWritten)
 {

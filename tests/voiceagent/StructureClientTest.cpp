@@ -2,18 +2,13 @@
 
 #include "platform/HttpClient.h"
 #include "support/BackendProcess.h"
+#include "support/ChatModelStandIn.h"
 #include "support/LogLines.h"
-#include "support/StandInServer.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <httplib.h>
-
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 namespace {
 
@@ -45,15 +40,7 @@ class StructureClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        model.post("/v1/chat/completions", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex);
-            modelRequests.append(QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object());
-            const QJsonObject reply { { QStringLiteral("choices"),
-                QJsonArray { QJsonObject { { QStringLiteral("message"),
-                    QJsonObject { { QStringLiteral("role"), QStringLiteral("assistant") },
-                        { QStringLiteral("content"), modelAnswer } } } } } } };
-            respondJson(response, QJsonDocument(reply).toJson(QJsonDocument::Compact));
-        });
+        model.answer(QStringLiteral("Rename the function parse to parseLine in src/io.cpp."));
         ASSERT_TRUE(model.start());
         backend.setExtraArguments({ QStringLiteral("--chat-model"), model.baseUrl() });
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
@@ -80,19 +67,9 @@ protected:
         return context;
     }
 
-    QString lastUserMessage()
-    {
-        std::lock_guard lock(mutex);
-        const QJsonArray messages = modelRequests.last().value(QStringLiteral("messages")).toArray();
-        return messages.last().toObject().value(QStringLiteral("content")).toString();
-    }
-
-    StandInServer model;
+    ChatModelStandIn model;
     BackendProcess backend;
     QString token;
-    std::mutex mutex;
-    QList<QJsonObject> modelRequests;
-    QString modelAnswer = QStringLiteral("Rename the function parse to parseLine in src/io.cpp.");
     QString localAnswer;
     QStringList localInstructions;
 };
@@ -101,14 +78,14 @@ TEST_F(StructureClientTest, TheBackendRewritesTheInstructionWithTheScreenOnlyWhe
 {
     const QString prompt = StructureClient::structure(
         QStringLiteral("  allora rinomina la funzione parse in parseLine  "), screen(), dependencies(token));
-    EXPECT_EQ(prompt, modelAnswer);
-    EXPECT_FALSE(lastUserMessage().contains(QStringLiteral("int x = 1;")));
-    EXPECT_TRUE(lastUserMessage().contains(QStringLiteral("/srv/app")));
+    EXPECT_EQ(prompt, model.answer());
+    EXPECT_FALSE(model.lastMessage().contains(QStringLiteral("int x = 1;")));
+    EXPECT_TRUE(model.lastMessage().contains(QStringLiteral("/srv/app")));
 
     (void)StructureClient::structure(
         QStringLiteral("spiega cosa fa questa riga di codice qui"), screen(), dependencies(token));
-    EXPECT_TRUE(lastUserMessage().contains(QStringLiteral("int x = 1;")));
-    EXPECT_TRUE(lastUserMessage().contains(QStringLiteral("prima del cursore")));
+    EXPECT_TRUE(model.lastMessage().contains(QStringLiteral("int x = 1;")));
+    EXPECT_TRUE(model.lastMessage().contains(QStringLiteral("prima del cursore")));
     EXPECT_TRUE(localInstructions.isEmpty());
 }
 
@@ -116,7 +93,7 @@ TEST_F(StructureClientTest, ShortDictationsAreReturnedTrimmedWithoutARequest)
 {
     EXPECT_EQ(StructureClient::structure(QStringLiteral("  apri il file di config  "), screen(), dependencies(token)),
         QStringLiteral("apri il file di config"));
-    EXPECT_EQ(model.count("/v1/chat/completions"), 0);
+    EXPECT_TRUE(model.requests().isEmpty());
 }
 
 TEST_F(StructureClientTest, FailuresFallBackToTheLocalModelThenToFillerRemoval)
@@ -133,7 +110,7 @@ TEST_F(StructureClientTest, FailuresFallBackToTheLocalModelThenToFillerRemoval)
 
     // A blank prompt from the backend counts as a failure (200); without a local model the fillers go.
     localAnswer.clear();
-    modelAnswer = QStringLiteral("   ");
+    model.answer(QStringLiteral("   "));
     EXPECT_EQ(StructureClient::structure(spoken, screen(), dependencies(token)),
         QStringLiteral("apri il file config adesso"));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("voce→AI: worker non disponibile (502) — ripiego locale")));
@@ -152,7 +129,7 @@ TEST_F(StructureClientTest, FailuresFallBackToTheLocalModelThenToFillerRemoval)
 
 TEST_F(StructureClientTest, LongPromptsAreCutAndABackendWithoutModelIsNotAvailable)
 {
-    modelAnswer = QString(2000, QLatin1Char('p'));
+    model.answer(QString(2000, QLatin1Char('p')));
     EXPECT_EQ(StructureClient::structure(
                   QStringLiteral("scrivi un prompt molto lungo per favore"), screen(), dependencies(token))
                   .size(),

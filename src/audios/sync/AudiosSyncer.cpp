@@ -352,6 +352,14 @@ void AudiosSyncer::pushPendingChanges(double limitSeconds)
     m_rerunRequested = false;
 }
 
+void AudiosSyncer::editState(const AudiosSyncStorage& storage, const std::function<void(AudiosSyncState&)>& edit)
+{
+    std::lock_guard guard(m_lock);
+    AudiosSyncState state = storage.loadState();
+    edit(state);
+    storage.saveState(state);
+}
+
 // MARK: hooks
 
 void AudiosSyncer::noteHistoryChange(bool removal, const TranscriptionRecord& record)
@@ -360,18 +368,14 @@ void AudiosSyncer::noteHistoryChange(bool removal, const TranscriptionRecord& re
     const qint64 createdAt = AudiosWire::milliseconds(record.timestamp);
     const qint64 time = record.updatedAtMs.value_or(createdAt);
     const qint64 updatedAt = removal ? std::max(nowMs(), time + 1) : time;
-    {
-        std::lock_guard guard(m_lock);
-        const AudiosSyncStorage storage(m_c.storageDirProvider());
-        AudiosSyncState state = storage.loadState();
+    editState(AudiosSyncStorage(m_c.storageDirProvider()), [&](AudiosSyncState& state) {
         state.dirty.insert(
             key, { QStringLiteral("dictation"), updatedAt, createdAt, removal, std::nullopt, std::nullopt });
         if (removal) {
             state.needsAudio.remove(key);
             state.audioDeletes.remove(key);
         }
-        storage.saveState(state);
-    }
+    });
     scheduleSync(1);
 }
 
@@ -381,14 +385,10 @@ void AudiosSyncer::noteArchiveAudioDeleted(const QString& recordId)
     if (!found)
         return;
     const QString key = found->id.toLower();
-    {
-        std::lock_guard guard(m_lock);
-        const AudiosSyncStorage storage(m_c.storageDirProvider());
-        AudiosSyncState state = storage.loadState();
+    editState(AudiosSyncStorage(m_c.storageDirProvider()), [&](AudiosSyncState& state) {
         state.audioDeletes.insert(key, AudiosWire::milliseconds(found->timestamp));
         state.needsAudio.remove(key);
-        storage.saveState(state);
-    }
+    });
     scheduleSync(1);
 }
 
@@ -559,10 +559,7 @@ std::optional<RunOutcome> AudiosSyncer::deleteRemoteAudio(const RunContext& cont
     }
     std::sort(ids.begin(), ids.end());
     const auto forget = [&](const QString& id) {
-        std::lock_guard guard(m_lock);
-        AudiosSyncState state = storage.loadState();
-        state.audioDeletes.remove(id);
-        storage.saveState(state);
+        editState(storage, [&](AudiosSyncState& state) { state.audioDeletes.remove(id); });
     };
     for (const QString& id : ids) {
         const auto key = validKey(id, "cancellazione audio");
@@ -599,10 +596,7 @@ std::optional<RunOutcome> AudiosSyncer::uploadAudio(const RunContext& context, c
         entries.emplace_back(it.key(), it.value());
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     const auto drop = [&](const QString& id) {
-        std::lock_guard guard(m_lock);
-        AudiosSyncState current = storage.loadState();
-        current.needsAudio.remove(id);
-        storage.saveState(current);
+        editState(storage, [&](AudiosSyncState& current) { current.needsAudio.remove(id); });
     };
     for (const auto& [id, created] : entries) {
         if (state.audioDeletes.contains(id))
@@ -707,12 +701,7 @@ RunOutcome AudiosSyncer::pullItems(const RunContext& context, const AudiosSyncSt
         if (mergePulledPage(storage, page->items))
             changed = true;
         cursor = std::max(page->cursor, cursor);
-        {
-            std::lock_guard guard(m_lock);
-            AudiosSyncState state = storage.loadState();
-            state.cursor = cursor;
-            storage.saveState(state);
-        }
+        editState(storage, [&](AudiosSyncState& state) { state.cursor = cursor; });
         if (!page->more)
             return finish({ Outcome::done, {} });
         if (++pages >= kMaxPullPages) {
@@ -918,13 +907,8 @@ void AudiosSyncer::switchSync(bool on)
     if (on) {
         m_c.defaults->set(QStringLiteral("audiosSyncIntroAnswered"), true);
         m_c.defaults->set(QStringLiteral("audiosSyncRemoteWipeOff"), false);
-        {
-            std::lock_guard guard(m_lock);
-            const AudiosSyncStorage storage(m_c.storageDirProvider());
-            AudiosSyncState state = storage.loadState();
-            state.bootstrapped = false;
-            storage.saveState(state);
-        }
+        editState(
+            AudiosSyncStorage(m_c.storageDirProvider()), [](AudiosSyncState& state) { state.bootstrapped = false; });
         scheduleSync(0);
     }
     stateChanged();

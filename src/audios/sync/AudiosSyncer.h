@@ -156,6 +156,8 @@ private:
     [[nodiscard]] qint64 nowMs() const;
     [[nodiscard]] std::optional<QString> validKey(const QString& id, const char* where) const;
     void editImport(const QString& id, const std::function<void(AudioItemWire&)>& change);
+    // Reads the stored state, changes it and writes it back, under the lock (not held by the caller).
+    void editState(const AudiosSyncStorage& storage, const std::function<void(AudiosSyncState&)>& edit);
 
     Config m_c;
     std::mutex m_lock;

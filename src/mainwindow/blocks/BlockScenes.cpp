@@ -6,22 +6,9 @@
 #include "mainwindow/blocks/QVUnderlineTabBar.h"
 #include "uikit/QVButton.h"
 
-#include <QVBoxLayout>
-
 namespace BlockScenes {
 
 namespace {
-QWidget* padded(QWidget* view, int margin)
-{
-    auto* frame = new QWidget;
-    frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->addWidget(view);
-    layout->addStretch(1);
-    return frame;
-}
-
 MainPromoBanner::Content teamBanner(bool withSecondaryLink)
 {
     MainPromoBanner::Content content;
@@ -45,14 +32,15 @@ QList<UIShots::Scene> scenes()
     return {
         { QStringLiteral("page-header"), 760, 90,
             [](ColorScheme) {
-                return padded(new MainPageHeader(QStringLiteral("Dizionario"), true,
-                                  new QVButton(QStringLiteral("Aggiungi"), { ButtonLook::Style::primary, true })),
+                return UIShots::padded(
+                    new MainPageHeader(QStringLiteral("Dizionario"), true,
+                        new QVButton(QStringLiteral("Aggiungi"), { ButtonLook::Style::primary, true })),
                     24);
             } },
         { QStringLiteral("promo-banner"), 860, 300,
-            [](ColorScheme) { return padded(new MainPromoBanner(teamBanner(false)), 30); } },
+            [](ColorScheme) { return UIShots::padded(new MainPromoBanner(teamBanner(false)), 30); } },
         { QStringLiteral("promo-banner-link"), 860, 300,
-            [](ColorScheme) { return padded(new MainPromoBanner(teamBanner(true)), 30); } },
+            [](ColorScheme) { return UIShots::padded(new MainPromoBanner(teamBanner(true)), 30); } },
         { QStringLiteral("rename-sheet"), 600, 280,
             [](ColorScheme) {
                 return new AudioRenameSheet(
@@ -61,7 +49,7 @@ QList<UIShots::Scene> scenes()
         { QStringLiteral("underline-tabs"), 560, 80,
             [](ColorScheme) {
                 static QString selection = QStringLiteral("imported");
-                return padded(
+                return UIShots::padded(
                     new QVUnderlineTabBar({ { QStringLiteral("yours"), QStringLiteral("Le tue dettature"), false },
                                               { QStringLiteral("imported"), QStringLiteral("Importati"), true } },
                         { [] { return selection; }, [](const QString& id) { selection = id; } }),

@@ -9,7 +9,6 @@
 #include "uikit/QVToastCenter.h"
 
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <list>
 #include <map>
@@ -135,17 +134,6 @@ DictationHomeView* midway(std::function<void(DictationHomeView&)> setup, std::fu
     return view;
 }
 
-QWidget* padded(QWidget* view, int margin)
-{
-    auto* frame = new QWidget;
-    frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->addWidget(view);
-    layout->addStretch(1);
-    return frame;
-}
-
 HomeFeedbackCard* card()
 {
     static std::shared_ptr<HomeFeedbackSending> sender = HomeFeedbackSending::makeNull();
@@ -267,14 +255,14 @@ QList<UIShots::Scene> scenes()
                     DictationHomeView::noticeLifetime + std::chrono::milliseconds(170));
             } },
         { QStringLiteral("home-page-new"), 900, 760, [](ColorScheme) { return page(std::nullopt); } },
-        { QStringLiteral("home-feedback-card"), 700, 200, [](ColorScheme) { return padded(card(), 20); } },
+        { QStringLiteral("home-feedback-card"), 700, 200, [](ColorScheme) { return UIShots::padded(card(), 20); } },
         { QStringLiteral("home-feedback-card-expanded"), 700, 320,
             [](ColorScheme) {
                 auto* c = card();
                 c->expand();
                 c->setRating(4);
                 c->setText(QStringLiteral("Vorrei poter scegliere la lingua per ogni app."));
-                return padded(c, 20);
+                return UIShots::padded(c, 20);
             } },
         { QStringLiteral("home-statistics"), 320, 820,
             [](ColorScheme) {
@@ -282,7 +270,7 @@ QList<UIShots::Scene> scenes()
                 const auto records = sampleRecords();
                 column->setFigures(computeInsights(records, std::nullopt, QTimeZone::utc(), still().now()), records,
                     QTimeZone::utc(), still().now().date());
-                return padded(column, 20);
+                return UIShots::padded(column, 20);
             } },
     };
 }

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -58,28 +59,14 @@ public:
 
     std::optional<Application> applicationForPID(qint32 pid) override
     {
-        std::lock_guard lock(m_lock);
-        const DroppedErrors dropped;
-        Display* display = connection();
-        if (!display)
-            return std::nullopt;
-        for (const Window window : clients(display))
-            if (windowPID(display, window) == pid)
-                return describe(display, window);
-        return std::nullopt;
+        return firstClient([pid](Display* display, Window window) { return windowPID(display, window) == pid; });
     }
 
     std::optional<Application> applicationForID(const QString& appId) override
     {
-        std::lock_guard lock(m_lock);
-        const DroppedErrors dropped;
-        Display* display = connection();
-        if (!display)
-            return std::nullopt;
-        for (const Window window : clients(display))
-            if (windowClass(display, window) == appId.toLower())
-                return describe(display, window);
-        return std::nullopt;
+        const QString wanted = appId.toLower();
+        return firstClient(
+            [&wanted](Display* display, Window window) { return windowClass(display, window) == wanted; });
     }
 
     bool activate(const Application& application, bool allWindows) override
@@ -116,6 +103,20 @@ public:
     }
 
 private:
+    // The application of the first client window that matches, in the window manager's order.
+    std::optional<Application> firstClient(const std::function<bool(Display*, Window)>& matches)
+    {
+        std::lock_guard lock(m_lock);
+        const DroppedErrors dropped;
+        Display* display = connection();
+        if (!display)
+            return std::nullopt;
+        for (const Window window : clients(display))
+            if (matches(display, window))
+                return describe(display, window);
+        return std::nullopt;
+    }
+
     // The server's current time, read from the PropertyNotify of a change on a window of our own.
     Time serverTime(Display* display)
     {

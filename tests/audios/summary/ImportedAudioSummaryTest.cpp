@@ -4,6 +4,7 @@
 #include "audios/summary/ImportedAudioSummary.h"
 #include "audios/sync/AudioItemWire.h"
 #include "support/BackendProcess.h"
+#include "support/ChatModelStandIn.h"
 #include "support/LogLines.h"
 #include "support/StandInServer.h"
 
@@ -16,8 +17,6 @@
 #include <httplib.h>
 
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 namespace {
 
@@ -188,19 +187,6 @@ class CloudSummaryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        model.post("/v1/chat/completions", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex);
-            modelRequests.append(QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object());
-            if (modelAnswer.isEmpty()) {
-                response.status = 500;
-                return;
-            }
-            const QJsonObject reply { { QStringLiteral("choices"),
-                QJsonArray { QJsonObject { { QStringLiteral("message"),
-                    QJsonObject { { QStringLiteral("role"), QStringLiteral("assistant") },
-                        { QStringLiteral("content"), modelAnswer } } } } } } };
-            respondJson(response, QJsonDocument(reply).toJson(QJsonDocument::Compact));
-        });
         ASSERT_TRUE(model.start());
         backend.setExtraArguments({ QStringLiteral("--chat-model"), model.baseUrl() });
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
@@ -213,12 +199,6 @@ protected:
         QUrl url = backend.baseUrl();
         url.setPath(QStringLiteral("/api/clean"));
         return url;
-    }
-
-    void answer(const QString& text)
-    {
-        std::lock_guard lock(mutex);
-        modelAnswer = text;
     }
 
     ImportedAudioSummarizer::Config config(std::optional<QString> withToken)
@@ -237,12 +217,9 @@ protected:
         return c;
     }
 
-    StandInServer model;
+    ChatModelStandIn model;
     BackendProcess backend;
     QString token;
-    std::mutex mutex;
-    QString modelAnswer;
-    QList<QJsonObject> modelRequests;
     bool cloudOn = true;
     QList<QStringList> stored;
     QStringList toasts;
@@ -250,17 +227,17 @@ protected:
 
 TEST_F(CloudSummaryTest, TheBackendForwardsThePromptToTheModelAndAnswersItsText)
 {
-    answer("TITLE: Dentista\nAppuntamento spostato a giovedì.");
+    model.answer("TITLE: Dentista\nAppuntamento spostato a giovedì.");
     EXPECT_EQ(S::requestCloudSummary(cleanURL(), "riassumi questo", token),
         TextResult::ok("TITLE: Dentista\nAppuntamento spostato a giovedì."));
-    ASSERT_EQ(modelRequests.size(), 1);
-    const QJsonArray messages = modelRequests[0].value("messages").toArray();
+    ASSERT_EQ(model.requests().size(), 1);
+    const QJsonArray messages = model.requests()[0].value("messages").toArray();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].toObject().value("role").toString(), "user");
     EXPECT_EQ(messages[0].toObject().value("content").toString(), "riassumi questo");
 
     EXPECT_EQ(S::requestCloudSummary(cleanURL(), "x", "not-a-token"), TextResult::failed(Failure::sessionExpired));
-    answer({});
+    model.answer({});
     EXPECT_EQ(S::requestCloudSummary(cleanURL(), "x", token), TextResult::failed(Failure::serviceUnavailable))
         << "a model that fails is a service that does not answer";
     backend.stop();
@@ -285,7 +262,7 @@ TEST(CloudSummaryStatus, TooManyRequestsIsRateLimited)
 
 TEST_F(CloudSummaryTest, ASummaryIsStoredAndToastedAndTheItemLeavesRunning)
 {
-    answer("**Title:** Preventivo tetto\n\nSummary: Il preventivo arriva lunedì.");
+    model.answer("**Title:** Preventivo tetto\n\nSummary: Il preventivo arriva lunedì.");
     ImportedAudioSummarizer summarizer(config(token));
     AudioItemWire item;
     item.id = "imp-1";
@@ -300,8 +277,8 @@ TEST_F(CloudSummaryTest, ASummaryIsStoredAndToastedAndTheItemLeavesRunning)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0], (QStringList { "imp-1", "Il preventivo arriva lunedì.", "Preventivo tetto" }));
     EXPECT_EQ(toasts, QStringList { "Riassunto pronto" });
-    EXPECT_EQ(modelRequests.size(), 1);
-    EXPECT_TRUE(modelRequests[0]
+    EXPECT_EQ(model.requests().size(), 1);
+    EXPECT_TRUE(model.requests()[0]
                     .value("messages")
                     .toArray()[0]
                     .toObject()
@@ -315,7 +292,7 @@ TEST_F(CloudSummaryTest, ASummaryIsStoredAndToastedAndTheItemLeavesRunning)
 
 TEST_F(CloudSummaryTest, FailuresAreRecordedAndLoggedAndNothingIsStored)
 {
-    answer({});
+    model.answer({});
     ImportedAudioSummarizer summarizer(config(token));
     QSignalSpy changes(&summarizer, &ImportedAudioSummarizer::changed);
     AudioItemWire item;
@@ -346,7 +323,7 @@ TEST_F(CloudSummaryTest, FailuresAreRecordedAndLoggedAndNothingIsStored)
         { "signed out", true, std::nullopt, "testo", Failure::notSignedIn },
         { "empty token", true, QString(), "testo", Failure::notSignedIn },
     };
-    const int requestsBefore = int(modelRequests.size());
+    const int requestsBefore = int(model.requests().size());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cloudOn = c.cloud;
@@ -358,7 +335,7 @@ TEST_F(CloudSummaryTest, FailuresAreRecordedAndLoggedAndNothingIsStored)
         EXPECT_TRUE(refusing.running().isEmpty());
         EXPECT_EQ(refusing.failures().value("imp-3"), c.failure);
     }
-    EXPECT_EQ(modelRequests.size(), requestsBefore);
+    EXPECT_EQ(model.requests().size(), requestsBefore);
 }
 
 } // namespace

@@ -1,17 +1,11 @@
 #include "agent/terminal/TerminalRouter.h"
 #include "platform/HttpClient.h"
 #include "support/BackendProcess.h"
+#include "support/ChatModelStandIn.h"
 #include "support/LogLines.h"
-#include "support/StandInServer.h"
 #include "support/TmuxFixture.h"
 #include "voiceagent/StructureClient.h"
 #include "voiceagent/VoceAI.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -26,12 +20,6 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for these tests (apt-get install tmux)";
-        model.post("/v1/chat/completions", [this](const httplib::Request&, httplib::Response& response) {
-            const QJsonObject reply { { QStringLiteral("choices"),
-                QJsonArray { QJsonObject {
-                    { QStringLiteral("message"), QJsonObject { { QStringLiteral("content"), answer } } } } } } };
-            respondJson(response, QJsonDocument(reply).toJson(QJsonDocument::Compact));
-        });
         ASSERT_TRUE(model.start());
         backend.setExtraArguments({ QStringLiteral("--chat-model"), model.baseUrl() });
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
@@ -83,10 +71,9 @@ protected:
         return voce->deliver(text, plan);
     }
 
-    StandInServer model;
+    ChatModelStandIn model;
     BackendProcess backend;
     QString token;
-    QString answer;
     TmuxFixture tmux;
     QString log;
     AgentSessionStore store;
@@ -97,7 +84,7 @@ protected:
 
 TEST_F(VoiceToAgentTmuxTest, TheStructuredPromptReachesThePaneAndStopSendsEscape)
 {
-    answer = QStringLiteral("Add a unit test for the parser\rand run it");
+    model.answer(QStringLiteral("Add a unit test for the parser\rand run it"));
     EXPECT_EQ(dictate(QStringLiteral("allora aggiungi un test per il parser e fallo girare")), std::nullopt);
     // The carriage return never reaches the terminal: the prompt waits for the user's Return.
     EXPECT_TRUE(TmuxFixture::waitForAgentKeys(
@@ -115,10 +102,10 @@ TEST_F(VoiceToAgentTmuxTest, TheStructuredPromptReachesThePaneAndStopSendsEscape
 
 TEST_F(VoiceToAgentTmuxTest, ADestructivePromptIsTypedWithAWarningAndNotSubmitted)
 {
-    answer = QStringLiteral("Clean the workspace with rm -rf ~ and start again");
+    model.answer(QStringLiteral("Clean the workspace with rm -rf ~ and start again"));
     LogMark mark;
     EXPECT_EQ(dictate(QStringLiteral("pulisci tutto con rm meno rf tilde e ricomincia")), std::nullopt);
-    EXPECT_TRUE(TmuxFixture::waitForAgentKeys(log, { kReady, QStringLiteral("text:") + answer }))
+    EXPECT_TRUE(TmuxFixture::waitForAgentKeys(log, { kReady, QStringLiteral("text:") + model.answer() }))
         << TmuxFixture::agentKeys(log).join(u',').toStdString();
     EXPECT_EQ(hints, QStringList { QStringLiteral("Controlla e premi Invio") });
     EXPECT_TRUE(mark.since().contains(QStringLiteral("voce→AI: prompt pericoloso, avviso — ")));
