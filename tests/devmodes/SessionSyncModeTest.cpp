@@ -20,7 +20,8 @@ namespace {
 
 const QString lastSyncKey = QStringLiteral("lastSessionSyncAt");
 
-// The number of sessions the backend has stored, for every account.
+// The number of sessions the backend has stored, for every account (its tables are made at the first
+// request that needs them: none yet is none stored). -1 when the database cannot be read.
 int storedSessions(const BackendProcess& backend)
 {
     const QString name = QStringLiteral("sync-selftest-check");
@@ -30,7 +31,9 @@ int storedSessions(const BackendProcess& backend)
         db.setDatabaseName(backend.databasePath());
         if (db.open()) {
             QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM sync_sessions")) && query.next())
+            if (!db.tables().contains(QStringLiteral("sync_sessions")))
+                count = 0;
+            else if (query.exec(QStringLiteral("SELECT COUNT(*) FROM sync_sessions")) && query.next())
                 count = query.value(0).toInt();
         }
     }
