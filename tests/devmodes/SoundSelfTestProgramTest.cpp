@@ -57,6 +57,11 @@ TEST(SoundSelfTestProgram, everyScenarioPassesAndTheDictationTypesIntoNoWindow)
     RunningProgram program(env);
     ASSERT_TRUE(program.process.waitForStarted(30000));
 
+    // The launch may have raised a window of the program: the receiver is in front again well before the
+    // scenarios' real dictation (about 9 s after the run starts).
+    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("SUONI SELFTEST: avvio")); }))
+        << mark.since().toStdString();
+    ASSERT_TRUE(waitUntilActive(session, *front, receiver->pid()));
     const QDeadlineTimer deadline(std::chrono::seconds(120));
     while (!mark.since().contains(QStringLiteral("SUONI SELFTEST: fine")) && !deadline.hasExpired()
         && program.process.state() == QProcess::Running)
