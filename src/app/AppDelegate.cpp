@@ -65,6 +65,7 @@ void AppDelegate::finishLaunching()
     QPointer<AppDelegate> weak(this);
     m_services.capture->connectDelegate(*this);
     m_services.windows->connectDelegate(*this);
+    m_services.selfTests->connectDelegate(*this);
     auto& defaults = UserDefaults::standard();
 
     // 1. An overlay style from older versions no longer means anything.

@@ -36,6 +36,8 @@ public:
     virtual void dictateFromOverlay() = 0;
     // Switching dictation off: drops a pending bare-Option start, resets the session controller, cancels a capture.
     virtual void stopForGlobalSwitchOff() = 0;
+    // The next press while dictation is paused shows the pause notice again, however recent the last one.
+    virtual void forgetPauseNotice() { }
 
     [[nodiscard]] static std::shared_ptr<CaptureControl> makeNull();
 };

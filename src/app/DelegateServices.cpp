@@ -21,6 +21,7 @@
 #include "overlay/notch/NotchOverlayHome.h"
 #include "overlay/notch/NotchScreens.h"
 #include "app/SessionAccountServices.h"
+#include "app/SoundSelfTests.h"
 #include "app/SettingsWindowRouting.h"
 #include "app/UpdateServices.h"
 #include "textproc/CurrentAccount.h"
@@ -60,6 +61,7 @@ DelegateServices DelegateServices::production()
     services.history = HistoryHooks::makeShared();
     services.audios = AudiosServices::makeProduction();
     services.sounds = std::make_shared<KitSoundCues>();
+    services.selfTests = std::make_shared<SoundSelfTests>(services.capture);
     // The program's token outlives the process; the store is opened at the first read, off the main thread.
     AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
     SessionAccountServices::connectTokenReaders();

@@ -6,6 +6,7 @@
 #include "app/VoiceAgentWiring.h"
 #include "app/PipelineDelegateBridge.h"
 #include "app/SessionSyncWiring.h"
+#include "devmodes/SoundSelfTest.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
 #include "dictation/pipeline/DictationPipeline.h"
@@ -110,7 +111,7 @@ void PipelineCaptureControl::installEventMonitors()
     InputMonitor* monitor = m_parts->monitor.get();
     Parts* parts = m_parts.get();
     QObject::connect(monitor, &InputMonitor::modifiersChanged, monitor, [parts](quint64 flags, bool synthetic) {
-        if (synthetic || !parts->controller)
+        if (synthetic || !parts->controller || SoundSelfTest::isRunning())
             return;
         const quint64 masked = flags
             & (KeyTable::flagShift | KeyTable::flagControl | KeyTable::flagOption | KeyTable::flagCommand
@@ -122,7 +123,7 @@ void PipelineCaptureControl::installEventMonitors()
     });
     QObject::connect(monitor, &InputMonitor::keyDown, monitor,
         [parts](int macKeyCode, quint64, bool isRepeat, bool synthetic) {
-            if (!parts->controller)
+            if (!parts->controller || SoundSelfTest::isRunning())
                 return;
             const auto current = HotKeyManager::currentHotKey();
             const bool isHotkeyKey = current.modifiers == KeyTable::carbonOption && macKeyCode >= 0
@@ -130,7 +131,7 @@ void PipelineCaptureControl::installEventMonitors()
             parts->controller->handleKeyDown(isHotkeyKey, isRepeat, synthetic);
         });
     QObject::connect(monitor, &InputMonitor::mouseDown, monitor, [parts](int) {
-        if (parts->controller)
+        if (parts->controller && !SoundSelfTest::isRunning())
             parts->controller->handleMouseDown(false);
     });
     if (!monitor->start())
@@ -189,6 +190,12 @@ void PipelineCaptureControl::dictateFromOverlay()
 {
     if (m_parts->controller)
         m_parts->controller->dictateFromOverlay();
+}
+
+void PipelineCaptureControl::forgetPauseNotice()
+{
+    if (m_parts->controller)
+        m_parts->controller->forgetPauseNotice();
 }
 
 void PipelineCaptureControl::stopForGlobalSwitchOff()

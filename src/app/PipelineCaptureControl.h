@@ -33,6 +33,7 @@ public:
     void finishCaptureIfCapturing() override;
     void dictateFromOverlay() override;
     void stopForGlobalSwitchOff() override;
+    void forgetPauseNotice() override;
 
 private:
     struct Parts;

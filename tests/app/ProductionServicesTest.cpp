@@ -36,6 +36,7 @@
 #include "overlay/notch/NotchOverlayHome.h"
 #include "app/SessionAccountServices.h"
 #include "app/SettingsWindowRouting.h"
+#include "app/SoundSelfTests.h"
 #include "app/UpdateServices.h"
 #include "update/FeedbackView.h"
 #include "settings/SettingsHost.h"
@@ -133,6 +134,7 @@ TEST(ProductionServices, EverySeamWithARealSubsystemIsReal)
         { "windows (main window)", dynamic_cast<MainWindowControllers*>(services.windows.get()) != nullptr },
         { "audios", dynamic_cast<ProductionAudiosServices*>(services.audios.get()) != nullptr },
         { "updater", dynamic_cast<UpdateServices*>(services.updater.get()) != nullptr },
+        { "self-tests", dynamic_cast<SoundSelfTests*>(services.selfTests.get()) != nullptr },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);

@@ -4,6 +4,7 @@
 #include "account/sync/SessionSyncUploader.h"
 #include "core/AppInfo.h"
 #include "platform/Log.h"
+#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +26,11 @@ QString runSessionSyncScenario(MockSyncTransport::Result fallback)
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString path
         = QDir::tempPath() + QStringLiteral("/quenvale-sync-selftest-") + uuid + QStringLiteral(".jsonl");
+    // The counted upload reached no server: its time must not become the account's last sync.
+    const QString defaultsPath = path + QStringLiteral(".defaults");
     QString verdict;
     {
+        UserDefaults defaults(defaultsPath);
         SessionSyncQueue queue(path, 100, nullptr);
         SyncSession session;
         session.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -51,6 +55,7 @@ QString runSessionSyncScenario(MockSyncTransport::Result fallback)
         config.uploadURL = QUrl(QStringLiteral("https://sync.invalid/api/sync/sessions"));
         // The queue is on a fixed file: the signed-in account does not matter here.
         config.scopeProvider = [] { return QStringLiteral("anon"); };
+        config.defaults = &defaults;
 
         struct Observed {
             std::binary_semaphore done { 0 };
@@ -78,5 +83,7 @@ QString runSessionSyncScenario(MockSyncTransport::Result fallback)
         qv::log(verdict);
     }
     QFile::remove(path);
+    QFile::remove(defaultsPath);
+    QFile::remove(defaultsPath + QStringLiteral(".lock"));
     return verdict;
 }

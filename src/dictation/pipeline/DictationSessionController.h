@@ -61,6 +61,7 @@ public:
     void dictationNotStarted(const QString& reason);
     // The global switch turned dictation off.
     void stopForGlobalSwitchOff();
+    void forgetPauseNotice() { m_lastPauseNoticeAt.reset(); }
 
     [[nodiscard]] bool capturing() const { return m_capturing; }
     [[nodiscard]] AppDelegateState state() const { return m_state; }

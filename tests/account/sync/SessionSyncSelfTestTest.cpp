@@ -17,6 +17,7 @@ QStringList selfTestFiles()
 TEST(SessionSyncSelfTest, passesOnAnAcceptingTransportAndLeavesNoFile)
 {
     const QStringList before = selfTestFiles();
+    UserDefaults::standard().remove("lastSessionSyncAt");
     const LogMark mark;
     const QString verdict = runSessionSyncScenario({ 200, std::nullopt });
     EXPECT_EQ(verdict, "session-sync SELFTEST: PASS (accodate 1, inviate 1, residue 0)");
@@ -30,7 +31,8 @@ TEST(SessionSyncSelfTest, passesOnAnAcceptingTransportAndLeavesNoFile)
     EXPECT_GT(done, batch);
     EXPECT_GT(pass, done);
     EXPECT_EQ(selfTestFiles(), before);
-    EXPECT_TRUE(UserDefaults::standard().date("lastSessionSyncAt"));
+    // The counted upload reached no server: the account's last sync time stays as it was.
+    EXPECT_FALSE(UserDefaults::standard().contains("lastSessionSyncAt"));
 }
 
 TEST(SessionSyncSelfTest, failsWhenTheServerRefuses)

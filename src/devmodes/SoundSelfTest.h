@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/Clipboard.h"
+#include "platform/SyntheticTyper.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class Scheduler;
+
+// Scripted uses of the dictation shortcut inside the running program (switch QUENVALE_SOUND_SELFTEST=1):
+// synthetic key events go straight to the shortcut state machine, and after each scenario the moments the
+// sound player really played are compared with the expected ones. One verdict line per scenario, then a
+// summary line; the program keeps running afterwards.
+namespace SoundSelfTest {
+
+// What the run drives and reads in the program. Every action runs on the main thread.
+struct Host {
+    std::function<void()> barePress; // honours holdOptionToDictate, as the real bare-Option path does
+    std::function<void()> bareRelease;
+    std::function<void()> bareRepress; // a release followed at once by a new press
+    std::function<void()> otherKey;
+    std::function<void()> hotkeyPressed; // the shortcut's key-down handler
+    std::function<void()> hotkeyReleased; // the shortcut's key-up handler
+    std::function<void()> forgetPauseNotice; // the next paused press shows its notice again
+    std::function<void(bool on)> setGlobalDictationEnabled;
+    std::function<bool(const QString& key, bool fallback)> defaultsBool;
+    std::function<void(const QString& key, bool value)> setDefaultsBool;
+    std::function<QStringList()> playedMoments;
+    std::function<void()> clearPlayedMoments;
+    std::function<void(const QString&)> log;
+    Scheduler* scheduler = nullptr;
+};
+
+using Millis = std::chrono::milliseconds;
+
+struct Step {
+    Millis delay; // from the scenario's start
+    std::function<void()> action;
+};
+
+struct Scenario {
+    QString label;
+    std::vector<Step> steps;
+    Millis settle;
+    QStringList ignore;
+    QStringList expected;
+};
+
+// The nine scenarios; toggleList is the toggle sound's moment when that sound is on, else empty.
+[[nodiscard]] std::vector<Scenario> scenarios(const Host& host, const QStringList& toggleList, bool toggleSoundAtStart);
+
+// ["a", "b"]; [] when empty.
+[[nodiscard]] QString listText(const QStringList& moments);
+
+// The received moments without the ignored ones equal the expected ones, in order.
+[[nodiscard]] bool matches(const QStringList& received, const QStringList& ignore, const QStringList& expected);
+
+// True while a run is under way: the program's own key and mouse monitors ignore real events then.
+[[nodiscard]] bool isRunning();
+
+// Where the scenarios' text goes instead of the focused application: typing and the clipboard are kept
+// here for the run, so a real dictation of the run never reaches another program.
+class HeldText final : public SyntheticTyper, public Clipboard {
+public:
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return {}; }
+    Result typeText(const QString& text, const Options& options) override;
+    bool postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers) override;
+    std::optional<Snapshot> snapshot() override;
+    std::optional<QString> text() override;
+    std::optional<quint64> setText(const QString& text) override;
+    bool restore(const Snapshot& snapshot) override;
+    quint64 changeCount() const override;
+
+    // Everything typed or put on the clipboard during the run, in order.
+    [[nodiscard]] QStringList held() const;
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_held;
+    QString m_clipboard;
+    quint64 m_changes = 0;
+};
+
+// Starts the run when switchValue is exactly "1": every scenario and the summary are scheduled at once,
+// from now, and the call returns. The typer, clipboard and selection are the run's HeldText until the
+// summary. Returns whether it started.
+bool run(const QString& switchValue, const Host& host);
+
+} // namespace SoundSelfTest
