@@ -59,7 +59,9 @@ namespace {
 const QString email = QStringLiteral("due.dispositivi@example.com");
 const QString spoken = QStringLiteral("appunto dettato sul primo computer");
 const QString sharedText = QStringLiteral("Verbale della riunione di lunedì");
-const QString newTitle = QStringLiteral("Riunione di lunedì");
+// Plain letters: xdotool types a character outside the keyboard map by remapping a key for a moment,
+// and the program may read the key before or after.
+const QString newTitle = QStringLiteral("Riunione del primo lunedi");
 
 QJsonObject readObject(const QString& path)
 {
