@@ -29,6 +29,7 @@ public:
     [[nodiscard]] QString exportStatus() const;
     [[nodiscard]] QVPanelToggle* reviewRow() const { return m_reviewRow; }
     [[nodiscard]] QVButton* clearButton() const { return m_clearButton; }
+    [[nodiscard]] QVButton* wipeButton() const { return m_wipeButton; }
 
 Q_SIGNALS:
     // A background operation's result reached the page (tests wait for it).

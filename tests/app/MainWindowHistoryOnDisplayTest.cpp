@@ -2,6 +2,7 @@
 // driven as a user would: the tray menu opens the main window, the history is searched, a click on a
 // row copies its text, a row is corrected inline and another deleted. Results are read from the
 // files and the clipboard; where a control lies comes from the same view laid out in this process.
+#include "ProgramLayouts.h"
 #include "ProgramLog.h"
 #include "WindowPixels.h"
 #include "app/MainWindowPages.h"
@@ -77,28 +78,10 @@ QStringList storedTexts()
 }
 
 // The program's side of the window, laid out here: the same page at the same size.
-struct Layout {
-    MainWindowHooks hooks;
-    std::unique_ptr<MainAppView> view;
-    DictationHomeView* home = nullptr;
+struct Layout : HomePageLayout {
+    using HomePageLayout::HomePageLayout;
 
-    explicit Layout(QSize size)
-    {
-        hooks.pages = MainWindowPages::factory();
-        view = std::make_unique<MainAppView>(hooks);
-        view->resize(size);
-        view->show();
-        QCoreApplication::processEvents();
-        home = view->findChild<DictationHomeView*>();
-    }
-    // Positions are read from the page at rest: its animations end at their targets first.
-    void settle() const
-    {
-        home->settleMotion();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-    // The only row the query leaves, and where a point at its left (away from the actions) lies.
+    // The only row the query leaves.
     HistoryRowView* searchedRow(const QString& query) const
     {
         home->setSearching(true);
@@ -107,7 +90,6 @@ struct Layout {
         const QList<HistoryRowView*> rows = home->rowViews();
         return rows.isEmpty() ? nullptr : rows.first();
     }
-    QPoint leftOf(HistoryRowView* row) const { return row->mapTo(view.get(), QPoint(40, row->height() / 2)); }
     // The action bar, shown as when the pointer is on the row: a row without audio has copy, correct and
     // report, then the menu button.
     QPoint correctButton(HistoryRowView* row) const
@@ -116,19 +98,6 @@ struct Layout {
         settle();
         const QList<QVIconButton*> icons = row->actionBar()->findChildren<QVIconButton*>(Qt::FindDirectChildrenOnly);
         return icons.size() == 3 ? centreIn(view.get(), icons.at(1)) : QPoint();
-    }
-    // True once the program's window draws the row as it is laid out here (its motion settled).
-    [[nodiscard]] bool showsAsHere(const QString& display, const QString& window, HistoryRowView* row) const
-    {
-        const QRect place(row->mapTo(view.get(), QPoint(0, 0)), row->size());
-        return looksAlike(windowPixels(display, window, place), view->grab(place).toImage());
-    }
-    QPoint menuButton(HistoryRowView* row) const
-    {
-        home->rowHoverChanged(true, row->model().record);
-        settle();
-        auto* menu = row->actionBar()->findChild<QVActionMenuButton*>();
-        return menu ? centreIn(view.get(), menu) : QPoint();
     }
 };
 

@@ -3,6 +3,7 @@
 // one starting a dictation), the local history cleared, the coding agents connected and disconnected.
 // Results are read from files, the program's log and the X server; where a control lies comes from the
 // same views laid out in this process, and what the window shows from the X server's pixels.
+#include "ProgramLayouts.h"
 #include "ProgramLog.h"
 #include "WindowPixels.h"
 #include "agent/bridge/AgentModeActivation.h"
@@ -48,34 +49,6 @@ bool near(const QRect& rect, QSize size)
 {
     return std::abs(rect.width() - size.width()) <= 2 && std::abs(rect.height() - size.height()) <= 2;
 }
-
-// The settings content laid out here at the window's size, on a page.
-struct SettingsLayout {
-    SettingsNavigator navigator;
-    std::unique_ptr<SettingsView> view;
-
-    SettingsLayout(QSize size, const QString& page)
-    {
-        navigator.setTab(page);
-        view = std::make_unique<SettingsView>(navigator, AuthSession::shared());
-        view->resize(size);
-        view->show();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-    QPoint sidebarRow(const QString& id) const
-    {
-        return view->sidebar()->mapTo(view.get(), view->sidebar()->rowRect(id).center());
-    }
-    QRect placeOf(QWidget* control) const { return { control->mapTo(view.get(), QPoint(0, 0)), control->size() }; }
-    // The program's window draws the control where this layout does, as this layout draws it (the page
-    // was switched, laid out and painted, a switch has ended its slide): what a user would see.
-    [[nodiscard]] bool showsAsHere(const QString& display, const QString& window, QWidget* control) const
-    {
-        const QRect place = placeOf(control);
-        return looksAlike(windowPixels(display, window, place), view->grab(place).toImage());
-    }
-};
 
 void waitForLaunch(const LogMark& mark)
 {

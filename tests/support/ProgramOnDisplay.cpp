@@ -18,19 +18,27 @@
 #include <QJsonObject>
 #include <QWidget>
 
-bool signInOnBackend(const BackendProcess& backend, const QString& email, QString* failure)
+namespace {
+const QString accountPassword = QStringLiteral("una password lunga");
+
+// Asks the backend for a session (signup or login) and keeps its token and identity where a program
+// started on that support folder and those defaults finds them.
+bool keepSession(const BackendProcess& backend, const QString& route, int expected, const QString& email,
+    const QString& supportFolder, UserDefaults& defaults, QString* failure)
 {
-    HttpRequest signup;
-    signup.method = "POST";
-    signup.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/signup"));
-    signup.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
-    signup.body = QJsonDocument(QJsonObject { { QStringLiteral("email"), email },
-                                    { QStringLiteral("password"), QStringLiteral("una password lunga") } })
-                      .toJson(QJsonDocument::Compact);
-    const HttpResult result = HttpClient::perform(signup);
-    if (result.response.status != 201) {
-        *failure
-            = QStringLiteral("signup answered %1: %2").arg(result.response.status).arg(HttpClient::describe(result));
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(backend.baseUrl().toString() + route);
+    request.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
+    request.body = QJsonDocument(
+        QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), accountPassword } })
+                       .toJson(QJsonDocument::Compact);
+    const HttpResult result = HttpClient::perform(request);
+    if (result.response.status != expected) {
+        *failure = QStringLiteral("%1 answered %2: %3")
+                       .arg(route)
+                       .arg(result.response.status)
+                       .arg(HttpClient::describe(result));
         return false;
     }
     const QJsonObject answer = QJsonDocument::fromJson(result.response.body).object();
@@ -38,28 +46,46 @@ bool signInOnBackend(const BackendProcess& backend, const QString& email, QStrin
     const QString userID
         = answer.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toVariant().toString();
     if (token.isEmpty()) {
-        *failure = QStringLiteral("signup gave no token");
+        *failure = route + QStringLiteral(" gave no token");
         return false;
     }
-    OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
+    OwnerOnlyFileSecretStore secrets(supportFolder + QStringLiteral("/secrets"));
     if (!secrets.write(AuthTokenStore::service, AuthTokenStore::account, token.toUtf8(), failure))
         return false;
-    UserDefaults::standard().set(QStringLiteral("authEmail"), email);
-    UserDefaults::standard().set(QStringLiteral("authUserId"), userID);
+    defaults.set(QStringLiteral("authEmail"), email);
+    defaults.set(QStringLiteral("authUserId"), userID);
     return true;
+}
+} // namespace
+
+bool signInOnBackend(const BackendProcess& backend, const QString& email, QString* failure)
+{
+    return keepSession(backend, QStringLiteral("/api/auth/signup"), 201, email, applicationSupportDirectory(),
+        UserDefaults::standard(), failure);
+}
+
+bool signInAgainOnBackend(const BackendProcess& backend, const QString& email, const QString& supportFolder,
+    UserDefaults& defaults, QString* failure)
+{
+    return keepSession(backend, QStringLiteral("/api/auth/login"), 200, email, supportFolder, defaults, failure);
 }
 
 bool becomeReturningUser(QString* failure)
 {
-    UserDefaults& defaults = UserDefaults::standard();
+    return becomeReturningUser(UserDefaults::standard(), modelsDirectory(), failure);
+}
+
+bool becomeReturningUser(UserDefaults& defaults, const QString& modelsFolder, QString* failure)
+{
     for (const char* key : { "onboardingDone", "restingHintWelcomeShown", "readyCardShown", "audiosSyncIntroAnswered" })
         defaults.set(QString::fromLatin1(key), true);
-    QDir().mkpath(modelsDirectory());
+    QDir().mkpath(modelsFolder);
     const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
-    QFile file(modelsDirectory() + QLatin1Char('/') + model.fileName);
+    QFile file(modelsFolder + QLatin1Char('/') + model.fileName);
     // Sparse: the size the catalogue expects, no disk used.
     if (!file.open(QIODevice::WriteOnly) || !file.resize(model.expectedSize)) {
-        *failure = QStringLiteral("the speech model could not be placed at %1: %2").arg(file.fileName(), file.errorString());
+        *failure
+            = QStringLiteral("the speech model could not be placed at %1: %2").arg(file.fileName(), file.errorString());
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include <optional>
 
 class BackendProcess;
+class UserDefaults;
 class QWidget;
 
 // Support for the tests that run the real program on a private display and drive it as a user would.
@@ -23,6 +24,13 @@ bool signInOnBackend(const BackendProcess& backend, const QString& email, QStrin
 // every other window), the welcome hints and the audios notice, with a speech model in place. False with
 // failure when the model cannot be placed.
 bool becomeReturningUser(QString* failure);
+// The same for another home (a second device): its defaults and its folder of speech models.
+bool becomeReturningUser(UserDefaults& defaults, const QString& modelsFolder, QString* failure);
+
+// The account signInOnBackend made, signed in again in another home (a second device): a token of its
+// own from the backend's login, kept in that home's support folder, and the identity in its defaults.
+bool signInAgainOnBackend(const BackendProcess& backend, const QString& email, const QString& supportFolder,
+    UserDefaults& defaults, QString* failure);
 
 // The environment of a program on that display, talking to the backend when one is given.
 QProcessEnvironment programEnvironment(const QString& display, const BackendProcess* backend = nullptr);
