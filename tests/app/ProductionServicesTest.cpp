@@ -730,8 +730,8 @@ TEST(ProductionServices, DeveloperHintButtonsShowTheHomesHintCard)
         EXPECT_FALSE(window.isVisible());
         EXPECT_TRUE(panel.isVisible());
         EXPECT_TRUE(trayIcon.isVisible());
-        ASSERT_TRUE(waitUntilTrue([&] { return home->isHintCardVisible(); }));
-        EXPECT_EQ(home->hintCard()->kind(), test.kind);
+        EXPECT_TRUE(waitUntilTrue(
+            [&] { return home->isHintCardVisible() && home->hintCard() && home->hintCard()->kind() == test.kind; }));
     }
     home->dismissHintCard();
 }
