@@ -3,11 +3,15 @@
 #include "account/AuthTokenStore.h"
 #include "core/AppInfo.h"
 #include "core/Endpoints.h"
+#include "core/Localization.h"
+#include "platform/NotificationCenter.h"
 #include "platform/HttpClient.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QUrlQuery>
+#include <QWidget>
 
 using namespace std::chrono_literals;
 
@@ -147,6 +151,18 @@ AdminServices AdminServices::program()
 {
     AdminServices services = against(AdminClient::Bases::program());
     services.screenshotMode = qEnvironmentVariableIsSet("QUENVALE_UI_SHOTS");
+    services.tryRestingHint = [](const QString& word) {
+        // The program's windows step aside so the card is seen on the desktop; the bar and its floating
+        // panels stay, since the card comes out of the bar, and so does the tray icon's own window.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = widget->windowType();
+            if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog)
+                && !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint))
+                widget->hide();
+        }
+        // The delegate shows the card; the key is the one its notifications carry their object under.
+        NotificationCenter::shared().post(qvProvaRiquadro, { { QStringLiteral("object"), word } });
+    };
     return services;
 }
 

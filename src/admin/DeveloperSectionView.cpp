@@ -196,6 +196,7 @@ DeveloperSectionView::DeveloperSectionView(AdminServices services, QWidget* pare
     auto* buttons = row(10);
     for (const QString& word : { QStringLiteral("benvenuto"), QStringLiteral("disconnesso") }) {
         auto* button = new QVButton(word, { ButtonLook::Style::primary, false, false, false });
+        button->setObjectName(QStringLiteral("hint-") + word);
         button->setAction([this, word] {
             if (m_services.tryRestingHint)
                 m_services.tryRestingHint(word);

@@ -17,6 +17,9 @@ public:
     [[nodiscard]] virtual bool hasSignedInUser() const = 0;
     [[nodiscard]] virtual bool hasAuthToken() const = 0;
     [[nodiscard]] virtual bool hasStoredAuthEmail() const = 0;
+    // The signed-in account's e-mail is one of the product's administrators (it decides which menus offer
+    // the admin tools).
+    [[nodiscard]] virtual bool signedInAsAdministrator() const { return false; }
     // Opens the browser sign-in page.
     virtual void openSignIn() = 0;
     virtual void completeSignIn(const QString& token, const QString& email) = 0;

@@ -380,6 +380,7 @@ std::vector<MenuEntry> AppDelegate::statusMenuEntries() const
     inputs.defaultMicrophone = m_services.microphones->defaultInputId();
     inputs.availableUpdateVersion = m_services.updater->availableVersion();
     inputs.dictationLanguage = ShellSettings::dictationLanguage();
+    inputs.administrator = m_services.account->signedInAsAdministrator();
     return StatusMenuModel::entries(inputs);
 }
 
@@ -417,6 +418,9 @@ void AppDelegate::perform(MenuAction action, const QVariant& payload)
         break;
     case MenuAction::installUpdate:
         installUpdate();
+        break;
+    case MenuAction::openAdminDashboard:
+        openAdminDashboard();
         break;
     case MenuAction::quit:
         QCoreApplication::quit();

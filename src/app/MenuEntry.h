@@ -19,6 +19,7 @@ enum class MenuAction {
     talkToSupport,
     openFeedback,
     installUpdate,
+    openAdminDashboard,
     quit,
     // main menu
     openSettings,

@@ -33,10 +33,9 @@ bool isState(const QString& raw, AppDelegateState state)
 
 QVHintKind testHintKind(const QString& kind)
 {
+    // The signed-out card as a returning user meets it: the session that ended is the one to look at.
     if (kind == QLatin1String("disconnesso"))
-        return QVHintKind::signedOut(false);
-    if (kind == QLatin1String("pronto"))
-        return QVHintKind::pronto();
+        return QVHintKind::signedOut(true);
     return QVHintKind::benvenuto();
 }
 } // namespace

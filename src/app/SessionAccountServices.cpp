@@ -6,6 +6,7 @@
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "account/sync/SyncAccount.h"
+#include "admin/AdminCheck.h"
 #include "agent/bridge/AgentSummaryClient.h"
 #include "app/SessionSyncWiring.h"
 #include "core/Settings.h"
@@ -91,6 +92,12 @@ bool SessionAccountServices::hasAuthToken() const
 bool SessionAccountServices::hasStoredAuthEmail() const
 {
     return ::hasStoredAuthEmail();
+}
+
+bool SessionAccountServices::signedInAsAdministrator() const
+{
+    const auto& user = m_session.user();
+    return isAdminEmail(user ? std::optional<QString>(user->email) : std::nullopt);
 }
 
 void SessionAccountServices::openSignIn()

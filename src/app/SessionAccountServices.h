@@ -23,6 +23,7 @@ public:
     bool hasSignedInUser() const override;
     bool hasAuthToken() const override;
     bool hasStoredAuthEmail() const override;
+    bool signedInAsAdministrator() const override;
     void openSignIn() override;
     void completeSignIn(const QString& token, const QString& email) override;
     void startConnectivityMonitor() override;

@@ -41,12 +41,15 @@ void SettingsWindowRouting::showAdminDashboard()
         qv::log(QStringLiteral("admin: dashboard non disponibile per questo account"));
         return;
     }
-    static AdminDashboardWindowController dashboard;
-    dashboard.show();
+    if (!m_adminDashboard)
+        m_adminDashboard = std::make_unique<AdminDashboardWindowController>();
+    m_adminDashboard->show();
 }
 void SettingsWindowRouting::hideWindowsForSignIn()
 {
     if (QWidget* window = m_settings->window())
+        window->hide();
+    if (QWidget* window = m_adminDashboard ? m_adminDashboard->window() : nullptr)
         window->hide();
     ForwardingWindowControllers::hideWindowsForSignIn();
 }

@@ -93,6 +93,10 @@ std::vector<MenuEntry> StatusMenuModel::entries(const Inputs& in)
         MenuAction::talkToSupport, QStringLiteral("Ctrl+'")));
     menu.push_back(
         item(tr(QStringLiteral("Condividi feedback"), QStringLiteral("Share feedback")), MenuAction::openFeedback));
+    // Only an administrator's menu offers the dashboard; the server still refuses anybody else's token.
+    if (in.administrator)
+        menu.push_back(item(
+            tr(QStringLiteral("Dashboard admin"), QStringLiteral("Admin dashboard")), MenuAction::openAdminDashboard));
     menu.push_back(MenuEntry::separator());
     menu.push_back(item(tr(QStringLiteral("Esci da Quenvale"), QStringLiteral("Quit Quenvale")), MenuAction::quit,
         QStringLiteral("Ctrl+Q")));

@@ -18,6 +18,7 @@ public:
         std::optional<QString> defaultMicrophone; // none when the read failed
         std::optional<QString> availableUpdateVersion;
         QString dictationLanguage;
+        bool administrator = false; // the signed-in account is one of the product's administrators
     };
 
     struct LanguageChoice {

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class AppDelegateTest : public ::testing::Test {
@@ -375,6 +377,24 @@ TEST_F(AppDelegateTest, warningTooltipIsCutAndClearedOnlyWhenIdle)
     EXPECT_EQ(delegate->statusItem()->toolTip(), QStringLiteral("⚠️ second"));
     clock.advance(std::chrono::seconds(5));
     EXPECT_TRUE(delegate->statusItem()->toolTip().isEmpty());
+}
+
+// The status menu asks the account at each opening whether to offer the admin dashboard; its entry opens it.
+TEST_F(AppDelegateTest, adminDashboardEntryFollowsTheAccountAndOpensTheDashboard)
+{
+    auto delegate = makeDelegate();
+    const auto offered = [&] {
+        const auto entries = delegate->statusMenuEntries();
+        return std::any_of(entries.begin(), entries.end(),
+            [](const MenuEntry& e) { return e.action == MenuAction::openAdminDashboard; });
+    };
+    EXPECT_FALSE(offered());
+    fake->administrator = true;
+    EXPECT_TRUE(offered());
+    fake->administrator = false;
+    EXPECT_FALSE(offered());
+    delegate->perform(MenuAction::openAdminDashboard);
+    EXPECT_EQ(fake->calls(), QStringList { "showAdminDashboard" });
 }
 
 TEST_F(AppDelegateTest, menuActionsReachTheirTargets)

@@ -37,6 +37,7 @@ public:
     bool localEngine = false;
     HotKeyInstall hotKey = HotKeyInstall::installed;
     bool signedIn = true;
+    bool administrator = false;
     std::optional<QString> lastText;
     std::optional<QString> updateVersion;
     std::vector<MicrophoneDevice> mics;
@@ -109,6 +110,7 @@ public:
     bool hasSignedInUser() const override { return signedIn; }
     bool hasAuthToken() const override { return signedIn; }
     bool hasStoredAuthEmail() const override { return false; }
+    bool signedInAsAdministrator() const override { return administrator; }
     void openSignIn() override { call(QStringLiteral("openSignIn")); }
     void completeSignIn(const QString& token, const QString& email) override
     {

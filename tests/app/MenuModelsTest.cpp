@@ -62,6 +62,23 @@ TEST(StatusMenuModel, holdsTheEntriesInOrderWithTheirShortcuts)
     EXPECT_EQ(titles(StatusMenuModel::entries(in)).first(), QStringLiteral("Open Quenvale"));
 }
 
+// The admin dashboard is offered to an administrator's account only, after the feedback entry.
+TEST(StatusMenuModel, adminDashboardEntryOnlyForAnAdministrator)
+{
+    auto in = baseInputs();
+    for (const MenuEntry& e : StatusMenuModel::entries(in))
+        EXPECT_NE(e.action, MenuAction::openAdminDashboard) << e.title.toStdString();
+    in.administrator = true;
+    EXPECT_EQ(titles(StatusMenuModel::entries(in)),
+        (QStringList { "Apri Quenvale", "Controlla aggiornamenti…", "Incolla ultima trascrizione", "---", "Scorciatoie",
+            "Microfono", "Lingue", "---", "Centro assistenza", "Parla col supporto", "Condividi feedback",
+            "Dashboard admin", "---", "Esci da Quenvale" }));
+    EXPECT_EQ(find(StatusMenuModel::entries(in), MenuAction::openAdminDashboard).shortcut, QString());
+    in.translate = english;
+    EXPECT_EQ(
+        find(StatusMenuModel::entries(in), MenuAction::openAdminDashboard).title, QStringLiteral("Admin dashboard"));
+}
+
 TEST(StatusMenuModel, pasteItemFollowsTheNewestRecordOnly)
 {
     struct Case {

@@ -194,12 +194,23 @@ TEST_F(HomeTest, ReadyCardOnceAndTestHintAfterHalfASecond)
     clock.advance(1s);
     EXPECT_FALSE(home->isHintCardVisible()) << "once per installation";
 
-    home->showTestHintPanel(QStringLiteral("disconnesso"));
-    clock.advance(500ms);
-    EXPECT_EQ(home->hintCard()->kind(), QVHintKind::signedOut(false));
-    home->showTestHintPanel(QString());
-    clock.advance(500ms);
-    EXPECT_EQ(home->hintCard()->kind(), QVHintKind::benvenuto());
+    // The developer section's words: the signed-out card of an ended session, the welcome for any other.
+    const struct {
+        const char* word;
+        QVHintKind kind;
+    } tests[] = {
+        { "disconnesso", QVHintKind::signedOut(true) },
+        { "", QVHintKind::benvenuto() },
+        { "pronto", QVHintKind::benvenuto() },
+        { "benvenuto", QVHintKind::benvenuto() },
+    };
+    for (const auto& test : tests) {
+        SCOPED_TRACE(test.word);
+        home->showTestHintPanel(QString::fromLatin1(test.word));
+        clock.advance(500ms);
+        ASSERT_NE(home->hintCard(), nullptr);
+        EXPECT_EQ(home->hintCard()->kind(), test.kind);
+    }
 }
 
 // The start gate's sign-in and welcome cards are the hint card beside the bar: a click signs in, a

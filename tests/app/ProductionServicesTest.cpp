@@ -26,6 +26,9 @@
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
 #include "app/MainWindowPages.h"
+#include "admin/AdminDashboardView.h"
+#include "admin/DeveloperSectionView.h"
+#include "uikit/QVButton.h"
 #include "mainwindow/home/DictationHomeView.h"
 #include "uikit/QVM3Switch.h"
 #include "app/OverlayHomeControl.h"
@@ -94,6 +97,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -643,3 +647,95 @@ TEST(ProductionServices, AudiosStartTheLiveChannelAndTheSummarizer)
     EXPECT_EQ(ImportedAudioSummarizer::shared(), audios->summarizer());
     EXPECT_FALSE(audios->live()->isConnected());
 }
+
+namespace {
+
+bool offersAdminDashboard(const AppDelegate& delegate)
+{
+    const auto entries = delegate.statusMenuEntries();
+    return std::any_of(entries.begin(), entries.end(),
+        [](const MenuEntry& entry) { return entry.action == MenuAction::openAdminDashboard; });
+}
+
+// The tray's admin entry follows the signed-in account: an administrator's opens the real dashboard
+// window (signed out of the server here, so it shows the signed-out text and asks nothing); anybody
+// else's menu has no entry and a request for the dashboard opens nothing. A sign-in hides it.
+TEST(ProductionServices, AdminDashboardOpensFromTheTrayForAnAdministratorOnly)
+{
+    AppDelegate delegate(DelegateServices::production());
+    auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
+    ASSERT_TRUE(windows);
+    auto* routing = dynamic_cast<SettingsWindowRouting*>(windows->others().get());
+    ASSERT_TRUE(routing);
+    AuthTokenStore::shared().deleteAuthToken();
+    AuthSession& session = AuthSession::shared();
+
+    session.applyUser({ QStringLiteral("u-7"), QStringLiteral("giulia@example.com"), std::nullopt });
+    EXPECT_FALSE(offersAdminDashboard(delegate));
+    delegate.perform(MenuAction::openAdminDashboard);
+    EXPECT_EQ(routing->adminDashboard(), nullptr);
+
+    session.applyUser({ QStringLiteral("u-1"), QStringLiteral("Admin@Quenvale.app"), std::nullopt });
+    EXPECT_TRUE(offersAdminDashboard(delegate));
+    delegate.perform(MenuAction::openAdminDashboard);
+    ASSERT_NE(routing->adminDashboard(), nullptr);
+    QWidget* window = routing->adminDashboard()->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Dashboard admin Quenvale"));
+    EXPECT_EQ(routing->adminDashboard()->view()->state().errorText,
+        QStringLiteral("Non sei loggato. Accedi con l'account admin e riprova."));
+    delegate.services().windows->hideWindowsForSignIn();
+    EXPECT_FALSE(window->isVisible());
+    delegate.perform(MenuAction::openAdminDashboard);
+    EXPECT_EQ(routing->adminDashboard()->window(), window) << "one window for the run";
+    EXPECT_TRUE(window->isVisible());
+    window->hide();
+    session.clearLocalSession();
+    EXPECT_FALSE(offersAdminDashboard(delegate));
+}
+
+// The developer page's hint buttons, on the page as the program builds it, bring the home's real hint
+// card out of the bar half a second later, through the delegate: the program's windows step aside, the
+// bar's floating panels and the tray icon stay.
+TEST(ProductionServices, DeveloperHintButtonsShowTheHomesHintCard)
+{
+    DelegateServices services = DelegateServices::nulls();
+    services.home = DelegateServices::production().home;
+    auto* home = dynamic_cast<OverlayHomeControl*>(services.home.get());
+    ASSERT_NE(home, nullptr);
+    AppDelegate delegate(services);
+    delegate.finishLaunching();
+
+    DeveloperSectionView section;
+    QWidget window;
+    window.show();
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    panel.show();
+    QWidget trayIcon(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    trayIcon.show();
+
+    const struct {
+        const char* word;
+        QVHintKind kind;
+    } cases[] = {
+        { "disconnesso", QVHintKind::signedOut(true) },
+        { "benvenuto", QVHintKind::benvenuto() },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.word);
+        window.show();
+        home->dismissHintCard();
+        auto* pressed = section.findChild<QVButton*>(QStringLiteral("hint-") + QString::fromLatin1(test.word));
+        ASSERT_NE(pressed, nullptr);
+        pressed->trigger();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_TRUE(trayIcon.isVisible());
+        EXPECT_TRUE(waitUntilTrue(
+            [&] { return home->isHintCardVisible() && home->hintCard() && home->hintCard()->kind() == test.kind; }));
+    }
+    home->dismissHintCard();
+}
+
+} // namespace

@@ -235,20 +235,32 @@ bool TrayHost::clickIcon()
 
 bool TrayHost::chooseFromMenu(int position)
 {
+    return choose(QStringLiteral("Down"), position);
+}
+
+bool TrayHost::chooseFromMenuBottom(int position)
+{
+    return choose(QStringLiteral("Up"), position);
+}
+
+bool TrayHost::choose(const QString& key, int presses)
+{
     if (!clickIcon())
         return false;
+    std::optional<std::pair<QString, QRect>> menu;
     const bool open = waitFor([&] {
-        return findWindow(m_session, programWindows, [](const QRect& r) {
-            return r.height() > 100 && r.width() < 600;
-        }).has_value();
+        menu
+            = findWindow(m_session, programWindows, [](const QRect& r) { return r.height() > 100 && r.width() < 600; });
+        return menu.has_value();
     });
     if (!open) {
         m_error = QStringLiteral("the status menu did not open");
         return false;
     }
-    for (int i = 0; i < position; ++i)
-        if (!m_session.xdotool({ QStringLiteral("key"), QStringLiteral("Down") })) {
-            m_error = QStringLiteral("xdotool could not press Down");
+    m_menuRect = menu->second;
+    for (int i = 0; i < presses; ++i)
+        if (!m_session.xdotool({ QStringLiteral("key"), key })) {
+            m_error = QStringLiteral("xdotool could not press ") + key;
             return false;
         }
     if (!m_session.xdotool({ QStringLiteral("key"), QStringLiteral("Return") })) {

@@ -70,12 +70,19 @@ public:
     [[nodiscard]] bool clickIcon();
     // The icon's menu opened and its entry at that position (1 = the first) chosen with the keyboard.
     [[nodiscard]] bool chooseFromMenu(int position);
+    // The same counted from the bottom (1 = the last entry): entries that come and go above stay out of it.
+    [[nodiscard]] bool chooseFromMenuBottom(int position);
+    // Where the menu was on the display when it last opened.
+    [[nodiscard]] std::optional<QRect> menuRect() const { return m_menuRect; }
     [[nodiscard]] QString error() const { return m_error; }
 
 private:
+    [[nodiscard]] bool choose(const QString& key, int presses);
+
     const XvfbSession& m_session;
     QProcess m_process;
     QString m_error;
+    std::optional<QRect> m_menuRect;
 };
 
 // Where a control lies in the program's window: the same view, laid out in the test's process at the

@@ -1,0 +1,151 @@
+// The whole program on a display, signed in against the backend filled with users and sessions: an
+// administrator's tray menu opens the admin dashboard, which draws the backend's users as this process
+// draws them from the same endpoints; an ordinary account's menu has no such entry.
+#include "WindowPixels.h"
+#include "admin/AdminDashboardView.h"
+#include "AdminSeed.h"
+#include "admin/AdminUsersTable.h"
+#include "account/AuthTokenStore.h"
+#include "platform/AppPaths.h"
+#include "platform/OwnerOnlyFileSecretStore.h"
+#include "support/BackendProcess.h"
+#include "support/LogLines.h"
+#include "support/ProgramOnDisplay.h"
+#include "support/TestEnvironment.h"
+#include "support/XvfbSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString adminEmail = QStringLiteral("admin@quenvale.app");
+
+template <class Condition> bool waitUntil(Condition condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < peerDeadline.count()) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// The token the sign-in left where the program reads it.
+QString storedToken()
+{
+    const OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
+    QFile file(secrets.filePath(AuthTokenStore::service, AuthTokenStore::account));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+class AdminProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer" })
+            ASSERT_TRUE(haveProgram(QString::fromLatin1(program)))
+                << program << " is needed (scripts/setup installs it)";
+        ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+        ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+        backend.setExtraArguments({ QStringLiteral("--admin"), adminEmail });
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        QString failure;
+        ASSERT_TRUE(seed.fill(backend, 12, 6, 20, &failure)) << failure.toStdString();
+        ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
+    }
+
+    // The program launched signed in as that account, its launch finished.
+    std::unique_ptr<RunningProgram> launchAs(const QString& email)
+    {
+        QString failure;
+        EXPECT_TRUE(signInOnBackend(backend, email, &failure)) << failure.toStdString();
+        const LogMark mark;
+        auto program = std::make_unique<RunningProgram>(programEnvironment(session.displayName(), &backend));
+        EXPECT_TRUE(waitUntil([&] {
+            return mark.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
+        })) << mark.since().toStdString();
+        return program;
+    }
+
+    XvfbSession session;
+    TrayHost tray { session };
+    BackendProcess backend;
+    AdminSeed seed;
+};
+
+TEST_F(AdminProgram, AnAdministratorOpensTheDashboardFromTheTrayAndAnOrdinaryAccountHasNoEntry)
+{
+    const QString display = session.displayName();
+    int adminMenuHeight = 0;
+    {
+        auto program = launchAs(adminEmail);
+        const QString token = storedToken();
+        ASSERT_FALSE(token.isEmpty());
+        // The second entry from the bottom, just above quitting.
+        ASSERT_TRUE(tray.chooseFromMenuBottom(2)) << tray.error().toStdString();
+        adminMenuHeight = tray.menuRect()->height();
+        std::optional<std::pair<QString, QRect>> found;
+        ASSERT_TRUE(waitUntil([&] {
+            found = findWindow(session, { QStringLiteral("--name"), QStringLiteral("^Dashboard admin Quenvale$") },
+                [](const QRect& r) { return r.width() > 400; });
+            return found.has_value();
+        })) << "the admin dashboard is not on the display";
+
+        // The same view here, at the window's size, from the same endpoints with the same token.
+        AdminServices services = AdminServices::against({ backend.baseUrl(), backend.baseUrl() });
+        services.token = [token] { return std::optional<QString>(token); };
+        AdminDashboardView here(services);
+        here.resize(found->second.size());
+        here.show();
+        ASSERT_TRUE(waitUntil([&] { return !here.state().loading && here.state().insights; }));
+        ASSERT_FALSE(here.state().errorText) << here.state().errorText->toStdString();
+        ASSERT_EQ(here.usersTable()->rows().size(), seed.users.size() + 1);
+        EXPECT_TRUE(here.summaryText().startsWith(QStringLiteral("%1 utenti · ").arg(seed.users.size() + 1)))
+            << here.summaryText().toStdString();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        // The users' entries as far as the window shows them on the display: e-mail, client, last access,
+        // dictations, days, top %. The administrator's own entry is left out: the program's launch may
+        // have reported its usage after the window loaded.
+        AdminUsersTable* table = here.usersTable();
+        const int visibleHeight = std::min(here.height(), 768 - found->second.y());
+        QList<QRect> entries;
+        for (qsizetype i = 0; i < table->rows().size(); ++i) {
+            const QRect entry(table->mapTo(&here, table->entryRect(i).topLeft()), table->entryRect(i).size());
+            if (table->rows()[i].email != adminEmail && entry.bottom() < visibleHeight)
+                entries.append(entry);
+        }
+        ASSERT_GE(entries.size(), 3) << "too few entries in view to compare";
+        EXPECT_TRUE(waitUntil([&] {
+            return std::all_of(entries.begin(), entries.end(), [&](const QRect& entry) {
+                return looksAlike(windowPixels(display, found->first, entry), here.grab(entry).toImage());
+            });
+        })) << "the dashboard's users are not drawn as the backend's";
+        program->stop();
+    }
+
+    // An ordinary account: the menu is one entry shorter, and the entry above quitting is the feedback's.
+    auto program = launchAs(QStringLiteral("qualcuno@example.com"));
+    ASSERT_TRUE(tray.chooseFromMenuBottom(2)) << tray.error().toStdString();
+    EXPECT_LT(tray.menuRect()->height(), adminMenuHeight) << "an ordinary account's menu offers the dashboard";
+    EXPECT_TRUE(waitUntil([&] {
+        return findWindow(session, { QStringLiteral("--name"), QStringLiteral("(parere su|feedback on) Quenvale$") },
+            [](const QRect& r) { return r.width() > 200; })
+            .has_value();
+    })) << "the feedback window did not open";
+    EXPECT_FALSE(findWindow(session, { QStringLiteral("--name"), QStringLiteral("^Dashboard admin Quenvale$") },
+        [](const QRect&) { return true; }));
+    program->stop();
+}
+
+} // namespace
