@@ -252,7 +252,9 @@ QVHomeSelectorRow::QVHomeSelectorRow(
     const auto texts = [title, subtitle, caption] {
         title->setText(text("Dove vive Quenvale", "Where Quenvale lives"));
         subtitle->setText(
-            text("Nella barra in basso o nella notch del Mac.", "In the bar at the bottom or in the Mac's notch."));
+            // There is no camera notch on these screens: the notch home sits at the top centre.
+            text("Nella barra in basso o in alto, al centro dello schermo.",
+                "In the bar at the bottom or at the top centre of the screen."));
         caption->setText(text("Colore dell'onda", "Wave colour"));
     };
     texts();
