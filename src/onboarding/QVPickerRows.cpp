@@ -252,8 +252,10 @@ QVHomeSelectorRow::QVHomeSelectorRow(
 
     const auto texts = [title, subtitle, caption] {
         title->setText(text("Dove vive Quenvale", QV_L10N("Where Quenvale lives")));
-        subtitle->setText(text(
-            "Nella barra in basso o nella notch del Mac.", QV_L10N("In the bar at the bottom or in the Mac's notch.")));
+        subtitle->setText(
+            // There is no camera notch on these screens: the notch home sits at the top centre.
+            text("Nella barra in basso o in alto, al centro dello schermo.",
+                QV_L10N("In the bar at the bottom or at the top centre of the screen.")));
         caption->setText(text("Colore dell'onda", QV_L10N("Wave colour")));
     };
     texts();

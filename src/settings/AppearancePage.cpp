@@ -2,13 +2,11 @@
 
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "onboarding/QVPickerRows.h"
 #include "platform/UserDefaults.h"
-#include "settings/ChoiceTile.h"
 #include "settings/RestingPresets.h"
 #include "settings/SettingsHost.h"
-#include "settings/SettingsShowcase.h"
 #include "settings/SettingsWidgets.h"
-#include "uikit/QVBarColorRow.h"
 #include "uikit/QVMenuField.h"
 #include "uikit/QVPanelGroup.h"
 #include "uikit/QVPanelPage.h"
@@ -16,7 +14,6 @@
 #include "uikit/QVPanelSep.h"
 #include "uikit/QVPanelToggle.h"
 
-#include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,66 +34,31 @@ double doubleKey(const QString& key, double fallback)
     return store().contains(key) ? store().doubleValue(key) : fallback;
 }
 
-// The two homes, each a tile with its picture, and the wave colour below them.
-QWidget* homeSelectorRow(QWidget* page, std::function<void()> changed)
+// Where the indicator lives and its wave colour, bound to the defaults. A new home changes which rows
+// the page holds, so it redraws the page; a new colour shows in the row's own pictures.
+QWidget* homeSelectorRow(std::function<void()> changed)
 {
-    auto* row = new QWidget;
-    auto* layout = SettingsWidgets::column(row, 0);
-    auto* tiles = new QWidget;
-    auto* tileRow = SettingsWidgets::row(tiles, 12);
-    tileRow->setContentsMargins(20, 16, 20, 4);
-    const bool bar = AppearancePage::homeIsBar(store());
-    const QString hex = restingBarColor();
-    const bool dark = QVTheme::schemeOf(page) == ColorScheme::dark;
-    const auto choose = [changed](const QString& home) {
-        return [changed, home] {
-            store().set(QStringLiteral("uiHome"), home);
-            changed();
-        };
-    };
-    tileRow->addWidget(new ChoiceTile(SettingsShowcase::QVHomeMiniPreview(QStringLiteral("bar"), hex, dark),
-        translate(QStringLiteral("Barra in basso"), QStringLiteral("Bottom bar")), bar, choose(QStringLiteral("bar"))));
-    tileRow->addWidget(new ChoiceTile(SettingsShowcase::QVHomeMiniPreview(QStringLiteral("notch"), hex, dark),
-        QStringLiteral("Notch"), !bar, choose(QStringLiteral("notch"))));
-    layout->addWidget(tiles);
-    auto* colours = new QVBarColorRow(hex);
-    colours->setTitle(translate(QStringLiteral("Colore dell'onda"), QStringLiteral("Wave colour")));
-    QObject::connect(colours, &QVBarColorRow::chosen, colours, [changed](const QString& value) {
-        store().set(QStringLiteral("restingBarColor"), value);
-        changed();
-    });
-    layout->addWidget(colours);
-    return row;
+    return new QVHomeSelectorRow({ [] { return stringKey(QStringLiteral("uiHome"), QStringLiteral("bar")); },
+                                     [changed](const QString& home) {
+                                         store().set(QStringLiteral("uiHome"), home);
+                                         changed();
+                                     } },
+        { [] { return restingBarColor(); },
+            [](const QString& hex) { store().set(QStringLiteral("restingBarColor"), hex); } });
 }
 
+// The dark or the light interface; the look is applied by the program's host.
 QWidget* themeSelectorRow(std::function<void()> changed)
 {
-    auto* tiles = new QWidget;
-    auto* tileRow = SettingsWidgets::row(tiles, 12);
-    tileRow->setContentsMargins(20, 16, 20, 16);
-    const bool dark = defaultsBool(QStringLiteral("darkMode"), false);
-    const auto choose = [changed](bool value) {
-        return [value, changed] {
-            if (defaultsBool(QStringLiteral("darkMode"), false) == value)
-                return;
-            store().set(QStringLiteral("darkMode"), value);
-            SettingsHost::shared().applyAppearance(value);
-            changed();
-        };
-    };
-    const auto swatch = [](ColorScheme scheme) {
-        auto* box
-            = new SettingsWidgets::FilledBox([scheme](const QVTheme&) { return QVTheme(scheme).windowBackground(); },
-                10, [](const QVTheme& t) { return t.stroke(); });
-        box->setFixedSize(120, 72);
-        return box;
-    };
-    tileRow->addWidget(new ChoiceTile(swatch(ColorScheme::dark),
-        translate(QStringLiteral("Modalità scura"), QStringLiteral("Dark mode")), dark, choose(true)));
-    tileRow->addWidget(new ChoiceTile(swatch(ColorScheme::light),
-        translate(QStringLiteral("Modalità chiara"), QStringLiteral("Light mode")), !dark, choose(false)));
-    tileRow->addStretch(1);
-    return tiles;
+    return new QVThemeSelectorRow({ [] { return defaultsBool(QStringLiteral("darkMode"), false); },
+                                      [changed](const bool& dark) {
+                                          store().set(QStringLiteral("darkMode"), dark);
+                                          changed();
+                                      } },
+        [](bool dark) {
+            if (SettingsHost::shared().applyAppearance)
+                SettingsHost::shared().applyAppearance(dark);
+        });
 }
 
 QVPanelPickerRow* pickerRow(const QString& title, const QString& caption, const QVariant& selection,
@@ -153,7 +115,7 @@ QWidget* AppearancePage::buildPage()
     const bool bar = homeIsBar(store());
 
     auto* first = new QVPanelGroup(translate(QStringLiteral("Barra di dettatura"), QStringLiteral("Dictation bar")));
-    first->addRow(homeSelectorRow(this, changed));
+    first->addRow(homeSelectorRow(changed));
     if (bar) {
         first->addRow(new QVPanelSep);
         first->addRow(new QVPanelToggle(translate(QStringLiteral("Mostra sempre la barra Quenvale"),

@@ -2,7 +2,6 @@
 
 #include "onboarding/showcase/AICleanupAnimation.h"
 #include "onboarding/showcase/AgenticModeAnimation.h"
-#include "onboarding/showcase/QVHomeMiniView.h"
 
 namespace SettingsShowcase {
 
@@ -17,12 +16,6 @@ QWidget* AgenticModeAnimation(ColorScheme scheme)
 {
     Q_UNUSED(scheme);
     return new ::AgenticModeAnimation();
-}
-
-QWidget* QVHomeMiniPreview(const QString& mode, const QString& hex, bool isDark)
-{
-    const QVHomeMode home = mode == QStringLiteral("notch") ? QVHomeMode::notch : QVHomeMode::bar;
-    return ::QVHomeMiniPreview::make(home, hex, isDark);
 }
 
 } // namespace SettingsShowcase

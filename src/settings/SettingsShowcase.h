@@ -2,8 +2,6 @@
 
 #include "uikit/QVTheme.h"
 
-#include <QString>
-
 class QWidget;
 
 // The illustrations the settings pages show, one factory each. Each returns a new widget of the
@@ -14,7 +12,5 @@ namespace SettingsShowcase {
 [[nodiscard]] QWidget* AICleanupAnimation(bool enabled, ColorScheme scheme);
 // The agent-mode film with its legend, above the agents switch.
 [[nodiscard]] QWidget* AgenticModeAnimation(ColorScheme scheme);
-// The small picture of one dictation home ("bar" or "notch") in the wave colour hex.
-[[nodiscard]] QWidget* QVHomeMiniPreview(const QString& mode, const QString& hex, bool isDark);
 
 } // namespace SettingsShowcase

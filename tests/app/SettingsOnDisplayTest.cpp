@@ -171,10 +171,7 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
     EXPECT_EQ(program.process.exitCode(), 0);
 }
 
-// Off until the MCP page fits its agents group: the explainer animation will not shrink below its
-// 640-pixel legend, so the page's column is wider than the page and the switch lies under the scroll bar
-// (the case stops at "the switch's row does not fit in the page").
-TEST(SettingsOnDisplay, DISABLED_agentsSwitchOnTheMcpPageConnectsAndDisconnectsTheCodingAgents)
+TEST(SettingsOnDisplay, agentsSwitchOnTheMcpPageConnectsAndDisconnectsTheCodingAgents)
 {
     for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
@@ -221,9 +218,11 @@ TEST(SettingsOnDisplay, DISABLED_agentsSwitchOnTheMcpPageConnectsAndDisconnectsT
     const int notch = QApplication::wheelScrollLines() * bar->singleStep();
     const int rowTop = row->mapTo(page->widget(), QPoint(0, 0)).y();
     const int notches = std::max(0, (rowTop + row->height() - page->viewport()->height() + notch - 1) / notch);
-    bar->setValue(notches * notch);
+    // The last notch may run into the page's end, where the program's page stops as this one does.
+    const int position = std::min(notches * notch, bar->maximum());
+    bar->setValue(position);
     QCoreApplication::processEvents();
-    ASSERT_EQ(bar->value(), notches * notch) << "no wheel position shows the switch";
+    ASSERT_EQ(bar->value(), position) << "no wheel position shows the switch";
     ASSERT_TRUE(page->viewport()->rect().contains(QRect(row->mapTo(page->viewport(), QPoint(0, 0)), row->size())))
         << "the switch's row does not fit in the page";
     ASSERT_TRUE(session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,

@@ -23,6 +23,8 @@
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
 #include "core/Localization.h"
+#include "onboarding/QVPickerRows.h"
+#include "onboarding/showcase/AgenticModeAnimation.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/TranscriptionRecord.h"
 #include "platform/KeyTable.h"
@@ -30,6 +32,7 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "uikit/QVM3Switch.h"
+#include "uikit/QVPanelPage.h"
 #include "uikit/QVPanelPickerRow.h"
 #include "uikit/QVPanelToggle.h"
 #include "uikit/QVToastCenter.h"
@@ -286,6 +289,52 @@ TEST_F(SettingsWindow, AppearanceRowsFollowTheHome)
     EXPECT_EQ(defaults.keys(), QStringList({ QStringLiteral("appLanguage"), QStringLiteral("uiHome") }));
 }
 
+// The home and theme pictures write their keys: a new home redraws the page without the bar's rows, a
+// swatch writes its colour, the theme is applied by the host once written, and a choice already made
+// writes nothing.
+TEST_F(SettingsWindow, AppearancePicturesWriteTheirKeys)
+{
+    HostGuard guard;
+    QList<bool> applied;
+    SettingsHost::shared().applyAppearance = [&](bool dark) { applied.append(dark); };
+    auto& defaults = UserDefaults::standard();
+    AppearancePage page;
+    auto* home = page.findChild<QVHomeSelectorRow*>();
+    auto* theme = page.findChild<QVThemeSelectorRow*>();
+    ASSERT_TRUE(home && theme);
+    EXPECT_TRUE(home->barTile()->selected());
+    EXPECT_TRUE(theme->lightTile()->selected());
+    home->barTile()->click();
+    theme->lightTile()->click();
+    EXPECT_FALSE(defaults.contains(QStringLiteral("uiHome")));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("darkMode")));
+    EXPECT_TRUE(applied.isEmpty());
+
+    home->swatches()[1]->click();
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("restingBarColor")), QStringLiteral("#78A0C8"));
+    EXPECT_TRUE(home->swatchSelected(1));
+    theme->darkTile()->click();
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("darkMode")));
+    EXPECT_EQ(applied, QList<bool>({ true }));
+
+    // The page is drawn afresh a turn later; the former one is hidden until it goes.
+    const auto shown = [&page]() -> QVHomeSelectorRow* {
+        for (auto* row : all<QVHomeSelectorRow>(&page))
+            if (row->isVisibleTo(&page))
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return shown() && shown() != home; }, 2000));
+    shown()->notchTile()->click();
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("uiHome")), QStringLiteral("notch"));
+    const QVHomeSelectorRow* before = shown();
+    ASSERT_TRUE(waitFor([&] { return shown() && shown() != before; }, 2000));
+    EXPECT_TRUE(shown()->notchTile()->selected());
+    EXPECT_TRUE(shown()->swatchSelected(1));
+    for (auto* row : all<QVPanelRow>(&page))
+        EXPECT_FALSE(row->isVisibleTo(&page) && row->title() == QStringLiteral("Position"));
+}
+
 TEST_F(SettingsWindow, SoundSwitchesStoreThenPlayTheirPreview)
 {
     HostGuard guard;
@@ -447,6 +496,32 @@ TEST_F(SettingsWindow, AgentsSwitchShowsWhatIsOnDisk)
     QFile::remove(locations.codexHooks());
     group.recheck();
     EXPECT_FALSE(group.toggleRow()->toggle()->isOn());
+}
+
+// The MCP page in the window's smallest size: its column is as wide as the page, so the agents group's
+// explainer and switch lie inside it and nothing hides under the scroll bar.
+TEST_F(SettingsWindow, TheMcpPageFitsItsAgentsGroupInTheSmallestWindow)
+{
+    UserDefaults::standard().remove(QStringLiteral("agentBridge"));
+    SettingsNavigator navigator;
+    navigator.setTab(SettingsPageIds::mcp);
+    SettingsView view(navigator, AuthSession::shared());
+    view.resize(940, 640);
+    view.show();
+    auto* page = view.findChild<QVPanelPage*>();
+    auto* group = view.findChild<AgentsGroup*>();
+    ASSERT_TRUE(page && group) << "agent mode is on: the page holds the agents group";
+    waitFor([&] { return page->widget()->width() > 0 && page->viewport()->width() > 0; }, 2000);
+    QCoreApplication::processEvents();
+    EXPECT_LE(page->widget()->width(), page->viewport()->width());
+    const QWidget* row = group->toggleRow();
+    const QRect inViewport(row->mapTo(page->viewport(), QPoint(0, 0)), row->size());
+    EXPECT_LE(inViewport.right(), page->viewport()->width() - 1);
+    auto* explainer = group->findChild<AgenticModeAnimation*>();
+    ASSERT_TRUE(explainer);
+    EXPECT_LT(explainer->width(), 640);
+    EXPECT_GE(explainer->height(), explainer->heightForWidth(explainer->width()));
+    EXPECT_LE(explainer->mapTo(page->viewport(), QPoint(explainer->width(), 0)).x(), page->viewport()->width());
 }
 
 // A profile save answered after another account signed in is not shown on this account's page.

@@ -16,6 +16,8 @@
 namespace {
 constexpr double filmWidth = 512, filmHeight = 320, legendWidth = 640, itemGap = 18, badge = 20, badgeGap = 8;
 constexpr double verticalPadding = 18, filmToLegend = 16, legendEase = 0.2;
+// Below this the legend's columns would break words apart.
+constexpr int narrowestWidth = 360;
 
 QColor mix(const QColor& a, const QColor& b, double k)
 {
@@ -24,9 +26,14 @@ QColor mix(const QColor& a, const QColor& b, double k)
         float(a.alphaF() + (b.alphaF() - a.alphaF()) * k));
 }
 
-double itemTextWidth()
+double itemWidth(double legend)
 {
-    return (legendWidth - 2 * itemGap) / 3 - badge - badgeGap;
+    return (legend - 2 * itemGap) / 3;
+}
+
+double itemTextWidth(double legend)
+{
+    return itemWidth(legend) - badge - badgeGap;
 }
 
 QFont legendFont(bool active)
@@ -86,7 +93,9 @@ AgenticModeAnimation::AgenticModeAnimation(QWidget* parent, Clock& clock, Schedu
         updateGeometry();
         update();
     });
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QList<AgenticModeAnimation::LegendItem> AgenticModeAnimation::legend(AgenticDemoTimeline::Step step)
@@ -123,32 +132,54 @@ AgenticDemoTimeline::Step AgenticModeAnimation::shownStep(
     return frozen ? AgenticDemoTimeline::step(*frozen) : clockStep;
 }
 
-double AgenticModeAnimation::legendHeight() const
+AgenticModeAnimation::Layout AgenticModeAnimation::layoutFor(double width)
+{
+    const double available = std::max(width, double(narrowestWidth));
+    Layout layout;
+    layout.legendWidth = std::min(legendWidth, available);
+    // A page narrower than the film shrinks the picture as a whole; the legend wraps its texts instead.
+    const double film = std::min(filmWidth, available);
+    layout.film
+        = QRectF(std::round((width - film) / 2), verticalPadding, film, std::round(film * filmHeight / filmWidth));
+    layout.legendLeft = std::round((width - layout.legendWidth) / 2);
+    layout.legendTop = layout.film.bottom() + filmToLegend;
+    layout.legendHeight = legendHeight(layout.legendWidth);
+    return layout;
+}
+
+double AgenticModeAnimation::legendHeight(double legend)
 {
     double tallest = badge;
-    for (const LegendItem& item : legend(AgenticDemoTimeline::Step::works)) {
+    for (const LegendItem& item : AgenticModeAnimation::legend(AgenticDemoTimeline::Step::works)) {
         for (bool active : { false, true }) {
-            const QRectF box = QFontMetricsF(legendFont(active))
-                                   .boundingRect(QRectF(0, 0, itemTextWidth(), 1000), Qt::TextWordWrap, item.text);
-            tallest = std::max(tallest, box.height());
+            const QRectF box
+                = QFontMetricsF(legendFont(active))
+                      .boundingRect(QRectF(0, 0, itemTextWidth(legend), 1000), Qt::TextWordWrap, item.text);
+            tallest = std::max(tallest, box.height() + 2);
         }
     }
     return std::ceil(tallest);
 }
 
-QSize AgenticModeAnimation::sizeHint() const
+int AgenticModeAnimation::heightForWidth(int width) const
 {
-    return QSize(int(legendWidth), int(std::ceil(verticalPadding * 2 + filmHeight + filmToLegend + legendHeight())));
+    const Layout layout = layoutFor(width);
+    return int(std::ceil(layout.legendTop + layout.legendHeight + verticalPadding));
 }
 
-QRect AgenticModeAnimation::filmRect() const
+QSize AgenticModeAnimation::sizeHint() const
 {
-    return QRect(int(std::round((width() - filmWidth) / 2)), int(verticalPadding), int(filmWidth), int(filmHeight));
+    return QSize(int(legendWidth), heightForWidth(int(legendWidth)));
+}
+
+QSize AgenticModeAnimation::minimumSizeHint() const
+{
+    return QSize(narrowestWidth, heightForWidth(narrowestWidth));
 }
 
 void AgenticModeAnimation::resizeEvent(QResizeEvent*)
 {
-    m_film->setGeometry(filmRect());
+    m_film->setGeometry(layoutFor(width()).film.toRect());
 }
 
 void AgenticModeAnimation::showEvent(QShowEvent*)
@@ -163,12 +194,11 @@ void AgenticModeAnimation::paintEvent(QPaintEvent*)
     const QVTheme theme(QVTheme::schemeOf(this));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF film = filmRect();
-    KitPaint::shadow(painter, KitPaint::rounded(film, 12), QColor::fromRgbF(0, 0, 0, 0.18f), 10, QPointF(0, 4));
+    const Layout layout = layoutFor(width());
+    KitPaint::shadow(painter, KitPaint::rounded(layout.film, 12), QColor::fromRgbF(0, 0, 0, 0.18f), 10, QPointF(0, 4));
 
-    const double left = std::round((width() - legendWidth) / 2);
-    const double top = film.bottom() + 1 + filmToLegend;
-    const double itemWidth = (legendWidth - 2 * itemGap) / 3;
+    const double top = layout.legendTop;
+    const double step = itemWidth(layout.legendWidth) + itemGap;
     const auto frozen = AgenticDemoTimeline::frozenTime();
     const auto items = legend(shownStep(frozen, m_clock.step()));
     const auto before = legend(m_previousStep);
@@ -176,7 +206,7 @@ void AgenticModeAnimation::paintEvent(QPaintEvent*)
     for (int i = 0; i < items.size(); ++i) {
         const LegendItem& item = items[i];
         const double k = activeAmount(item.active, before[i].active, since);
-        const double x = left + i * (itemWidth + itemGap);
+        const double x = layout.legendLeft + i * step;
         painter.setPen(Qt::NoPen);
         painter.setBrush(mix(theme.settingsCardColor(), theme.text(), k));
         const QRectF circle(x, top, badge, badge);
@@ -186,7 +216,7 @@ void AgenticModeAnimation::paintEvent(QPaintEvent*)
         painter.drawText(circle, Qt::AlignCenter, QString::number(item.number));
         painter.setFont(legendFont(item.active));
         painter.setPen(mix(theme.textAt(0.64), theme.text(), k));
-        painter.drawText(QRectF(x + badge + badgeGap, top + 2, itemTextWidth(), legendHeight()),
+        painter.drawText(QRectF(x + badge + badgeGap, top + 2, itemTextWidth(layout.legendWidth), layout.legendHeight),
             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, item.text);
     }
 }

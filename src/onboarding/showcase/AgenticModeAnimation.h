@@ -4,6 +4,7 @@
 #include "onboarding/showcase/ShowcaseTime.h"
 #include "platform/Clock.h"
 
+#include <QRectF>
 #include <QStringList>
 #include <QWidget>
 
@@ -21,7 +22,8 @@ void update(AgenticDemoView* view, std::optional<double> frozenTime);
 } // namespace AgenticDemoRepresentable
 
 // The agent-mode explainer: the 16-second film, scaled to 512 × 320 with rounded corners and a
-// shadow, above a legend of three numbered steps whose current one is highlighted.
+// shadow, above a legend of three numbered steps whose current one is highlighted. In a narrower
+// column the legend wraps its texts to the width given and the film shrinks only below 512.
 class AgenticModeAnimation final : public QWidget {
     Q_OBJECT
 public:
@@ -43,8 +45,20 @@ public:
 
     [[nodiscard]] AgenticDemoClock& clock() { return m_clock; }
     [[nodiscard]] AgenticDemoView& film() { return *m_film; }
+    // Where the parts lie at a width: the film, and the legend's left edge, top, width and height.
+    struct Layout {
+        QRectF film;
+        double legendLeft = 0;
+        double legendTop = 0;
+        double legendWidth = 0;
+        double legendHeight = 0;
+    };
+    [[nodiscard]] static Layout layoutFor(double width);
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,8 +66,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    [[nodiscard]] double legendHeight() const;
-    [[nodiscard]] QRect filmRect() const;
+    // The tallest legend item, active or not, at a legend width, in the UI language.
+    [[nodiscard]] static double legendHeight(double legendWidth);
 
     AgenticDemoClock m_clock;
     AgenticDemoView* m_film = nullptr;

@@ -52,12 +52,12 @@ QWidget* film(double t)
     return view;
 }
 
-QWidget* explainer(double t)
+QWidget* explainer(double t, int width = 680)
 {
     AgenticDemoTimeline::setFrozenTime(t);
     auto& clock = stillClockAt(QDateTime::currentDateTime());
     auto* view = new AgenticModeAnimation(nullptr, clock, clock);
-    view->setFixedWidth(680);
+    view->setFixedWidth(width);
     return view;
 }
 
@@ -109,6 +109,8 @@ QList<UIShots::Scene> scenes()
     for (double t : { 4.6, 7.0 })
         list << scene(
             QStringLiteral("showcase-agent-explainer-%1").arg(t, 0, 'f', 1), 720, 480, [t] { return explainer(t); });
+    // As wide as the settings window's agents group gives it.
+    list << scene(QStringLiteral("showcase-agent-explainer-narrow-7.0"), 600, 520, [] { return explainer(7.0, 540); });
     list << scene(QStringLiteral("showcase-home-mini-bar"), 300, 200, [] {
         return homeMini(QVHomeMode::bar, QStringLiteral("#141516"));
     }) << scene(QStringLiteral("showcase-home-mini-notch"), 300, 200, [] {

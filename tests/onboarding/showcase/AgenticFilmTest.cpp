@@ -6,6 +6,7 @@
 #include "ShowcaseTestSupport.h"
 
 #include <QCoreApplication>
+#include <QVBoxLayout>
 #include "support/DesktopTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,50 @@ TEST(AgentModeExplainer, TheClockHearsTheFilmOnTheMainQueue)
     EXPECT_TRUE(waitFor([&] { return other.clock().step() == Step::reply; }, 2000));
     EXPECT_EQ(explainer.clock().step(), Step::notch);
     EXPECT_EQ(explainer.sizeHint().width(), 640);
+}
+
+// In a column narrower than the legend the legend takes the column's width and wraps onto more lines;
+// the film keeps its 512 × 320 until the column is narrower than the film, then shrinks in proportion.
+TEST(AgentModeExplainer, LaysOutAtTheWidthItIsGiven)
+{
+    ScopedLanguage english(QStringLiteral("en"));
+    const struct {
+        double width;
+        double legend;
+        QSizeF film;
+    } rows[] = { { 760, 640, { 512, 320 } }, { 640, 640, { 512, 320 } }, { 560, 560, { 512, 320 } },
+        { 448, 448, { 448, 280 } }, { 400, 400, { 400, 250 } } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.width);
+        const auto layout = AgenticModeAnimation::layoutFor(row.width);
+        EXPECT_EQ(layout.legendWidth, row.legend);
+        EXPECT_EQ(layout.film.size(), row.film);
+        // Both centred in the width, the film always inside it.
+        EXPECT_NEAR(layout.legendLeft, (row.width - row.legend) / 2, 0.5);
+        EXPECT_NEAR(layout.film.center().x(), row.width / 2, 0.5);
+        EXPECT_GE(layout.film.left(), 0);
+        EXPECT_LE(layout.film.right(), row.width);
+        EXPECT_DOUBLE_EQ(layout.legendTop, layout.film.bottom() + 16);
+    }
+    // Narrower legends wrap, so they are never shorter.
+    EXPECT_GE(AgenticModeAnimation::layoutFor(400).legendHeight, AgenticModeAnimation::layoutFor(560).legendHeight);
+    EXPECT_GT(AgenticModeAnimation::layoutFor(400).legendHeight, AgenticModeAnimation::layoutFor(640).legendHeight);
+
+    // A layout narrower than 640 gives it that width and the height that width needs.
+    ManualClock clock;
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* explainer = new AgenticModeAnimation(nullptr, clock, clock);
+    layout->addWidget(explainer);
+    EXPECT_LT(column.minimumSizeHint().width(), 640);
+    column.resize(520, 900);
+    column.show();
+    layout->activate();
+    EXPECT_EQ(explainer->width(), 520);
+    EXPECT_GE(explainer->height(), explainer->heightForWidth(520));
+    EXPECT_GE(explainer->heightForWidth(520), explainer->heightForWidth(640));
+    EXPECT_EQ(explainer->film().geometry(), AgenticModeAnimation::layoutFor(520).film.toRect());
 }
 
 TEST(AgentModeExplainer, LegendItemsEaseIntoTheirNewLook)
