@@ -19,19 +19,14 @@
 
 namespace {
 
-UserDefaults& store()
-{
-    return UserDefaults::standard();
-}
-
 QString stringKey(const QString& key, const QString& fallback)
 {
-    return store().stringValue(key).value_or(fallback);
+    return UserDefaults::standard().stringValue(key).value_or(fallback);
 }
 
 double doubleKey(const QString& key, double fallback)
 {
-    return store().contains(key) ? store().doubleValue(key) : fallback;
+    return UserDefaults::standard().contains(key) ? UserDefaults::standard().doubleValue(key) : fallback;
 }
 
 // Where the indicator lives and its wave colour, bound to the defaults. A new home changes which rows
@@ -40,11 +35,11 @@ QWidget* homeSelectorRow(std::function<void()> changed)
 {
     return new QVHomeSelectorRow({ [] { return stringKey(QStringLiteral("uiHome"), QStringLiteral("bar")); },
                                      [changed](const QString& home) {
-                                         store().set(QStringLiteral("uiHome"), home);
+                                         UserDefaults::standard().set(QStringLiteral("uiHome"), home);
                                          changed();
                                      } },
         { [] { return restingBarColor(); },
-            [](const QString& hex) { store().set(QStringLiteral("restingBarColor"), hex); } });
+            [](const QString& hex) { UserDefaults::standard().set(QStringLiteral("restingBarColor"), hex); } });
 }
 
 // The dark or the light interface; the look is applied by the program's host.
@@ -52,7 +47,7 @@ QWidget* themeSelectorRow(std::function<void()> changed)
 {
     return new QVThemeSelectorRow({ [] { return defaultsBool(QStringLiteral("darkMode"), false); },
                                       [changed](const bool& dark) {
-                                          store().set(QStringLiteral("darkMode"), dark);
+                                          UserDefaults::standard().set(QStringLiteral("darkMode"), dark);
                                           changed();
                                       } },
         [](bool dark) {
@@ -112,7 +107,7 @@ QWidget* AppearancePage::buildPage()
     auto* page = new QVPanelPage(translate(QStringLiteral("Aspetto"), QStringLiteral("Appearance")));
     // A change made inside a row's own event redraws the page one turn later.
     const auto changed = [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); };
-    const bool bar = homeIsBar(store());
+    const bool bar = homeIsBar(UserDefaults::standard());
 
     auto* first = new QVPanelGroup(translate(QStringLiteral("Barra di dettatura"), QStringLiteral("Dictation bar")));
     first->addRow(homeSelectorRow(changed));
@@ -121,7 +116,7 @@ QWidget* AppearancePage::buildPage()
         first->addRow(new QVPanelToggle(translate(QStringLiteral("Mostra sempre la barra Quenvale"),
                                             QStringLiteral("Show Quenvale Bar at all times")),
             {}, false, defaultsBool(QStringLiteral("overlayEnabled"), true),
-            [](bool on) { store().set(QStringLiteral("overlayEnabled"), on); }));
+            [](bool on) { UserDefaults::standard().set(QStringLiteral("overlayEnabled"), on); }));
     }
     first->addRow(new QVPanelSep);
     first->addRow(new QVPanelToggle(translate(QStringLiteral("Onda al cursore"), QStringLiteral("Cursor wave")),
@@ -130,7 +125,7 @@ QWidget* AppearancePage::buildPage()
             QStringLiteral("While listening and while writing, next to the spot where the text will appear: wave, word "
                            "and seconds. If the app won't say where the cursor is, the indicator moves into the bar.")),
         false, defaultsBool(QStringLiteral("caretIndicator"), true),
-        [](bool on) { store().set(QStringLiteral("caretIndicator"), on); }));
+        [](bool on) { UserDefaults::standard().set(QStringLiteral("caretIndicator"), on); }));
     if (bar) {
         first->addRow(new QVPanelSep);
         first->addRow(pickerRow(translate(QStringLiteral("Posizione"), QStringLiteral("Position")), {},
@@ -145,7 +140,7 @@ QWidget* AppearancePage::buildPage()
                 { QStringLiteral("left"),
                     translate(QStringLiteral("Bordo sinistro (verticale)"), QStringLiteral("Left edge (vertical)")) },
             },
-            [](const QVariant& v) { store().set(QStringLiteral("overlayPosition"), v.toString()); }));
+            [](const QVariant& v) { UserDefaults::standard().set(QStringLiteral("overlayPosition"), v.toString()); }));
         first->addRow(new QVPanelSep);
         first->addRow(pickerRow(translate(QStringLiteral("Dimensione"), QStringLiteral("Size")), {},
             doubleKey(QStringLiteral("overlayScale"), 1.0),
@@ -155,7 +150,7 @@ QWidget* AppearancePage::buildPage()
                 { 1.0, translate(QStringLiteral("Media"), QStringLiteral("Medium")) },
                 { 1.15, translate(QStringLiteral("Grande"), QStringLiteral("Large")) },
             },
-            [](const QVariant& v) { store().set(QStringLiteral("overlayScale"), v.toDouble()); }));
+            [](const QVariant& v) { UserDefaults::standard().set(QStringLiteral("overlayScale"), v.toDouble()); }));
     }
     page->addContent(first);
 
@@ -167,8 +162,8 @@ QWidget* AppearancePage::buildPage()
         resting->addRow(pickerRow(translate(QStringLiteral("Stile della barra"), QStringLiteral("Bar style")),
             translate(QStringLiteral("Quanto si fa notare quando non stai dettando."),
                 QStringLiteral("How much it stands out when you're not dictating.")),
-            RestingPresets::nearestPreset(store()), styles,
-            [](const QVariant& v) { RestingPresets::applyPreset(v.toString(), store()); }));
+            RestingPresets::nearestPreset(UserDefaults::standard()), styles,
+            [](const QVariant& v) { RestingPresets::applyPreset(v.toString(), UserDefaults::standard()); }));
         page->addContent(resting);
     }
 
@@ -179,7 +174,8 @@ QWidget* AppearancePage::buildPage()
     auto* writing = new QVPanelGroup;
     writing->addRow(
         new QVPanelToggle(translate(QStringLiteral("Animazione di scrittura"), QStringLiteral("Writing animation")), {},
-            false, writingAnimationOn(store()), [](bool on) { setWritingAnimation(on, store()); }));
+            false, writingAnimationOn(UserDefaults::standard()),
+            [](bool on) { setWritingAnimation(on, UserDefaults::standard()); }));
     page->addContent(writing);
     return page;
 }

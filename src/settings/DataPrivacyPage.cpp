@@ -35,11 +35,6 @@ using namespace SettingsWidgets;
 
 namespace {
 
-UserDefaults& store()
-{
-    return UserDefaults::standard();
-}
-
 DispatchQueue& workQueue()
 {
     static auto* queue = new DispatchQueue(QStringLiteral("com.quenvale.settings.privacy"));
@@ -68,7 +63,7 @@ DataPrivacyPage::DataPrivacyPage(QWidget* parent)
     : QWidget(parent)
 {
     (void)column(this, 0); // the page is added to it by rebuild()
-    m_sessionSync = isSessionSyncEnabled(store());
+    m_sessionSync = isSessionSyncEnabled(UserDefaults::standard());
     NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const QVariantMap&) { refreshSessionSync(); });
     rebuild();
 }
@@ -139,21 +134,21 @@ void DataPrivacyPage::rebuild()
             QStringLiteral("Allow Quenvale to use limited, relevant text content from the app you're dictating in to "
                            "spell names correctly and better understand you.")),
         false, defaultsBool(QStringLiteral("contextBias"), true),
-        [](bool on) { store().set(QStringLiteral("contextBias"), on); }));
+        [](bool on) { UserDefaults::standard().set(QStringLiteral("contextBias"), on); }));
     first->addRow(new QVPanelSep);
     auto* storage = new QVPanelPickerRow(
         { translate(QStringLiteral("Archiviazione locale dei dati"), QStringLiteral("Local data storage")),
             translate(QStringLiteral("Decidi come vengono conservate le tue trascrizioni."),
                 QStringLiteral("Control how your transcripts are stored.")),
             {}, false },
-        store().stringValue(QStringLiteral("localDataStorage")).value_or(QStringLiteral("local")),
+        UserDefaults::standard().stringValue(QStringLiteral("localDataStorage")).value_or(QStringLiteral("local")),
         { { QStringLiteral("local"),
               translate(QStringLiteral("Salva i dati in locale"), QStringLiteral("Store data locally")) },
             { QStringLiteral("none"),
                 translate(
                     QStringLiteral("Non salvare le trascrizioni"), QStringLiteral("Don't store transcripts")) } });
     connect(storage->menuField(), &QVMenuField::picked, this,
-        [](const QVariant& v) { store().set(QStringLiteral("localDataStorage"), v.toString()); });
+        [](const QVariant& v) { UserDefaults::standard().set(QStringLiteral("localDataStorage"), v.toString()); });
     first->addRow(storage);
     first->addRow(new QVPanelSep);
     m_sendBusy = busyMark();
@@ -183,8 +178,8 @@ void DataPrivacyPage::rebuild()
             trailing({ m_clearLine, m_clearButton })));
     yours->addRow(new QVPanelSep);
     auto* keepAudio = plainSwitch(defaultsBool(QStringLiteral("keepDictationAudio"), true));
-    connect(
-        keepAudio, &QVM3Switch::toggled, this, [](bool on) { store().set(QStringLiteral("keepDictationAudio"), on); });
+    connect(keepAudio, &QVM3Switch::toggled, this,
+        [](bool on) { UserDefaults::standard().set(QStringLiteral("keepDictationAudio"), on); });
     yours->addRow(new QVPanelRow(
         { translate(QStringLiteral("Audio delle dettature"), QStringLiteral("Dictation audio")),
             translate(QStringLiteral("Salvato su questo computer, per riascoltare e ritrascrivere una "
@@ -299,14 +294,14 @@ QString DataPrivacyPage::exportStatus() const
 void DataPrivacyPage::setPrivacyMode(const QString& option)
 {
     const bool share = option == QLatin1String("share");
-    PrivacyActions::setPrivacyMode(share, store());
+    PrivacyActions::setPrivacyMode(share, UserDefaults::standard());
     if (!share)
         m_sessionSync = false;
 }
 
 void DataPrivacyPage::setSessionSync(bool on)
 {
-    m_sessionSync = PrivacyActions::setSessionSync(on, store());
+    m_sessionSync = PrivacyActions::setSessionSync(on, UserDefaults::standard());
     updateState();
 }
 
@@ -359,7 +354,7 @@ void DataPrivacyPage::clearLocalHistory()
 
 void DataPrivacyPage::setAudioSync(bool on)
 {
-    store().set(QStringLiteral("audioSyncEnabled"), on);
+    UserDefaults::standard().set(QStringLiteral("audioSyncEnabled"), on);
     if (SettingsHost::shared().switchAudiosSync)
         SettingsHost::shared().switchAudiosSync(on);
 }
@@ -426,7 +421,7 @@ void DataPrivacyPage::exportVoiceImprint()
 
 void DataPrivacyPage::refreshSessionSync()
 {
-    m_sessionSync = isSessionSyncEnabled(store());
+    m_sessionSync = isSessionSyncEnabled(UserDefaults::standard());
     if (m_reviewRow) {
         const QSignalBlocker quiet(m_reviewRow->toggle());
         m_reviewRow->toggle()->setOn(m_sessionSync && shareWords());
