@@ -33,8 +33,8 @@ public:
     // The label of the queue the caller runs on, or an empty string.
     static QString currentLabel();
     // Waits, at most `bound`, until no queue of the process runs a block or holds one that is due; answers
-    // the labels of the queues still busy then. Called before the process ends: queues that live for the whole process
-    // would otherwise run work while the static objects that work uses are being destroyed.
+    // the labels of the queues still busy then. Called before the process ends: queues that live for the
+    // whole process would otherwise run work while the static objects that work uses are being destroyed.
     static QStringList settleAll(std::chrono::milliseconds bound);
 
     // Opaque; shared with the worker, so the worker outlives the queue object safely.
