@@ -28,6 +28,34 @@ inline bool drawnAsHere(const QString& display, const QString& window, QWidget* 
     return looksAlike(windowPixels(display, window, place), view->grab(place).toImage());
 }
 
+// A control below the fold of its page: the page here turned by as many wheel notches as bring it
+// into view, and the program's page by the same notches at a point of its margin. False when no
+// wheel position shows it whole.
+[[nodiscard]] inline bool scrollToShowIn(
+    const XvfbSession& session, const QString& window, QWidget* root, QWidget* control)
+{
+    QVPanelPage* page = nullptr;
+    for (QWidget* parent = control->parentWidget(); parent && !page; parent = parent->parentWidget())
+        page = qobject_cast<QVPanelPage*>(parent);
+    if (!page)
+        return false;
+    QScrollBar* bar = page->verticalScrollBar();
+    const int notch = QApplication::wheelScrollLines() * bar->singleStep();
+    const int bottom = control->mapTo(page->widget(), QPoint(0, control->height())).y();
+    const int notches = std::max(0, (bottom - page->viewport()->height() + notch - 1) / notch);
+    if (notches == 0)
+        return true;
+    bar->setValue(notches * notch);
+    QCoreApplication::processEvents();
+    if (bar->value() != notches * notch
+        || !page->viewport()->rect().contains(QRect(control->mapTo(page->viewport(), QPoint(0, 0)), control->size())))
+        return false;
+    const QPoint margin = page->mapTo(root, QPoint(8, 8));
+    return session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+        QString::number(margin.x()), QString::number(margin.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+        QString::number(notches), QStringLiteral("5") });
+}
+
 // The main window on its home page.
 struct HomePageLayout {
     MainWindowHooks hooks;
@@ -65,32 +93,10 @@ struct HomePageLayout {
     {
         return drawnAsHere(display, window, view.get(), control);
     }
-    // A control below the fold of its page: the page here turned by as many wheel notches as bring it
-    // into view, and the program's page by the same notches at a point of its margin. False when no
-    // wheel position shows it whole.
+    // A control below the fold of its page, scrolled into view here and in the program's window.
     [[nodiscard]] bool scrollToShow(const XvfbSession& session, const QString& window, QWidget* control) const
     {
-        QVPanelPage* page = nullptr;
-        for (QWidget* parent = control->parentWidget(); parent && !page; parent = parent->parentWidget())
-            page = qobject_cast<QVPanelPage*>(parent);
-        if (!page)
-            return false;
-        QScrollBar* bar = page->verticalScrollBar();
-        const int notch = QApplication::wheelScrollLines() * bar->singleStep();
-        const int bottom = control->mapTo(page->widget(), QPoint(0, control->height())).y();
-        const int notches = std::max(0, (bottom - page->viewport()->height() + notch - 1) / notch);
-        if (notches == 0)
-            return true;
-        bar->setValue(notches * notch);
-        QCoreApplication::processEvents();
-        if (bar->value() != notches * notch
-            || !page->viewport()->rect().contains(
-                QRect(control->mapTo(page->viewport(), QPoint(0, 0)), control->size())))
-            return false;
-        const QPoint margin = page->mapTo(view.get(), QPoint(8, 8));
-        return session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-            QString::number(margin.x()), QString::number(margin.y()), QStringLiteral("click"),
-            QStringLiteral("--repeat"), QString::number(notches), QStringLiteral("5") });
+        return scrollToShowIn(session, window, view.get(), control);
     }
 };
 
@@ -119,31 +125,9 @@ struct SettingsLayout {
     {
         return drawnAsHere(display, window, view.get(), control);
     }
-    // A control below the fold of its page: the page here turned by as many wheel notches as bring it
-    // into view, and the program's page by the same notches at a point of its margin. False when no
-    // wheel position shows it whole.
+    // A control below the fold of its page, scrolled into view here and in the program's window.
     [[nodiscard]] bool scrollToShow(const XvfbSession& session, const QString& window, QWidget* control) const
     {
-        QVPanelPage* page = nullptr;
-        for (QWidget* parent = control->parentWidget(); parent && !page; parent = parent->parentWidget())
-            page = qobject_cast<QVPanelPage*>(parent);
-        if (!page)
-            return false;
-        QScrollBar* bar = page->verticalScrollBar();
-        const int notch = QApplication::wheelScrollLines() * bar->singleStep();
-        const int bottom = control->mapTo(page->widget(), QPoint(0, control->height())).y();
-        const int notches = std::max(0, (bottom - page->viewport()->height() + notch - 1) / notch);
-        if (notches == 0)
-            return true;
-        bar->setValue(notches * notch);
-        QCoreApplication::processEvents();
-        if (bar->value() != notches * notch
-            || !page->viewport()->rect().contains(
-                QRect(control->mapTo(page->viewport(), QPoint(0, 0)), control->size())))
-            return false;
-        const QPoint margin = page->mapTo(view.get(), QPoint(8, 8));
-        return session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-            QString::number(margin.x()), QString::number(margin.y()), QStringLiteral("click"),
-            QStringLiteral("--repeat"), QString::number(notches), QStringLiteral("5") });
+        return scrollToShowIn(session, window, view.get(), control);
     }
 };
