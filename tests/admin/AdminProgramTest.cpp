@@ -1,6 +1,7 @@
 // The whole program on a display, signed in against the backend filled with users and sessions: an
 // administrator's tray menu opens the admin dashboard, which draws the backend's users as this process
 // draws them from the same endpoints; an ordinary account's menu has no such entry.
+#include "app/ProgramLog.h"
 #include "WindowPixels.h"
 #include "admin/AdminDashboardView.h"
 #include "AdminSeed.h"
@@ -26,19 +27,6 @@
 namespace {
 
 const QString adminEmail = QStringLiteral("admin@quenvale.app");
-
-template <class Condition> bool waitUntil(Condition condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < peerDeadline.count()) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents();
-        QThread::msleep(50);
-    }
-    return false;
-}
 
 // The token the sign-in left where the program reads it.
 QString storedToken()
