@@ -35,8 +35,10 @@ function(qv_add_subsystem name)
 endfunction()
 
 # qv_add_test(name [SOURCES ...] [DEPS ...] [LABELS ...] [ENV ...] [LOCK ...] [SERIAL])
-# Without SOURCES every .cpp of the folder is taken. Each GoogleTest case becomes one CTest test, and
-# the whole program runs once more in one process with the cases shuffled (test_<name>.shuffled).
+# Without SOURCES every .cpp of the folder is taken. A unit program runs as one CTest test, the whole
+# program in one process with its cases shuffled (test_<name>.shuffled); QV_TEST_EACH_CASE also makes
+# each of its cases a test of its own. Programs that drive a desktop, a sound server or terminals
+# (labels x11, pulse, tmux) run each case alone, in its own process.
 # LOCK: CTest resource locks; tests holding the same lock never run at the same time.
 # SERIAL: the test drives a whole desktop and must not compete with the rest for the processors.
 # WHOLE_RUN_SKIPS: gtest patterns left out of the shuffled whole run: cases that run the whole program for
@@ -82,21 +84,31 @@ function(qv_add_test name)
   if(ARG_LOCK)
     list(APPEND _properties RESOURCE_LOCK "${ARG_LOCK}")
   endif()
-  gtest_discover_tests(test_${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ${_properties})
-  # Unit programs run once more as a whole in a random order (the seed is in the output, to replay a
-  # failure with --gtest_random_seed). Programs that drive a desktop, a sound server or terminals are
-  # not: each of their cases already runs alone in its own process, and a second, whole run would
-  # double the longest chain of a two-core CI (those cases hold locks and run one after another).
+  # Desktop, sound-server and terminal cases each run alone: they hold locks and their peers, and a
+  # second, whole run would double the longest chain of a two-core CI.
+  if(ARG_LABELS MATCHES "x11|pulse|tmux" OR QV_TEST_EACH_CASE)
+    gtest_discover_tests(test_${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ${_properties})
+  endif()
   if(ARG_LABELS MATCHES "x11|pulse|tmux")
     return()
   endif()
+  # Unit programs run as a whole in a random order (the seed is in the output, to replay a failure with
+  # --gtest_random_seed): one process per program instead of one per case saves a process start, Qt's
+  # set-up and a test listing for each of some fifteen hundred cases.
   set(_whole_run --gtest_shuffle)
   if(ARG_WHOLE_RUN_SKIPS)
     list(JOIN ARG_WHOLE_RUN_SKIPS ":" _skips)
     list(APPEND _whole_run --gtest_filter=-${_skips})
+    # What the whole run leaves out still runs, each pattern alone.
+    if(NOT QV_TEST_EACH_CASE)
+      foreach(_pattern ${ARG_WHOLE_RUN_SKIPS})
+        add_test(NAME ${_pattern} COMMAND test_${name} --gtest_filter=${_pattern})
+        set_tests_properties(${_pattern} PROPERTIES ${_properties})
+      endforeach()
+    endif()
   endif()
   add_test(NAME test_${name}.shuffled COMMAND test_${name} ${_whole_run})
   set_tests_properties(test_${name}.shuffled PROPERTIES ${_properties} TIMEOUT 1500)

@@ -6,10 +6,28 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Only a folder of this user's own that nobody else shares is narrowed: a file written straight into a
+// shared folder (the system's temporary folder, sticky and open to all) must not close it to everyone.
+void narrowFolder(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info { };
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return;
+    if ((info.st_mode & S_ISVTX) != 0 || (info.st_mode & S_IWOTH) != 0)
+        return;
+    (void)::chmod(native.constData(), 0700);
+}
+} // namespace
+
 bool PrivateFiles::write(const QString& path, const QByteArray& data, QString* error)
 {
     const QString folder = QFileInfo(path).absolutePath();
     QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    narrowFolder(folder);
     return writeFileAtomically(path, data, error, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -1,6 +1,7 @@
 #include "history/TranscriptionHistoryStore.h"
 
 #include "HistoryTestSupport.h"
+#include "history/PrivateFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <csignal>
@@ -366,4 +368,23 @@ TEST_F(HistoryStore, ReplaceNewerTakesOnlyNewerRecordsInOneSave)
     EXPECT_EQ(callbacks, 0);
     TranscriptionHistoryStore reread(path, 2000, 36500);
     EXPECT_EQ(reread.find(older.id)->title, QStringLiteral("da un altro dispositivo"));
+}
+
+// A history written straight into a folder everyone shares (sticky and open to all, as the system's
+// temporary folder is) leaves that folder as it was; a folder of its own is made owner-only.
+TEST(PrivateFilesFolders, OnlyAFolderOfItsOwnIsClosedToOthers)
+{
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_TRUE(PrivateFiles::write(QDir(shared).filePath(QStringLiteral("history.jsonl")), "{}\n"));
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &info), 0);
+    EXPECT_EQ(unsigned(info.st_mode & 07777), 01777u);
+    EXPECT_EQ(modeOf(QDir(shared).filePath(QStringLiteral("history.jsonl"))), 0600u);
+
+    const QString own = dir.filePath(QStringLiteral("own/users/a"));
+    ASSERT_TRUE(PrivateFiles::write(QDir(own).filePath(QStringLiteral("history.jsonl")), "{}\n"));
+    EXPECT_EQ(modeOf(own), 0700u);
 }
