@@ -18,6 +18,20 @@ function(qv_use_pch target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS})
 endfunction()
 
+# Test programs and their helpers are compiled without optimisation: the code under test keeps the
+# build's flags, and the tests' own code (mostly template-heavy assertions and fixtures) compiles in
+# about half the time. Their precompiled header is made with the same flags, or GCC would refuse it.
+set(QV_TEST_CXX_OPTIONS -O0)
+add_library(qv_pch_test STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(qv_pch_test PUBLIC qv_pch)
+target_compile_options(qv_pch_test PRIVATE ${QV_WARNINGS} ${QV_TEST_CXX_OPTIONS})
+target_precompile_headers(qv_pch_test PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+
+function(qv_use_test_pch target)
+  target_precompile_headers(${target} REUSE_FROM qv_pch_test)
+  target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_TEST_CXX_OPTIONS})
+endfunction()
+
 # qv_add_subsystem(name [SOURCES ...] [DEPS ...])
 # Without SOURCES every .cpp of the folder (not linux/) is taken.
 function(qv_add_subsystem name)
@@ -50,7 +64,7 @@ function(qv_add_test name)
   endif()
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE qv_testsupport ${ARG_DEPS} GTest::gmock)
-  qv_use_pch(test_${name})
+  qv_use_test_pch(test_${name})
   # The test files of a program are compiled in batches, as the libraries are (QV_UNITY_BUILD), which
   # saves most of the per-unit cost on a small machine. A file whose own helpers clash with another's (same names in
   # anonymous namespaces) is named in NO_UNITY and compiled alone.
