@@ -1,6 +1,7 @@
 #include "../ReleaseFixture.h"
 
 #include "support/DesktopTestHelpers.h"
+#include "support/ProgramOnDisplay.h"
 #include "support/StandInServer.h"
 #include "support/XvfbSession.h"
 
@@ -322,6 +323,32 @@ TEST_F(UpdateProgram, EveryBadReleaseLeavesTheInstalledVersionRunningWithItsMess
             first.waitForFinished(5000);
         }
     }
+}
+
+// The check from the status menu with a feed over plain http to another host: nothing is offered or installed,
+// and the program says the check failed rather than that it is up to date.
+TEST_F(UpdateProgram, AFeedOverPlainHttpLeavesTheInstallationAloneAndTheMenuCheckSaysItFailed)
+{
+    ASSERT_TRUE(haveProgram(QStringLiteral("trayer"))) << "trayer is needed (scripts/setup installs it)";
+    TrayHost tray(session);
+    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    StandInServer site;
+    site.start();
+    QProcessEnvironment env = install.environment(session.displayName(), site.baseUrl());
+    env.insert(QStringLiteral("QUENVALE_UPDATE_FEED"), QStringLiteral("http://updates.quenvale.invalid/updates.json"));
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(install.data + QStringLiteral("/current/bin/quenvale"), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+
+    // "Check for updates…" is the second entry; the icon may take a moment to reach the panel.
+    ASSERT_TRUE(waitFor([&] { return tray.chooseFromMenu(2); }, 30000)) << tray.error().toStdString();
+    const QString failed = windowNamed(session, QStringLiteral("Controllo aggiornamenti non riuscito"));
+    ASSERT_FALSE(failed.isEmpty()) << install.logText().toStdString();
+    EXPECT_TRUE(install.logText().contains(QStringLiteral("aggiornamento: controllo non riuscito (feed non letto)")));
+    EXPECT_FALSE(install.logText().contains(QStringLiteral("aggiornamento disponibile")));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(install.current(), QStringLiteral("versions/1.0.0"));
 }
 
 } // namespace
