@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
 #include <QTextStream>
 
 namespace AppIcons {
@@ -78,6 +81,36 @@ std::optional<QIcon> lookUp(const QString& bundleID)
     return icon;
 }
 
+// Without a desktop environment's icon theme (a bare window manager, the offscreen renderer) the
+// themed generic icon does not exist: a plain application tile stands in, so no row has a hole.
+QIcon paintedGenericIcon()
+{
+    QIcon icon;
+    for (const int side : { 24, 48, 96 }) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double unit = side / 24.0;
+        const QRectF tile(1.5 * unit, 1.5 * unit, 21 * unit, 21 * unit);
+        QLinearGradient face(tile.topLeft(), tile.bottomLeft());
+        face.setColorAt(0, QColor(0xC9, 0xCD, 0xD3));
+        face.setColorAt(1, QColor(0x9A, 0xA0, 0xA8));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(face);
+        painter.drawRoundedRect(tile, 5 * unit, 5 * unit);
+        // A small window on the tile: title bar and body.
+        const QRectF window(6 * unit, 7 * unit, 12 * unit, 10 * unit);
+        painter.setBrush(QColor(255, 255, 255, 235));
+        painter.drawRoundedRect(window, 1.5 * unit, 1.5 * unit);
+        painter.setBrush(QColor(0x6B, 0x72, 0x7C));
+        painter.drawRect(QRectF(window.left(), window.top(), window.width(), 2.5 * unit));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace
 
 std::optional<QString> desktopEntryIcon(const QStringList& desktopIds, const QStringList& folders)
@@ -107,7 +140,10 @@ std::optional<QIcon> appIconForBundle(const std::optional<QString>& bundleID)
 
 QIcon genericIcon()
 {
-    static const QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    static const QIcon icon = [] {
+        QIcon themed = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+        return themed.isNull() ? paintedGenericIcon() : themed;
+    }();
     return icon;
 }
 

@@ -17,7 +17,8 @@ namespace AppIcons {
 
 // The icon of an application; none when it has no desktop entry or the entry's icon cannot be found.
 [[nodiscard]] std::optional<QIcon> appIconForBundle(const std::optional<QString>& bundleID);
-// The icon the apps card draws for an application without one of its own.
+// The icon the apps card draws for an application without one of its own: the theme's generic
+// application icon, else a painted tile; never empty.
 [[nodiscard]] QIcon genericIcon();
 
 // The highlights card's own cache: a miss is logged once ("highlights: nessuna icona per <id> (app

@@ -1,6 +1,7 @@
 #include "settings/LaunchAtLogin.h"
 
-#include <QCoreApplication>
+#include "update/UpdateInstaller.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,7 +56,8 @@ bool setEnabled(bool on, QString* error)
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry(QCoreApplication::applicationFilePath())) < 0
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(entry(UpdateInstaller::launcherExecutable(UpdateInstaller::runningLayout()))) < 0
         || !file.commit()) {
         if (error)
             *error = file.errorString();

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -140,6 +141,13 @@ std::optional<QString> UpdateInstaller::installedFolder(const Layout& layout)
     return versions + parts[0];
 }
 
+QString UpdateInstaller::launcherExecutable(const Layout& layout)
+{
+    if (!installedFolder(layout))
+        return layout.runningExecutable;
+    return currentLink(layout.root) + QStringLiteral("/bin/") + QFileInfo(layout.runningExecutable).fileName();
+}
+
 QString UpdateInstaller::message(Error error)
 {
     switch (error) {
@@ -235,7 +243,11 @@ UpdateInstaller::Outcome UpdateInstaller::install(
     request.url = url;
     request.timeout = 0ms;
     request.stallTimeout = 30s;
+    // Never more than the feed announced: a server that keeps sending cannot fill the disk.
+    request.maxBodyBytes = std::max<qint64>(entry.size, 1);
     const HttpResult download = HttpClient::download(request, archive, {}, cancel);
+    if (download.error == HttpError::tooLarge)
+        return installFailed(Error::size);
     if (download.error != HttpError::none)
         return downloadFailed(HttpClient::describe(download));
     // Whatever else the server answered is not the release: the size check says so.

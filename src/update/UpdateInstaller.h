@@ -45,6 +45,10 @@ public:
     [[nodiscard]] static QString previousLink(const QString& root);
     // The version folder the running program was started from, when it was installed per user.
     [[nodiscard]] static std::optional<QString> installedFolder(const Layout& layout);
+    // What a launcher (the autostart entry) should start: the program through the current link when it
+    // runs from a per-user installation, so the version an update put in place is the one that starts;
+    // otherwise the running program itself.
+    [[nodiscard]] static QString launcherExecutable(const Layout& layout);
 
     [[nodiscard]] static QString message(Error error);
     [[nodiscard]] static QString downloadFailedMessage();

@@ -1,3 +1,4 @@
+#include "insights/AppIcons.h"
 #include "insights/HighlightsData.h"
 #include "insights/HighlightsSheet.h"
 #include "insights/InsightsCardView.h"
@@ -348,6 +349,24 @@ TEST_F(InsightsScreen, TheAccountsStatisticsLoadOffTheMainThreadAndABadRemoteCac
     ASSERT_TRUE(waitFor([&] { return garbled.data().totalDictations == 50; }, 10000));
     EXPECT_EQ(garbled.data().totalWords, none.data().totalWords);
     EXPECT_EQ(garbled.data().wpm, none.data().wpm);
+}
+
+TEST(InsightsAppIcons, AnAppWithoutAnIconOfItsOwnGetsTheGenericOneDrawnInItsBox)
+{
+    // No desktop entry for the identifier, and (offscreen) no icon theme either.
+    AppIcons::setLookupForTesting([](const QString&) -> std::optional<QIcon> { return std::nullopt; });
+    const std::optional<QIcon> icon
+        = InsightsView::Services::shared().iconOf(QStringLiteral("org.example.NotInstalled"));
+    AppIcons::setLookupForTesting({});
+    ASSERT_TRUE(icon.has_value());
+    ASSERT_FALSE(icon->isNull());
+    const QImage image = icon->pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(24, 24));
+    int covered = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            covered += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+    EXPECT_GT(covered, 24 * 24 / 2) << "the icon box is not left empty";
 }
 
 } // namespace

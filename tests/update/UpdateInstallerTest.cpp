@@ -27,6 +27,7 @@ struct ReleaseServer {
     QByteArray signature;
     int status = 200;
     bool cut = false;
+    bool endless = false;
     bool signatureMissing = false;
 
     ReleaseServer(QByteArray tarball, QByteArray sig)
@@ -34,6 +35,14 @@ struct ReleaseServer {
         , signature(std::move(sig))
     {
         server.get("/q.tar.gz", [this](const httplib::Request&, httplib::Response& response) {
+            if (endless) {
+                // A server that never stops sending.
+                response.set_chunked_content_provider("application/gzip", [](size_t, httplib::DataSink& sink) {
+                    const std::string block(1 << 20, 'z');
+                    return sink.write(block.data(), block.size());
+                });
+                return;
+            }
             if (cut) {
                 // Half the release, then the connection drops.
                 respondChunks(response, { body.left(body.size() / 2) }, 0, "application/gzip", true);
@@ -83,8 +92,7 @@ TEST(UpdateInstaller, AVerifiedReleaseBecomesCurrentAndTheRunningVersionTheRollb
         const auto outcome = UpdateInstaller::install(entry, fixture.layout(), testPublicKey());
         ASSERT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::installed) << text(outcome.message);
         EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.1.0"));
-        EXPECT_EQ(
-            linkText(fixture.root + QStringLiteral("/previous")), QStringLiteral("versions/1.0.0"));
+        EXPECT_EQ(linkText(fixture.root + QStringLiteral("/previous")), QStringLiteral("versions/1.0.0"));
         EXPECT_EQ(outcome.executable, fixture.layout().root + QStringLiteral("/current/bin/") + row.program);
         EXPECT_TRUE(QFileInfo(outcome.executable).isExecutable());
         EXPECT_EQ(readFile(fixture.root + QStringLiteral("/current/share/quenvale/version")), QByteArray("1.1.0\n"));
@@ -132,6 +140,8 @@ TEST(UpdateInstaller, EveryBadDownloadLeavesTheInstalledVersionUntouched)
             },
             E::signature },
         { "no signature", [](auto&, ReleaseServer& s, auto&) { s.signatureMissing = true; }, E::signature },
+        { "more bytes than the feed announced", [](auto&, auto&, UpdateFeedEntry& e) { e.size -= 1; }, E::size },
+        { "a body that never ends", [](auto&, ReleaseServer& s, auto&) { s.endless = true; }, E::size },
         { "a 404 page instead of the release", [](auto&, ReleaseServer& s, auto&) { s.status = 404; }, E::size },
         { "cut in the middle", [](auto&, ReleaseServer& s, auto&) { s.cut = true; }, std::nullopt },
         { "plain http to another host",
@@ -182,6 +192,33 @@ TEST(UpdateInstaller, ATarballWithoutAKnownProgramIsRefused)
     EXPECT_EQ(outcome.error, UpdateInstaller::Error::bundle);
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
     EXPECT_EQ(fixture.versionFolders(), QStringList { QStringLiteral("1.0.0") });
+}
+
+TEST(UpdateInstaller, LaunchersStartTheInstalledProgramThroughTheCurrentLink)
+{
+    struct Row {
+        const char* name;
+        QString running;
+        QString launched;
+    };
+    const QString root = QStringLiteral("/home/u/.local/share/Quenvale");
+    const Row rows[] = {
+        { "a per-user installation", root + QStringLiteral("/versions/1.0.0/bin/quenvale"),
+            root + QStringLiteral("/current/bin/quenvale") },
+        { "the earlier program name", root + QStringLiteral("/versions/0.9.2/bin/wordfallen"),
+            root + QStringLiteral("/current/bin/wordfallen") },
+        { "a build folder", QStringLiteral("/src/quenvale/build/src/quenvale"),
+            QStringLiteral("/src/quenvale/build/src/quenvale") },
+        { "deeper than a version's bin folder", root + QStringLiteral("/versions/1.0.0/bin/x/quenvale"),
+            root + QStringLiteral("/versions/1.0.0/bin/x/quenvale") },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UpdateInstaller::Layout layout;
+        layout.root = root;
+        layout.runningExecutable = row.running;
+        EXPECT_EQ(UpdateInstaller::launcherExecutable(layout), row.launched);
+    }
 }
 
 TEST(UpdateInstaller, AProgramStartedFromABuildFolderSaysSoBeforeDownloading)
@@ -245,7 +282,8 @@ TEST(UpdateInstaller, TheRelaunchWaitsForTheOldProcessAndPassesPathsAsTheyAre)
     EXPECT_FALSE(QFileInfo::exists(mark)) << "started while the old process still ran";
     old.kill();
     old.waitForFinished();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(mark); }));
+    // The shell makes the file before echo writes the line: wait for the whole line.
+    ASSERT_TRUE(waitFor([&] { return readFile(mark).endsWith('\n'); }));
     EXPECT_EQ(readFile(mark), program.toUtf8() + "\n");
     qunsetenv("QV_RELAUNCH_MARK");
 }

@@ -1,6 +1,7 @@
 #include "../ReleaseFixture.h"
 
 #include "support/DesktopTestHelpers.h"
+#include "support/ProgramOnDisplay.h"
 #include "support/StandInServer.h"
 #include "support/XvfbSession.h"
 
@@ -131,30 +132,44 @@ struct Installation {
     [[nodiscard]] QString current() const { return linkText(data + QStringLiteral("/current")); }
 };
 
-// The feed and one release on loopback.
+// The feed and one release on loopback; a test may spoil any of them before the program reads them.
 struct ReleaseSite {
     StandInServer server;
-    QByteArray feed;
     QByteArray tarball;
     QByteArray signature;
+    QString releaseUrl;
+    qint64 size = 0;
+    QString sha256;
+    bool cut = false;
 
     explicit ReleaseSite(const QString& staging)
     {
         tarball = makeTarball(staging);
         signature = ReleaseFixture::sign(tarball);
-        server.get("/updates.json", [this](const httplib::Request&, httplib::Response& r) { respondJson(r, feed); });
+        server.get("/updates.json", [this](const httplib::Request&, httplib::Response& r) { respondJson(r, feed()); });
         server.get("/q.tar.gz", [this](const httplib::Request&, httplib::Response& r) {
+            if (cut) {
+                // Half the release, then the connection drops.
+                respondChunks(r, { tarball.left(tarball.size() / 2) }, 0, "application/gzip", true);
+                return;
+            }
             r.set_content(tarball.toStdString(), "application/gzip");
         });
         server.get("/q.tar.gz.sig", [this](const httplib::Request&, httplib::Response& r) {
             r.set_content(signature.toStdString(), "application/octet-stream");
         });
         server.start();
-        const QString sha = QString::fromLatin1(QCryptographicHash::hash(tarball, QCryptographicHash::Sha256).toHex());
-        feed = QStringLiteral(
-            R"({"version":"1.1.0","url":"%1/q.tar.gz","changelog":"• Dettatura più rapida","size":%2,"sha256":"%3"})")
-                   .arg(server.baseUrl(), QString::number(tarball.size()), sha)
-                   .toUtf8();
+        releaseUrl = server.baseUrl() + QStringLiteral("/q.tar.gz");
+        size = tarball.size();
+        sha256 = QString::fromLatin1(QCryptographicHash::hash(tarball, QCryptographicHash::Sha256).toHex());
+    }
+
+    [[nodiscard]] QByteArray feed() const
+    {
+        return QStringLiteral(
+            R"({"version":"1.1.0","url":"%1","changelog":"• Dettatura più rapida","size":%2,"sha256":"%3"})")
+            .arg(releaseUrl, QString::number(size), sha256)
+            .toUtf8();
     }
 };
 
@@ -248,23 +263,92 @@ TEST_F(UpdateProgram, UpdatesRelaunchesAndShowsTheNotesOnce)
     EXPECT_EQ(defaults.value(QStringLiteral("lastSeenVersion")).toString(), QStringLiteral("1.1.0"));
 }
 
-TEST_F(UpdateProgram, ATamperedReleaseLeavesTheInstalledVersionRunning)
+TEST_F(UpdateProgram, EveryBadReleaseLeavesTheInstalledVersionRunningWithItsMessage)
 {
-    ReleaseSite site(staging.path());
-    site.tarball[site.tarball.size() / 2] = char(site.tarball[site.tarball.size() / 2] ^ 1);
-    launch(site.server.baseUrl());
-    const QString offer = windowNamed(session, QStringLiteral("nuova versione di Quenvale"));
-    ASSERT_FALSE(offer.isEmpty()) << install.logText().toStdString();
-    answerWithReturn(session, offer);
-    const QString failure = windowNamed(session, QStringLiteral("Aggiornamento non riuscito"));
-    ASSERT_FALSE(failure.isEmpty()) << install.logText().toStdString();
-    EXPECT_TRUE(install.logText().contains(
-        QStringLiteral("installazione update fallita: Aggiornamento corrotto (hash non corrispondente)")));
+    struct Row {
+        const char* name;
+        std::function<void(ReleaseSite&)> spoil;
+        QString logLine;
+    };
+    const Row rows[] = {
+        { "tampered tarball",
+            [](ReleaseSite& site) {
+                site.tarball[site.tarball.size() / 2] = char(site.tarball[site.tarball.size() / 2] ^ 1);
+            },
+            QStringLiteral("installazione update fallita: Aggiornamento corrotto (hash non corrispondente)") },
+        { "wrong size in the feed", [](ReleaseSite& site) { site.size += 1; },
+            QStringLiteral("installazione update fallita: Aggiornamento corrotto (dimensione inattesa)") },
+        { "signed by another key",
+            [](ReleaseSite& site) {
+                QTemporaryDir scratch;
+                writeFile(scratch.path() + QStringLiteral("/r"), site.tarball);
+                site.signature = *UpdateVerifier::signFile(
+                    scratch.path() + QStringLiteral("/r"), UpdateVerifier::keyPairFromSeed(QByteArray(32, 'x')).second);
+            },
+            QStringLiteral(
+                "installazione update fallita: Firma dell'aggiornamento non valida: installazione annullata.") },
+        { "download cut in the middle", [](ReleaseSite& site) { site.cut = true; },
+            QStringLiteral("download update fallito: ") },
+        { "release over plain http to another host",
+            [](ReleaseSite& site) { site.releaseUrl = QStringLiteral("http://releases.quenvale.invalid/q.tar.gz"); },
+            QStringLiteral("download update fallito: indirizzo non https") },
+    };
+    // One installation for every row: each failure must leave it as the next launch finds it.
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReleaseSite site(staging.path());
+        row.spoil(site);
+        const qsizetype logStart = install.logText().size();
+        launch(site.server.baseUrl());
+        const QString offer = windowNamed(session, QStringLiteral("nuova versione di Quenvale"));
+        ASSERT_FALSE(offer.isEmpty()) << install.logText().toStdString();
+        answerWithReturn(session, offer);
+        const QString failure = windowNamed(session, QStringLiteral("Aggiornamento non riuscito"));
+        ASSERT_FALSE(failure.isEmpty()) << install.logText().toStdString();
+        const QString log = install.logText().mid(logStart);
+        EXPECT_TRUE(log.contains(row.logLine)) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("installato, riavvio")));
+        EXPECT_EQ(first.state(), QProcess::Running);
+        EXPECT_EQ(install.current(), QStringLiteral("versions/1.0.0"));
+        EXPECT_FALSE(QFileInfo::exists(install.data + QStringLiteral("/previous")));
+        EXPECT_EQ(QDir(install.data + QStringLiteral("/versions"))
+                      .entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList { QStringLiteral("1.0.0") });
+        EXPECT_EQ(
+            readFile(install.data + QStringLiteral("/versions/1.0.0/share/quenvale/version")), QByteArray("1.0.0\n"));
+        EXPECT_FALSE(install.defaults().contains(QStringLiteral("pendingChangelog")));
+        first.terminate();
+        if (!first.waitForFinished(20000)) {
+            first.kill();
+            first.waitForFinished(5000);
+        }
+    }
+}
+
+// The check from the status menu with a feed over plain http to another host: nothing is offered or installed,
+// and the program says the check failed rather than that it is up to date.
+TEST_F(UpdateProgram, AFeedOverPlainHttpLeavesTheInstallationAloneAndTheMenuCheckSaysItFailed)
+{
+    ASSERT_TRUE(haveProgram(QStringLiteral("trayer"))) << "trayer is needed (scripts/setup installs it)";
+    TrayHost tray(session);
+    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    StandInServer site;
+    site.start();
+    QProcessEnvironment env = install.environment(session.displayName(), site.baseUrl());
+    env.insert(QStringLiteral("QUENVALE_UPDATE_FEED"), QStringLiteral("http://updates.quenvale.invalid/updates.json"));
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(install.data + QStringLiteral("/current/bin/quenvale"), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+
+    // "Check for updates…" is the second entry; the icon may take a moment to reach the panel.
+    ASSERT_TRUE(waitFor([&] { return tray.chooseFromMenu(2); }, 30000)) << tray.error().toStdString();
+    const QString failed = windowNamed(session, QStringLiteral("Controllo aggiornamenti non riuscito"));
+    ASSERT_FALSE(failed.isEmpty()) << install.logText().toStdString();
+    EXPECT_TRUE(install.logText().contains(QStringLiteral("aggiornamento: controllo non riuscito (feed non letto)")));
+    EXPECT_FALSE(install.logText().contains(QStringLiteral("aggiornamento disponibile")));
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(install.current(), QStringLiteral("versions/1.0.0"));
-    EXPECT_EQ(
-        QDir(install.data + QStringLiteral("/versions")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
-        QStringList { QStringLiteral("1.0.0") });
 }
 
 } // namespace
