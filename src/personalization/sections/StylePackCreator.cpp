@@ -122,7 +122,6 @@ StylePackCreator::StylePackCreator(std::function<void()> onClose, Transform tran
     // Transparent without a style sheet: one on the area would reach its scroll bar and draw it unstyled.
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
-    list->setAutoFillBackground(false);
     auto* sections = new QVBoxLayout(list);
     sections->setContentsMargins(0, 4, 0, 4);
     sections->setSpacing(18);
@@ -165,6 +164,7 @@ StylePackCreator::StylePackCreator(std::function<void()> onClose, Transform tran
         sections->addLayout(section);
     }
     scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turns it on
     column->addWidget(scroll);
 
     m_card = new QVModalCard(
