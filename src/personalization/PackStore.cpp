@@ -244,7 +244,12 @@ std::variant<StylePack, QString> StylePacks::installFromFile(const QString& path
     QString writeError;
     if (auto pack = install(bytes, &refusal, &writeError))
         return *pack;
-    return writeError.isEmpty() ? refusal.message() : unreadable;
+    if (writeError.isEmpty())
+        return refusal.message();
+    // The chosen file was read and is fine: saying it could not be read would send the user after the wrong file.
+    qv::log(QStringLiteral("pacchetto stile non salvato: ") + writeError);
+    return translate(QStringLiteral("Non è stato possibile salvare il pacchetto: ") + writeError,
+        QStringLiteral("The package could not be saved: ") + writeError);
 }
 
 void StylePacks::remove()

@@ -35,7 +35,8 @@ inline const QString kFileName = QStringLiteral("pacchetto-stile.qvstyle");
 [[nodiscard]] std::optional<StylePack> install(const QByteArray& bytes, PackError* refusal, QString* writeError);
 // Deletes the file, caches none and turns the current account's stored imported tones into casual.
 // The import of a chosen file: a file over the cap is refused from its size, before it is read; an
-// unreadable file gives "The file could not be read."; otherwise install. The message on failure.
+// unreadable file gives "The file could not be read."; a failed write says the package could not be
+// saved, with the reason; otherwise install. The message on failure.
 [[nodiscard]] std::variant<StylePack, QString> installFromFile(const QString& path);
 void remove();
 [[nodiscard]] std::optional<StylePack> current();

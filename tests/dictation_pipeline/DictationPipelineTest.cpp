@@ -263,6 +263,28 @@ TEST_F(DictationPipelineTest, MailTargetsGetTheEmailLayoutAndCaretCase)
             QStringLiteral("email"), QStringLiteral("tone"), QStringLiteral("caret"), QStringLiteral("type")}));
 }
 
+// The target's writing-style category is what the cleaner and the tone's finishing are given.
+TEST_F(DictationPipelineTest, TheTargetsStyleCategoryReachesTheCleanerAndTheTone)
+{
+    PipelineRun run = runFor(world.makeClip());
+    run.category = StyleCategory::email;
+    run.emailMode = true;
+    PipelineServices services = world.services();
+    QList<StyleCategory> seen;
+    services.clean = [&seen, clean = services.clean](const QString& t, AppContext c, StyleCategory category) {
+        seen.append(category);
+        return clean(t, c, category);
+    };
+    services.formatTone = [&seen, tone = services.formatTone](const QString& t, StyleCategory category) {
+        seen.append(category);
+        return tone(t, category);
+    };
+    DictationPipeline pipeline(&host, &host, services);
+    pipeline.run(run);
+    drainMainQueue();
+    EXPECT_EQ(seen, (QList<StyleCategory> {StyleCategory::email, StyleCategory::email}));
+}
+
 TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
 {
     UserDefaults::standard().set(QStringLiteral("typingSpeed"), QStringLiteral("natural"));

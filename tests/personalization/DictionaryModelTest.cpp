@@ -96,6 +96,24 @@ TEST_F(DictionaryModelTest, DemonstrationTermsNeverReachTheStore)
     EXPECT_EQ(model.panelState(), DictionaryModel::PanelState::signedOut);
 }
 
+// The learn switch is the program-wide setting, on when never set; switching it off keeps the terms
+// already learned in the list.
+TEST_F(DictionaryModelTest, TheLearnSwitchWritesTheSharedSettingAndKeepsLearnedTerms)
+{
+    UserDefaults::standard().remove(QStringLiteral("historyEnabled"));
+    DictionaryModel model(env({ QStringLiteral("Postgres") }), std::nullopt);
+    model.load();
+    EXPECT_TRUE(model.historyEnabled());
+    model.setHistoryEnabled(false);
+    ASSERT_TRUE(UserDefaults::standard().contains(QStringLiteral("historyEnabled")));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("historyEnabled")));
+    EXPECT_FALSE(DictionaryModel(env(), std::nullopt).historyEnabled());
+    EXPECT_TRUE(model.rows().contains(Row { QStringLiteral("Postgres"), Source::automatico }));
+    model.setHistoryEnabled(true);
+    EXPECT_TRUE(model.historyEnabled());
+    UserDefaults::standard().remove(QStringLiteral("historyEnabled"));
+}
+
 TEST_F(DictionaryModelTest, RemovingThePackSelectsPersonal)
 {
     PackError refusal;

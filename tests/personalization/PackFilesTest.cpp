@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +285,34 @@ TEST_F(PackStoreTest, AnImportOverTheCapIsRefusedFromItsSize)
         translate(
             QStringLiteral("Non è stato possibile leggere il file."), QStringLiteral("The file could not be read.")));
     EXPECT_FALSE(StylePacks::isInstalled());
+}
+
+// A pack that decodes but cannot be saved is not reported as an unreadable file, and nothing is installed.
+TEST_F(PackStoreTest, AFailedSaveSaysSoAndInstallsNothing)
+{
+    const QString source = QDir::temp().filePath(QStringLiteral("buono.qvstyle"));
+    {
+        QSaveFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json(styleObject({ { "work", category("Frasi brevi.", {}) } })));
+        ASSERT_TRUE(file.commit());
+    }
+    // A folder where the pack file goes: the replacement cannot land, whoever runs the test.
+    const auto cleanup = qScopeGuard([&] {
+        QDir(stylePath()).removeRecursively();
+        QFile::remove(source);
+    });
+    ASSERT_TRUE(QDir().mkpath(stylePath()));
+    const LogMark mark;
+    const auto outcome = StylePacks::installFromFile(source);
+    ASSERT_TRUE(std::holds_alternative<QString>(outcome));
+    const QString message = std::get<QString>(outcome);
+    EXPECT_TRUE(message.startsWith(translate(QStringLiteral("Non è stato possibile salvare il pacchetto: "),
+        QStringLiteral("The package could not be saved: "))))
+        << message.toStdString();
+    EXPECT_EQ(mark.linesWith(QStringLiteral("pacchetto stile non salvato")).size(), 1);
+    EXPECT_FALSE(StylePacks::isInstalled());
+    EXPECT_TRUE(QFileInfo(stylePath()).isDir());
 }
 
 TEST_F(PackStoreTest, AnInstalledDictionaryPackIsReadOnceAndRemoved)

@@ -20,6 +20,11 @@ TEST(StyleFormatting, CategoryComesFromTheWholeIdentifier)
         { QStringLiteral("com.microsoft.teams2"), StyleCategory::work },
         { QStringLiteral("com.apple.MobileSMS"), StyleCategory::personal },
         { QStringLiteral("org.whispersystems.signal-desktop"), StyleCategory::personal },
+        // On Linux the desktop-file id of the program stands in for its macOS identifier.
+        { QStringLiteral("org.gnome.Geary"), StyleCategory::email },
+        { QStringLiteral("com.slack.Slack"), StyleCategory::work },
+        { QStringLiteral("org.telegram.desktop"), StyleCategory::personal },
+        { QStringLiteral("org.gnome.TextEditor"), StyleCategory::other },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id.value_or(QStringLiteral("<none>")).toStdString());

@@ -1,4 +1,9 @@
 #include "core/AccountScope.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/pipeline/PipelineEngineEnvironment.h"
+#include "dictation/pipeline/PipelineServices.h"
+#include "engines/RecognitionPrompt.h"
+#include "platform/Facility.h"
 #include "personalization/TeamTerms.h"
 #include "personalization/sections/TeamBackend.h"
 #include "personalization/team/TeamDictionaryClient.h"
@@ -11,6 +16,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +188,53 @@ TEST_F(TeamBackendTest, AFullTeamRefusesMoreTerms)
     EXPECT_EQ(std::get<Failure>(
                   await<QString>([&](auto d) { addTerm(teamBase, QStringLiteral("uno di troppo"), owner, d); })),
         Failure::termsFull);
+}
+
+// The refresher against the real backend on a virtual clock, and the dictation road reading what it
+// stored: a colleague's shared words reach the recognition prompt and correct what the recognizer heard.
+TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
+{
+    UserDefaults::standard().remove(QStringLiteral("authUserId"));
+    UserDefaults::standard().remove(QStringLiteral("authEmail"));
+    storeTeamTerms({});
+    const auto forget = qScopeGuard([] { storeTeamTerms({}); });
+    const auto created = await<Team>([&](auto d) { createTeam(teamBase, QStringLiteral("Studio"), owner, d); });
+    ASSERT_TRUE(std::holds_alternative<Team>(created));
+    ASSERT_TRUE(std::holds_alternative<Team>(
+        await<Team>([&](auto d) { joinTeam(teamBase, std::get<Team>(created).inviteCode, colleague, d); })));
+    const auto share = [&](const QString& term) {
+        ASSERT_TRUE(
+            std::holds_alternative<QString>(await<QString>([&](auto d) { addTerm(teamBase, term, colleague, d); })));
+    };
+    share(QStringLiteral("Zelvantor"));
+
+    ManualClock clock;
+    TeamDictionarySync sync(TeamDictionarySync::Environment {
+        [this] { return std::optional<QString>(owner); },
+        [] { return currentAccountScope(); },
+        [this](const QString& token, Completion<QList<Term>> done) { fetchTerms(teamBase, token, std::move(done)); },
+        &clock,
+    });
+    sync.start();
+    ASSERT_TRUE(waitFor([&] { return !sync.running(); }));
+    EXPECT_EQ(storedTeamTerms(), QStringList { QStringLiteral("Zelvantor") });
+
+    share(QStringLiteral("Quarnebo"));
+    clock.advance(std::chrono::seconds(599));
+    EXPECT_FALSE(sync.running()) << "refreshed before its period";
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(sync.running());
+    ASSERT_TRUE(waitFor([&] { return !sync.running(); }));
+    EXPECT_EQ(storedTeamTerms(), (QStringList { QStringLiteral("Zelvantor"), QStringLiteral("Quarnebo") }));
+
+    ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
+    const QString prompt = RecognitionPrompt::recognitionPrompt();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Zelvantor")) && prompt.contains(QStringLiteral("Quarnebo")))
+        << prompt.toStdString();
+    AudioRecorder recorder;
+    const PipelineServices services = PipelineServices::production(recorder);
+    EXPECT_EQ(services.finalCorrections(QStringLiteral("domani chiamo selvantor, poi quarnebo"), AppContext::standard),
+        QStringLiteral("domani chiamo Zelvantor, poi Quarnebo"));
 }
 
 // The refresher on a virtual clock with a scripted backend.

@@ -119,8 +119,8 @@ StylePackCreator::StylePackCreator(std::function<void()> onClose, Transform tran
     scroll->setFixedHeight(340);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // Transparent without a style sheet: one on the area would reach its scroll bar and draw it unstyled.
+    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
     auto* sections = new QVBoxLayout(list);
     sections->setContentsMargins(0, 4, 0, 4);
@@ -164,6 +164,7 @@ StylePackCreator::StylePackCreator(std::function<void()> onClose, Transform tran
         sections->addLayout(section);
     }
     scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turns it on
     column->addWidget(scroll);
 
     m_card = new QVModalCard(
