@@ -35,6 +35,10 @@ protected:
     {
         UserDefaults::standard().removeAll();
         fake = std::make_shared<FakeDelegateServices>();
+        // What an earlier case's windows left pending (the application losing its active state) is
+        // handled now, before this case's delegate listens for it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     std::unique_ptr<AppDelegate> makeDelegate()
