@@ -207,13 +207,20 @@ bool TrayHost::start()
     }
     // The host owns the tray selection once its panel is mapped.
     const bool shown = waitFor([this] {
-        return m_session
-            .xdotoolResult({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                QStringLiteral("trayer") })
-            .succeeded();
+        return m_process.state() == QProcess::NotRunning
+            || m_session
+                   .xdotoolResult({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                       QStringLiteral("trayer") })
+                   .succeeded();
     });
+    if (m_process.state() == QProcess::NotRunning) {
+        m_error = QStringLiteral("trayer ended before showing its panel (exit status %1): %2")
+                      .arg(m_process.exitCode())
+                      .arg(QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed());
+        return false;
+    }
     if (!shown)
-        m_error = QStringLiteral("trayer never showed its panel");
+        m_error = QStringLiteral("trayer never showed its panel (still running, no visible window of class trayer)");
     return shown;
 }
 
