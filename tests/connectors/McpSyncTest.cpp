@@ -141,6 +141,7 @@ TEST(McpSyncGate, AnAccountSwitchDuringTheStatusRequestStopsBeforeTheUpload)
     UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
     defaults.set(QStringLiteral("authUserId"), QStringLiteral("user-a"));
     defaults.set(QStringLiteral("authEmail"), QStringLiteral("a@example.com"));
+    const QString first = currentAccountScope(defaults);
     StandInServer server;
     server.get("/api/mcp/status", [&defaults](const httplib::Request&, httplib::Response& response) {
         defaults.set(QStringLiteral("authUserId"), QStringLiteral("user-b"));
@@ -166,6 +167,7 @@ TEST(McpSyncGate, AnAccountSwitchDuringTheStatusRequestStopsBeforeTheUpload)
     EXPECT_EQ(server.count("/api/mcp/status"), 1);
     for (const auto& request : server.received())
         EXPECT_EQ(request.method, QByteArray("GET")) << request.path.toStdString() << " was sent after the switch";
+    EXPECT_FALSE(defaults.contains(scopedKey(QStringLiteral("mcpLastPushedAt"), first)));
     EXPECT_EQ(MCPSync::lastPushedAt(defaults), std::nullopt);
 }
 
