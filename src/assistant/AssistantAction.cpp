@@ -52,6 +52,13 @@ QString pair(const QString& italian, const QString& english)
     return translate(italian, english);
 }
 
+QString dictionaryNotSaved()
+{
+    qv::log(QStringLiteral("assistente: dizionario non salvato"));
+    return pair(QStringLiteral("Non sono riuscito a salvare il dizionario."),
+        QStringLiteral("I couldn't save the dictionary."));
+}
+
 } // namespace
 
 QString cleanupLevelLabel(const QString& level)
@@ -215,7 +222,8 @@ QString AssistantAction::perform() const
         if (added.isEmpty())
             return pair(
                 QStringLiteral("Erano già nel dizionario."), QStringLiteral("They were already in the dictionary."));
-        setDictionaryText((current + added).join(QLatin1Char('\n')), UserDefaults::standard());
+        if (!setDictionaryText((current + added).join(QLatin1Char('\n')), UserDefaults::standard()))
+            return dictionaryNotSaved();
         const QString joined = added.join(QStringLiteral(", "));
         return pair(QStringLiteral("Aggiunti al dizionario: ") + joined + QStringLiteral("."),
             QStringLiteral("Added to the dictionary: ") + joined + QStringLiteral("."));
@@ -229,7 +237,8 @@ QString AssistantAction::perform() const
         if (remaining.size() == current.size())
             return pair(QStringLiteral("«") + term + QStringLiteral("» non era nel dizionario."),
                 QStringLiteral("“") + term + QStringLiteral("” wasn't in the dictionary."));
-        setDictionaryText(remaining.join(QLatin1Char('\n')), UserDefaults::standard());
+        if (!setDictionaryText(remaining.join(QLatin1Char('\n')), UserDefaults::standard()))
+            return dictionaryNotSaved();
         return pair(QStringLiteral("Tolto «") + term + QStringLiteral("» dal dizionario."),
             QStringLiteral("Removed “") + term + QStringLiteral("” from the dictionary."));
     }

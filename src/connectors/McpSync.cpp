@@ -87,7 +87,7 @@ Services production()
     return s;
 }
 
-QStringList addInboxTerms(const QStringList& terms, UserDefaults& defaults)
+QStringList addInboxTerms(const QStringList& terms, UserDefaults& defaults, bool* written)
 {
     if (terms.isEmpty())
         return {};
@@ -109,8 +109,11 @@ QStringList addInboxTerms(const QStringList& terms, UserDefaults& defaults)
         lines.append(trimmed);
         added.append(trimmed);
     }
-    if (!added.isEmpty())
-        setDictionaryText(lines.join(QLatin1Char('\n')), defaults);
+    if (!added.isEmpty() && !setDictionaryText(lines.join(QLatin1Char('\n')), defaults)) {
+        qv::log(QStringLiteral("mcp inbox: dizionario non salvato, la pagina resta nella inbox"));
+        if (written)
+            *written = false;
+    }
     return added;
 }
 
@@ -174,7 +177,9 @@ Applied applyInbox(
     QDir().mkpath(QFileInfo(snippetsPath).absolutePath());
     std::lock_guard lock(syncLock());
     Applied applied = mergeInboxSnippets(snippets, snippetsPath);
-    applied.terms = addInboxTerms(terms, defaults);
+    bool termsWritten = true;
+    applied.terms = addInboxTerms(terms, defaults, &termsWritten);
+    applied.written = applied.written && termsWritten;
     return applied;
 }
 

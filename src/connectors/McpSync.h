@@ -21,8 +21,8 @@ namespace MCPSync {
 struct Applied {
     QStringList terms;
     QStringList triggers;
-    // False when the snippets could not be written (or the file holds something that is not
-    // snippets, which is never overwritten): the page must not be acknowledged.
+    // False when the snippets or the dictionary could not be written (or the snippets file holds
+    // something that is not snippets, which is never overwritten): the page must not be acknowledged.
     bool written = true;
 };
 
@@ -37,7 +37,8 @@ struct Services {
 };
 [[nodiscard]] Services production();
 
-[[nodiscard]] QStringList addInboxTerms(const QStringList& terms, UserDefaults& defaults);
+// The terms added; written is set false when the dictionary could not be stored.
+[[nodiscard]] QStringList addInboxTerms(const QStringList& terms, UserDefaults& defaults, bool* written = nullptr);
 [[nodiscard]] Applied mergeInboxSnippets(const QList<ConnectorsClient::PendingTerm>& snippets, const QString& path);
 [[nodiscard]] Applied applyInbox(
     const QList<ConnectorsClient::PendingTerm>& items, UserDefaults& defaults, const QString& snippetsPath);

@@ -127,11 +127,12 @@ std::optional<QString> dictionaryText(const UserDefaults& defaults)
     return defaults.stringValue(perAccountKey(QStringLiteral("dictionary"), defaults));
 }
 
-void setDictionaryText(const QString& text, UserDefaults& defaults)
+bool setDictionaryText(const QString& text, UserDefaults& defaults)
 {
-    defaults.set(perAccountKey(QStringLiteral("dictionary"), defaults), text);
+    const bool written = defaults.set(perAccountKey(QStringLiteral("dictionary"), defaults), text);
     if (&defaults == &UserDefaults::standard())
         NotificationCenter::shared().post(qvDictionaryChanged);
+    return written;
 }
 
 bool hasSignedInUserId(const UserDefaults& defaults)

@@ -30,8 +30,9 @@ inline const QString qvDictionaryChanged = QStringLiteral("qvDictionaryChanged")
 inline const QString qvIdentityChanged = QStringLiteral("qvIdentityChanged");
 
 [[nodiscard]] std::optional<QString> dictionaryText(const UserDefaults& defaults);
-// Posts qvDictionaryChanged when defaults is the standard store.
-void setDictionaryText(const QString& text, UserDefaults& defaults);
+// Posts qvDictionaryChanged when defaults is the standard store; false when the text could not be
+// written to disk.
+bool setDictionaryText(const QString& text, UserDefaults& defaults);
 
 [[nodiscard]] bool hasSignedInUserId(const UserDefaults& defaults);
 [[nodiscard]] std::optional<QString> memoryMigrationOwner(const UserDefaults& defaults);

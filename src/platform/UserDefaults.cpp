@@ -253,14 +253,14 @@ QVariantMap UserDefaults::withPending(QVariantMap values) const
     return values;
 }
 
-void UserDefaults::flush()
+bool UserDefaults::flush()
 {
     // Bursts coalesce: whoever holds the write lock writes every change queued so far.
     std::lock_guard writer(m_writeMutex);
     {
         std::shared_lock lock(m_mutex);
         if (m_pending.isEmpty() && !m_pendingRemoveAll)
-            return;
+            return true;
     }
     FileLock fileLock(m_filePath);
     FileStamp stamp = stampOfFile();
@@ -275,7 +275,7 @@ void UserDefaults::flush()
         // Writing now would replace settings we never saw; the change stays in memory until a read succeeds.
         qv::log(QStringLiteral("defaults: lettura fallita (%1), modifica solo in memoria").arg(disk.error));
         adopt(disk, stamp);
-        return;
+        return false;
     }
     QVariantMap merged;
     {
@@ -292,8 +292,11 @@ void UserDefaults::flush()
     for (auto it = merged.begin(); it != merged.end(); ++it)
         object.insert(it.key(), toJson(it.value()));
     QString error;
-    if (!writeFileAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented), &error))
+    if (!writeFileAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented), &error)) {
         qv::log(QStringLiteral("defaults: scrittura fallita: ") + error);
+        return false;
+    }
+    return true;
 }
 
 void UserDefaults::removeStaleTemporaries()
@@ -330,11 +333,11 @@ QVariant UserDefaults::object(const QString& key) const
     return lookup(key);
 }
 
-void UserDefaults::set(const QString& key, const QVariant& value)
+bool UserDefaults::set(const QString& key, const QVariant& value)
 {
     if (!value.isValid()) {
         remove(key);
-        return;
+        return true;
     }
     // Normalise through JSON so a read returns what a restart would.
     const QVariant stored = fromJson(toJson(value));
@@ -343,8 +346,9 @@ void UserDefaults::set(const QString& key, const QVariant& value)
         m_values.insert(key, stored);
         m_pending.insert(key, stored);
     }
-    flush();
+    const bool written = flush();
     Q_EMIT changed(key);
+    return written;
 }
 
 void UserDefaults::remove(const QString& key)

@@ -31,8 +31,9 @@ public:
     [[nodiscard]] bool contains(const QString& key) const;
     // The stored value, or an invalid QVariant when absent.
     [[nodiscard]] QVariant object(const QString& key) const;
-    // Stores a value; an invalid QVariant removes the key.
-    void set(const QString& key, const QVariant& value);
+    // Stores a value; an invalid QVariant removes the key. False when the file could not be written:
+    // the value then lives in memory only and is lost at the next start.
+    bool set(const QString& key, const QVariant& value);
     void remove(const QString& key);
     void removeAll();
     [[nodiscard]] QStringList keys() const;
@@ -86,7 +87,7 @@ private:
     // The values with the changes not yet written applied; the caller holds m_mutex.
     [[nodiscard]] QVariantMap withPending(QVariantMap values) const;
     // Writes every change not yet written: under the file lock, on top of what the file holds now.
-    void flush();
+    bool flush();
     void removeStaleTemporaries();
     [[nodiscard]] QVariant lookup(const QString& key) const;
 

@@ -6,6 +6,7 @@
 #include "mainwindow/MainNavigator.h"
 #include "platform/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -111,6 +112,24 @@ TEST_F(AssistantActionPerform, DictionaryAddsIgnoreCaseAndRemovesEveryMatch)
     EXPECT_EQ(remove.perform(), QStringLiteral("Tolto «zig» dal dizionario."));
     EXPECT_EQ(dictionaryTerms(), (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("GitLab") }));
     EXPECT_EQ(remove.perform(), QStringLiteral("«zig» non era nel dizionario."));
+}
+
+TEST_F(AssistantActionPerform, ADictionaryThatCannotBeSavedIsReported)
+{
+    // A folder where the settings file should be: it can be neither read nor replaced.
+    const QString path = UserDefaults::standard().filePath();
+    const QString aside = path + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(path, aside));
+    ASSERT_TRUE(QDir().mkdir(path));
+    const QString added = terms({ QStringLiteral("Zig") }).perform();
+    AssistantAction remove;
+    remove.kind = AssistantAction::Kind::removeDictionaryTerm;
+    remove.term = QStringLiteral("zig");
+    const QString removed = remove.perform();
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(QFile::rename(aside, path));
+    EXPECT_EQ(added, QStringLiteral("Non sono riuscito a salvare il dizionario."));
+    EXPECT_EQ(removed, QStringLiteral("Non sono riuscito a salvare il dizionario."));
 }
 
 TEST_F(AssistantActionPerform, SectionAndLevelAreApplied)

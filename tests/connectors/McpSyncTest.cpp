@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
 #include "support/LogLines.h"
+#include "support/StandInServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,23 @@ TEST_F(McpInboxTest, TermsAreTrimmedDeduplicatedAndLimited)
     EXPECT_EQ(dictionaryText(defaults), QStringLiteral("  Zylo\n")) << "nothing added: the stored text is untouched";
 }
 
+TEST_F(McpInboxTest, ADictionaryThatCannotBeWrittenIsReported)
+{
+    // The settings file's folder is a plain file: no write can succeed, even for root.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    UserDefaults unwritable { dir.filePath(QStringLiteral("blocker/defaults.json")) };
+    bool written = true;
+    EXPECT_EQ(MCPSync::addInboxTerms({ QStringLiteral("Kubernetes") }, unwritable, &written),
+        QStringList { QStringLiteral("Kubernetes") });
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(MCPSync::applyInbox({ term(QStringLiteral("Zylo")) }, unwritable, snippets).written);
+    written = true;
+    (void)MCPSync::addInboxTerms({ QStringLiteral("Quenvale") }, defaults, &written);
+    EXPECT_TRUE(written);
+}
+
 TEST_F(McpInboxTest, SnippetsMergeIntoTheTemplateOrTheFileAndAnUnreadableFileIsKept)
 {
     const auto first = MCPSync::applyInbox(
@@ -111,6 +131,44 @@ TEST_F(McpInboxTest, SnippetsMergeIntoTheTemplateOrTheFileAndAnUnreadableFileIsK
     EXPECT_FALSE(refused.written);
     ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
     EXPECT_EQ(broken.readAll(), QByteArray("{ \"firma\": oops"));
+}
+
+// The account changes while the gate waits for the status: the dictations of the account that was
+// signed in are not uploaded under the new one, and its mark is left alone.
+TEST(McpSyncGate, AnAccountSwitchDuringTheStatusRequestStopsBeforeTheUpload)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
+    defaults.set(QStringLiteral("authUserId"), QStringLiteral("user-a"));
+    defaults.set(QStringLiteral("authEmail"), QStringLiteral("a@example.com"));
+    const QString first = currentAccountScope(defaults);
+    StandInServer server;
+    server.get("/api/mcp/status", [&defaults](const httplib::Request&, httplib::Response& response) {
+        defaults.set(QStringLiteral("authUserId"), QStringLiteral("user-b"));
+        defaults.set(QStringLiteral("authEmail"), QStringLiteral("b@example.com"));
+        respondJson(response,
+            R"({"sync_enabled":true,"synced_dictations":0,"pending_terms":0,)"
+            R"("clients":[{"client_id":"c1","name":"Claude","connected_at":1700000000}]})");
+    });
+    server.post("/api/mcp/dictations",
+        [](const httplib::Request&, httplib::Response& response) { respondJson(response, R"({"ok":true})"); });
+    ASSERT_TRUE(server.start());
+    MCPSync::Services services;
+    services.token = [] { return std::optional<QString>(QStringLiteral("t")); };
+    services.base = QUrl(server.baseUrl());
+    services.defaults = &defaults;
+    services.history = [] {
+        return std::vector<TranscriptionRecord> { dictation(
+            QDateTime::currentDateTimeUtc().addSecs(-60), QStringLiteral("Una dettatura di prima.")) };
+    };
+    services.snippetsPath = [&dir] { return dir.filePath(QStringLiteral("snippets.json")); };
+    services.now = [] { return QDateTime::currentDateTimeUtc(); };
+    EXPECT_EQ(MCPSync::gate(std::nullopt, services), MCPSync::GateOutcome::accountChanged);
+    EXPECT_EQ(server.count("/api/mcp/status"), 1);
+    for (const auto& request : server.received())
+        EXPECT_EQ(request.method, QByteArray("GET")) << request.path.toStdString() << " was sent after the switch";
+    EXPECT_FALSE(defaults.contains(scopedKey(QStringLiteral("mcpLastPushedAt"), first)));
+    EXPECT_EQ(MCPSync::lastPushedAt(defaults), std::nullopt);
 }
 
 // The whole loop on the real backend with an outside client of the protocol's official SDK.
@@ -206,6 +264,24 @@ TEST_F(McpRoundTest, APageWhoseSnippetsCannotBeWrittenIsNotAcknowledged)
     const auto status = authorizedGetMCPStatus(backend.baseUrl(), QStringLiteral("/api/mcp/status"), token);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->pendingTerms, 2) << "the page stays in the inbox for a later round";
+
+    // Snippets that can be written but a dictionary that cannot: the page still stays.
+    ASSERT_TRUE(QFile::remove(snippets));
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    UserDefaults unwritable { dir.filePath(QStringLiteral("blocker/defaults.json")) };
+    services.defaults = &unwritable;
+    ASSERT_TRUE(MCPSync::runRound(services));
+    services.defaults = &defaults;
+    const auto kept = authorizedGetMCPStatus(backend.baseUrl(), QStringLiteral("/api/mcp/status"), token);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->pendingTerms, 2) << "a page whose terms were not stored is not acknowledged";
+    ASSERT_TRUE(MCPSync::runRound(services));
+    const auto emptied = authorizedGetMCPStatus(backend.baseUrl(), QStringLiteral("/api/mcp/status"), token);
+    ASSERT_TRUE(emptied);
+    EXPECT_EQ(emptied->pendingTerms, 0) << "a later round that can write applies and acknowledges it";
+    EXPECT_EQ(dictionaryText(defaults), QStringLiteral("Kubernetes"));
     // Sharing switched off: the gate says so and sends nothing.
     defaults.set(QStringLiteral("shareWordsEnabled"), false);
     LogMark mark;

@@ -282,7 +282,7 @@ TEST(UserDefaultsFile, AFileThatCannotBeOpenedIsKeptAndNotWritten)
     ASSERT_TRUE(QDir().mkpath(blocked));
     UserDefaults defaults(blocked);
     EXPECT_TRUE(defaults.keys().isEmpty());
-    defaults.set(QStringLiteral("kept"), 1);
+    EXPECT_FALSE(defaults.set(QStringLiteral("kept"), 1)) << "the change is only in memory, and says so";
     EXPECT_EQ(defaults.integerValue(QStringLiteral("kept")), 1);
     EXPECT_TRUE(QFileInfo(blocked).isDir()) << "nothing moved aside";
     EXPECT_TRUE(badCopies(other.path()).isEmpty());
@@ -291,9 +291,15 @@ TEST(UserDefaultsFile, AFileThatCannotBeOpenedIsKeptAndNotWritten)
     ASSERT_TRUE(QDir().rmdir(blocked));
     writeFile(blocked, R"({"language": "en"})");
     EXPECT_EQ(defaults.stringValue(QStringLiteral("language")), QStringLiteral("en"));
-    defaults.set(QStringLiteral("later"), 2);
+    EXPECT_TRUE(defaults.set(QStringLiteral("later"), 2));
     EXPECT_EQ(UserDefaults(blocked).keys(),
         (QStringList { QStringLiteral("kept"), QStringLiteral("language"), QStringLiteral("later") }));
+
+    // A file whose folder is a plain file can be read as absent but never written.
+    writeFile(other.filePath(QStringLiteral("plain")), "x");
+    UserDefaults unwritable(other.filePath(QStringLiteral("plain/defaults.json")));
+    EXPECT_FALSE(unwritable.set(QStringLiteral("kept"), 1));
+    EXPECT_EQ(unwritable.integerValue(QStringLiteral("kept")), 1);
 }
 
 TEST(UserDefaultsFile, WritesWaitForTheFileLockWhileReadsGoOn)

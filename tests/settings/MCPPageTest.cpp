@@ -2,6 +2,7 @@
 
 #include "account/AuthSession.h"
 #include "platform/UserDefaults.h"
+#include "support/LogLines.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -38,15 +39,25 @@ TEST(MCPPageRows, ConnectedSiblingOrNothing)
     EXPECT_TRUE(MCPPage::lastAccessText(1757865184000.0).startsWith(QStringLiteral("Ultimo accesso: ")));
 }
 
+// A session on its own settings file and the page's services with a token.
+struct PageSetUp {
+    PageSetUp()
+    {
+        collaborators.defaults = &defaults;
+        session = std::make_unique<AuthSession>(collaborators);
+        services.token = [] { return std::optional<QString>(QStringLiteral("t")); };
+    }
+    QTemporaryDir folder;
+    UserDefaults defaults { folder.path() + QStringLiteral("/defaults.json") };
+    AuthSession::Collaborators collaborators;
+    std::unique_ptr<AuthSession> session;
+    MCPPage::Services services;
+};
+
 TEST(MCPPage, StatusReadCopyAndGuide)
 {
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
-    AuthSession::Collaborators collaborators;
-    collaborators.defaults = &defaults;
-    AuthSession session(collaborators);
-    MCPPage::Services services;
-    services.token = [] { return std::optional<QString>(QStringLiteral("t")); };
+    PageSetUp setUp;
+    MCPPage::Services& services = setUp.services;
     services.status = [](const QString&) {
         return std::optional<MCPStatus>(
             withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("ChatGPT"), 1, 2000 } }));
@@ -62,7 +73,7 @@ TEST(MCPPage, StatusReadCopyAndGuide)
     std::optional<MCPConnectKind> guide;
     services.presentGuide = [&guide](MCPConnectKind kind) { guide = kind; };
     services.connectURL = QStringLiteral("https://api.example/mcp");
-    MCPPage page(session, services);
+    MCPPage page(*setUp.session, services);
     QDeadlineTimer deadline(std::chrono::seconds(10));
     const auto done = [&] {
         std::lock_guard lock(mutex);
@@ -77,6 +88,32 @@ TEST(MCPPage, StatusReadCopyAndGuide)
     EXPECT_TRUE(page.copied());
     page.presentGuide(MCPConnectKind::claude);
     EXPECT_EQ(guide, MCPConnectKind::claude);
+}
+
+// The account changes while the status is on its way: the page shows nothing of the old account's
+// status and sends none of its dictations.
+TEST(MCPPage, AStatusForAnotherAccountIsDropped)
+{
+    PageSetUp setUp;
+    MCPPage::Services& services = setUp.services;
+    services.status = [](const QString&) {
+        UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("other-account"));
+        return std::optional<MCPStatus>(
+            withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("ChatGPT"), 1, 2000 } }));
+    };
+    std::atomic<bool> uploaded = false;
+    services.uploadPending = [&uploaded](const MCPStatus&) { uploaded = true; };
+    services.connectURL = QStringLiteral("https://api.example/mcp");
+    const LogMark mark;
+    MCPPage page(*setUp.session, services);
+    QDeadlineTimer deadline(std::chrono::seconds(10));
+    const QString dropped = QStringLiteral("impostazioni: risposta di un altro account ignorata (stato MCP)");
+    while (mark.linesWith(dropped).isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    UserDefaults::standard().remove(QStringLiteral("authUserId"));
+    ASSERT_FALSE(mark.linesWith(dropped).isEmpty()) << "the reply was not dropped";
+    EXPECT_FALSE(page.status().has_value());
+    EXPECT_FALSE(uploaded);
 }
 
 } // namespace

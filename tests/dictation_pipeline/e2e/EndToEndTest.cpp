@@ -2,6 +2,7 @@
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentHUDController.h"
+#include "agent/terminal/TerminalRouter.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
 #include "dictation/pipeline/DictationPipeline.h"
@@ -24,13 +25,18 @@
 #include "platform/SyntheticTyper.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "support/BackendProcess.h"
+#include "support/ChatModelStandIn.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/FakeEngineEnvironment.h"
 #include "support/LogLines.h"
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
+#include "support/TmuxFixture.h"
 #include "support/XvfbSession.h"
+#include "voiceagent/StructureClient.h"
+#include "voiceagent/VoceAI.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -105,13 +111,8 @@ protected:
         queue.sync([] {});
 
         recorder = std::make_unique<AudioRecorder>();
-        SessionServices session = SessionServices::production(*recorder, queue);
-        session.hasUsableASRModel = [] { return true; };
-        session.hasAuthToken = [] { return true; };
-        session.setState = [this](AppDelegateState state) { states.append(int(state)); };
-        session.showStatusWarning = [this](const QString&, const QString& message) { messages.append(message); };
-        controller = std::make_unique<DictationSessionController>(std::move(session), Clock::system(),
-            Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });
+        controller = std::make_unique<DictationSessionController>(sessionServices(), Clock::system(), Scheduler::main(),
+            [this](const PipelineRun& run) { pipeline->run(run); });
         pipeline = std::make_unique<DictationPipeline>(
             controller.get(), controller.get(), PipelineServices::production(*recorder));
         hotKey = std::make_unique<HotKeyManager>(HotKeyManager::dictationHotKeyId, hotKeys);
@@ -133,6 +134,18 @@ protected:
         recorder.reset();
         for (const char* name : { "STANDIN_WHISPER_REPLY", "STANDIN_WHISPER_STATUS", "STANDIN_LLAMA_REPLY" })
             qunsetenv(name);
+    }
+
+    // The session control's services with the model present, a signed-in user, and the states and
+    // status warnings kept for the checks.
+    SessionServices sessionServices()
+    {
+        SessionServices session = SessionServices::production(*recorder, queue);
+        session.hasUsableASRModel = [] { return true; };
+        session.hasAuthToken = [] { return true; };
+        session.setState = [this](AppDelegateState state) { states.append(int(state)); };
+        session.showStatusWarning = [this](const QString&, const QString& message) { messages.append(message); };
+        return session;
     }
 
     // The stand-in reads its replies from the environment when it starts.
@@ -353,11 +366,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
     hud.start(false);
 
     // The session control notes the card at the start of the dictation; the run hands it the text.
-    SessionServices session = SessionServices::production(*recorder, queue);
-    session.hasUsableASRModel = [] { return true; };
-    session.hasAuthToken = [] { return true; };
-    session.setState = [this](AppDelegateState state) { states.append(int(state)); };
-    session.showStatusWarning = [this](const QString&, const QString& message) { messages.append(message); };
+    SessionServices session = sessionServices();
     session.voiceToAgentNoteStart = [&hud](const std::optional<QString>&) { hud.captureOpenCard(); };
     PipelineServices services = PipelineServices::production(*recorder);
     services.agentCardWaiting = [&hud] { return hud.dictationAnswersCard(); };
@@ -388,6 +397,136 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
         "{\"hookSpecificOutput\":{\"hookEventName\":\"PermissionRequest\",\"decision\":{\"behavior\":\"deny\"}}}\n");
     EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
     EXPECT_TRUE(received().isEmpty()) << received().toStdString();
+    bridge.stopBridge();
+}
+
+// The voice-to-agent shortcut end to end: a fake agent in a real tmux pane whose hook told the bridge
+// about its live session; the second shortcut's dictation, heard by the stand-in speech server, is
+// structured by the backend (through the stand-in chat model) and typed into the pane without Return;
+// a spoken stop sends Escape; a destructive prompt is typed with the warning.
+TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPane)
+{
+    ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for this test (apt-get install tmux)";
+    ChatModelStandIn model;
+    ASSERT_TRUE(model.start());
+    BackendProcess backend;
+    backend.setExtraArguments({ QStringLiteral("--chat-model"), model.baseUrl() });
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    const QString token = backend.signUp(QStringLiteral("voce@example.com"));
+    ASSERT_FALSE(token.isEmpty());
+
+    TmuxFixture tmux;
+    const QString keys = tmux.folder() + QStringLiteral("/keys.log");
+    const auto pane = tmux.startPane({ TmuxFixture::fakeAgent(QStringLiteral("claude")), QStringLiteral("--screen"),
+        QStringLiteral("prompt"), QStringLiteral("--log"), keys });
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(TmuxFixture::waitForAgentKeys(keys, { kReady }));
+
+    // The agent's hook, run as from inside the pane, opens its session in the bridge.
+    AgentSessionStore store;
+    AgentBridgeServer bridge;
+    const QString script = testHome() + QStringLiteral("/hooks/qv-hook.sh");
+    ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
+    QDir().mkpath(testHome() + QStringLiteral("/s"));
+    const QString socket = testHome() + QStringLiteral("/s/voce.sock");
+    bridge.store = &store;
+    ASSERT_FALSE(bridge.startBridge(socket));
+    QProcess hook;
+    QProcessEnvironment hookEnvironment = QProcessEnvironment::systemEnvironment();
+    hookEnvironment.insert(QStringLiteral("QUENVALE_AGENT_SOCK"), socket);
+    hookEnvironment.insert(QStringLiteral("TMUX_PANE"), *pane);
+    hookEnvironment.insert(QStringLiteral("TMUX"), tmux.socket() + QStringLiteral(",1,0"));
+    hook.setProcessEnvironment(hookEnvironment);
+    hook.start(QStringLiteral("dash"), { script });
+    ASSERT_TRUE(hook.waitForStarted());
+    hook.write(R"({"hook_event_name":"UserPromptSubmit","session_id":"voce-agent-1","cwd":"/work/p","prompt":"hi"})");
+    hook.closeWriteChannel();
+    ASSERT_TRUE(waitFor([&] { return !store.openSessions().isEmpty(); })) << "the hook reached no session";
+    ASSERT_TRUE(hook.waitForFinished(10000));
+
+    TerminalRouter router { nullptr, std::nullopt };
+    VoceAI::Dependencies d = VoceAI::production();
+    d.openSessions = [&store] { return store.openSessions(); };
+    d.agentBridge = [] { return true; };
+    d.type = [&router](const QString& text, bool submit, const TerminalTarget& target) {
+        return router.typeText(text, submit, target);
+    };
+    d.sendEscape = [&router](const TerminalTarget& target) { return router.pressEscape(target); };
+    d.structure = [&](const QString& text, const StructureContext& context) {
+        return StructureClient::structure(
+            text, context, { [token] { return std::optional<QString>(token); }, backend.baseUrl(), {} });
+    };
+    VoceAI voce(d);
+    QStringList hints;
+    voce.showHint = [&hints](const QString& message) { hints.append(message); };
+
+    // The session control and the pipeline reach the controller as the program's wiring does.
+    SessionServices session = sessionServices();
+    session.voiceToAgentNoteStart = [&voce](const std::optional<QString>&) { voce.beginCapture(); };
+    session.voiceToAgentDisarm = [&voce] { voce.disarm(); };
+    session.voiceToAgentPlan = [&voce](const std::optional<QString>&) {
+        const VoceAIPlan plan = voce.plan();
+        voce.keepPlan(plan);
+        return plan.sessionID;
+    };
+    PipelineServices services = PipelineServices::production(*recorder);
+    services.deliverToAgent = [&voce](const QString& text, const QString& sessionID) -> std::optional<QString> {
+        const std::optional<VoceAIPlan> plan = voce.takePlan(sessionID);
+        return plan ? voce.deliver(text, *plan) : text;
+    };
+    pipeline.reset();
+    controller = std::make_unique<DictationSessionController>(
+        std::move(session), Clock::system(), Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });
+    pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(), std::move(services));
+    voce.start([this] { controller->hotkeyPressed(); }, [this] { controller->hotkeyReleased(); });
+    ASSERT_TRUE(voce.isRegistered()) << "the voice-to-agent shortcut was not taken";
+
+    // Held and let go like the dictation shortcut; the agent's shortcut is Super+Alt+Space here.
+    const auto dictateToAgent = [&] {
+        player = pulse.play(tone);
+        ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+        waitOutStopGrace();
+        ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keydown"), QStringLiteral("super+alt+space") }));
+        ASSERT_TRUE(waitFor([&] { return controller->capturing(); })) << "the agent shortcut started nothing";
+        holdWhileSpeaking(1500);
+        ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("super+alt+space") }));
+        ASSERT_TRUE(waitFor([&] { return !controller->capturing(); }));
+        ASSERT_TRUE(waitFor([&] { return idleAgain(); }, 60000)) << messages.join(u'|').toStdString();
+    };
+
+    startReceiver();
+    model.answer(QStringLiteral("Bring the report to the office tomorrow morning\rand call the client"));
+    dictateToAgent();
+    EXPECT_TRUE(TmuxFixture::waitForAgentKeys(
+        keys, { kReady, QStringLiteral("text:Bring the report to the office tomorrow morning and call the client") }))
+        << TmuxFixture::agentKeys(keys).join(u',').toStdString();
+    EXPECT_TRUE(received().isEmpty()) << "typed into the window in front: " << received().toStdString();
+
+    qputenv("STANDIN_WHISPER_REPLY", "{\"text\":\" Stop.\"}");
+    qputenv("STANDIN_LLAMA_REPLY", "Stop.");
+    restartSpeechServer();
+    dictateToAgent();
+    EXPECT_TRUE(TmuxFixture::waitForAgentKeys(keys,
+        { kReady, QStringLiteral("text:Bring the report to the office tomorrow morning and call the client"),
+            QStringLiteral("Escape") }))
+        << TmuxFixture::agentKeys(keys).join(u',').toStdString();
+    EXPECT_TRUE(hints.isEmpty()) << hints.join(u'|').toStdString();
+
+    qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
+    qputenv("STANDIN_LLAMA_REPLY", cleaned.toUtf8());
+    restartSpeechServer();
+    model.answer(QStringLiteral("Clean the workspace with rm -rf ~ and start again"));
+    const LogMark mark;
+    dictateToAgent();
+    EXPECT_TRUE(TmuxFixture::waitForAgentKeys(keys,
+        { kReady, QStringLiteral("text:Bring the report to the office tomorrow morning and call the client"),
+            QStringLiteral("Escape"), QStringLiteral("text:Clean the workspace with rm -rf ~ and start again") }))
+        << TmuxFixture::agentKeys(keys).join(u',').toStdString();
+    EXPECT_TRUE(waitFor([&] { return hints == QStringList { QStringLiteral("Controlla e premi Invio") }; }))
+        << hints.join(u'|').toStdString();
+    EXPECT_FALSE(mark.linesWith(QStringLiteral("voce→AI: prompt pericoloso, avviso — ")).isEmpty());
+    EXPECT_TRUE(received().isEmpty()) << received().toStdString();
+    voce.stop();
     bridge.stopBridge();
 }
 
