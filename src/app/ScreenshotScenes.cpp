@@ -23,6 +23,7 @@
 #include "personalization/sections/DictionarySectionView.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "personalization/sections/StyleSectionView.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "uikit/UIShots.h"
 
@@ -45,13 +46,26 @@ QString variant(ColorScheme scheme)
 
 constexpr ColorScheme passes[] = { ColorScheme::light, ColorScheme::dark };
 
+class StillScheduler final : public Scheduler {
+public:
+    Token schedule(std::chrono::milliseconds, std::function<void()>) override { return ++m_next; }
+    void cancel(Token) override { }
+
+private:
+    Token m_next = 0;
+};
+
 // The pages of the main window on the demo's content; the others as the program has them.
 MainPageFactory demoPages(std::shared_ptr<const Demo> demo, HomeShotPreset preset)
 {
     return [demo, preset, real = MainWindowPages::factory()](MainSection section, QWidget* parent) -> QWidget* {
         switch (section) {
         case MainSection::dictation: {
-            auto* home = new DictationHomeView(DictationHomeServices::shared(), demo->records, parent);
+            DictationHomeServices services = DictationHomeServices::shared();
+            // Still frames: nothing the page schedules (a notice's fading, a row's motion) ever runs.
+            static StillScheduler still;
+            services.scheduler = &still;
+            auto* home = new DictationHomeView(std::move(services), demo->records, parent);
             // Set before the page comes on screen, so the row shows it still rather than arriving.
             if (preset.state != HomeShotPreset::State::none) {
                 home->reload();

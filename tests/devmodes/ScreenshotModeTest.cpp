@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <csignal>
 
@@ -248,7 +249,8 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
         demoNames.append(shot.name + QStringLiteral(".png"));
     expectShots(folder, demoShots);
     const QStringList files = QDir(folder).entryList({ "*.png" }, QDir::Files);
-    EXPECT_EQ(files.size(), summary.captured(1).toInt() + demoShots.size());
+    // The audios section is both a main window scene and one of the audio scenes: one file.
+    EXPECT_EQ(files.size(), summary.captured(1).toInt() + QSet<QString>(demoNames.begin(), demoNames.end()).size());
     EXPECT_FALSE(files.isEmpty());
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
