@@ -1,30 +1,13 @@
 #include "app/DeveloperModeRunner.h"
 
-#include "admin/AdminScenes.h"
-#include "agent/hud/AgentHUDScenes.h"
 #include "insights/AnalyticsSummary.h"
-#include "insights/InsightsScenes.h"
-#include "assistant/AssistantScenes.h"
-#include "mcpguide/MCPGuideScenes.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/MockupSelfCheck.h"
 #include "onboarding/OnboardingHost.h"
-#include "onboarding/OnboardingScenes.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "onboarding/PanelsGallery.h"
-#include "onboarding/showcase/ShowcaseScenes.h"
-#include "audios/views/AudiosScenes.h"
-#include "mainwindow/blocks/BlockScenes.h"
-#include "personalization/sections/PersonalizationScenes.h"
-#include "mainwindow/home/HomeScenes.h"
-#include "app/MainWindowPages.h"
-#include "mainwindow/MainWindowScenes.h"
-#include "overlay/OverlayScenes.h"
-#include "overlay/caret/CaretScenes.h"
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
-#include "overlay/notch/NotchScenes.h"
-#include "settings/SettingsScenes.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
 
@@ -39,9 +22,8 @@
 #include "devmodes/EngineSelfTests.h"
 #include "devmodes/RouterSelfTest.h"
 #include "platform/Log.h"
-#include "uikit/UIShots.h"
+#include "app/ScreenshotMode.h"
 #include "update/UpdateBench.h"
-#include "update/UpdateScenes.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -59,27 +41,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
     switch (mode) {
     case DeveloperMode::uiShots:
         return [](const DeveloperSwitch&) {
-            // QUENVALE_UI_SHOTS_ONLY renders one scene group alone, without the kit's scenes.
-            const QString only = qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY");
-            QList<UIShots::Scene> scenes;
-            if (only == QLatin1String("mcp"))
-                scenes = MCPGuideScenes::scenes();
-            else if (only == QLatin1String("audios"))
-                scenes = AudiosScenes::scenes();
-            else if (only == QLatin1String("correggi"))
-                scenes = HomeScenes::scenes();
-            else if (only == QLatin1String("notch"))
-                scenes = NotchScenes::scenes() + AgentHUDScenes::scenes();
-            const bool wholeRun = scenes.isEmpty();
-            if (wholeRun)
-                scenes = OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
-                    + AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes()
-                    + BlockScenes::scenes() + HomeScenes::scenes() + AudiosScenes::scenes()
-                    + MainWindowScenes::scenes(MainWindowPages::factory()) + InsightsScenes::scenes()
-                    + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
-                    + OnboardingScenes::scenes() + PersonalizationScenes::scenes() + AdminScenes::scenes();
             // A shot that could not be written fails the run.
-            if (UIShots::run(scenes, wholeRun) > 0)
+            if (ScreenshotMode::run() > 0)
                 DeveloperModeRunner::setExitStatus(1);
         };
     case DeveloperMode::onboardingPreview:

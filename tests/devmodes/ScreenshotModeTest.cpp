@@ -1,14 +1,25 @@
-// The screenshot mode run as the program: every shot written, at its scene's size and not blank, and a
-// shot that cannot be written fails the run.
+// The screenshot mode run as the program: every shot written, at its scene's size and not blank, a
+// shot that cannot be written fails the run, and neither a run nor its interruption touches the user's
+// settings or data.
 #include "ModeProgram.h"
 
+#include "app/IconSheet.h"
+#include "app/OverlayShots.h"
+#include "app/ScreenshotScenes.h"
 #include "mcpguide/MCPGuideScenes.h"
+#include "platform/AppPaths.h"
 #include "support/LogLines.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +34,58 @@ bool isDrawn(const QImage& image)
             if (image.pixel(x, y) != first)
                 return true;
     return false;
+}
+
+// Each shot of the list exists at its size and is drawn.
+void expectShots(const QString& folder, const QList<ScreenshotScenes::Shot>& shots)
+{
+    for (const ScreenshotScenes::Shot& shot : shots) {
+        const QString path = QDir(folder).filePath(shot.name + QStringLiteral(".png"));
+        SCOPED_TRACE(path.toStdString());
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(int(shot.width), int(shot.height)));
+        EXPECT_TRUE(isDrawn(image));
+    }
+}
+
+// Every file under the folder with a digest of its content.
+QMap<QString, QByteArray> contentsOf(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            contents.insert(path, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+    }
+    return contents;
+}
+
+// The user's own settings and data as a run must leave them.
+struct UserFiles {
+    QMap<QString, QByteArray> before;
+    UserFiles()
+    {
+        QDir().mkpath(configDirectory());
+        QFile settings(configDirectory() + QStringLiteral("/defaults.json"));
+        EXPECT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(R"({"darkMode": false, "uiLanguage": "en", "accountFirstName": "Mia"})");
+        settings.close();
+        before = contents();
+    }
+    static QMap<QString, QByteArray> contents()
+    {
+        QMap<QString, QByteArray> both = contentsOf(configDirectory());
+        both.insert(contentsOf(applicationSupportDirectory()));
+        return both;
+    }
+};
+
+QStringList privateFoldersLeft()
+{
+    return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).entryList({ QStringLiteral("qv-shots-*") }, QDir::Dirs);
 }
 
 QProcessEnvironment shotsEnvironment(const QString& folder, const QString& only)
@@ -40,7 +103,9 @@ TEST(ScreenshotMode, oneGroupRendersOnlyItsScenesInBothSchemes)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     const QList<UIShots::Scene> scenes = MCPGuideScenes::scenes();
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2 * scenes.size());
+    const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::mcpShots();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2 * scenes.size() + shots.size());
+    expectShots(folder, shots);
     for (const UIShots::Scene& scene : scenes) {
         for (const char* variant : { "-light.png", "-dark.png" }) {
             const QString path = QDir(folder).filePath(scene.name + QLatin1String(variant));
@@ -64,6 +129,107 @@ TEST(ScreenshotMode, aShotThatCannotBeWrittenFailsTheRun)
     EXPECT_EQ(run.status, 1);
 }
 
+TEST(ScreenshotMode, theCorrectionGroupShowsTheDemoRowBeingCorrectedAndLeavesTheUserFilesAlone)
+{
+    const UserFiles user;
+    const QString folder = QDir(testHome()).filePath(QStringLiteral("shots-correggi"));
+    const ModeRun run = runMode(shotsEnvironment(folder, QStringLiteral("correggi")));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    expectShots(folder, ScreenshotScenes::correctionShots());
+    // The editing and the learned frames differ: the preset reached the row.
+    EXPECT_NE(QImage(folder + QStringLiteral("/main-dictation-correggi-light.png")),
+        QImage(folder + QStringLiteral("/main-dictation-corretta-light.png")));
+    EXPECT_EQ(UserFiles::contents(), user.before);
+    EXPECT_TRUE(privateFoldersLeft().isEmpty());
+}
+
+TEST(ScreenshotMode, iconSheetAndOverlayShotsAreWrittenWithoutAnyScene)
+{
+    const QString icons = QDir(testHome()).filePath(QStringLiteral("icon sheet è"));
+    const QString overlays = QDir(testHome()).filePath(QStringLiteral("overlay-shots"));
+    const LogMark mark;
+    QProcessEnvironment environment = modeEnvironment(
+        { { "QUENVALE_UI_SHOTS", "" }, { "QUENVALE_ICON_SHEET", icons }, { "QUENVALE_OVERLAY_SHOT", overlays } });
+    const ModeRun run = runMode(environment);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    const QString log = mark.since();
+    EXPECT_TRUE(log.contains(QStringLiteral("icon-sheet: scritto in ") + icons));
+    EXPECT_TRUE(log.contains(QStringLiteral("overlay-shot: fatto")));
+    EXPECT_FALSE(log.contains(QStringLiteral("ui-shots:")));
+
+    QStringList sheetNames = IconSheet::fileNames();
+    sheetNames.sort();
+    EXPECT_EQ(QDir(icons).entryList(QDir::Files, QDir::Name), sheetNames);
+    const std::pair<const char*, QSize> sheets[]
+        = { { "icons-light@1x.png", { 440, 120 } }, { "icons-light@2x.png", { 880, 240 } },
+              { "icons-dark@1x.png", { 440, 120 } }, { "icons-dark@2x.png", { 880, 240 } },
+              { "heroes-light@2x.png", { 512, 128 } }, { "heroes-dark@2x.png", { 512, 128 } } };
+    for (const auto& [name, pixels] : sheets) {
+        SCOPED_TRACE(name);
+        const QImage image(QDir(icons).filePath(QLatin1String(name)));
+        EXPECT_EQ(image.size(), pixels);
+    }
+    // The status icons stand in all three rows, tinted coral in the second.
+    const QImage light(QDir(icons).filePath(QStringLiteral("icons-light@1x.png")));
+    const auto inked = [&](int row, int column) {
+        int found = 0;
+        for (int y = 40 * row; y < 40 * row + 40; ++y)
+            for (int x = 40 * column; x < 40 * column + 40; ++x)
+                found += light.pixelColor(x, y) != QColor::fromRgb(244, 240, 231) ? 1 : 0;
+        return found;
+    };
+    for (int row = 0; row < 3; ++row)
+        EXPECT_GT(inked(row, 6), 0) << row;
+
+    const QStringList written = QDir(overlays).entryList(QDir::Files);
+    const auto expected = OverlayShots::expectedFiles();
+    EXPECT_EQ(written.size(), expected.size());
+    for (const auto& [name, points] : expected) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage image(QDir(overlays).filePath(name + QStringLiteral(".png")));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size() / image.devicePixelRatio(), points.toSize());
+        EXPECT_TRUE(isDrawn(image));
+    }
+    // The pills stand alone: their corners are see-through.
+    EXPECT_EQ(qAlpha(QImage(QDir(overlays).filePath(QStringLiteral("overlay-pill-medium.png"))).pixel(0, 0)), 0);
+}
+
+TEST(ScreenshotMode, anEmptyIconSheetOrOverlayFolderDoesNothing)
+{
+    const LogMark mark;
+    const ModeRun run = runMode(modeEnvironment(
+        { { "QUENVALE_UI_SHOTS", "" }, { "QUENVALE_ICON_SHEET", "" }, { "QUENVALE_OVERLAY_SHOT", "" } }));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    const QString log = mark.since();
+    EXPECT_FALSE(log.contains(QStringLiteral("icon-sheet:")));
+    EXPECT_FALSE(log.contains(QStringLiteral("overlay-shot:")));
+}
+
+TEST(ScreenshotMode, anInterruptedRunEndsBetweenTwoShotsAndLeavesTheUserFilesAlone)
+{
+    const UserFiles user;
+    const QString folder = QDir(testHome()).filePath(QStringLiteral("shots-interrupted"));
+    QProcess process;
+    process.setProcessEnvironment(shotsEnvironment(folder, QString()));
+    process.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    ASSERT_TRUE(process.waitForStarted(-1));
+    // Once the first shot is on disk, the run is well inside its private world.
+    const QDeadlineTimer deadline(peerDeadline);
+    while (QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files).isEmpty() && !deadline.hasExpired())
+        process.waitForFinished(50);
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(int(peerDeadline.count())));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(UserFiles::contents(), user.before);
+    EXPECT_TRUE(privateFoldersLeft().isEmpty());
+}
+
 TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
 {
     const QString folder = QDir(testHome()).filePath(QStringLiteral("shots-all"));
@@ -76,12 +242,20 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     const QRegularExpressionMatch summary
         = QRegularExpression(QStringLiteral("ui-shots: (\\d+) file scritti in ")).match(log);
     ASSERT_TRUE(summary.hasMatch());
+    const QList<ScreenshotScenes::Shot> demoShots = ScreenshotScenes::mainWindowShots()
+        + ScreenshotScenes::correctionShots() + ScreenshotScenes::audioShots() + ScreenshotScenes::mcpShots();
+    QStringList demoNames;
+    for (const ScreenshotScenes::Shot& shot : demoShots)
+        demoNames.append(shot.name + QStringLiteral(".png"));
+    expectShots(folder, demoShots);
     const QStringList files = QDir(folder).entryList({ "*.png" }, QDir::Files);
-    EXPECT_EQ(files.size(), summary.captured(1).toInt());
+    // The audios section is both a main window scene and one of the audio scenes: one file.
+    EXPECT_EQ(files.size(), summary.captured(1).toInt() + QSet<QString>(demoNames.begin(), demoNames.end()).size());
     EXPECT_FALSE(files.isEmpty());
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_TRUE(name.endsWith(QLatin1String("-light.png")) || name.endsWith(QLatin1String("-dark.png")));
+        EXPECT_TRUE(name.endsWith(QLatin1String("-light.png")) || name.endsWith(QLatin1String("-dark.png"))
+            || demoNames.contains(name));
         const QImage image(QDir(folder).filePath(name));
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(isDrawn(image));

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+// The floating dictation overlays as files (QUENVALE_OVERLAY_SHOT names the folder): the dictating pill in
+// three sizes and stood up, the resting bar at each screen edge, and the bar opened into the dictate box.
+namespace OverlayShots {
+
+struct PillSize {
+    QString name;
+    double scale;
+};
+
+[[nodiscard]] const QList<PillSize>& pillSizes();
+[[nodiscard]] const QStringList& lineEdges();
+// What the pills are given as the microphone's level.
+[[nodiscard]] float sampleLevel();
+// The files written and their sizes in points, in order, for the bar settings in force.
+[[nodiscard]] QList<std::pair<QString, QSizeF>> expectedFiles();
+
+// Acts only when QUENVALE_OVERLAY_SHOT holds a folder; the number of files that could not be written.
+int render();
+
+} // namespace OverlayShots

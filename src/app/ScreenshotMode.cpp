@@ -1,0 +1,91 @@
+#include "app/ScreenshotMode.h"
+
+#include "admin/AdminScenes.h"
+#include "agent/hud/AgentHUDScenes.h"
+#include "app/IconSheet.h"
+#include "app/MainWindowPages.h"
+#include "app/OverlayShots.h"
+#include "app/ScreenshotScenes.h"
+#include "app/ScreenshotWorld.h"
+#include "assistant/AssistantScenes.h"
+#include "audios/views/AudiosScenes.h"
+#include "core/L10nState.h"
+#include "devmodes/ModeSupport.h"
+#include "insights/InsightsScenes.h"
+#include "mainwindow/MainWindowScenes.h"
+#include "mainwindow/blocks/BlockScenes.h"
+#include "mainwindow/home/HomeScenes.h"
+#include "mcpguide/MCPGuideScenes.h"
+#include "onboarding/OnboardingScenes.h"
+#include "onboarding/showcase/ShowcaseScenes.h"
+#include "overlay/OverlayScenes.h"
+#include "overlay/caret/CaretScenes.h"
+#include "overlay/notch/NotchScenes.h"
+#include "personalization/sections/PersonalizationScenes.h"
+#include "platform/Log.h"
+#include "settings/SettingsScenes.h"
+#include "uikit/UIShots.h"
+#include "update/UpdateScenes.h"
+
+namespace ScreenshotMode {
+
+namespace {
+// Each scene first looks whether the run was interrupted.
+QList<UIShots::Scene> stoppable(QList<UIShots::Scene> scenes)
+{
+    for (UIShots::Scene& scene : scenes) {
+        scene.build = [build = std::move(scene.build)](ColorScheme scheme) {
+            ScreenshotWorld::stopIfInterrupted();
+            return build(scheme);
+        };
+    }
+    return scenes;
+}
+
+int renderScenes(const QString& only)
+{
+    const QString directory = qEnvironmentVariable("QUENVALE_UI_SHOTS");
+    if (directory.isEmpty())
+        return 0;
+    if (const QString lang = qEnvironmentVariable("QUENVALE_UI_LANG"); !lang.isEmpty())
+        L10nState::shared().setLang(lang);
+    // One group alone, without the kit's scenes.
+    if (only == QLatin1String("mcp"))
+        return UIShots::run(stoppable(MCPGuideScenes::scenes()), false)
+            + ScreenshotScenes::render(ScreenshotScenes::mcpShots(), directory);
+    if (only == QLatin1String("audios"))
+        return UIShots::run(stoppable(AudiosScenes::scenes()), false)
+            + ScreenshotScenes::render(ScreenshotScenes::audioShots(), directory);
+    if (only == QLatin1String("correggi"))
+        return UIShots::run(stoppable(HomeScenes::scenes()), false)
+            + ScreenshotScenes::render(ScreenshotScenes::correctionShots(), directory);
+    if (only == QLatin1String("notch"))
+        return UIShots::run(stoppable(NotchScenes::scenes() + AgentHUDScenes::scenes()), false);
+    const QList<UIShots::Scene> scenes = OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
+        + AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() + BlockScenes::scenes()
+        + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory())
+        + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
+        + OnboardingScenes::scenes() + PersonalizationScenes::scenes() + AdminScenes::scenes();
+    return UIShots::run(stoppable(scenes), true)
+        + ScreenshotScenes::render(ScreenshotScenes::mainWindowShots() + ScreenshotScenes::correctionShots()
+                + ScreenshotScenes::audioShots() + ScreenshotScenes::mcpShots(),
+            directory);
+}
+} // namespace
+
+int run()
+{
+    // Nothing of the run may reach the user's own settings or data: without its private world it stops.
+    if (const QString problem = ScreenshotWorld::enter(); !problem.isEmpty()) {
+        DevModes::printError(QStringLiteral("ui-shots: ") + problem);
+        qv::log(QStringLiteral("ui-shots: ") + problem);
+        return 1;
+    }
+    int failed = IconSheet::render();
+    failed += OverlayShots::render();
+    failed += renderScenes(qEnvironmentVariable("QUENVALE_UI_SHOTS_ONLY"));
+    ScreenshotWorld::leave();
+    return failed;
+}
+
+} // namespace ScreenshotMode

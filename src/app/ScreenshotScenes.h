@@ -1,0 +1,42 @@
+#pragma once
+
+#include "uikit/QVTheme.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The screenshot mode's scenes of the main window with the demo account's content, one list per group.
+// Each shot is one file: its whole name (scheme word included), its size and its scheme.
+namespace ScreenshotScenes {
+
+struct Shot {
+    QString name;
+    double width;
+    double height;
+    ColorScheme scheme;
+    std::function<QWidget*()> build;
+    // Runs once the file is written: puts back what the shot changed on shared objects.
+    std::function<void()> after = {};
+};
+
+// Every section of the main window, the style section per category, the home page's whole column and its
+// empty state, and the assistant over the window.
+[[nodiscard]] QList<Shot> mainWindowShots();
+// The home page with a dictation being corrected, and after its correction was learned.
+[[nodiscard]] QList<Shot> correctionShots();
+// The audios section, the phone-app banner and the states of an imported voice note's sheet.
+[[nodiscard]] QList<Shot> audioShots();
+
+// The settings window's sounds and MCP pages, the MCP connect guide open over them at chosen moments, and
+// the agent-mode explainer whole and frame by frame.
+[[nodiscard]] QList<Shot> mcpShots();
+
+// Renders the shots in order into the folder, stopping the process between two shots when it was
+// interrupted. The number of files that could not be written.
+int render(const QList<Shot>& shots, const QString& directory);
+
+} // namespace ScreenshotScenes
