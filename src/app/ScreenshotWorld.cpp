@@ -37,9 +37,15 @@ QString enter()
     const QDir dir(base);
     // Every folder the program reads or writes through the XDG variables moves into the world; the log stays
     // where it is, so the run can be followed.
-    for (const auto& [variable, name] : { std::pair("XDG_CONFIG_HOME", "config"), std::pair("XDG_DATA_HOME", "data"),
-             std::pair("XDG_CACHE_HOME", "cache") }) {
-        const QString path = dir.filePath(QLatin1String(name));
+    struct Redirect {
+        const char* variable;
+        const char* folder;
+    };
+    for (const Redirect& redirect :
+        { Redirect { "XDG_CONFIG_HOME", "config" }, Redirect { "XDG_DATA_HOME", "data" },
+            Redirect { "XDG_CACHE_HOME", "cache" } }) {
+        const char* variable = redirect.variable;
+        const QString path = dir.filePath(QLatin1String(redirect.folder));
         dir.mkpath(path);
         qputenv(variable, QFile::encodeName(path));
     }
