@@ -6,10 +6,12 @@
 #include "agent/hud/AgentRestingDot.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/terminal/RouterTerminalTyper.h"
+#include "app/BordoProbeObservers.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "dictation/pipeline/SessionServices.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPresenter.h"
+#include "overlay/BordoHooks.h"
 #include "overlay/ScreenSpace.h"
 #include "overlay/notch/NotchOccupancy.h"
 #include "overlay/notch/NotchGeometry.h"
@@ -88,7 +90,11 @@ void wireNotch(AgentHUDController& hud)
         const AgentRestingDot& dot = AgentRestingDot::shared();
         return dot.isVisible() ? dot.notch() : std::nullopt;
     };
-    hud.pointerLocation = [] { return ScreenSpace::current().fromQt(QPointF(QCursor::pos())); };
+    hud.pointerLocation = [] {
+        if (const std::optional<QPointF>& simulated = BordoBench::simulatedPointer())
+            return *simulated;
+        return ScreenSpace::current().fromQt(QPointF(QCursor::pos()));
+    };
     hud.copyText = [](const QString& text) {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
@@ -176,6 +182,11 @@ void observeScreens()
 
 namespace AgentHUDWiring {
 
+void dockCardAtTheNotch(AgentCardHosting& hosting)
+{
+    placeCardAtTheNotch(hosting);
+}
+
 AgentHUDController& controller()
 {
     static auto* instance = [] {
@@ -205,6 +216,18 @@ void startAgentHUD()
             hosting->overlayMain(AgentHUDRender::hidden());
     };
     observeScreens();
+    // The edge measurement's probes: a simulated pointer checks the hover at once, a click is the card's.
+    BordoProbeObservers::install(
+        [](const QString&) {
+            AgentCardHosting* hosting = AgentCardHosting::current();
+            const AgentCardPresenter* p = cardPresenter();
+            if (hosting && p && p->panelVisible() && !p->closing())
+                hosting->pollAgentHover();
+        },
+        [] {
+            if (AgentCardHosting* hosting = AgentCardHosting::current(); hosting && hosting->onAgentCardClick)
+                hosting->onAgentCardClick();
+        });
     hud.start(true);
 }
 

@@ -6,6 +6,7 @@
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "onboarding/PanelsGallery.h"
+#include "app/AgentHUDWiring.h"
 #include "overlay/notch/NotchDemos.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "core/Settings.h"
@@ -17,6 +18,8 @@
 #include "devmodes/AgentBridgeSelfTest.h"
 #include "devmodes/AgentCardDemo.h"
 #include "devmodes/AgentHUDSelfTest.h"
+#include "devmodes/AgentReplyE2E.h"
+#include "devmodes/BordoBench.h"
 #include "devmodes/CaretIndicatorSelfTest.h"
 #include "devmodes/CaretModes.h"
 #include "devmodes/EngineSelfTests.h"
@@ -111,6 +114,16 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) { AgentCardDemo::runHoverDemo(); };
     case DeveloperMode::hudSelfTest:
         return [](const DeveloperSwitch&) { AgentHUDSelfTest::run(); };
+    case DeveloperMode::replyE2E:
+        // The program's own card controller, with the typer it acts on terminals with.
+        return [](const DeveloperSwitch&) { AgentReplyE2E::run(AgentHUDWiring::controller()); };
+    case DeveloperMode::bordoBench:
+        return
+            [](const DeveloperSwitch& chosen) { BordoBench::run(chosen.value, &AgentHUDWiring::dockCardAtTheNotch); };
+    case DeveloperMode::bordoLiveMeasure:
+        return [](const DeveloperSwitch&) {
+            BordoBench::runLiveMeasure(AgentHUDWiring::controller(), &AgentHUDWiring::startAgentHUD);
+        };
     case DeveloperMode::styleToneSelfTest:
         return [](const DeveloperSwitch&) { StyleToneSelfTest::run(); };
     case DeveloperMode::cleanupLevelSelfTest:
@@ -137,6 +150,8 @@ ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chose
     // The bench draws the dialog it would show, offscreen.
     case DeveloperMode::updateBench:
     case DeveloperMode::uiShots:
+    // The harness runs the card headless: nothing of it is drawn.
+    case DeveloperMode::replyE2E:
         return ModeApplication::offscreenGui;
     case DeveloperMode::routerE2E:
     case DeveloperMode::caretProbe:
@@ -146,7 +161,6 @@ ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chose
     case DeveloperMode::hudHintDemo:
     case DeveloperMode::hudDemo:
     case DeveloperMode::hudSelfTest:
-    case DeveloperMode::replyE2E:
     case DeveloperMode::bordoBench:
     case DeveloperMode::bordoLiveMeasure:
     case DeveloperMode::notchDemo:

@@ -51,5 +51,16 @@ void NonActivatingPanel::setRoundedMask(const QRectF& shape, double radius)
     }
     QPainterPath path;
     path.addRoundedRect(shape, radius, radius);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    setShapeMask(path);
+}
+
+void NonActivatingPanel::setShapeMask(const QPainterPath& shape)
+{
+    if (!hasWindowSystem())
+        return;
+    if (shape.isEmpty()) {
+        clearMask();
+        return;
+    }
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }

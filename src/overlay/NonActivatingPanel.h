@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 
 class ScreenSpace;
@@ -20,4 +21,6 @@ public:
     void setScreenFrame(const QRectF& frame, const ScreenSpace& space);
     // The window's shape: a rounded rectangle in widget coordinates (an empty rectangle clears the mask).
     void setRoundedMask(const QRectF& shape, double radius);
+    // The window takes the outline of the path (in its own coordinates); an empty path clears it.
+    void setShapeMask(const QPainterPath& shape);
 };

@@ -1,5 +1,6 @@
 #include "overlay/OverlayDesktop.h"
 
+#include "overlay/BordoHooks.h"
 #include "overlay/ScreenSpace.h"
 
 #include <QCursor>
@@ -21,7 +22,12 @@ public:
         }
         return list;
     }
-    QPointF pointer() const override { return ScreenSpace::current().fromQt(QPointF(QCursor::pos())); }
+    QPointF pointer() const override
+    {
+        if (const std::optional<QPointF>& simulated = BordoBench::simulatedPointer())
+            return *simulated;
+        return ScreenSpace::current().fromQt(QPointF(QCursor::pos()));
+    }
 };
 } // namespace
 

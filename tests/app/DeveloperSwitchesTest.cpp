@@ -148,6 +148,7 @@ TEST(DeveloperSwitches, eachModeGetsTheApplicationObjectItNeeds)
         { "QUENVALE_SYNC_SELFTEST", ModeApplication::core },
         { "QUENVALE_AGENT_SERVE", ModeApplication::core },
         { "QUENVALE_UI_SHOTS", ModeApplication::offscreenGui },
+        { "QUENVALE_REPLY_E2E", ModeApplication::offscreenGui },
         { "QUENVALE_HUD_DEMO", ModeApplication::gui },
         { "QUENVALE_PANELS_PREVIEW", ModeApplication::gui },
     };

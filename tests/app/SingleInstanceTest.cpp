@@ -142,8 +142,8 @@ TEST(SingleInstanceProgram, developerModesRunWithoutADisplay)
 {
     const QStringList noDisplay
         = { QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM") };
-    // Modes not built yet end with status 2 and name themselves; the UI shots render offscreen and the sync
-    // self-test draws nothing: both need no display.
+    // Modes not built yet, and the reply harness without its socket and folder, end with status 2 and name
+    // themselves; the UI shots render offscreen and the sync self-test draws nothing: both need no display.
     const struct {
         const char* variable;
         int exitCode;

@@ -148,6 +148,8 @@ public:
     [[nodiscard]] std::optional<QDateTime> replyHoldUntil() const { return m_replyHoldUntil; }
     [[nodiscard]] const std::optional<AgentHUDRender>& lastCardRender() const { return m_lastCardRender; }
     [[nodiscard]] AgentSummaryCoordinator& summaries() { return *m_summaries; }
+    // The typer the card acts on terminals with (a harness clicks through the same one).
+    [[nodiscard]] std::shared_ptr<AgentTerminalTyping> typer() const { return m_typer; }
     [[nodiscard]] bool alertTimersRunning() const
     {
         return m_alertDeadline != 0 || m_alertHoverPoll != 0 || m_openExitPoll != 0;

@@ -2,6 +2,8 @@
 
 #include "core/Settings.h"
 #include "overlay/OverlayHelpers.h"
+#include "overlay/notch/NotchGeometry.h"
+#include "overlay/notch/NotchScreens.h"
 #include "platform/Log.h"
 #include "uikit/QVTheme.h"
 #include "uikit/ResourceBundle.h"
@@ -13,6 +15,7 @@
 #include <QTextLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -102,6 +105,19 @@ QPainterPath cardShape(const QRectF& bounds, double radius)
     path.addRoundedRect(bounds, radius, radius);
     return path;
 }
+
+// The width of the notch of the notched screen; 0 without one.
+double notchedScreenNotchWidth()
+{
+    const std::vector<NotchScreen> screens = NotchScreens::current();
+    const std::optional<int> notched = NotchGeometry::notchedScreen(screens, 0);
+    if (!notched)
+        return 0;
+    const NotchScreen& screen = screens[size_t(*notched)];
+    const auto rects = NotchGeometry::notchGeometry(screen, &screen);
+    return rects ? rects->notch.width() : 0;
+}
+
 } // namespace
 
 AgentHUDView::AgentHUDView(Style style, QWidget* parent)
@@ -206,6 +222,34 @@ const QImage& AgentHUDView::headerLogo()
 {
     static const QImage logo = ResourceBundle::shared().onboardingImage(QStringLiteral("ear-logo")).value_or(QImage());
     return logo;
+}
+
+QPainterPath AgentHUDView::notchCardShape(const QRectF& bounds, double radius)
+{
+    const double w = bounds.width();
+    const double h = bounds.height();
+    const double side = (w - notchedScreenNotchWidth()) / 2;
+    const double half = h / 2;
+    double f = 10;
+    if (side < 10)
+        f = std::max(0.0, std::min(half, side));
+    else if (half < 10)
+        f = std::max(0.0, half);
+    const double e = std::max(0.0, std::min({ radius, 12.0, std::min(w, h) / 2 }));
+    const double x = bounds.left();
+    const double y = bounds.top();
+    QPainterPath path;
+    path.moveTo(x + f, y + h - e);
+    path.lineTo(x + f, y + f);
+    path.quadTo(x + f, y, x, y);
+    path.lineTo(x + w, y);
+    path.quadTo(x + w - f, y, x + w - f, y + f);
+    path.lineTo(x + w - f, y + h - e);
+    path.arcTo(QRectF(x + w - f - 2 * e, y + h - 2 * e, 2 * e, 2 * e), 0, -90);
+    path.lineTo(x + f + e, y + h);
+    path.arcTo(QRectF(x + f, y + h - 2 * e, 2 * e, 2 * e), 270, -90);
+    path.closeSubpath();
+    return path;
 }
 
 std::optional<double> AgentHUDView::notchMaskBottom() const
@@ -455,7 +499,7 @@ void AgentHUDView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF bounds = rect();
     const double radius = std::min({ 20.0, bounds.width() / 2, bounds.height() / 2 });
-    const QPainterPath shape = cardShape(bounds, radius);
+    const QPainterPath shape = m_style == Style::notch ? notchCardShape(bounds, radius) : cardShape(bounds, radius);
     const AgentHUDGlass& g = m_glass;
 
     if (m_style == Style::notch) {

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainterPath>
 #include <QTimer>
 #include <QWidget>
 
@@ -54,6 +55,9 @@ public:
     [[nodiscard]] static const QImage& headerLogo();
     // The top of the black shape of a notch card, y-up in view coordinates; none in the other styles.
     [[nodiscard]] std::optional<double> notchMaskBottom() const;
+    // The notch card's outline over the bounds (y-down): a top edge across the whole width, flaring
+    // into the band above, a body narrower by the shoulders and round bottom corners of at most radius.
+    [[nodiscard]] static QPainterPath notchCardShape(const QRectF& bounds, double radius);
     // The card's geometry, mask and alpha for the edge diagnostics.
     [[nodiscard]] QString layerDiagnostics() const;
     [[nodiscard]] std::optional<CloseMorph> closeMorph() const { return m_closeMorph; }

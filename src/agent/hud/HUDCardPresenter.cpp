@@ -3,6 +3,7 @@
 #include "agent/hud/AgentHUDGlass.h"
 #include "agent/hud/AgentHUDView.h"
 #include "overlay/AnimationCurves.h"
+#include "overlay/BordoHooks.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/ScreenSpace.h"
@@ -167,8 +168,12 @@ void HUDCardPresenter::placeCard(const QRectF& frame)
     m_panel->setScreenFrame(frame, space);
     const QSize size(int(std::ceil(global.width())), int(std::ceil(global.height())));
     m_view->setGeometry(QRect(QPoint(0, 0), size));
-    const double radius = m_builtNotch ? 12.0 : std::min({ 20.0, frame.width() / 2, frame.height() / 2 });
-    m_panel->setRoundedMask(QRectF(QPointF(0, 0), global.size()), radius);
+    const double radius = std::min({ 20.0, frame.width() / 2, frame.height() / 2 });
+    // The notch card hangs from the screen's top edge: its window keeps the square top of its shape.
+    if (m_builtNotch)
+        m_panel->setShapeMask(AgentHUDView::notchCardShape(QRectF(QPointF(0, 0), global.size()), radius));
+    else
+        m_panel->setRoundedMask(QRectF(QPointF(0, 0), global.size()), radius);
 }
 
 void HUDCardPresenter::animateFrame(const QRectF& dest, double duration, CardFrameAnimation::Ease ease, double widen,
@@ -200,6 +205,8 @@ void HUDCardPresenter::stepFrameAnimation(double dt)
     const QString phase = frame.finished ? QStringLiteral("fine") : QStringLiteral("corsa");
     if (frameObserver)
         frameObserver(phase, frame.raw);
+    if (const BordoBench::FrameProbe& probe = BordoBench::frameProbe())
+        probe(*this, phase, frame.raw);
     logEdge(phase, frame);
     if (hoverDiagEnabled() && m_panel)
         qv::log(QStringLiteral("HOVERDIAG %1 %2 raw=%3 pannello.minX=%4 card.minX=%5 card.maxX=%6 w=%7 h=%8")

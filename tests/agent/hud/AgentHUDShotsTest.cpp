@@ -151,3 +151,16 @@ TEST(AgentHUDShotsTest, FoldedCardLandsItsLogoOnTheWings)
     const QRectF notch((closed->width - 185) / 2, 0, 185, 32);
     EXPECT_TRUE(lightPixels(closeImage, notch).isEmpty());
 }
+
+// The notch card hangs from the screen's top edge: its outline's top row spans the whole width (a
+// rounded top corner would leave the edge showing), the body is narrower by the shoulders, and the
+// bottom corners are round.
+TEST(AgentHUDShotsTest, NotchCardOutlineIsSquareAlongTheTopEdge)
+{
+    const QPainterPath shape = AgentHUDView::notchCardShape(QRectF(0, 0, 400, 200), 20);
+    for (const QPointF inside : { QPointF(5, 0.2), QPointF(395, 0.2), QPointF(200, 0.2), QPointF(15, 100),
+             QPointF(385, 100), QPointF(200, 199.5) })
+        EXPECT_TRUE(shape.contains(inside)) << inside.x() << "," << inside.y();
+    for (const QPointF outside : { QPointF(5, 100), QPointF(395, 100), QPointF(11, 199.5), QPointF(389, 199.5) })
+        EXPECT_FALSE(shape.contains(outside)) << outside.x() << "," << outside.y();
+}

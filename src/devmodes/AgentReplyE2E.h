@@ -1,0 +1,24 @@
+#pragma once
+
+#include "agent/terminal/AgentReplyOutcome.h"
+
+#include <QString>
+
+class AgentHUDController;
+class AgentSessionStore;
+
+// Answers on the agent card reach a real agent in a real terminal, driven from outside through an
+// exchange folder: every 0.2 s the harness writes status.txt, takes one command from inject.txt and
+// answers it in result-NAME.txt. The card controller is the program's own, run headless; the bridge
+// serves the given socket without answering anything by itself. After the run time it exits 0.
+namespace AgentReplyE2E {
+
+// "typed", "highlighted", "failed:<failure>", "interrupted:<failure>" or "codexPermission".
+QString outcomeKey(const AgentReplyOutcome& outcome);
+// The status line: the last session's state word, " card=", 0 or 1, " tipo=", the card kind.
+QString statusLine(const AgentSessionStore& store, const AgentHUDController& controller);
+
+// On the main thread, with the program's card controller; ends the process when a precondition fails.
+void run(AgentHUDController& controller);
+
+} // namespace AgentReplyE2E
