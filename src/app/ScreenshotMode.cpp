@@ -27,6 +27,8 @@
 #include "uikit/UIShots.h"
 #include "update/UpdateScenes.h"
 
+#include <QDir>
+
 namespace ScreenshotMode {
 
 namespace {
@@ -47,6 +49,14 @@ int renderScenes(const QString& only)
     const QString directory = qEnvironmentVariable("QUENVALE_UI_SHOTS");
     if (directory.isEmpty())
         return 0;
+    QDir().mkpath(directory);
+    // The notch card's pictures come first, in the stored interface language.
+    static const QStringList otherGroups
+        = { QStringLiteral("mcp"), QStringLiteral("audios"), QStringLiteral("correggi"), QStringLiteral("notch") };
+    const int notchFailed
+        = otherGroups.contains(only) ? 0 : ScreenshotScenes::render(ScreenshotScenes::notchCardShots(), directory);
+    if (only == QLatin1String("notch-card"))
+        return notchFailed;
     if (const QString lang = qEnvironmentVariable("QUENVALE_UI_LANG"); !lang.isEmpty())
         L10nState::shared().setLang(lang);
     // One group alone, without the kit's scenes.
@@ -66,7 +76,7 @@ int renderScenes(const QString& only)
         + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory())
         + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
         + OnboardingScenes::scenes() + PersonalizationScenes::scenes() + AdminScenes::scenes();
-    return UIShots::run(stoppable(scenes), true)
+    return notchFailed + UIShots::run(stoppable(scenes), true)
         + ScreenshotScenes::render(ScreenshotScenes::mainWindowShots() + ScreenshotScenes::correctionShots()
                 + ScreenshotScenes::audioShots() + ScreenshotScenes::mcpShots(),
             directory);

@@ -1,5 +1,6 @@
 #include "app/ScreenshotScenes.h"
 
+#include "agent/hud/AgentHUDScenes.h"
 #include "app/MainWindowPages.h"
 #include "app/ScreenshotDemo.h"
 #include "app/ScreenshotWorld.h"
@@ -364,6 +365,14 @@ QList<Shot> mcpShots()
                           return frame;
                       } });
     }
+    return shots;
+}
+
+QList<Shot> notchCardShots()
+{
+    QList<Shot> shots;
+    for (AgentHUDScenes::NotchShot& shot : AgentHUDScenes::notchShots())
+        shots.append({ shot.name, shot.width, shot.height, shot.scheme, std::move(shot.build), std::move(shot.after) });
     return shots;
 }
 

@@ -35,6 +35,10 @@ struct Shot {
 // the agent-mode explainer whole and frame by frame.
 [[nodiscard]] QList<Shot> mcpShots();
 
+// The agent card at the notch: the wings with each alert, the card leaving and closing, the open card in
+// each content state and the resting dot.
+[[nodiscard]] QList<Shot> notchCardShots();
+
 // Renders the shots in order into the folder, stopping the process between two shots when it was
 // interrupted. The number of files that could not be written.
 int render(const QList<Shot>& shots, const QString& directory);

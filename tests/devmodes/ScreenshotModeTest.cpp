@@ -49,6 +49,25 @@ void expectShots(const QString& folder, const QList<ScreenshotScenes::Shot>& sho
     }
 }
 
+// The notch card's pictures exist, drawn, at their sizes; an open card's height follows its text in the
+// run's language, so only its floor is known here.
+void expectNotchCardShots(const QString& folder, const QList<ScreenshotScenes::Shot>& shots)
+{
+    for (const ScreenshotScenes::Shot& shot : shots) {
+        const QString path = QDir(folder).filePath(shot.name + QStringLiteral(".png"));
+        SCOPED_TRACE(path.toStdString());
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        const QSize points = image.size() / image.devicePixelRatio();
+        EXPECT_EQ(points.width(), int(shot.width));
+        if (shot.name.startsWith(QLatin1String("notch-aperta-")))
+            EXPECT_GT(points.height(), 28 + 40);
+        else
+            EXPECT_EQ(points.height(), int(shot.height));
+        EXPECT_TRUE(isDrawn(image));
+    }
+}
+
 // Every file under the folder with a digest of its content.
 QMap<QString, QByteArray> contentsOf(const QString& folder)
 {
@@ -116,6 +135,34 @@ TEST(ScreenshotMode, oneGroupRendersOnlyItsScenesInBothSchemes)
             EXPECT_TRUE(isDrawn(image));
         }
     }
+}
+
+TEST(ScreenshotMode, theNotchCardGroupWritesEveryPictureInBothSchemes)
+{
+    const QString folder = QDir(testHome()).filePath(QStringLiteral("shots-notch-card"));
+    const ModeRun run = runMode(shotsEnvironment(folder, QStringLiteral("notch-card")));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    const QList<ScreenshotScenes::Shot> shots = ScreenshotScenes::notchCardShots();
+    QStringList names;
+    for (const ScreenshotScenes::Shot& shot : shots)
+        names.append(shot.name + QStringLiteral(".png"));
+    names.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), names);
+    expectNotchCardShots(folder, shots);
+    const auto image = [&](const char* name) { return QImage(QDir(folder).filePath(QLatin1String(name))); };
+    // The schemes differ in the backdrop; the early closing frames share a rect but not the card's fade.
+    EXPECT_NE(image("notch-avviso-question-light.png"), image("notch-avviso-question-dark.png"));
+    EXPECT_NE(image("notch-chiusura-000-light.png"), image("notch-chiusura-016-light.png"));
+    // The alert shows its kind on the wings; the leaving card is the same for every kind.
+    EXPECT_NE(image("notch-avviso-done-light.png"), image("notch-avviso-permission-light.png"));
+    EXPECT_EQ(image("notch-uscita-meta-done-light.png"), image("notch-uscita-meta-question-light.png"));
+    EXPECT_NE(image("notch-uscita-arrivo-done-light.png"), image("notch-uscita-arrivo-question-light.png"));
+    // The hover and the copy hint change the picture of the offered reply.
+    EXPECT_NE(image("notch-aperta-risposta-non-scritta-light.png"),
+        image("notch-aperta-risposta-non-scritta-hover-light.png"));
+    EXPECT_NE(image("notch-aperta-risposta-non-scritta-light.png"),
+        image("notch-aperta-risposta-non-scritta-copiata-light.png"));
 }
 
 TEST(ScreenshotMode, aShotThatCannotBeWrittenFailsTheRun)
@@ -248,6 +295,10 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     for (const ScreenshotScenes::Shot& shot : demoShots)
         demoNames.append(shot.name + QStringLiteral(".png"));
     expectShots(folder, demoShots);
+    const QList<ScreenshotScenes::Shot> notchCardShots = ScreenshotScenes::notchCardShots();
+    expectNotchCardShots(folder, notchCardShots);
+    for (const ScreenshotScenes::Shot& shot : notchCardShots)
+        demoNames.append(shot.name + QStringLiteral(".png"));
     const QStringList files = QDir(folder).entryList({ "*.png" }, QDir::Files);
     // The audios section is both a main window scene and one of the audio scenes: one file.
     EXPECT_EQ(files.size(), summary.captured(1).toInt() + QSet<QString>(demoNames.begin(), demoNames.end()).size());

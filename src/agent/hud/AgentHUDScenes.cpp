@@ -1,11 +1,15 @@
 #include "agent/hud/AgentHUDScenes.h"
 
+#include "agent/hud/AgentHUDController.h"
+#include "agent/hud/AgentHUDGlass.h"
 #include "agent/hud/AgentHUDState.h"
 #include "agent/hud/AgentNotchCardState.h"
 #include "agent/hud/AgentRestingDot.h"
 #include "agent/hud/CardFrameAnimation.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/QVHintKind.h"
+#include "agent/terminal/TerminalText.h"
+#include "core/L10nState.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchOverlayView.h"
@@ -15,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -247,6 +252,309 @@ QList<UIShots::Scene> scenes()
                 view->setCloseMorph(AgentHUDView::CloseMorph::at(0.2, from));
                 return view;
             } });
+    }
+    return list;
+}
+
+} // namespace AgentHUDScenes
+
+namespace {
+// The notch group's pictures: y-up points on a plain backdrop, as the card and the wings place themselves.
+constexpr double openSceneWidth = 600, openBelow = 28, openMinWidth = 345;
+
+NotchAlert notchAlertOf(AgentAlertKind kind)
+{
+    switch (kind) {
+    case AgentAlertKind::done:
+        return NotchAlert::done;
+    case AgentAlertKind::question:
+        return NotchAlert::question;
+    case AgentAlertKind::permission:
+        break;
+    }
+    return NotchAlert::permission;
+}
+
+// A plain colour under the pictures, and the black hardware notch standing on it.
+class ShotFill final : public QWidget {
+public:
+    ShotFill(QWidget* parent, QColor colour, QRectF frame)
+        : QWidget(parent)
+        , m_colour(colour)
+    {
+        // Half points stay half points: the widget covers the whole points around the rect.
+        const QRect outer(QPoint(int(std::floor(frame.left())), int(std::floor(frame.top()))),
+            QPoint(int(std::ceil(frame.right())) - 1, int(std::ceil(frame.bottom())) - 1));
+        m_inner = frame.translated(-outer.topLeft());
+        setGeometry(outer);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(m_inner, m_colour); }
+
+private:
+    QColor m_colour;
+    QRectF m_inner;
+};
+
+QColor backdropColour(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QColor::fromRgbF(0.11f, 0.11f, 0.13f) : QColor::fromRgbF(0.93f, 0.91f, 0.87f);
+}
+
+// The backdrop of a picture and the y-up → y-down turn of the rects placed on it.
+struct Backdrop {
+    QWidget* widget;
+    double height;
+
+    Backdrop(ColorScheme scheme, double width, double height)
+        : widget(new QWidget)
+        , height(height)
+    {
+        widget->setFixedSize(int(width), int(height));
+        (void)new ShotFill(widget, backdropColour(scheme), QRectF(0, 0, width, height));
+    }
+    [[nodiscard]] QRectF down(const QRectF& up) const
+    {
+        return QRectF(up.x(), height - up.y() - up.height(), up.width(), up.height());
+    }
+    void notch(QPointF origin) const
+    {
+        (void)new ShotFill(widget, Qt::black, down(QRectF(origin, QSizeF(notchWidth, notchHeight))));
+    }
+    void wings(QPointF origin, AgentAlertKind kind) const
+    {
+        const QRectF frame = down(QRectF(origin, QSizeF(notchWidth + 2 * NotchGeometry::kFullWingExtra, notchHeight)));
+        auto* view = new NotchOverlayView(widget);
+        view->notchWidth = notchWidth;
+        view->notchHeight = notchHeight;
+        const double left = std::floor(frame.left());
+        view->wingsFrame = QRectF(QPointF(frame.left() - left, 0), frame.size());
+        view->agentAlert = notchAlertOf(kind);
+        view->alertReduceMotion = true;
+        view->setGeometry(int(left), int(frame.top()), int(std::ceil(frame.right() - left)), int(frame.height()));
+        view->update();
+    }
+    // A notch card in the rect (y-up, whole points) with the resting bar's glass.
+    [[nodiscard]] AgentHUDView* card(const QRectF& up, const AgentHUDRender& render) const
+    {
+        auto* view = new AgentHUDView(AgentHUDView::Style::notch, widget);
+        view->setGlass(AgentHUDGlass::restingBar());
+        view->setRender(render);
+        view->setGeometry(down(up).toRect());
+        return view;
+    }
+};
+
+double nearest(double x)
+{
+    return std::round(x);
+}
+
+struct OpenCard {
+    AgentHUDState state;
+    std::optional<QString> summary;
+    bool revealed = false;
+    std::optional<AgentHUDRender::ReplyRow> reply;
+    std::optional<QString> hint;
+    bool hoverCopy = false;
+};
+
+// The open card laid out as the notch shows it: expanded, answers shown, at least 345 points wide.
+std::unique_ptr<AgentHUDView> openCardView(const OpenCard& open)
+{
+    auto view = std::make_unique<AgentHUDView>(AgentHUDView::Style::notch);
+    view->setGlass(AgentHUDGlass::restingBar());
+    view->setRender(
+        notchCardRender(open.state, QStringLiteral("k"), open.summary, open.revealed, false, open.hint, open.reply));
+    view->setExpanded(true);
+    view->setAnswersAlpha(1);
+    const QSizeF fitting = view->fittingSize();
+    const double width = std::max(std::ceil(fitting.width()), openMinWidth);
+    view->setLayoutWidth(width);
+    view->setFixedSize(int(width), int(std::ceil(fitting.height())));
+    if (open.hoverCopy) {
+        for (const auto& area : view->hitAreas())
+            if (area.id == QLatin1String("reply.copy"))
+                view->updateHover(area.rect.center());
+    }
+    return view;
+}
+
+QWidget* openCardScene(ColorScheme scheme, const OpenCard& open)
+{
+    std::unique_ptr<AgentHUDView> view = openCardView(open);
+    const Backdrop backdrop(scheme, openSceneWidth, view->height() + openBelow);
+    view->setParent(backdrop.widget);
+    view->move(int(nearest((openSceneWidth - view->width()) / 2)), 0);
+    view.release()->show();
+    return backdrop.widget;
+}
+
+QString italianLongCommand()
+{
+    QStringList pieces;
+    for (int n = 1; n <= 40; ++n)
+        pieces.append(QStringLiteral("npm run build:pacchetto-%1 --filter=@quenvale/app").arg(n));
+    return pieces.join(QStringLiteral(" && "))
+        + QStringLiteral(" && rm -rf dist/vecchia && wrangler deploy --env anteprima");
+}
+} // namespace
+
+namespace AgentHUDScenes {
+
+QList<NotchShot> notchShots()
+{
+    const auto doneOpen
+        = AgentHUDState::done("s", "Terminale 1", QStringLiteral("Ho aggiornato il ponte…"), std::nullopt);
+    const auto questionOpen = AgentHUDState::waitingQuestion(
+        "s", "r", "Terminale 1", "Procedo con la migrazione del database?", { "Sì, procedi", "No, aspetta" });
+    const auto permissionOpen
+        = AgentHUDState::waitingPermission("s", "r", "Terminale 1", "Bash", "npm run build", false, std::nullopt);
+    const auto closing = AgentHUDState::done("s", "T", QStringLiteral("Fatto."), std::nullopt);
+    const auto leaving = AgentHUDState::waitingQuestion("s", "r", "T", "Procedo?", { "Sì", "No" });
+    const auto longCommand
+        = AgentHUDState::waitingPermission("s", "r", "T", "Bash", italianLongCommand(), true, std::nullopt);
+    const struct {
+        const char* word;
+        AgentHUDState state;
+        QString brief, full;
+    } kinds[] = {
+        { "finito", doneOpen, QStringLiteral("Ha aggiornato il ponte degli agenti e i test sono verdi."),
+            QStringLiteral("Ha aggiornato il ponte degli agenti, spostato il riassunto nella card aperta della notch e "
+                           "sistemato il clic per tipo di evento. I test unitari sono verdi, restano da guardare gli "
+                           "scatti in chiaro e in scuro prima del rilascio.") },
+        { "domanda", questionOpen, QStringLiteral("Chiede se procedere con la migrazione del database."),
+            QStringLiteral("Chiede se procedere con la migrazione del database di produzione adesso oppure aspettare "
+                           "la finestra di manutenzione di stanotte, perché la tabella degli utenti verrà bloccata per "
+                           "circa due minuti.") },
+        { "permesso", permissionOpen, QStringLiteral("Vuole usare Bash: npm run build."),
+            QStringLiteral("Vuole usare Bash per eseguire la build completa del sito, cancellare la cartella dist "
+                           "generata ieri e ricaricare i file statici sul worker di anteprima, così da verificare le "
+                           "pagine prima del deploy.") },
+    };
+    const QString shortReply
+        = sanitizeTerminalText(QStringLiteral("Aspetta stanotte, prima fai il backup della tabella utenti"), false);
+    const QString longReply = sanitizeTerminalText(
+        QStringLiteral("una risposta dettata lunga che va a capo ").repeated(4) + QStringLiteral("e finisce qui"),
+        false);
+    const QString question = QStringLiteral("Chiede se procedere con la migrazione del database.");
+    const AgentAlertKind alerts[] = { AgentAlertKind::done, AgentAlertKind::question, AgentAlertKind::permission };
+    const QRectF openRect(60, 38, 480, 112);
+    const QRectF wingsRect(159.5, 118, notchWidth + 2 * NotchGeometry::kFullWingExtra, notchHeight);
+    const QPointF frameNotch(207.5, 118);
+
+    // The long command and the dots speak Italian; the interface language comes back after each.
+    const auto previousLang = std::make_shared<QString>();
+    const auto inItalian = [previousLang](std::function<QWidget*()> build) {
+        return [previousLang, build = std::move(build)] {
+            *previousLang = L10nState::shared().lang();
+            L10nState::shared().setLang(QStringLiteral("it"));
+            return build();
+        };
+    };
+    const auto backFromItalian = [previousLang] { L10nState::shared().setLang(*previousLang); };
+    const auto openHeight = [](const OpenCard& open) { return double(openCardView(open)->height()) + openBelow; };
+    const auto openHeightInItalian = [&](const OpenCard& open) {
+        const QString lang = L10nState::shared().lang();
+        L10nState::shared().setLang(QStringLiteral("it"));
+        const double height = openHeight(open);
+        L10nState::shared().setLang(lang);
+        return height;
+    };
+
+    QList<NotchShot> list;
+    for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+        const QString s = scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        for (const AgentAlertKind kind : alerts)
+            list.append(
+                { QStringLiteral("notch-avviso-") + agentAlertKindRawValue(kind) + s, 480, 72, scheme, [scheme, kind] {
+                     const Backdrop backdrop(scheme, 480, 72);
+                     backdrop.notch({ 147.5, 40 });
+                     backdrop.wings({ 99.5, 40 }, kind);
+                     return backdrop.widget;
+                 } });
+        for (const AgentAlertKind kind : alerts) {
+            for (const auto& [phase, p] : { std::pair { "meta", 0.5 }, std::pair { "arrivo", 1.0 } }) {
+                list.append(
+                    { QStringLiteral("notch-uscita-%1-%2").arg(QLatin1String(phase), agentAlertKindRawValue(kind)) + s,
+                        600, 150, scheme, [scheme, kind, p, leaving, frameNotch, wingsRect] {
+                            const Backdrop backdrop(scheme, 600, 150);
+                            backdrop.notch(frameNotch);
+                            if (p < 1) {
+                                const double width = nearest(480 - 199 * p), height = nearest(112 - 80 * p);
+                                AgentHUDView* card
+                                    = backdrop.card(QRectF(nearest((600 - width) / 2), 150 - height, width, height),
+                                        notchCardRender(leaving, QStringLiteral("k"),
+                                            QStringLiteral("Chiede se procedere."), false, false, std::nullopt,
+                                            std::nullopt));
+                                card->setContentAlpha(0);
+                            } else {
+                                backdrop.wings(wingsRect.topLeft(), kind);
+                            }
+                            return backdrop.widget;
+                        } });
+            }
+        }
+        for (const double p : { 0.0, 0.08, 0.16, 0.24, 0.32, 0.5, 0.8 }) {
+            list.append({ QStringLiteral("notch-chiusura-%1").arg(int(p * 100), 3, 10, QLatin1Char('0')) + s, 600, 150,
+                scheme, [scheme, p, closing, openRect, wingsRect, frameNotch] {
+                    const Backdrop backdrop(scheme, 600, 150);
+                    const AgentHUDView::CloseMorph from { 0, 1, openRect.width(), wingLogo(wingsRect),
+                        wingsRect.height() };
+                    const double e = AgentHUDView::CloseMorph::at(p, from).p;
+                    const QRectF moved(openRect.x() + (wingsRect.x() - openRect.x()) * e,
+                        openRect.y() + (wingsRect.y() - openRect.y()) * e,
+                        openRect.width() + (wingsRect.width() - openRect.width()) * e,
+                        openRect.height() + (wingsRect.height() - openRect.height()) * e);
+                    const QRectF whole(QPointF(std::floor(moved.left()), std::floor(moved.top())),
+                        QPointF(std::ceil(moved.right()), std::ceil(moved.bottom())));
+                    AgentHUDView* card = backdrop.card(whole,
+                        notchCardRender(closing, QStringLiteral("k"),
+                            QStringLiteral("Ha aggiornato il ponte degli agenti e i test sono verdi."), false, false,
+                            std::nullopt, std::nullopt));
+                    card->setLayoutWidth(wingsRect.width());
+                    card->setCloseMorph(AgentHUDView::CloseMorph::at(p, from));
+                    backdrop.notch(frameNotch);
+                    return backdrop.widget;
+                } });
+        }
+        const auto openShot = [&](const QString& name, const OpenCard& open) {
+            list.append({ name + s, openSceneWidth, openHeight(open), scheme,
+                [scheme, open] { return openCardScene(scheme, open); } });
+        };
+        for (const auto& kind : kinds) {
+            openShot(QStringLiteral("notch-aperta-%1-corto").arg(QLatin1String(kind.word)), { kind.state, kind.brief });
+            openShot(QStringLiteral("notch-aperta-%1-lungo").arg(QLatin1String(kind.word)), { kind.state, kind.full });
+        }
+        const AgentHUDRender::ReplyRow typed { shortReply, true }, offered { shortReply, false };
+        openShot(QStringLiteral("notch-aperta-domanda-scelte"), { questionOpen, question, true });
+        openShot(QStringLiteral("notch-aperta-risposta-scritta"), { questionOpen, question, false, typed });
+        openShot(QStringLiteral("notch-aperta-risposta-non-scritta"), { questionOpen, question, false, offered });
+        openShot(QStringLiteral("notch-aperta-risposta-non-scritta-hover"),
+            { questionOpen, question, false, offered, std::nullopt, true });
+        openShot(QStringLiteral("notch-aperta-risposta-non-scritta-copiata"),
+            { questionOpen, question, false, offered, clipboardFallbackHint(questionOpen, AgentKind::claude) });
+        openShot(QStringLiteral("notch-aperta-risposta-con-scelte"), { questionOpen, question, true, offered });
+        openShot(QStringLiteral("notch-aperta-risposta-lunga"),
+            { questionOpen, question, true, AgentHUDRender::ReplyRow { longReply, false } });
+        const OpenCard command { longCommand, std::nullopt };
+        list.append(
+            { QStringLiteral("notch-aperta-permesso-comando-lungo") + s, openSceneWidth, openHeightInItalian(command),
+                scheme, inItalian([scheme, command] { return openCardScene(scheme, command); }), backFromItalian });
+        for (const AgentAlertKind kind : { AgentAlertKind::question, AgentAlertKind::permission })
+            list.append({ QStringLiteral("notch-puntino-") + agentAlertKindRawValue(kind) + s, 480, 44, scheme,
+                inItalian([scheme, kind] {
+                    const Backdrop backdrop(scheme, 480, 44);
+                    backdrop.notch({ 148, 12 });
+                    auto* dot = new AgentRestingDotView(backdrop.widget);
+                    dot->kind = kind;
+                    dot->setGeometry(
+                        backdrop.down(AgentRestingDot::frameFor(QRectF(148, 12, notchWidth, notchHeight))).toRect());
+                    dot->update();
+                    return backdrop.widget;
+                }),
+                backFromItalian });
     }
     return list;
 }

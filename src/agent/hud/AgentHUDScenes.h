@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 // The agent card in every state, the notch card and the hint card, for the screenshot renderer.
@@ -25,5 +27,20 @@ struct Shot {
 [[nodiscard]] AgentHUDView* build(const Shot& shot);
 // Each shot as a scene with a 20 pt margin around the card, prefixed "agent-".
 [[nodiscard]] QList<UIShots::Scene> scenes();
+
+// One picture of the notch group: its whole file name (scheme word included), its size in points,
+// its scheme, a builder and what to put back once it is written.
+struct NotchShot {
+    QString name;
+    double width;
+    double height;
+    ColorScheme scheme;
+    std::function<QWidget*()> build;
+    std::function<void()> after = {};
+};
+// The card as the user meets it at the notch, on a plain backdrop, all light then all dark: the wings
+// with each alert, the card leaving and closing into the notch, the open card in each content state and
+// the resting dot. The long command and the dots are in Italian whatever the interface language.
+[[nodiscard]] QList<NotchShot> notchShots();
 
 } // namespace AgentHUDScenes
