@@ -539,6 +539,29 @@ TEST_F(HomePage, ClosingTheFeedbackCardKeepsItAwayAndTheBannerComesAndGoes)
     EXPECT_FALSE(page->feedbackCardShown());
 }
 
+// A narrow page wraps the rows into more lines than their hints count; with a notice under one of
+// them, every row still gets its whole height and the history stays under the blocks above it.
+TEST_F(HomePage, EveryRowGetsItsHeightForItsWidthAlsoUnderANotice)
+{
+    const QString longText = QStringLiteral("Una dettatura lunga che va a capo più volte nella colonna stretta. ");
+    for (int i = 0; i < 4; ++i)
+        add(longText.repeated(i + 1), 10 * (i + 1));
+    open();
+    page->resize(760, 1600);
+    page->applyShotPreset({ 1, HomeShotPreset::State::noticeLearned });
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    const QList<HistoryRowView*> rows = page->rowViews();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.at(1)->model().notice, HomeRowNotice::Kind::learned);
+    for (const HistoryRowView* row : rows) {
+        SCOPED_TRACE(row->model().record.finalText.size());
+        EXPECT_GE(row->height(), row->heightForWidth(row->width()));
+    }
+    ASSERT_TRUE(page->feedbackCardBox());
+    EXPECT_LT(page->feedbackCardBox()->mapTo(page.get(), QPoint()).y(), rows.front()->mapTo(page.get(), QPoint()).y());
+}
+
 TEST_F(HomePage, DemoRecordsChangeNothingStored)
 {
     const auto stored = add(QStringLiteral("Nella cronologia"));

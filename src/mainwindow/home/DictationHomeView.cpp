@@ -212,7 +212,6 @@ void DictationHomeView::buildPage()
     m_mainColumn->setContentsMargins(0, 0, 0, 0);
     // The blocks between the header and the history bring their own gap, so it comes and goes with them.
     m_mainColumn->setSpacing(0);
-    m_mainColumn->setAlignment(Qt::AlignTop);
     m_feedbackCard = nullptr;
     m_banner = nullptr;
     m_cardBox = nullptr;
@@ -220,6 +219,10 @@ void DictationHomeView::buildPage()
     m_rows.clear();
     m_mainColumn->addWidget(buildHeader());
     m_mainColumn->addWidget(buildHistorySection());
+    // Held at the top by a stretch (always the last item), not by the layout's alignment: an aligned
+    // layout takes the height of its blocks' hints, shorter than the rows' height for their width, and
+    // squeezes the history.
+    m_mainColumn->addStretch(1);
     // No alignment on the items: an aligned item would lose its height for the width it gets.
     columns->addWidget(main, 1);
     m_statistics = new StatisticsColumn;
@@ -444,7 +447,7 @@ void DictationHomeView::refreshTopBlocks(std::optional<HomeMotion::Curve> curve)
         m_banner = new MainPromoBanner(content);
         m_bannerBox = new HomeRevealBox(m_banner, *m_s.clock, *m_s.scheduler);
         // Just above the history: where a leaving card was, it shows in its place.
-        m_mainColumn->insertWidget(m_mainColumn->count() - 1, m_bannerBox);
+        m_mainColumn->insertWidget(m_mainColumn->count() - 2, m_bannerBox);
         m_bannerBox->open(curve);
     } else if (!bannerShown() && m_banner) {
         m_banner = nullptr;
