@@ -5,6 +5,7 @@
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentRestingDot.h"
 #include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/NotchAlertOf.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "app/BordoProbeObservers.h"
 #include "dictation/pipeline/PipelineServices.h"
@@ -25,19 +26,6 @@
 #include <QScreen>
 
 namespace {
-NotchAlert notchAlertOf(AgentAlertKind kind)
-{
-    switch (kind) {
-    case AgentAlertKind::done:
-        return NotchAlert::done;
-    case AgentAlertKind::question:
-        return NotchAlert::question;
-    case AgentAlertKind::permission:
-        break;
-    }
-    return NotchAlert::permission;
-}
-
 AgentCardPresenter* cardPresenter()
 {
     AgentCardHosting* hosting = AgentCardHosting::current();

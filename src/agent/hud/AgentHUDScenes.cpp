@@ -7,6 +7,7 @@
 #include "agent/hud/AgentRestingDot.h"
 #include "agent/hud/CardFrameAnimation.h"
 #include "agent/hud/HUDCardPresenter.h"
+#include "agent/hud/NotchAlertOf.h"
 #include "agent/hud/QVHintKind.h"
 #include "agent/terminal/TerminalText.h"
 #include "core/L10nState.h"
@@ -261,19 +262,6 @@ QList<UIShots::Scene> scenes()
 namespace {
 // The notch group's pictures: y-up points on a plain backdrop, as the card and the wings place themselves.
 constexpr double openSceneWidth = 600, openBelow = 28, openMinWidth = 345;
-
-NotchAlert notchAlertOf(AgentAlertKind kind)
-{
-    switch (kind) {
-    case AgentAlertKind::done:
-        return NotchAlert::done;
-    case AgentAlertKind::question:
-        return NotchAlert::question;
-    case AgentAlertKind::permission:
-        break;
-    }
-    return NotchAlert::permission;
-}
 
 // A plain colour under the pictures, and the black hardware notch standing on it.
 class ShotFill final : public QWidget {
