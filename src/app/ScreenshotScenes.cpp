@@ -370,10 +370,7 @@ QList<Shot> mcpShots()
 
 QList<Shot> notchCardShots()
 {
-    QList<Shot> shots;
-    for (AgentHUDScenes::NotchShot& shot : AgentHUDScenes::notchShots())
-        shots.append({ shot.name, shot.width, shot.height, shot.scheme, std::move(shot.build), std::move(shot.after) });
-    return shots;
+    return AgentHUDScenes::notchShots();
 }
 
 int render(const QList<Shot>& shots, const QString& directory)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uikit/QVTheme.h"
+#include "uikit/UIShots.h"
 
 #include <QList>
 #include <QString>
@@ -13,15 +14,7 @@ class QWidget;
 // Each shot is one file: its whole name (scheme word included), its size and its scheme.
 namespace ScreenshotScenes {
 
-struct Shot {
-    QString name;
-    double width;
-    double height;
-    ColorScheme scheme;
-    std::function<QWidget*()> build;
-    // Runs once the file is written: puts back what the shot changed on shared objects.
-    std::function<void()> after = {};
-};
+using Shot = UIShots::FileShot;
 
 // Every section of the main window, the style section per category, the home page's whole column and its
 // empty state, and the assistant over the window.

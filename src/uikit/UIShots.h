@@ -23,6 +23,17 @@ bool renderHostedView(
 // The view at its own size on a dark-grey backdrop ("overlay-shot: " lines).
 bool renderOnBackdrop(QWidget* view, const QString& name, const QString& directory);
 
+// One file of the screenshot mode: its whole name (scheme word included), its size in points, its
+// scheme, a builder, and what to put back on shared objects once it is written.
+struct FileShot {
+    QString name;
+    double width;
+    double height;
+    ColorScheme scheme;
+    std::function<QWidget*()> build;
+    std::function<void()> after = {};
+};
+
 // One scene of the kit: a file name stem, a size and a builder for a scheme.
 struct Scene {
     QString name;

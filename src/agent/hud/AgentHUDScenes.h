@@ -28,16 +28,8 @@ struct Shot {
 // Each shot as a scene with a 20 pt margin around the card, prefixed "agent-".
 [[nodiscard]] QList<UIShots::Scene> scenes();
 
-// One picture of the notch group: its whole file name (scheme word included), its size in points,
-// its scheme, a builder and what to put back once it is written.
-struct NotchShot {
-    QString name;
-    double width;
-    double height;
-    ColorScheme scheme;
-    std::function<QWidget*()> build;
-    std::function<void()> after = {};
-};
+// One picture of the notch group.
+using NotchShot = UIShots::FileShot;
 // The card as the user meets it at the notch, on a plain backdrop, all light then all dark: the wings
 // with each alert, the card leaving and closing into the notch, the open card in each content state and
 // the resting dot. The long command and the dots are in Italian whatever the interface language.
