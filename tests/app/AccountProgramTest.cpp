@@ -178,7 +178,7 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
         EXPECT_TRUE(log.contains(QStringLiteral("login: apro la pagina di accesso nel browser (")
             + backend.baseUrl().toString() + QStringLiteral("/login?lang=")))
             << log.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("auth keychain: nessun bus di sessione; token in un file 0600")))
+        EXPECT_TRUE(mark.waitFor(QStringLiteral("auth keychain: nessun bus di sessione; token in un file 0600")))
             << log.toStdString();
         EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("authEmail")), email);
         EXPECT_TRUE(QFile::exists(tokenFile));
@@ -193,7 +193,7 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
         EXPECT_TRUE(waitLong([&] { return readText(received).contains(spoken, Qt::CaseInsensitive); }))
             << "received: " << readText(received).toStdString() << "\n"
             << mark.since().toStdString();
-        EXPECT_TRUE(mark.since().contains(QStringLiteral("iniezione completata")));
+        EXPECT_TRUE(mark.waitFor(QStringLiteral("iniezione completata"))) << mark.since().toStdString();
         // The session reached the backend under the window's application name.
         EXPECT_TRUE(waitLong([&] {
             return storedValues(backend, QStringLiteral("SELECT body FROM sync_sessions"))
@@ -223,7 +223,7 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
         << mark.since().toStdString();
     EXPECT_FALSE(UserDefaults::standard().stringValue(QStringLiteral("authUserId")));
     EXPECT_TRUE(waitLong([&] { return !QFile::exists(tokenFile); }));
-    EXPECT_TRUE(mark.since().contains(QStringLiteral("login: token non più valido (401), uscita locale")));
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("login: token non più valido (401), uscita locale")));
     ASSERT_TRUE(waitLong([&] {
         return relaunch.since().contains(QStringLiteral("avvio: sequenza di lancio completata"));
     })) << relaunch.since().toStdString();

@@ -24,21 +24,6 @@ QString programPath()
     return QStringLiteral(QV_PROGRAM_PATH);
 }
 
-// Waits, with an upper bound only so a broken build cannot hang the suite, for a line written to the log
-// since the mark (an earlier case's program wrote the same lines).
-bool waitForLog(const LogMark& mark, const QString& text)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < peerDeadline.count()) {
-        if (mark.since().contains(text))
-            return true;
-        QCoreApplication::processEvents();
-        QThread::msleep(50);
-    }
-    return false;
-}
-
 // The running program, stopped at the end of the test.
 class RunningProgram {
 public:
@@ -92,7 +77,7 @@ TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
     const LogMark mark;
     RunningProgram first;
     ASSERT_TRUE(first.process().waitForStarted(10000));
-    ASSERT_TRUE(waitForLog(mark, QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
     const qint64 pid = first.process().processId();
 
     const Finished plain = runSecond({});
@@ -100,19 +85,19 @@ TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
     EXPECT_TRUE(mark.since().contains(QStringLiteral("istanza già attiva (pid %1): esco").arg(pid)))
         << mark.since().toStdString();
     // Opening the program again shows the running copy's main window.
-    EXPECT_TRUE(waitForLog(mark, QStringLiteral("istanza: un secondo avvio chiede la finestra principale")))
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("istanza: un secondo avvio chiede la finestra principale")))
         << mark.since().toStdString();
-    EXPECT_TRUE(waitForLog(mark, QStringLiteral("finestra principale: mostrata"))) << mark.since().toStdString();
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("finestra principale: mostrata"))) << mark.since().toStdString();
 
     const Finished withLink = runSecond({ QStringLiteral("quenvale://connector-ok?error=denied") });
     EXPECT_EQ(withLink.exitCode, 0);
-    EXPECT_TRUE(waitForLog(mark, QStringLiteral("connettori: ritorno dal browser (deep link) — non riuscito")))
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("connettori: ritorno dal browser (deep link) — non riuscito")))
         << mark.since().toStdString();
     EXPECT_EQ(first.process().state(), QProcess::Running) << "the running copy goes on";
 
     // The launch fetches the voice-activity model from the model hub: here the tests' loopback one, and
     // nothing else is tried (no public hub, no public mirror).
-    EXPECT_TRUE(waitForLog(mark, QStringLiteral("download avviato: ggml-silero-v5.1.2.bin da 127.0.0.1")))
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("download avviato: ggml-silero-v5.1.2.bin da 127.0.0.1")))
         << mark.since().toStdString();
     for (const QString& line : mark.linesWith(QStringLiteral("download avviato")))
         EXPECT_TRUE(line.endsWith(QStringLiteral(" da 127.0.0.1"))) << line.toStdString();
@@ -122,7 +107,7 @@ TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
     ASSERT_TRUE(first.process().waitForFinished(30000));
     EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.process().exitCode(), 0);
-    EXPECT_TRUE(waitForLog(mark, QStringLiteral("chiusura: arresto dei server locali")));
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("chiusura: arresto dei server locali")));
 }
 
 // A mode that shows windows cannot run without a display: it names itself and ends with status 2

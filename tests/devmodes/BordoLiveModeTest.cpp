@@ -99,7 +99,7 @@ TEST(BordoLiveMode, probeNotificationsAreLoggedOnTheCardsClockAndTheRunEndsWithS
         return err.contains(QStringLiteral("BORDOREALE pronto su ") + socket);
     })) << err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(socket));
-    EXPECT_TRUE(mark.since().contains(QStringLiteral("BORDOREALE: occupazione della notch ignorata")));
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("BORDOREALE: occupazione della notch ignorata")));
 
     ASSERT_TRUE(bus.notify(QStringLiteral("puntatore"), QStringLiteral("12.5, 300")));
     ASSERT_TRUE(bus.notify(QStringLiteral("fase"), QStringLiteral("apertura")));

@@ -159,11 +159,11 @@ TEST(OnboardingModelDownload, KilledMidwayTheNextStartInstallsAWholeModel)
         },
         180000))
         << second.since().toStdString();
-    EXPECT_TRUE(second.since().contains(
+    EXPECT_TRUE(second.waitFor(
         QStringLiteral("onboarding: ") + model.fileName + QStringLiteral(" scaricato in background")));
     EXPECT_FALSE(
         second.since().contains(QStringLiteral("onboarding: download ") + model.fileName + QStringLiteral(" fallito")));
-    EXPECT_TRUE(second.since().contains(QStringLiteral("download: rimosso il temporaneo rimasto ") + model.fileName));
+    EXPECT_TRUE(second.waitFor(QStringLiteral("download: rimosso il temporaneo rimasto ") + model.fileName));
     QString why;
     EXPECT_TRUE(isTheServedModel(destination, model.expectedSize, &why)) << why.toStdString();
     EXPECT_TRUE(ModelCatalog::isInstalled(model, modelsDirectory()));

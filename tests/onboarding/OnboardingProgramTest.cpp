@@ -203,14 +203,14 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
                      .section(u'\n', 0, 0);
         return !window.isEmpty();
     }));
-    EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: default modelli impostati (asr=best")));
-    EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: modelli già presenti")));
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: default modelli impostati (asr=best")));
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: modelli già presenti")));
 
     // Sign-up through the browser: no click after the button.
     ASSERT_TRUE(click(Step::signUp, QStringLiteral("sign-in")));
     ASSERT_TRUE(reached(mark, Step::chooseHome)) << mark.since().toStdString();
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("authEmail")), email);
-    EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: accesso completato, si prosegue")));
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: accesso completato, si prosegue")));
 
     ASSERT_TRUE(click(Step::chooseHome, QStringLiteral("confirm-home")));
     ASSERT_TRUE(reached(mark, Step::nameSurvey)) << mark.since().toStdString();
@@ -236,11 +236,11 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     ASSERT_TRUE(reached(mark, Step::controlData)) << mark.since().toStdString();
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("fr"));
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("language")), QStringLiteral("fr"));
-    EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: lingua scelta fr → interfaccia e dettatura")));
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: lingua scelta fr → interfaccia e dettatura")));
 
     ASSERT_TRUE(advanceWith(mark, Step::controlData, QStringLiteral("continue"), Step::trustPrivacy))
         << mark.since().toStdString();
-    EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: consenso raccolta dettature DATO")));
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: consenso raccolta dettature DATO")));
     ASSERT_TRUE(advanceWith(mark, Step::trustPrivacy, QStringLiteral("continue"), Step::shortcutPick))
         << mark.since().toStdString();
     ASSERT_TRUE(advanceWith(mark, Step::shortcutPick, QStringLiteral("continue"), Step::testMic))
@@ -261,13 +261,13 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     const auto match = peak.match(test.since());
     ASSERT_TRUE(match.hasMatch());
     EXPECT_GT(match.captured(1).toDouble(), 0.2) << "the level did not move with the tone";
-    EXPECT_TRUE(test.since().contains(QStringLiteral("comandi dettatura ignorati: li gestisce l'onboarding")))
+    EXPECT_TRUE(test.waitFor(QStringLiteral("comandi dettatura ignorati: li gestisce l'onboarding")))
         << test.since().toStdString();
     EXPECT_FALSE(test.since().contains(QStringLiteral("PTT start")));
 
     ASSERT_TRUE(click(Step::testMic, QStringLiteral("mic-yes")));
     ASSERT_TRUE(reached(mark, Step::done));
-    EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: dettatura di sistema riattivata")));
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: dettatura di sistema riattivata")));
     ASSERT_TRUE(click(Step::done, QStringLiteral("continue")));
     ASSERT_TRUE(waitFor([] { return UserDefaults::standard().boolValue(QStringLiteral("onboardingDone")); }))
         << mark.since().toStdString();

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "platform/Log.h"
+#include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 
@@ -37,6 +41,21 @@ public:
         if (!file.open(QIODevice::ReadOnly) || !file.seek(std::min(m_offset, file.size())))
             return {};
         return QString::fromUtf8(file.readAll());
+    }
+    // Waits, events pumped and with an upper bound only, for text among the lines written since the mark.
+    // Another process writes its log from a thread of its own, so its line can land after the effect
+    // the test saw (the typed text, the exited hook): a line of a program is awaited, never read at once.
+    [[nodiscard]] bool waitFor(const QString& text) const
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!since().contains(text)) {
+            if (elapsed.elapsed() > peerDeadline.count())
+                return false;
+            QCoreApplication::processEvents();
+            QThread::msleep(50);
+        }
+        return true;
     }
     // The lines written since the mark that contain text.
     [[nodiscard]] QStringList linesWith(const QString& text) const

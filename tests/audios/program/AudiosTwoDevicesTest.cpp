@@ -463,10 +463,11 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
             && defaults.boolValue(QStringLiteral("audiosSyncRemoteWipeOff"));
     })) << "the second device kept syncing: "
         << readText(home.defaultsFile()).toStdString();
-    EXPECT_TRUE(
-        readText(home.logFile())
+    EXPECT_TRUE(waitUntil([&] {
+        return readText(home.logFile())
             .contains(QStringLiteral(
-                "audios-sync: audio sincronizzati eliminati da un altro dispositivo, sync spenta su questo Mac")));
+                "audios-sync: audio sincronizzati eliminati da un altro dispositivo, sync spenta su questo Mac"));
+    }));
     // The wipe clears sync data only: both histories keep their dictations.
     EXPECT_TRUE(historyRecords(secondHistory).contains(shared.id));
     EXPECT_TRUE(historyRecords(TranscriptionHistoryStore::accountHistoryFile()).contains(shared.id));

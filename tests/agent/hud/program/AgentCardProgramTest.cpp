@@ -292,7 +292,7 @@ TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
     ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
     EXPECT_EQ(hook.exitCode(), 0);
     EXPECT_EQ(hook.readAllStandardOutput(), denied);
-    EXPECT_TRUE(mark.since().contains(QStringLiteral("→ deny"))) << mark.since().toStdString();
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("→ deny"))) << mark.since().toStdString();
 }
 
 // With the notch as home (a notch described on the display's screen), a request shows as an alert in
@@ -348,7 +348,7 @@ TEST(AgentCardProgram, NotchAlertOpensUnderTheNotchAndRestsAsTheDot)
         card = openLine.match(opened.since());
         return card.hasMatch();
     })) << opened.since().toStdString();
-    EXPECT_TRUE(opened.since().contains(QStringLiteral("AGENT avviso: mouse sopra → apro la card")));
+    EXPECT_TRUE(opened.waitFor(QStringLiteral("AGENT avviso: mouse sopra → apro la card")));
     const QRect frame(
         card.captured(1).toInt(), card.captured(2).toInt(), card.captured(3).toInt(), card.captured(4).toInt());
     EXPECT_NEAR(frame.y() + frame.height(), 768, 1) << "y-up: the card's top is the screen's";
@@ -366,9 +366,9 @@ TEST(AgentCardProgram, NotchAlertOpensUnderTheNotchAndRestsAsTheDot)
     // which show its alert again at once when the fold ends; the alert rests as the dot after 5 s.
     const LogMark left;
     ASSERT_TRUE(pointAt(10, 600));
-    ASSERT_TRUE(waitFor([&] {
-        return left.since().contains(QStringLiteral("AGENT avviso: card rientrata nelle ali (permission)"));
-    })) << left.since().toStdString();
+    ASSERT_TRUE(left.waitFor(QStringLiteral("AGENT avviso: card rientrata nelle ali (permission)")))
+        << left.since().toStdString();
+    EXPECT_TRUE(left.waitFor(QStringLiteral("NOTCH avviso agente: permission (dalla card)")));
     const QString folding = left.since();
     EXPECT_TRUE(
         folding.contains(QStringLiteral("AGENT avviso: mouse fuori dalla card → torno all'avviso (permission)")));
