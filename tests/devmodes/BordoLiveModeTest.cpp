@@ -8,6 +8,7 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 #include "support/XvfbSession.h"
+#include "support/ProcessEnd.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,7 +121,7 @@ TEST(BordoLiveMode, probeNotificationsAreLoggedOnTheCardsClockAndTheRunEndsWithS
     EXPECT_EQ(stamps.size(), 5) << mark.since().toStdString();
     EXPECT_TRUE(std::is_sorted(stamps.cbegin(), stamps.cend()));
 
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(hasEnded(program, 60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(socket)) << "the bridge removed its socket";

@@ -37,6 +37,7 @@
 #include "support/XvfbSession.h"
 #include "voiceagent/StructureClient.h"
 #include "voiceagent/VoceAI.h"
+#include "support/ProcessEnd.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -442,7 +443,7 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     hook.write(R"({"hook_event_name":"UserPromptSubmit","session_id":"voce-agent-1","cwd":"/work/p","prompt":"hi"})");
     hook.closeWriteChannel();
     ASSERT_TRUE(waitFor([&] { return !store.openSessions().isEmpty(); })) << "the hook reached no session";
-    ASSERT_TRUE(hook.waitForFinished(10000));
+    ASSERT_TRUE(hasEnded(hook, 10000));
 
     TerminalRouter router { nullptr, std::nullopt };
     VoceAI::Dependencies d = VoceAI::production();

@@ -4,6 +4,7 @@
 #include "support/ProgramOnDisplay.h"
 #include "support/StandInServer.h"
 #include "support/XvfbSession.h"
+#include "support/ProcessEnd.h"
 
 #include <QImage>
 #include <QJsonDocument>
@@ -245,7 +246,7 @@ TEST_F(UpdateProgram, UpdatesRelaunchesAndShowsTheNotesOnce)
     answerWithReturn(session, offer);
 
     // The old program ends; the helper starts the new version through the current link.
-    ASSERT_TRUE(first.waitForFinished(120000)) << install.logText().toStdString();
+    ASSERT_TRUE(hasEnded(first, 120000)) << install.logText().toStdString();
     EXPECT_TRUE(install.logText().contains(QStringLiteral("aggiornamento 1.1.0 installato, riavvio")));
     EXPECT_EQ(install.current(), QStringLiteral("versions/1.1.0"));
     EXPECT_EQ(linkText(install.data + QStringLiteral("/previous")), QStringLiteral("versions/1.0.0"));
