@@ -3,6 +3,7 @@
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "platform/Log.h"
+#include "support/ProcessEnd.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -446,7 +447,7 @@ sys.stdout.buffer.write(ask(held) + ask(bad))
 )");
     QProcess python;
     python.start(QStringLiteral("python3"), { QStringLiteral("-c"), client, path });
-    ASSERT_TRUE(pumpUntil([&] { return python.state() == QProcess::NotRunning || python.waitForFinished(5); }));
+    ASSERT_TRUE(pumpUntil([&] { return hasEnded(python, 5); }));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(python.readAllStandardOutput(), nullReply + nullReply);
     ASSERT_TRUE(store.session(QStringLiteral("py")));

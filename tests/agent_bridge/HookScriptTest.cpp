@@ -6,6 +6,7 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/ProcessProbe.h"
 #include "platform/ProcessTable.h"
+#include "support/ProcessEnd.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -64,7 +65,7 @@ protected:
     }
     ScriptRun finish(QProcess* process)
     {
-        EXPECT_TRUE(pumpUntil([&] { return process->state() == QProcess::NotRunning || process->waitForFinished(5); }));
+        EXPECT_TRUE(pumpUntil([&] { return hasEnded(*process, 5); }));
         ScriptRun run { process->exitCode(), process->readAllStandardOutput(), process->readAllStandardError() };
         delete process;
         return run;
