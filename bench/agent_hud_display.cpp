@@ -1,6 +1,7 @@
 // From a hook request to the agent card on screen, under a private Xvfb display with openbox: the
 // shipped hook script run by dash reaches the bridge socket, the controller reduces the session, and
 // the presenter's panel is mapped and exposed. Milliseconds per request.
+#include "BenchSmoke.h"
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "agent/bridge/AgentSessionStore.h"
@@ -23,7 +24,7 @@
 #include <cstdio>
 
 namespace {
-bool pumpUntil(const std::function<bool()>& done, int ms = 10000)
+bool pumpUntil(const std::function<bool()>& done, int ms = 30000)
 {
     const QDeadlineTimer deadline(ms);
     while (!done()) {
@@ -139,7 +140,7 @@ void hookRequestToCardOnScreen(benchmark::State& state)
         }
     }
 }
-BENCHMARK(hookRequestToCardOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(hookRequestToCardOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(20));
 } // namespace
 
 int main(int argc, char** argv)

@@ -2,6 +2,7 @@
 // their audio (items per second, the process's peak memory), and a pull of 2,000 items merged into
 // the history.
 #include "BenchBackend.h"
+#include "BenchSmoke.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kItems = 2000;
+const int kItems = benchSmoke() ? 100 : 2000;
 
 QString signUp(const QUrl& base)
 {
@@ -105,7 +106,7 @@ void BM_PushDictationsWithAudio(benchmark::State& state)
     state.counters["items/s"] = benchmark::Counter(double(state.iterations()) * kItems, benchmark::Counter::kIsRate);
     state.counters["peak MB"] = peakMemoryMB();
 }
-BENCHMARK(BM_PushDictationsWithAudio)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PushDictationsWithAudio)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(2));
 
 void BM_PullAndMergeIntoHistory(benchmark::State& state)
 {
@@ -158,7 +159,7 @@ void BM_PullAndMergeIntoHistory(benchmark::State& state)
     }
     state.counters["items"] = kItems;
 }
-BENCHMARK(BM_PullAndMergeIntoHistory)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PullAndMergeIntoHistory)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 } // namespace
 

@@ -69,9 +69,20 @@ Peers& peers()
         window.arguments = { dir + QStringLiteral("/caret") };
         window.extraEnvironment = { { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb") },
             { QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1") } };
+        window.stderrPath = dir + QStringLiteral("/window.log");
         made.window = ChildProcess::spawn(window, &made.error);
-        if (!made.window || waitForLine(dir + QStringLiteral("/caret"), *made.window).isEmpty()) {
-            made.error = QStringLiteral("the test window did not start");
+        if (!made.window) {
+            made.error = QStringLiteral("the test window %1 could not be started: %2").arg(window.program, made.error);
+            return made;
+        }
+        if (waitForLine(dir + QStringLiteral("/caret"), *made.window).isEmpty()) {
+            // Say which: it ended (with its own last words), or it never exposed its field in time.
+            const auto code = made.window->exitCode();
+            QFile log(window.stderrPath);
+            const QString said = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(300)).trimmed()
+                                                                 : QString();
+            made.error = code ? QStringLiteral("the test window ended with status %1: %2").arg(*code).arg(said)
+                              : QStringLiteral("the test window did not show its text field within 60 s");
             return made;
         }
         if (auto frontmost = LinuxFacilities::makeX11FrontmostApplication(QString(), &made.error))

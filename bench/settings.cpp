@@ -10,17 +10,22 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <optional>
+
 #include <benchmark/benchmark.h>
 
 namespace {
+
+constexpr qint64 paintDeadlineMs = 10000;
 
 const QString& pageAt(std::int64_t index)
 {
     return SettingsPageIds::knownIds().at(int(index));
 }
 
-// Runs the event loop until the page reported its first paint.
-double showAndTime(SettingsWindowController& controller, const QString& page)
+// Runs the event loop until the page reported its first paint; nullopt when it never did (a page that
+// was already shown is not painted anew, so a case must always switch to another page).
+std::optional<double> showAndTime(SettingsWindowController& controller, const QString& page)
 {
     bool painted = false;
     const auto connection
@@ -30,11 +35,33 @@ double showAndTime(SettingsWindowController& controller, const QString& page)
     QElapsedTimer timer;
     timer.start();
     controller.show(page);
-    while (!painted)
+    while (!painted && timer.elapsed() < paintDeadlineMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     QObject::disconnect(connection);
+    if (!painted)
+        return std::nullopt;
     return seconds;
+}
+
+void skipUnpainted(benchmark::State& state, const QString& page)
+{
+    state.SkipWithError(QStringLiteral("the page \"%1\" was not painted within %2 ms")
+                            .arg(page)
+                            .arg(paintDeadlineMs)
+                            .toUtf8()
+                            .constData());
+}
+
+// The iteration's time, or the case ended with the page's name when it was not painted in time (false).
+bool record(benchmark::State& state, const std::optional<double>& seconds, const QString& page)
+{
+    if (!seconds) {
+        skipUnpainted(state, page);
+        return false;
+    }
+    state.SetIterationTime(*seconds);
+    return true;
 }
 
 void BM_OpenFreshWindowOnPage(benchmark::State& state)
@@ -43,7 +70,8 @@ void BM_OpenFreshWindowOnPage(benchmark::State& state)
     for (auto _ : state) {
         SettingsNavigator navigator;
         SettingsWindowController controller(navigator, AuthSession::shared());
-        state.SetIterationTime(showAndTime(controller, page));
+        if (!record(state, showAndTime(controller, page), page))
+            break;
     }
     state.SetLabel(page.toStdString());
 }
@@ -53,10 +81,19 @@ void BM_SwitchOpenWindowToPage(benchmark::State& state)
     const QString page = pageAt(state.range(0));
     SettingsNavigator navigator;
     SettingsWindowController controller(navigator, AuthSession::shared());
-    (void)showAndTime(controller, SettingsPageIds::team);
+    // Every timed switch starts on another page than the one switched to.
+    const QString other = page == SettingsPageIds::team ? SettingsPageIds::sounds : SettingsPageIds::team;
+    if (!showAndTime(controller, other)) {
+        skipUnpainted(state, other);
+        return;
+    }
     for (auto _ : state) {
-        state.SetIterationTime(showAndTime(controller, page));
-        (void)showAndTime(controller, page == SettingsPageIds::team ? SettingsPageIds::sounds : SettingsPageIds::team);
+        if (!record(state, showAndTime(controller, page), page))
+            break;
+        if (!showAndTime(controller, other)) {
+            skipUnpainted(state, other);
+            break;
+        }
     }
     state.SetLabel(page.toStdString());
 }
