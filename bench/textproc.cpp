@@ -101,6 +101,34 @@ void snippetExpansion(benchmark::State& state)
 }
 BENCHMARK(snippetExpansion)->Unit(benchmark::kMillisecond);
 
+// Hostile inputs at 10,000 and 100,000 characters: the second figure stays near ten times the first.
+QString repeated(const QString& piece, qsizetype length)
+{
+    QString out;
+    while (out.size() + piece.size() <= length)
+        out += piece;
+    return out;
+}
+
+void selfCorrectionsRepeatedCommand(benchmark::State& state)
+{
+    // One sentence that never ends, taken back over and over: each take-back must not walk again over
+    // every word the ones before it removed.
+    const QString text = repeated(QStringLiteral("vado in ufficio scratch that "), state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VoiceCommands::applySelfCorrections(text));
+}
+BENCHMARK(selfCorrectionsRepeatedCommand)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void snippetRepeatedTrigger(benchmark::State& state)
+{
+    const SnippetExpander::Snippets snippets { { QStringLiteral("firma"), QStringLiteral("Mario Rossi") } };
+    const QString text = repeated(QStringLiteral("firma "), state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SnippetExpander::expand(text, snippets, kNow));
+}
+BENCHMARK(snippetRepeatedTrigger)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Each step alone on the transcript, to see which one a change of the chain's figure comes from.
 template <class F> void step(benchmark::State& state, F&& run)
 {

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -140,7 +141,9 @@ QString SnippetExpander::expand(const QString& text, const Snippets& snippets, c
         qsizetype end;
         QString text;
     };
-    std::vector<Replacement> accepted;
+    // Accepted matches by start: they never overlap, so a new match can only overlap the one that starts
+    // last before its end, and the check stays logarithmic however many triggers repeat.
+    std::map<qsizetype, Replacement> accepted;
     const QString folded = source.toCaseFolded();
     for (const Entry& e : prepared) {
         if (!mayContain(folded, e.trigger))
@@ -155,24 +158,23 @@ QString SnippetExpander::expand(const QString& text, const Snippets& snippets, c
             const auto match = it.next();
             const qsizetype start = match.capturedStart();
             const qsizetype end = match.capturedEnd();
-            const bool overlaps = std::any_of(
-                accepted.begin(), accepted.end(), [&](const Replacement& r) { return start < r.end && r.start < end; });
-            if (overlaps)
+            const auto after = accepted.lower_bound(end);
+            if (after != accepted.begin() && std::prev(after)->second.end > start)
+                continue;
+            if (after != accepted.end() && after->first == start)
                 continue;
             if (!filledReady) {
                 filled = fillDate(e.expansion, now);
                 filledReady = true;
             }
-            accepted.push_back({ start, end, filled });
+            accepted.emplace(start, Replacement { start, end, filled });
         }
     }
     if (accepted.empty())
         return text;
-    std::sort(
-        accepted.begin(), accepted.end(), [](const Replacement& a, const Replacement& b) { return a.start < b.start; });
     QString out;
     qsizetype at = 0;
-    for (const Replacement& r : accepted) {
+    for (const auto& [start, r] : accepted) {
         out += QStringView(source).mid(at, r.start - at);
         out += r.text;
         at = r.end;

@@ -71,6 +71,9 @@ public:
         for (const auto& t : toks)
             words.append(normalizedWord(t.word));
         removed.assign(toks.size(), false);
+        keptLink.resize(toks.size());
+        for (int i = 0; i < count(); ++i)
+            keptLink[size_t(i)] = i;
     }
 
     int count() const { return int(toks.size()); }
@@ -81,12 +84,19 @@ public:
                 return i;
         return -1;
     }
+    // The last kept word before p. Removed words link to the word before them, and each walk shortens the
+    // links it took, so taking back the same long sentence again and again never walks it again.
     int previousKept(int p) const
     {
-        for (int i = p - 1; i >= 0; --i)
-            if (!removed[size_t(i)])
-                return i;
-        return -1;
+        int kept = p - 1;
+        while (kept >= 0 && keptLink[size_t(kept)] != kept)
+            kept = keptLink[size_t(kept)];
+        for (int i = p - 1; i >= 0 && keptLink[size_t(i)] != i;) {
+            const int next = keptLink[size_t(i)];
+            keptLink[size_t(i)] = kept;
+            i = next;
+        }
+        return kept;
     }
     bool matches(const Cue& cue, int f) const
     {
@@ -102,9 +112,9 @@ public:
     void remove(int from, int through, const std::vector<int>& also = {})
     {
         for (int i = from; i <= through; ++i)
-            removed[size_t(i)] = true;
+            markRemoved(i);
         for (const int i : also)
-            removed[size_t(i)] = true;
+            markRemoved(i);
         changed = true;
     }
 
@@ -233,6 +243,16 @@ public:
     QStringList words;
     std::vector<bool> removed;
     bool changed = false;
+
+private:
+    void markRemoved(int i)
+    {
+        removed[size_t(i)] = true;
+        keptLink[size_t(i)] = i - 1;
+    }
+
+    // Each word's link towards the kept word at or before it (itself while kept).
+    mutable std::vector<int> keptLink;
 };
 
 } // namespace
