@@ -47,6 +47,8 @@ TEST(SnippetExpander, Expansion)
         { "greek capitals and final sigma", { { "σοφίας", "X" } }, "la ΣΟΦΊΑΣ qui", "la X qui" },
         { "capital sharp s", { { "straße", "X" } }, "la STRAẞE qui", "la X qui" },
         { "emoji next to a trigger", { { "ok", "va bene" } }, "🎉ok🎉", "🎉va bene🎉" },
+        { "a trigger repeated, between others' matches", { { "firma", "F" }, { "a firma b", "X" }, { "b", "B" } },
+            "firma b a firma b firma", "F B X F" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -90,6 +90,8 @@ TEST(VoiceCommands, SelfCorrections)
         { "target che", "no che non vengo", "no che non vengo" },
         { "scratch that", "Ciao a tutti. Ho un problema scratch that Grazie", "Ciao a tutti. Grazie" },
         { "scratch that first", "scratch that ciao", "ciao" },
+        { "scratch that again in the same sentence", "Ciao. vado in ufficio scratch that vado a casa scratch that resto qui",
+            "Ciao. resto qui" },
         { "lead-in verb", "vediamoci lunedì anzi facciamo martedì", "vediamoci martedì" },
         { "months", "parto a marzo no aprile", "parto a aprile" },
         { "cue without evidence", "no grazie", "no grazie" },
