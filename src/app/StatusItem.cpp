@@ -113,7 +113,17 @@ QIcon StatusItem::renderIcon(const StatusIconModel& model)
 
 void StatusItem::setIcon(const StatusIconModel& model)
 {
-    m_tray->setIcon(renderIcon(model));
+    // Each look is drawn once per run: drawing it anew at every state change kept filling the pixmap cache.
+    const QColor text = QApplication::palette().color(QPalette::WindowText);
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(model.imageName, model.tint ? model.tint->name(QColor::HexArgb) : QString(),
+                                text.name(QColor::HexArgb))
+                            .arg(model.opacity);
+    auto found = m_icons.constFind(key);
+    if (found == m_icons.constEnd())
+        found = m_icons.insert(key, renderIcon(model));
+    if (m_tray->icon().cacheKey() != found->cacheKey())
+        m_tray->setIcon(*found);
     // Shown once it has an icon: a tray item without one is refused.
     if (!m_tray->isVisible())
         m_tray->show();

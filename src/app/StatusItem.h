@@ -3,6 +3,7 @@
 #include "app/MenuBuilder.h"
 #include "app/StatusIconModel.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QObject>
 
@@ -41,4 +42,5 @@ private:
     std::unique_ptr<QMenu> m_menu;
     EntriesProvider m_provider;
     MenuBuilder::Dispatch m_dispatch;
+    QHash<QString, QIcon> m_icons; // drawn looks by model and panel colour
 };

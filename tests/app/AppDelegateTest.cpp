@@ -335,6 +335,26 @@ TEST_F(AppDelegateTest, enginesRestartInFullOrder)
     EXPECT_EQ(fake->engineCalls(), (QStringList { "startSpeechServer", "startLanguageModelServer" }));
 }
 
+// A state the icon showed before is shown with the icon drawn then: drawing it anew at every dictation
+// filled the pixmap cache for the whole run.
+TEST_F(AppDelegateTest, statusIconOfAStateIsDrawnOnce)
+{
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    delegate->setState(AppDelegate::State::idle);
+    const qint64 idle = delegate->statusItem()->icon().cacheKey();
+    delegate->setState(AppDelegate::State::recording);
+    const qint64 recording = delegate->statusItem()->icon().cacheKey();
+    EXPECT_NE(recording, idle);
+    for (int round = 0; round < 3; ++round) {
+        delegate->setState(AppDelegate::State::idle);
+        EXPECT_EQ(delegate->statusItem()->icon().cacheKey(), idle);
+        delegate->setState(AppDelegate::State::recording);
+        EXPECT_EQ(delegate->statusItem()->icon().cacheKey(), recording);
+    }
+}
+
 TEST_F(AppDelegateTest, warningTooltipIsCutAndClearedOnlyWhenIdle)
 {
     set("onboardingDone", true);
