@@ -4,13 +4,13 @@
 #include <QFile>
 
 namespace {
-// An installed release names its version in a file beside its resources, as a bundle's property list
-// would: the same program file can then be any release.
-std::optional<QString> installedVersion()
+// An installed release names its version (and its build) in files beside its resources, as a bundle's
+// property list would: the same program file can then be any release.
+std::optional<QString> installedName(const QString& which)
 {
     if (!QCoreApplication::instance())
         return std::nullopt;
-    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quenvale/version"));
+    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quenvale/") + which);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QString version = QString::fromUtf8(file.readLine(256)).trimmed();
@@ -20,7 +20,7 @@ std::optional<QString> installedVersion()
 
 QString appVersion()
 {
-    if (const auto installed = installedVersion())
+    if (const auto installed = installedName(QStringLiteral("version")))
         return *installed;
 #ifdef QUENVALE_VERSION
     return QStringLiteral(QUENVALE_VERSION);
@@ -31,6 +31,8 @@ QString appVersion()
 
 std::optional<QString> appBuildNumber()
 {
+    if (const auto installed = installedName(QStringLiteral("build")))
+        return installed;
 #ifdef QUENVALE_BUILD_NUMBER
     return QStringLiteral(QUENVALE_BUILD_NUMBER);
 #else

@@ -1,11 +1,13 @@
 #include "update/UpdateInstaller.h"
 
 #include "core/AppFolders.h"
+#include "core/AppInfo.h"
 #include "core/Localization.h"
 #include "platform/ChildProcess.h"
 #include "platform/Log.h"
 #include "update/UpdateFeed.h"
 #include "update/UpdateVerifier.h"
+#include "update/Versions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <cstdio>
@@ -62,6 +65,25 @@ UpdateInstaller::Outcome installFailed(UpdateInstaller::Error error)
     return failed(error, message);
 }
 
+UpdateInstaller::Outcome refused(UpdateInstaller::Error error, const QString& message)
+{
+    qv::log(QStringLiteral("installazione update fallita: ") + message);
+    return failed(error, message);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + (1 << 20) - 1) >> 20) + QStringLiteral(" MB");
+}
+
+QString firstLine(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readLine(256)).trimmed();
+}
+
 UpdateInstaller::Outcome downloadFailed(const QString& reason)
 {
     qv::log(QStringLiteral("download update fallito: ") + (reason.isEmpty() ? QStringLiteral("?") : reason));
@@ -88,6 +110,17 @@ bool isFolderName(const QString& version)
     return pattern.match(version).hasMatch() && !version.contains(QStringLiteral(".."));
 }
 
+QString notNewerMessage(const QString& offered, const QString& running)
+{
+    return translate(QStringLiteral("L'aggiornamento (%1) non è più recente della versione in uso (%2): "
+                                    "installazione annullata.")
+                         .arg(offered, running),
+        QStringLiteral("The update (%1) is not newer than the running version (%2): installation cancelled.")
+            .arg(offered, running));
+}
+
+const QString workPrefix = QStringLiteral("quenvale-update-");
+
 const QStringList bundleNames { QStringLiteral("Quenvale"), QStringLiteral("Wordfallen"),
     QStringLiteral("Word Fallen") };
 const QStringList executableNames { QStringLiteral("quenvale"), QStringLiteral("wordfallen") };
@@ -109,6 +142,8 @@ UpdateInstaller::Layout UpdateInstaller::runningLayout()
     layout.root = QFileInfo(appSupportDirectory()).canonicalFilePath();
     if (QCoreApplication::instance())
         layout.runningExecutable = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    layout.runningVersion = appVersion();
+    layout.runningBuild = appBuildNumber();
     return layout;
 }
 
@@ -171,6 +206,11 @@ QString UpdateInstaller::message(Error error)
         return translate(QStringLiteral("Firma dell'aggiornamento non valida: installazione annullata."),
             QStringLiteral("The update's signature is not valid: installation cancelled."));
     case Error::notInstallable:
+    case Error::tooLarge:
+    case Error::noSpace:
+    case Error::versionMismatch:
+    case Error::notNewer:
+        // Their messages name the sizes, versions and folders of the case; install() words them.
         break;
     }
     return translate(QStringLiteral("Sostituzione app fallita"), QStringLiteral("Could not replace the app"));
@@ -201,8 +241,30 @@ std::optional<QString> UpdateInstaller::installRefusal(const Layout& layout)
     return std::nullopt;
 }
 
-UpdateInstaller::Outcome UpdateInstaller::install(
-    const UpdateFeedEntry& entry, const Layout& layout, const QByteArray& publicKey, const CancelFlag& cancel)
+qint64 UpdateInstaller::neededBytes(qint64 announced)
+{
+    return announced * 3 + spareBytes;
+}
+
+std::optional<UpdateInstaller::ReleaseName> UpdateInstaller::readReleaseName(const QString& folder)
+{
+    ReleaseName name;
+    name.version = firstLine(folder + QStringLiteral("/share/quenvale/version"));
+    if (name.version.isEmpty())
+        return std::nullopt;
+    const QString build = firstLine(folder + QStringLiteral("/share/quenvale/build"));
+    if (!build.isEmpty())
+        name.build = build;
+    return name;
+}
+
+QString UpdateInstaller::folderName(const ReleaseName& name)
+{
+    return name.build ? name.version + u'+' + *name.build : name.version;
+}
+
+UpdateInstaller::Outcome UpdateInstaller::install(const UpdateFeedEntry& entry, const Layout& layout,
+    const QByteArray& publicKey, const CancelFlag& cancel, const Progress& progress)
 {
     const QUrl url(entry.url, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative()) {
@@ -230,10 +292,25 @@ UpdateInstaller::Outcome UpdateInstaller::install(
     if (!updateTransportAllowed(url, false))
         return downloadFailed(QStringLiteral("indirizzo non https: ") + url.toDisplayString());
     // The version names the new folder: a feed value never becomes a path before it is checked.
-    if (!isFolderName(entry.version))
+    if (!isFolderName(entry.version) || (entry.build && !isFolderName(*entry.build)))
         return installFailed(Error::bundle);
+    // The feed's word is checked against the release itself after the download; an older or the same
+    // release is not even fetched.
+    if (!UpdateFeedEntry::isNewer(entry, layout.runningVersion, layout.runningBuild))
+        return refused(Error::notNewer, notNewerMessage(entry.version, layout.runningVersion));
+    if (entry.size > maxReleaseBytes)
+        return refused(Error::tooLarge,
+            translate(QStringLiteral("Aggiornamento troppo grande (%1): installazione annullata.").arg(megabytes(entry.size)),
+                QStringLiteral("Update too large (%1): installation cancelled.").arg(megabytes(entry.size))));
+    const qint64 free = layout.freeBytes ? layout.freeBytes(layout.root) : QStorageInfo(layout.root).bytesAvailable();
+    if (free < neededBytes(entry.size))
+        return refused(Error::noSpace,
+            translate(QStringLiteral("Spazio libero insufficiente per l'aggiornamento: servono %1, liberi %2 in %3.")
+                          .arg(megabytes(neededBytes(entry.size)), megabytes(std::max<qint64>(free, 0)), layout.root),
+                QStringLiteral("Not enough free space for the update: it needs %1, %2 free in %3.")
+                    .arg(megabytes(neededBytes(entry.size)), megabytes(std::max<qint64>(free, 0)), layout.root)));
 
-    FolderGuard work { versionsFolder(layout.root) + QStringLiteral("/quenvale-update-")
+    FolderGuard work { versionsFolder(layout.root) + u'/' + workPrefix
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() };
     if (!QDir().mkpath(work.path))
         return installFailed(Error::replace);
@@ -245,7 +322,7 @@ UpdateInstaller::Outcome UpdateInstaller::install(
     request.stallTimeout = 30s;
     // Never more than the feed announced: a server that keeps sending cannot fill the disk.
     request.maxBodyBytes = std::max<qint64>(entry.size, 1);
-    const HttpResult download = HttpClient::download(request, archive, {}, cancel);
+    const HttpResult download = HttpClient::download(request, archive, progress, cancel);
     if (download.error == HttpError::tooLarge)
         return installFailed(Error::size);
     if (download.error != HttpError::none)
@@ -255,7 +332,10 @@ UpdateInstaller::Outcome UpdateInstaller::install(
         return installFailed(Error::size);
 
     HttpRequest signatureRequest;
-    signatureRequest.url = QUrl(url.toString() + QStringLiteral(".sig"));
+    // The signature sits beside the release: the same address with ".sig" after the path, the query kept.
+    QUrl signatureUrl = url;
+    signatureUrl.setPath(url.path() + QStringLiteral(".sig"));
+    signatureRequest.url = signatureUrl;
     signatureRequest.timeout = 15s;
     signatureRequest.maxBodyBytes = 4096;
     const HttpResult signature = HttpClient::perform(signatureRequest, cancel);
@@ -295,9 +375,31 @@ UpdateInstaller::Outcome UpdateInstaller::install(
     if (!executable)
         return installFailed(Error::bundle);
 
+    // The signature covers the tarball, not the feed: an older signed release served under a newer
+    // version would otherwise be installed as that version and offered again at every launch.
+    const std::optional<ReleaseName> inside = readReleaseName(bundle);
+    if (!inside)
+        return installFailed(Error::bundle);
+    if (inside->version != entry.version.trimmed() || (entry.build && inside->build != entry.build)) {
+        const QString named = folderName(*inside);
+        const QString announced = entry.build ? entry.version.trimmed() + u'+' + *entry.build : entry.version.trimmed();
+        return refused(Error::versionMismatch,
+            translate(QStringLiteral("L'aggiornamento contiene la versione %1 invece della %2: installazione annullata.")
+                          .arg(named, announced),
+                QStringLiteral("The update holds version %1 instead of %2: installation cancelled.").arg(named, announced)));
+    }
+    UpdateFeedEntry released;
+    released.version = inside->version;
+    released.build = inside->build;
+    if (!UpdateFeedEntry::isNewer(released, layout.runningVersion, layout.runningBuild))
+        return refused(Error::notNewer, notNewerMessage(folderName(*inside), layout.runningVersion));
+    if (!isFolderName(folderName(*inside)))
+        return installFailed(Error::bundle);
+
     // The running version stays on disk as the rollback; a leftover folder of the new version goes.
     const QString running = *installedFolder(layout);
-    const QString target = versionsFolder(layout.root) + u'/' + entry.version;
+    const QString targetName = folderName(*inside);
+    const QString target = versionsFolder(layout.root) + u'/' + targetName;
     if (QFileInfo(target).canonicalFilePath() == running)
         return installFailed(Error::replace);
     if (QFileInfo::exists(target) && !QDir(target).removeRecursively())
@@ -306,7 +408,7 @@ UpdateInstaller::Outcome UpdateInstaller::install(
         return installFailed(Error::replace);
     const QString runningName = QStringLiteral("versions/") + QFileInfo(running).fileName();
     if (!pointLink(previousLink(layout.root), runningName)
-        || !pointLink(currentLink(layout.root), QStringLiteral("versions/") + entry.version)) {
+        || !pointLink(currentLink(layout.root), QStringLiteral("versions/") + targetName)) {
         QDir(target).removeRecursively();
         pointLink(currentLink(layout.root), runningName);
         return installFailed(Error::replace);
@@ -316,6 +418,40 @@ UpdateInstaller::Outcome UpdateInstaller::install(
     outcome.kind = Outcome::Kind::installed;
     outcome.executable = currentLink(layout.root) + QStringLiteral("/bin/") + *executable;
     return outcome;
+}
+
+QStringList UpdateInstaller::tidy(const Layout& layout)
+{
+    const std::optional<QString> running = installedFolder(layout);
+    if (!running)
+        return {};
+    const QString versions = versionsFolder(layout.root);
+    // An install under way (this user's other process) owns its working folder.
+    QLockFile lock(versions + QStringLiteral("/.install.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return {};
+    QStringList keep { QFileInfo(*running).canonicalFilePath() };
+    for (const QString& link : { currentLink(layout.root), previousLink(layout.root) }) {
+        const QString target = QFileInfo(link).canonicalFilePath();
+        if (!target.isEmpty())
+            keep.append(target);
+    }
+    QStringList removed;
+    for (const QFileInfo& info : QDir(versions).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (info.isSymLink() || keep.contains(info.canonicalFilePath()))
+            continue;
+        if (QDir(info.absoluteFilePath()).removeRecursively())
+            removed.append(info.fileName());
+    }
+    // Links a killed install left half made beside current and previous.
+    for (const QFileInfo& info : QDir(layout.root).entryInfoList(
+             { QStringLiteral("current.new-*"), QStringLiteral("previous.new-*") }, QDir::System | QDir::AllEntries))
+        if (info.isSymLink() && QFile::remove(info.absoluteFilePath()))
+            removed.append(info.fileName());
+    if (!removed.isEmpty())
+        qv::log(QStringLiteral("aggiornamento: tolte dalle versioni ") + removed.join(QStringLiteral(", ")));
+    return removed;
 }
 
 bool UpdateInstaller::rollback(const QString& root)

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Download, verification and install of a release into the per-user installation:
@@ -25,11 +26,24 @@ public:
         hashMissing = 25,
         signature = 26,
         notInstallable = 27,
+        tooLarge = 28, // announced larger than any release can be
+        noSpace = 29, // the data folder has not room for it
+        versionMismatch = 30, // the release inside is not the version the feed named
+        notNewer = 31, // not newer than the running version
     };
+
+    // No release is this large; a feed announcing more is not believed.
+    static constexpr qint64 maxReleaseBytes = qint64(1) << 30;
+    // Free space the data folder keeps beyond what the install needs.
+    static constexpr qint64 spareBytes = qint64(256) << 20;
 
     struct Layout {
         QString root; // the support folder
         QString runningExecutable; // canonical path of the running program
+        QString runningVersion; // the running program's version and build: what an update must be newer than
+        std::optional<QString> runningBuild;
+        // Bytes free in the support folder's file system (the file system's answer when unset).
+        std::function<qint64(const QString& folder)> freeBytes;
     };
 
     struct Outcome {
@@ -56,10 +70,32 @@ public:
     // cannot write); nothing when it can.
     [[nodiscard]] static std::optional<QString> installRefusal(const Layout& layout);
 
+    // What the install needs free in the data folder: the archive, the release unpacked beside it (a
+    // compressed release grows about twice) and a spare.
+    [[nodiscard]] static qint64 neededBytes(qint64 announced);
+
+    // The version (and build, when it names one) a release folder holds beside its resources.
+    struct ReleaseName {
+        QString version;
+        std::optional<QString> build;
+    };
+    [[nodiscard]] static std::optional<ReleaseName> readReleaseName(const QString& folder);
+    // The folder a release goes into under versions/: its version, and its build after a "+" when it names
+    // one, so a newer build of the same version never lands on the running one.
+    [[nodiscard]] static QString folderName(const ReleaseName& name);
+
+    // Bytes received and the size announced, on the install's own thread.
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+
     // Blocking: run on a worker queue. Logs each failure with "installazione update fallita: " or
     // "download update fallito: ".
-    [[nodiscard]] static Outcome install(
-        const UpdateFeedEntry& entry, const Layout& layout, const QByteArray& publicKey, const CancelFlag& cancel = {});
+    [[nodiscard]] static Outcome install(const UpdateFeedEntry& entry, const Layout& layout,
+        const QByteArray& publicKey, const CancelFlag& cancel = {}, const Progress& progress = {});
+
+    // At launch, when no install is running: removes the working folders killed installs left and every
+    // version but current, previous and the running one. Blocking (file removal); run on a worker queue.
+    // Answers the names it removed.
+    static QStringList tidy(const Layout& layout);
 
     // Points current back at the previous version; false when there is none.
     static bool rollback(const QString& root);

@@ -16,7 +16,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 Updater::Hooks Updater::Hooks::production()
 {
@@ -89,6 +91,15 @@ void Updater::start()
     m_timer->setInterval(std::chrono::seconds(dailySeconds));
     connect(m_timer, &QTimer::timeout, this, &Updater::checkSilently);
     m_timer->start();
+    // What killed installs and earlier updates left in the versions folder goes, off the main thread.
+    const UpdateInstaller::Layout layout = m_hooks.layout();
+    m_installQueue->async([weak, layout] {
+        const QStringList removed = UpdateInstaller::tidy(layout);
+        onMain([weak, removed] {
+            if (weak)
+                Q_EMIT weak->tidied(removed);
+        });
+    });
 }
 
 void Updater::fetchLatest(std::function<void(std::optional<QByteArray>)> handler)
@@ -230,11 +241,27 @@ void Updater::startDownload(const FeedEntry& entry)
     if (m_installing)
         return;
     m_installing = true;
+    m_download = Download { entry.version, 0, entry.size };
+    Q_EMIT downloadChanged();
     QPointer<Updater> weak(this);
     const UpdateInstaller::Layout layout = m_hooks.layout();
     const QByteArray key = m_hooks.publicKey();
     m_installQueue->async([weak, entry, layout, key, cancel = m_cancel] {
-        const UpdateInstaller::Outcome outcome = UpdateInstaller::install(entry, layout, key, cancel);
+        // Posted to the main thread once per percent, not once per block received.
+        auto shown = std::make_shared<int>(0);
+        const auto progress = [weak, shown, total = entry.size](qint64 received, qint64) {
+            const Download step { QString(), received, total };
+            if (step.percent() <= *shown)
+                return;
+            *shown = step.percent();
+            onMain([weak, received] {
+                if (weak && weak->m_download) {
+                    weak->m_download->received = received;
+                    Q_EMIT weak->downloadChanged();
+                }
+            });
+        };
+        const UpdateInstaller::Outcome outcome = UpdateInstaller::install(entry, layout, key, cancel, progress);
         onMain([weak, outcome, entry] {
             if (weak)
                 weak->finishInstall(outcome, entry);
@@ -242,9 +269,18 @@ void Updater::startDownload(const FeedEntry& entry)
     });
 }
 
+int Updater::Download::percent() const
+{
+    if (total <= 0 || received <= 0)
+        return 0;
+    return int(std::min<qint64>(100, received * 100 / total));
+}
+
 void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedEntry& entry)
 {
     m_installing = false;
+    m_download.reset();
+    Q_EMIT downloadChanged();
     switch (outcome.kind) {
     case UpdateInstaller::Outcome::Kind::ignored:
         return;

@@ -80,9 +80,23 @@ public:
     [[nodiscard]] std::shared_ptr<UpdateLaunchCheck> launchCheck() const { return m_launchCheck; }
     [[nodiscard]] bool isInstalling() const { return m_installing; }
 
+    // The download under way: its version and how much of the announced size has arrived.
+    struct Download {
+        QString version;
+        qint64 received = 0;
+        qint64 total = 0;
+        // 0 to 100; 0 while nothing is known.
+        [[nodiscard]] int percent() const;
+    };
+    [[nodiscard]] const std::optional<Download>& download() const { return m_download; }
+
 Q_SIGNALS:
     // An install ended without a relaunch (its failure alert is up).
     void installFailed(const QString& message);
+    // The download under way moved on by at least a percent, or ended.
+    void downloadChanged();
+    // The launch-time tidying of the versions folder ended; what it removed.
+    void tidied(const QStringList& removed);
 
 private:
     void finishInstall(const UpdateInstaller::Outcome& outcome, const FeedEntry& entry);
@@ -96,4 +110,5 @@ private:
     CancelFlag m_cancel = makeCancelFlag();
     std::unique_ptr<DispatchQueue> m_installQueue;
     bool m_installing = false;
+    std::optional<Download> m_download;
 };

@@ -62,14 +62,19 @@ struct ReleaseFixture {
     QByteArray tarball;
     QByteArray signature;
 
-    ReleaseFixture(
-        const QString& bundle = QStringLiteral("Quenvale"), const QString& program = QStringLiteral("quenvale"))
+    // The release holds the program under the bundle's name and names its own version (and build) inside.
+    explicit ReleaseFixture(const QString& bundle = QStringLiteral("Quenvale"),
+        const QString& program = QStringLiteral("quenvale"), const QString& inside = QStringLiteral("1.1.0"),
+        const QString& insideBuild = QString())
     {
         writeFile(running, markerProgram(), true);
+        writeFile(root + QStringLiteral("/versions/1.0.0/share/quenvale/version"), "1.0.0\n");
         QFile::link(QStringLiteral("versions/1.0.0"), root + QStringLiteral("/current"));
         const QString staging = dir.path() + QStringLiteral("/staging");
         writeFile(staging + u'/' + bundle + QStringLiteral("/bin/") + program, markerProgram(), true);
-        writeFile(staging + u'/' + bundle + QStringLiteral("/share/quenvale/version"), "1.1.0\n");
+        writeFile(staging + u'/' + bundle + QStringLiteral("/share/quenvale/version"), inside.toUtf8() + "\n");
+        if (!insideBuild.isEmpty())
+            writeFile(staging + u'/' + bundle + QStringLiteral("/share/quenvale/build"), insideBuild.toUtf8() + "\n");
         tarball = makeTarball(staging);
         signature = sign(tarball);
     }
@@ -84,7 +89,11 @@ struct ReleaseFixture {
 
     [[nodiscard]] UpdateInstaller::Layout layout() const
     {
-        return { QFileInfo(root).canonicalFilePath(), QFileInfo(running).canonicalFilePath() };
+        UpdateInstaller::Layout layout;
+        layout.root = QFileInfo(root).canonicalFilePath();
+        layout.runningExecutable = QFileInfo(running).canonicalFilePath();
+        layout.runningVersion = QStringLiteral("1.0.0");
+        return layout;
     }
 
     [[nodiscard]] UpdateFeedEntry entry(const QString& url) const

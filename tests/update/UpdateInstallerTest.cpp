@@ -5,9 +5,12 @@
 #include "support/StandInServer.h"
 
 #include <QLockFile>
+#include <QUrlQuery>
 #include <QProcess>
 
 #include <unistd.h>
+
+#include <mutex>
 
 #include <httplib.h>
 
@@ -29,6 +32,8 @@ struct ReleaseServer {
     bool cut = false;
     bool endless = false;
     bool signatureMissing = false;
+    std::mutex queryMutex;
+    httplib::Params signatureQuery;
 
     ReleaseServer(QByteArray tarball, QByteArray sig)
         : body(std::move(tarball))
@@ -52,7 +57,11 @@ struct ReleaseServer {
             response.set_content(
                 status == 200 ? body.toStdString() : std::string("<html>Not found</html>"), "application/gzip");
         });
-        server.get("/q.tar.gz.sig", [this](const httplib::Request&, httplib::Response& response) {
+        server.get("/q.tar.gz.sig", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard guard(queryMutex);
+                signatureQuery = request.params;
+            }
             if (signatureMissing) {
                 response.status = 404;
                 return;
@@ -182,6 +191,202 @@ TEST(UpdateInstaller, EveryBadDownloadLeavesTheInstalledVersionUntouched)
                       .size(),
             1);
     }
+}
+
+// The signature covers the tarball, not what the feed says about it: the release names its own version,
+// and nothing older than (or the same as) the running program is installed, whatever the feed claims.
+TEST(UpdateInstaller, AReleaseIsInstalledOnlyAsTheNewerVersionItNamesItself)
+{
+    using E = UpdateInstaller::Error;
+    struct Row {
+        const char* name;
+        QString inside; // the version the signed release names
+        QString insideBuild;
+        QString feedVersion;
+        std::optional<QString> feedBuild;
+        E error;
+        bool downloaded; // refused only after the download
+    };
+    const Row rows[] = {
+        { "an older signed release relabelled as newer", QStringLiteral("0.9.0"), {}, QStringLiteral("1.2.0"),
+            std::nullopt, E::versionMismatch, true },
+        { "the running version relabelled as newer", QStringLiteral("1.0.0"), {}, QStringLiteral("1.1.0"),
+            std::nullopt, E::versionMismatch, true },
+        { "a build the release does not name", QStringLiteral("1.1.0"), {}, QStringLiteral("1.1.0"),
+            QStringLiteral("120"), E::versionMismatch, true },
+        { "another build than the release names", QStringLiteral("1.1.0"), QStringLiteral("119"),
+            QStringLiteral("1.1.0"), QStringLiteral("120"), E::versionMismatch, true },
+        { "an older version announced as such", QStringLiteral("0.9.0"), {}, QStringLiteral("0.9.0"), std::nullopt,
+            E::notNewer, false },
+        { "the running version again", QStringLiteral("1.0.0"), {}, QStringLiteral("1.0.0"), std::nullopt,
+            E::notNewer, false },
+        { "the running version with a build, running without one", QStringLiteral("1.0.0"), QStringLiteral("7"),
+            QStringLiteral("1.0.0"), QStringLiteral("7"), E::notNewer, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReleaseFixture fixture(QStringLiteral("Quenvale"), QStringLiteral("quenvale"), row.inside, row.insideBuild);
+        ReleaseServer release(fixture.tarball, fixture.signature);
+        UpdateFeedEntry entry = fixture.entry(release.url());
+        entry.version = row.feedVersion;
+        entry.build = row.feedBuild;
+        const LogMark mark;
+        const auto outcome = UpdateInstaller::install(entry, fixture.layout(), testPublicKey());
+        EXPECT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::failed);
+        EXPECT_EQ(outcome.error, row.error);
+        EXPECT_EQ(release.server.count("/q.tar.gz"), row.downloaded ? 1 : 0);
+        EXPECT_EQ(mark.linesWith(QStringLiteral("installazione update fallita: ") + outcome.message).size(), 1);
+        EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
+        EXPECT_FALSE(QFileInfo::exists(fixture.root + QStringLiteral("/previous")));
+        EXPECT_EQ(fixture.versionFolders(), QStringList { QStringLiteral("1.0.0") });
+    }
+}
+
+// A newer build of the running version goes beside it, not onto it, and is then the running one: it is
+// neither refused nor offered again.
+TEST(UpdateInstaller, ANewerBuildOfTheRunningVersionInstallsBesideIt)
+{
+    ReleaseFixture fixture(QStringLiteral("Quenvale"), QStringLiteral("quenvale"), QStringLiteral("1.0.0"),
+        QStringLiteral("120"));
+    ReleaseServer release(fixture.tarball, fixture.signature);
+    UpdateFeedEntry entry = fixture.entry(release.url());
+    entry.version = QStringLiteral("1.0.0");
+    entry.build = QStringLiteral("120");
+    UpdateInstaller::Layout layout = fixture.layout();
+    layout.runningBuild = QStringLiteral("99");
+    const auto outcome = UpdateInstaller::install(entry, layout, testPublicKey());
+    ASSERT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::installed) << text(outcome.message);
+    EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0+120"));
+    EXPECT_EQ(linkText(fixture.root + QStringLiteral("/previous")), QStringLiteral("versions/1.0.0"));
+    const auto installed = UpdateInstaller::readReleaseName(fixture.root + QStringLiteral("/current"));
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(installed->version, QStringLiteral("1.0.0"));
+    EXPECT_EQ(installed->build, QStringLiteral("120"));
+    // Running the new build, the same entry is nothing newer.
+    EXPECT_FALSE(UpdateFeedEntry::isNewer(entry, installed->version, installed->build));
+}
+
+TEST(UpdateInstaller, AReleaseTooLargeOrLargerThanTheFreeSpaceIsRefusedBeforeDownloading)
+{
+    using E = UpdateInstaller::Error;
+    struct Row {
+        const char* name;
+        qint64 announced; // 0: the real size
+        qint64 free; // -1: what the file system says
+        std::optional<E> error;
+    };
+    const qint64 gib = qint64(1) << 30;
+    const Row rows[] = {
+        { "900 GB announced", 900 * gib, -1, E::tooLarge },
+        { "one byte over the bound", UpdateInstaller::maxReleaseBytes + 1, qint64(1) << 50, E::tooLarge },
+        { "more than the free space", 0, 4096, E::noSpace },
+        { "room for the archive but not the margin", 0, 0, E::noSpace },
+        { "just enough room", 0, -2, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReleaseFixture fixture;
+        ReleaseServer release(fixture.tarball, fixture.signature);
+        UpdateFeedEntry entry = fixture.entry(release.url());
+        if (row.announced > 0)
+            entry.size = row.announced;
+        UpdateInstaller::Layout layout = fixture.layout();
+        QString askedFolder;
+        if (row.free != -1) {
+            const qint64 free = row.free == -2 ? UpdateInstaller::neededBytes(entry.size)
+                : row.free == 0                ? entry.size * 2
+                                               : row.free;
+            layout.freeBytes = [&askedFolder, free](const QString& folder) {
+                askedFolder = folder;
+                return free;
+            };
+        }
+        const auto outcome = UpdateInstaller::install(entry, layout, testPublicKey());
+        if (!row.error) {
+            EXPECT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::installed) << text(outcome.message);
+            EXPECT_EQ(askedFolder, layout.root);
+            continue;
+        }
+        EXPECT_EQ(outcome.error, row.error);
+        EXPECT_EQ(release.server.count("/q.tar.gz"), 0);
+        EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
+        EXPECT_EQ(fixture.versionFolders(), QStringList { QStringLiteral("1.0.0") });
+        if (row.error == E::noSpace) {
+            EXPECT_TRUE(outcome.message.contains(layout.root)) << text(outcome.message);
+        }
+    }
+}
+
+// The signature's address is the release's with ".sig" after the path: a query stays a query.
+TEST(UpdateInstaller, TheSignatureIsFetchedBesideAReleaseAddressWithAQuery)
+{
+    ReleaseFixture fixture;
+    ReleaseServer release(fixture.tarball, fixture.signature);
+    const QString url = release.url() + QStringLiteral("?channel=stable&token=a%2Bb");
+    const auto outcome = UpdateInstaller::install(fixture.entry(url), fixture.layout(), testPublicKey());
+    ASSERT_EQ(outcome.kind, UpdateInstaller::Outcome::Kind::installed) << text(outcome.message);
+    std::lock_guard guard(release.queryMutex);
+    const httplib::Params expected { { "channel", "stable" }, { "token", "a+b" } };
+    EXPECT_EQ(release.signatureQuery, expected);
+}
+
+// Five updates, each followed by the next launch's tidying, and an install killed half way: only the
+// running version and its rollback stay.
+TEST(UpdateInstaller, AfterFiveUpdatesAndAKilledOneOnlyCurrentAndPreviousStay)
+{
+    ReleaseFixture fixture;
+    UpdateInstaller::Layout layout = fixture.layout();
+    const QString versions = fixture.root + QStringLiteral("/versions");
+    for (int minor = 1; minor <= 5; ++minor) {
+        const QString version = QStringLiteral("1.%1.0").arg(minor);
+        SCOPED_TRACE(version.toStdString());
+        ReleaseFixture next(QStringLiteral("Quenvale"), QStringLiteral("quenvale"), version);
+        ReleaseServer release(next.tarball, next.signature);
+        UpdateFeedEntry entry = next.entry(release.url());
+        entry.version = version;
+        ASSERT_EQ(UpdateInstaller::install(entry, layout, testPublicKey()).kind,
+            UpdateInstaller::Outcome::Kind::installed);
+        // The relaunched program runs the new version and tidies at its start.
+        layout.runningExecutable = QFileInfo(versions + u'/' + version + QStringLiteral("/bin/quenvale")).canonicalFilePath();
+        layout.runningVersion = version;
+        UpdateInstaller::tidy(layout);
+    }
+    // A killed install: its working folder with part of an archive, and a half-made link.
+    writeFile(versions + QStringLiteral("/quenvale-update-0D8C2F1E-KILLED/update.tar.gz"), QByteArray(1000, 'q'));
+    QFile::link(QStringLiteral("versions/1.5.0"), fixture.root + QStringLiteral("/current.new-killed"));
+    const LogMark mark;
+    const QStringList removed = UpdateInstaller::tidy(layout);
+    EXPECT_TRUE(removed.contains(QStringLiteral("quenvale-update-0D8C2F1E-KILLED")));
+    EXPECT_EQ(fixture.versionFolders(), (QStringList { QStringLiteral("1.4.0"), QStringLiteral("1.5.0") }));
+    EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.5.0"));
+    EXPECT_EQ(linkText(fixture.root + QStringLiteral("/previous")), QStringLiteral("versions/1.4.0"));
+    EXPECT_FALSE(QFileInfo(fixture.root + QStringLiteral("/current.new-killed")).isSymLink());
+    EXPECT_EQ(mark.linesWith(QStringLiteral("aggiornamento: tolte dalle versioni ")).size(), 1);
+}
+
+TEST(UpdateInstaller, TidyingLeavesAnInstallUnderWayAndABuildFolderAlone)
+{
+    ReleaseFixture fixture;
+    const QString versions = fixture.root + QStringLiteral("/versions");
+    const QString work = versions + QStringLiteral("/quenvale-update-UNDERWAY");
+    writeFile(work + QStringLiteral("/update.tar.gz"), QByteArray(10, 'q'));
+    writeFile(versions + QStringLiteral("/0.8.0/bin/quenvale"), markerProgram(), true);
+    {
+        // Another process installs: it holds the lock.
+        QLockFile lock(versions + QStringLiteral("/.install.lock"));
+        lock.setStaleLockTime(0);
+        ASSERT_TRUE(lock.tryLock(0));
+        EXPECT_TRUE(UpdateInstaller::tidy(fixture.layout()).isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(work));
+    }
+    // Started from a build folder: the installation is not this program's to tidy.
+    UpdateInstaller::Layout build = fixture.layout();
+    build.runningExecutable = fixture.dir.path() + QStringLiteral("/build/src/quenvale");
+    EXPECT_TRUE(UpdateInstaller::tidy(build).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(versions + QStringLiteral("/0.8.0")));
+    // Nothing installs any more: both go.
+    EXPECT_EQ(UpdateInstaller::tidy(fixture.layout()).size(), 2);
+    EXPECT_EQ(fixture.versionFolders(), QStringList { QStringLiteral("1.0.0") });
 }
 
 TEST(UpdateInstaller, ATarballWithoutAKnownProgramIsRefused)

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 // An updater whose feed, alerts, schedule and relaunch the test holds; the install is the real one.
@@ -31,6 +34,25 @@ struct Harness {
     UpdateInstaller::Layout layout;
     std::optional<QUrl> feedOverride;
     std::unique_ptr<Updater> updater;
+    std::mutex holdMutex;
+    std::condition_variable held;
+    bool holdHalfWay = false;
+
+    ~Harness()
+    {
+        letGo();
+        updater.reset();
+        server.stop();
+    }
+
+    void letGo()
+    {
+        {
+            std::lock_guard guard(holdMutex);
+            holdHalfWay = false;
+        }
+        held.notify_all();
+    }
 
     Harness()
     {
@@ -41,7 +63,20 @@ struct Harness {
                 respondJson(response, feed);
         });
         server.get("/q.tar.gz", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(tarball.toStdString(), "application/gzip");
+            if (!holdHalfWay) {
+                response.set_content(tarball.toStdString(), "application/gzip");
+                return;
+            }
+            // The first half, then the rest once the test lets it go.
+            response.set_content_provider(size_t(tarball.size()), "application/gzip",
+                [this](size_t offset, size_t, httplib::DataSink& sink) {
+                    const qsizetype half = tarball.size() / 2;
+                    if (offset == 0)
+                        return sink.write(tarball.constData(), size_t(half));
+                    std::unique_lock lock(holdMutex);
+                    held.wait_for(lock, std::chrono::seconds(60), [this] { return !holdHalfWay; });
+                    return sink.write(tarball.constData() + offset, size_t(tarball.size()) - offset);
+                });
         });
         server.get("/q.tar.gz.sig", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(signature.toStdString(), "application/octet-stream");
@@ -135,6 +170,43 @@ TEST_F(UpdaterTest, AFailedInstallAlertsWithItsMessageAndKeepsTheOffer)
     EXPECT_EQ(h.enginesStopped, 0);
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
     EXPECT_FALSE(h.updater->isInstalling());
+}
+
+TEST_F(UpdaterTest, ADownloadUnderWayShowsHowFarItGotUntilItEnds)
+{
+    ReleaseFixture fixture;
+    Harness h;
+    h.useRelease(fixture);
+    h.holdHalfWay = true;
+    h.answers = { 0 };
+    QSignalSpy changed(h.updater.get(), &Updater::downloadChanged);
+    EXPECT_FALSE(h.updater->download());
+    h.launch();
+    ASSERT_TRUE(waitFor([&] { return h.updater->download() && h.updater->download()->percent() >= 50; }, 30000));
+    EXPECT_EQ(h.updater->download()->version, QStringLiteral("1.1.0"));
+    EXPECT_LT(h.updater->download()->percent(), 100);
+    EXPECT_TRUE(h.updater->isInstalling());
+    EXPECT_GE(changed.size(), 2) << "the start and the half";
+    h.letGo();
+    ASSERT_TRUE(waitFor([&] { return !h.relaunched.isEmpty(); }, 60000));
+    EXPECT_FALSE(h.updater->download());
+    EXPECT_FALSE(h.updater->isInstalling());
+}
+
+// The launch tidies what an install killed half way left in the versions folder.
+TEST_F(UpdaterTest, TheStartRemovesWhatAKilledInstallLeft)
+{
+    ReleaseFixture fixture;
+    Harness h;
+    h.useRelease(fixture);
+    const QString work = fixture.root + QStringLiteral("/versions/quenvale-update-KILLED");
+    writeFile(work + QStringLiteral("/update.tar.gz"), QByteArray(100, 'q'));
+    writeFile(fixture.root + QStringLiteral("/versions/0.8.0/bin/quenvale"), markerProgram(), true);
+    QSignalSpy tidied(h.updater.get(), &Updater::tidied);
+    h.updater->start();
+    ASSERT_TRUE(waitFor([&] { return tidied.size() == 1; }, 20000));
+    EXPECT_EQ(fixture.versionFolders(), QStringList { QStringLiteral("1.0.0") });
+    EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
 }
 
 TEST_F(UpdaterTest, ARelaunchThatCannotStartRollsBack)

@@ -13,7 +13,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -142,16 +145,28 @@ struct ReleaseSite {
     qint64 size = 0;
     QString sha256;
     bool cut = false;
+    std::atomic<bool> stall { false };
 
     explicit ReleaseSite(const QString& staging)
     {
-        tarball = makeTarball(staging);
-        signature = ReleaseFixture::sign(tarball);
+        release(staging);
         server.get("/updates.json", [this](const httplib::Request&, httplib::Response& r) { respondJson(r, feed()); });
         server.get("/q.tar.gz", [this](const httplib::Request&, httplib::Response& r) {
             if (cut) {
                 // Half the release, then the connection drops.
                 respondChunks(r, { tarball.left(tarball.size() / 2) }, 0, "application/gzip", true);
+                return;
+            }
+            if (stall) {
+                // Half the release, then nothing until the test lets it go (or gives up).
+                r.set_content_provider(size_t(tarball.size()), "application/gzip",
+                    [this](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset == 0)
+                            return sink.write(tarball.constData(), size_t(tarball.size() / 2));
+                        for (int i = 0; stall && i < 600; ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        return false;
+                    });
                 return;
             }
             r.set_content(tarball.toStdString(), "application/gzip");
@@ -161,6 +176,14 @@ struct ReleaseSite {
         });
         server.start();
         releaseUrl = server.baseUrl() + QStringLiteral("/q.tar.gz");
+    }
+    ~ReleaseSite() { stall = false; }
+
+    // The signed tarball of a staging folder, and what the feed says of it.
+    void release(const QString& staging)
+    {
+        tarball = makeTarball(staging);
+        signature = ReleaseFixture::sign(tarball);
         size = tarball.size();
         sha256 = QString::fromLatin1(QCryptographicHash::hash(tarball, QCryptographicHash::Sha256).toHex());
     }
@@ -288,6 +311,17 @@ TEST_F(UpdateProgram, EveryBadReleaseLeavesTheInstalledVersionRunningWithItsMess
             },
             QStringLiteral(
                 "installazione update fallita: Firma dell'aggiornamento non valida: installazione annullata.") },
+        { "an older signed release relabelled as 1.1.0",
+            [](ReleaseSite& site) {
+                QTemporaryDir older;
+                Installation::makeVersion(older.path() + QStringLiteral("/Quenvale"), QStringLiteral("0.9.0"));
+                site.release(older.path());
+            },
+            QStringLiteral("installazione update fallita: L'aggiornamento contiene la versione 0.9.0 invece della "
+                           "1.1.0: installazione annullata.") },
+        { "900 GB announced", [](ReleaseSite& site) { site.size = qint64(900) << 30; },
+            QStringLiteral("installazione update fallita: Aggiornamento troppo grande (921600 MB): installazione "
+                           "annullata.") },
         { "download cut in the middle", [](ReleaseSite& site) { site.cut = true; },
             QStringLiteral("download update fallito: ") },
         { "release over plain http to another host",
@@ -324,6 +358,54 @@ TEST_F(UpdateProgram, EveryBadReleaseLeavesTheInstalledVersionRunningWithItsMess
             first.waitForFinished(5000);
         }
     }
+}
+
+// An install killed half way through its download, and versions of earlier updates: the next launch keeps
+// only the running version and its rollback.
+TEST_F(UpdateProgram, TheNextLaunchRemovesAKilledInstallAndVersionsNoLongerNeeded)
+{
+    Installation::makeVersion(install.data + QStringLiteral("/versions/0.9.0"), QStringLiteral("0.9.0"));
+    QFile::link(QStringLiteral("versions/0.9.0"), install.data + QStringLiteral("/previous"));
+    ReleaseSite site(staging.path());
+    site.stall = true;
+    launch(site.server.baseUrl());
+    const QString offer = windowNamed(session, QStringLiteral("nuova versione di Quenvale"));
+    ASSERT_FALSE(offer.isEmpty()) << install.logText().toStdString();
+    answerWithReturn(session, offer);
+    // The working folder with part of the archive in it.
+    const QString versions = install.data + QStringLiteral("/versions");
+    QString work;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QString& name : QDir(versions).entryList({ QStringLiteral("quenvale-update-*") }, QDir::Dirs))
+                for (const QFileInfo& file : QDir(versions + u'/' + name).entryInfoList(QDir::Files))
+                    if (file.size() > 0)
+                        work = name;
+            return !work.isEmpty();
+        },
+        60000))
+        << install.logText().toStdString();
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(hasEnded(first, 20000));
+    site.stall = false;
+    EXPECT_TRUE(QFileInfo::exists(versions + u'/' + work));
+    // A version an earlier update left behind.
+    Installation::makeVersion(versions + QStringLiteral("/0.8.0"), QStringLiteral("0.8.0"));
+
+    const qsizetype logStart = install.logText().size();
+    launch(site.server.baseUrl());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString log = install.logText().mid(logStart);
+            return log.contains(QStringLiteral("aggiornamento: tolte dalle versioni")) && log.contains(work);
+        },
+        60000))
+        << install.logText().mid(logStart).toStdString();
+    EXPECT_EQ(QDir(versions).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+        (QStringList { QStringLiteral("0.9.0"), QStringLiteral("1.0.0") }));
+    EXPECT_EQ(install.current(), QStringLiteral("versions/1.0.0"));
+    EXPECT_EQ(linkText(install.data + QStringLiteral("/previous")), QStringLiteral("versions/0.9.0"));
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 // The check from the status menu with a feed over plain http to another host: nothing is offered or installed,
