@@ -379,6 +379,10 @@ std::vector<MenuEntry> AppDelegate::statusMenuEntries() const
     inputs.microphones = m_services.microphones->inputDevices();
     inputs.defaultMicrophone = m_services.microphones->defaultInputId();
     inputs.availableUpdateVersion = m_services.updater->availableVersion();
+    if (const auto download = m_services.updater->download()) {
+        inputs.downloadingVersion = download->version;
+        inputs.downloadPercent = download->percent;
+    }
     inputs.dictationLanguage = ShellSettings::dictationLanguage();
     inputs.administrator = m_services.account->signedInAsAdministrator();
     return StatusMenuModel::entries(inputs);

@@ -37,7 +37,16 @@ std::vector<MenuEntry> StatusMenuModel::entries(const Inputs& in)
     const Translate& tr = in.translate;
     std::vector<MenuEntry> menu;
 
-    if (in.availableUpdateVersion) {
+    if (in.downloadingVersion) {
+        const QString percent = QString::number(in.downloadPercent) + QStringLiteral(" %");
+        MenuEntry progress = item(tr(QStringLiteral("Download aggiornamento ") + *in.downloadingVersion
+                                         + QStringLiteral("… ") + percent,
+                                      QStringLiteral("Downloading update ") + *in.downloadingVersion
+                                          + QStringLiteral("… ") + percent),
+            MenuAction::none);
+        progress.enabled = false;
+        menu.push_back(progress);
+    } else if (in.availableUpdateVersion) {
         menu.push_back(item(tr(QStringLiteral("Aggiorna a ") + *in.availableUpdateVersion,
                                 QStringLiteral("Update to ") + *in.availableUpdateVersion),
             MenuAction::installUpdate));

@@ -17,6 +17,9 @@ public:
         std::vector<MicrophoneDevice> microphones;
         std::optional<QString> defaultMicrophone; // none when the read failed
         std::optional<QString> availableUpdateVersion;
+        // An update being downloaded: shown in place of the offer, with how far it got.
+        std::optional<QString> downloadingVersion;
+        int downloadPercent = 0;
         QString dictationLanguage;
         bool administrator = false; // the signed-in account is one of the product's administrators
     };

@@ -29,8 +29,18 @@ void UpdateServices::start(std::function<bool()> isBusy)
 
 std::optional<QString> UpdateServices::availableVersion() const
 {
+    // Nothing to offer while that update is already on its way.
+    if (m_updater->isInstalling())
+        return std::nullopt;
     if (const auto& entry = m_updater->available())
         return entry->version;
+    return std::nullopt;
+}
+
+std::optional<UpdaterControl::Download> UpdateServices::download() const
+{
+    if (const auto& d = m_updater->download())
+        return Download { d->version, d->percent() };
     return std::nullopt;
 }
 

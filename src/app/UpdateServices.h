@@ -18,6 +18,7 @@ public:
 
     void start(std::function<bool()> isBusy) override;
     [[nodiscard]] std::optional<QString> availableVersion() const override;
+    [[nodiscard]] std::optional<Download> download() const override;
     void offerAvailableUpdate() override;
     void checkForUpdates() override;
     void showWhatsNew() override;

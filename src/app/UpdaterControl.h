@@ -12,6 +12,12 @@ public:
     virtual ~UpdaterControl() = default;
     virtual void start(std::function<bool()> isBusy) = 0;
     [[nodiscard]] virtual std::optional<QString> availableVersion() const = 0;
+    // The update being downloaded and installed: its version and the percent received so far.
+    struct Download {
+        QString version;
+        int percent = 0;
+    };
+    [[nodiscard]] virtual std::optional<Download> download() const { return std::nullopt; }
     virtual void offerAvailableUpdate() = 0;
     virtual void checkForUpdates() = 0;
     virtual void showWhatsNew() = 0;

@@ -164,6 +164,22 @@ TEST(StatusMenuModel, updateItemLeadsOnlyWhileAnUpdateIsAvailable)
     EXPECT_EQ(StatusMenuModel::entries(in)[0].action, MenuAction::openMainWindow);
 }
 
+// While the update downloads, the menu says how far it got and offers nothing to start.
+TEST(StatusMenuModel, aDownloadUnderWayReplacesTheOfferWithItsProgress)
+{
+    auto in = baseInputs();
+    in.availableUpdateVersion = QStringLiteral("1.4.0");
+    in.downloadingVersion = QStringLiteral("1.4.0");
+    in.downloadPercent = 42;
+    const auto entries = StatusMenuModel::entries(in);
+    EXPECT_EQ(entries[0].title, QStringLiteral("Download aggiornamento 1.4.0… 42 %"));
+    EXPECT_FALSE(entries[0].enabled);
+    EXPECT_EQ(entries[0].action, MenuAction::none);
+    for (const MenuEntry& e : entries)
+        EXPECT_NE(e.action, MenuAction::installUpdate) << e.title.toStdString();
+    EXPECT_EQ(entries[1].action, MenuAction::openMainWindow);
+}
+
 TEST(StatusIconModel, iconTintAndDimmingPerState)
 {
     struct Case {
