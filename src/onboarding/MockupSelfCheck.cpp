@@ -86,10 +86,9 @@ void checkNext(std::shared_ptr<Run> run)
         auto* timer = new QTimer(run->window);
         timer->setInterval(500);
         QObject::connect(timer, &QTimer::timeout, run->window, [run, weak, key, samples, timer] {
-            if (weak) {
-                const auto frame = weak->frame();
-                samples->append({ frame.revealed, frame.typed });
-            }
+            // What the last paint put on screen: a view that stopped repainting stays still here.
+            if (weak && weak->painted())
+                samples->append({ weak->painted()->revealed, weak->painted()->typed });
             if (samples->size() < 12 && weak)
                 return;
             timer->deleteLater();

@@ -161,6 +161,12 @@ void QVMockupCarousel::paintEvent(QPaintEvent*)
         p.fillRect(QRectF(caretX, field.center().y() - 10, 2, 20), app.accent);
     }
     p.restore();
+    // What was drawn: the parts and characters that reached the screen in this paint.
+    MockupCarousel::Frame drawn = f;
+    drawn.app = app.key;
+    drawn.revealed = std::min(f.revealed, app.parts);
+    drawn.typed = f.revealed >= app.parts ? int(f.phrase.left(f.typed).size()) : 0;
+    m_painted = drawn;
 }
 
 QVFlowBackground::QVFlowBackground(QWidget* parent)

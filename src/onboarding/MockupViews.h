@@ -28,6 +28,8 @@ class QVMockupCarousel final : public QWidget {
 public:
     explicit QVMockupCarousel(qint64 dwell, std::optional<QString> only = std::nullopt, QWidget* parent = nullptr);
     [[nodiscard]] MockupCarousel::Frame frame() const;
+    // The frame the last paint drew, none before the first: what the screen shows, not what it should.
+    [[nodiscard]] const std::optional<MockupCarousel::Frame>& painted() const { return m_painted; }
     [[nodiscard]] QSize sizeHint() const override { return { 600, 428 }; }
 
 protected:
@@ -40,6 +42,7 @@ private:
     std::optional<QString> m_only;
     qint64 m_start;
     QTimer* m_timer;
+    std::optional<MockupCarousel::Frame> m_painted;
 };
 
 // Soft paper-coloured background with slow blobs; scene 0 to 4 moves them.

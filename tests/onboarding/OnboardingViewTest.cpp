@@ -343,6 +343,25 @@ TEST(OnboardingKit, WaveformAndStepperFollowTheirRules)
     EXPECT_EQ(stepper.titleColor(0), QVOnbPalette::ink());
 }
 
+// The check samples what the view painted: a shown view's paints move on; a view no longer painted
+// stays where it was, however the clock moves.
+TEST(MockupSelfCheck, SamplesWhatThePaintsDrew)
+{
+    QWidget window;
+    window.resize(900, 640);
+    auto* view = new QVMockupCarousel(999999, QStringLiteral("claude"), &window);
+    EXPECT_FALSE(view->painted()) << "nothing drawn yet";
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return view->painted() && view->painted()->typed > 3; }, 20000));
+    EXPECT_EQ(view->painted()->app, QStringLiteral("claude"));
+    window.hide();
+    pump(50);
+    const MockupCarousel::Frame still = *view->painted();
+    pump(700);
+    EXPECT_EQ(view->painted()->typed, still.typed);
+    EXPECT_EQ(view->painted()->revealed, still.revealed);
+}
+
 TEST(MockupSelfCheck, LinesLineUpAndAStillMockupFails)
 {
     using namespace MockupSelfCheck;
