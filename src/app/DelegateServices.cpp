@@ -47,8 +47,21 @@ DelegateServices DelegateServices::nulls()
     };
 }
 
+void DelegateServices::installProcessHooks()
+{
+    SessionAccountServices::connectTokenReaders();
+    // The notch home is offered only where a screen has a notch (a described one, on Linux).
+    setNotchedScreenProbe(&NotchScreens::hasNotchedScreen);
+    // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
+    CurrentAccount::connectLanguageCheck();
+}
+
 DelegateServices DelegateServices::production()
 {
+    // The program's token outlives the process; the store is opened at the first read, off the main thread.
+    // Developer modes keep theirs in memory, so none of them can sign the user's account in or out.
+    AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
+    installProcessHooks();
     DelegateServices services = nulls();
     services.microphones = std::make_shared<DeviceListMicrophoneSource>();
     services.desktop = std::make_shared<LinuxDesktopIntegration>();
@@ -62,9 +75,6 @@ DelegateServices DelegateServices::production()
     services.audios = AudiosServices::makeProduction();
     services.sounds = std::make_shared<KitSoundCues>();
     services.selfTests = std::make_shared<SoundSelfTests>(services.capture);
-    // The program's token outlives the process; the store is opened at the first read, off the main thread.
-    AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
-    SessionAccountServices::connectTokenReaders();
     services.account = std::make_shared<SessionAccountServices>(AuthSession::shared());
     services.learning = std::make_shared<ReviewerLearningServices>(SelfImproveReviewer::shared());
     services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
@@ -78,9 +88,5 @@ DelegateServices DelegateServices::production()
             [windows = services.windows] { return windows->isOnboardingVisible(); },
         },
         std::make_shared<DictationOverlay>(), std::make_shared<CaretIndicatorHome>(), std::make_shared<NotchOverlayHome>());
-    // The notch home is offered only where a screen has a notch (a described one, on Linux).
-    setNotchedScreenProbe(&NotchScreens::hasNotchedScreen);
-    // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
-    CurrentAccount::connectLanguageCheck();
     return services;
 }

@@ -38,6 +38,10 @@ struct DelegateServices {
 
     // Every service answering as its Null implementation.
     [[nodiscard]] static DelegateServices nulls();
-    // What this build has: the real implementations that exist, the Null ones for the rest.
+    // What this build has: the real implementations that exist, the Null ones for the rest. Opens the
+    // persistent token store and installs the process hooks below first.
     [[nodiscard]] static DelegateServices production();
+    // The process-wide hooks the services read (the token readers, the notched-screen probe, the language
+    // check): the normal start installs them through production(), a developer mode alone.
+    static void installProcessHooks();
 };

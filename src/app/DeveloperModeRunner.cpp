@@ -1,5 +1,7 @@
 #include "app/DeveloperModeRunner.h"
 
+#include "app/DelegateServices.h"
+
 #include "insights/AnalyticsSummary.h"
 #include "learning/SelfImproveSelfTest.h"
 #include "onboarding/MockupSelfCheck.h"
@@ -23,6 +25,7 @@
 #include "devmodes/CaretIndicatorSelfTest.h"
 #include "devmodes/CaretModes.h"
 #include "devmodes/EngineSelfTests.h"
+#include "devmodes/ModeSupport.h"
 #include "devmodes/RouterSelfTest.h"
 #include "platform/Log.h"
 #include "app/ScreenshotMode.h"
@@ -50,17 +53,19 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         };
     case DeveloperMode::onboardingPreview:
         return [](const DeveloperSwitch&) {
-            // Every step can be clicked through without an account; nothing reaches the dictation home.
-            auto* controller = new OnboardingWindowController(OnboardingHost::makeNull(), {});
-            controller->onFinished = [] { QCoreApplication::quit(); };
-            controller->show();
+            // Every step can be clicked through without an account; nothing reaches the dictation home, and
+            // its end leaves the real first run undone. The process lives until it is quit.
+            OnboardingWindowController::openPreview(OnboardingHost::makeNull());
         };
     case DeveloperMode::panelsPreview:
         return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(); };
     case DeveloperMode::mockupSelfTest:
         return [](const DeveloperSwitch&) { MockupSelfCheck::start(); };
     case DeveloperMode::selfImproveSelfTest:
-        return [](const DeveloperSwitch&) { SelfImproveSelfTest::runSelfImproveSelfTest(); };
+        return [](const DeveloperSwitch&) {
+            if (!SelfImproveSelfTest::runSelfImproveSelfTest())
+                DeveloperModeRunner::setExitStatus(1);
+        };
     case DeveloperMode::sessionSyncSelfTest:
         return [](const DeveloperSwitch&) {
             if (!runSessionSyncSelfTest())
@@ -82,10 +87,8 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
                 NotchOverlay::shared(),
                 Clock::system(),
                 Scheduler::main(),
-                [](int status) {
-                    qv::flushLog();
-                    std::exit(status);
-                },
+                // The status is the verdict: nothing left to tidy may crash on the way out and change it.
+                [](int status) { DevModes::endProcess(status, 0); },
                 [] { return homeIsNotch(); },
                 screen ? double(screen->geometry().height()) : 0.0,
             };
@@ -234,6 +237,8 @@ int DeveloperModeRunner::run(int& argc, char** argv, const DeveloperSwitch& chos
             || chosen.end == ModeEnd::neverReturns))
         kind = ModeApplication::core;
     const std::unique_ptr<QCoreApplication> app = makeApplication(kind, argc, argv);
+    // The same process hooks as the normal start: a mode meets the program's services as they are.
+    DelegateServices::installProcessHooks();
 
     qv::log(QStringLiteral("sviluppo: avvio %1 (%2)").arg(developerModeName(chosen.mode), chosen.variable));
     if (chosen.start == ModeStart::queued)

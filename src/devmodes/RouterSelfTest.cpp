@@ -137,12 +137,19 @@ int runChecks()
     }
     tmuxCase(counts, folder);
     QDir(folder).removeRecursively();
-    const bool pass = counts.failed.isEmpty();
-    routerLog(QStringLiteral("SELFTEST router: %1/%2 — %3")
-                  .arg(counts.passed)
-                  .arg(counts.made)
-                  .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
-    return pass ? 0 : 1;
+    const Verdict result = verdict(counts.made, counts.passed);
+    routerLog(result.line);
+    return result.status;
+}
+
+Verdict verdict(int made, int passed)
+{
+    const QString count = QStringLiteral("SELFTEST router: %1/%2 — ").arg(passed).arg(made);
+    if (made == 0)
+        return { count + QStringLiteral("NON VERIFICATO (nessun caso eseguito)"), 1 };
+    if (passed < made)
+        return { count + QStringLiteral("FAIL"), 1 };
+    return { count + QStringLiteral("PASS"), 0 };
 }
 
 void routerSelfTest()

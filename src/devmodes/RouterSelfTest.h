@@ -16,6 +16,13 @@ std::optional<QString> runTool(const QString& program, const QStringList& argume
 
 // Every check printed, then the count line; 0 when every check passed, else 1.
 int runChecks();
+// The count line and the status for checks made and passed: a run that checked nothing proved nothing,
+// so it is not a pass.
+struct Verdict {
+    QString line;
+    int status = 1;
+};
+[[nodiscard]] Verdict verdict(int made, int passed);
 [[noreturn]] void routerSelfTest();
 
 // The line the end-to-end run prints for an event.

@@ -96,11 +96,11 @@ bool run(const UserDefaults& userSettings, const QStringList& userTerms)
     return pass;
 }
 
-void runSelfImproveSelfTest()
+bool runSelfImproveSelfTest()
 {
     if (qEnvironmentVariable("QUENVALE_SELFIMPROVE_SELFTEST") != QLatin1String("1"))
-        return;
-    run(UserDefaults::standard(), dictionaryTerms());
+        return true;
+    return run(UserDefaults::standard(), dictionaryTerms());
 }
 
 } // namespace SelfImproveSelfTest

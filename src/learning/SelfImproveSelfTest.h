@@ -13,8 +13,8 @@ namespace SelfImproveSelfTest {
 inline const QString kInventedName = QStringLiteral("Zorvani");
 inline const QString kProductName = QStringLiteral("Quenvale");
 
-// Runs only when QUENVALE_SELFIMPROVE_SELFTEST is "1".
-void runSelfImproveSelfTest();
+// Runs only when QUENVALE_SELFIMPROVE_SELFTEST is "1"; false when it ran and failed.
+[[nodiscard]] bool runSelfImproveSelfTest();
 bool run(const UserDefaults& userSettings, const QStringList& userTerms);
 
 } // namespace SelfImproveSelfTest

@@ -117,6 +117,15 @@ QWidget* OnboardingWindowController::makeWindow(OnboardingView* view)
     return window;
 }
 
+QWidget* OnboardingWindowController::openPreview(std::shared_ptr<OnboardingHost> host)
+{
+    QWidget* window = makeWindow(new OnboardingView(std::move(host), [] {}, OnboardingFlow::Step::signUp, false));
+    window->setWindowTitle(previewTitle);
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    bringToFront(window);
+    return window;
+}
+
 void OnboardingWindowController::show()
 {
     if (!firstShowFlag()) {

@@ -44,13 +44,19 @@ public:
     // The first show of this process has run its hook (the process-wide once flag).
     [[nodiscard]] static bool firstShowDone();
 
+    // The developer preview: the whole flow from its first step in a window of its own, whose end does
+    // nothing, so clicking through it never marks the real first run as done. The window deletes itself
+    // when closed.
+    static QWidget* openPreview(std::shared_ptr<OnboardingHost> host);
+    static inline const QString previewTitle = QStringLiteral("Quenvale — anteprima accesso");
+
     // The window's fixed content size.
     static constexpr int width = 1200;
     static constexpr int height = 786;
 
 private:
     void finish();
-    QWidget* makeWindow(OnboardingView* view);
+    static QWidget* makeWindow(OnboardingView* view);
 
     std::shared_ptr<OnboardingHost> m_host;
     Hooks m_hooks;

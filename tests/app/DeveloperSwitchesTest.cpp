@@ -1,5 +1,11 @@
 #include "app/DeveloperModeRunner.h"
 #include "app/DeveloperSwitches.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/OnboardingWindowController.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +174,32 @@ TEST(DeveloperSwitches, modeNotBuiltYetSaysSoInOneLine)
     EXPECT_TRUE(line.contains(QStringLiteral("QUENVALE_HUD_SELFTEST")));
     EXPECT_TRUE(line.contains(QStringLiteral("non è ancora disponibile")));
     EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+}
+
+// The preview opens the whole flow under its own title; clicking it through to the end leaves the real first
+// run undone and the window open.
+TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
+{
+    UserDefaults::standard().remove(QStringLiteral("onboardingDone"));
+    const auto chosen = DeveloperSwitches::choose(environment({ { "QUENVALE_ONBOARDING_PREVIEW", "1" } }));
+    ASSERT_TRUE(chosen);
+    DeveloperModeRunner::routineFor(chosen->mode)(*chosen);
+    QPointer<QWidget> window;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Quenvale — anteprima accesso"))
+            window = widget;
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->size(), QSize(1200, 786));
+    auto* view = window->findChild<OnboardingView*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->step(), OnboardingFlow::Step::signUp);
+    EXPECT_FALSE(view->loginOnly());
+    while (view->step() != OnboardingFlow::Step::done)
+        view->advance();
+    view->advance();
+    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("onboardingDone")));
+    EXPECT_TRUE(window->isVisible()) << "the preview lives until it is quit";
+    window->close();
 }
 
 } // namespace
