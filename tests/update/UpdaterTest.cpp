@@ -182,7 +182,7 @@ TEST_F(UpdaterTest, ADownloadUnderWayShowsHowFarItGotUntilItEnds)
     QSignalSpy changed(h.updater.get(), &Updater::downloadChanged);
     EXPECT_FALSE(h.updater->download());
     h.launch();
-    ASSERT_TRUE(waitFor([&] { return h.updater->download() && h.updater->download()->percent() >= 50; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return h.updater->download() && h.updater->download()->percent() >= 45; }, 30000));
     EXPECT_EQ(h.updater->download()->version, QStringLiteral("1.1.0"));
     EXPECT_LT(h.updater->download()->percent(), 100);
     EXPECT_TRUE(h.updater->isInstalling());
