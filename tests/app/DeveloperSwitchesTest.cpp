@@ -1,5 +1,7 @@
 #include "app/DeveloperModeRunner.h"
 #include "app/DeveloperSwitches.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "platform/UserDefaults.h"
@@ -180,7 +182,13 @@ TEST(DeveloperSwitches, modeNotBuiltYetSaysSoInOneLine)
 // run undone and the window open.
 TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
 {
-    UserDefaults::standard().remove(QStringLiteral("onboardingDone"));
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.remove(QStringLiteral("onboardingDone"));
+    // The steps store the choices made on them (the language among them): put back what was there.
+    const QString language = appLanguage();
+    QHash<QString, QVariant> before;
+    for (const QString& key : defaults.keys())
+        before.insert(key, defaults.object(key));
     const auto chosen = DeveloperSwitches::choose(environment({ { "QUENVALE_ONBOARDING_PREVIEW", "1" } }));
     ASSERT_TRUE(chosen);
     DeveloperModeRunner::routineFor(chosen->mode)(*chosen);
@@ -200,6 +208,12 @@ TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("onboardingDone")));
     EXPECT_TRUE(window->isVisible()) << "the preview lives until it is quit";
     window->close();
+    for (const QString& key : defaults.keys())
+        if (!before.contains(key))
+            defaults.remove(key);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        defaults.set(it.key(), it.value());
+    setAppLanguage(language);
 }
 
 } // namespace
