@@ -9,9 +9,14 @@ target_compile_definitions(qv_pch PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRA
 target_compile_options(qv_pch PRIVATE ${QV_WARNINGS})
 target_precompile_headers(qv_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 if(QV_SANITIZE)
-  target_compile_options(qv_pch PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the program as an address fault does: a finding is a failed test, never a
+  # line in a log that passes.
+  target_compile_options(qv_pch PUBLIC -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(qv_pch PUBLIC -fsanitize=address,undefined)
 endif()
+
+# Every unit test program and what it runs (helpers, stand-ins, the backend): what the sanitizer run builds.
+add_custom_target(qv_unit_tests)
 
 function(qv_use_pch target)
   target_precompile_headers(${target} REUSE_FROM qv_pch)
@@ -109,6 +114,7 @@ function(qv_add_test name)
   if(ARG_LABELS MATCHES "x11|pulse|tmux")
     return()
   endif()
+  add_dependencies(qv_unit_tests test_${name})
   # Unit programs run as a whole in a random order (the seed is in the output, to replay a failure with
   # --gtest_random_seed): one process per program instead of one per case saves a process start, Qt's
   # set-up and a test listing for each of some fifteen hundred cases.
