@@ -15,7 +15,7 @@ const CardItem* CardContent::first(CardItem::Kind kind) const
     return nullptr;
 }
 
-QList<const CardItem*> CardContent::all(CardItem::Kind kind) const
+QList<const CardItem*> CardContent::all(CardItem::Kind kind) const&
 {
     QList<const CardItem*> out;
     for (const CardItem& item : items) {

@@ -54,7 +54,9 @@ struct CardItem {
 struct CardContent {
     QList<CardItem> items;
     [[nodiscard]] const CardItem* first(CardItem::Kind kind) const;
-    [[nodiscard]] QList<const CardItem*> all(CardItem::Kind kind) const;
+    // Pointers into items: a temporary card would leave them dangling once the statement ends.
+    [[nodiscard]] QList<const CardItem*> all(CardItem::Kind kind) const&;
+    QList<const CardItem*> all(CardItem::Kind kind) const&& = delete;
 };
 
 namespace InsightsCards {

@@ -117,7 +117,8 @@ TEST(StatusMenuModel, microphonesAreCheckedAgainstTheDefaultInput)
     EXPECT_EQ(mics[1].payload.toString(), QStringLiteral("alsa_input.pci"));
 
     in.defaultMicrophone.reset(); // a failed read leaves every item unchecked
-    for (const MenuEntry& mic : StatusMenuModel::entries(in)[5].submenu)
+    const auto unchecked = StatusMenuModel::entries(in);
+    for (const MenuEntry& mic : unchecked[5].submenu)
         EXPECT_FALSE(mic.checked);
 }
 

@@ -62,14 +62,16 @@ TEST(VoiceLock, LockedCardsShowTheSampleFiguresUnderTheVeilAndKeepTheirLabelsSha
     EXPECT_TRUE(speed.first(Kind::gauge)->veiled);
     EXPECT_FALSE(speed.first(Kind::eyebrow)->veiled);
     EXPECT_EQ(InsightsCards::averageLengthCard(real).first(Kind::valueText)->text, QStringLiteral("0:38"));
-    const auto details = InsightsCards::wordsPerDictationCard(real).all(Kind::detailRow);
+    const CardContent perDictation = InsightsCards::wordsPerDictationCard(real);
+    const auto details = perDictation.all(Kind::detailRow);
     ASSERT_EQ(details.size(), 2);
     EXPECT_EQ(details.at(0)->text, QStringLiteral("412"));
     EXPECT_EQ(details.at(1)->text, QStringLiteral("87"));
     const CardContent fluency = InsightsCards::fluencyCard(real);
     EXPECT_FALSE(fluency.first(Kind::title)->veiled);
     EXPECT_EQ(fluency.all(Kind::fluencyRow).at(0)->text, QStringLiteral("53"));
-    const auto bands = InsightsCards::paceCard(real).all(Kind::paceRow);
+    const CardContent pace = InsightsCards::paceCard(real);
+    const auto bands = pace.all(Kind::paceRow);
     ASSERT_EQ(bands.size(), 3);
     for (const CardItem* band : bands)
         EXPECT_TRUE(band->veiled);
@@ -81,7 +83,8 @@ TEST(VoiceLock, LockedCardsShowTheSampleFiguresUnderTheVeilAndKeepTheirLabelsSha
     EXPECT_EQ(realSpeed.first(Kind::gauge)->text, QStringLiteral("118"));
     for (const CardItem& item : realSpeed.items)
         EXPECT_FALSE(item.veiled);
-    EXPECT_EQ(InsightsCards::fluencyCard(open).all(Kind::fluencyRow).at(0)->text, QStringLiteral("12.345"));
+    const CardContent realFluency = InsightsCards::fluencyCard(open);
+    EXPECT_EQ(realFluency.all(Kind::fluencyRow).at(0)->text, QStringLiteral("12.345"));
 }
 
 TEST(InsightsCards, UntimedDictationsShowTheDashAndTheNoteInsteadOfTheGauge)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 using namespace TerminalPalette;
 
@@ -21,12 +23,13 @@ QStringList texts(const QList<TLine>& lines)
     return out;
 }
 
-const TLine* lineStarting(const QList<TLine>& lines, const QString& start)
+// A copy: the lines are often a temporary that ends with the statement.
+std::optional<TLine> lineStarting(const QList<TLine>& lines, const QString& start)
 {
     for (const TLine& l : lines)
         if (lineText(l).startsWith(start))
-            return &l;
-    return nullptr;
+            return l;
+    return std::nullopt;
 }
 } // namespace
 
@@ -54,12 +57,12 @@ TEST(AgentScripts, ToolBulletsBlinkUntilDone)
     } rows[] = { { 0.5, text() }, { 0.75, dim() }, { 0.8, green() }, { 1.5, green() } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.t);
-        const TLine* read = lineStarting(claudeDemoLines(row.t, false), QStringLiteral("⏺ Read"));
-        ASSERT_NE(read, nullptr);
+        const auto read = lineStarting(claudeDemoLines(row.t, false), QStringLiteral("⏺ Read"));
+        ASSERT_TRUE(read);
         EXPECT_EQ(read->spans[0].color, row.bullet);
     }
-    EXPECT_EQ(lineStarting(claudeDemoLines(0.79, false), QStringLiteral("  ⎿  Read 142")), nullptr);
-    EXPECT_NE(lineStarting(claudeDemoLines(0.8, false), QStringLiteral("  ⎿  Read 142")), nullptr);
+    EXPECT_FALSE(lineStarting(claudeDemoLines(0.79, false), QStringLiteral("  ⎿  Read 142")));
+    EXPECT_TRUE(lineStarting(claudeDemoLines(0.8, false), QStringLiteral("  ⎿  Read 142")));
 }
 
 TEST(AgentScripts, ThinkingLineCountsFromItsStart)
@@ -68,7 +71,7 @@ TEST(AgentScripts, ThinkingLineCountsFromItsStart)
     EXPECT_EQ(lineText(thinking), QStringLiteral("✳ Thinking… (3s · esc to interrupt)"));
     EXPECT_EQ(thinking.spans[0].color, orange());
     EXPECT_EQ(thinking.spans[2].color, dim());
-    EXPECT_NE(lineStarting(claudeDemoLines(2.5, false), QStringLiteral("✳ Thinking")), nullptr);
+    EXPECT_TRUE(lineStarting(claudeDemoLines(2.5, false), QStringLiteral("✳ Thinking")));
     // Eight glyph frames a second: floor(8 × 10.5) = 84 is frame 0.
     EXPECT_EQ(lineText(demoThinkingLine(10.5, 10.45)), QStringLiteral("· Thinking… (3s · esc to interrupt)"));
     EXPECT_EQ(lineText(demoThinkingLine(12.0, 10.45)), QStringLiteral("· Thinking… (4s · esc to interrupt)"));
@@ -95,12 +98,12 @@ TEST(AgentScripts, TheQuestionAndTheTypedAnswer)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.t);
         const auto lines = claudeDemoLines(row.t, row.active);
-        const TLine* one = lineStarting(lines, row.option1.left(4));
-        ASSERT_NE(one, nullptr);
+        const auto one = lineStarting(lines, row.option1.left(4));
+        ASSERT_TRUE(one);
         EXPECT_EQ(lineText(*one), row.option1);
         EXPECT_EQ(one->spans[1].color, row.option1Color);
-        const TLine* three = lineStarting(lines, row.option3.left(5));
-        ASSERT_NE(three, nullptr);
+        const auto three = lineStarting(lines, row.option3.left(5));
+        ASSERT_TRUE(three);
         EXPECT_EQ(lineText(*three), row.option3);
         EXPECT_EQ(three->spans.last().text == QStringLiteral("█"), row.cursor);
         const QString hint = lineText(lines.last());
@@ -117,17 +120,17 @@ TEST(AgentScripts, TheQuestionAndTheTypedAnswer)
 TEST(AgentScripts, AfterTheAnswer)
 {
     const auto lines = claudeDemoLines(10.5, true);
-    EXPECT_NE(lineStarting(lines, QStringLiteral("⏺ User answered Claude's questions:")), nullptr);
-    EXPECT_NE(lineStarting(lines, QStringLiteral("· Thinking… (3s")), nullptr);
+    EXPECT_TRUE(lineStarting(lines, QStringLiteral("⏺ User answered Claude's questions:")));
+    EXPECT_TRUE(lineStarting(lines, QStringLiteral("· Thinking… (3s")));
     EXPECT_EQ(lineText(lines[lines.size() - 3]), QStringLiteral("❯ █"));
     const auto done = claudeDemoLines(13.2, false);
-    EXPECT_NE(lineStarting(done, QStringLiteral("⏺ Session login is in place")), nullptr);
-    EXPECT_NE(lineStarting(done, QStringLiteral("  All 42 tests pass.")), nullptr);
-    EXPECT_EQ(lineStarting(done, QStringLiteral("✳")), nullptr);
+    EXPECT_TRUE(lineStarting(done, QStringLiteral("⏺ Session login is in place")));
+    EXPECT_TRUE(lineStarting(done, QStringLiteral("  All 42 tests pass.")));
+    EXPECT_FALSE(lineStarting(done, QStringLiteral("✳")));
     EXPECT_EQ(lineText(done[done.size() - 3]), QStringLiteral("❯ "));
-    EXPECT_EQ(lineStarting(codexDemoLines(11.89), QStringLiteral("• Added")), nullptr);
-    EXPECT_NE(lineStarting(codexDemoLines(11.9), QStringLiteral("• Added 6 tests for the session store, all passing.")),
-        nullptr);
+    EXPECT_FALSE(lineStarting(codexDemoLines(11.89), QStringLiteral("• Added")));
+    EXPECT_TRUE(
+        lineStarting(codexDemoLines(11.9), QStringLiteral("• Added 6 tests for the session store, all passing.")));
 }
 
 TEST(AgentTerminal, RowsColumnsAndCutting)
