@@ -23,6 +23,10 @@ SettingsWindowController::SettingsWindowController(SettingsNavigator& navigator,
 
 SettingsWindowController::~SettingsWindowController()
 {
+    // The view sends events while the window destroys it, when it is no longer a SettingsView: the
+    // filter must be gone by then.
+    if (m_view)
+        m_view->removeEventFilter(this);
     delete m_window;
 }
 
@@ -84,7 +88,9 @@ bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     // The page is painted after the view's own background: the next paint of the view after a new page
     // is in place counts as that page's first.
-    if (watched == m_view && event->type() == QEvent::Paint && m_awaitingPaint) {
+    // The event's type first: comparing with m_view casts the watched object to a SettingsView, which it
+    // no longer is while its QWidget part is being destroyed.
+    if (event->type() == QEvent::Paint && m_awaitingPaint && watched == m_view) {
         m_awaitingPaint = false;
         const QString id = m_view->shownPage();
         QMetaObject::invokeMethod(
