@@ -177,9 +177,9 @@ TEST_F(SettingsWindow, TheFirstPaintOfEachPageIsReported)
     QObject::connect(
         &controller, &SettingsWindowController::pageFirstPainted, [&](const QString& id) { painted.append(id); });
     controller.show(QStringLiteral("appearance"));
-    ASSERT_TRUE(waitFor([&] { return painted.contains(QStringLiteral("appearance")); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return painted.contains(QStringLiteral("appearance")); }));
     controller.show(QStringLiteral("privacy"));
-    ASSERT_TRUE(waitFor([&] { return painted.contains(QStringLiteral("privacy")); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return painted.contains(QStringLiteral("privacy")); }));
 }
 
 // The recorder: a click starts, a key press reports once in the stored forms, Escape only stops.
