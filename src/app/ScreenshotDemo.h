@@ -21,7 +21,8 @@ struct Demo {
     QList<SnippetsModel::Pair> snippets;
 };
 
-inline const QString demoEmail = QStringLiteral("orlenz.pelko@quenvale.app");
+// One of the administrators' addresses, so the developer settings page is the one its scenes show.
+inline const QString demoEmail = QStringLiteral("dev@quenvale.app");
 inline const QString demoFirstName = QStringLiteral("Orlenz");
 inline const QString demoLastName = QStringLiteral("Pelko");
 // The imported voice note's id, the one the audio scenes mark as being summarised or failed.

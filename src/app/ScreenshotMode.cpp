@@ -17,6 +17,7 @@
 #include "mainwindow/home/HomeScenes.h"
 #include "mcpguide/MCPGuideScenes.h"
 #include "onboarding/OnboardingScenes.h"
+#include "onboarding/OnboardingView.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
@@ -59,6 +60,8 @@ int renderScenes(const QString& only)
         return notchFailed;
     if (const QString lang = qEnvironmentVariable("QUENVALE_UI_LANG"); !lang.isEmpty())
         L10nState::shared().setLang(lang);
+    if (otherGroups.contains(only))
+        ScreenshotWorld::signInDemo();
     // One group alone, without the kit's scenes.
     if (only == QLatin1String("mcp"))
         return UIShots::run(stoppable(MCPGuideScenes::scenes()), false)
@@ -71,15 +74,22 @@ int renderScenes(const QString& only)
             + ScreenshotScenes::render(ScreenshotScenes::correctionShots(), directory);
     if (only == QLatin1String("notch"))
         return UIShots::run(stoppable(NotchScenes::scenes() + AgentHUDScenes::scenes()), false);
+    qv::log(QStringLiteral("ui-shots: scrivo in ") + directory);
+    // The first scene comes before any account exists: the sign-up step as a new user meets it.
+    const bool signedOutShot = UIShots::renderHostedView(new OnboardingView(nullptr, {}, OnboardingFlow::Step::signUp, false),
+        ColorScheme::light, directory, QStringLiteral("onboarding-signup-loggedout-light"), 1200, 786);
+    ScreenshotWorld::signInDemo();
     const QList<UIShots::Scene> scenes = OverlayScenes::scenes() + NotchScenes::scenes() + CaretScenes::scenes()
         + AgentHUDScenes::scenes() + SettingsScenes::scenes() + ShowcaseScenes::scenes() + BlockScenes::scenes()
         + HomeScenes::scenes() + AudiosScenes::scenes() + MainWindowScenes::scenes(MainWindowPages::factory())
         + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
         + OnboardingScenes::scenes() + PersonalizationScenes::scenes() + AdminScenes::scenes();
-    return notchFailed + UIShots::run(stoppable(scenes), true)
+    const int failed = notchFailed + (signedOutShot ? 0 : 1) + UIShots::run(stoppable(scenes), true)
         + ScreenshotScenes::render(ScreenshotScenes::mainWindowShots() + ScreenshotScenes::correctionShots()
                 + ScreenshotScenes::audioShots() + ScreenshotScenes::mcpShots(),
             directory);
+    qv::log(QStringLiteral("ui-shots: fine"));
+    return failed;
 }
 } // namespace
 

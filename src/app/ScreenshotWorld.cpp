@@ -60,12 +60,16 @@ QString enter()
     for (const int signal : { SIGINT, SIGTERM })
         std::signal(signal, noteInterruption);
 
+    return {};
+}
+
+void signInDemo()
+{
     // The demo account: its names, then the user, who takes them into the account's scope.
     UserDefaults& defaults = UserDefaults::standard();
     defaults.set(AccountNames::firstNameKey, ScreenshotDemo::demoFirstName);
     defaults.set(AccountNames::lastNameKey, ScreenshotDemo::demoLastName);
     AuthSession::shared().applyUser(ScreenshotDemo::demoUser());
-    return {};
 }
 
 QString folder()

@@ -8,10 +8,12 @@
 // between two shots, removes the folder and ends with status 130.
 namespace ScreenshotWorld {
 
-// Moves the process into the private world and holds the demo account there. Must run before anything
-// opens the settings store; an empty text on success, else why the world could not be made (the run must
-// not go on then: it would write the user's own settings).
+// Moves the process into the private world. Must run before anything opens the settings store; an empty
+// text on success, else why the world could not be made (the run must not go on then: it would write the
+// user's own settings).
 [[nodiscard]] QString enter();
+// Signs the demo account in, inside the world (its names, then the user).
+void signInDemo();
 // The folder of the world (empty before enter()).
 [[nodiscard]] QString folder();
 [[nodiscard]] bool interrupted();

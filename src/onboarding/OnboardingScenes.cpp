@@ -16,8 +16,8 @@ namespace OnboardingScenes {
 namespace {
 QString stepName(OnboardingFlow::Step step)
 {
-    static const char* names[] = { "sign-up", "choose-home", "name-survey", "control-data", "trust-privacy",
-        "shortcut-pick", "test-mic", "done" };
+    static const char* names[] = { "signUp", "chooseHome", "nameSurvey", "controlData", "trustPrivacy",
+        "shortcutPick", "testMic", "done" };
     return QString::fromLatin1(names[int(step)]);
 }
 

@@ -2,9 +2,7 @@
 
 #include "account/AuthSession.h"
 #include "platform/UserDefaults.h"
-#include "core/Localization.h"
 #include "settings/ConnectorsPage.h"
-#include "settings/DevPage.h"
 #include "settings/MCPPage.h"
 #include "settings/MicPickerPopover.h"
 #include "settings/SettingsNavigator.h"
@@ -92,11 +90,6 @@ QList<UIShots::Scene> scenes()
                      services.demo = MCPPage::demoStatus();
                      auto* page = new MCPPage(sampleSignedInSession(), services);
                      page->setFixedSize(720, 640);
-                     return page;
-                 } });
-    list.append({ QStringLiteral("settings-developer-tools"), 900, 720, [](ColorScheme) {
-                     auto* page = new DevPage;
-                     page->setFlash(translate(QStringLiteral("Riavvio dei motori…"), QStringLiteral("Engines restarting…")));
                      return page;
                  } });
     list.append({ QStringLiteral("settings-mic-picker"), 332, 220,

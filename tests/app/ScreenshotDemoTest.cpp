@@ -2,6 +2,12 @@
 // records exactly whole days back whatever the calendar says.
 #include "app/ScreenshotDemo.h"
 
+#include "account/AuthSession.h"
+#include "settings/DevPage.h"
+#include "settings/SettingsScenes.h"
+
+#include <memory>
+
 #include <QSet>
 #include <QTimeZone>
 
@@ -102,6 +108,22 @@ TEST(ScreenshotDemo, theImportedNoteDiffersOnlyInItsSummary)
     plain.summary = summarised.summary;
     plain.summary_title = summarised.summary_title;
     EXPECT_EQ(plain, summarised);
+}
+
+// The developer page is an administrator's: the demo account is one, so its scene shows that page.
+TEST(ScreenshotDemo, theDeveloperSettingsSceneShowsTheDeveloperPage)
+{
+    AuthSession::shared().applyUser(ScreenshotDemo::demoUser());
+    bool found = false;
+    for (const UIShots::Scene& scene : SettingsScenes::scenes()) {
+        if (scene.name != QStringLiteral("settings-dev"))
+            continue;
+        found = true;
+        const std::unique_ptr<QWidget> view(scene.build(ColorScheme::light));
+        EXPECT_TRUE(view->findChild<DevPage*>());
+    }
+    EXPECT_TRUE(found);
+    AuthSession::shared().clearLocalSession();
 }
 
 } // namespace

@@ -289,6 +289,8 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     const QRegularExpressionMatch summary
         = QRegularExpression(QStringLiteral("ui-shots: (\\d+) file scritti in ")).match(log);
     ASSERT_TRUE(summary.hasMatch());
+    EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: scrivo in ") + folder));
+    EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: fine")));
     const QList<ScreenshotScenes::Shot> demoShots = ScreenshotScenes::mainWindowShots()
         + ScreenshotScenes::correctionShots() + ScreenshotScenes::audioShots() + ScreenshotScenes::mcpShots();
     QStringList demoNames;
@@ -299,6 +301,8 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     expectNotchCardShots(folder, notchCardShots);
     for (const ScreenshotScenes::Shot& shot : notchCardShots)
         demoNames.append(shot.name + QStringLiteral(".png"));
+    // The first scene, before the demo account signs in.
+    demoNames.append(QStringLiteral("onboarding-signup-loggedout-light.png"));
     const QStringList files = QDir(folder).entryList({ "*.png" }, QDir::Files);
     // The audios section is both a main window scene and one of the audio scenes: one file.
     EXPECT_EQ(files.size(), summary.captured(1).toInt() + QSet<QString>(demoNames.begin(), demoNames.end()).size());
