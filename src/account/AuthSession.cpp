@@ -50,7 +50,24 @@ AuthSession::Collaborators AuthSession::Collaborators::production()
     c.deleteServerData = [](const QString&, std::function<void()> done) {
         SessionSyncUploader::shared().deleteServerData([done = std::move(done)](bool) { onMain(done); });
     };
+    SlotAudit::check(c.slotInventory());
     return c;
+}
+
+SlotInventory AuthSession::Collaborators::slotInventory() const
+{
+    // A structured binding of every member: a member added to the collaborators must be named here.
+    const auto& [tokens, defaults, authBase, handleAccountChange, beginIdentitySwitch, syncAudiosBeforeSignOut,
+        deleteServerData]
+        = *this;
+    return SlotInventory("AuthSession::Collaborators")
+        .slot("tokens", tokens)
+        .slot("defaults", defaults)
+        .slot("authBase", authBase)
+        .slot("handleAccountChange", handleAccountChange)
+        .slot("beginIdentitySwitch", beginIdentitySwitch)
+        .slot("syncAudiosBeforeSignOut", syncAudiosBeforeSignOut)
+        .slot("deleteServerData", deleteServerData);
 }
 
 AuthSession::AuthSession(Collaborators collaborators, QObject* parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "account/AuthError.h"
 #include "account/AuthUser.h"
 
@@ -36,6 +37,8 @@ public:
         // Deletes the user's synced sessions on the sync base; done runs on the main thread.
         std::function<void(const QString& token, std::function<void()> done)> deleteServerData;
         [[nodiscard]] static Collaborators production();
+        // Every slot, for the production-wiring check.
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     explicit AuthSession(Collaborators collaborators, QObject* parent = nullptr);

@@ -18,6 +18,7 @@
 #include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "overlay/notch/NotchScreens.h"
+#include "core/SlotInventory.h"
 #include "platform/Clock.h"
 
 #include <QClipboard>
@@ -93,6 +94,7 @@ void wireNotch(AgentHUDController& hud)
         if (AgentCardHosting* hosting = AgentCardHosting::current())
             hosting->relayoutAfterScreenChange();
     };
+    SlotAudit::check(notch.slotInventory());
 }
 
 // The notch the card hangs from: the wings' screen's.
@@ -216,6 +218,9 @@ void startAgentHUD()
             if (AgentCardHosting* hosting = AgentCardHosting::current(); hosting && hosting->onAgentCardClick)
                 hosting->onAgentCardClick();
         });
+    SlotAudit::check(hud.slotInventory(),
+        { { "runReply", "the controller's own terminal typer types the spoken replies" },
+            { "onReplyFinished", "only the reply measurement listens for finished replies" } });
     hud.start(true);
 }
 

@@ -9,6 +9,7 @@
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSyncIntro.h"
 #include "core/AppFolders.h"
+#include "core/SlotInventory.h"
 #include "core/Endpoints.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/PipelineServices.h"
@@ -85,6 +86,9 @@ ProductionAudiosServices::ProductionAudiosServices()
     // The shared player decodes whatever ffmpeg reads: a file with a duration plays.
     c.isPlayable
         = [](const QString& path) { return Facility<AudioTools>::get()->durationSeconds(path).value_or(0) > 0; };
+    SlotAudit::check(c.slotInventory(),
+        { { "now", "the syncer's own clock, the system's" },
+            { "armTimer", "the syncer's work queue arms its own timers" } });
     m_syncer = std::make_shared<AudiosSyncer>(std::move(c));
     AudiosSyncer::setShared(m_syncer);
     m_summarizer = makeSummarizer(m_syncer);

@@ -30,6 +30,8 @@
 
 #include <QPointer>
 
+#include "core/SlotInventory.h"
+
 #include <thread>
 
 namespace {
@@ -60,7 +62,9 @@ DictationHomeServices::Reprocess reprocessing()
     };
 }
 
-QWidget* homePage(QWidget* parent)
+} // namespace
+
+DictationHomeServices MainWindowPages::homeServices()
 {
     DictationHomeServices services = DictationHomeServices::shared();
     services.audioURL = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
@@ -71,11 +75,12 @@ QWidget* homePage(QWidget* parent)
         if (const auto section = MainSections::fromRawValue(raw))
             MainNavigator::shared().setSection(*section);
     };
-    return new DictationHomeView(std::move(services), std::nullopt, parent);
+    SlotAudit::check(services.slotInventory());
+    return services;
 }
 
 // The audios section on the shared history, archive, syncer and player.
-QWidget* audiosPage(QWidget* parent)
+AudiosSectionServices MainWindowPages::audiosServices()
 {
     const DictationHomeServices home = DictationHomeServices::shared();
     AudiosSectionServices services;
@@ -102,8 +107,11 @@ QWidget* audiosPage(QWidget* parent)
                 onMain(target, std::move(finish));
         }).detach();
     };
-    return new AudiosSectionView(std::move(services), parent);
+    SlotAudit::check(services.slotInventory());
+    return services;
 }
+
+namespace {
 
 QWidget* dictionaryPage(QWidget* parent)
 {
@@ -128,11 +136,11 @@ MainPageFactory factory()
     return [](MainSection section, QWidget* parent) -> QWidget* {
         // Each section's page joins here when its subsystem lands.
         if (section == MainSection::dictation)
-            return homePage(parent);
+            return new DictationHomeView(homeServices(), std::nullopt, parent);
         if (section == MainSection::insights)
             return new InsightsView(std::nullopt, true, InsightsView::Services::shared(), parent);
         if (section == MainSection::audios)
-            return audiosPage(parent);
+            return new AudiosSectionView(audiosServices(), parent);
         if (section == MainSection::dictionary)
             return dictionaryPage(parent);
         if (section == MainSection::snippets)

@@ -2,10 +2,7 @@
 
 #include "core/Localization.h"
 #include "core/Settings.h"
-#include "app/AgentHUDWiring.h"
-#include "app/VoiceAgentWiring.h"
 #include "app/PipelineDelegateBridge.h"
-#include "app/SessionSyncWiring.h"
 #include "devmodes/SoundSelfTest.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
@@ -49,12 +46,8 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
             if (parts->pipeline)
                 parts->pipeline->run(run);
         });
-    PipelineServices pipelineServices = PipelineServices::production(m_parts->recorder);
-    SessionSyncWiring::connectPipeline(pipelineServices);
-    AgentHUDWiring::connectPipeline(pipelineServices);
-    VoiceAgentWiring::connectPipeline(pipelineServices);
     m_parts->pipeline = std::make_unique<DictationPipeline>(
-        m_parts->controller.get(), m_parts->controller.get(), std::move(pipelineServices));
+        m_parts->controller.get(), m_parts->controller.get(), makePipelineServices(m_parts->recorder));
 }
 
 void PipelineCaptureControl::purgeTempRecordings(int maxAgeSeconds)

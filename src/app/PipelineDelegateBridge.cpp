@@ -3,6 +3,8 @@
 #include "app/AgentHUDWiring.h"
 #include "app/AppDelegate.h"
 #include "app/SessionSyncWiring.h"
+#include "app/VoiceAgentWiring.h"
+#include "core/SlotInventory.h"
 
 #include <QPointer>
 
@@ -53,5 +55,16 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
             usage(text, seconds);
         updater->showFeedbackPromptIfDue();
     };
+    SlotAudit::check(s.slotInventory());
+    return s;
+}
+
+PipelineServices makePipelineServices(AudioRecorder& recorder)
+{
+    PipelineServices s = PipelineServices::production(recorder);
+    SessionSyncWiring::connectPipeline(s);
+    AgentHUDWiring::connectPipeline(s);
+    VoiceAgentWiring::connectPipeline(s);
+    SlotAudit::check(s.slotInventory());
     return s;
 }

@@ -10,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "app/DelegateServices.h"
 #include "audios/sync/AudiosSyncer.h"
+#include "core/SlotInventory.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "settings/SettingsHost.h"
@@ -110,4 +111,5 @@ void SettingsWindowRouting::connectSettingsHost(AppDelegate& delegate)
     };
     host.voiceImprint
         = [] { return std::optional<QByteArray>(VoiceImprint::current(QDateTime::currentDateTime()).jsonData()); };
+    SlotAudit::check(host.slotInventory());
 }

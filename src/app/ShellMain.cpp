@@ -46,6 +46,13 @@ bool hasVisibleWindows()
 }
 } // namespace
 
+std::unique_ptr<AppDelegate> makeWiredDelegate()
+{
+    auto delegate = std::make_unique<AppDelegate>(DelegateServices::production());
+    SettingsWindowRouting::connectSettingsHost(*delegate);
+    return delegate;
+}
+
 int runQuenvale(int argc, char** argv)
 {
     // Before anything else, the application object included: a mode creates only what it needs, so the
@@ -73,8 +80,8 @@ int runQuenvale(int argc, char** argv)
     qv::log(QStringLiteral("avvio Quenvale ") + appVersion());
     loadPlatformFacilities();
     TerminationSignals signals;
-    AppDelegate delegate(DelegateServices::production());
-    SettingsWindowRouting::connectSettingsHost(delegate);
+    const std::unique_ptr<AppDelegate> wired = makeWiredDelegate();
+    AppDelegate& delegate = *wired;
     QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate,
         [&delegate](const QStringList& urls) { delegate.handleDeepLink(toUrls(urls)); });
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,

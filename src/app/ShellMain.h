@@ -2,8 +2,16 @@
 
 #include <QStringList>
 
+#include <memory>
+
+class AppDelegate;
+
 // The program's entry: developer switches, the single-instance check, then the delegate and the event loop.
 int runQuenvale(int argc, char** argv);
+
+// The delegate on the production services, wired as the start wires it (the production-wiring test builds
+// the same). Needs the application object.
+[[nodiscard]] std::unique_ptr<AppDelegate> makeWiredDelegate();
 
 // The quenvale: links among the command-line arguments (the desktop file passes the link as %u).
 QStringList deepLinkArguments(const QStringList& arguments);

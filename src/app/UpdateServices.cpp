@@ -2,6 +2,7 @@
 
 #include "app/EngineControl.h"
 #include "core/AppInfo.h"
+#include "core/SlotInventory.h"
 #include "platform/Clock.h"
 #include "update/FeedbackPrompt.h"
 #include "update/Updater.h"
@@ -17,6 +18,7 @@ UpdateServices::UpdateServices(std::shared_ptr<EngineControl> engines, std::func
             e->stopLanguageModelServer();
         }
     });
+    SlotAudit::check(m_updater->slotInventory());
 }
 
 UpdateServices::~UpdateServices() = default;

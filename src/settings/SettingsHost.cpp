@@ -66,3 +66,31 @@ SettingsHost& SettingsHost::shared()
     static SettingsHost host = defaults();
     return host;
 }
+
+SlotInventory SettingsHost::slotInventory() const
+{
+    const auto& [setGlobalDictationEnabled, hotkeyChanged, sendFeedback, stopLocalEngines, refreshAgentMode, openUrl,
+        openSoundSettings, applyAppearance, playSoundNow, showToast, switchAudiosSync, wipeRemoteAudios, voiceImprint,
+        confirm, chooseSaveFile, updateProfile, replayOnboarding, restartEngines, isAdminEmail]
+        = *this;
+    return SlotInventory("SettingsHost")
+        .slot("setGlobalDictationEnabled", setGlobalDictationEnabled)
+        .slot("hotkeyChanged", hotkeyChanged)
+        .slot("sendFeedback", sendFeedback)
+        .slot("stopLocalEngines", stopLocalEngines)
+        .slot("refreshAgentMode", refreshAgentMode)
+        .slot("openUrl", openUrl)
+        .slot("openSoundSettings", openSoundSettings)
+        .slot("applyAppearance", applyAppearance)
+        .slot("playSoundNow", playSoundNow)
+        .slot("showToast", showToast)
+        .slot("switchAudiosSync", switchAudiosSync)
+        .slot("wipeRemoteAudios", wipeRemoteAudios)
+        .slot("voiceImprint", voiceImprint)
+        .slot("confirm", confirm)
+        .slot("chooseSaveFile", chooseSaveFile)
+        .slot("updateProfile", updateProfile)
+        .slot("replayOnboarding", replayOnboarding)
+        .slot("restartEngines", restartEngines)
+        .slot("isAdminEmail", isAdminEmail);
+}

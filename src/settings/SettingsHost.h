@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "uikit/QVToastCenter.h"
 #include "uikit/SoundCue.h"
 
@@ -50,6 +51,9 @@ struct SettingsHost {
     std::function<void()> restartEngines;
     // Whether an e-mail belongs to an administrator.
     std::function<bool(const std::optional<QString>& email)> isAdminEmail;
+
+    // Every slot, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     // The program's host: the defaults until the shell installs its own steps.
     static SettingsHost& shared();

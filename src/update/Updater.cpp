@@ -36,7 +36,7 @@ Updater::Hooks Updater::Hooks::production()
     hooks.currentBuild = appBuildNumber();
     hooks.layout = &UpdateInstaller::runningLayout;
     hooks.publicKey = &UpdateVerifier::trustedKey;
-    hooks.stopEngines = [] {};
+    // stopEngines is the shell's: it owns the engines.
     hooks.relaunch = [](const QString& executable) {
         if (!UpdateInstaller::startRelaunchHelper(QCoreApplication::applicationPid(), executable))
             return false;
@@ -292,7 +292,10 @@ void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedE
         break;
     }
     UserDefaults::standard().set(QStringLiteral("pendingChangelog"), entry.changelog);
-    m_hooks.stopEngines();
+    if (m_hooks.stopEngines)
+        m_hooks.stopEngines();
+    else
+        qv::log(QStringLiteral("aggiornamento: nessun arresto dei motori collegato"));
     if (m_hooks.relaunch(outcome.executable))
         return;
     // The new version is in place but cannot be started from here: the running one stays current.
@@ -303,4 +306,23 @@ void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedE
     qv::log(QStringLiteral("installazione update fallita: riavvio non avviato"));
     alertFailure(message);
     Q_EMIT installFailed(message);
+}
+
+SlotInventory Updater::Hooks::slotInventory() const
+{
+    // A structured binding of every member: a member added to the hooks must be named here.
+    // currentVersion and currentBuild are values, not slots.
+    const auto& [feedURL, fetch, schedule, ask, notifyEnabled, currentVersion, currentBuild, layout, publicKey,
+        stopEngines, relaunch]
+        = *this;
+    return SlotInventory("Updater::Hooks")
+        .slot("feedURL", feedURL)
+        .slot("fetch", fetch)
+        .slot("schedule", schedule)
+        .slot("ask", ask)
+        .slot("notifyEnabled", notifyEnabled)
+        .slot("layout", layout)
+        .slot("publicKey", publicKey)
+        .slot("stopEngines", stopEngines)
+        .slot("relaunch", relaunch);
 }

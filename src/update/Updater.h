@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "update/FeedEntry.h"
 #include "update/UpdateAlert.h"
 #include "update/UpdateInstaller.h"
@@ -40,6 +41,8 @@ public:
         std::function<bool(const QString& executable)> relaunch;
 
         [[nodiscard]] static Hooks production();
+        // Every slot, for the production-wiring check.
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     static constexpr double launchDelaySeconds = 4.0;
@@ -60,6 +63,7 @@ public:
 
     void setIsBusy(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
     void setStopEngines(std::function<void()> stop) { m_hooks.stopEngines = std::move(stop); }
+    [[nodiscard]] SlotInventory slotInventory() const { return m_hooks.slotInventory(); }
 
     void start();
     void checkNow();

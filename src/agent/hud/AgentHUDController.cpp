@@ -606,3 +606,31 @@ void AgentHUDController::bringAgentToFront(const QString& sessionID)
         });
     }).detach();
 }
+
+SlotInventory AgentHUDController::slotInventory() const
+{
+    const auto& [show, showInstant, hide, alertFrame, busy, alertClosing] = wings;
+    const auto& [visible, closing, animating, screenFrame, foldToNotch] = cardPanel;
+    return SlotInventory("AgentHUDController")
+        .slot("showCard", showCard)
+        .slot("closeCard", closeCard)
+        .slot("copyText", copyText)
+        .slot("alertsEnabled", alertsEnabled)
+        .slot("wings.show", show)
+        .slot("wings.showInstant", showInstant)
+        .slot("wings.hide", hide)
+        .slot("wings.alertFrame", alertFrame)
+        .slot("wings.busy", busy)
+        .slot("wings.alertClosing", alertClosing)
+        .slot("cardPanel.visible", visible)
+        .slot("cardPanel.closing", closing)
+        .slot("cardPanel.animating", animating)
+        .slot("cardPanel.screenFrame", screenFrame)
+        .slot("cardPanel.foldToNotch", foldToNotch)
+        .slot("restingDotView", restingDotView)
+        .slot("restingDotNotch", restingDotNotch)
+        .slot("pointerLocation", pointerLocation)
+        .slot("runReply", runReply)
+        .slot("onReplyFinished", onReplyFinished)
+        .slot("relayoutForScreens", relayoutForScreens);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentAlertMachine.h"
 #include "agent/hud/AgentHUDModel.h"
@@ -87,6 +88,8 @@ public:
     std::function<void(const AgentReplyOutcome&, const QString&)> onReplyFinished;
     // The screens changed: the wings and the open card are placed afresh.
     std::function<void()> relayoutForScreens;
+    // Every replaceable operation above, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
     // Timers and the follow-up refreshes of the alerts and the dot run only while true.
     bool drivesLiveUI = true;
     // The alert timers' scheduler (a harness's manual clock).

@@ -57,6 +57,32 @@ AudiosSyncer::AudiosSyncer(Config config)
 
 AudiosSyncer::~AudiosSyncer() = default;
 
+SlotInventory AudiosSyncer::Config::slotInventory() const
+{
+    // A structured binding of every member: a member added to the configuration must be named here.
+    // baseURL and the retry and schedule settings are values, not slots.
+    const auto& [transport, baseURL, tokenProvider, deviceProvider, enabledProvider, consentProvider, setEnabled,
+        identityProvider, storageDirProvider, history, archive, defaults, now, baseRetryDelay, maxRetryDelay,
+        autoSchedule, armTimer, convertToM4A, isPlayable]
+        = *this;
+    return SlotInventory("AudiosSyncer::Config")
+        .slot("transport", transport)
+        .slot("tokenProvider", tokenProvider)
+        .slot("deviceProvider", deviceProvider)
+        .slot("enabledProvider", enabledProvider)
+        .slot("consentProvider", consentProvider)
+        .slot("setEnabled", setEnabled)
+        .slot("identityProvider", identityProvider)
+        .slot("storageDirProvider", storageDirProvider)
+        .slot("history", history)
+        .slot("archive", archive)
+        .slot("defaults", defaults)
+        .slot("now", now)
+        .slot("armTimer", armTimer)
+        .slot("convertToM4A", convertToM4A)
+        .slot("isPlayable", isPlayable);
+}
+
 std::shared_ptr<AudiosSyncer> AudiosSyncer::shared()
 {
     std::lock_guard guard(sharedLock);

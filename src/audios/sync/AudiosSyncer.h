@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "audios/sync/AudioItemWire.h"
 #include "audios/sync/AudiosSyncStorage.h"
 #include "audios/sync/AudiosTransport.h"
@@ -77,6 +78,9 @@ public:
         std::function<bool(const QString& source, const QString& destination, QString* error)> convertToM4A;
         // Whether the audio player can play a file (opens it and finds a duration above zero).
         std::function<bool(const QString& path)> isPlayable;
+
+        // Every slot, for the production-wiring check.
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     explicit AudiosSyncer(Config config);

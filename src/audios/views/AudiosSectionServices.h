@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "history/TranscriptionRecord.h"
 
 #include <QDateTime>
@@ -43,4 +44,7 @@ struct AudiosSectionServices {
     UserDefaults* defaults = nullptr;
     Background background;
     QTimeZone zone = QTimeZone::systemTimeZone();
+
+    // Every slot, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 };

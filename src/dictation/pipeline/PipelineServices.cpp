@@ -177,3 +177,51 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
     s.now = [] { return QDateTime::currentDateTime(); };
     return s;
 }
+
+SlotInventory PipelineServices::slotInventory() const
+{
+    // A structured binding of every member: a member added to the bundle must be
+    // named here.
+    const auto& [convertToWAV, transcribe, voiceActivityDetection, needsCleanup, clean, cleanStreaming,
+        dedupRepeatedWords, voiceCommands, resolveHomophones, loadSnippets, containsSnippetTrigger, finalCorrections,
+        adaptToContext, expandSnippets, layoutEmail, formatTone, adjustCaseToCaret, archiveAudio, appendHistory,
+        pruneArchive, recordLifetimeStats, afterDeliveryWatch, enqueueSync, accessibilityTrusted, injectionBlock,
+        typeText, deliverToAgent, agentCardWaiting, answerAgentCard, openAgentCardAtStart, answerOpenAgentCard,
+        setClipboard, removePlaceholderSpace, now]
+        = *this;
+    return SlotInventory("PipelineServices")
+        .slot("convertToWAV", convertToWAV)
+        .slot("transcribe", transcribe)
+        .slot("voiceActivityDetection", voiceActivityDetection)
+        .slot("needsCleanup", needsCleanup)
+        .slot("clean", clean)
+        .slot("cleanStreaming", cleanStreaming)
+        .slot("dedupRepeatedWords", dedupRepeatedWords)
+        .slot("voiceCommands", voiceCommands)
+        .slot("resolveHomophones", resolveHomophones)
+        .slot("loadSnippets", loadSnippets)
+        .slot("containsSnippetTrigger", containsSnippetTrigger)
+        .slot("finalCorrections", finalCorrections)
+        .slot("adaptToContext", adaptToContext)
+        .slot("expandSnippets", expandSnippets)
+        .slot("layoutEmail", layoutEmail)
+        .slot("formatTone", formatTone)
+        .slot("adjustCaseToCaret", adjustCaseToCaret)
+        .slot("archiveAudio", archiveAudio)
+        .slot("appendHistory", appendHistory)
+        .slot("pruneArchive", pruneArchive)
+        .slot("recordLifetimeStats", recordLifetimeStats)
+        .slot("afterDeliveryWatch", afterDeliveryWatch)
+        .slot("enqueueSync", enqueueSync)
+        .slot("accessibilityTrusted", accessibilityTrusted)
+        .slot("injectionBlock", injectionBlock)
+        .slot("typeText", typeText)
+        .slot("deliverToAgent", deliverToAgent)
+        .slot("agentCardWaiting", agentCardWaiting)
+        .slot("answerAgentCard", answerAgentCard)
+        .slot("openAgentCardAtStart", openAgentCardAtStart)
+        .slot("answerOpenAgentCard", answerOpenAgentCard)
+        .slot("setClipboard", setClipboard)
+        .slot("removePlaceholderSpace", removePlaceholderSpace)
+        .slot("now", now);
+}

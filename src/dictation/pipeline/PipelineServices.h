@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "core/StyleTone.h"
 #include "dictation/AppContext.h"
 #include "dictation/Injector.h"
@@ -91,6 +92,9 @@ struct PipelineServices {
     std::function<void(const std::optional<QString>& target, const QString& reason)> removePlaceholderSpace;
 
     std::function<QDateTime()> now;
+
+    // Every slot, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     // recorder converts the clips; it must outlive the services.
     [[nodiscard]] static PipelineServices production(AudioRecorder& recorder);

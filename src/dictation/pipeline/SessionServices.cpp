@@ -99,3 +99,48 @@ QStringList SessionServices::emptySeams() const
     SessionServices copy = *this;
     return copy.fillEmptyWithNullAnswers();
 }
+
+SlotInventory SessionServices::slotInventory() const
+{
+    // A structured binding of every member: a member added to the bundle must be
+    // named here.
+    const auto& [startRecording, stopRecording, warmUpRecorder, muteOutput, restoreOutput, warmUpCleaner,
+        agentConnectPromptShowing, hasAuthToken, welcomeShown, hasUsableASRModel, frontmostApplication,
+        secureInputEnabled, onboardingOwnsDictationKeys, textBeforeCaret, styleCategory, voiceToAgentPlan, setState,
+        overlayRefresh, showDictating, showStatusWarning, playSound, showSignInCard, showWelcomeCard, shakeAgentCard,
+        openSettings, hideCaretIndicator, removePlaceholderSpace, voiceToAgentDisarm, voiceToAgentNoteStart,
+        recordUsage, queuePipeline]
+        = *this;
+    return SlotInventory("SessionServices")
+        .slot("startRecording", startRecording)
+        .slot("stopRecording", stopRecording)
+        .slot("warmUpRecorder", warmUpRecorder)
+        .slot("muteOutput", muteOutput)
+        .slot("restoreOutput", restoreOutput)
+        .slot("warmUpCleaner", warmUpCleaner)
+        .slot("agentConnectPromptShowing", agentConnectPromptShowing)
+        .slot("hasAuthToken", hasAuthToken)
+        .slot("welcomeShown", welcomeShown)
+        .slot("hasUsableASRModel", hasUsableASRModel)
+        .slot("frontmostApplication", frontmostApplication)
+        .slot("secureInputEnabled", secureInputEnabled)
+        .slot("onboardingOwnsDictationKeys", onboardingOwnsDictationKeys)
+        .slot("textBeforeCaret", textBeforeCaret)
+        .slot("styleCategory", styleCategory)
+        .slot("voiceToAgentPlan", voiceToAgentPlan)
+        .slot("setState", setState)
+        .slot("overlayRefresh", overlayRefresh)
+        .slot("showDictating", showDictating)
+        .slot("showStatusWarning", showStatusWarning)
+        .slot("playSound", playSound)
+        .slot("showSignInCard", showSignInCard)
+        .slot("showWelcomeCard", showWelcomeCard)
+        .slot("shakeAgentCard", shakeAgentCard)
+        .slot("openSettings", openSettings)
+        .slot("hideCaretIndicator", hideCaretIndicator)
+        .slot("removePlaceholderSpace", removePlaceholderSpace)
+        .slot("voiceToAgentDisarm", voiceToAgentDisarm)
+        .slot("voiceToAgentNoteStart", voiceToAgentNoteStart)
+        .slot("recordUsage", recordUsage)
+        .slot("queuePipeline", queuePipeline);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "core/StyleTone.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "dictation/AppContext.h"
@@ -61,6 +62,9 @@ struct SessionServices {
 
     // The hand-over; the pipeline queue runs it.
     std::function<void(std::function<void()>)> queuePipeline;
+
+    // Every slot, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     // recorder and pipelineQueue must outlive the services.
     [[nodiscard]] static SessionServices production(AudioRecorder& recorder, DispatchQueue& pipelineQueue);

@@ -37,6 +37,35 @@ DictationHomeServices DictationHomeServices::shared()
     return s;
 }
 
+SlotInventory DictationHomeServices::slotInventory() const
+{
+    // A structured binding of every member: a member added to the bundle must be named here.
+    // learnedCorrectionsFile and zone are values, not slots.
+    const auto& [history, localStats, remoteCacheFile, session, toasts, clipboard, audioURL, deleteAudio, audioTools,
+        runSavePanel, reprocess, player, reporter, feedback, learnedCorrectionsFile, learnContext, selectSection, clock,
+        scheduler, zone]
+        = *this;
+    return SlotInventory("DictationHomeServices")
+        .slot("history", history)
+        .slot("localStats", localStats)
+        .slot("remoteCacheFile", remoteCacheFile)
+        .slot("session", session)
+        .slot("toasts", toasts)
+        .slot("clipboard", clipboard)
+        .slot("audioURL", audioURL)
+        .slot("deleteAudio", deleteAudio)
+        .slot("audioTools", audioTools)
+        .slot("runSavePanel", runSavePanel)
+        .slot("reprocess", reprocess)
+        .slot("player", player)
+        .slot("reporter", reporter)
+        .slot("feedback", feedback)
+        .slot("learnContext", learnContext)
+        .slot("selectSection", selectSection)
+        .slot("clock", clock)
+        .slot("scheduler", scheduler);
+}
+
 void runQtSavePanel(QWidget* parent, const QString& suggestedName, const QString& title,
     std::function<void(const QString& chosenPath)> chosen)
 {

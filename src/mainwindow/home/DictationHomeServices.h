@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "history/LifetimeStats.h"
 #include "history/TranscriptionRecord.h"
 #include "textproc/LearnedCorrections.h"
@@ -61,6 +62,9 @@ struct DictationHomeServices {
     Clock* clock = nullptr;
     Scheduler* scheduler = nullptr;
     QTimeZone zone = QTimeZone::systemTimeZone();
+
+    // Every slot, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     // The shared history, counters, account session, toasts and clipboard, the system clock, Qt's
     // file dialog, and the real player, problem report and feedback request. The archive, the audio tools, the

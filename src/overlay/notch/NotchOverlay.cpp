@@ -72,6 +72,19 @@ NotchOverlay::NotchOverlay(Environment environment)
         m_env.hoverExpandEnabled = [] { return defaultsBool(QStringLiteral("notchHoverExpand"), false); };
 }
 
+SlotInventory NotchOverlay::slotInventory() const
+{
+    // A structured binding of the whole environment: a slot added to it must be named here.
+    const auto& [clock, scheduler, screens, homeIsNotch, playSound, reduceMotion, hoverExpandEnabled] = m_env;
+    return SlotInventory("NotchOverlay")
+        .slot("screens", screens)
+        .slot("homeIsNotch", homeIsNotch)
+        .slot("playSound", playSound)
+        .slot("reduceMotion", reduceMotion)
+        .slot("hoverExpandEnabled", hoverExpandEnabled)
+        .slot("onAgentAlertPreempted", onAgentAlertPreempted);
+}
+
 NotchOverlay::~NotchOverlay()
 {
     *m_alive = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "overlay/QVDisplayTicker.h"
 #include "overlay/QVSpringRect.h"
 #include "overlay/notch/NotchAlert.h"
@@ -70,6 +71,8 @@ public:
     void setHoverBoost(bool on);
     void endHoverBoost();
     std::function<void()> onAgentAlertPreempted;
+    // The environment's slots and onAgentAlertPreempted, for the production-wiring check.
+    [[nodiscard]] SlotInventory slotInventory() const;
 
     // Frame runs print their statistics on standard output (the greeting demo).
     static void setPrintFrameStatistics(bool print);
