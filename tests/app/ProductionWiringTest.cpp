@@ -33,6 +33,7 @@ const QStringList bundles = {
 // and audios pages, the agent card once agent mode connects.
 std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
+    SettingsHost::shared() = SettingsHost::defaults(); // as the program's host starts
     auto delegate = makeWiredDelegate();
     (void)AuthSession::Collaborators::production();
     (void)MainWindowPages::homeServices();
