@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
@@ -72,10 +74,10 @@ void AppDelegate::finishLaunching()
     if (defaults.contains(QStringLiteral("overlayStyle")))
         defaults.remove(QStringLiteral("overlayStyle"));
     // 2-3. Appearance and taskbar presence.
-    applyAppearance(ShellSettings::defaultsBool(QStringLiteral("darkMode"), false));
-    m_showInDock = ShellSettings::defaultsBool(QStringLiteral("showInDock"), true);
+    applyAppearance(readSetting(SettingsKeys::darkMode));
+    m_showInDock = readSetting(SettingsKeys::showInDock);
     // 4.
-    if (ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false))
+    if (readSetting(SettingsKeys::onboardingDone))
         ShellSettings::markUserOnboarded();
     // 5. The history and its lifetime statistics follow the account, now and after every change.
     m_services.history->launchedOrAccountChanged();
@@ -147,7 +149,7 @@ void AppDelegate::finishLaunching()
     });
     // 21. The first window.
     bool onboardingShown = false;
-    if (ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false)
+    if (readSetting(SettingsKeys::onboardingDone)
         && m_services.engines->hasUsableASRModel()) {
         requestPermissions();
         m_services.windows->showMainWindow();
@@ -346,7 +348,7 @@ void AppDelegate::handleLoggedOut()
 bool AppDelegate::isBusyForUpdate() const
 {
     return m_state != State::idle || m_services.windows->isOnboardingVisible()
-        || !ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false)
+        || !readSetting(SettingsKeys::onboardingDone)
         || !m_services.engines->hasUsableASRModel();
 }
 
@@ -475,7 +477,7 @@ void AppDelegate::setGlobalDictationEnabled(bool enabled)
         startEngines();
     }
     updateStatusIcon();
-    if (ShellSettings::defaultsBool(QStringLiteral("toggleSoundEnabled"), true))
+    if (readSetting(SettingsKeys::toggleSoundEnabled))
         m_services.sounds->play(
             enabled ? QStringLiteral("tink") : QStringLiteral("morse"), QStringLiteral("toggle-globale"));
     qv::log(QStringLiteral("Quenvale ") + (enabled ? QStringLiteral("riattivato") : QStringLiteral("sospeso"))
@@ -841,6 +843,6 @@ void AppDelegate::runHotkeySelfTest()
 {
     m_services.selfTests->runSoundSelfTest();
     HotkeySelfTest::run(qEnvironmentVariable("QUENVALE_HOTKEY_SELFTEST"),
-        ShellSettings::defaultsBool(QStringLiteral("holdOptionToDictate"), true), *m_services.capture, m_scheduler,
+        readSetting(SettingsKeys::holdOptionToDictate), *m_services.capture, m_scheduler,
         [](const QString& line) { qv::log(line); });
 }

@@ -1,5 +1,7 @@
 #include "app/OverlayHomeControl.h"
 
+#include "core/SettingsKeys.h"
+
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
@@ -94,7 +96,7 @@ void OverlayHomeControl::activateOverlayIfReady()
         return;
     const bool signedIn = m_readiness.hasAuthToken && m_readiness.hasAuthToken();
     const bool hasModel = m_readiness.hasUsableASRModel && m_readiness.hasUsableASRModel();
-    if (signedIn && ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false) && hasModel
+    if (signedIn && readSetting(SettingsKeys::onboardingDone) && hasModel
         && !onboardingVisible) {
         const std::function<void()> firstExpand = m_firstExpand;
         m_overlay->onFirstExpand = [firstExpand] {
@@ -108,14 +110,14 @@ void OverlayHomeControl::activateOverlayIfReady()
     m_overlay->hideBarForCard();
     qv::log(QStringLiteral("home: barra nascosta (accesso %1, onboarding %2, modello %3)")
                 .arg(signedIn ? QStringLiteral("sì") : QStringLiteral("no"),
-                    ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false) ? QStringLiteral("fatto")
+                    readSetting(SettingsKeys::onboardingDone) ? QStringLiteral("fatto")
                                                                                          : QStringLiteral("da fare"),
                     hasModel ? QStringLiteral("sì") : QStringLiteral("no")));
 }
 
 void OverlayHomeControl::applyNotchHover()
 {
-    if (homeIsNotch() && ShellSettings::defaultsBool(QStringLiteral("notchHoverExpand"), false)) {
+    if (homeIsNotch() && readSetting(SettingsKeys::notchHoverExpand)) {
         if (!m_notch->isHoverMonitoring())
             m_notch->setHoverMonitoring(true);
         return;
@@ -141,9 +143,9 @@ void OverlayHomeControl::collapseNotchOnResign()
 
 void OverlayHomeControl::showReadyCard()
 {
-    if (ShellSettings::defaultsBool(QStringLiteral("readyCardShown"), false))
+    if (readSetting(SettingsKeys::readyCardShown))
         return;
-    UserDefaults::standard().set(QStringLiteral("readyCardShown"), true);
+    UserDefaults::standard().set(SettingsKeys::readyCardShown.name(), true);
     std::weak_ptr<bool> alive = m_alive;
     m_scheduler.schedule(450ms, [this, alive] {
         if (alive.lock())
@@ -324,7 +326,7 @@ void OverlayHomeControl::presentState(const QString& state)
 void OverlayHomeControl::updateCaretIndicator(const QString& state)
 {
     if (isState(state, AppDelegateState::recording)) {
-        if (!ShellSettings::defaultsBool(QStringLiteral("caretIndicator"), true))
+        if (!readSetting(SettingsKeys::caretIndicator))
             return;
         const bool fallback = m_caret->showListening();
         const auto front = Facility<FrontmostApplication>::get()->frontmost();

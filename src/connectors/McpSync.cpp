@@ -1,5 +1,7 @@
 #include "connectors/McpSync.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/AuthTokenStore.h"
 #include "connectors/AuthorizedGet.h"
 #include "core/AccountScope.h"
@@ -252,8 +254,7 @@ GateOutcome gate(const std::optional<ConnectorsClient::MCPStatus>& given, const 
     std::optional<ConnectorsClient::MCPStatus> status = given;
     if (!status)
         status = authorizedGetMCPStatus(services.base, QStringLiteral("/api/mcp/status"), *token);
-    const QVariant sharing = defaults.object(QStringLiteral("shareWordsEnabled"));
-    const bool shares = !sharing.isValid() || UserDefaults::toBool(sharing);
+    const bool shares = readSetting(defaults, SettingsKeys::shareWordsEnabled);
     if (currentAccountScope(defaults) != scope)
         return GateOutcome::accountChanged;
     if (!shares || !status) {

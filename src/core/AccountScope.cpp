@@ -1,5 +1,7 @@
 #include "core/AccountScope.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AppFolders.h"
 #include "core/StyleTone.h"
 #include "platform/Log.h"
@@ -235,16 +237,16 @@ void migrateShareWordsToScope(UserDefaults& defaults)
         return;
     const QVariant stored = defaults.object(*key);
     if (stored.typeId() == QMetaType::Bool) {
-        defaults.set(QStringLiteral("shareWordsEnabled"), stored.toBool());
+        defaults.set(SettingsKeys::shareWordsEnabled.name(), stored.toBool());
         return;
     }
-    defaults.set(QStringLiteral("shareWordsEnabled"), true);
+    defaults.set(SettingsKeys::shareWordsEnabled.name(), true);
     defaults.set(*key, true);
 }
 
 void setShareWordsEnabled(bool enabled, UserDefaults& defaults)
 {
-    defaults.set(QStringLiteral("shareWordsEnabled"), enabled);
+    defaults.set(SettingsKeys::shareWordsEnabled.name(), enabled);
     if (const auto key = perEmailKey(QStringLiteral("shareWordsEnabled."), defaults))
         defaults.set(*key, enabled);
 }

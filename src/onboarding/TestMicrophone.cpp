@@ -1,5 +1,7 @@
 #include "onboarding/TestMicrophone.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/AudioCapture.h"
@@ -163,7 +165,7 @@ void OnbPushToTalk::handleKey(
 {
     if (autoRepeat)
         return;
-    if (defaultsBool(QStringLiteral("holdOptionToDictate"), true)) {
+    if (readSetting(SettingsKeys::holdOptionToDictate)) {
         // The bare Option key of the defaults is Alt here.
         bool down = modifiers.testFlag(Qt::AltModifier);
         if (qtKey == Qt::Key_Alt)

@@ -1,5 +1,7 @@
 #include "overlay/DictationOverlay.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "overlay/DragTargetsOverlay.h"
 #include "overlay/NonActivatingPanel.h"
@@ -38,7 +40,7 @@ bool overlayEnabled()
 
 bool dictationEnabled()
 {
-    return defaultsBool(QStringLiteral("dictationEnabled"), true);
+    return readSetting(SettingsKeys::dictationEnabled);
 }
 
 double smoothstep(double t)

@@ -1,5 +1,7 @@
 #include "overlay/OverlayHelpers.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/UserDefaults.h"
@@ -100,10 +102,7 @@ std::optional<DockInfo> dockWindowInfo()
 
 QStringList restingBarKeyCaps()
 {
-    const bool holdOption = UserDefaults::standard().contains(QStringLiteral("holdOptionToDictate"))
-        ? UserDefaults::standard().boolValue(QStringLiteral("holdOptionToDictate"))
-        : true;
-    if (holdOption)
+    if (readSetting(SettingsKeys::holdOptionToDictate))
         return { QStringLiteral("\u2325") };
     return HotKeyManager::currentHotKey().keyCaps;
 }

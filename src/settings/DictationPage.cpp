@@ -1,5 +1,7 @@
 #include "settings/DictationPage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "platform/UserDefaults.h"
@@ -21,7 +23,7 @@ DictationPage::DictationPage(QWidget* parent)
     auto* page = new QVPanelPage(translate(QStringLiteral("Dettatura"), QStringLiteral("Dictation")));
     layout->addWidget(page);
     auto* group = new QVPanelGroup(translate(QStringLiteral("Pulizia AI"), QStringLiteral("AI cleanup")));
-    const bool enabled = defaultsBool(QStringLiteral("contextAwareCleanup"), true);
+    const bool enabled = readSetting(SettingsKeys::contextAwareCleanup);
     // The explainer is made again with the switch's value: it dims while cleanup ignores the application.
     auto* holder = new QWidget;
     auto* holderLayout = SettingsWidgets::column(holder, 0);
@@ -34,7 +36,7 @@ DictationPage::DictationPage(QWidget* parent)
     group->addRow(new QVPanelToggle(
         translate(QStringLiteral("Adatta la pulizia a ogni app"), QStringLiteral("Adapt cleanup to each app")), {},
         false, enabled, [holderLayout, animation](bool on) {
-            UserDefaults::standard().set(QStringLiteral("contextAwareCleanup"), on);
+            UserDefaults::standard().set(SettingsKeys::contextAwareCleanup.name(), on);
             if (*animation)
                 (*animation)->deleteLater();
             *animation = SettingsShowcase::AICleanupAnimation(on, QVTheme::schemeOf(holderLayout->parentWidget()));

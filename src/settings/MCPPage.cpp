@@ -1,5 +1,7 @@
 #include "settings/MCPPage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "account/LoginRouter.h"
@@ -339,7 +341,7 @@ void MCPPage::render()
     assistants->addRow(new QVPanelSep);
     assistants->addRow(addressRow());
     page->addContent(assistants);
-    if (defaultsBool(QStringLiteral("agentBridge"), true))
+    if (readSetting(SettingsKeys::agentBridge))
         page->addContent(new AgentsGroup);
     m_layout->addWidget(body);
     body->show();

@@ -1,5 +1,7 @@
 #include "agent/hud/AgentHUDController.h"
 
+#include "core/SettingsKeys.h"
+
 #include "agent/bridge/DestructiveVerdict.h"
 #include "agent/hud/FocusProbe.h"
 #include "agent/hud/SpokenReply.h"
@@ -198,7 +200,7 @@ void AgentHUDController::noteAgentEvent(
 
 bool AgentHUDController::soundsAllowed() const
 {
-    return defaultsBool(QStringLiteral("agentSounds"), true) && !focusModeActive(homeFolder);
+    return readSetting(SettingsKeys::agentSounds) && !focusModeActive(homeFolder);
 }
 
 void AgentHUDController::playTransitionCue(const AgentHUDState& from, const AgentHUDState& to, const QDateTime& at)

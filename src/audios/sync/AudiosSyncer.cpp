@@ -1,5 +1,7 @@
 #include "audios/sync/AudiosSyncer.h"
 
+#include "core/SettingsKeys.h"
+
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AtomicFile.h"
@@ -855,7 +857,7 @@ bool AudiosSyncer::detectRemoteWipe(const AudiosSyncStorage& storage, qint64 epo
     qv::log(QStringLiteral(
         "audios-sync: audio sincronizzati eliminati da un altro dispositivo, sync spenta su questo Mac"));
     m_c.setEnabled(false);
-    m_c.defaults->set(QStringLiteral("audiosSyncRemoteWipeOff"), true);
+    m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), true);
     stateChanged();
     return true;
 }
@@ -932,7 +934,7 @@ void AudiosSyncer::switchSync(bool on)
     }
     if (on) {
         m_c.defaults->set(QStringLiteral("audiosSyncIntroAnswered"), true);
-        m_c.defaults->set(QStringLiteral("audiosSyncRemoteWipeOff"), false);
+        m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), false);
         editState(
             AudiosSyncStorage(m_c.storageDirProvider()), [](AudiosSyncState& state) { state.bootstrapped = false; });
         scheduleSync(0);
@@ -969,7 +971,7 @@ bool AudiosSyncer::wipeRemoteAudios()
             reset.bootstrapped = true;
             storage.saveState(reset);
         }
-        m_c.defaults->set(QStringLiteral("audiosSyncRemoteWipeOff"), false);
+        m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), false);
         postAudiosSynced();
         return true;
     }

@@ -1,5 +1,7 @@
 #include "audios/views/AudiosSectionView.h"
 
+#include "core/SettingsKeys.h"
+
 #include "audios/sync/AudiosSyncStorage.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionRules.h"
@@ -44,7 +46,6 @@
 namespace {
 
 const QString kTabKey = QStringLiteral("audiosActiveTab");
-const QString kSyncKey = QStringLiteral("audioSyncEnabled");
 
 // The row frame: the window background at 60 % in a rounded rectangle of radius 14, a 1-point divider
 // outline; a click outside the row's buttons runs onTap when one is set.
@@ -253,7 +254,7 @@ void AudiosSectionView::showEvent(QShowEvent* event)
 
 bool AudiosSectionView::syncEnabled() const
 {
-    return !m_s.defaults->contains(kSyncKey) || m_s.defaults->boolValue(kSyncKey);
+    return readSetting(*m_s.defaults, SettingsKeys::audioSyncEnabled);
 }
 
 std::optional<QString> AudiosSectionView::playingID() const
@@ -662,7 +663,7 @@ void AudiosSectionView::summarizeImport(const AudioItemWire& item)
 
 void AudiosSectionView::turnOnSync()
 {
-    m_s.defaults->set(kSyncKey, true);
+    writeSetting(*m_s.defaults, SettingsKeys::audioSyncEnabled, true);
     if (m_s.syncer)
         m_s.syncer->switchSync(true);
     render();

@@ -1,5 +1,7 @@
 #include "dictation/pipeline/DictationSessionController.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "dictation/Injector.h"
@@ -42,7 +44,7 @@ double DictationSessionController::eventTime() const
 
 void DictationSessionController::bareOptionPressed()
 {
-    if (!defaultsBool(QStringLiteral("holdOptionToDictate"), true))
+    if (!readSetting(SettingsKeys::holdOptionToDictate))
         return;
     m_optionEngagedAt = m_clock.now();
     resetGhostSession();
@@ -229,7 +231,7 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
     auto denied = [](QString reason, std::function<void()> notify) {
         return CaptureOutcome {CaptureKind::denied, std::move(reason), std::move(notify)};
     };
-    if (!defaultsBool(QStringLiteral("dictationEnabled"), true)) {
+    if (!readSetting(SettingsKeys::dictationEnabled)) {
         qv::log(QStringLiteral("dettatura sospesa: Quenvale è in pausa (toggle OFF) — start ignorato"));
         return denied(QStringLiteral("in pausa"), [this] { showPausedNotice(); });
     }
@@ -255,7 +257,7 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
         const AudioRecorder::Error e = *error;
         return denied(QStringLiteral("recorder in errore"), [this, e] { showRecordingFailed(e); });
     }
-    if (defaultsBool(QStringLiteral("debugMode"), false)) {
+    if (readSetting(SettingsKeys::debugMode)) {
         qv::log(QString::asprintf("DIAG startRecording: recorder.start +%.3fs", seconds(m_clock.uptime() - t1)));
         logOptionLatency(m_clock.now());
     }
@@ -276,7 +278,7 @@ double DictationSessionController::seconds(std::chrono::milliseconds span)
 
 void DictationSessionController::diagGuard(const QString& checkpoint, std::chrono::milliseconds t0) const
 {
-    if (defaultsBool(QStringLiteral("debugMode"), false))
+    if (readSetting(SettingsKeys::debugMode))
         qv::log(QStringLiteral("DIAG guard %1 %2")
                     .arg(checkpoint, QString::asprintf("+%.3fs", seconds(m_clock.uptime() - t0))));
 }
@@ -451,11 +453,11 @@ void DictationSessionController::finishCapture()
     run.token = token;
     run.target = m_targetBundleID;
     run.duration = seconds;
-    run.context = defaultsBool(QStringLiteral("contextAwareCleanup"), true) ? AppContext::forBundleID(m_targetBundleID)
+    run.context = readSetting(SettingsKeys::contextAwareCleanup) ? AppContext::forBundleID(m_targetBundleID)
                                                                             : AppContext(AppContext::standard);
     run.emailMode = m_emailMode;
     run.category = m_services.styleCategory ? m_services.styleCategory(m_targetBundleID) : StyleCategory::other;
-    if (defaultsBool(QStringLiteral("axCapitalization"), false) && m_services.textBeforeCaret)
+    if (readSetting(SettingsKeys::axCapitalization) && m_services.textBeforeCaret)
         run.textBeforeCaret = m_services.textBeforeCaret();
     if (m_services.voiceToAgentPlan)
         run.agentSessionId = m_services.voiceToAgentPlan(m_targetBundleID);

@@ -1,5 +1,7 @@
 #include "overlay/caret/CaretIndicator.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/ScreenHelpers.h"
@@ -25,7 +27,7 @@ CaretIndicator::~CaretIndicator() = default;
 
 bool CaretIndicator::showWhileRecording(const std::function<CaretLocator::CaretDiagnosis()>& locate)
 {
-    if (!defaultsBool(QStringLiteral("caretIndicator"), true))
+    if (!readSetting(SettingsKeys::caretIndicator))
         return false;
     const CaretPlacement placement = locate().placement;
     const bool found = placement.strategy != CaretStrategy::pill;
