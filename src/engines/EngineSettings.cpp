@@ -7,10 +7,6 @@
 #include "platform/UserDefaults.h"
 
 namespace {
-bool boolOr(const char* key, bool fallback)
-{
-    return defaultsBool(QString::fromLatin1(key), fallback);
-}
 QString stringOr(const char* key, const QString& fallback)
 {
     return UserDefaults::standard().stringValue(QString::fromLatin1(key)).value_or(fallback);
