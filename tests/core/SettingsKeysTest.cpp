@@ -69,9 +69,9 @@ TEST(SettingsKeys, NoKeyIsReadWithTwoDifferentDefaults)
 {
     static const QRegularExpression readers[] = {
         QRegularExpression(QStringLiteral(
-            R"(\b(?:defaultsBool|defaultsFloat|doubleOr|integerOr|positiveIntegerOr|stringOr|boolOr|stringSetting|doubleKey|stringKey)\((?:QStringLiteral\()?"(\w+)"\)?, *([^()]+?|\w+\([^()]*\))\))")),
+            R"re(\b(?:defaultsBool|defaultsFloat|doubleOr|integerOr|positiveIntegerOr|stringOr|boolOr|stringSetting|doubleKey|stringKey)\((?:QStringLiteral\()?"(\w+)"\)?, *([^()]+?|\w+\([^()]*\))\))re")),
         QRegularExpression(QStringLiteral(
-            R"(\b(?:stringValue|integerValue|doubleValue|object)\((?:QStringLiteral\()?"(\w+)"\)?\)\.value_or\(([^()]+?|\w+\([^()]*\))\))")),
+            R"re(\b(?:stringValue|integerValue|doubleValue|object)\((?:QStringLiteral\()?"(\w+)"\)?\)\.value_or\(([^()]+?|\w+\([^()]*\))\))re")),
     };
     const auto canonical = [](const QString& text) {
         bool number = false;
