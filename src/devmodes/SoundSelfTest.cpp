@@ -167,9 +167,12 @@ bool run(const QString& switchValue, const Host& host)
     running() = true;
     auto failures = std::make_shared<int>(0);
     host.log(QStringLiteral("SUONI SELFTEST: avvio (bareOption=%1, suoni=%2)")
-                 .arg(boolText(host.readSetting(SettingsKeys::holdOptionToDictate)),
-                     boolText(host.readSetting(SettingsKeys::soundsEnabled))));
-    const bool toggleSound = host.readSetting(SettingsKeys::toggleSoundEnabled);
+                 .arg(boolText(host.defaultsBool(
+                          SettingsKeys::holdOptionToDictate.name(), SettingsKeys::holdOptionToDictate.defaultValue)),
+                     boolText(host.defaultsBool(
+                         SettingsKeys::soundsEnabled.name(), SettingsKeys::soundsEnabled.defaultValue))));
+    const bool toggleSound
+        = host.defaultsBool(SettingsKeys::toggleSoundEnabled.name(), SettingsKeys::toggleSoundEnabled.defaultValue);
     const QStringList toggleList = toggleSound ? QStringList { QStringLiteral("toggle-globale") } : QStringList {};
 
     // The real dictation of the run must not type into whatever application is in front.
