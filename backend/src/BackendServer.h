@@ -26,8 +26,8 @@ public:
     void setAssistantModel(const QString& chatModel, int perMinute);
     // The provider sign-in page connectors start at (empty: none set up); before start().
     void setConnectorPage(const QString& page);
-    // E-mails whose accounts get the administrator role; before start().
-    void setAdministrators(const QStringList& emails);
+    // Gives the administrator role to the existing account of this e-mail; after start().
+    [[nodiscard]] AccountStore::Grant grantAdministrator(const QString& email);
     // Opens the database and binds the port (0: a free one); false with a message when either fails.
     // The live channel binds livePort (0: a free one) on the same host.
     [[nodiscard]] bool start(const QString& host, int port, QString* error, int livePort = 0);

@@ -1,13 +1,50 @@
 // quenvale-backend: serves the program's account, sync and sign-in requests on loopback.
 #include "BackendOptions.h"
 #include "BackendServer.h"
+#include "Database.h"
 
 #include <QCoreApplication>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
 #include <thread>
+
+namespace {
+// One line per address; false when the role could not be given.
+bool reportGrant(const QString& email, AccountStore::Grant grant)
+{
+    switch (grant) {
+    case AccountStore::Grant::granted:
+        std::printf("quenvale-backend: %s is an administrator\n", qPrintable(email));
+        return true;
+    case AccountStore::Grant::noAccount:
+        std::fprintf(stderr, "quenvale-backend: no account has the e-mail %s; nothing granted\n", qPrintable(email));
+        return false;
+    case AccountStore::Grant::failed:
+        break;
+    }
+    std::fprintf(stderr, "quenvale-backend: the role could not be stored for %s\n", qPrintable(email));
+    return false;
+}
+
+int grantAndExit(const QString& databasePath, const QStringList& emails)
+{
+    Database database(databasePath);
+    QString error;
+    if (!database.open(&error)) {
+        std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
+        return 1;
+    }
+    AccountStore accounts(database);
+    bool allGranted = true;
+    for (const QString& email : emails)
+        allGranted = reportGrant(email, accounts.grantAdministrator(email)) && allGranted;
+    return allGranted ? 0 : 1;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,14 +66,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quenvale-backend: %s\n%s", qPrintable(error), BackendOptions::usage());
         return 2;
     }
+    // Whatever the service creates (database, audio files) is readable by its user alone.
+    umask(077);
+    if (!options->grantAdministrators.isEmpty())
+        return grantAndExit(options->database, options->grantAdministrators);
     BackendServer server(options->database);
     server.setAssistantModel(options->chatModel, options->assistantPerMinute);
     server.setConnectorPage(options->connectorPage);
-    server.setAdministrators(options->administrators);
     if (!server.start(options->host, options->port, &error, options->livePort)) {
         std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
         return 1;
     }
+    // Said on the console and not fatal: the service runs, and the address, when it signs up later, stays
+    // an ordinary account.
+    for (const QString& email : std::as_const(options->administrators))
+        (void)reportGrant(email, server.grantAdministrator(email));
     std::thread stopper([&server, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);

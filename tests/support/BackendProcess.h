@@ -23,6 +23,9 @@ public:
     [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
     // Creates an account on the running backend and answers its token (empty when refused).
     [[nodiscard]] QString signUp(const QString& email, const QString& password = QStringLiteral("segreto123")) const;
+    // Gives an existing account the administrator role the way an operator does
+    // (quenvale-backend --grant-admin on this database); false when the program refused.
+    [[nodiscard]] bool grantAdministrator(const QString& email) const;
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString databasePath() const { return m_databasePath; }
     [[nodiscard]] qint64 processId() const { return m_process.processId(); }
