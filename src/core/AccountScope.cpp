@@ -126,12 +126,22 @@ std::optional<QString> perEmailKey(const QString& base, const UserDefaults& defa
 
 std::optional<QString> dictionaryText(const UserDefaults& defaults)
 {
-    return defaults.stringValue(perAccountKey(QStringLiteral("dictionary"), defaults));
+    return dictionaryText(currentAccountScope(defaults), defaults);
 }
 
 bool setDictionaryText(const QString& text, UserDefaults& defaults)
 {
-    const bool written = defaults.set(perAccountKey(QStringLiteral("dictionary"), defaults), text);
+    return setDictionaryText(text, currentAccountScope(defaults), defaults);
+}
+
+std::optional<QString> dictionaryText(const QString& scope, const UserDefaults& defaults)
+{
+    return defaults.stringValue(scopedKey(QStringLiteral("dictionary"), scope));
+}
+
+bool setDictionaryText(const QString& text, const QString& scope, UserDefaults& defaults)
+{
+    const bool written = defaults.set(scopedKey(QStringLiteral("dictionary"), scope), text);
     if (&defaults == &UserDefaults::standard())
         NotificationCenter::shared().post(qvDictionaryChanged);
     return written;
