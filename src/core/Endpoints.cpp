@@ -59,6 +59,16 @@ QUrl withPath(const QUrl& base, const QString& path)
 }
 } // namespace
 
+QUrl mcpEndpointURL(const QUrl& apiBase)
+{
+    return withPath(apiBase, QStringLiteral("/mcp"));
+}
+
+QUrl mcpEndpointURL()
+{
+    return mcpEndpointURL(apiBaseURL());
+}
+
 QUrl apiBaseURL()
 {
     static const QUrl url = runtimeBase("QUENVALE_API_BASE", parsedConstant(QV_API_BASE));

@@ -155,10 +155,7 @@ MCPPage::Services MCPPage::production()
     s.uploadPending = [](const ConnectorsClient::MCPStatus& status) { MCPSync::uploadPending(status); };
     s.copy = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
     s.signIn = [] { LoginRouter().openSignIn(); };
-    QString base = apiBaseURL().toString(QUrl::FullyEncoded);
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    s.connectURL = base + QStringLiteral("/mcp");
+    s.connectURL = MCPConnectKinds::serverAddress();
     if (!qEnvironmentVariable("QUENVALE_UI_SHOTS").isEmpty())
         s.demo = demoStatus();
     return s;
