@@ -1,5 +1,6 @@
 // The settings operations that change files and keys: the shortcuts sheet, the models folder move, launch
 // at login, the account names, the privacy actions and the agents' hook switch.
+#include "core/AccountScope.h"
 #include "settings/AccountProfile.h"
 #include "settings/AccountReplyGuard.h"
 #include "settings/AgentHookSwitch.h"
@@ -201,11 +202,13 @@ TEST(AccountProfile, InitialsNamesAndScopes)
     defaults.set(QStringLiteral("authUserId"), QStringLiteral("7"));
     defaults.set(QStringLiteral("authEmail"), QStringLiteral("marta@example.com"));
     EXPECT_EQ(AccountProfile::saveNames(QStringLiteral("  Marta\t"), QString(), defaults), QStringLiteral("Marta"));
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("accountFirstName")), QStringLiteral("Marta"));
+    EXPECT_EQ(
+        defaults.stringValue(perAccountKey(QStringLiteral("accountFirstName"), defaults)), QStringLiteral("Marta"));
+    EXPECT_FALSE(defaults.stringValue(QStringLiteral("accountFirstName"))) << "the plain key is for signed out";
     EXPECT_EQ(AccountProfile::loadNames(defaults), (AccountProfile::Names { QStringLiteral("Marta"), QString() }));
-    // Another account without names of its own shows the plain keys until it saves.
+    // Another account without names of its own shows none of the first account's.
     defaults.set(QStringLiteral("authUserId"), QStringLiteral("8"));
-    EXPECT_EQ(AccountProfile::loadNames(defaults).first, QStringLiteral("Marta"));
+    EXPECT_EQ(AccountProfile::loadNames(defaults), AccountProfile::Names {});
 }
 
 TEST(AccountReplyGuard, AReplyForAnotherAccountIsDropped)
