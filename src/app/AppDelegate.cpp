@@ -9,7 +9,7 @@
 #include "app/HotkeySelfTest.h"
 #include "app/MainMenuModel.h"
 #include "app/MenuBuilder.h"
-#include "app/PendingSignIn.h"
+#include "account/PendingSignIn.h"
 #include "app/ShellSettings.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenuModel.h"
@@ -771,10 +771,10 @@ void AppDelegate::showMainWindowAfterSignIn()
 
 // MARK: deep links
 
-void AppDelegate::handleDeepLink(const QList<QUrl>& urls)
+void AppDelegate::handleDeepLink(const QStringList& links)
 {
-    for (const QUrl& url : urls) {
-        const std::optional<DeepLink> link = DeepLink::parse(url);
+    for (const QString& text : links) {
+        const std::optional<DeepLink> link = DeepLink::parse(text);
         if (!link)
             continue;
         if (link->kind == DeepLink::Kind::connectorReturn) {
@@ -797,11 +797,14 @@ void AppDelegate::handleDeepLink(const QList<QUrl>& urls)
         onMain(this, [weak, token, email] {
             if (!weak)
                 return;
-            weak->m_services.account->completeSignIn(token, email);
-            weak->m_services.home->dismissHintCard();
-            // Back from the browser, signed in: the program shows itself, as after any sign-in.
-            if (weak->m_services.account->hasSignedInUser())
-                weak->showMainWindowAfterSignIn();
+            weak->m_services.account->completeSignIn(token, email, [weak] {
+                if (!weak)
+                    return;
+                weak->m_services.home->dismissHintCard();
+                // Back from the browser, signed in: the program shows itself, as after any sign-in.
+                if (weak->m_services.account->hasSignedInUser())
+                    weak->showMainWindowAfterSignIn();
+            });
         });
     }
 }

@@ -510,6 +510,7 @@ void OnboardingView::startSignIn()
         return;
     }
     m_state.waitingForBrowser = true;
+    m_state.signInProblem.clear();
     for (const auto& refresh : m_refreshers)
         refresh();
     m_host->openSignIn();
@@ -517,9 +518,21 @@ void OnboardingView::startSignIn()
 
 void OnboardingView::sessionChanged()
 {
-    if (m_state.step != Step::signUp || !m_host->signedIn())
+    if (m_state.step != Step::signUp)
         return;
+    if (!m_host->signedIn()) {
+        // A return from the browser that could not sign in ends the wait with its reason.
+        const std::optional<QString> problem = m_host->signInProblem();
+        if (!m_state.waitingForBrowser || !problem)
+            return;
+        m_state.waitingForBrowser = false;
+        m_state.signInProblem = *problem;
+        for (const auto& refresh : m_refreshers)
+            refresh();
+        return;
+    }
     m_state.waitingForBrowser = false;
+    m_state.signInProblem.clear();
     for (const auto& refresh : m_refreshers)
         refresh();
     if (onboardingPreviewMode())
@@ -559,6 +572,14 @@ QWidget* OnboardingView::signInPage()
     }
     waiting->setVisible(m_state.waitingForBrowser);
     m_refreshers.append([this, waiting] { waiting->setVisible(m_state.waitingForBrowser); });
+    auto* problem = label(m_state.signInProblem, 13, QFont::Normal, QColor(196, 43, 28), Qt::AlignLeft, true);
+    problem->setObjectName(QStringLiteral("sign-in-problem"));
+    fit(problem, 380);
+    problem->setVisible(!m_state.signInProblem.isEmpty());
+    m_refreshers.append([this, problem] {
+        problem->setText(m_state.signInProblem);
+        problem->setVisible(!m_state.signInProblem.isEmpty());
+    });
     const QString site
         = QStringLiteral("%1").arg(qEnvironmentVariable("QUENVALE_SITE_BASE", QStringLiteral("https://quenvale.app")));
     auto link = [](const QString& url, const QString& text) {
@@ -586,7 +607,7 @@ QWidget* OnboardingView::signInPage()
                                         "Write faster in every app, just by speaking."),
                                   18, QFont::Normal, ink62(), Qt::AlignLeft, true, 440),
                                 12 },
-                            { button, 34 }, { note, 12 }, { waiting, 12 }, { terms, 16 } },
+                            { button, 34 }, { note, 12 }, { waiting, 12 }, { problem, 8 }, { terms, 16 } },
         0, Qt::AlignLeft);
     auto* showcase = new QWidget;
     auto* right = new QVBoxLayout(showcase);

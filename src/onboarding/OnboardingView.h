@@ -36,6 +36,7 @@ public:
         QString axReason;
         QString micReason;
         bool waitingForBrowser = false;
+        QString signInProblem; // why the last browser sign-in could not complete
         QString keyLabelBeforeEdit;
         QStringList spokenLanguages;
         QString homeChoice;

@@ -112,9 +112,11 @@ public:
     bool hasStoredAuthEmail() const override { return false; }
     bool signedInAsAdministrator() const override { return administrator; }
     void openSignIn() override { call(QStringLiteral("openSignIn")); }
-    void completeSignIn(const QString& token, const QString& email) override
+    void completeSignIn(const QString& token, const QString& email, std::function<void()> done) override
     {
         call(QStringLiteral("completeSignIn %1 %2").arg(token, email));
+        if (done)
+            done();
     }
     void startConnectivityMonitor() override { call(QStringLiteral("startConnectivityMonitor")); }
     void pingUsageIfDue() override { call(QStringLiteral("pingUsageIfDue")); }

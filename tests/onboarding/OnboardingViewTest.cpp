@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 using Step = OnboardingFlow::Step;
@@ -29,6 +31,8 @@ public:
     std::optional<QString> flag;
 
     bool signedIn() const override { return signedInNow; }
+    std::optional<QString> problem;
+    std::optional<QString> signInProblem() const override { return problem; }
     void openSignIn() override { calls.append(QStringLiteral("openSignIn")); }
     void saveSurveyProfile(const QString& name, const QString& profession) override
     {
@@ -66,6 +70,11 @@ public:
     void signIn()
     {
         signedInNow = true;
+        Q_EMIT signedInChanged();
+    }
+    void failSignIn(const QString& why)
+    {
+        problem = why;
         Q_EMIT signedInChanged();
     }
 };
@@ -108,6 +117,31 @@ TEST(OnboardingView, SignUpWaitsForTheBrowserAndMovesOnByItselfOnceSignedIn)
     EXPECT_EQ(done, 0);
     // Moving to the home choice leaves the home alone.
     EXPECT_TRUE(host->calls.filter(QStringLiteral("text")).isEmpty());
+    clearKeys();
+}
+
+// The browser came back but the sign-in could not complete (the token could not be kept): the page stops
+// waiting and says why, and a new attempt starts clean.
+TEST(OnboardingView, AFailedBrowserSignInEndsTheWaitWithItsReason)
+{
+    clearKeys();
+    auto host = std::make_shared<RecordingHost>();
+    OnboardingView view(
+        host, [] {}, Step::signUp, false);
+    view.startSignIn();
+    host->failSignIn(QStringLiteral("The sign-in could not be saved."));
+    EXPECT_FALSE(view.state().waitingForBrowser) << "the page waits for ever";
+    EXPECT_EQ(view.state().signInProblem, QStringLiteral("The sign-in could not be saved."));
+    auto* shown = view.findChild<QLabel*>(QStringLiteral("sign-in-problem"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), QStringLiteral("The sign-in could not be saved."));
+    EXPECT_FALSE(shown->isHidden());
+    view.startSignIn();
+    EXPECT_TRUE(view.state().waitingForBrowser);
+    EXPECT_TRUE(shown->isHidden());
+    host->problem.reset();
+    host->signIn();
+    EXPECT_EQ(view.step(), Step::chooseHome);
     clearKeys();
 }
 
