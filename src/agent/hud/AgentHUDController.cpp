@@ -702,6 +702,8 @@ SlotInventory AgentHUDController::slotInventory() const
         .slot("restingDotView", restingDotView)
         .slot("restingDotNotch", restingDotNotch)
         .slot("pointerLocation", pointerLocation)
+        .slot("frontmostAppID", frontmostAppID)
+        .slot("terminalAppIDOf", terminalAppIDOf)
         .slot("runReply", runReply)
         .slot("onReplyFinished", onReplyFinished)
         .slot("relayoutForScreens", relayoutForScreens);
