@@ -55,6 +55,7 @@ void addSessionSyncRoutes(httplib::Server& server, BackendContext& context);
 void addUsageRoutes(httplib::Server& server, BackendContext& context);
 void addFeedbackRoutes(httplib::Server& server, BackendContext& context);
 void addAssistantRoutes(httplib::Server& server, BackendContext& context);
+void addAgentSummaryRoutes(httplib::Server& server, BackendContext& context);
 void addConnectorRoutes(httplib::Server& server, BackendContext& context);
 void addMcpRoutes(httplib::Server& server, BackendContext& context);
 void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosStore& store);

@@ -38,6 +38,7 @@ BackendServer::BackendServer(const QString& databasePath)
     addUsageRoutes(*m_server, m_context);
     addFeedbackRoutes(*m_server, m_context);
     addAssistantRoutes(*m_server, m_context);
+    addAgentSummaryRoutes(*m_server, m_context);
     addConnectorRoutes(*m_server, m_context);
     addMcpRoutes(*m_server, m_context);
     addAudiosRoutes(*m_server, m_context, m_audios);

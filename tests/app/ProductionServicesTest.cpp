@@ -475,6 +475,8 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
         && hud.wings.alertClosing);
     EXPECT_TRUE(hud.cardPanel.visible && hud.cardPanel.screenFrame && hud.cardPanel.foldToNotch);
     EXPECT_TRUE(hud.restingDotView && hud.restingDotNotch && hud.pointerLocation && hud.copyText);
+    // The card knows the application in front and each agent's terminal application.
+    EXPECT_TRUE(hud.frontmostAppID && hud.terminalAppIDOf);
     AgentSessionStore& store = AgentSessionStore::shared();
     AgentEventCommon common;
     common.sessionID = QStringLiteral("voce-production");
