@@ -1,9 +1,11 @@
 // quenvale-backend: serves the program's account, sync and sign-in requests on loopback.
 #include "BackendOptions.h"
 #include "BackendServer.h"
+#include "SpeechServer.h"
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -29,7 +31,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quenvale-backend: %s\n%s", qPrintable(error), BackendOptions::usage());
         return 2;
     }
+    // Recognition: a whisper-server given by its address, or one of our own with the given model.
+    SpeechServer speech;
+    QString speechAddress = options->asrServer;
+    if (!options->asrModel.isEmpty()) {
+        if (!speech.start(options->asrModel, &error)) {
+            std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
+            return 1;
+        }
+        speechAddress = speech.address();
+    }
     BackendServer server(options->database);
+    server.setSpeechServer(speechAddress);
     server.setAssistantModel(options->chatModel, options->assistantPerMinute);
     server.setConnectorPage(options->connectorPage);
     server.setAdministrators(options->administrators);
@@ -37,17 +50,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
         return 1;
     }
-    std::thread stopper([&server, stopSignals] {
+    // The waiting thread only ends serve(); everything else is stopped here, on this thread, once it has
+    // ended: a stop from that thread raced the one of the server's destructor (the live channel's thread
+    // was stopped twice at once) and the thread outlived the server it pointed at.
+    std::atomic<bool> signalled { false };
+    std::thread stopper([&server, &signalled, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        server.stop();
+        if (signal == SIGINT || signal == SIGTERM)
+            signalled = true;
+        server.interrupt();
     });
-    stopper.detach();
     // The live channel's address comes first, so it is known when the readiness line arrives.
     std::printf("quenvale-backend live on ws://%s:%d/api/audios/live\n", qPrintable(options->host), server.livePort());
     // The readiness line: whoever started the service waits for it and reads the address from it.
     std::printf("quenvale-backend listening on http://%s:%d\n", qPrintable(options->host), server.port());
     std::fflush(stdout);
     server.serve();
+    if (!signalled)
+        pthread_kill(stopper.native_handle(), SIGTERM); // serve() ended by itself: the waiting thread is let go
+    stopper.join();
+    server.stop();
     return 0;
 }
