@@ -25,6 +25,8 @@ struct BackendContext {
     // The OpenAI-compatible chat service the assistant routes forward to (its base, e.g. a local
     // llama-server); empty: they answer "not available".
     QString chatModel;
+    // The whisper-server /api/asr forwards to (its address); empty: recognition answers "not available".
+    QString speechServer;
     // The stand-in provider sign-in page connectors start at; empty: no provider is set up.
     QString connectorPage;
     // Assistant requests one account may make per minute.

@@ -12,6 +12,8 @@ struct BackendOptions {
     QString host = QStringLiteral("127.0.0.1");
     QString database;
     QString chatModel; // --chat-model URL: an OpenAI-compatible chat service
+    QString asrServer; // --asr-server URL: a whisper-server behind /api/asr
+    QString asrModel; // --asr-model FILE: a speech model for a whisper-server of the backend's own
     int assistantPerMinute = 30; // --assistant-limit N
     QString connectorPage; // --connector-page URL: a provider sign-in page
     // --admin EMAIL, repeatable: existing accounts given the administrator role as the service starts.

@@ -108,6 +108,16 @@ void BackendServer::serve()
     m_server->listen_after_bind();
 }
 
+void BackendServer::setSpeechServer(const QString& address)
+{
+    m_context.speechServer = address;
+}
+
+void BackendServer::interrupt()
+{
+    m_server->stop();
+}
+
 void BackendServer::stop()
 {
     m_server->stop();

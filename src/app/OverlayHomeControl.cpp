@@ -145,6 +145,12 @@ void OverlayHomeControl::showReadyCard()
 {
     if (readSetting(SettingsKeys::readyCardShown))
         return;
+    // "Ready" with no speech model (its download failed or is still under way) would be false: the card
+    // waits for a start that has one.
+    if (!(m_readiness.hasUsableASRModel && m_readiness.hasUsableASRModel())) {
+        qv::log(QStringLiteral("home: scheda \"pronto\" rimandata, nessun modello vocale utilizzabile"));
+        return;
+    }
     UserDefaults::standard().set(SettingsKeys::readyCardShown.name(), true);
     std::weak_ptr<bool> alive = m_alive;
     m_scheduler.schedule(450ms, [this, alive] {

@@ -181,6 +181,14 @@ TEST_F(HomeTest, NoCaretHandsThePhaseToThePillAndTheBar)
 
 TEST_F(HomeTest, ReadyCardOnceAndTestHintAfterHalfASecond)
 {
+    // No usable speech model (its download failed): no "ready", and the card is still owed.
+    hasModel = false;
+    home->showReadyCard();
+    clock.advance(1s);
+    EXPECT_EQ(home->hintCard(), nullptr);
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("readyCardShown")));
+
+    hasModel = true;
     home->showReadyCard();
     clock.advance(400ms);
     EXPECT_EQ(home->hintCard(), nullptr);

@@ -73,7 +73,9 @@ void BackendProcess::stop()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(int(peerDeadline.count()))) {
+    m_endedCleanly = m_process.waitForFinished(int(peerDeadline.count()))
+        && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
