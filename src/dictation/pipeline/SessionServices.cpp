@@ -86,6 +86,7 @@ QStringList SessionServices::fillEmptyWithNullAnswers()
     fill(shakeAgentCard, "shakeAgentCard", names, [] {});
     fill(openSettings, "openSettings", names, [] {});
     fill(hideCaretIndicator, "hideCaretIndicator", names, [] {});
+    fill(setCaretWordCount, "setCaretWordCount", names, [](int) {});
     fill(removePlaceholderSpace, "removePlaceholderSpace", names, [](const std::optional<QString>&, const QString&) {});
     fill(voiceToAgentDisarm, "voiceToAgentDisarm", names, [] {});
     fill(voiceToAgentNoteStart, "voiceToAgentNoteStart", names, [](const std::optional<QString>&) {});
