@@ -109,8 +109,8 @@ SlotInventory SessionServices::slotInventory() const
         agentConnectPromptShowing, hasAuthToken, welcomeShown, hasUsableASRModel, frontmostApplication,
         secureInputEnabled, onboardingOwnsDictationKeys, textBeforeCaret, styleCategory, voiceToAgentPlan, setState,
         overlayRefresh, showDictating, showStatusWarning, playSound, showSignInCard, showWelcomeCard, shakeAgentCard,
-        openSettings, hideCaretIndicator, removePlaceholderSpace, voiceToAgentDisarm, voiceToAgentNoteStart,
-        recordUsage, queuePipeline]
+        openSettings, hideCaretIndicator, setCaretWordCount, removePlaceholderSpace, voiceToAgentDisarm,
+        voiceToAgentNoteStart, recordUsage, queuePipeline]
         = *this;
     return SlotInventory("SessionServices")
         .slot("startRecording", startRecording)
@@ -139,6 +139,7 @@ SlotInventory SessionServices::slotInventory() const
         .slot("shakeAgentCard", shakeAgentCard)
         .slot("openSettings", openSettings)
         .slot("hideCaretIndicator", hideCaretIndicator)
+        .slot("setCaretWordCount", setCaretWordCount)
         .slot("removePlaceholderSpace", removePlaceholderSpace)
         .slot("voiceToAgentDisarm", voiceToAgentDisarm)
         .slot("voiceToAgentNoteStart", voiceToAgentNoteStart)
