@@ -13,6 +13,7 @@
 #include "app/ShellSettings.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenuModel.h"
+#include "onboarding/TestMicrophone.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -177,12 +178,13 @@ void AppDelegate::finishLaunching()
     m_services.account->pingUsageIfDue();
     m_services.updater->showWhatsNew();
     // 29. The dictation hot key.
+    // The onboarding's microphone test follows the shortcut too: it takes the key before a dictation would.
     auto keyDown = [weak] {
-        if (weak)
+        if (weak && !OnbPushToTalk::takeGlobalHotKey(true))
             weak->m_services.capture->hotkeyPressed();
     };
     auto keyUp = [weak] {
-        if (weak)
+        if (weak && !OnbPushToTalk::takeGlobalHotKey(false))
             weak->m_services.capture->hotkeyReleased();
     };
     m_services.capture->setHotKeyHandlers(keyDown, keyUp);

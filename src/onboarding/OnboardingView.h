@@ -90,6 +90,12 @@ public:
 Q_SIGNALS:
     void stepChanged(OnboardingFlow::Step step);
 
+protected:
+    // The window closed (also through the window manager) leaves the microphone test, so dictation is
+    // never left suspended; shown again on that step, the test takes the key back.
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void setStep(Step step);
     void rebuildBody();

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QList>
 #include <QPointer>
 
 #include <algorithm>
@@ -113,6 +114,15 @@ std::function<float()> MicLevelMonitor::levelProvider()
 
 // MARK: push-to-talk
 
+namespace {
+// The tests that watch the key now (main thread only).
+QList<OnbPushToTalk*>& watchingTests()
+{
+    static QList<OnbPushToTalk*> tests;
+    return tests;
+}
+} // namespace
+
 OnbPushToTalk::OnbPushToTalk(QObject* parent)
     : QObject(parent)
 {
@@ -121,6 +131,15 @@ OnbPushToTalk::OnbPushToTalk(QObject* parent)
 OnbPushToTalk::~OnbPushToTalk()
 {
     stop();
+}
+
+bool OnbPushToTalk::takeGlobalHotKey(bool down)
+{
+    if (watchingTests().isEmpty() || defaultsBool(QStringLiteral("holdOptionToDictate"), true))
+        return false;
+    for (OnbPushToTalk* test : QList<OnbPushToTalk*>(watchingTests()))
+        test->setDown(down);
+    return true;
 }
 
 void OnbPushToTalk::start()
@@ -136,6 +155,7 @@ void OnbPushToTalk::start()
     if (qApp)
         qApp->installEventFilter(this);
     m_watching = true;
+    watchingTests().append(this);
 }
 
 void OnbPushToTalk::stop()
@@ -143,6 +163,7 @@ void OnbPushToTalk::stop()
     if (m_watching && qApp)
         qApp->removeEventFilter(this);
     m_watching = false;
+    watchingTests().removeAll(this);
     setDown(false);
     if (m_raisedFlag) {
         m_raisedFlag = false;

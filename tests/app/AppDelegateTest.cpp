@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "account/PendingSignIn.h"
 #include "app/StatusItem.h"
+#include "onboarding/TestMicrophone.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -600,3 +601,32 @@ TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictA
 }
 
 } // namespace
+
+// The shortcut's global grab keeps its key events from the onboarding's window: the delegate hands the
+// grab's press and release to a running microphone test, and to the dictation otherwise.
+TEST_F(AppDelegateTest, aRunningMicrophoneTestTakesTheGrabbedShortcut)
+{
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    ASSERT_TRUE(fake->hotKeyDown && fake->hotKeyUp);
+    set("holdOptionToDictate", false);
+    OnbPushToTalk test;
+    test.start();
+    fake->clear();
+    fake->hotKeyDown();
+    EXPECT_TRUE(test.isDown());
+    fake->hotKeyUp();
+    EXPECT_FALSE(test.isDown());
+    EXPECT_EQ(fake->calls(), QStringList()) << "no dictation while the test has the key";
+
+    // With the bare Alt key as the dictation key the test follows Alt; the shortcut is the dictation's.
+    set("holdOptionToDictate", true);
+    fake->hotKeyDown();
+    EXPECT_FALSE(test.isDown());
+    test.stop();
+    set("holdOptionToDictate", false);
+    fake->hotKeyDown();
+    fake->hotKeyUp();
+    EXPECT_EQ(fake->calls(), (QStringList { "hotkeyPressed", "hotkeyPressed", "hotkeyReleased" }));
+}

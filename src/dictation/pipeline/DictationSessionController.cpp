@@ -308,9 +308,10 @@ void DictationSessionController::afterCaptureStart(const CaptureOutcome& outcome
     }
     if (!m_capturing)
         return;
-    setState(AppDelegateState::recording);
+    // The card open at the start is noted first: the recording state's display depends on it.
     if (m_services.voiceToAgentNoteStart)
         m_services.voiceToAgentNoteStart(m_targetBundleID);
+    setState(AppDelegateState::recording);
     if (defaultsBool(QStringLiteral("overlayEnabled"), true))
         call(m_services.showDictating);
     playStartCue(fromHotkey);
@@ -528,9 +529,9 @@ void DictationSessionController::openAccessibilitySettings()
     // X11 needs no permission for synthetic typing: there is no pane to open.
 }
 
-void DictationSessionController::setCaretWordCount(int)
+void DictationSessionController::setCaretWordCount(int words)
 {
-    // The caret indicator belongs to the overlay subsystem, which is not part of this build yet.
+    m_services.setCaretWordCount(words);
 }
 
 void DictationSessionController::countDelivery(const QString& finalText, double duration)
