@@ -1,5 +1,7 @@
 #include "dictation/pipeline/DictationSessionController.h"
 
+#include "core/ShortcutRecording.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "dictation/Injector.h"
@@ -42,7 +44,7 @@ double DictationSessionController::eventTime() const
 
 void DictationSessionController::bareOptionPressed()
 {
-    if (!defaultsBool(QStringLiteral("holdOptionToDictate"), true))
+    if (!defaultsBool(QStringLiteral("holdOptionToDictate"), true) || ShortcutRecording::active())
         return;
     m_optionEngagedAt = m_clock.now();
     resetGhostSession();
@@ -81,6 +83,11 @@ void DictationSessionController::handleMouseDown(bool synthetic)
 
 void DictationSessionController::hotkeyPressed()
 {
+    // The shortcut being recorded anew is a key press for the recorder, not a dictation.
+    if (ShortcutRecording::active() && !m_dictationController.session()) {
+        qv::log(QStringLiteral("hotkey: pressione ignorata, scorciatoia in registrazione"));
+        return;
+    }
     if (!m_dictationController.session())
         m_optionEngagedAt = m_clock.now();
     resetGhostSession();
