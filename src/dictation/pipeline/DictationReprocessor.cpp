@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/TranscriptTransforms.h"
+#include "personalization/StyleFormatting.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
 
@@ -33,8 +34,8 @@ QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, cons
     const AppContext context = defaultsBool(QStringLiteral("contextAwareCleanup"), true)
         ? AppContext::forBundleID(bundleId)
         : AppContext(AppContext::standard);
-    // The writing style has no per-application choice in this build: the road's own default.
-    const StyleCategory category = StyleCategory::other;
+    // The writing style of the application the dictation went into, as the dictation itself had it.
+    const StyleCategory category = StyleFormatting::categoryForBundleID(bundleId);
     const bool email = defaultsBool(QStringLiteral("emailAutoLayout"), true) && AppContext::isMailApp(bundleId);
     const QString cleaned = s.clean(spoken, context, category);
     return TranscriptTransforms::finish(s, cleaned, { context, category, s.loadSnippets(), s.now(), email });
