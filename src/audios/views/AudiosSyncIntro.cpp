@@ -122,6 +122,9 @@ AudiosSyncIntroPanel::AudiosSyncIntroPanel(std::function<void(AudiosSyncIntro::A
     buttons->addWidget(off);
     buttons->addWidget(keep);
     column->addLayout(buttons);
+    // As tall as its texts wrapped at its width: a layout asked for its minimum measures them at a sliver's
+    // width and leaves empty bands.
+    setFixedHeight(heightForWidth(width()));
 }
 
 void AudiosSyncIntroPanel::paintEvent(QPaintEvent*)

@@ -5,6 +5,7 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/TranscriptTransforms.h"
+#include "personalization/StyleFormatting.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
 
@@ -35,8 +36,8 @@ QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, cons
     const AppContext context = readSetting(SettingsKeys::contextAwareCleanup)
         ? AppContext::forBundleID(bundleId)
         : AppContext(AppContext::standard);
-    // The writing style has no per-application choice in this build: the road's own default.
-    const StyleCategory category = StyleCategory::other;
+    // The writing style of the application the dictation went into, as the dictation itself had it.
+    const StyleCategory category = StyleFormatting::categoryForBundleID(bundleId);
     const bool email = readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(bundleId);
     const QString cleaned = s.clean(spoken, context, category);
     return TranscriptTransforms::finish(s, cleaned, { context, category, s.loadSnippets(), s.now(), email });

@@ -1,6 +1,7 @@
 #include "dictation/pipeline/DictationSessionController.h"
 
 #include "core/SettingsKeys.h"
+#include "core/ShortcutRecording.h"
 
 #include "core/Localization.h"
 #include "core/Settings.h"
@@ -44,7 +45,7 @@ double DictationSessionController::eventTime() const
 
 void DictationSessionController::bareOptionPressed()
 {
-    if (!readSetting(SettingsKeys::holdOptionToDictate))
+    if (!readSetting(SettingsKeys::holdOptionToDictate) || ShortcutRecording::active())
         return;
     m_optionEngagedAt = m_clock.now();
     resetGhostSession();
@@ -83,6 +84,11 @@ void DictationSessionController::handleMouseDown(bool synthetic)
 
 void DictationSessionController::hotkeyPressed()
 {
+    // The shortcut being recorded anew is a key press for the recorder, not a dictation.
+    if (ShortcutRecording::active() && !m_dictationController.session()) {
+        qv::log(QStringLiteral("hotkey: pressione ignorata, scorciatoia in registrazione"));
+        return;
+    }
     if (!m_dictationController.session())
         m_optionEngagedAt = m_clock.now();
     resetGhostSession();
