@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::initializer_list<const char*> kSchema = {
+const std::initializer_list<const char*> kMcpSchema = {
     "CREATE TABLE IF NOT EXISTS mcp_dictations (account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
     " id TEXT NOT NULL, created_at REAL NOT NULL, text TEXT NOT NULL, app TEXT, words INTEGER NOT NULL,"
     " device TEXT NOT NULL, PRIMARY KEY (account_id, id))",
@@ -38,9 +38,9 @@ const std::initializer_list<const char*> kSchema = {
 constexpr int kInboxPage = 50;
 constexpr double kClientSilenceMs = 30.0 * 24 * 3600 * 1000;
 
-bool prepare(Database& database, httplib::Response& response)
+bool prepareMcpTables(Database& database, httplib::Response& response)
 {
-    return prepareRouteTables(database, kSchema, response);
+    return prepareRouteTables(database, kMcpSchema, response);
 }
 
 double nowMs()
@@ -125,7 +125,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
 {
     server.Get("/api/mcp/status", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
@@ -166,7 +166,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
     server.Post("/api/mcp/sync", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
         const auto body = BackendHttp::jsonBody(request);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         if (!body || !body->value(QStringLiteral("enabled")).isBool()) {
             BackendHttp::replyError(response, 400, QStringLiteral("bad_request"));
@@ -188,7 +188,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
     server.Post("/api/mcp/dictations", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
         const auto body = BackendHttp::jsonBody(request);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         if (!body || !body->value(QStringLiteral("items")).isArray()) {
             BackendHttp::replyError(response, 400, QStringLiteral("bad_request"));
@@ -223,7 +223,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
 
     server.Get("/api/mcp/vocab", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
@@ -249,7 +249,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
     server.Post("/api/mcp/vocab/ack", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
         const auto body = BackendHttp::jsonBody(request);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         if (!body || !body->value(QStringLiteral("ids")).isArray()) {
             BackendHttp::replyError(response, 400, QStringLiteral("bad_request"));
@@ -271,7 +271,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
     // The MCP server: JSON-RPC requests answered as JSON (the streamable HTTP transport allows it).
     server.Post("/mcp", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = McpAuthorization::authenticate(context, request, response);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         const auto message = BackendHttp::jsonBody(request);
         if (!message) {
@@ -405,7 +405,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
     // The client ends its session: it is no longer a connected app.
     server.Delete("/mcp", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = McpAuthorization::authenticate(context, request, response);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
