@@ -107,6 +107,11 @@ void BackendServer::serve()
     m_server->listen_after_bind();
 }
 
+void BackendServer::interrupt()
+{
+    m_server->stop();
+}
+
 void BackendServer::stop()
 {
     m_server->stop();

@@ -34,6 +34,8 @@ public:
     // Serves until stop(); runs on the calling thread.
     void serve();
     // From any thread.
+    // Ends serve(); from any thread (a signal's).
+    void interrupt();
     void stop();
     [[nodiscard]] int port() const { return m_port; }
     [[nodiscard]] int livePort() const { return m_live.port(); }

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -81,17 +82,26 @@ int main(int argc, char** argv)
     // an ordinary account.
     for (const QString& email : std::as_const(options->administrators))
         (void)reportGrant(email, server.grantAdministrator(email));
-    std::thread stopper([&server, stopSignals] {
+    // The waiting thread only ends serve(); everything else is stopped here, on this thread, once it has
+    // ended: a stop from that thread raced the one of the server's destructor (the live channel's thread
+    // was stopped twice at once) and the thread outlived the server it pointed at.
+    std::atomic<bool> signalled { false };
+    std::thread stopper([&server, &signalled, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        server.stop();
+        if (signal == SIGINT || signal == SIGTERM)
+            signalled = true;
+        server.interrupt();
     });
-    stopper.detach();
     // The live channel's address comes first, so it is known when the readiness line arrives.
     std::printf("quenvale-backend live on ws://%s:%d/api/audios/live\n", qPrintable(options->host), server.livePort());
     // The readiness line: whoever started the service waits for it and reads the address from it.
     std::printf("quenvale-backend listening on http://%s:%d\n", qPrintable(options->host), server.port());
     std::fflush(stdout);
     server.serve();
+    if (!signalled)
+        pthread_kill(stopper.native_handle(), SIGTERM); // serve() ended by itself: the waiting thread is let go
+    stopper.join();
+    server.stop();
     return 0;
 }
