@@ -354,6 +354,10 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
 // that refuses, never by an empty slot that lets anything pass; without a stored token the start is refused.
 TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
 {
+    // The program's agent card is one for the process: a session an earlier case left behind would show
+    // as a connect prompt here.
+    AgentSessionStore::shared().reset();
+    AgentHUDWiring::controller().refresh(QDateTime::currentDateTimeUtc());
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
     AuthTokenStore::shared().deleteAuthToken();
