@@ -135,7 +135,7 @@ OnbPushToTalk::~OnbPushToTalk()
 
 bool OnbPushToTalk::takeGlobalHotKey(bool down)
 {
-    if (watchingTests().isEmpty() || defaultsBool(QStringLiteral("holdOptionToDictate"), true))
+    if (watchingTests().isEmpty() || readSetting(SettingsKeys::holdOptionToDictate))
         return false;
     for (OnbPushToTalk* test : QList<OnbPushToTalk*>(watchingTests()))
         test->setDown(down);
