@@ -72,7 +72,7 @@ struct Section {
         view->resize(760, 640);
         view->show();
         QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
-        view->render(&frame);
+        view->QWidget::render(&frame); // painted as on screen (the view's own render() is its refresh)
         return view;
     }
 };
@@ -105,7 +105,7 @@ void BM_AudiosSectionFollowsANewImport(benchmark::State& state)
         NotificationCenter::shared().post(AudiosSyncer::syncedNotification);
         QCoreApplication::sendPostedEvents();
         QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
-        view->render(&frame);
+        view->QWidget::render(&frame); // painted as on screen (the view's own render() is its refresh)
     }
     state.counters["rows built"] = double(view->rows()->builtRowCount());
 }
