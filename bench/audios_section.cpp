@@ -26,7 +26,8 @@ AudioItemWire import(int i)
     w.updated_at = w.created_at;
     w.has_audio = true;
     w.duration_sec = 30 + i % 200;
-    w.text = QStringLiteral("Nota vocale numero %1: domani alle nove riunione sul progetto, poi il treno per Roma").arg(i);
+    w.text
+        = QStringLiteral("Nota vocale numero %1: domani alle nove riunione sul progetto, poi il treno per Roma").arg(i);
     return w;
 }
 

@@ -72,7 +72,8 @@ int KitText::singleLineHeight() const
     // A script the font lacks is drawn in a fallback font whose line may be taller (Devanagari is): the line
     // the text lays out in, not only the font's own.
     const QFontMetricsF metrics(m_font);
-    const double laidOut = m_text.isEmpty() ? 0 : metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), textFlags(), m_text).height();
+    const double laidOut
+        = m_text.isEmpty() ? 0 : metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), textFlags(), m_text).height();
     return int(std::ceil(std::max(metrics.height(), laidOut)));
 }
 

@@ -41,9 +41,10 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
     return view;
 }
 
-// Off until the views it still finds faults in are mended (about five hundred texts: the settings sidebar,
-// the insights cards, the style page's tab bar and samples, the promo banners' chips, the theme tiles, the
-// caret label); run it by name with --gtest_also_run_disabled_tests, QV_KEEP_SHOTS=<folder> keeps the PNGs.
+// Off until the views it still finds faults in are mended (about two hundred and fifty texts: the settings
+// sidebar, the insights cards, the style page's tab bar and samples, the promo banners' chips, the theme
+// tiles, the caret label); run it by name with --gtest_also_run_disabled_tests, QV_KEEP_SHOTS=<folder> keeps
+// the PNGs.
 TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");
@@ -69,8 +70,8 @@ TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
                             + TextFit::describe({ fault });
                 if (!keep.isEmpty()) {
                     QDir().mkpath(keep);
-                    view->grab().save(keep + QLatin1Char('/') + code + QLatin1Char('-') + scene.name
-                        + QStringLiteral(".png"));
+                    view->grab().save(
+                        keep + QLatin1Char('/') + code + QLatin1Char('-') + scene.name + QStringLiteral(".png"));
                 }
             }
         }

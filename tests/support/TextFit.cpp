@@ -214,7 +214,8 @@ QList<Fault> check(QWidget* root)
             const Run& a = shown[i];
             const Run& b = shown[j];
             if (a.widget == b.widget
-                && (a.text == b.text || neighboursOnALine(a.ink, b.ink) || joinedScript(a.text) || joinedScript(b.text)))
+                && (a.text == b.text || neighboursOnALine(a.ink, b.ink) || joinedScript(a.text)
+                    || joinedScript(b.text)))
                 continue; // the same words drawn twice on purpose (a shadow, an emboss), a line's runs, joined letters
             const QRectF common = (a.ink & a.box) & (b.ink & b.box);
             if (common.width() > tolerance && common.height() > tolerance)
