@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/Log.h"
+#include "platform/KeyNames.h"
 #include "platform/UserDefaults.h"
 
 #include <cmath>
@@ -248,7 +249,7 @@ void storeDiscovery(const QString& discovery, UserDefaults& defaults)
 QString dictationKeyLabel()
 {
     if (defaultsBool(QStringLiteral("holdOptionToDictate"), true))
-        return QStringLiteral("⌥");
+        return KeyNames::alt();
     return HotKeyManager::currentHotKey().label;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "dictation/HotKeyManager.h"
+#include "platform/KeyNames.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVTheme.h"
 #include "uikit/ResourceBundle.h"
@@ -104,7 +105,7 @@ QStringList restingBarKeyCaps()
         ? UserDefaults::standard().boolValue(QStringLiteral("holdOptionToDictate"))
         : true;
     if (holdOption)
-        return { QStringLiteral("\u2325") };
+        return { KeyNames::alt() };
     return HotKeyManager::currentHotKey().keyCaps;
 }
 

@@ -99,7 +99,7 @@ DestructiveVerdict shellCommandVerdict(const QString& command)
     QString withoutBlanks = c;
     withoutBlanks.remove(QLatin1Char(' '));
     if (withoutBlanks.contains(QLatin1String(":(){")))
-        return DestructiveVerdict::destructive(QStringLiteral("fork bomb: blocca il Mac finché non si riavvia"));
+        return DestructiveVerdict::destructive(QStringLiteral("fork bomb: blocca il computer finché non si riavvia"));
     static const QRegularExpression curlPipe(QStringLiteral("(curl|wget)\\b[^|;]*\\|\\s*(sudo\\s+)?(ba|z|fi)?sh\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (curlPipe.match(c).hasMatch())

@@ -476,9 +476,9 @@ TEST(ClipboardFallbackHint, TellsWhereToPasteInEachAgentsMenu)
         const char* hint;
     };
     const Row rows[] = {
-        { question, AgentKind::codex, "Copiato: seleziona «None of the above» e incolla con ⌘V" },
-        { question, AgentKind::claude, "Copiato: seleziona «Type something» e incolla con ⌘V" },
-        { permission, AgentKind::claude, "Copiato: scegli «No» e incolla con ⌘V" },
+        { question, AgentKind::codex, "Copiato: seleziona «None of the above» e incolla con Ctrl+Shift+V" },
+        { question, AgentKind::claude, "Copiato: seleziona «Type something» e incolla con Ctrl+Shift+V" },
+        { permission, AgentKind::claude, "Copiato: scegli «No» e incolla con Ctrl+Shift+V" },
         { permission, AgentKind::codex, "Copiato: incolla nel terminale con ⌘V" },
         { done, AgentKind::claude, "Copiato: incolla nel terminale con ⌘V" },
     };
