@@ -489,13 +489,13 @@ TEST_F(AppDelegateTest, aRecordedShortcutIsRegisteredAtOnce)
     drain(*delegate);
     fake->clear();
     ShortcutsSheetModel sheet(UserDefaults::standard(), SettingsHost::defaults().hotkeyChanged);
-    ASSERT_TRUE(sheet.recordCustom(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("⌃⌥K")));
+    ASSERT_TRUE(sheet.recordCustom(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("Ctrl+Alt+K")));
     QCoreApplication::processEvents();
     // (Every stored key also refreshes the notch hover; only the registration matters here.)
     EXPECT_EQ(fake->calls().count(QStringLiteral("installHotKey")), 1);
     // A refused one asks for nothing.
     fake->clear();
-    EXPECT_FALSE(sheet.recordCustom(40, KeyTable::flagShift, QStringLiteral("⇧K")));
+    EXPECT_FALSE(sheet.recordCustom(40, KeyTable::flagShift, QStringLiteral("Shift+K")));
     QCoreApplication::processEvents();
     EXPECT_EQ(fake->calls().count(QStringLiteral("installHotKey")), 0);
 }
@@ -519,7 +519,7 @@ TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlertWithoutStoppingTheLaun
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
             alert = box;
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("Scorciatoia ⌥Space già in uso"));
+    EXPECT_EQ(alert->text(), QStringLiteral("Scorciatoia Alt+Space già in uso"));
     // The answer acts later, when it comes.
     for (QAbstractButton* button : alert->buttons())
         if (button->text() == QStringLiteral("Apri Impostazioni"))
@@ -558,7 +558,7 @@ TEST_F(AppDelegateTest, menusFollowTheUiLanguage)
     ASSERT_EQ(bar.actions().size(), 3);
     EXPECT_EQ(bar.actions()[0]->text(), QStringLiteral("Quenvale"));
     EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("Edit"));
-    EXPECT_EQ(bar.actions()[2]->menu()->actions()[1]->text(), QStringLiteral("Zoom"));
+    EXPECT_EQ(bar.actions()[2]->menu()->actions()[2]->text(), QStringLiteral("Zoom"));
     EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("Open Quenvale"));
     setAppLanguage(QStringLiteral("it"));
 }
