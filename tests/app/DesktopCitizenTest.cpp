@@ -112,9 +112,9 @@ struct Desktop {
         return notifications->isRunning() ? QString() : notifications->error();
     }
     // The program's environment on this display and bus; its microphone is a sound server that is not there.
-    [[nodiscard]] QProcessEnvironment programEnvironment() const
+    [[nodiscard]] QProcessEnvironment programEnvironment(const BackendProcess* backend = nullptr) const
     {
-        QProcessEnvironment env = ::programEnvironment(session.displayName());
+        QProcessEnvironment env = ::programEnvironment(session.displayName(), backend);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + temporaryDirectory() + QStringLiteral("/no-sound-server"));
         return env;
@@ -137,11 +137,15 @@ TEST(DesktopCitizen, withoutATrayAFailedDictationIsADesktopNotificationThatRepla
     Desktop desktop;
     const QString failure = desktop.start();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    // Signed in, so a dictation is let through to the microphone, which fails.
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
     QString error;
+    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("senza.vassoio@example.com"), &error)) << error.toStdString();
     ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
 
     const LogMark mark;
-    RunningProgram program(desktop.programEnvironment());
+    RunningProgram program(desktop.programEnvironment(&backend));
     ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("nessuna area di notifica")));
 
@@ -172,11 +176,14 @@ TEST(DesktopCitizen, withATrayTheMessageStaysInTheTrayAndNoNotificationGoesOut)
     ASSERT_TRUE(haveProgram(QStringLiteral("trayer")));
     TrayHost tray(desktop.session);
     ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
     QString error;
+    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("con.vassoio@example.com"), &error)) << error.toStdString();
     ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
 
     const LogMark mark;
-    RunningProgram program(desktop.programEnvironment());
+    RunningProgram program(desktop.programEnvironment(&backend));
     ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
     EXPECT_FALSE(mark.since().contains(QStringLiteral("nessuna area di notifica")));
     ASSERT_NO_FATAL_FAILURE(pressDictationKeys(desktop.session));
