@@ -25,7 +25,8 @@
 
 #include <memory>
 
-namespace {
+// A namespace of its own: the file shares a unity build with the other program tests.
+namespace desktop_citizen {
 
 // dunst on the display and the bus, printing every notification it gets.
 class NotificationServer final {
@@ -310,4 +311,4 @@ TEST(DesktopCitizen, dictationToggledFromTheCommandLineTypesIntoTheFocusedWindow
     EXPECT_EQ(wrong.process.exitCode(), 2);
 }
 
-} // namespace
+} // namespace desktop_citizen
