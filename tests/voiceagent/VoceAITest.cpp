@@ -51,7 +51,7 @@ TEST(VoceAIKey, LabelAndDefaultShortcut)
     EXPECT_EQ(VoceAIKey::fromDefaults(defaults).label, QStringLiteral("Super+Alt+Spazio"));
     defaults.set(QStringLiteral("agentHotkeyModifiers"), qint64(1) << 33);
     EXPECT_EQ(VoceAIKey::fromDefaults(defaults).modifiers, 0x900u);
-    EXPECT_EQ(VoceAIKey::labelFor(49, 0), QStringLiteral(" Spazio"));
+    EXPECT_EQ(VoceAIKey::labelFor(49, 0), QStringLiteral("Spazio"));
     EXPECT_EQ(VoceAIKey::labelFor(12, 0x1A00), QStringLiteral("Ctrl+Alt+Shift+tasto 12"));
 }
 
