@@ -31,14 +31,6 @@ QStringList deepLinkArguments(const QStringList& arguments)
 }
 
 namespace {
-QList<QUrl> toUrls(const QStringList& links)
-{
-    QList<QUrl> urls;
-    for (const QString& link : links)
-        urls << QUrl(link);
-    return urls;
-}
-
 int sendDictationCommandFromCommandLine(const QString& command)
 {
     if (command.isEmpty()) {
@@ -113,7 +105,7 @@ int runQuenvale(int argc, char** argv)
         [&delegate](const QString& command) { return delegate.services().capture->remoteDictation(command); });
     dictationCommands.registerOn(QDBusConnection::sessionBus());
     QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate,
-        [&delegate](const QStringList& urls) { delegate.handleDeepLink(toUrls(urls)); });
+        [&delegate](const QStringList& urls) { delegate.handleDeepLink(urls); });
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
         [&delegate] { delegate.applicationShouldHandleReopen(hasVisibleWindows()); });
     QObject::connect(
@@ -121,7 +113,7 @@ int runQuenvale(int argc, char** argv)
     QTimer::singleShot(0, &delegate, [&delegate, links] {
         delegate.finishLaunching();
         if (!links.isEmpty())
-            delegate.handleDeepLink(toUrls(links));
+            delegate.handleDeepLink(links);
     });
     const int status = app.exec();
     qv::flushLog();
