@@ -113,6 +113,8 @@ struct Desktop {
         return notifications->isRunning() ? QString() : notifications->error();
     }
     // The program's environment on this display and bus; its microphone is a sound server that is not there.
+    // The bus starts the desktop's Secret Service when asked: a keyring without the token, so the program reads
+    // it from the owner-only file behind the keyring, where signInOnBackend kept it.
     [[nodiscard]] QProcessEnvironment programEnvironment(const BackendProcess* backend = nullptr) const
     {
         QProcessEnvironment env = ::programEnvironment(session.displayName(), backend);
