@@ -6,6 +6,7 @@
 #include "uikit/KitPaint.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVCard.h"
+#include "uikit/WindowPlacement.h"
 #include "uikit/QVEyebrow.h"
 
 #include <QApplication>
@@ -489,8 +490,7 @@ void AdminDashboardWindowController::show()
         m_window->setAttribute(Qt::WA_DeleteOnClose, false);
         m_window->resize(940, 720);
         m_window->setMinimumSize(820, 560);
+        fitAndCentre(m_window);
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    bringWindowToFront(m_window);
 }

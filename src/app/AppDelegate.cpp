@@ -15,7 +15,9 @@
 #include "app/StatusMenuModel.h"
 #include "onboarding/TestMicrophone.h"
 #include "platform/Clock.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/DispatchQueue.h"
+#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -457,6 +459,11 @@ void AppDelegate::perform(MenuAction action, const QVariant& payload)
     case MenuAction::selectAll:
         sendToFocusedWidget("selectAll");
         break;
+    case MenuAction::close:
+        // The program's windows are kept when they close: a window opener shows the same one again.
+        if (QWidget* window = QApplication::activeWindow())
+            window->close();
+        break;
     case MenuAction::minimize:
         if (QWidget* window = QApplication::activeWindow())
             window->showMinimized();
@@ -500,6 +507,9 @@ void AppDelegate::updateStatusIcon()
 void AppDelegate::showStatusWarning(const QString& title, const QString& message)
 {
     qv::log(title + QStringLiteral(": ") + message);
+    // Without a tray the tooltip reaches nobody: the desktop's notification carries the message instead.
+    if (!m_statusItem || !m_statusItem->isShownInTray())
+        Facility<DesktopNotifications>::get()->show(QStringLiteral("Quenvale"), message);
     if (!m_statusItem)
         return;
     // 120 characters as the user counts them: cutting UTF-16 units could split an emoji or an accent.
@@ -597,6 +607,37 @@ void AppDelegate::buildMainMenu()
         bar->clear();
         MenuBuilder::fill(bar.data(), m_mainMenu, dispatch);
     }
+    static const char* const kWindowKey = "qvMainMenuKey";
+    for (const auto& [menu, window] : m_windowMenus) {
+        if (!menu || !window)
+            continue;
+        // The window holds the items with keys too, so the keys work without the menu open; they leave it first,
+        // or clearing the menu would keep them (an item shown elsewhere is not deleted) under doubled keys.
+        for (QAction* action : window->actions())
+            if (action->property(kWindowKey).toBool())
+                window->removeAction(action);
+        menu->clear();
+        MenuBuilder::fill(menu.data(), m_mainMenu, dispatch);
+        for (QAction* top : menu->actions()) {
+            if (!top->menu())
+                continue;
+            for (QAction* action : top->menu()->actions()) {
+                if (action->shortcut().isEmpty())
+                    continue;
+                action->setProperty(kWindowKey, true);
+                window->addAction(action);
+            }
+        }
+    }
+}
+
+void AppDelegate::installMainMenu(QMenu* menu, QWidget* window)
+{
+    if (!menu || !window)
+        return;
+    std::erase_if(m_windowMenus, [](const auto& entry) { return entry.first.isNull() || entry.second.isNull(); });
+    m_windowMenus.emplace_back(menu, window);
+    buildMainMenu();
 }
 
 void AppDelegate::installMainMenu(QMenuBar* bar)

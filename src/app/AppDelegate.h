@@ -10,9 +10,13 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class DispatchQueue;
+class QMenu;
 class QMenuBar;
+class QWidget;
 class QMessageBox;
 class PendingSignIn;
 class Scheduler;
@@ -75,6 +79,8 @@ public:
     [[nodiscard]] const std::vector<MenuEntry>& mainMenu() const { return m_mainMenu; }
     // A window's menu bar gets the main menu, and follows it when the UI language changes.
     void installMainMenu(QMenuBar* bar);
+    // The same in a window's menu button; its keys (Ctrl+, Ctrl+Q …) work while that window is active.
+    void installMainMenu(QMenu* menu, QWidget* window);
     void openSettings();
     void openMainWindow();
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
@@ -116,6 +122,7 @@ private:
     std::unique_ptr<StatusItem> m_statusItem;
     std::vector<MenuEntry> m_mainMenu;
     std::vector<QPointer<QMenuBar>> m_menuBars;
+    std::vector<std::pair<QPointer<QMenu>, QPointer<QWidget>>> m_windowMenus;
     State m_state = State::idle;
     bool m_showInDock = true;
     quint64 m_warningToken = 0;

@@ -17,7 +17,7 @@ public:
     {
         return QStringLiteral("registrazione delle scorciatoie non disponibile in questa build");
     }
-    QString hotKeyLabel() const override { return QStringLiteral("⌥Space"); }
+    QString hotKeyLabel() const override { return QStringLiteral("Alt+Space"); }
     void installEventMonitors() override { }
     void hotkeyPressed() override { }
     void hotkeyReleased() override { }
@@ -28,6 +28,7 @@ public:
     void sendHotkeyUpThenBareRelease() override { }
     void finishCaptureIfCapturing() override { }
     void dictateFromOverlay() override { }
+    bool remoteDictation(const QString&) override { return false; }
     void stopForGlobalSwitchOff() override { }
 };
 } // namespace

@@ -1,5 +1,10 @@
 #include "app/ForwardingWindowControllers.h"
 
+#include "app/AppDelegate.h"
+#include "uikit/WindowMenuButton.h"
+
+#include <QWidget>
+
 ForwardingWindowControllers::ForwardingWindowControllers(std::shared_ptr<WindowControllers> others)
     : m_others(std::move(others))
 {
@@ -7,7 +12,20 @@ ForwardingWindowControllers::ForwardingWindowControllers(std::shared_ptr<WindowC
 
 void ForwardingWindowControllers::connectDelegate(AppDelegate& delegate)
 {
+    m_delegate = &delegate;
     m_others->connectDelegate(delegate);
+}
+
+void ForwardingWindowControllers::installWindowMenu(QWidget* window)
+{
+    if (!window || !m_delegate || window->property("qvWindowMenu").toBool())
+        return;
+    window->setProperty("qvWindowMenu", true);
+    // A view that has a place for the button in its own bar holds one already.
+    auto* button = window->findChild<WindowMenuButton*>();
+    if (!button)
+        button = new WindowMenuButton(window, WindowMenuButton::Placement::windowCorner);
+    m_delegate->installMainMenu(button->windowMenu(), window);
 }
 
 void ForwardingWindowControllers::showMainWindow()

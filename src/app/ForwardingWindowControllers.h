@@ -2,7 +2,11 @@
 
 #include "app/WindowControllers.h"
 
+#include <QPointer>
+
 #include <memory>
+
+class QWidget;
 
 // Windows that hand every call to the controllers they wrap: a routing overrides only the windows it owns, and
 // what it does not own reaches the next one unchanged.
@@ -28,6 +32,12 @@ public:
     void hideWindowsForSignIn() override;
     void setAssistantOpen(bool open) override;
 
+protected:
+    // Gives a window the program's menu in its menu button, once: the delegate fills it and keeps its titles in the
+    // UI language, and its keys (Settings… Ctrl+,, Quit Ctrl+Q, Close Ctrl+W …) work while that window is active.
+    void installWindowMenu(QWidget* window);
+
 private:
     std::shared_ptr<WindowControllers> m_others;
+    QPointer<AppDelegate> m_delegate;
 };

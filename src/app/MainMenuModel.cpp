@@ -49,6 +49,7 @@ std::vector<MenuEntry> MainMenuModel::entries(const Translate& tr)
             }),
         menu(tr(QStringLiteral("Finestra"), QStringLiteral("Window")),
             {
+                item(tr(QStringLiteral("Chiudi"), QStringLiteral("Close")), MenuAction::close, QStringLiteral("Ctrl+W")),
                 item(tr(QStringLiteral("Minimizza"), QStringLiteral("Minimize")), MenuAction::minimize,
                     QStringLiteral("Ctrl+M")),
                 item(QStringLiteral("Zoom"), MenuAction::zoom, QString()),

@@ -6,6 +6,7 @@
 #include "assistant/AssistantChatPanel.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
+#include "mainwindow/QVTitlebarZoomWindow.h"
 #include "update/FeedbackView.h"
 
 #include <QPointer>
@@ -42,6 +43,7 @@ void MainWindowControllers::connectDelegate(AppDelegate& delegate)
 void MainWindowControllers::showMainWindow()
 {
     m_mainWindow->show();
+    installWindowMenu(m_mainWindow->window());
 }
 
 void MainWindowControllers::showFeedback()

@@ -30,6 +30,7 @@ enum class MenuAction {
     copy,
     paste,
     selectAll,
+    close,
     minimize,
     zoom,
 };

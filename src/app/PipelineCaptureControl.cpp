@@ -17,6 +17,9 @@
 #include "platform/Log.h"
 
 #include <QPointer>
+
+#include <array>
+#include <utility>
 #include <QThreadPool>
 
 struct PipelineCaptureControl::Parts {
@@ -183,6 +186,26 @@ void PipelineCaptureControl::dictateFromOverlay()
 {
     if (m_parts->controller)
         m_parts->controller->dictateFromOverlay();
+}
+
+bool PipelineCaptureControl::remoteDictation(const QString& command)
+{
+    using Command = DictationSessionController::RemoteCommand;
+    static const std::array<std::pair<const char*, Command>, 4> kCommands { {
+        { "start", Command::start },
+        { "stop", Command::stop },
+        { "toggle", Command::toggle },
+        { "cancel", Command::cancel },
+    } };
+    for (const auto& [word, value] : kCommands) {
+        if (command != QLatin1String(word))
+            continue;
+        qv::log(QStringLiteral("dettatura: comando esterno ") + command);
+        if (m_parts->controller)
+            m_parts->controller->remoteCommand(value);
+        return true;
+    }
+    return false;
 }
 
 void PipelineCaptureControl::forgetPauseNotice()

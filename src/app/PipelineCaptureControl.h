@@ -32,6 +32,7 @@ public:
     void sendHotkeyUpThenBareRelease() override;
     void finishCaptureIfCapturing() override;
     void dictateFromOverlay() override;
+    bool remoteDictation(const QString& command) override;
     void stopForGlobalSwitchOff() override;
     void forgetPauseNotice() override;
 

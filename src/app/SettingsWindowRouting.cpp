@@ -33,6 +33,7 @@ void SettingsWindowRouting::showSettings(const QString& page)
 {
     // An empty page keeps the page selected last.
     m_settings->show(page.isEmpty() ? std::nullopt : std::optional<QString>(page));
+    installWindowMenu(m_settings->window());
 }
 void SettingsWindowRouting::showAdminDashboard()
 {

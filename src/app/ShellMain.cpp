@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/DeveloperModeRunner.h"
 #include "app/DeveloperSwitches.h"
+#include "app/DictationCommandService.h"
 #include "app/SettingsWindowRouting.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
@@ -11,10 +12,13 @@
 #include "platform/PlatformLoader.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+#include <cstdio>
 
 QStringList deepLinkArguments(const QStringList& arguments)
 {
@@ -27,6 +31,20 @@ QStringList deepLinkArguments(const QStringList& arguments)
 }
 
 namespace {
+int sendDictationCommandFromCommandLine(const QString& command)
+{
+    if (command.isEmpty()) {
+        std::fprintf(stderr, "usage: quenvale --dictation start|stop|toggle|cancel\n");
+        return 2;
+    }
+    QString error;
+    if (!sendDictationCommand(command, QDBusConnection::sessionBus(), &error)) {
+        std::fprintf(stderr, "quenvale: no running Quenvale took the command (%s)\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
 bool hasVisibleWindows()
 {
     for (const QWidget* widget : QApplication::topLevelWidgets()) {
@@ -52,6 +70,15 @@ int runQuenvale(int argc, char** argv)
     if (const auto chosen = DeveloperSwitches::choose(QProcessEnvironment::systemEnvironment()))
         return DeveloperModeRunner::run(argc, argv, *chosen);
 
+    // "--dictation toggle" and its kin only reach the running copy: the desktop's own shortcut runs them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto command = dictationCommandArgument(arguments)) {
+        QCoreApplication core(argc, argv);
+        return sendDictationCommandFromCommandLine(*command);
+    }
+
     qv::installQtMessageHandler();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenvale"));
@@ -74,6 +101,9 @@ int runQuenvale(int argc, char** argv)
     TerminationSignals signals;
     const std::unique_ptr<AppDelegate> wired = makeWiredDelegate();
     AppDelegate& delegate = *wired;
+    DictationCommandService dictationCommands(
+        [&delegate](const QString& command) { return delegate.services().capture->remoteDictation(command); });
+    dictationCommands.registerOn(QDBusConnection::sessionBus());
     QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate,
         [&delegate](const QStringList& urls) { delegate.handleDeepLink(urls); });
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,

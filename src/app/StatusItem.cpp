@@ -24,6 +24,11 @@ StatusItem::StatusItem(QObject* parent)
     });
 }
 
+bool StatusItem::isShownInTray() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 StatusItem::~StatusItem()
 {
     m_tray->setContextMenu(nullptr);

@@ -31,6 +31,8 @@ public:
 
     void setIcon(const StatusIconModel& model);
     [[nodiscard]] QIcon icon() const;
+    // Whether a tray host shows the icon: without one (GNOME's default) its tooltip and menu reach nobody.
+    [[nodiscard]] bool isShownInTray() const;
     void setToolTip(const QString& text);
     [[nodiscard]] QString toolTip() const;
 

@@ -4,6 +4,7 @@
 #include "dictation/DictationSettings.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/KeyNames.h"
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
 
@@ -68,16 +69,15 @@ void HotKeyManager::unregisterHotKey()
 
 QList<HotKeyManager::Preset> HotKeyManager::hotKeyPresets(const std::optional<QString>& language)
 {
+    const QString space = translate(QStringLiteral("Spazio"), QStringLiteral("Space"), language);
+    const auto preset = [](const QString& id, quint32 keyCode, quint32 modifiers, const QString& key) {
+        return Preset { id, KeyNames::shortcut(modifiers, key), keyCode, modifiers };
+    };
     return {
-        { QStringLiteral("opt-space"), translate(QStringLiteral("⌥ Spazio"), QStringLiteral("⌥ Space"), language), 49,
-            KeyTable::carbonOption },
-        { QStringLiteral("ctrl-opt-space"),
-            translate(QStringLiteral("⌃⌥ Spazio"), QStringLiteral("⌃⌥ Space"), language), 49,
-            KeyTable::carbonControl | KeyTable::carbonOption },
-        { QStringLiteral("cmd-shift-space"),
-            translate(QStringLiteral("⌘⇧ Spazio"), QStringLiteral("⌘⇧ Space"), language), 49,
-            KeyTable::carbonCommand | KeyTable::carbonShift },
-        { QStringLiteral("opt-backtick"), QStringLiteral("⌥ ` (backtick)"), 50, KeyTable::carbonOption },
+        preset(QStringLiteral("opt-space"), 49, KeyTable::carbonOption, space),
+        preset(QStringLiteral("ctrl-opt-space"), 49, KeyTable::carbonControl | KeyTable::carbonOption, space),
+        preset(QStringLiteral("cmd-shift-space"), 49, KeyTable::carbonCommand | KeyTable::carbonShift, space),
+        preset(QStringLiteral("opt-backtick"), 50, KeyTable::carbonOption, QStringLiteral("` (backtick)")),
     };
 }
 
@@ -87,7 +87,9 @@ HotKeyManager::CurrentHotKey HotKeyManager::currentHotKey(const std::optional<QS
     const qint64 customCode = DictationSettings::hotkeyCustomKeyCode();
     if (preset == QStringLiteral("custom") && customCode >= 0 && customCode <= 0xffffffffLL) {
         const QString stored = DictationSettings::hotkeyCustomLabel();
-        const QString label = stored.isEmpty() ? QStringLiteral("⌨") + QString::number(customCode) : stored;
+        // A label recorded by an earlier version may carry the macOS glyphs: it is shown the way this platform names keys.
+        const QString label
+            = stored.isEmpty() ? QStringLiteral("⌨") + QString::number(customCode) : KeyNames::display(stored);
         const qint64 flags = DictationSettings::hotkeyCustomModifiers();
         return { quint32(customCode), carbonModifiers(flags < 0 ? 0 : quint64(flags)), label, keyCaps(label) };
     }
@@ -128,27 +130,5 @@ quint32 HotKeyManager::carbonModifiers(quint64 flags)
 
 QStringList HotKeyManager::keyCaps(const QString& label)
 {
-    static const QStringList kModifierTokens { QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("⇧"),
-        QStringLiteral("⌘") };
-    QStringList caps;
-    QString rest;
-    for (qsizetype i = 0; i < label.size();) {
-        if (label.mid(i, 2) == QStringLiteral("fn")) {
-            caps.append(QStringLiteral("fn"));
-            i += 2;
-            continue;
-        }
-        const QString ch = label.at(i).isHighSurrogate() ? label.mid(i, 2) : label.mid(i, 1);
-        if (kModifierTokens.contains(ch))
-            caps.append(ch);
-        else
-            rest += ch;
-        i += ch.size();
-    }
-    rest = rest.trimmed();
-    if (!rest.isEmpty())
-        caps.append(rest);
-    if (caps.isEmpty())
-        caps.append(label);
-    return caps;
+    return KeyNames::keyCaps(label);
 }

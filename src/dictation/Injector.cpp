@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/KeyNames.h"
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
 #include "platform/SyntheticTyper.h"
@@ -135,6 +136,17 @@ bool Injector::postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers)
     return Facility<SyntheticTyper>::get()->postKeyStroke(macKeyCode, carbonModifiers);
 }
 
+quint32 Injector::pasteModifiers(const std::optional<QString>& targetAppId)
+{
+    return AppContext::isTerminal(targetAppId) ? (KeyTable::carbonControl | KeyTable::carbonShift)
+                                               : KeyTable::carbonControl;
+}
+
+QString Injector::pasteKeyLabel(const std::optional<QString>& targetAppId)
+{
+    return KeyNames::shortcut(pasteModifiers(targetAppId), QStringLiteral("V"));
+}
+
 bool Injector::pasteText(const QString& text, const std::optional<QString>& targetAppId, Scheduler* scheduler)
 {
     const auto clipboard = Facility<Clipboard>::get();
@@ -145,9 +157,7 @@ bool Injector::pasteText(const QString& text, const std::optional<QString>& targ
         return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const quint32 modifiers = AppContext::isTerminal(targetAppId) ? (KeyTable::carbonControl | KeyTable::carbonShift)
-                                                                  : KeyTable::carbonControl;
-    const bool posted = postKeyStroke(kMacKeyV, modifiers);
+    const bool posted = postKeyStroke(kMacKeyV, pasteModifiers(targetAppId));
     if (!saved) // unreadable before: nothing to put back, the pasted text stays
         return posted;
     Scheduler& s = scheduler ? *scheduler : Scheduler::main();

@@ -49,6 +49,11 @@ public:
     // One key stroke (stored key code, Carbon modifiers) under the typing lock, with the typing flag set.
     static bool postKeyStroke(quint32 macKeyCode, quint32 carbonModifiers);
 
+    // The paste keys of the target's kind: Ctrl+Shift+V in terminals, Ctrl+V elsewhere (Carbon mask, and the
+    // label the messages name when they leave a text on the clipboard).
+    [[nodiscard]] static quint32 pasteModifiers(const std::optional<QString>& targetAppId);
+    [[nodiscard]] static QString pasteKeyLabel(const std::optional<QString>& targetAppId);
+
     // Puts the text on the clipboard and posts the paste keys of the target's kind (Ctrl+Shift+V in
     // terminals, Ctrl+V elsewhere); 2.5 s later the previous contents come back, but only when the
     // clipboard still holds what was put there. False when nothing could be pasted.

@@ -1,6 +1,7 @@
 #include "insights/AnalyticsWindowController.h"
 
 #include "insights/InsightsView.h"
+#include "uikit/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -29,9 +30,7 @@ void AnalyticsWindowController::show()
         }
         m_window = window;
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    bringWindowToFront(m_window);
 }
 
 void AnalyticsWindowController::hide()

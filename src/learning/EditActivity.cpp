@@ -8,6 +8,7 @@
 namespace EditActivity {
 
 namespace {
+constexpr int kKeyA = 0;
 constexpr int kKeyZ = 6;
 constexpr int kKeyU = 32;
 constexpr int kKeyReturn = 36;
@@ -16,6 +17,23 @@ constexpr int kKeyDelete = 51;
 constexpr int kKeyForwardDelete = 117;
 using namespace KeyTable;
 constexpr quint64 kModifiers = flagShift | flagControl | flagOption | flagCommand;
+
+// The edit chords of both platforms, matched with exactly these modifiers held: macOS's stored forms (Command) and
+// Linux's own (Ctrl, which the key table keeps as Control). Auto-repeats of them say nothing.
+struct Chord {
+    int keyCode;
+    quint64 held;
+    Key key;
+};
+constexpr Chord kChords[] = {
+    { kKeyZ, flagCommand, Key::undo() },
+    { kKeyZ, flagControl, Key::undo() },
+    { kKeyZ, flagCommand | flagShift, Key::other() }, // redo
+    { kKeyZ, flagControl | flagShift, Key::other() }, // redo
+    { kKeyU, flagControl, Key::deletion(Key::kUnbounded) },
+    { kKeyA, flagCommand, Key::selectAll() },
+    { kKeyA, flagControl, Key::selectAll() },
+};
 } // namespace
 
 std::optional<Key> Key::classify(int keyCode, quint64 flags, bool isRepeat)
@@ -30,10 +48,9 @@ std::optional<Key> Key::classify(int keyCode, quint64 flags, bool isRepeat)
     }
     if (isRepeat)
         return std::nullopt;
-    if (keyCode == kKeyZ && held == flagCommand)
-        return undo();
-    if (keyCode == kKeyU && held == flagControl)
-        return deletion(kUnbounded);
+    for (const Chord& chord : kChords)
+        if (chord.keyCode == keyCode && chord.held == held)
+            return chord.key;
     if (keyCode == kKeyReturn || keyCode == kKeyEnter)
         return (held & (flagShift | flagControl | flagOption)) ? other() : submit();
     return other();
@@ -64,6 +81,7 @@ Verdict computeEditVerdict(qint64 insertedLength, const std::vector<Key>& keys)
     case Key::Kind::submit:
         return Verdict::kept();
     case Key::Kind::other:
+    case Key::Kind::selectAll:
         return Verdict::none();
     case Key::Kind::deletion:
         break;

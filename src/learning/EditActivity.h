@@ -12,16 +12,18 @@ namespace EditActivity {
 
 // One classified key stroke.
 struct Key {
-    enum class Kind { deletion, undo, submit, other };
+    // selectAll is never recorded: it turns the deletion that follows it into a deletion of everything.
+    enum class Kind { deletion, undo, submit, other, selectAll };
     static constexpr qint64 kUnbounded = std::numeric_limits<qint64>::max();
 
     Kind kind = Kind::other;
     qint64 units = 0; // characters a deletion removes; kUnbounded for a whole-line or whole-word-run deletion
 
-    static Key deletion(qint64 units) { return { Kind::deletion, units }; }
-    static Key undo() { return { Kind::undo, 0 }; }
-    static Key submit() { return { Kind::submit, 0 }; }
-    static Key other() { return { Kind::other, 0 }; }
+    static constexpr Key deletion(qint64 units) { return { Kind::deletion, units }; }
+    static constexpr Key undo() { return { Kind::undo, 0 }; }
+    static constexpr Key submit() { return { Kind::submit, 0 }; }
+    static constexpr Key other() { return { Kind::other, 0 }; }
+    static constexpr Key selectAll() { return { Kind::selectAll, 0 }; }
     bool operator==(const Key&) const = default;
 
     // Stored (macOS) key code and NSEvent modifier flags; none for a key that says nothing (an auto-repeat

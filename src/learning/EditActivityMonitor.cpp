@@ -84,6 +84,13 @@ void EditActivityMonitor::handleEditKey(int keyCode, quint64 flags, bool isRepea
     std::optional<EditActivity::Key> key = EditActivity::Key::classify(keyCode, flags, isRepeat);
     if (!key)
         return;
+    if (key->kind == EditActivity::Key::Kind::selectAll) {
+        m_watch->allSelected = true;
+        return;
+    }
+    if (key->kind == EditActivity::Key::Kind::deletion && m_watch->allSelected)
+        key = EditActivity::Key::deletion(EditActivity::Key::kUnbounded);
+    m_watch->allSelected = false;
     if (key->kind == EditActivity::Key::Kind::submit
         && !(m_watch->app && m_parts.submitsOnReturn && m_parts.submitsOnReturn(*m_watch->app)))
         key = EditActivity::Key::other();

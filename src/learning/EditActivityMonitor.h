@@ -62,6 +62,7 @@ private:
         std::optional<QString> app;
         std::vector<EditActivity::Key> keys;
         VerdictCallback onVerdict;
+        bool allSelected = false; // select-all was the last key: a deletion now removes everything
     };
     Parts m_parts;
     std::optional<Watch> m_watch;

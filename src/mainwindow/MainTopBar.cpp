@@ -5,6 +5,7 @@
 #include "mainwindow/WhatsNewNotes.h"
 #include "mainwindow/WhatsNewPanel.h"
 #include "uikit/KitPopover.h"
+#include "uikit/WindowMenuButton.h"
 
 #include <QHBoxLayout>
 
@@ -19,6 +20,8 @@ MainTopBar::MainTopBar(std::function<void(bool)> setGlobalDictationEnabled, QWid
     row->addStretch(1);
     row->addWidget(m_toggle, 0, Qt::AlignVCenter);
     row->addWidget(m_news, 0, Qt::AlignVCenter);
+    // The program fills its menu when the window first shows.
+    row->addWidget(new WindowMenuButton(this), 0, Qt::AlignVCenter);
     m_news->setUnseen(WhatsNewNotes::hasUnseenWhatsNew());
     m_news->setAction([this] { openWhatsNew(); });
 }

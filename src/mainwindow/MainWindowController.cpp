@@ -5,6 +5,7 @@
 #include "mainwindow/MainWindowPlacement.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
 #include "platform/Log.h"
+#include "uikit/WindowPlacement.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -83,12 +84,7 @@ void MainWindowController::show(std::optional<MainSection> section)
     const bool wasVisible = isVisible();
     if (!m_window)
         build();
-    if (m_window->isMinimized())
-        m_window->showNormal();
-    else
-        m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    bringWindowToFront(m_window);
     if (!wasVisible) {
         placeOnMouseScreen();
         qv::log(QStringLiteral("finestra principale: mostrata (sezione ")

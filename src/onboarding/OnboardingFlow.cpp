@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/Log.h"
+#include "platform/KeyNames.h"
 #include "platform/UserDefaults.h"
 
 #include <cmath>
@@ -250,7 +251,7 @@ void storeDiscovery(const QString& discovery, UserDefaults& defaults)
 QString dictationKeyLabel()
 {
     if (readSetting(SettingsKeys::holdOptionToDictate))
-        return QStringLiteral("⌥");
+        return KeyNames::alt();
     return HotKeyManager::currentHotKey().label;
 }
 

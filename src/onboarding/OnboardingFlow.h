@@ -69,7 +69,7 @@ void applyDataSharingChoice(bool improveConsent, UserDefaults& defaults, const Q
 // The survey's continue: the discovery answer (when given) is stored.
 void storeDiscovery(const QString& discovery, UserDefaults& defaults);
 
-// The dictation key as the steps name it: "⌥" for the bare Option key, else the hot key's label.
+// The dictation key as the steps name it: "Alt" for the bare Alt key, else the hot key's label.
 [[nodiscard]] QString dictationKeyLabel();
 
 // Chips laid out two to a row.

@@ -688,8 +688,8 @@ QWidget* OnboardingView::chooseHomePage()
     layout->addWidget(
         label(tr2("Dove vive Quenvale?", "Where does Quenvale live?"), 36, QFont::Bold, ink(), Qt::AlignHCenter));
     layout->addSpacing(10);
-    layout->addWidget(label(tr2("Scegli dove appare la dettatura: la barra in basso o la notch del Mac.",
-                                "Choose where dictation shows up: the bar at the bottom or the Mac's notch."),
+    layout->addWidget(label(tr2("Scegli dove appare la dettatura: la barra in basso o la notch dello schermo.",
+                                "Choose where dictation shows up: the bar at the bottom or the screen's notch."),
                           16, QFont::Normal, ink62(), Qt::AlignHCenter, true),
         0, Qt::AlignHCenter);
     layout->addSpacing(30);
@@ -730,7 +730,7 @@ QWidget* OnboardingView::chooseHomePage()
         cardLayout->addLayout(caption);
         if (!enabled)
             cardLayout->addWidget(label(
-                tr2("Solo su Mac con notch", "Macs with a notch only"), 12, QFont::Normal, ink40(), Qt::AlignHCenter));
+                tr2("Solo su schermi con notch", "Screens with a notch only"), 12, QFont::Normal, ink40(), Qt::AlignHCenter));
         if (!enabled) {
             auto* dim = new QGraphicsOpacityEffect(card);
             dim->setOpacity(0.6);
@@ -1108,8 +1108,8 @@ QWidget* OnboardingView::trustPage()
     return singleColumn(stepHeader(QStringLiteral("ill-perm"),
                             tr2("Grazie per la fiducia,\nteniamo alla tua privacy",
                                 "Thanks for trusting us,\nyour privacy comes first"),
-                            tr2("Due permessi, e li dai al Mac, non a noi.",
-                                "Two permissions, and you give them to your Mac, not to us.")),
+                            tr2("Due permessi, e li dai al computer, non a noi.",
+                                "Two permissions, and you give them to your computer, not to us.")),
         rows, next);
 }
 

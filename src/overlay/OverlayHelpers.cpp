@@ -5,6 +5,7 @@
 #include "core/Localization.h"
 #include "dictation/HotKeyManager.h"
 #include "overlay/OverlayFonts.h"
+#include "platform/KeyNames.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVTheme.h"
 #include "uikit/ResourceBundle.h"
@@ -97,7 +98,7 @@ std::optional<DockInfo> dockWindowInfo()
 QStringList restingBarKeyCaps()
 {
     if (readSetting(SettingsKeys::holdOptionToDictate))
-        return { QStringLiteral("\u2325") };
+        return { KeyNames::alt() };
     return HotKeyManager::currentHotKey().keyCaps;
 }
 

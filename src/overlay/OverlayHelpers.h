@@ -42,7 +42,7 @@ struct ListedWindow {
 
 // Width of the bar's "Dictate" label with its keycaps at scale 1.
 [[nodiscard]] double restingBarLabelWidth();
-// The keycaps the label shows: "⌥" when holding Option dictates, else the shortcut's.
+// The keycaps the label shows: "Alt" when holding Alt alone dictates, else the shortcut's.
 [[nodiscard]] QStringList restingBarKeyCaps();
 
 [[nodiscard]] QFont restingLabelFont();

@@ -2,6 +2,7 @@
 
 #include "overlay/CaretIndicatorPhase.h"
 #include "overlay/PillLook.h"
+#include "platform/KeyNames.h"
 
 #include <QColor>
 #include <QFont>
@@ -25,7 +26,7 @@ struct Settings {
     double rounding = 1;
     double edgeMargin = 3;
     double opacity = 0.98;
-    QStringList keyCaps { QStringLiteral("\u2325") };
+    QStringList keyCaps { KeyNames::alt() };
     QString label; // "Dictate", translated
     // The current settings and translations.
     [[nodiscard]] static Settings current();

@@ -173,15 +173,8 @@ GeneralPage::GeneralPage(QWidget* parent)
     m_launchRow
         = new QVPanelToggle(translate(QStringLiteral("Avvia l'app all'accesso"), QStringLiteral("Launch app at login")),
             {}, false, LaunchAtLogin::isEnabled(), [this](bool on) { setLaunchAtLogin(on); });
+    // A Linux desktop has no Dock: the "showInDock" setting keeps its stored value but has no row (README).
     startup->addRow(m_launchRow);
-    startup->addRow(new QVPanelSep);
-    // Kept for the stored setting; a Linux desktop has no Dock, so it changes nothing visible (README).
-    startup->addRow(
-        new QVPanelToggle(translate(QStringLiteral("Mostra l'app nel Dock"), QStringLiteral("Show app in dock")),
-            translate(QStringLiteral("Su Linux non c'è un Dock: Quenvale resta nell'area di notifica."),
-                QStringLiteral("Linux has no Dock: Quenvale stays in the tray.")),
-            false, readSetting(SettingsKeys::showInDock),
-            [](bool on) { UserDefaults::standard().set(SettingsKeys::showInDock.name(), on); }));
     page->addContent(startup);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVTheme.h"
+#include "uikit/WindowPlacement.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
 #include "settings/SettingsView.h"
@@ -70,9 +71,7 @@ void SettingsWindowController::show(const std::optional<QString>& tab)
         });
         enlargeForDeveloperPage(m_navigator.tab());
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    bringWindowToFront(m_window);
 }
 
 void SettingsWindowController::enlargeForDeveloperPage(const QString& tab)

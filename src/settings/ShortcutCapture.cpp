@@ -1,5 +1,6 @@
 #include "settings/ShortcutCapture.h"
 
+#include "platform/KeyNames.h"
 #include "platform/KeyTable.h"
 
 namespace ShortcutCapture {
@@ -14,15 +15,15 @@ quint64 maskedFlags(quint64 flags, bool allowsOption)
 
 QString shortcutKeyLabel(int keyCode, quint64 flags)
 {
-    QString label;
+    quint32 modifiers = 0;
     if (flags & KeyTable::flagControl)
-        label += QStringLiteral("⌃");
+        modifiers |= KeyTable::carbonControl;
     if (flags & KeyTable::flagOption)
-        label += QStringLiteral("⌥");
+        modifiers |= KeyTable::carbonOption;
     if (flags & KeyTable::flagShift)
-        label += QStringLiteral("⇧");
+        modifiers |= KeyTable::carbonShift;
     if (flags & KeyTable::flagCommand)
-        label += QStringLiteral("⌘");
+        modifiers |= KeyTable::carbonCommand;
     QString key;
     if (keyCode >= 0) {
         const auto keysym = KeyTable::keysymForMacKeyCode(quint32(keyCode));
@@ -32,7 +33,7 @@ QString shortcutKeyLabel(int keyCode, quint64 flags)
     }
     if (key.isEmpty())
         key = QStringLiteral("⌨") + QString::number(keyCode);
-    return label + key;
+    return KeyNames::shortcut(modifiers, key);
 }
 
 std::optional<Press> capture(int keyCode, quint64 flags, bool allowsOption)

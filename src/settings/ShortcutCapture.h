@@ -21,8 +21,8 @@ struct Press {
 // Shift, Control, Option and Command only, and Option only when allowed; Caps Lock, the function-key and
 // numeric-pad flags never count.
 [[nodiscard]] quint64 maskedFlags(quint64 flags, bool allowsOption);
-// The glyphs of the flags (⌃⌥⇧⌘, in that order) and the key's character ignoring modifiers, upper-cased and
-// trimmed; "⌨" and the key code when the key types no visible character.
+// The flags' names and the key's character ignoring modifiers, upper-cased and trimmed, as this platform writes
+// a shortcut ("Ctrl+Alt+K"); "⌨" and the key code for the key when it types no visible character.
 [[nodiscard]] QString shortcutKeyLabel(int keyCode, quint64 flags);
 // A press as the recorder reports it; none for Escape (it only ends the recording).
 [[nodiscard]] std::optional<Press> capture(int keyCode, quint64 flags, bool allowsOption);

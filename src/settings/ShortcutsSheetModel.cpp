@@ -74,9 +74,9 @@ void ShortcutsSheetModel::toggleEditing()
 
 QString ShortcutsSheetModel::refusal(const QString& label)
 {
-    return translate(QStringLiteral("Serve ⌃, ⌥ o ⌘ (anche insieme a ⇧) oppure un tasto funzione: «") + label
+    return translate(QStringLiteral("Serve Ctrl, Alt o Super (anche insieme a Shift) oppure un tasto funzione: «") + label
             + QStringLiteral("» da solo verrebbe rubato a tutte le app."),
-        QStringLiteral("You need ⌃, ⌥ or ⌘ (Shift may be added) or a function key: “") + label
+        QStringLiteral("You need Ctrl, Alt or Super (Shift may be added) or a function key: “") + label
             + QStringLiteral("” alone would be stolen from every app."));
 }
 

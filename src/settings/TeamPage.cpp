@@ -57,10 +57,10 @@ std::optional<QUrl> TeamPage::inviteURL(const QStringList& emails)
         return std::nullopt;
     const QString link = webPagesBaseURL().toString();
     const QString body = translate(
-        QStringLiteral("Ciao!\n\nUso Quenvale per dettare a voce sul Mac ed è velocissimo. Ti va "
+        QStringLiteral("Ciao!\n\nUso Quenvale per dettare a voce sul computer ed è velocissimo. Ti va "
                        "di provarlo con me? Lo trovi qui: ")
             + link + QStringLiteral("\n\nA presto!"),
-        QStringLiteral("Hi!\n\nI use Quenvale to dictate on my Mac and it's incredibly fast. Want to try it with me? "
+        QStringLiteral("Hi!\n\nI use Quenvale to dictate on my computer and it's incredibly fast. Want to try it with me? "
                        "You'll find it here: ")
             + link + QStringLiteral("\n\nSee you soon!"));
     QUrl url;

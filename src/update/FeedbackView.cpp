@@ -9,6 +9,7 @@
 #include "uikit/QVButton.h"
 #include "uikit/QVHeroImage.h"
 #include "uikit/QVTheme.h"
+#include "uikit/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -346,9 +347,7 @@ void FeedbackWindowController::show()
             m_window->move(frame.topLeft());
         }
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    bringWindowToFront(m_window);
 }
 
 void FeedbackWindowController::hide()

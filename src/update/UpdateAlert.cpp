@@ -4,6 +4,7 @@
 #include "uikit/KitText.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVTheme.h"
+#include "uikit/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -131,6 +132,7 @@ void UpdateAlertWindow::present(const UpdateAlert& alert, bool activate, std::fu
     QWidget* window = makeWindow(alert, std::move(answer));
     if (!activate)
         window->setAttribute(Qt::WA_ShowWithoutActivating);
+    fitAndCentre(window);
     window->show();
     window->raise();
     if (activate)

@@ -11,6 +11,8 @@
 #include "dictation/HotKeyManager.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
+#include "platform/KeyNames.h"
+#include "platform/KeyTable.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
@@ -86,18 +88,9 @@ std::optional<QString> destructivePromptReason(const QString& prompt)
 
 QString VoceAIKey::labelFor(quint32 keyCode, quint32 modifiers)
 {
-    QString label;
-    if (modifiers & 0x1000)
-        label += QStringLiteral("⌃");
-    if (modifiers & 0x800)
-        label += QStringLiteral("⌥");
-    if (modifiers & 0x200)
-        label += QStringLiteral("⇧");
-    if (modifiers & 0x100)
-        label += QStringLiteral("⌘");
     if (keyCode == 49)
-        return label + QStringLiteral(" Spazio");
-    return label + QStringLiteral(" tasto ") + QString::number(keyCode);
+        return KeyNames::shortcut(modifiers, QStringLiteral("Spazio"));
+    return KeyNames::shortcut(modifiers, QStringLiteral("tasto ") + QString::number(keyCode));
 }
 
 VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
@@ -118,7 +111,7 @@ VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
     const qint64 mods = stored(QStringLiteral("agentHotkeyModifiers"));
     VoceAIKey key;
     if (code < 0 || mods < 0) {
-        key.label = QStringLiteral("⌥⌘ Spazio");
+        key.label = KeyNames::shortcut(KeyTable::carbonCommand | KeyTable::carbonOption, QStringLiteral("Spazio"));
         return key;
     }
     key.keyCode = quint32(code);

@@ -4,6 +4,8 @@
 #include "core/Localization.h"
 #include "app/AppDelegate.h"
 #include "account/PendingSignIn.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/Facility.h"
 #include "app/StatusItem.h"
 #include "onboarding/TestMicrophone.h"
 #include "platform/DispatchQueue.h"
@@ -404,6 +406,61 @@ TEST_F(AppDelegateTest, warningTooltipIsCutAndClearedOnlyWhenIdle)
     EXPECT_TRUE(delegate->statusItem()->toolTip().isEmpty());
 }
 
+// A window's menu button carries the main menu, and the window its keys: Ctrl+, opens the settings, and a rebuild
+// for a new language leaves each key on the window once (a doubled key would fire neither).
+TEST_F(AppDelegateTest, aWindowMenuCarriesTheMainMenuAndItsKeysOnce)
+{
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    QWidget window;
+    QMenu menu;
+    delegate->installMainMenu(&menu, &window);
+    const auto keys = [&] {
+        QStringList list;
+        for (QAction* action : window.actions())
+            list << action->shortcut().toString();
+        return list;
+    };
+    const QStringList expected { "Ctrl+,", "Ctrl+H", "Ctrl+Q", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V",
+        "Ctrl+A", "Ctrl+W", "Ctrl+M" };
+    EXPECT_EQ(keys(), expected);
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_EQ(menu.actions()[0]->menu()->actions()[0]->text(), QStringLiteral("Impostazioni…"));
+    setAppLanguage(QStringLiteral("en"));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(keys(), expected);
+    EXPECT_EQ(menu.actions()[0]->menu()->actions()[0]->text(), QStringLiteral("Settings…"));
+    setAppLanguage(QStringLiteral("it"));
+    fake->clear();
+    window.actions().first()->trigger();
+    EXPECT_TRUE(fake->calls().contains(QStringLiteral("showSettings "))) << fake->calls().join(u',').toStdString();
+}
+
+// Without a tray host (as here, offscreen) the tooltip reaches nobody: each warning goes to the desktop's
+// notifications too, with the whole message.
+TEST_F(AppDelegateTest, warningsGoToDesktopNotificationsWhenNoTrayShowsTheIcon)
+{
+    struct Recorder final : DesktopNotifications {
+        QStringList shown;
+        bool isAvailable() const override { return true; }
+        QString unavailableReason() const override { return {}; }
+        void show(const QString& title, const QString& message) override { shown << title + QStringLiteral(": ") + message; }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    ScopedFacility<DesktopNotifications> installed(recorder);
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    ASSERT_FALSE(delegate->statusItem()->isShownInTray());
+    recorder->shown.clear();
+    const QString message = QString(130, QLatin1Char('x'));
+    delegate->showStatusWarning(QStringLiteral("errore dettatura"), message);
+    delegate->showStatusWarning(QStringLiteral("hotkey"), QStringLiteral("seconda"));
+    EXPECT_EQ(recorder->shown, (QStringList { QStringLiteral("Quenvale: ") + message, QStringLiteral("Quenvale: seconda") }));
+}
+
 // The status menu asks the account at each opening whether to offer the admin dashboard; its entry opens it.
 TEST_F(AppDelegateTest, adminDashboardEntryFollowsTheAccountAndOpensTheDashboard)
 {
@@ -490,13 +547,13 @@ TEST_F(AppDelegateTest, aRecordedShortcutIsRegisteredAtOnce)
     drain(*delegate);
     fake->clear();
     ShortcutsSheetModel sheet(UserDefaults::standard(), SettingsHost::defaults().hotkeyChanged);
-    ASSERT_TRUE(sheet.recordCustom(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("⌃⌥K")));
+    ASSERT_TRUE(sheet.recordCustom(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("Ctrl+Alt+K")));
     QCoreApplication::processEvents();
     // (Every stored key also refreshes the notch hover; only the registration matters here.)
     EXPECT_EQ(fake->calls().count(QStringLiteral("installHotKey")), 1);
     // A refused one asks for nothing.
     fake->clear();
-    EXPECT_FALSE(sheet.recordCustom(40, KeyTable::flagShift, QStringLiteral("⇧K")));
+    EXPECT_FALSE(sheet.recordCustom(40, KeyTable::flagShift, QStringLiteral("Shift+K")));
     QCoreApplication::processEvents();
     EXPECT_EQ(fake->calls().count(QStringLiteral("installHotKey")), 0);
 }
@@ -520,7 +577,7 @@ TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlertWithoutStoppingTheLaun
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
             alert = box;
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("Scorciatoia ⌥Space già in uso"));
+    EXPECT_EQ(alert->text(), QStringLiteral("Scorciatoia Alt+Space già in uso"));
     // The answer acts later, when it comes.
     for (QAbstractButton* button : alert->buttons())
         if (button->text() == QStringLiteral("Apri Impostazioni"))
@@ -559,7 +616,7 @@ TEST_F(AppDelegateTest, menusFollowTheUiLanguage)
     ASSERT_EQ(bar.actions().size(), 3);
     EXPECT_EQ(bar.actions()[0]->text(), QStringLiteral("Quenvale"));
     EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("Edit"));
-    EXPECT_EQ(bar.actions()[2]->menu()->actions()[1]->text(), QStringLiteral("Zoom"));
+    EXPECT_EQ(bar.actions()[2]->menu()->actions()[2]->text(), QStringLiteral("Zoom"));
     EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("Open Quenvale"));
     setAppLanguage(QStringLiteral("it"));
 }

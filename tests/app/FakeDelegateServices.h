@@ -84,7 +84,7 @@ public:
         return hotKey;
     }
     QString hotKeyUnavailableReason() const override { return QStringLiteral("nessun server X"); }
-    QString hotKeyLabel() const override { return QStringLiteral("⌥Space"); }
+    QString hotKeyLabel() const override { return QStringLiteral("Alt+Space"); }
     void installEventMonitors() override { call(QStringLiteral("installEventMonitors")); }
     void hotkeyPressed() override { call(QStringLiteral("hotkeyPressed")); }
     void hotkeyReleased() override { call(QStringLiteral("hotkeyReleased")); }
@@ -95,6 +95,11 @@ public:
     void sendHotkeyUpThenBareRelease() override { call(QStringLiteral("sendHotkeyUpThenBareRelease")); }
     void finishCaptureIfCapturing() override { call(QStringLiteral("finishCaptureIfCapturing")); }
     void dictateFromOverlay() override { call(QStringLiteral("dictateFromOverlay")); }
+    bool remoteDictation(const QString& command) override
+    {
+        call(QStringLiteral("remoteDictation ") + command);
+        return true;
+    }
     void stopForGlobalSwitchOff() override { call(QStringLiteral("stopForGlobalSwitchOff")); }
     // HistoryHooks
     void launchedOrAccountChanged() override { call(QStringLiteral("history.launchedOrAccountChanged")); }

@@ -218,11 +218,12 @@ TEST(MainMenuModel, followsTheUiLanguageExceptTheFixedTitles)
     EXPECT_EQ(titles(it[0].submenu),
         (QStringList { "Impostazioni…", "---", "Nascondi Quenvale", "---", "Esci da Quenvale" }));
     EXPECT_EQ(titles(en[1].submenu), (QStringList { "Undo", "Redo", "---", "Cut", "Copy", "Paste", "Select All" }));
-    EXPECT_EQ(titles(it[2].submenu), (QStringList { "Minimizza", "Zoom" }));
-    EXPECT_EQ(titles(en[2].submenu), (QStringList { "Minimize", "Zoom" }));
+    EXPECT_EQ(titles(it[2].submenu), (QStringList { "Chiudi", "Minimizza", "Zoom" }));
+    EXPECT_EQ(titles(en[2].submenu), (QStringList { "Close", "Minimize", "Zoom" }));
     EXPECT_EQ(en[1].submenu[1].shortcut, QStringLiteral("Ctrl+Shift+Z"));
-    EXPECT_EQ(en[2].submenu[0].shortcut, QStringLiteral("Ctrl+M"));
-    EXPECT_TRUE(en[2].submenu[1].shortcut.isEmpty());
+    EXPECT_EQ(en[2].submenu[0].shortcut, QStringLiteral("Ctrl+W"));
+    EXPECT_EQ(en[2].submenu[1].shortcut, QStringLiteral("Ctrl+M"));
+    EXPECT_TRUE(en[2].submenu[2].shortcut.isEmpty());
 }
 
 TEST(MenuBuilder, qtMenuMirrorsTheModelAndDispatchesChoices)

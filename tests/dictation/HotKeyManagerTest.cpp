@@ -26,18 +26,18 @@ TEST_F(HotKeyManagerTest, CurrentHotKeyFromDefaults)
         QStringList caps;
     };
     const QList<Row> rows = {
-        { "nothing stored: opt-space", {}, 49, 0x800, QStringLiteral("⌥ Spazio"),
-            { QStringLiteral("⌥"), QStringLiteral("Spazio") } },
+        { "nothing stored: opt-space", {}, 49, 0x800, QStringLiteral("Alt+Spazio"),
+            { QStringLiteral("Alt"), QStringLiteral("Spazio") } },
         { "unknown preset id: opt-space", { { QStringLiteral("hotkeyPreset"), QStringLiteral("nope") } }, 49, 0x800,
-            QStringLiteral("⌥ Spazio"), { QStringLiteral("⌥"), QStringLiteral("Spazio") } },
+            QStringLiteral("Alt+Spazio"), { QStringLiteral("Alt"), QStringLiteral("Spazio") } },
         { "custom without key code: opt-space",
             { { QStringLiteral("hotkeyPreset"), QStringLiteral("custom") },
                 { QStringLiteral("hotkeyCustomKeyCode"), -1 } },
-            49, 0x800, QStringLiteral("⌥ Spazio"), { QStringLiteral("⌥"), QStringLiteral("Spazio") } },
+            49, 0x800, QStringLiteral("Alt+Spazio"), { QStringLiteral("Alt"), QStringLiteral("Spazio") } },
         { "ctrl-opt-space", { { QStringLiteral("hotkeyPreset"), QStringLiteral("ctrl-opt-space") } }, 49, 0x1800,
-            QStringLiteral("⌃⌥ Spazio"), { QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("Spazio") } },
+            QStringLiteral("Ctrl+Alt+Spazio"), { QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Spazio") } },
         { "backtick", { { QStringLiteral("hotkeyPreset"), QStringLiteral("opt-backtick") } }, 50, 0x800,
-            QStringLiteral("⌥ ` (backtick)"), { QStringLiteral("⌥"), QStringLiteral("` (backtick)") } },
+            QStringLiteral("Alt+` (backtick)"), { QStringLiteral("Alt"), QStringLiteral("` (backtick)") } },
         { "custom F1 without label",
             { { QStringLiteral("hotkeyPreset"), QStringLiteral("custom") },
                 { QStringLiteral("hotkeyCustomKeyCode"), 122 } },
@@ -48,7 +48,7 @@ TEST_F(HotKeyManagerTest, CurrentHotKeyFromDefaults)
                 { QStringLiteral("hotkeyCustomModifiers"),
                     qint64(KeyTable::flagControl | KeyTable::flagCommand | KeyTable::flagCapsLock) },
                 { QStringLiteral("hotkeyCustomLabel"), QStringLiteral("⌃⌘ D") } },
-            2, 0x1100, QStringLiteral("⌃⌘ D"), { QStringLiteral("⌃"), QStringLiteral("⌘"), QStringLiteral("D") } },
+            2, 0x1100, QStringLiteral("Super+Ctrl+D"), { QStringLiteral("Super"), QStringLiteral("Ctrl"), QStringLiteral("D") } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -73,10 +73,10 @@ TEST_F(HotKeyManagerTest, CustomKeyValidityAndPresets)
     const auto en = HotKeyManager::hotKeyPresets(QStringLiteral("en"));
     ASSERT_EQ(en.size(), 4);
     EXPECT_EQ(en[0].id, QStringLiteral("opt-space"));
-    EXPECT_EQ(en[2].label, QStringLiteral("⌘⇧ Space"));
+    EXPECT_EQ(en[2].label, QStringLiteral("Super+Shift+Space"));
     EXPECT_EQ(en[2].modifiers, 0x300u);
-    EXPECT_EQ(HotKeyManager::keyCaps(QStringLiteral("fn⌥ X")),
-        (QStringList { QStringLiteral("fn"), QStringLiteral("⌥"), QStringLiteral("X") }));
+    EXPECT_EQ(HotKeyManager::keyCaps(QStringLiteral("fn+Alt+X")),
+        (QStringList { QStringLiteral("fn"), QStringLiteral("Alt"), QStringLiteral("X") }));
 }
 
 TEST_F(HotKeyManagerTest, TwoManagersAnswerOnlyTheirOwnShortcutAndConflictsAreRefused)

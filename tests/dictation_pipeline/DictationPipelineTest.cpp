@@ -160,7 +160,7 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
             {}, QStringLiteral("conversione audio fallita: file non leggibile")},
         {"abnormally long", RecognitionResult::success(longText),
             {QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Cmd+V)")},
+                QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Ctrl+V)")},
             {longText}, {}},
     };
     for (const Row& row : rows) {
@@ -212,6 +212,29 @@ TEST_F(DictationPipelineTest, SixThousandCharactersStillGoOn)
     EXPECT_EQ(world.typed.size(), 1);
 }
 
+// The clipboard message names the keys that paste in the target: a terminal pastes with Ctrl+Shift+V.
+TEST_F(DictationPipelineTest, TheClipboardMessageNamesTheTargetsPasteKeys)
+{
+    const struct {
+        const char* target;
+        const char* keys;
+    } rows[] = {
+        { "org.gnome.TextEditor", "Ctrl+V" },
+        { "org.gnome.Terminal", "Ctrl+Shift+V" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        host.events.clear();
+        world.block = Injector::Block::secureInput();
+        PipelineRun run = runFor(world.makeClip());
+        run.target = QString::fromLatin1(row.target);
+        runOnce(run);
+        EXPECT_TRUE(host.events.contains(QStringLiteral("error Campo protetto (Secure Input) — testo negli appunti (")
+            + QLatin1String(row.keys) + QStringLiteral(")")))
+            << host.events.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(DictationPipelineTest, RefusedTypingLeavesTheTextOnTheClipboardButRecordsIt)
 {
     struct Row {
@@ -221,11 +244,11 @@ TEST_F(DictationPipelineTest, RefusedTypingLeavesTheTextOnTheClipboardButRecords
     };
     const Row rows[] = {
         {"app changed", Injector::Block::appChanged(QStringLiteral("a"), QStringLiteral("b")),
-            QStringLiteral("error L'app è cambiata durante la dettatura — testo negli appunti (Cmd+V)")},
+            QStringLiteral("error L'app è cambiata durante la dettatura — testo negli appunti (Ctrl+V)")},
         {"secure input", Injector::Block::secureInput(),
-            QStringLiteral("error Campo protetto (Secure Input) — testo negli appunti (Cmd+V)")},
+            QStringLiteral("error Campo protetto (Secure Input) — testo negli appunti (Ctrl+V)")},
         {"cannot type", Injector::Block::cannotType(QStringLiteral("Wayland")),
-            QStringLiteral("error Non riesco a scrivere qui (Wayland) — testo negli appunti (Cmd+V)")},
+            QStringLiteral("error Non riesco a scrivere qui (Wayland) — testo negli appunti (Ctrl+V)")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -298,7 +321,7 @@ TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
     EXPECT_EQ(world.clipboard, QStringList {QStringLiteral("porta la casa domani mattina")});
     EXPECT_EQ(host.events,
         (QStringList {QStringLiteral("state cleaning"), QStringLiteral("words 5"), QStringLiteral("state typing"),
-            QStringLiteral("overlay"), QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Cmd+V)"),
+            QStringLiteral("overlay"), QStringLiteral("error Pulizia interrotta — testo integrale negli appunti (Ctrl+V)"),
             QStringLiteral("state idle"), QStringLiteral("count Porta domani mattina.")}));
     ASSERT_EQ(world.history.size(), 1u);
     EXPECT_EQ(world.history.front().finalText, QStringLiteral("Porta domani mattina."));

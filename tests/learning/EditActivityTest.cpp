@@ -44,6 +44,14 @@ TEST(EditActivityKey, ClassifiesByKeyModifiersAndRepeat)
         { "option-backspace deletes a word", kBackspace, flagOption, true, Key::deletion(6) },
         { "control-delete deletes a word", kForwardDelete, flagControl, false, Key::deletion(6) },
         { "command-backspace deletes all", kBackspace, flagCommand | flagOption, false, Key::deletion(kAll) },
+        { "ctrl-z undoes on Linux", kZ, flagControl, false, Key::undo() },
+        { "ctrl-z repeated says nothing", kZ, flagControl, true, std::nullopt },
+        { "ctrl-shift-z redoes: another key", kZ, flagControl | flagShift, false, Key::other() },
+        { "ctrl-alt-z is another key", kZ, flagControl | flagOption, false, Key::other() },
+        { "ctrl-backspace deletes a word", kBackspace, flagControl, false, Key::deletion(6) },
+        { "ctrl-a selects all", kA, flagControl, false, Key::selectAll() },
+        { "command-a selects all", kA, flagCommand, false, Key::selectAll() },
+        { "ctrl-shift-a is another key", kA, flagControl | flagShift, false, Key::other() },
         { "a letter", kA, 0, false, Key::other() },
         { "a letter repeated", kA, 0, true, std::nullopt },
         { "an unknown key", -1, 0, false, Key::other() },
@@ -128,6 +136,39 @@ TEST_F(MonitorFixture, EndsOnTheFirstKeyThatIsNotADeletionAndStoresTheVerdict)
     EXPECT_EQ(monitor.takeVerdict(QStringLiteral("A")), Verdict::trimmed(3));
     EXPECT_EQ(monitor.takeVerdict(QStringLiteral("A")), std::nullopt);
     EXPECT_EQ(clock.pending(), 0u) << "the timer goes with its watch";
+}
+
+// Linux's own edit keys: Ctrl+Z throws the text away, Ctrl+A then Delete (or Backspace) deletes all of it, and a
+// key other than a deletion after Ctrl+A leaves the selection's meaning behind.
+TEST_F(MonitorFixture, LinuxEditKeysGiveTheirVerdicts)
+{
+    const struct {
+        const char* name;
+        qint64 length;
+        std::vector<std::pair<int, quint64>> keys;
+        Verdict expected;
+    } rows[] = {
+        { "ctrl-z", 10, { { kZ, flagControl } }, Verdict::discarded() },
+        { "ctrl-shift-z", 10, { { kZ, flagControl | flagShift } }, Verdict::none() },
+        { "ctrl-a then delete", 10, { { kA, flagControl }, { kForwardDelete, 0 }, { kA, 0 } }, Verdict::discarded() },
+        { "ctrl-a then backspace", 10, { { kA, flagControl }, { kBackspace, 0 }, { kA, 0 } }, Verdict::discarded() },
+        { "backspace, ctrl-a, backspace", 10, { { kBackspace, 0 }, { kA, flagControl }, { kBackspace, 0 }, { kA, 0 } },
+            Verdict::discarded() },
+        { "ctrl-a then a letter", 10, { { kA, flagControl }, { kA, 0 } }, Verdict::none() },
+        { "two ctrl-backspaces", 10, { { kBackspace, flagControl }, { kBackspace, flagControl }, { kA, 0 } },
+            Verdict::discarded() },
+        { "one ctrl-backspace of a long text", 100, { { kBackspace, flagControl }, { kA, 0 } }, Verdict::trimmed(6) },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        reported.clear();
+        watch(QString::fromUtf8(row.name), row.length);
+        for (const auto& [code, flags] : row.keys)
+            input->key(code, flags);
+        monitor.finishEditWatch();
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported.front(), row.expected);
+    }
 }
 
 TEST_F(MonitorFixture, ReturnSubmitsOnlyInMessageApplications)

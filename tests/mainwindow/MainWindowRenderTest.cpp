@@ -113,11 +113,12 @@ TEST_F(MainWindowRender, APausedBarShowsItsGreyPillAndTheUnseenDot)
         SCOPED_TRACE(name);
         const QImage paused = shot(QStringLiteral("main-window-paused-unseen"), name);
         const QImage seen = shot(QStringLiteral("main-window-insights"), name);
-        const QRectF newsCorner(900 - 12 - 20 - 26, 10 + 14, 26, 10);
+        // The window menu button (28 wide, 14 apart) stands right of the news button.
+        const QRectF newsCorner(900 - 12 - 20 - 28 - 14 - 26, 10 + 14, 26, 10);
         EXPECT_TRUE(regionHas(paused, newsCorner, theme.accent(), 6)) << "the dot";
-        EXPECT_FALSE(regionHas(seen, QRectF(1120 - 12 - 20 - 26, 10 + 14, 26, 10), theme.accent(), 6));
+        EXPECT_FALSE(regionHas(seen, QRectF(1120 - 12 - 20 - 28 - 14 - 26, 10 + 14, 26, 10), theme.accent(), 6));
         const QColor grey = over(theme.divider(), theme.surface());
-        EXPECT_TRUE(regionHas(paused, QRectF(900 - 12 - 20 - 26 - 14 - 60, 30, 40, 14), grey, 3));
+        EXPECT_TRUE(regionHas(paused, QRectF(900 - 12 - 20 - 28 - 14 - 26 - 14 - 60, 30, 40, 14), grey, 3));
     }
 }
 

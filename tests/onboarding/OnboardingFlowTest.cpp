@@ -159,8 +159,8 @@ TEST_F(OnboardingFlowTest, SurveyAnswers)
 
 TEST_F(OnboardingFlowTest, TheKeyLabelIsTheOptionSymbolByDefault)
 {
-    EXPECT_EQ(dictationKeyLabel(), QStringLiteral("⌥"));
+    EXPECT_EQ(dictationKeyLabel(), QStringLiteral("Alt"));
     UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);
-    EXPECT_NE(dictationKeyLabel(), QStringLiteral("⌥"));
+    EXPECT_NE(dictationKeyLabel(), QStringLiteral("Alt"));
     EXPECT_FALSE(dictationKeyLabel().isEmpty());
 }

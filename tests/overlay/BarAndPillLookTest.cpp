@@ -174,7 +174,7 @@ TEST_F(RestingLookTest, LabelAndKeycapsInkFollowTheBarColour)
     const RestingLook::Render dark = RestingLook::describe(input);
     EXPECT_EQ(dark.ink, QColor(Qt::white));
     ASSERT_EQ(dark.keycaps.size(), 1);
-    EXPECT_EQ(dark.keycaps[0].text, QStringLiteral("\u2325"));
+    EXPECT_EQ(dark.keycaps[0].text, QStringLiteral("Alt"));
     EXPECT_GT(dark.keycaps[0].box.left(), dark.labelRect.right() - 1) << "the keycap follows the label";
 
     input.settings.colour = QStringLiteral("#FFFFFF");

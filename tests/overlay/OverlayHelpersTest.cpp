@@ -82,7 +82,7 @@ TEST(OverlayHelpers, BordoDiagOnlyForOne)
 TEST(OverlayHelpers, RestingLabelWidthGrowsWithKeycaps)
 {
     UserDefaults::standard().remove(QStringLiteral("holdOptionToDictate"));
-    EXPECT_EQ(restingBarKeyCaps(), QStringList { QStringLiteral("\u2325") });
+    EXPECT_EQ(restingBarKeyCaps(), QStringList { QStringLiteral("Alt") });
     const double option = restingBarLabelWidth();
     EXPECT_GT(option, 30);
     UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);

@@ -50,24 +50,24 @@ struct SheetFixture : ::testing::Test {
 TEST_F(SheetFixture, RecordingOptionSpaceStoresTheCustomShortcutAndAsksForRegistration)
 {
     model.toggleEditing();
-    ASSERT_TRUE(model.recordCustom(49, flagOption, QStringLiteral("⌥⌨49")));
+    ASSERT_TRUE(model.recordCustom(49, flagOption, QStringLiteral("Alt+⌨49")));
     EXPECT_EQ(defaults.integerValue(QStringLiteral("hotkeyCustomKeyCode")), 49);
     EXPECT_EQ(defaults.integerValue(QStringLiteral("hotkeyCustomModifiers")), qint64(0x80000));
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("hotkeyCustomLabel")), QStringLiteral("⌥⌨49"));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("hotkeyCustomLabel")), QStringLiteral("Alt+⌨49"));
     EXPECT_EQ(defaults.stringValue(QStringLiteral("hotkeyPreset")), QStringLiteral("custom"));
     EXPECT_EQ(posts, 1);
     EXPECT_FALSE(model.editing());
     const auto options = model.presetOptions();
     ASSERT_EQ(options.size(), 5);
-    EXPECT_EQ(options.last().second, QStringLiteral("Custom (⌥⌨49)"));
-    EXPECT_EQ(model.currentTokens(), (QStringList { QStringLiteral("⌥"), QStringLiteral("⌨49") }));
+    EXPECT_EQ(options.last().second, QStringLiteral("Custom (Alt+⌨49)"));
+    EXPECT_EQ(model.currentTokens(), (QStringList { QStringLiteral("Alt"), QStringLiteral("⌨49") }));
 }
 
 TEST_F(SheetFixture, TypingKeysAreRefusedAndChangeNothing)
 {
     model.toggleEditing();
     for (const auto& [flags, label] :
-        { std::pair { quint64(0), QStringLiteral("K") }, std::pair { flagShift, QStringLiteral("⇧K") } }) {
+        { std::pair { quint64(0), QStringLiteral("K") }, std::pair { flagShift, QStringLiteral("Shift+K") } }) {
         SCOPED_TRACE(label.toStdString());
         EXPECT_FALSE(model.recordCustom(40, flags, label));
         ASSERT_TRUE(model.rejected());
@@ -94,7 +94,7 @@ TEST_F(SheetFixture, ResetRemovesTheCustomEntryAndPresetsPost)
     EXPECT_EQ(model.hotkeyPreset(), QStringLiteral("opt-space"));
     EXPECT_TRUE(model.holdOptionToDictate());
     EXPECT_TRUE(defaults.contains(QStringLiteral("hotkeyCustomKeyCode")));
-    EXPECT_EQ(model.currentTokens(), (QStringList { QStringLiteral("⌥"), QStringLiteral("Space") }));
+    EXPECT_EQ(model.currentTokens(), (QStringList { QStringLiteral("Alt"), QStringLiteral("Space") }));
     model.choosePreset(QStringLiteral("ctrl-opt-space"));
     EXPECT_EQ(posts, 3);
     model.setHoldOptionToDictate(false);

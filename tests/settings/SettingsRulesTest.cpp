@@ -151,16 +151,16 @@ TEST(ShortcutCapture, LabelsAndMasks)
         bool allowsOption;
         std::optional<ShortcutCapture::Press> expected;
     } rows[] = {
-        { "option space", 49, flagOption, true, ShortcutCapture::Press { 49, flagOption, QStringLiteral("⌥⌨49") } },
+        { "option space", 49, flagOption, true, ShortcutCapture::Press { 49, flagOption, QStringLiteral("Alt+⌨49") } },
         { "control option K", 40, flagControl | flagOption, true,
-            ShortcutCapture::Press { 40, flagControl | flagOption, QStringLiteral("⌃⌥K") } },
+            ShortcutCapture::Press { 40, flagControl | flagOption, QStringLiteral("Ctrl+Alt+K") } },
         { "option not allowed", 40, flagOption, false, ShortcutCapture::Press { 40, 0, QStringLiteral("K") } },
         { "glyph order", 12, flagCommand | flagShift | flagOption | flagControl, true,
             ShortcutCapture::Press {
-                12, flagCommand | flagShift | flagOption | flagControl, QStringLiteral("⌃⌥⇧⌘Q") } },
+                12, flagCommand | flagShift | flagOption | flagControl, QStringLiteral("Super+Ctrl+Alt+Shift+Q") } },
         { "return", 36, 0, true, ShortcutCapture::Press { 36, 0, QStringLiteral("⌨36") } },
         { "tab with control", 48, flagControl, true,
-            ShortcutCapture::Press { 48, flagControl, QStringLiteral("⌃⌨48") } },
+            ShortcutCapture::Press { 48, flagControl, QStringLiteral("Ctrl+⌨48") } },
         { "caps lock and fn dropped", 0, flagCapsLock | flagFunction, true,
             ShortcutCapture::Press { 0, 0, QStringLiteral("A") } },
         { "F5", 96, 0, true, ShortcutCapture::Press { 96, 0, QStringLiteral("⌨96") } },

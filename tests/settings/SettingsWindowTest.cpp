@@ -205,12 +205,12 @@ TEST_F(SettingsWindow, RecorderReportsOneKeyPressInTheStoredForms)
 
     QKeyEvent overrideQ(QEvent::ShortcutOverride, Qt::Key_Q, Qt::MetaModifier);
     QApplication::sendEvent(&recorder, &overrideQ);
-    EXPECT_TRUE(overrideQ.isAccepted()); // ⌘Q reaches the recorder, not the menus
+    EXPECT_TRUE(overrideQ.isAccepted()); // Super+Q reaches the recorder, not the menus
 
     QKeyEvent controlAltK(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     QApplication::sendEvent(&recorder, &controlAltK);
     ASSERT_EQ(recorded.size(), 1);
-    EXPECT_EQ(recorded[0], std::make_tuple(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("⌃⌥K")));
+    EXPECT_EQ(recorded[0], std::make_tuple(40, KeyTable::flagControl | KeyTable::flagOption, QStringLiteral("Ctrl+Alt+K")));
     EXPECT_FALSE(recorder.isRecording());
 
     click(&recorder, QPointF(10, 10));
@@ -244,7 +244,7 @@ TEST_F(SettingsWindow, ShortcutsSheetRecordsThroughItsRecorder)
     QCoreApplication::processEvents();
     EXPECT_EQ(posts, 1);
     EXPECT_FALSE(sheet.recorder());
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("hotkeyCustomLabel")), QStringLiteral("⌃⇧K"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("hotkeyCustomLabel")), QStringLiteral("Ctrl+Shift+K"));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&sheet, &escape);
     EXPECT_TRUE(closed);

@@ -102,7 +102,7 @@ std::optional<QString> flatCommandReason(const QString& c)
     QString withoutBlanks = c;
     withoutBlanks.remove(QLatin1Char(' '));
     if (withoutBlanks.contains(QLatin1String(":(){")))
-        return QStringLiteral("fork bomb: blocca il Mac finché non si riavvia");
+        return QStringLiteral("fork bomb: blocca il computer finché non si riavvia");
     static const QRegularExpression curlPipe(QStringLiteral("(curl|wget)\\b[^|;]*\\|\\s*(sudo\\s+)?(ba|z|fi)?sh\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (curlPipe.match(c).hasMatch())

@@ -6,6 +6,8 @@
 #include "agent/terminal/AgentTerminalTyping.h"
 #include "agent/terminal/TerminalText.h"
 #include "core/Localization.h"
+#include "platform/KeyNames.h"
+#include "platform/KeyTable.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 
@@ -90,17 +92,19 @@ QString terminalMissing()
 
 QString clipboardFallbackHint(const AgentHUDState& state, AgentKind agent)
 {
+    // The agents run in terminals, which paste with Ctrl+Shift+V.
+    const QString keys = KeyNames::shortcut(KeyTable::carbonControl | KeyTable::carbonShift, QStringLiteral("V"));
     if (state.kind == HUD::waitingQuestion && agent == AgentKind::codex)
-        return translate(QStringLiteral("Copiato: seleziona «None of the above» e incolla con ⌘V"),
-            QStringLiteral("Copied: select “None of the above” and paste with ⌘V"));
+        return translate(QStringLiteral("Copiato: seleziona «None of the above» e incolla con %1").arg(keys),
+            QStringLiteral("Copied: select “None of the above” and paste with %1").arg(keys));
     if (state.kind == HUD::waitingQuestion)
-        return translate(QStringLiteral("Copiato: seleziona «Type something» e incolla con ⌘V"),
-            QStringLiteral("Copied: select “Type something” and paste with ⌘V"));
+        return translate(QStringLiteral("Copiato: seleziona «Type something» e incolla con %1").arg(keys),
+            QStringLiteral("Copied: select “Type something” and paste with %1").arg(keys));
     if (state.kind == HUD::waitingPermission && agent == AgentKind::claude)
-        return translate(QStringLiteral("Copiato: scegli «No» e incolla con ⌘V"),
-            QStringLiteral("Copied: choose “No” and paste with ⌘V"));
-    return translate(QStringLiteral("Copiato: incolla nel terminale con ⌘V"),
-        QStringLiteral("Copied: paste in the terminal with ⌘V"));
+        return translate(QStringLiteral("Copiato: scegli «No» e incolla con %1").arg(keys),
+            QStringLiteral("Copied: choose “No” and paste with %1").arg(keys));
+    return translate(QStringLiteral("Copiato: incolla nel terminale con %1").arg(keys),
+        QStringLiteral("Copied: paste in the terminal with %1").arg(keys));
 }
 
 bool AgentHUDController::alertsOn() const

@@ -27,12 +27,12 @@ QString QVHintKind::body() const
         return translate(QStringLiteral("Clicca qui: la pagina di accesso si apre nel browser."),
             QStringLiteral("Click here: the sign-in page opens in your browser."));
     case Kind::benvenuto:
-        return translate(QStringLiteral("Tieni premuto ⌥ e parla: il testo appare dove stai scrivendo."),
-            QStringLiteral("Hold ⌥ and speak: the text appears where you are typing."));
+        return translate(QStringLiteral("Tieni premuto Alt e parla: il testo appare dove stai scrivendo."),
+            QStringLiteral("Hold Alt and speak: the text appears where you are typing."));
     case Kind::pronto:
         return translate(
-            QStringLiteral("Scrivi una nota, componi un'email, manda un messaggio: tieni premuto ⌥ e parla."),
-            QStringLiteral("Write a note, compose an email, send a message: hold ⌥ and speak."));
+            QStringLiteral("Scrivi una nota, componi un'email, manda un messaggio: tieni premuto Alt e parla."),
+            QStringLiteral("Write a note, compose an email, send a message: hold Alt and speak."));
     case Kind::onboarding:
         return {};
     }

@@ -866,7 +866,7 @@ bool AudiosSyncer::detectRemoteWipe(const AudiosSyncStorage& storage, qint64 epo
         storage.saveState(reset);
     }
     qv::log(QStringLiteral(
-        "audios-sync: audio sincronizzati eliminati da un altro dispositivo, sync spenta su questo Mac"));
+        "audios-sync: audio sincronizzati eliminati da un altro dispositivo, sync spenta su questo computer"));
     m_c.setEnabled(false);
     m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), true);
     stateChanged();

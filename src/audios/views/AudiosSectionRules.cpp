@@ -47,8 +47,8 @@ Content content(const State& state)
             false };
     return { Content::Kind::emptyCard, QStringLiteral("iphone.slash"),
         translate(QStringLiteral("La sincronizzazione degli audio è spenta: i vocali importati sull'iPhone non "
-                                 "arrivano su questo Mac."),
-            QStringLiteral("Audio sync is off, so voice notes imported on your iPhone don't reach this Mac.")),
+                                 "arrivano su questo computer."),
+            QStringLiteral("Audio sync is off, so voice notes imported on your iPhone don't reach this computer.")),
         true };
 }
 
@@ -97,7 +97,7 @@ QString importNote(bool unplayable, bool unavailable)
 {
     if (unplayable)
         return translate(
-            QStringLiteral("· formato non riproducibile su Mac"), QStringLiteral("· can't play this format on Mac"));
+            QStringLiteral("· formato non riproducibile su questo computer"), QStringLiteral("· can't play this format on this computer"));
     if (unavailable)
         return QStringLiteral("· ")
             + translate(QStringLiteral("Audio temporaneamente non disponibile"),

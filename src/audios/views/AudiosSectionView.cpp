@@ -562,8 +562,8 @@ void AudiosSectionView::preparedImport(const AudioItemWire& item, const std::var
             break;
         case PrepareError::unplayable:
             m_unplayable.insert(item.id);
-            toast(QStringLiteral("Questo formato audio non si può riprodurre su Mac"),
-                QStringLiteral("Can't play this audio format on Mac"), false);
+            toast(QStringLiteral("Questo formato audio non si può riprodurre su questo computer"),
+                QStringLiteral("Can't play this audio format on this computer"), false);
             break;
         case PrepareError::temporarilyUnavailable:
             m_unavailable.insert(item.id);

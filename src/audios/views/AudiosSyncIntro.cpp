@@ -10,6 +10,7 @@
 #include "uikit/KitText.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVTheme.h"
+#include "uikit/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -82,6 +83,7 @@ AudiosSyncIntro::Ask AudiosSyncIntro::dialog()
         });
         // Modal to the window it stands on only: the agent cards and the other overlays stay answerable.
         dialog->setWindowModality(Qt::WindowModal);
+        fitAndCentre(dialog);
         dialog->show();
         dialog->raise();
         dialog->activateWindow();
@@ -101,11 +103,11 @@ AudiosSyncIntroPanel::AudiosSyncIntroPanel(std::function<void(AudiosSyncIntro::A
     column->addWidget(new KitText(
         translate(
             QStringLiteral(
-                "Le dettature di questo Mac degli ultimi 90 giorni, con il loro audio, vengono salvate sui "
+                "Le dettature di questo computer degli ultimi 90 giorni, con il loro audio, vengono salvate sui "
                 "server di Quenvale nel tuo account, così le ritrovi sull'iPhone. I vocali che importi "
                 "sull'iPhone compaiono qui in Audio. Puoi spegnerlo quando vuoi da Impostazioni → Dati e privacy."),
             QStringLiteral(
-                "This Mac's dictations from the last 90 days, with their audio, are saved to Quenvale servers in "
+                "This computer's dictations from the last 90 days, with their audio, are saved to Quenvale servers in "
                 "your account so you can find them on your iPhone. Voice notes you import on your iPhone show up "
                 "here in Audios. You can turn this off anytime in Settings → Data and Privacy.")),
         KitPaint::systemFont(13), [](const QVTheme& t) { return t.textAt(0.72); }, true));

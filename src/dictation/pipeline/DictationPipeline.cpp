@@ -33,27 +33,30 @@ QString nothingHeardMessage()
         QStringLiteral("I didn't hear anything — check the microphone in the menu"));
 }
 
-QString cleanupInterruptedMessage()
+// The clipboard messages name the keys that paste in the target: Ctrl+Shift+V in a terminal, Ctrl+V elsewhere.
+QString cleanupInterruptedMessage(const std::optional<QString>& target)
 {
-    return translate(QStringLiteral("Pulizia interrotta — testo integrale negli appunti (Cmd+V)"),
-        QStringLiteral("Cleanup interrupted — full text is in your clipboard (Cmd+V)"));
+    const QString keys = Injector::pasteKeyLabel(target);
+    return translate(QStringLiteral("Pulizia interrotta — testo integrale negli appunti (%1)").arg(keys),
+        QStringLiteral("Cleanup interrupted — full text is in your clipboard (%1)").arg(keys));
 }
 
-QString blockMessage(const Injector::Block& block)
+QString blockMessage(const Injector::Block& block, const std::optional<QString>& target)
 {
+    const QString keys = Injector::pasteKeyLabel(target);
     switch (block.kind) {
     case Injector::Block::Kind::secureInput:
-        return translate(QStringLiteral("Campo protetto (Secure Input) — testo negli appunti (Cmd+V)"),
-            QStringLiteral("Protected field (Secure Input) — text is in your clipboard (Cmd+V)"));
+        return translate(QStringLiteral("Campo protetto (Secure Input) — testo negli appunti (%1)").arg(keys),
+            QStringLiteral("Protected field (Secure Input) — text is in your clipboard (%1)").arg(keys));
     case Injector::Block::Kind::appChanged:
-        return translate(QStringLiteral("L'app è cambiata durante la dettatura — testo negli appunti (Cmd+V)"),
-            QStringLiteral("The target app changed during dictation — text is in your clipboard (Cmd+V)"));
+        return translate(QStringLiteral("L'app è cambiata durante la dettatura — testo negli appunti (%1)").arg(keys),
+            QStringLiteral("The target app changed during dictation — text is in your clipboard (%1)").arg(keys));
     case Injector::Block::Kind::cannotType:
         break;
     }
     // Linux has places where synthetic typing cannot reach (Wayland, no X server): say so, never pretend.
-    return translate(QStringLiteral("Non riesco a scrivere qui (%1) — testo negli appunti (Cmd+V)").arg(block.reason),
-        QStringLiteral("Couldn't type here (%1) — text is in your clipboard (Cmd+V)").arg(block.reason));
+    return translate(QStringLiteral("Non riesco a scrivere qui (%1) — testo negli appunti (%2)").arg(block.reason, keys),
+        QStringLiteral("Couldn't type here (%1) — text is in your clipboard (%2)").arg(block.reason, keys));
 }
 
 // Lower-cased, diacritic-folded words of four or more letters or digits.
@@ -255,7 +258,7 @@ void DictationPipeline::run(const PipelineRun& input)
                     .arg(v.filtered.size())
                     .arg(longTranscriptLimit));
         m_services.removePlaceholderSpace(input.target, QStringLiteral("annullata"));
-        toClipboard(v.filtered, token, cleanupInterruptedMessage());
+        toClipboard(v.filtered, token, cleanupInterruptedMessage(input.target));
         deleteFiles(input.clip, v.wav);
         return true;
     };
@@ -376,10 +379,10 @@ bool DictationPipeline::cleanup(Values& v)
                     if (QObject* c = m_context.data()) {
                         auto setClipboard = m_services.setClipboard;
                         const QString filtered = v.filtered;
-                        onMain(c, [setClipboard, filtered, host] {
+                        onMain(c, [setClipboard, filtered, host, target = in.target] {
                             if (setClipboard)
                                 setClipboard(filtered);
-                            host->showDictationError(cleanupInterruptedMessage());
+                            host->showDictationError(cleanupInterruptedMessage(target));
                         });
                     }
                 }
@@ -604,5 +607,5 @@ void DictationPipeline::guardInjection(const QString& text, const Injector::Bloc
 {
     m_services.removePlaceholderSpace(v.in.target, QStringLiteral("annullata"));
     qv::log(QStringLiteral("iniezione rifiutata (%1): %2 caratteri negli appunti").arg(block.description()).arg(text.size()));
-    toClipboard(text, v.in.token, blockMessage(block));
+    toClipboard(text, v.in.token, blockMessage(block, v.in.target));
 }

@@ -125,6 +125,34 @@ void DictationSessionController::dictateFromOverlay()
     handleHotkeyCommand(m_dictationController.handle(Event::hotkeyUp, t));
 }
 
+void DictationSessionController::remoteCommand(RemoteCommand command)
+{
+    resetGhostSession();
+    const auto& session = m_dictationController.session();
+    switch (command) {
+    case RemoteCommand::start:
+        if (session)
+            return;
+        break;
+    case RemoteCommand::stop:
+        if (!session)
+            return;
+        break;
+    case RemoteCommand::toggle:
+        break;
+    case RemoteCommand::cancel:
+        qv::log(QStringLiteral("dettatura: annullata da un comando esterno"));
+        m_dictationController.reset();
+        clearPendingStart();
+        cancelDictation();
+        return;
+    }
+    // A held session (the shortcut still down) becomes hands-free with the tap's release, and stops with the next.
+    const double t = eventTime();
+    handleHotkeyCommand(m_dictationController.handle(Event::hotkeyDown, t));
+    handleHotkeyCommand(m_dictationController.handle(Event::hotkeyUp, t));
+}
+
 void DictationSessionController::resetGhostSession()
 {
     if (m_dictationController.session() && !m_capturing && !m_pendingBareStart) {

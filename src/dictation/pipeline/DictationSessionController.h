@@ -48,6 +48,11 @@ public:
     void hotkeyPressed();
     void hotkeyReleased();
     void dictateFromOverlay();
+    // A command from outside the program (the desktop's own shortcut running "quenvale --dictation ...", or
+    // the same over D-Bus), where the desktop gives no global keys: toggle acts as a tap of the shortcut
+    // (a hands-free start, or the stop of a hands-free session); start and stop only start and only stop.
+    enum class RemoteCommand { start, stop, toggle, cancel };
+    void remoteCommand(RemoteCommand command);
 
     // Session operations.
     void handleHotkeyCommand(const QList<DictationHotkeyController::Command>& commands);

@@ -41,7 +41,7 @@ CorrectionEditor::CorrectionEditor(Actions actions, QWidget* parent)
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->installEventFilter(this);
     m_cancel->setToolTip(translate(QStringLiteral("Annulla (esc)"), QStringLiteral("Cancel (esc)")));
-    m_save->setToolTip(translate(QStringLiteral("Salva (⌘↩)"), QStringLiteral("Save (⌘↩)")));
+    m_save->setToolTip(translate(QStringLiteral("Salva (Ctrl+Invio)"), QStringLiteral("Save (Ctrl+Enter)")));
     m_cancel->setAction([this] {
         if (m_actions.cancel)
             m_actions.cancel();

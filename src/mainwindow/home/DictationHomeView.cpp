@@ -350,8 +350,8 @@ QWidget* DictationHomeView::buildHistorySection()
                                   QStringLiteral("Your dictations will show up here")),
                          KitPaint::systemFont(14), 0.64),
         0, Qt::AlignHCenter);
-    empty->addWidget(textLine(translate(QStringLiteral("Tieni premuto ⌥ (o ⌥Spazio) per dettare in qualsiasi app."),
-                                  QStringLiteral("Hold ⌥ (or ⌥Space) to dictate in any app.")),
+    empty->addWidget(textLine(translate(QStringLiteral("Tieni premuto Alt (o Alt+Spazio) per dettare in qualsiasi app."),
+                                  QStringLiteral("Hold Alt (or Alt+Space) to dictate in any app.")),
                          KitPaint::systemFont(12), 0.4),
         0, Qt::AlignHCenter);
     column->addWidget(m_emptyState);

@@ -8,6 +8,7 @@
 #include "overlay/AnimationCurves.h"
 #include "overlay/notch/NotchOverlayView.h"
 #include "onboarding/showcase/ShowcaseTime.h"
+#include "platform/KeyNames.h"
 #include "uikit/KitPaint.h"
 
 #include <QFontMetricsF>
@@ -406,7 +407,7 @@ void AgenticDemoView::paintOverlay(QPainter& painter) const
 {
     const AgenticDemoFrame& f = m_frame;
     for (const auto& [glyph, a] :
-        { std::pair { QStringLiteral("⌥"), f.optionBadge }, std::pair { QStringLiteral("⏎"), f.returnBadge } }) {
+        { std::pair { KeyNames::alt(), f.optionBadge }, std::pair { QStringLiteral("⏎"), f.returnBadge } }) {
         if (a <= 0.01)
             continue;
         painter.setPen(Qt::NoPen);

@@ -44,7 +44,7 @@ struct AgenticDemoFrame {
     bool updatesCard = false; // the card's content is refreshed at this moment
     std::optional<Wings> wings;
     std::optional<Card> card;
-    double optionBadge = 0; // opacity of the "⌥" badge
+    double optionBadge = 0; // opacity of the "Alt" badge
     double returnBadge = 0; // opacity of the "⏎" badge
     QPointF pointer;
     double pointerScale = 1.35;

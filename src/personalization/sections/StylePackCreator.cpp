@@ -107,9 +107,9 @@ StylePackCreator::StylePackCreator(std::function<void()> onClose, Transform tran
     column->addWidget(company);
     m_note = new KitText(
         translate(
-            QStringLiteral("Il modello di pulizia non è disponibile su questo Mac: l'anteprima non si può generare. "
+            QStringLiteral("Il modello di pulizia non è disponibile su questo computer: l'anteprima non si può generare. "
                            "Scrivila a mano — l'export funziona lo stesso."),
-            QStringLiteral("The cleanup model isn't available on this Mac: the preview can't be generated. Write it "
+            QStringLiteral("The cleanup model isn't available on this computer: the preview can't be generated. Write it "
                            "by hand — exporting still works.")),
         KitPaint::systemFont(12.5), [](const QVTheme&) { return QColor(0xE0, 0x5C, 0x54); }, true);
     m_note->hide();

@@ -1,7 +1,8 @@
 # Native libraries of the Linux facilities. Only .cpp files in this folder include their headers.
 pkg_check_modules(QV_NATIVE REQUIRED IMPORTED_TARGET x11 xtst xi atspi-2 gobject-2.0 libpulse sndfile samplerate hunspell libsecret-1)
 find_library(CLD2_LIBRARY NAMES cld2 REQUIRED)
-set(QV_PLATFORM_LINUX_DEPS PkgConfig::QV_NATIVE ${CLD2_LIBRARY})
+find_package(Qt6 REQUIRED COMPONENTS DBus)
+set(QV_PLATFORM_LINUX_DEPS PkgConfig::QV_NATIVE ${CLD2_LIBRARY} Qt6::DBus)
 # GLib's pkg-config flags add -pthread/-D_REENTRANT, which would make the shared precompiled header
 # unusable here; Threads::Threads (linked through qv_platform) already gives the same at link time.
 get_target_property(_qv_native_options PkgConfig::QV_NATIVE INTERFACE_COMPILE_OPTIONS)

@@ -9,6 +9,7 @@ class AudioCapture;
 class AudioDeviceList;
 class AudioTools;
 class CaretAccess;
+class DesktopNotifications;
 class Clipboard;
 class FrontmostApplication;
 class GlobalHotKeys;
@@ -40,5 +41,7 @@ std::shared_ptr<SoundOutput> makePulseSoundOutput(const QString& server, QString
 std::shared_ptr<AudioTools> makeLinuxAudioTools();
 // The desktop's Secret Service on the session bus; nullptr with the reason when none answers.
 std::shared_ptr<SecretStore> makeSecretServiceStore(QString* error = nullptr);
+// Desktop notifications through the session bus (org.freedesktop.Notifications).
+std::shared_ptr<DesktopNotifications> makeDBusNotifications(QString* error = nullptr);
 
 } // namespace LinuxFacilities

@@ -11,6 +11,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/InputMonitor.h"
 #include "platform/Log.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/OutputMute.h"
 #include "platform/SoundOutput.h"
 #include "platform/SyntheticTyper.h"
@@ -94,6 +95,8 @@ void loadPlatformFacilities()
         QStringLiteral("accessibilità"), [](QString* e) { return LinuxFacilities::makeAtSpiAccessibility(e); });
     installOrExplain<CaretAccess>(QStringLiteral("accessibilità del cursore"),
         [](QString* e) { return LinuxFacilities::makeAtSpiCaretAccess(e); });
+    installOrExplain<DesktopNotifications>(QStringLiteral("notifiche del desktop"),
+        [](QString* e) { return LinuxFacilities::makeDBusNotifications(e); });
     installAudioFacilities();
     installSpellChecker();
     installLanguageGuesser();

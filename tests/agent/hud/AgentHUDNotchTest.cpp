@@ -476,11 +476,11 @@ TEST(ClipboardFallbackHint, TellsWhereToPasteInEachAgentsMenu)
         const char* hint;
     };
     const Row rows[] = {
-        { question, AgentKind::codex, "Copiato: seleziona «None of the above» e incolla con ⌘V" },
-        { question, AgentKind::claude, "Copiato: seleziona «Type something» e incolla con ⌘V" },
-        { permission, AgentKind::claude, "Copiato: scegli «No» e incolla con ⌘V" },
-        { permission, AgentKind::codex, "Copiato: incolla nel terminale con ⌘V" },
-        { done, AgentKind::claude, "Copiato: incolla nel terminale con ⌘V" },
+        { question, AgentKind::codex, "Copiato: seleziona «None of the above» e incolla con Ctrl+Shift+V" },
+        { question, AgentKind::claude, "Copiato: seleziona «Type something» e incolla con Ctrl+Shift+V" },
+        { permission, AgentKind::claude, "Copiato: scegli «No» e incolla con Ctrl+Shift+V" },
+        { permission, AgentKind::codex, "Copiato: incolla nel terminale con Ctrl+Shift+V" },
+        { done, AgentKind::claude, "Copiato: incolla nel terminale con Ctrl+Shift+V" },
     };
     for (const Row& row : rows)
         EXPECT_EQ(clipboardFallbackHint(row.state, row.agent), QString::fromUtf8(row.hint));

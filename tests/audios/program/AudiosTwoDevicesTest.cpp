@@ -471,7 +471,7 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
     EXPECT_TRUE(waitUntil([&] {
         return readText(home.logFile())
             .contains(QStringLiteral(
-                "audios-sync: audio sincronizzati eliminati da un altro dispositivo, sync spenta su questo Mac"));
+                "audios-sync: audio sincronizzati eliminati da un altro dispositivo, sync spenta su questo computer"));
     }));
     // The wipe clears sync data only: both histories keep their dictations.
     EXPECT_TRUE(historyRecords(secondHistory).contains(shared.id));

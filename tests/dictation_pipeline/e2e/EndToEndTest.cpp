@@ -342,7 +342,7 @@ TEST_F(EndToEndTest, FrontmostApplicationChangedLeavesTheTextOnTheClipboard)
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("space") }));
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt") }));
     ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 30000));
-    EXPECT_EQ(messages.first(), QStringLiteral("L'app è cambiata durante la dettatura — testo negli appunti (Cmd+V)"));
+    EXPECT_EQ(messages.first(), QStringLiteral("L'app è cambiata durante la dettatura — testo negli appunti (Ctrl+V)"));
     EXPECT_TRUE(waitFor([&] { return clipboardFacility->text() == cleaned; }));
     EXPECT_TRUE(received().isEmpty());
 }

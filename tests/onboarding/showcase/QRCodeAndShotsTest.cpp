@@ -127,7 +127,7 @@ TEST(ShowcaseShots, EveryStillRendersInBothSchemes)
     const QImage listening(directory + QStringLiteral("/showcase-agent-film-7.00-light.png"));
     ASSERT_FALSE(listening.isNull());
     const double r = listening.width() / 1280.0;
-    // The "⌥" badge's dark square at the bottom centre; the card's glass under the notch.
+    // The "Alt" badge's dark square at the bottom centre; the card's glass under the notch.
     EXPECT_LT(listening.pixelColor(int(604 * r), int(706 * r)).lightness(), 90);
     EXPECT_LT(listening.pixelColor(int(640 * r), int(40 * r)).lightness(), 80);
 }

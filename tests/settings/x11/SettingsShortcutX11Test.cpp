@@ -39,8 +39,8 @@ TEST(SettingsShortcutX11, RecordedShortcutReplacesTheOldGrabAndReachesTheProgram
     ASSERT_TRUE(xvfb.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+k") }));
     ASSERT_TRUE(waitFor([&] { return linesOf(out).contains(QStringLiteral("registered 1")); }))
         << readText(out).toStdString();
-    EXPECT_TRUE(linesOf(out).contains(QStringLiteral("recorded ⌃⌥K"))) << readText(out).toStdString();
-    EXPECT_FALSE(readText(out).contains(QStringLiteral("recorded ⇧K")));
+    EXPECT_TRUE(linesOf(out).contains(QStringLiteral("recorded Ctrl+Alt+K"))) << readText(out).toStdString();
+    EXPECT_FALSE(readText(out).contains(QStringLiteral("recorded Shift+K")));
 
     // The old grab is gone: another client can take Alt+Space now.
     QString error;

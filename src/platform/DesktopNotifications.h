@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// The desktop's notifications (org.freedesktop.Notifications): where a message reaches the user when the
+// desktop shows no tray.
+class DesktopNotifications {
+public:
+    virtual ~DesktopNotifications() = default;
+    [[nodiscard]] virtual bool isAvailable() const = 0;
+    [[nodiscard]] virtual QString unavailableReason() const = 0;
+    // Shows the message in place of the one this program showed last, so messages replace each other instead of
+    // piling up. Never waits for the notification server; a failure goes to the log.
+    virtual void show(const QString& title, const QString& message) = 0;
+
+    static std::shared_ptr<DesktopNotifications> makeNull();
+};

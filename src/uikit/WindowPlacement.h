@@ -1,0 +1,12 @@
+#pragma once
+
+class QWidget;
+
+// Shows a program window in front of the others: a minimized window comes back to its normal size, a hidden one
+// shows, and it takes the focus. Every opener of a window goes through here.
+void bringWindowToFront(QWidget* window);
+
+// Before a window or dialog first shows: its size fits its content at its width (wrapped texts at their real height,
+// not the height of their narrowest form) and the available area of its screen, and it stands centred on its parent
+// window when that is on screen, else on the screen under the pointer.
+void fitAndCentre(QWidget* window);

@@ -1,0 +1,316 @@
+// The program as a Linux desktop shows it, run whole on a private display: messages reach a user who has no tray
+// through the desktop's notification server (a real one, dunst, on a bus of the test's own), a tray host keeps them
+// in the tray, and the windows carry the main menu's keys.
+#include "ProgramLog.h"
+#include "platform/AppPaths.h"
+#include "platform/ChildProcess.h"
+#include "platform/linux/LinuxFacilities.h"
+#include "platform/FrontmostApplication.h"
+#include "support/BackendProcess.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+#include "support/PrivateSessionBus.h"
+#include "support/ProgramOnDisplay.h"
+#include "support/PulseServer.h"
+#include "support/TextReceiverWindow.h"
+#include "support/TestEnvironment.h"
+#include "support/XvfbSession.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A namespace of its own: the file shares a unity build with the other program tests.
+namespace desktop_citizen {
+
+// dunst on the display and the bus, printing every notification it gets.
+class NotificationServer final {
+public:
+    NotificationServer(const XvfbSession& session, const PrivateSessionBus& bus)
+        : m_bus(bus)
+    {
+        m_printed = temporaryDirectory()
+            + QStringLiteral("/dunst-%1.txt").arg(QUuid::createUuid().toString(QUuid::Id128));
+        // Notifications stay until replaced: the test counts them, however slowly the machine reaches the count.
+        const QString config = m_printed + QStringLiteral(".conf");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly) || file.write("[urgency_low]\n    timeout = 0\n[urgency_normal]\n"
+                                                           "    timeout = 0\n[urgency_critical]\n    timeout = 0\n")
+                < 0) {
+            m_error = QStringLiteral("cannot write dunst's configuration");
+            return;
+        }
+        file.close();
+        ChildProcess::Options options;
+        options.program = QStringLiteral("dunst");
+        options.arguments = { QStringLiteral("-conf"), config, QStringLiteral("-print") };
+        options.stdoutPath = m_printed;
+        options.extraEnvironment.insert(QStringLiteral("DISPLAY"), session.displayName());
+        options.extraEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        m_process = ChildProcess::spawn(options, &m_error);
+        if (m_process && !waitFor([&] { return bus.hasOwner(QStringLiteral("org.freedesktop.Notifications")); }))
+            m_error = QStringLiteral("dunst did not take org.freedesktop.Notifications");
+    }
+    [[nodiscard]] bool isRunning() const { return m_process && m_error.isEmpty(); }
+    [[nodiscard]] QString error() const { return m_error; }
+    // What dunst printed: one block per notification it got, with its summary, body and id.
+    [[nodiscard]] QString printed() const { return readText(m_printed); }
+    // The notifications on the display now, by dunst's own count.
+    [[nodiscard]] int displayed() const
+    {
+        const CommandResult count = runCommand(QStringLiteral("env"),
+            { QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + m_bus.address(), QStringLiteral("dunstctl"),
+                QStringLiteral("count"), QStringLiteral("displayed") },
+            std::chrono::seconds(10));
+        bool ok = false;
+        const int n = QString::fromUtf8(count.standardOutput).trimmed().toInt(&ok);
+        return count.succeeded() && ok ? n : -1;
+    }
+
+private:
+    const PrivateSessionBus& m_bus;
+    QString m_printed;
+    QString m_error;
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+int count(const QString& text, const QString& piece)
+{
+    return int(text.count(piece));
+}
+
+// The ids dunst printed, in order.
+QStringList printedIds(const QString& printed)
+{
+    QStringList ids;
+    static const QRegularExpression id(QStringLiteral("\\bid: (\\d+)"));
+    for (auto it = id.globalMatch(printed); it.hasNext();)
+        ids << it.next().captured(1);
+    return ids;
+}
+
+struct Desktop {
+    XvfbSession session;
+    PrivateSessionBus bus;
+    std::unique_ptr<NotificationServer> notifications;
+
+    // The display, the bus and the notification server, or a failure naming the peer.
+    [[nodiscard]] QString start()
+    {
+        for (const char* program : { "Xvfb", "openbox", "xdotool", "dbus-daemon", "dunst", "dunstctl" })
+            if (!haveProgram(QString::fromLatin1(program)))
+                return QString::fromLatin1(program) + QStringLiteral(" is needed (scripts/setup installs it)");
+        if (!session.isRunning())
+            return session.error();
+        if (!bus.isRunning())
+            return bus.error();
+        notifications = std::make_unique<NotificationServer>(session, bus);
+        return notifications->isRunning() ? QString() : notifications->error();
+    }
+    // The program's environment on this display and bus; its microphone is a sound server that is not there.
+    // The bus starts the desktop's Secret Service when asked: a keyring without the token, so the program reads
+    // it from the owner-only file behind the keyring, where signInOnBackend kept it.
+    [[nodiscard]] QProcessEnvironment programEnvironment(const BackendProcess* backend = nullptr) const
+    {
+        QProcessEnvironment env = ::programEnvironment(session.displayName(), backend);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + temporaryDirectory() + QStringLiteral("/no-sound-server"));
+        return env;
+    }
+};
+
+void waitForLaunch(const LogMark& mark)
+{
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+}
+
+// The dictation shortcut pressed and released, as a user's hand would.
+void pressDictationKeys(const XvfbSession& session)
+{
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("alt+space") }));
+}
+
+TEST(DesktopCitizen, withoutATrayAFailedDictationIsADesktopNotificationThatReplacesTheLast)
+{
+    Desktop desktop;
+    const QString failure = desktop.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    // Signed in, so a dictation is let through to the microphone, which fails.
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString error;
+    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("senza.vassoio@example.com"), &error)) << error.toStdString();
+    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
+
+    const LogMark mark;
+    RunningProgram program(desktop.programEnvironment(&backend));
+    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("nessuna area di notifica")));
+
+    // Two dictations that cannot record: two messages, one notification on the display.
+    ASSERT_NO_FATAL_FAILURE(pressDictationKeys(desktop.session));
+    ASSERT_TRUE(waitUntil([&] { return count(desktop.notifications->printed(), QStringLiteral("Quenvale")) >= 1; }))
+        << mark.since().toStdString();
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("errore dettatura: "))) << mark.since().toStdString();
+    const QString logged = mark.since();
+    const qsizetype at = logged.indexOf(QStringLiteral("errore dettatura: "));
+    const QString message = logged.mid(at + 18, logged.indexOf(QLatin1Char('\n'), at) - at - 18).trimmed();
+    ASSERT_FALSE(message.isEmpty());
+    EXPECT_TRUE(desktop.notifications->printed().contains(message.left(40))) << desktop.notifications->printed().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(pressDictationKeys(desktop.session));
+    ASSERT_TRUE(waitUntil([&] { return printedIds(desktop.notifications->printed()).size() >= 2; }))
+        << desktop.notifications->printed().toStdString();
+    const QStringList ids = printedIds(desktop.notifications->printed());
+    EXPECT_EQ(ids[0], ids[1]) << "the second message replaces the first: " << desktop.notifications->printed().toStdString();
+    EXPECT_EQ(desktop.notifications->displayed(), 1);
+}
+
+TEST(DesktopCitizen, withATrayTheMessageStaysInTheTrayAndNoNotificationGoesOut)
+{
+    Desktop desktop;
+    const QString failure = desktop.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(haveProgram(QStringLiteral("trayer")));
+    TrayHost tray(desktop.session);
+    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString error;
+    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("con.vassoio@example.com"), &error)) << error.toStdString();
+    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
+
+    const LogMark mark;
+    RunningProgram program(desktop.programEnvironment(&backend));
+    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("nessuna area di notifica")));
+    ASSERT_NO_FATAL_FAILURE(pressDictationKeys(desktop.session));
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("errore dettatura: "))) << mark.since().toStdString();
+    // The icon and its menu still answer, and the server got nothing from the program.
+    ASSERT_TRUE(tray.clickIcon()) << tray.error().toStdString();
+    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    pump(1000);
+    EXPECT_FALSE(desktop.notifications->printed().contains(QStringLiteral("Quenvale")))
+        << desktop.notifications->printed().toStdString();
+}
+
+// The program's windows carry the main menu: Ctrl+, on the main window opens the settings, a minimized settings
+// window comes back when its opener is used again, and Ctrl+Q quits.
+TEST(DesktopCitizen, mainMenuKeysOpenSettingsBringBackAMinimizedWindowAndQuit)
+{
+    Desktop desktop;
+    const QString failure = desktop.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    QString error;
+    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
+
+    const LogMark mark;
+    RunningProgram program(desktop.programEnvironment());
+    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    // A second start without links asks the running copy for its main window.
+    RunningProgram second(desktop.programEnvironment());
+    ASSERT_TRUE(second.process.waitForFinished(int(peerDeadline.count())));
+    std::optional<std::pair<QString, QRect>> main;
+    ASSERT_TRUE(waitUntil([&] {
+        main = findWindow(desktop.session, { QStringLiteral("--name"), QStringLiteral("^Quenvale$") },
+            [](const QRect& r) { return r.width() > 600 && r.height() > 400; });
+        return main.has_value();
+    })) << "the main window is not on the display";
+
+    const auto keysOnMain = [&](const QString& keys) {
+        return desktop.session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), main->first })
+            && desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys });
+    };
+    const auto settingsShown = [&] {
+        return findWindow(desktop.session, { QStringLiteral("--name"), QStringLiteral("^Impostazioni Quenvale$") },
+            [](const QRect& r) { return r.width() > 600; });
+    };
+    ASSERT_TRUE(keysOnMain(QStringLiteral("ctrl+comma")));
+    std::optional<std::pair<QString, QRect>> settings;
+    ASSERT_TRUE(waitUntil([&] { return (settings = settingsShown()).has_value(); })) << "Ctrl+, opened no settings";
+
+    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("windowminimize"), QStringLiteral("--sync"), settings->first }));
+    ASSERT_TRUE(waitUntil([&] { return !settingsShown().has_value(); })) << "the settings window did not minimize";
+    ASSERT_TRUE(keysOnMain(QStringLiteral("ctrl+comma")));
+    EXPECT_TRUE(waitUntil([&] { return settingsShown().has_value(); })) << "the minimized settings did not come back";
+
+    ASSERT_TRUE(keysOnMain(QStringLiteral("ctrl+q")));
+    ASSERT_TRUE(program.process.waitForFinished(int(peerDeadline.count()))) << "Ctrl+Q did not quit";
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process.exitCode(), 0);
+}
+
+// Where the desktop gives no global keys, its own shortcut runs "quenvale --dictation toggle": the first starts a
+// hands-free dictation in the running program, the second stops it, and the text lands in the focused window.
+TEST(DesktopCitizen, dictationToggledFromTheCommandLineTypesIntoTheFocusedWindow)
+{
+    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
+        << "the stand-in speech server is not built";
+    for (const char* program : { "pulseaudio", "pactl" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    Desktop desktop;
+    const QString failure = desktop.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    const QString tone = testHome() + QStringLiteral("/command-line-speech.wav");
+    ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString error;
+    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("riga.di.comando@example.com"), &error)) << error.toStdString();
+    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
+
+    const QString spoken = QStringLiteral("dettato dalla riga di comando");
+    QProcessEnvironment env = ::programEnvironment(desktop.session.displayName(), &backend);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), desktop.bus.address());
+    env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+    env.insert(QStringLiteral("PATH"),
+        qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}"));
+
+    const LogMark mark;
+    RunningProgram program(env);
+    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))
+        << mark.since().toStdString();
+
+    const auto front = LinuxFacilities::makeX11FrontmostApplication(desktop.session.displayName(), &error);
+    ASSERT_TRUE(front) << error.toStdString();
+    const QString received = testHome() + QStringLiteral("/command-line-received.txt");
+    QFile::remove(received);
+    const auto receiver = startTextReceiver(desktop.session, *front, received, QStringLiteral("QvReceiver"));
+    ASSERT_TRUE(receiver) << "the receiving window never became the active one";
+
+    const auto toggle = [&] {
+        RunningProgram command(env, { QStringLiteral("--dictation"), QStringLiteral("toggle") });
+        return command.process.waitForFinished(int(peerDeadline.count()))
+            && command.process.exitStatus() == QProcess::NormalExit && command.process.exitCode() == 0;
+    };
+    const auto player = pulse.play(tone);
+    ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+    ASSERT_TRUE(toggle()) << "the first toggle was not taken";
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("dettatura: comando esterno toggle"))) << mark.since().toStdString();
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("PTT start"))) << mark.since().toStdString();
+    pump(2500);
+    ASSERT_TRUE(toggle()) << "the second toggle was not taken";
+    EXPECT_TRUE(waitUntil([&] { return readText(received).contains(spoken, Qt::CaseInsensitive); }))
+        << "received: " << readText(received).toStdString() << "\n"
+        << mark.since().toStdString();
+
+    // Without a running copy the command says so and fails.
+    program.stop();
+    RunningProgram orphan(env, { QStringLiteral("--dictation"), QStringLiteral("toggle") });
+    ASSERT_TRUE(orphan.process.waitForFinished(int(peerDeadline.count())));
+    EXPECT_EQ(orphan.process.exitCode(), 1);
+    RunningProgram wrong(env, { QStringLiteral("--dictation"), QStringLiteral("pause") });
+    ASSERT_TRUE(wrong.process.waitForFinished(int(peerDeadline.count())));
+    EXPECT_EQ(wrong.process.exitCode(), 2);
+}
+
+} // namespace desktop_citizen
