@@ -19,6 +19,7 @@
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/ScreenHelpers.h"
 #include "overlay/ScreenSpace.h"
+#include "overlay/notch/NotchOccupancy.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/Log.h"
@@ -298,7 +299,8 @@ void OverlayHomeControl::showHintCard(const QVHintKind& kind, std::function<void
                 overlay->restoreBarAfterCard();
             *barWasVisible = false;
         };
-        m_hint->notchCardWanted = [] { return homeIsNotch(); };
+        // Under the notch only while no other window occupies its band; otherwise beside the bar.
+        m_hint->notchCardWanted = [] { return homeIsNotch() && !NotchOccupancy::shared().occupancy().busy; };
     }
     m_hint->onSignIn = std::move(signIn);
     if (homeIsNotch())

@@ -52,11 +52,11 @@ QString pair(const QString& italian, const QString& english)
     return translate(italian, english);
 }
 
-QString dictionaryNotSaved()
+AssistantActionResult dictionaryNotSaved()
 {
     qv::log(QStringLiteral("assistente: dizionario non salvato"));
-    return pair(QStringLiteral("Non sono riuscito a salvare il dizionario."),
-        QStringLiteral("I couldn't save the dictionary."));
+    return AssistantActionResult::failed(pair(QStringLiteral("Non sono riuscito a salvare il dizionario."),
+        QStringLiteral("I couldn't save the dictionary.")));
 }
 
 } // namespace
@@ -197,19 +197,27 @@ bool storeSnippet(const QString& path, const QString& trigger, const QString& te
     return writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), error);
 }
 
-QString AssistantAction::perform() const
+AssistantActionResult AssistantAction::perform() const
 {
     switch (kind) {
     case Kind::openSection: {
         MainNavigator::shared().setSection(section);
         const QString title = MainSections::title(section);
-        return pair(QStringLiteral("Aperta la sezione ") + title + QStringLiteral("."),
-            QStringLiteral("Opened the ") + title + QStringLiteral(" section."));
+        return AssistantActionResult::done(pair(QStringLiteral("Aperta la sezione ") + title + QStringLiteral("."),
+            QStringLiteral("Opened the ") + title + QStringLiteral(" section.")));
     }
-    case Kind::setStyleLevel:
-        UserDefaults::standard().set(QStringLiteral("cleanupLevel"), level);
-        return pair(QStringLiteral("Pulizia AI impostata su ") + cleanupLevelLabel(level) + QStringLiteral("."),
-            QStringLiteral("AI cleanup set to ") + cleanupLevelLabel(level) + QStringLiteral("."));
+    case Kind::setStyleLevel: {
+        // The level in use stays the saved one: the settings never show a level that is not kept.
+        if (!UserDefaults::standard().setIfSaved(QStringLiteral("cleanupLevel"), level)) {
+            qv::log(QStringLiteral("assistente: livello di pulizia non salvato"));
+            return AssistantActionResult::failed(
+                pair(QStringLiteral("Non sono riuscito a salvare il livello di pulizia."),
+                    QStringLiteral("I couldn't save the cleanup level.")));
+        }
+        return AssistantActionResult::done(
+            pair(QStringLiteral("Pulizia AI impostata su ") + cleanupLevelLabel(level) + QStringLiteral("."),
+                QStringLiteral("AI cleanup set to ") + cleanupLevelLabel(level) + QStringLiteral(".")));
+    }
     case Kind::addDictionaryTerms: {
         const QStringList current = dictionaryTerms();
         QStringList added;
@@ -220,13 +228,13 @@ QString AssistantAction::perform() const
                 added.append(proposed);
         }
         if (added.isEmpty())
-            return pair(
-                QStringLiteral("Erano già nel dizionario."), QStringLiteral("They were already in the dictionary."));
+            return AssistantActionResult::done(pair(
+                QStringLiteral("Erano già nel dizionario."), QStringLiteral("They were already in the dictionary.")));
         if (!setDictionaryText((current + added).join(QLatin1Char('\n')), UserDefaults::standard()))
             return dictionaryNotSaved();
         const QString joined = added.join(QStringLiteral(", "));
-        return pair(QStringLiteral("Aggiunti al dizionario: ") + joined + QStringLiteral("."),
-            QStringLiteral("Added to the dictionary: ") + joined + QStringLiteral("."));
+        return AssistantActionResult::done(pair(QStringLiteral("Aggiunti al dizionario: ") + joined + QStringLiteral("."),
+            QStringLiteral("Added to the dictionary: ") + joined + QStringLiteral(".")));
     }
     case Kind::removeDictionaryTerm: {
         const QStringList current = dictionaryTerms();
@@ -235,22 +243,23 @@ QString AssistantAction::perform() const
             if (entry.compare(term, Qt::CaseInsensitive) != 0)
                 remaining.append(entry);
         if (remaining.size() == current.size())
-            return pair(QStringLiteral("«") + term + QStringLiteral("» non era nel dizionario."),
-                QStringLiteral("“") + term + QStringLiteral("” wasn't in the dictionary."));
+            return AssistantActionResult::done(pair(QStringLiteral("«") + term + QStringLiteral("» non era nel dizionario."),
+                QStringLiteral("“") + term + QStringLiteral("” wasn't in the dictionary.")));
         if (!setDictionaryText(remaining.join(QLatin1Char('\n')), UserDefaults::standard()))
             return dictionaryNotSaved();
-        return pair(QStringLiteral("Tolto «") + term + QStringLiteral("» dal dizionario."),
-            QStringLiteral("Removed “") + term + QStringLiteral("” from the dictionary."));
+        return AssistantActionResult::done(pair(QStringLiteral("Tolto «") + term + QStringLiteral("» dal dizionario."),
+            QStringLiteral("Removed “") + term + QStringLiteral("” from the dictionary.")));
     }
     case Kind::addSnippet: {
         QString error;
         if (!storeSnippet(currentSnippetsPath(), trigger, text, &error)) {
             qv::log(QStringLiteral("assistente: snippet «") + trigger + QStringLiteral("» non salvato — ") + error);
-            return pair(QStringLiteral("Non sono riuscito a salvare lo snippet «") + trigger + QStringLiteral("»."),
-                QStringLiteral("I couldn't save the snippet “") + trigger + QStringLiteral("”."));
+            return AssistantActionResult::failed(
+                pair(QStringLiteral("Non sono riuscito a salvare lo snippet «") + trigger + QStringLiteral("»."),
+                    QStringLiteral("I couldn't save the snippet “") + trigger + QStringLiteral("”.")));
         }
-        return pair(QStringLiteral("Snippet «") + trigger + QStringLiteral("» salvato."),
-            QStringLiteral("Snippet “") + trigger + QStringLiteral("” saved."));
+        return AssistantActionResult::done(pair(QStringLiteral("Snippet «") + trigger + QStringLiteral("» salvato."),
+            QStringLiteral("Snippet “") + trigger + QStringLiteral("” saved.")));
     }
     }
     return {};

@@ -9,6 +9,16 @@
 
 #include <optional>
 
+// What performing an action did: its result line, translated, and whether the change was made.
+struct AssistantActionResult {
+    QString line;
+    bool succeeded = true;
+
+    static AssistantActionResult done(QString line) { return { std::move(line), true }; }
+    static AssistantActionResult failed(QString line) { return { std::move(line), false }; }
+    bool operator==(const AssistantActionResult&) const = default;
+};
+
 // One thing the assistant may do to the program, converted strictly from the server's record.
 struct AssistantAction {
     enum class Kind { openSection, setStyleLevel, addDictionaryTerms, removeDictionaryTerm, addSnippet };
@@ -29,8 +39,9 @@ struct AssistantAction {
 
     // The proposal line, translated.
     [[nodiscard]] QString summary() const;
-    // Performs the action (main thread) and reports the result line, translated.
-    [[nodiscard]] QString perform() const;
+    // Performs the action (main thread) and reports what it did; a change that could not be saved
+    // is a failure.
+    [[nodiscard]] AssistantActionResult perform() const;
 };
 
 // "none", "light", "medium" as the user reads them; any other text unchanged.

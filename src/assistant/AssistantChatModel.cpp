@@ -67,7 +67,8 @@ AssistantChatModel::AssistantChatModel(Dependencies dependencies, QObject* paren
 }
 
 void AssistantChatModel::append(
-    AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending, QStringList done)
+    AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending,
+    QList<AssistantActionResult> done)
 {
     m_messages.append({ QUuid::createUuid(), role, text, std::move(pending), std::move(done) });
     Q_EMIT messagesChanged();
@@ -172,7 +173,7 @@ void AssistantChatModel::handle(const AuthOutcome<AuthClient::AssistantReply>& o
         (action.kind == AssistantAction::Kind::openSection ? now : pending).append(action);
     const QString text
         = reply.reply.isEmpty() ? translate(QStringLiteral("Fatto."), QStringLiteral("Done.")) : reply.reply;
-    QStringList done;
+    QList<AssistantActionResult> done;
     for (const AssistantAction& action : now)
         done.append(m_dependencies.perform(action));
     append(AssistantMessage::Role::assistant, text, pending, done);
@@ -187,7 +188,7 @@ void AssistantChatModel::applyPending(const QUuid& id)
         if (message.pending.isEmpty())
             return;
         const QList<AssistantAction> actions = std::exchange(message.pending, {});
-        QStringList lines;
+        QList<AssistantActionResult> lines;
         for (const AssistantAction& action : actions)
             lines.append(m_dependencies.perform(action));
         // The list may have grown while performing: find the message again.
@@ -207,7 +208,8 @@ void AssistantChatModel::cancelPending(const QUuid& id)
         if (message.pending.isEmpty())
             return;
         message.pending.clear();
-        message.done.append(translate(QStringLiteral("Non ho fatto nulla."), QStringLiteral("I didn't do anything.")));
+        message.done.append(AssistantActionResult::done(
+            translate(QStringLiteral("Non ho fatto nulla."), QStringLiteral("I didn't do anything."))));
         Q_EMIT messagesChanged();
         return;
     }

@@ -22,7 +22,7 @@ struct AssistantMessage {
     Role role = Role::assistant;
     QString text;
     QList<AssistantAction> pending;
-    QStringList done;
+    QList<AssistantActionResult> done;
     bool operator==(const AssistantMessage&) const = default;
 };
 [[nodiscard]] QString rawValue(AssistantMessage::Role role);
@@ -42,7 +42,7 @@ public:
             chat;
         std::function<QJsonObject()> context;
         std::function<void(std::function<void()>)> runInBackground;
-        std::function<QString(const AssistantAction&)> perform;
+        std::function<AssistantActionResult(const AssistantAction&)> perform;
     };
     [[nodiscard]] static Dependencies production();
 
@@ -70,7 +70,8 @@ Q_SIGNALS:
 
 private:
     void append(
-        AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {}, QStringList done = {});
+        AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {},
+        QList<AssistantActionResult> done = {});
     void handle(const AuthOutcome<AuthClient::AssistantReply>& outcome);
     void setBusy(bool busy);
 

@@ -114,6 +114,18 @@ void drawCheckCircle(QPainter& p, QPointF c, double s, const QColor& color)
     p.drawPath(tick);
 }
 
+// The mark of a result line whose change was not made: an exclamation mark in a filled circle.
+void drawFailureCircle(QPainter& p, QPointF c, double s, const QColor& color)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(c, s / 2, s / 2);
+    QPen pen(Qt::white, s * 0.13, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.drawLine(c + QPointF(0, -s * 0.24), c + QPointF(0, s * 0.04));
+    p.drawPoint(c + QPointF(0, s * 0.22));
+}
+
 void drawArrowUp(QPainter& p, QPointF c, double s, const QColor& color)
 {
     QPen pen(color, s * 0.16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -144,6 +156,7 @@ public:
         , m_surface(surface)
     {
         setMaximumWidth(380);
+        setObjectName(QStringLiteral("proposalCard"));
     }
 
 protected:
@@ -231,6 +244,7 @@ AssistantChatColors AssistantChatColors::of(ColorScheme scheme)
     c.cardShadow = dark ? rgb(0x000000, 0.55) : rgb(0x000000, 0.22);
     c.accent = dark ? rgb(0x0A84FF) : rgb(0x007AFF);
     c.success = dark ? rgb(0x30D158) : rgb(0x34C759);
+    c.failure = dark ? rgb(0xFF453A) : rgb(0xFF3B30);
     return c;
 }
 
@@ -443,15 +457,22 @@ QWidget* AssistantChatPanel::messageRow(const AssistantMessage& message, QWidget
         cardColumn->addLayout(buttons);
         stack->addWidget(card, 0, Qt::AlignLeft);
     }
-    for (const QString& done : message.done) {
+    for (const AssistantActionResult& done : message.done) {
         auto* result = new QHBoxLayout;
         result->setContentsMargins(4, 0, 0, 0);
         result->setSpacing(5);
-        auto* check = new PaintedBox(
-            [success = c.success](QPainter& p, const QRectF& r) { drawCheckCircle(p, r.center(), 10, success); }, row);
-        check->setFixedSize(12, 12);
-        result->addWidget(check, 0, Qt::AlignVCenter);
-        result->addWidget(wrappingLabel(done, 11, c.secondaryText, row), 1);
+        auto* mark = new PaintedBox(
+            [succeeded = done.succeeded, success = c.success, failure = c.failure](QPainter& p, const QRectF& r) {
+                if (succeeded)
+                    drawCheckCircle(p, r.center(), 10, success);
+                else
+                    drawFailureCircle(p, r.center(), 10, failure);
+            },
+            row);
+        mark->setObjectName(done.succeeded ? QStringLiteral("resultDone") : QStringLiteral("resultFailed"));
+        mark->setFixedSize(12, 12);
+        result->addWidget(mark, 0, Qt::AlignVCenter);
+        result->addWidget(wrappingLabel(done.line, 11, c.secondaryText, row), 1);
         stack->addLayout(result);
     }
     line->addLayout(stack, 1);

@@ -24,6 +24,7 @@ struct AssistantChatColors {
     QColor cardShadow;
     QColor accent;
     QColor success;
+    QColor failure;
     [[nodiscard]] static AssistantChatColors of(ColorScheme scheme);
 };
 

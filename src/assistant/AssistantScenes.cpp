@@ -12,13 +12,14 @@ AssistantChatModel::Dependencies offline()
     AssistantChatModel::Dependencies d;
     d.token = [] { return std::optional<QString>(); };
     d.runInBackground = [](std::function<void()>) {};
-    d.perform = [](const AssistantAction&) { return QString(); };
+    d.perform = [](const AssistantAction&) { return AssistantActionResult(); };
     d.context = [] { return QJsonObject(); };
     return d;
 }
 
 AssistantMessage message(
-    AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {}, QStringList done = {})
+    AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {},
+    QList<AssistantActionResult> done = {})
 {
     return { QUuid::createUuid(), role, text, std::move(pending), std::move(done) };
 }
@@ -41,8 +42,10 @@ QWidget* conversation()
     messages.append(message(AssistantMessage::Role::assistant,
         translate(QStringLiteral("Certo! Ecco cosa farei:"), QStringLiteral("Sure! Here is what I'd do:")),
         { terms, snippet },
-        { translate(
-            QStringLiteral("Aperta la sezione Dizionario."), QStringLiteral("Opened the Dictionary section.")) }));
+        { AssistantActionResult::done(translate(
+              QStringLiteral("Aperta la sezione Dizionario."), QStringLiteral("Opened the Dictionary section."))),
+            AssistantActionResult::failed(translate(QStringLiteral("Non sono riuscito a salvare il dizionario."),
+                QStringLiteral("I couldn't save the dictionary."))) }));
     messages.append(message(AssistantMessage::Role::system,
         translate(QStringLiteral("Troppe richieste in poco tempo. Riprova tra un minuto."),
             QStringLiteral("Too many requests. Try again in a minute."))));

@@ -141,7 +141,9 @@ std::optional<QString> dictionaryText(const QString& scope, const UserDefaults& 
 
 bool setDictionaryText(const QString& text, const QString& scope, UserDefaults& defaults)
 {
-    const bool written = defaults.set(scopedKey(QStringLiteral("dictionary"), scope), text);
+    // A dictionary that could not be saved keeps its saved terms: nothing shows a term that would be
+    // gone at the next start.
+    const bool written = defaults.setIfSaved(scopedKey(QStringLiteral("dictionary"), scope), text);
     if (&defaults == &UserDefaults::standard())
         NotificationCenter::shared().post(qvDictionaryChanged);
     return written;

@@ -351,6 +351,34 @@ bool UserDefaults::set(const QString& key, const QVariant& value)
     return written;
 }
 
+bool UserDefaults::setIfSaved(const QString& key, const QVariant& value)
+{
+    refresh();
+    QVariant before;
+    std::optional<QVariant> pendingBefore;
+    {
+        std::shared_lock lock(m_mutex);
+        before = m_values.value(key);
+        if (m_pending.contains(key))
+            pendingBefore = m_pending.value(key);
+    }
+    if (set(key, value))
+        return true;
+    {
+        std::lock_guard lock(m_mutex);
+        if (pendingBefore)
+            m_pending.insert(key, *pendingBefore);
+        else
+            m_pending.remove(key);
+        if (before.isValid())
+            m_values.insert(key, before);
+        else
+            m_values.remove(key);
+    }
+    Q_EMIT changed(key);
+    return false;
+}
+
 void UserDefaults::remove(const QString& key)
 {
     refresh();

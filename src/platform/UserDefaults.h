@@ -34,6 +34,9 @@ public:
     // Stores a value; an invalid QVariant removes the key. False when the file could not be written:
     // the value then lives in memory only and is lost at the next start.
     bool set(const QString& key, const QVariant& value);
+    // Stores a value only when the file takes it: otherwise the key keeps what it held, in memory
+    // too, and nothing is left to be written later. For a change the user is told failed.
+    bool setIfSaved(const QString& key, const QVariant& value);
     void remove(const QString& key);
     void removeAll();
     [[nodiscard]] QStringList keys() const;

@@ -1,7 +1,10 @@
 #include "app/OverlayHomeControl.h"
 
+#include "agent/hud/AgentHUDController.h"
+#include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
+#include "app/AgentHUDWiring.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/CaretIndicatorControl.h"
@@ -11,6 +14,7 @@
 #include "overlay/PillOverlayView.h"
 #include "overlay/RestingMorphView.h"
 #include "overlay/ScreenHelpers.h"
+#include "overlay/notch/NotchOccupancy.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -255,6 +259,43 @@ TEST_F(HomeTest, SignInAndWelcomeCardsAreTheHintCard)
     EXPECT_FALSE(card.kind().has_value());
 }
 
+// In the notch home the hint card hangs from the notch, unless another application's window occupies
+// the notch band: then it sits at the bar like in the bar home.
+TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
+{
+    setNotchedScreenProbe([] { return true; });
+    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    NotchOccupancy& band = NotchOccupancy::shared();
+    const auto windows = band.windowsProvider;
+    const auto geometry = band.geometryProvider;
+    band.geometryProvider = [] { return NotchOccupancy::Band { QRectF(620, 868, 200, 32), QRectF(0, 0, 1440, 900) }; };
+    const NotchWindowInfo player { QStringLiteral("Lettore"), 4242, 25, QRectF(560, 850, 320, 50), 1.0 };
+    const struct {
+        const char* name;
+        std::vector<NotchWindowInfo> windows;
+        bool underTheNotch;
+    } rows[] = {
+        { "free band", {}, true },
+        { "occupied band", { player }, false },
+        { "free again", {}, true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        band.windowsProvider = [list = row.windows] { return list; };
+        band.forgetCachedAnswer();
+        home->showWelcomeCard();
+        ASSERT_NE(home->hintCard(), nullptr);
+        EXPECT_TRUE(home->isHintCardVisible());
+        EXPECT_EQ(home->hintCard()->presenter().builtNotch(), row.underTheNotch);
+        home->dismissHintCard();
+        clock.advance(1s);
+    }
+    band.windowsProvider = windows;
+    band.geometryProvider = geometry;
+    band.forgetCachedAnswer();
+    setNotchedScreenProbe(nullptr);
+}
+
 // The onboarding's celebration flies from the bar: centred over it, its lower edge 20 px under the
 // bar's top, in the screen's own coordinates.
 TEST_F(HomeTest, ConfettiRiseFromTheBar)
@@ -341,6 +382,10 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
 TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
 {
     UserDefaults::standard().removeAll();
+    // The program's one card controller may hold a connect question from an earlier case, which
+    // keeps the wings closed: this case starts with none in front.
+    AgentHUDWiring::controller().reset();
+    ASSERT_FALSE(AgentHUDWiring::connectPromptShowing());
     setNotchedScreenProbe([] { return true; });
     UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
     UserDefaults::standard().set(QStringLiteral("notchHoverExpand"), true);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using DTO = AuthClient::AssistantActionDTO;
@@ -100,36 +102,80 @@ protected:
 TEST_F(AssistantActionPerform, DictionaryAddsIgnoreCaseAndRemovesEveryMatch)
 {
     setDictionaryText(QStringLiteral("  Kubernetes \n\nGitLab"), UserDefaults::standard());
-    EXPECT_EQ(terms({ QStringLiteral("kubernetes") }).perform(), QStringLiteral("Erano già nel dizionario."));
+    EXPECT_EQ(terms({ QStringLiteral("kubernetes") }).perform(),
+        AssistantActionResult::done(QStringLiteral("Erano già nel dizionario.")));
     EXPECT_EQ(terms({ QStringLiteral("Zig"), QStringLiteral("ZIG") }).perform(),
-        QStringLiteral("Aggiunti al dizionario: Zig, ZIG."));
+        AssistantActionResult::done(QStringLiteral("Aggiunti al dizionario: Zig, ZIG.")));
     EXPECT_EQ(dictionaryTerms(),
         (QStringList {
             QStringLiteral("Kubernetes"), QStringLiteral("GitLab"), QStringLiteral("Zig"), QStringLiteral("ZIG") }));
     AssistantAction remove;
     remove.kind = AssistantAction::Kind::removeDictionaryTerm;
     remove.term = QStringLiteral("zig");
-    EXPECT_EQ(remove.perform(), QStringLiteral("Tolto «zig» dal dizionario."));
+    EXPECT_EQ(remove.perform(), AssistantActionResult::done(QStringLiteral("Tolto «zig» dal dizionario.")));
     EXPECT_EQ(dictionaryTerms(), (QStringList { QStringLiteral("Kubernetes"), QStringLiteral("GitLab") }));
-    EXPECT_EQ(remove.perform(), QStringLiteral("«zig» non era nel dizionario."));
+    EXPECT_EQ(remove.perform(), AssistantActionResult::done(QStringLiteral("«zig» non era nel dizionario.")));
 }
 
-TEST_F(AssistantActionPerform, ADictionaryThatCannotBeSavedIsReported)
+// A change that cannot be saved is reported as a failure, and nothing shows it as made: the
+// dictionary keeps its saved terms, the cleanup level its saved level, now and after a later save.
+TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
 {
-    // A folder where the settings file should be: it can be neither read nor replaced.
-    const QString path = UserDefaults::standard().filePath();
-    const QString aside = path + QStringLiteral(".aside");
-    ASSERT_TRUE(QFile::rename(path, aside));
-    ASSERT_TRUE(QDir().mkdir(path));
-    const QString added = terms({ QStringLiteral("Zig") }).perform();
-    AssistantAction remove;
-    remove.kind = AssistantAction::Kind::removeDictionaryTerm;
-    remove.term = QStringLiteral("zig");
-    const QString removed = remove.perform();
-    ASSERT_TRUE(QDir().rmdir(path));
-    ASSERT_TRUE(QFile::rename(aside, path));
-    EXPECT_EQ(added, QStringLiteral("Non sono riuscito a salvare il dizionario."));
-    EXPECT_EQ(removed, QStringLiteral("Non sono riuscito a salvare il dizionario."));
+    const QStringList saved { QStringLiteral("Kubernetes"), QStringLiteral("Zig") };
+    const struct {
+        const char* name;
+        bool readable; // the file can still be read; only its replacement fails
+    } rows[] = { { "a folder in the file's place", false } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setDictionaryText(saved.join(u'\n'), UserDefaults::standard());
+        UserDefaults::standard().set(QStringLiteral("cleanupLevel"), QStringLiteral("medium"));
+        AssistantAction remove;
+        remove.kind = AssistantAction::Kind::removeDictionaryTerm;
+        remove.term = QStringLiteral("zig");
+        AssistantAction level;
+        level.kind = AssistantAction::Kind::setStyleLevel;
+        level.level = QStringLiteral("none");
+        std::optional<AssistantActionResult> added;
+        std::optional<AssistantActionResult> removed;
+        std::optional<AssistantActionResult> levelResult;
+        QStringList termsMeanwhile;
+        std::optional<QString> levelMeanwhile;
+        if (row.readable) {
+            added = terms({ QStringLiteral("Helm") }).perform();
+            removed = remove.perform();
+            levelResult = level.perform();
+            termsMeanwhile = dictionaryTerms();
+            levelMeanwhile = UserDefaults::standard().stringValue(QStringLiteral("cleanupLevel"));
+        } else {
+            const QString path = UserDefaults::standard().filePath();
+            const QString aside = path + QStringLiteral(".aside");
+            ASSERT_TRUE(QFile::rename(path, aside));
+            ASSERT_TRUE(QDir().mkdir(path));
+            added = terms({ QStringLiteral("Helm") }).perform();
+            levelResult = level.perform();
+            ASSERT_TRUE(QDir().rmdir(path));
+            ASSERT_TRUE(QFile::rename(aside, path));
+        }
+        const AssistantActionResult notSaved
+            = AssistantActionResult::failed(QStringLiteral("Non sono riuscito a salvare il dizionario."));
+        EXPECT_EQ(added, notSaved);
+        if (row.readable) {
+            EXPECT_EQ(removed, notSaved);
+            EXPECT_EQ(termsMeanwhile, saved) << "a change that was not saved is shown";
+            EXPECT_EQ(levelMeanwhile, QStringLiteral("medium"));
+        }
+        EXPECT_EQ(levelResult,
+            AssistantActionResult::failed(QStringLiteral("Non sono riuscito a salvare il livello di pulizia.")));
+        // A later save writes nothing of the failed changes, and takes nothing away.
+        ASSERT_TRUE(UserDefaults::standard().set(QStringLiteral("assistantTestLaterSave"), true));
+        EXPECT_EQ(dictionaryTerms(), saved);
+        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("medium"));
+        UserDefaults fromDisk(UserDefaults::standard().filePath());
+        EXPECT_EQ(fromDisk.stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("medium"));
+        EXPECT_EQ(dictionaryText(fromDisk), std::optional<QString>(saved.join(u'\n')));
+        UserDefaults::standard().remove(QStringLiteral("assistantTestLaterSave"));
+    }
 }
 
 TEST_F(AssistantActionPerform, SectionAndLevelAreApplied)
@@ -137,12 +183,12 @@ TEST_F(AssistantActionPerform, SectionAndLevelAreApplied)
     AssistantAction open;
     open.kind = AssistantAction::Kind::openSection;
     open.section = MainSection::snippets;
-    EXPECT_EQ(open.perform(), QStringLiteral("Aperta la sezione Snippet."));
+    EXPECT_EQ(open.perform(), AssistantActionResult::done(QStringLiteral("Aperta la sezione Snippet.")));
     EXPECT_EQ(MainNavigator::shared().section(), MainSection::snippets);
     AssistantAction level;
     level.kind = AssistantAction::Kind::setStyleLevel;
     level.level = QStringLiteral("none");
-    EXPECT_EQ(level.perform(), QStringLiteral("Pulizia AI impostata su Nessuna."));
+    EXPECT_EQ(level.perform(), AssistantActionResult::done(QStringLiteral("Pulizia AI impostata su Nessuna.")));
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("none"));
     MainNavigator::shared().setSection(MainSection::dictation);
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -22,7 +23,7 @@ AssistantChatModel::Dependencies scripted(QList<std::function<void()>>* held, in
             { QStringLiteral("Ciao!"), std::nullopt, std::nullopt });
     };
     d.runInBackground = [held](std::function<void()> fn) { held->append(std::move(fn)); };
-    d.perform = [](const AssistantAction&) { return QString(); };
+    d.perform = [](const AssistantAction&) { return AssistantActionResult(); };
     return d;
 }
 
@@ -82,6 +83,44 @@ TEST(AssistantChatPanel, OverlayClosesOnTheBackdropAndClearsTheNavigatorsFlag)
     while (MainNavigator::shared().assistantOpen() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(MainNavigator::shared().assistantOpen());
+}
+
+// A result line carries the success mark only for a change that was made. Drawn in both schemes.
+TEST(AssistantChatPanel, FailedResultsCarryNoTick)
+{
+    QList<std::function<void()>> held;
+    int requests = 0;
+    AssistantChatPanel panel([] {}, scripted(&held, &requests));
+    AssistantAction terms;
+    terms.kind = AssistantAction::Kind::addDictionaryTerms;
+    terms.terms = { QStringLiteral("Kubernetes"), QStringLiteral("Terraform"), QStringLiteral("PostgreSQL"),
+        QStringLiteral("Elasticsearch"), QStringLiteral("Prometheus"), QStringLiteral("Grafana"),
+        QStringLiteral("OpenTelemetry") };
+    AssistantAction snippet;
+    snippet.kind = AssistantAction::Kind::addSnippet;
+    snippet.trigger = QStringLiteral("firma");
+    snippet.text = QStringLiteral("Un caro saluto, Giulia Rossi — Ufficio tecnico, sede di Torino");
+    QList<AssistantMessage> messages = panel.model().messages();
+    messages.append({ QUuid::createUuid(), AssistantMessage::Role::assistant, QStringLiteral("Ecco:"),
+        { terms, snippet },
+        { AssistantActionResult::done(QStringLiteral("Aperta la sezione Dizionario.")),
+            AssistantActionResult::failed(QStringLiteral("Non sono riuscito a salvare il dizionario.")) } });
+    panel.model().showSample(messages, false);
+    panel.resize(560, 470);
+    for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+        SCOPED_TRACE(int(scheme));
+        QVTheme::setScheme(&panel, scheme);
+        panel.show();
+        QCoreApplication::processEvents();
+        const auto* card = panel.findChild<QWidget*>(QStringLiteral("proposalCard"));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->findChildren<QLabel*>().size(), 2);
+        EXPECT_EQ(panel.findChildren<QWidget*>(QStringLiteral("resultDone")).size(), 1);
+        EXPECT_EQ(panel.findChildren<QWidget*>(QStringLiteral("resultFailed")).size(), 1);
+        const QString shot = qEnvironmentVariable("QV_SHOT_DIR");
+        if (!shot.isEmpty())
+            panel.grab().save(shot + QStringLiteral("/assistant-proposal-%1.png").arg(int(scheme)));
+    }
 }
 
 TEST(AssistantChatPanel, BubbleTailAndTypingDots)

@@ -117,7 +117,8 @@ TEST_F(AssistantChatTest, ProposalsAreDecodedValidatedAndAppliedWhenConfirmed)
     EXPECT_EQ(chat.messages()[1].text, QStringLiteral("aggiungi Zig e una firma"));
     const AssistantMessage& reply = chat.messages()[2];
     EXPECT_EQ(reply.text, QStringLiteral("Ecco."));
-    EXPECT_EQ(reply.done, QStringList { QStringLiteral("Aperta la sezione Dizionario.") });
+    EXPECT_EQ(reply.done,
+        QList<AssistantActionResult> { AssistantActionResult::done(QStringLiteral("Aperta la sezione Dizionario.")) });
     EXPECT_EQ(MainNavigator::shared().section(), MainSection::dictionary);
     ASSERT_EQ(reply.pending.size(), 2);
     EXPECT_EQ(reply.pending[0].terms, QStringList { QStringLiteral("Zig") });
@@ -166,7 +167,8 @@ TEST_F(AssistantChatTest, FailuresBecomeNotesAndBlankOrBusySendsChangeNothing)
     ASSERT_TRUE(waitUntil([&] { return !chat.busy(); }));
     EXPECT_EQ(chat.messages().last().text, QStringLiteral("Fatto."));
     chat.cancelPending(chat.messages().last().id);
-    EXPECT_EQ(chat.messages().last().done, QStringList { QStringLiteral("Non ho fatto nulla.") });
+    EXPECT_EQ(chat.messages().last().done,
+        QList<AssistantActionResult> { AssistantActionResult::done(QStringLiteral("Non ho fatto nulla.")) });
 
     // The backend allows four requests a minute here: the fifth is rate limited.
     chat.send(QStringLiteral("tre"));

@@ -69,9 +69,6 @@ TEST(ClientRoutes, EveryPathTheProgramRequestsIsServedByTheBackend)
         // The live channel is a WebSocket on a port of its own; its own tests reach it there.
         if (path == QStringLiteral("/api/audios/live"))
             continue;
-        // Known gap: the agent card's summary route is not in the backend yet; remove this once it is.
-        if (path == QStringLiteral("/api/agent/summary"))
-            continue;
         if (composedPaths().contains(path)) {
             for (const QString& name : composedPaths().value(path))
                 requests.append(joined(path, name));

@@ -1,6 +1,7 @@
 #include "agent/hud/AgentHUDCardLayout.h"
 
 #include "agent/bridge/AgentMessageShaping.h"
+#include "uikit/DisplayFonts.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -72,6 +73,15 @@ QFont AgentHUDCardLayout::compactFont()
 QFont AgentHUDCardLayout::rowFont()
 {
     return font(13, QFont::Medium, -0.1);
+}
+
+QFont AgentHUDCardLayout::wordmarkFont()
+{
+    QFont f = displayTitleFont(14);
+    f.setPixelSize(14);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.35);
+    return f;
 }
 
 QFont AgentHUDCardLayout::hintFont()

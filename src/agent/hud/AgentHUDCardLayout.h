@@ -65,6 +65,8 @@ public:
     static QFont hintFont();
     static QFont commandFont();
     static QFont title2Font();
+    // The brand word of the header, in the display serif.
+    static QFont wordmarkFont();
 
     static double summaryWidth(double widthCap);
     static QSizeF fittingSize(const Input& input);

@@ -770,6 +770,11 @@ void AgentHUDController::reset()
     m_replyHoldUntil.reset();
     m_activeReplyToken.reset();
     m_openCardKeyAtDictationStart.setValue(std::nullopt);
+    // Nothing waits and no connect question is in front: a dictation may start again.
+    m_waitingCardInBar = false;
+    m_waitingCardInBarAtDictationStart = false;
+    m_connectPromptShown = false;
+    m_currentWaitingRequest->setValue(std::nullopt);
     showRestingDot(std::nullopt);
     if (wings.hide)
         wings.hide();

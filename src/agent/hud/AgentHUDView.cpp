@@ -275,7 +275,7 @@ QString AgentHUDView::layerDiagnostics() const
         .arg(QString::asprintf("%.2f", m_contentAlpha * (m_closeMorph ? m_closeMorph->fade : 1.0)));
 }
 
-void AgentHUDView::drawBrandHeader(QPainter& painter, const QRectF& header) const
+void AgentHUDView::drawBrandHeader(QPainter& painter, const QRectF& header, const std::optional<QRectF>& ring) const
 {
     const QImage& logo = headerLogo();
     double x = header.left();
@@ -285,16 +285,32 @@ void AgentHUDView::drawBrandHeader(QPainter& painter, const QRectF& header) cons
         painter.drawImage(at, silhouette(logo, at.size(), m_glass.brand, devicePixelRatioF()));
         x += lw + 5;
     }
+    const QFont wordmark = Layout::wordmarkFont();
     drawText(painter, QRectF(x, header.top(), std::max(0.0, header.right() - x), header.height()),
-        QStringLiteral("quenvale"), Layout::font(14, QFont::DemiBold, -0.35), m_glass.brand,
-        Qt::AlignLeft | Qt::AlignVCenter, 22);
+        QStringLiteral("quenvale"), wordmark, m_glass.brand, Qt::AlignLeft | Qt::AlignVCenter, 22);
+    // The session's label tells several agents apart: on the right of the band, cut in the middle when long.
+    if (m_render.title.isEmpty())
+        return;
+    const double wordWidth = std::ceil(QFontMetricsF(wordmark).horizontalAdvance(QStringLiteral("quenvale")));
+    const double left = x + wordWidth + 10;
+    double right = header.right();
+    if (ring && ring->left() < right + 1 && ring->bottom() > header.top() && ring->top() < header.bottom())
+        right = std::min(right, ring->left() - 8);
+    if (right - left < 24)
+        return;
+    const QFont labelFont = Layout::hintFont();
+    const QString label = QFontMetricsF(labelFont).elidedText(m_render.title, Qt::ElideMiddle, right - left);
+    QColor ink = m_glass.ink;
+    ink.setAlphaF(ink.alphaF() * 0.62);
+    drawText(painter, QRectF(left, header.top(), right - left, header.height()), label, labelFont, ink,
+        Qt::AlignRight | Qt::AlignVCenter, 22);
 }
 
 void AgentHUDView::drawMorphHeader(QPainter& painter, const CloseMorph& morph, double top) const
 {
     const QImage& logo = headerLogo();
     const QRectF bounds = rect();
-    const QFont wordmark = Layout::font(14, QFont::DemiBold, -0.35);
+    const QFont wordmark = Layout::wordmarkFont();
     const double wordmarkHeight = 22;
     double wordX = bounds.left() + 16;
     double wordMiddle = bounds.height() - (top - 11); // y-down
@@ -574,7 +590,7 @@ void AgentHUDView::paintCard(QPainter& painter)
         }
     } else {
         painter.setOpacity(contentAlpha);
-        drawBrandHeader(painter, layout.header);
+        drawBrandHeader(painter, layout.header, layout.ring);
     }
     painter.setOpacity(contentAlpha);
 

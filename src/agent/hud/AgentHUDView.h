@@ -119,7 +119,8 @@ protected:
 private:
     [[nodiscard]] AgentHUDCardLayout::Input layoutInput() const;
     [[nodiscard]] bool sameCard(const AgentHUDRender& next) const;
-    void drawBrandHeader(QPainter& painter, const QRectF& header) const;
+    // The logo and the wordmark; the session's label on the band's right, clear of the close ring.
+    void drawBrandHeader(QPainter& painter, const QRectF& header, const std::optional<QRectF>& ring) const;
     void drawMorphHeader(QPainter& painter, const CloseMorph& morph, double top) const;
     [[nodiscard]] double secondsSinceStart() const;
     void updateTicker();

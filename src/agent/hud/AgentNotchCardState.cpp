@@ -92,6 +92,9 @@ AgentHUDRender notchCardRender(const AgentHUDState& state, const std::optional<Q
             render.buttons.append(button);
         }
     }
+    // The session's label tells several agents' cards apart (the connect question names it in its text).
+    if (state.kind != AgentHUDState::Kind::connectPrompt)
+        render.title = base.title;
     render.summaryCard = true;
     render.eventKey = key;
     render.commandTool = commandTool;

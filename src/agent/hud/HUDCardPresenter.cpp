@@ -8,9 +8,11 @@
 #include "overlay/OverlayHelpers.h"
 #include "overlay/ScreenSpace.h"
 #include "overlay/notch/NotchOverlay.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "uikit/SoundCuePlayer.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace {
 bool differs(const QRectF& a, const QRectF& b)
@@ -50,6 +53,7 @@ bool hoverDiagEnabled()
 HUDCardPresenter::HUDCardPresenter(QString name, Clock& clock, Scheduler& scheduler)
     : m_name(std::move(name))
     , m_ticker(clock, scheduler)
+    , m_scheduler(scheduler)
 {
 }
 
@@ -57,6 +61,49 @@ HUDCardPresenter::~HUDCardPresenter()
 {
     *m_alive = false;
     m_ticker.stop();
+    stopHoverPoll();
+}
+
+void HUDCardPresenter::hoverChanged(bool inside)
+{
+    const bool before = std::exchange(m_hovering, inside);
+    if (!tracksHoverExit) {
+        if ((inside || before) && onHover)
+            onHover(inside);
+        return;
+    }
+    if (before == inside)
+        return;
+    if (onHover)
+        onHover(inside);
+    if (inside)
+        startHoverPoll();
+    else
+        stopHoverPoll();
+}
+
+void HUDCardPresenter::startHoverPoll()
+{
+    stopHoverPoll();
+    m_hoverPoll = m_scheduler.schedule(hoverPollInterval, [this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.lock())
+            return;
+        m_hoverPoll = 0;
+        const std::optional<QRectF> frame = cardScreenFrame();
+        if (!m_hovering || !frame)
+            return;
+        const QPointF at = pointer ? pointer() : ScreenSpace::current().fromQt(QPointF(QCursor::pos()));
+        if (!frame->adjusted(-6, -6, 6, 6).contains(at))
+            hoverChanged(false);
+        else
+            startHoverPoll();
+    });
+}
+
+void HUDCardPresenter::stopHoverPoll()
+{
+    if (m_hoverPoll != 0)
+        m_scheduler.cancel(std::exchange(m_hoverPoll, 0));
 }
 
 bool HUDCardPresenter::hasPanel() const
@@ -98,10 +145,7 @@ void HUDCardPresenter::buildPanelIfNeeded()
         if (onAction)
             onAction(id);
     };
-    card->onHover = [this](bool inside) {
-        if (onHover)
-            onHover(inside);
-    };
+    card->onHover = [this](bool inside) { hoverChanged(inside); };
     card->onSwipeAway = [this] {
         if (onSwipeAway)
             onSwipeAway();
@@ -133,6 +177,9 @@ void HUDCardPresenter::teardownPanel()
 
 void HUDCardPresenter::hidePanel()
 {
+    // A card put away is no longer under the pointer: the next entry is reported afresh.
+    m_hovering = false;
+    stopHoverPoll();
     if (m_panel)
         m_panel->hide();
 }

@@ -8,6 +8,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +34,12 @@ public:
     HUDCardPresenter& operator=(const HUDCardPresenter&) = delete;
 
     bool alwaysExpanded = false;
+    // The card reports the pointer leaving it too: while the pointer is on the card a poll watches
+    // for it to leave the card's frame. The card itself reports only entries.
+    bool tracksHoverExit = false;
+    // Where the pointer is, in the y-up screen space of the card's frame (the system pointer when empty).
+    std::function<QPointF()> pointer;
+    static constexpr std::chrono::milliseconds hoverPollInterval { 50 };
 
     [[nodiscard]] bool hasPanel() const override;
     [[nodiscard]] bool panelVisible() const override;
@@ -53,7 +61,13 @@ public:
     // Called on every frame of a movement, with the phase ("corsa", "fine") and the raw progress.
     std::function<void(const QString& phase, double raw)> frameObserver;
 
+    // The pointer entered (or left) the card.
+    void hoverChanged(bool inside);
+    [[nodiscard]] bool hovering() const { return m_hovering; }
+
 private:
+    void startHoverPoll();
+    void stopHoverPoll();
     void buildPanelIfNeeded();
     void teardownPanel();
     void hidePanel();
@@ -84,5 +98,8 @@ private:
     std::optional<CardFrameAnimation> m_animation;
     std::function<void(double)> m_perFrame;
     std::function<void()> m_completion;
+    Scheduler& m_scheduler;
+    bool m_hovering = false;
+    quint64 m_hoverPoll = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

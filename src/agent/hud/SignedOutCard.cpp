@@ -27,6 +27,8 @@ void SignedOutCard::show(const QVHintKind& kind, const QRectF& anchor)
     m_kind = kind;
     HUDCardPresenter& p = *m_presenter;
     p.alwaysExpanded = true;
+    // The countdown pauses under the pointer and resumes when it leaves: the card must hear the exit.
+    p.tracksHoverExit = true;
     std::weak_ptr<bool> alive = m_alive;
     p.wantsNotchCard = [this, alive] { return alive.lock() && notchCardWanted && notchCardWanted(); };
     p.avoidsDock = [this, alive] { return !(alive.lock() && notchCardWanted && notchCardWanted()); };

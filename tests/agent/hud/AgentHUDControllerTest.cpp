@@ -315,10 +315,18 @@ TEST_F(Controller, ResetForgetsTheModelAndTheLastState)
 {
     connectSession("s1");
     askPermission("s1", R"({"command":"npm test"})");
+    ASSERT_TRUE(controller.waitingCardInBar());
     controller.reset();
     EXPECT_TRUE(controller.model().connected.isEmpty());
     EXPECT_EQ(controller.model().state, AgentHUDState::hidden());
     EXPECT_EQ(controller.lastState(), AgentHUDState::hidden());
+    EXPECT_FALSE(controller.waitingCardInBar()) << "nothing waits after a reset";
+
+    // A connect question in front refuses a dictation; after a reset none is in front.
+    event(AgentEvent::sessionStart(common("s2")));
+    ASSERT_TRUE(controller.connectPromptShown());
+    controller.reset();
+    EXPECT_FALSE(controller.connectPromptShown());
 }
 
 // The host's start time is read when its hook did not give it, so a later process that reuses the

@@ -2,7 +2,12 @@
 
 #include "agent/hud/AgentHUDCardLayout.h"
 #include "agent/hud/AgentHUDView.h"
+#include "agent/hud/AgentHUDGlass.h"
 #include "support/Contrast.h"
+#include "uikit/DisplayFonts.h"
+
+#include <QFontInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -201,4 +206,72 @@ TEST(AgentHUDViewHighlight, TheNameReadsOnLightAndDarkCards)
     const QColor darkCard(38, 39, 43);
     EXPECT_GE(contrastRatio(AgentHUDView::highlightColour(QVHintTinta::rosa, false), lightCard), 4.5);
     EXPECT_GE(contrastRatio(AgentHUDView::highlightColour(QVHintTinta::rosa, true), darkCard), 4.5);
+}
+
+namespace {
+// Whether two grabs of one card differ anywhere inside the rectangle.
+bool differIn(const QImage& a, const QImage& b, const QRect& area)
+{
+    for (int y = std::max(0, area.top()); y <= std::min(a.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(a.width() - 1, area.right()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return true;
+    return false;
+}
+} // namespace
+
+// The header names the card's session, so the cards of several agents can be told apart: the label
+// sits on the band's right after the wordmark, and a long one is cut before the close ring, never
+// drawn over it. Drawn on both glasses.
+TEST(AgentHUDViewHeader, TheSessionLabelIsDrawnClearOfTheRing)
+{
+    const struct {
+        const char* name;
+        QString label;
+    } rows[] = {
+        { "short", QStringLiteral("iTerm 2") },
+        { "long", QStringLiteral("progetto-molto-lungo-con-un-nome-che-non-ci-sta · tmux 4") },
+    };
+    for (const bool dark : { false, true }) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (dark ? " dark glass" : " light glass"));
+            AgentHUDRender named = renderHUD(AgentHUDState::waitingPermission(QStringLiteral("s"),
+                                                 QStringLiteral("r"), row.label, QStringLiteral("Bash"),
+                                                 QStringLiteral("npm test"), false, std::nullopt),
+                false);
+            named.closeRing = true;
+            named.ringProgress = 0.5;
+            ASSERT_FALSE(named.title.isEmpty());
+            AgentHUDRender anonymous = named;
+            anonymous.title.clear();
+            Card withLabel(named);
+            Card without(anonymous);
+            const AgentHUDGlass glass = AgentHUDGlass::preset(dark ? 0 : 1);
+            withLabel.view.setGlass(glass);
+            without.view.setGlass(glass);
+            const QImage a = withLabel.view.grab().toImage();
+            const QImage b = without.view.grab().toImage();
+            ASSERT_EQ(a.size(), b.size());
+            const auto layout = withLabel.view.currentLayout();
+            ASSERT_TRUE(layout.ring);
+            const QRect band = layout.header.toAlignedRect();
+            const QRect rightHalf(band.center().x(), band.top(), band.right() - band.center().x(), band.height());
+            EXPECT_TRUE(differIn(a, b, rightHalf)) << "the label is not drawn";
+            EXPECT_FALSE(differIn(a, b, layout.ring->adjusted(-2, -2, 2, 2).toAlignedRect()))
+                << "the label runs into the close ring";
+            QRect belowHeader(0, band.bottom() + 2, a.width(), a.height() - band.bottom() - 2);
+            EXPECT_FALSE(differIn(a, b, belowHeader)) << "the label leaves the header band";
+        }
+    }
+}
+
+// The wordmark is set in the display serif, not in the system font of the card's texts.
+TEST(AgentHUDViewHeader, TheWordmarkIsInTheDisplaySerif)
+{
+    DisplayFonts::registerDisplayFonts();
+    const QFont wordmark = Layout::wordmarkFont();
+    EXPECT_EQ(wordmark.family(), displayTitleFont(14).family());
+    EXPECT_NE(QFontInfo(wordmark).family(), QFontInfo(Layout::rowFont()).family());
+    EXPECT_EQ(wordmark.pixelSize(), 14);
+    EXPECT_EQ(wordmark.weight(), QFont::DemiBold);
 }

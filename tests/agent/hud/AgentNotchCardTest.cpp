@@ -134,7 +134,7 @@ TEST(AgentNotchCardTest, PermissionBodies)
         EXPECT_TRUE(render.buttons.isEmpty());
         EXPECT_TRUE(render.summaryCard);
         EXPECT_EQ(render.eventKey, QStringLiteral("req:r"));
-        EXPECT_EQ(render.title, QString());
+        EXPECT_EQ(render.title, QStringLiteral("L")) << "the session's label names the card";
     }
     const QString longCommand = QString(2000, u'x');
     const auto clipped

@@ -6,7 +6,12 @@
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/SignedOutCard.h"
 #include "overlay/NonActivatingPanel.h"
+#include "overlay/ScreenSpace.h"
 #include "support/ManualClock.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEnterEvent>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +65,34 @@ TEST_F(HintCard, WelcomeCountsDownNineSecondsAndPausesUnderThePointer)
     EXPECT_EQ(events, QStringList { QStringLiteral("bar hidden") });
     beat(500ms);
     EXPECT_EQ(events, (QStringList { QStringLiteral("bar hidden"), QStringLiteral("bar back") }));
+}
+
+// The card itself reports only the pointer entering it; the card hears the pointer leave as well, so
+// the countdown held under the pointer goes on from where it stopped once the pointer is gone.
+TEST_F(HintCard, TheCountdownResumesOnceThePointerHasLeftTheCard)
+{
+    card.show(QVHintKind::pronto());
+    ASSERT_TRUE(card.visible());
+    beat(1s);
+    const std::optional<QRectF> frame = card.cardFrame();
+    ASSERT_TRUE(frame && !frame->isEmpty());
+    const auto pointAt = [](QPointF yUp) { QCursor::setPos(ScreenSpace::current().toQt(yUp).toPoint()); };
+    pointAt(frame->center());
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QCoreApplication::sendEvent(card.presenter().cardView(), &enter);
+    beat(5s);
+    ASSERT_TRUE(card.visible());
+    ASSERT_TRUE(card.remaining());
+    const double held = *card.remaining();
+    EXPECT_NEAR(held, 8.0, 0.05) << "the pointer on the card holds the countdown";
+
+    pointAt(QPointF(frame->right() + 40, frame->top() + 40));
+    beat(500ms);
+    ASSERT_TRUE(card.remaining());
+    EXPECT_NEAR(*card.remaining(), held - 0.5, 0.1) << "the countdown did not resume when the pointer left";
+    beat(std::chrono::milliseconds(qint64(held * 1000)));
+    EXPECT_FALSE(card.visible());
+    EXPECT_FALSE(card.kind().has_value());
 }
 
 TEST_F(HintCard, SignInCardStaysUntilAnsweredAndOnlyItSignsIn)
