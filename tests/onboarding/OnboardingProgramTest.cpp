@@ -163,7 +163,7 @@ protected:
     // fresh home with the speech model in place (sparse: no disk is used).
     void SetUp() override
     {
-        for (const char* program : { "Xvfb", "openbox", "curl", "xdotool", "pulseaudio", "pactl" })
+        for (const char* program : { "Xvfb", "openbox", "curl", "xdotool", "xwininfo", "pulseaudio", "pactl" })
             ASSERT_TRUE(haveProgram(QString::fromLatin1(program)))
                 << program << " is needed (scripts/setup installs it)";
         ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
@@ -378,16 +378,22 @@ TEST_F(OnboardingProgram, TheCustomShortcutMovesTheBarsAndClosingTheWindowGivesI
     ASSERT_TRUE(closeThroughWindowManager(session.displayName(), window));
     EXPECT_TRUE(closing.waitFor(QStringLiteral("onboarding: dettatura di sistema riattivata")))
         << closing.since().toStdString();
+    // The window is withdrawn (the program keeps it to show again): the server no longer maps it.
     EXPECT_TRUE(waitFor([&] {
-        return xdotoolOutput(session, { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                          QStringLiteral("--pid"), QString::number(program->process.processId()),
-                                          QStringLiteral("--name"), QStringLiteral("^Quenvale$") })
-            .isEmpty();
+        QProcess info;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), session.displayName());
+        info.setProcessEnvironment(env);
+        info.start(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
+        info.waitForFinished(30000);
+        return !QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("IsViewable"));
     })) << "the onboarding window is still on the display";
     ASSERT_EQ(program->process.state(), QProcess::Running);
 
     // The one-time welcome card of a first press was seen.
     defaults.set(QStringLiteral("restingHintWelcomeShown"), true);
+    player = pulse.play(tone);
+    ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
     const LogMark dictation;
     dictateInto(shortcut, QStringLiteral("QvAfterClosing"));
     EXPECT_FALSE(dictation.since().contains(QStringLiteral("comandi dettatura ignorati")))
