@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "engines/ModelCatalog.h"
 #include "onboarding/OnboardingView.h"
+#include "platform/KeyTable.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "support/BackendProcess.h"
@@ -11,6 +12,7 @@
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
+#include "support/WindowManagerClose.h"
 #include "support/XvfbSession.h"
 
 #include <QAbstractButton>
@@ -157,7 +159,143 @@ protected:
         return waitFor([&] { return mark.since().contains(QStringLiteral("onboarding: passo %1").arg(int(step))); });
     }
 
+    // The peers of a first run: the display, the sound server with a tone to play, the backend, and a
+    // fresh home with the speech model in place (sparse: no disk is used).
+    void SetUp() override
+    {
+        for (const char* program : { "Xvfb", "openbox", "curl", "xdotool", "xwininfo", "pulseaudio", "pactl" })
+            ASSERT_TRUE(haveProgram(QString::fromLatin1(program)))
+                << program << " is needed (scripts/setup installs it)";
+        ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+        ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+        tone = testHome() + QStringLiteral("/onboarding-tone.wav");
+        // Long enough to sound from the microphone test through the first dictation, retried clicks included.
+        ASSERT_TRUE(pulse.makeTone(tone, 45.0, 0.5));
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        QString error;
+        front = LinuxFacilities::makeX11FrontmostApplication(session.displayName(), &error);
+        ASSERT_TRUE(front) << error.toStdString();
+        UserDefaults::standard().removeAll();
+        QDir().mkpath(modelsDirectory());
+        const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
+        QFile file(modelsDirectory() + QLatin1Char('/') + model.fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(model.expectedSize));
+    }
+
+    // Starts the program and walks as a new user from the sign-up to the microphone test, the tone
+    // playing into the microphone.
+    void walkToTheMicrophoneTest(const LogMark& mark)
+    {
+        program = std::make_unique<Program>(session, backend, writeSigningUpBrowser(), pulse);
+        ASSERT_TRUE(program->process.waitForStarted(30000));
+        ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("onboarding: finestra a schermo")); }))
+            << mark.since().toStdString();
+        ASSERT_TRUE(waitFor([&] {
+            window = xdotoolOutput(session,
+                { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(program->process.processId()), QStringLiteral("--name"),
+                    QStringLiteral("^Quenvale$") })
+                         .section(u'\n', 0, 0);
+            return !window.isEmpty();
+        }));
+        EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: default modelli impostati (asr=best")));
+        EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: modelli già presenti")));
+
+        // Sign-up through the browser: no click after the button.
+        ASSERT_TRUE(click(Step::signUp, QStringLiteral("sign-in")));
+        ASSERT_TRUE(reached(mark, Step::chooseHome)) << mark.since().toStdString();
+        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("authEmail")), email);
+        EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: accesso completato, si prosegue")));
+
+        ASSERT_TRUE(click(Step::chooseHome, QStringLiteral("confirm-home")));
+        ASSERT_TRUE(reached(mark, Step::nameSurvey)) << mark.since().toStdString();
+        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("bar"));
+
+        // The spoken language becomes the interface and the dictation language.
+        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("en"));
+        ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("language-fr")));
+        // The pick shows on the home (the card beside the bar takes the flag in place of the globe).
+        EXPECT_TRUE(
+            waitFor([&] { return mark.since().contains(QStringLiteral("Choose your language 🇫🇷\" a schermo")); }))
+            << mark.since().toStdString();
+        // The home's card may take the keyboard as it comes up: the name is typed into the onboarding
+        // window once it is the active one again, and typed again when it did not arrive.
+        for (int attempt = 0; attempt < 3 && !mark.since().contains(QStringLiteral("onboarding: passo 3"));
+             ++attempt) {
+            session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+            ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("survey-name")));
+            session.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
+            ASSERT_TRUE(session.xdotool(
+                { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Ada") }));
+            ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("survey-continue")));
+            waitFor([&] { return mark.since().contains(QStringLiteral("onboarding: passo 3")); }, 5000);
+        }
+        ASSERT_TRUE(reached(mark, Step::controlData)) << mark.since().toStdString();
+        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("fr"));
+        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("language")), QStringLiteral("fr"));
+        EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: lingua scelta fr → interfaccia e dettatura")));
+
+        ASSERT_TRUE(advanceWith(mark, Step::controlData, QStringLiteral("continue"), Step::trustPrivacy))
+            << mark.since().toStdString();
+        EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: consenso raccolta dettature DATO")));
+        ASSERT_TRUE(advanceWith(mark, Step::trustPrivacy, QStringLiteral("continue"), Step::shortcutPick))
+            << mark.since().toStdString();
+        ASSERT_TRUE(advanceWith(mark, Step::shortcutPick, QStringLiteral("continue"), Step::testMic))
+            << mark.since().toStdString();
+        player = pulse.play(tone);
+        ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+    }
+
+    // The key held on the microphone test for two seconds: the level it showed, none when the test never
+    // saw the key. No dictation starts meanwhile.
+    std::optional<double> holdOnTheMicrophoneTest(const QString& key)
+    {
+        const LogMark test;
+        if (!session.xdotool({ QStringLiteral("keydown"), key }))
+            return std::nullopt;
+        const bool pressed
+            = waitFor([&] { return test.since().contains(QStringLiteral("prova microfono, tasto premuto")); }, 10000);
+        pump(2000);
+        session.xdotool({ QStringLiteral("keyup"), key });
+        EXPECT_TRUE(pressed) << test.since().toStdString();
+        if (!pressed || !waitFor([&] { return test.since().contains(QStringLiteral("tasto rilasciato")); }))
+            return std::nullopt;
+        EXPECT_FALSE(test.since().contains(QStringLiteral("PTT start"))) << test.since().toStdString();
+        const QRegularExpression peak(QStringLiteral("livello massimo ([0-9.]+)"));
+        const auto match = peak.match(test.since());
+        return match.hasMatch() ? std::optional<double>(match.captured(1).toDouble()) : std::nullopt;
+    }
+
+    // The shortcut held over a new window that takes what is typed: what it received.
+    QString dictateInto(const QString& key, const QString& windowClass)
+    {
+        const QString received = testHome() + QStringLiteral("/") + windowClass + QStringLiteral(".txt");
+        QFile::remove(received);
+        auto receiver = startTextReceiver(session, *front, received, windowClass);
+        EXPECT_TRUE(receiver) << "the receiving window never became the active one";
+        if (!receiver)
+            return {};
+        const LogMark dictation;
+        EXPECT_TRUE(session.xdotool({ QStringLiteral("keydown"), key }));
+        EXPECT_TRUE(waitFor([&] { return dictation.since().contains(QStringLiteral("PTT start")); }))
+            << dictation.since().toStdString();
+        pump(2500);
+        EXPECT_TRUE(session.xdotool({ QStringLiteral("keyup"), key }));
+        waitFor([&] { return readText(received).contains(spoken, Qt::CaseInsensitive); });
+        EXPECT_TRUE(readText(received).contains(spoken, Qt::CaseInsensitive))
+            << "received: " << readText(received).toStdString() << "\n"
+            << dictation.since().toStdString();
+        return readText(received);
+    }
+
     XvfbSession session;
+    PulseServer pulse;
+    BackendProcess backend;
+    QString tone;
+    std::shared_ptr<FrontmostApplication> front;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<ChildProcess> player;
     QString window;
 };
 } // namespace
@@ -169,102 +307,16 @@ protected:
 TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
 {
     const LogMark mark;
-    for (const char* program : { "Xvfb", "openbox", "curl", "xdotool", "pulseaudio", "pactl" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
-    PulseServer pulse;
-    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
-    const QString tone = testHome() + QStringLiteral("/onboarding-tone.wav");
-    // Long enough to sound from the microphone test through the first dictation, retried clicks included.
-    ASSERT_TRUE(pulse.makeTone(tone, 45.0, 0.5));
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString error;
-    const auto front = LinuxFacilities::makeX11FrontmostApplication(session.displayName(), &error);
-    ASSERT_TRUE(front) << error.toStdString();
-
-    // A fresh home with the speech model in place (sparse: no disk is used).
-    UserDefaults::standard().removeAll();
-    QDir().mkpath(modelsDirectory());
-    {
-        const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
-        QFile file(modelsDirectory() + QLatin1Char('/') + model.fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(model.expectedSize));
-    }
-
-    Program program(session, backend, writeSigningUpBrowser(), pulse);
-    ASSERT_TRUE(program.process.waitForStarted(30000));
-    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("onboarding: finestra a schermo")); }))
-        << mark.since().toStdString();
-    ASSERT_TRUE(waitFor([&] {
-        window = xdotoolOutput(session,
-            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                QString::number(program.process.processId()), QStringLiteral("--name"), QStringLiteral("^Quenvale$") })
-                     .section(u'\n', 0, 0);
-        return !window.isEmpty();
-    }));
-    EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: default modelli impostati (asr=best")));
-    EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: modelli già presenti")));
-
-    // Sign-up through the browser: no click after the button.
-    ASSERT_TRUE(click(Step::signUp, QStringLiteral("sign-in")));
-    ASSERT_TRUE(reached(mark, Step::chooseHome)) << mark.since().toStdString();
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("authEmail")), email);
-    EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: accesso completato, si prosegue")));
-
-    ASSERT_TRUE(click(Step::chooseHome, QStringLiteral("confirm-home")));
-    ASSERT_TRUE(reached(mark, Step::nameSurvey)) << mark.since().toStdString();
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("bar"));
-
-    // The spoken language becomes the interface and the dictation language.
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("en"));
-    ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("language-fr")));
-    // The pick shows on the home (the card beside the bar takes the flag in place of the globe).
-    EXPECT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("Choose your language 🇫🇷\" a schermo")); }))
-        << mark.since().toStdString();
-    // The home's card may take the keyboard as it comes up: the name is typed into the onboarding
-    // window once it is the active one again, and typed again when it did not arrive.
-    for (int attempt = 0; attempt < 3 && !mark.since().contains(QStringLiteral("onboarding: passo 3")); ++attempt) {
-        session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
-        ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("survey-name")));
-        session.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
-        ASSERT_TRUE(session.xdotool(
-            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Ada") }));
-        ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("survey-continue")));
-        waitFor([&] { return mark.since().contains(QStringLiteral("onboarding: passo 3")); }, 5000);
-    }
-    ASSERT_TRUE(reached(mark, Step::controlData)) << mark.since().toStdString();
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("fr"));
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("language")), QStringLiteral("fr"));
-    EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: lingua scelta fr → interfaccia e dettatura")));
-
-    ASSERT_TRUE(advanceWith(mark, Step::controlData, QStringLiteral("continue"), Step::trustPrivacy))
-        << mark.since().toStdString();
-    EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: consenso raccolta dettature DATO")));
-    ASSERT_TRUE(advanceWith(mark, Step::trustPrivacy, QStringLiteral("continue"), Step::shortcutPick))
-        << mark.since().toStdString();
-    ASSERT_TRUE(advanceWith(mark, Step::shortcutPick, QStringLiteral("continue"), Step::testMic))
-        << mark.since().toStdString();
+    walkToTheMicrophoneTest(mark);
+    ASSERT_FALSE(HasFatalFailure());
 
     // The microphone test: the held key shows the level of the playing source and starts no dictation.
-    const auto player = pulse.play(tone);
-    ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
     const LogMark test;
-    ASSERT_TRUE(session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt") }));
-    EXPECT_TRUE(waitFor([&] { return test.since().contains(QStringLiteral("prova microfono, tasto premuto")); }))
-        << test.since().toStdString();
-    pump(2000);
-    ASSERT_TRUE(session.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt") }));
-    ASSERT_TRUE(waitFor([&] { return test.since().contains(QStringLiteral("tasto rilasciato")); }))
-        << test.since().toStdString();
-    const QRegularExpression peak(QStringLiteral("livello massimo ([0-9.]+)"));
-    const auto match = peak.match(test.since());
-    ASSERT_TRUE(match.hasMatch());
-    EXPECT_GT(match.captured(1).toDouble(), 0.2) << "the level did not move with the tone";
+    const auto level = holdOnTheMicrophoneTest(QStringLiteral("alt"));
+    ASSERT_TRUE(level.has_value()) << test.since().toStdString();
+    EXPECT_GT(*level, 0.2) << "the level did not move with the tone";
     EXPECT_TRUE(test.waitFor(QStringLiteral("comandi dettatura ignorati: li gestisce l'onboarding")))
         << test.since().toStdString();
-    EXPECT_FALSE(test.since().contains(QStringLiteral("PTT start")));
 
     ASSERT_TRUE(click(Step::testMic, QStringLiteral("mic-yes")));
     ASSERT_TRUE(reached(mark, Step::done));
@@ -287,19 +339,8 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     EXPECT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("finestra principale: mostrata")); }))
         << mark.since().toStdString();
     pump(1500);
-    const QString received = testHome() + QStringLiteral("/onboarding-received.txt");
-    auto receiver = startTextReceiver(session, *front, received, QStringLiteral("QvFirstDictation"));
-    ASSERT_TRUE(receiver) << "the receiving window never became the active one";
-    const LogMark dictation;
-    ASSERT_TRUE(session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
-    EXPECT_TRUE(waitFor([&] { return dictation.since().contains(QStringLiteral("PTT start")); }))
-        << dictation.since().toStdString();
-    pump(2500);
-    ASSERT_TRUE(session.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
-    EXPECT_TRUE(waitFor([&] { return readText(received).contains(spoken, Qt::CaseInsensitive); }))
-        << "received: " << readText(received).toStdString() << "\n"
-        << dictation.since().toStdString();
-    program.stop();
+    dictateInto(QStringLiteral("alt+space"), QStringLiteral("QvFirstDictation"));
+    program->stop();
 
     // A second start goes straight to the program.
     const LogMark again;
@@ -310,4 +351,51 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     pump(500);
     EXPECT_FALSE(again.since().contains(QStringLiteral("onboarding: finestra a schermo")))
         << again.since().toStdString();
+}
+
+// A new user whose dictation key is a custom shortcut (Ctrl+Alt+K, the bare Alt hold off) walks the
+// onboarding: on the microphone test the shortcut, grabbed on another X connection than the window's,
+// moves the bars with the tone. The window closed then through the window manager gives the shortcut
+// back to dictation: held over another window, it starts one and the words are typed there.
+TEST_F(OnboardingProgram, TheCustomShortcutMovesTheBarsAndClosingTheWindowGivesItBackToDictation)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("holdOptionToDictate"), false);
+    defaults.set(QStringLiteral("hotkeyPreset"), QStringLiteral("custom"));
+    defaults.set(QStringLiteral("hotkeyCustomKeyCode"), qint64(40)); // K
+    defaults.set(QStringLiteral("hotkeyCustomModifiers"), qint64(KeyTable::flagControl | KeyTable::flagOption));
+    defaults.set(QStringLiteral("hotkeyCustomLabel"), QStringLiteral("⌃⌥K"));
+    const QString shortcut = QStringLiteral("ctrl+alt+k");
+    const LogMark mark;
+    walkToTheMicrophoneTest(mark);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const auto level = holdOnTheMicrophoneTest(shortcut);
+    ASSERT_TRUE(level.has_value()) << mark.since().toStdString();
+    EXPECT_GT(*level, 0.2) << "the level did not move with the tone";
+
+    const LogMark closing;
+    ASSERT_TRUE(closeThroughWindowManager(session.displayName(), window));
+    EXPECT_TRUE(closing.waitFor(QStringLiteral("onboarding: dettatura di sistema riattivata")))
+        << closing.since().toStdString();
+    // The window is withdrawn (the program keeps it to show again): the server no longer maps it.
+    EXPECT_TRUE(waitFor([&] {
+        QProcess info;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), session.displayName());
+        info.setProcessEnvironment(env);
+        info.start(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
+        info.waitForFinished(30000);
+        return !QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("IsViewable"));
+    })) << "the onboarding window is still on the display";
+    ASSERT_EQ(program->process.state(), QProcess::Running);
+
+    // The one-time welcome card of a first press was seen.
+    defaults.set(QStringLiteral("restingHintWelcomeShown"), true);
+    player = pulse.play(tone);
+    ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+    const LogMark dictation;
+    dictateInto(shortcut, QStringLiteral("QvAfterClosing"));
+    EXPECT_FALSE(dictation.since().contains(QStringLiteral("comandi dettatura ignorati")))
+        << dictation.since().toStdString();
 }

@@ -79,6 +79,7 @@ void CaretIndicator::setWords(std::optional<int> words)
         m_panel->setRoundedMask(QRectF(0, 0, size.width(), size.height()), CaretIndicatorLook::plateRadius(size.height()));
         m_view->setGeometry(0, 0, size.width(), size.height());
         m_view->repaint();
+        logShown();
     }
     if (!m_model.caret && onFallbackWords)
         onFallbackWords(words);
@@ -131,4 +132,13 @@ void CaretIndicator::showCaretIndicator(const std::optional<QRectF>& rect, Caret
     m_panel->setRoundedMask(QRectF(0, 0, size.width(), size.height()), CaretIndicatorLook::plateRadius(size.height()));
     m_view->startTimer();
     m_panel->orderFrontRegardless();
+    logShown();
+}
+
+void CaretIndicator::logShown() const
+{
+    qv::log(QStringLiteral("caret: al cursore «%1» %2×%3")
+                .arg(m_barsOnly ? QString() : m_view->labelText())
+                .arg(m_panel->width())
+                .arg(m_panel->height()));
 }

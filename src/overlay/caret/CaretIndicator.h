@@ -50,6 +50,8 @@ public:
 private:
     void showCaretIndicator(const std::optional<QRectF>& rect, CaretIndicatorPhase phase);
     void ensurePanel();
+    // What the panel beside the caret says and its size on the screen, for whoever reads the log.
+    void logShown() const;
 
     Clock& m_clock;
     Scheduler& m_scheduler;

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "support/AccessibilityBus.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/ManualClock.h"
 #include "support/XvfbSession.h"
@@ -18,54 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A private session bus with the accessibility bus on it, stopped with the test.
-class AccessibilityBus final {
-public:
-    AccessibilityBus()
-    {
-        const QString base
-            = temporaryDirectory() + QStringLiteral("/atspi-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
-        const QString addressFile = base + QStringLiteral("-address");
-        ChildProcess::Options bus;
-        bus.program = QStringLiteral("dbus-daemon");
-        bus.arguments
-            = { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") };
-        bus.stdoutPath = addressFile;
-        m_bus = ChildProcess::spawn(bus, &m_error);
-        if (!m_bus)
-            return;
-        if (!waitFor([&] { return readText(addressFile).endsWith(QLatin1Char('\n')); })) {
-            m_error = QStringLiteral("dbus-daemon gave no address");
-            return;
-        }
-        m_address = readText(addressFile).trimmed();
-        ChildProcess::Options launcher;
-        launcher.program = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
-        launcher.arguments = { QStringLiteral("--launch-immediately") };
-        launcher.extraEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-        launcher.stderrPath = base + QStringLiteral("-launcher.log");
-        m_launcher = ChildProcess::spawn(launcher, &m_error);
-        if (!m_launcher)
-            return;
-        // Ready once the launcher answers for the accessibility bus on the session bus.
-        const QStringList ask { QStringLiteral("--bus=") + m_address, QStringLiteral("--print-reply"),
-            QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-            QStringLiteral("org.a11y.Bus.GetAddress") };
-        if (!waitFor(
-                [&] { return runCommand(QStringLiteral("dbus-send"), ask, std::chrono::seconds(10)).succeeded(); }))
-            m_error = QStringLiteral("the accessibility bus did not answer");
-    }
-    [[nodiscard]] bool isRunning() const { return m_error.isEmpty() && !m_address.isEmpty(); }
-    [[nodiscard]] QString error() const { return m_error; }
-    [[nodiscard]] QString address() const { return m_address; }
-
-private:
-    QString m_error;
-    QString m_address;
-    std::unique_ptr<ChildProcess> m_bus;
-    std::unique_ptr<ChildProcess> m_launcher;
-};
 
 // A dictation typed into a real text field, then one word replaced with keys: the field is read through
 // AT-SPI before and after, the keys are watched through XInput2, and the edit is learnt.

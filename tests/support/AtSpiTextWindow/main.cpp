@@ -1,6 +1,7 @@
-// qv_atspi_text_window READY TEXT
+// qv_atspi_text_window READY TEXT [OUT]
 // Shows a window with a text field holding TEXT (focused, caret at the end) and a password field after it
-// (Tab reaches it). READY appears once the text field has the keyboard focus. Run it with
+// (Tab reaches it). READY appears once the text field has the keyboard focus; OUT, when given, holds the
+// field's text, rewritten at each change. Run it with
 // QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 so the fields are exposed on the accessibility bus.
 #include <QApplication>
 #include <QFile>
@@ -23,6 +24,18 @@ int main(int argc, char** argv)
     password->setEchoMode(QLineEdit::Password);
     layout->addWidget(field);
     layout->addWidget(password);
+    if (argc > 3) {
+        const QString out = QString::fromLocal8Bit(argv[3]);
+        QObject::connect(field, &QLineEdit::textChanged, [out](const QString& text) {
+            QFile file(out + QStringLiteral(".tmp"));
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                file.write(text.toUtf8());
+                file.close();
+                QFile::remove(out);
+                file.rename(out);
+            }
+        });
+    }
     window.resize(600, 120);
     window.show();
     window.activateWindow();

@@ -1,0 +1,136 @@
+// The caret indicator of the real program beside the caret of an accessible text field, on a private
+// display with its own accessibility bus and sound server, the stand-in speech server and the backend.
+#include "platform/KeyTable.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/LinuxFacilities.h"
+#include "support/AccessibilityBus.h"
+#include "support/BackendProcess.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+#include "support/ProgramOnDisplay.h"
+#include "support/PulseServer.h"
+#include "support/TestEnvironment.h"
+#include "support/TextReceiverWindow.h"
+#include "support/XvfbSession.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString spoken = QStringLiteral("scrivo questa frase nel campo accessibile");
+
+// The panel beside the caret as the program logged it: its words and its width, one entry per line.
+struct CaretShown {
+    QString label;
+    int width = 0;
+};
+QList<CaretShown> caretPanels(const LogMark& mark)
+{
+    static const QRegularExpression shown(QStringLiteral("caret: al cursore «([^»]*)» ([0-9]+)×[0-9]+"));
+    QList<CaretShown> panels;
+    for (const QString& line : mark.linesWith(QStringLiteral("caret: al cursore «"))) {
+        const auto match = shown.match(line);
+        if (match.hasMatch())
+            panels.append({ match.captured(1), match.captured(2).toInt() });
+    }
+    return panels;
+}
+
+// A dictation started with a custom shortcut (Ctrl+Alt+K, the bare Alt hold off) while a text field
+// exposed over AT-SPI has the focus: the indicator stands beside the caret listening, then writing, and
+// once the words are counted its label grows to "· N parole" with N the words the field received.
+TEST(CaretProgram, TheCustomShortcutsDictationShowsThePhaseThenTheWordCountBesideTheCaret)
+{
+    const LogMark mark;
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "pulseaudio", "pactl", "dbus-daemon", "dbus-send" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
+        << "the stand-in speech server is not built";
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    const QString tone = testHome() + QStringLiteral("/caret-speech.wav");
+    ASSERT_TRUE(pulse.makeTone(tone, 12.0, 0.5));
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString failure;
+    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("cursore@example.com"), &failure)) << failure.toStdString();
+    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("appLanguage"), QStringLiteral("it"));
+    defaults.set(QStringLiteral("caretIndicator"), true);
+    defaults.set(QStringLiteral("holdOptionToDictate"), false);
+    defaults.set(QStringLiteral("hotkeyPreset"), QStringLiteral("custom"));
+    defaults.set(QStringLiteral("hotkeyCustomKeyCode"), qint64(40)); // K
+    defaults.set(QStringLiteral("hotkeyCustomModifiers"), qint64(KeyTable::flagControl | KeyTable::flagOption));
+    defaults.set(QStringLiteral("hotkeyCustomLabel"), QStringLiteral("⌃⌥K"));
+
+    // The editor: a text field on the accessibility bus, focused, its text written out as it changes.
+    const QString ready = testHome() + QStringLiteral("/caret-editor.ready");
+    const QString text = testHome() + QStringLiteral("/caret-editor.txt");
+    QFile::remove(ready);
+    QFile::remove(text);
+    ChildProcess::Options editor;
+    editor.program = buildDir() + QStringLiteral("/tests/support/AtSpiTextWindow/qv_atspi_text_window");
+    editor.arguments = { ready, QString(), text };
+    editor.extraEnvironment = { { QStringLiteral("DISPLAY"), session.displayName() },
+        { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb") },
+        { QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1") },
+        { QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1") },
+        { QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address() } };
+    const auto editorProcess = ChildProcess::spawn(editor, &failure);
+    ASSERT_TRUE(editorProcess) << failure.toStdString();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); })) << "the text field never took the focus";
+
+    // The program reads carets on the accessibility bus; it has no session bus (its token is in a file).
+    QProcessEnvironment env = programEnvironment(session.displayName(), &backend);
+    env.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), bus.accessibilityAddress());
+    env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+    env.insert(QStringLiteral("PATH"),
+        qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}"));
+    RunningProgram program(env);
+    ASSERT_TRUE(program.process.waitForStarted(30000));
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+    const auto front = LinuxFacilities::makeX11FrontmostApplication(session.displayName(), &failure);
+    ASSERT_TRUE(front) << failure.toStdString();
+    ASSERT_TRUE(waitUntilActive(session, *front, editorProcess->pid())) << "the editor never became the active window";
+
+    const auto player = pulse.play(tone);
+    ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+    const LogMark dictation;
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("keydown"), QStringLiteral("ctrl+alt+k") }));
+    EXPECT_TRUE(dictation.waitFor(QStringLiteral("PTT start"))) << dictation.since().toStdString();
+    EXPECT_TRUE(dictation.waitFor(QStringLiteral("caret: al cursore, fase=listening"))) << dictation.since().toStdString();
+    pump(2500);
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("keyup"), QStringLiteral("ctrl+alt+k") }));
+    ASSERT_TRUE(waitFor([&] { return readText(text).contains(spoken, Qt::CaseInsensitive); }))
+        << "the field holds: " << readText(text).toStdString() << "\n"
+        << dictation.since().toStdString();
+    const qsizetype words = readText(text).split(u' ', Qt::SkipEmptyParts).size();
+    const QString counted = QStringLiteral("Scrivo… · %1 parole").arg(words);
+    EXPECT_TRUE(waitFor([&] {
+        const auto panels = caretPanels(dictation);
+        return std::any_of(panels.begin(), panels.end(), [&](const CaretShown& p) { return p.label == counted; });
+    })) << dictation.since().toStdString();
+
+    // In order: listening beside the caret, writing, then the same plate widened by the count.
+    const QList<CaretShown> panels = caretPanels(dictation);
+    EXPECT_FALSE(dictation.since().contains(QStringLiteral("caret: ripiego pillola"))) << dictation.since().toStdString();
+    ASSERT_GE(panels.size(), 3) << dictation.since().toStdString();
+    EXPECT_EQ(panels.front().label, QStringLiteral("Ascolto…"));
+    const auto writing = std::find_if(
+        panels.begin(), panels.end(), [](const CaretShown& p) { return p.label == QStringLiteral("Scrivo…"); });
+    ASSERT_NE(writing, panels.end()) << dictation.since().toStdString();
+    const auto withCount = std::find_if(writing, panels.end(), [&](const CaretShown& p) { return p.label == counted; });
+    ASSERT_NE(withCount, panels.end()) << dictation.since().toStdString();
+    EXPECT_GT(withCount->width, writing->width);
+}
+
+} // namespace
