@@ -1,5 +1,6 @@
 // Agent bridge speeds: a 4 MiB request decoded and answered, one small hook event's round trip
-// over the Unix-domain socket, and the destructive-command verdict of a 100 KB command.
+// over the Unix-domain socket, the destructive-command verdict of a 100 KB command, and a 4 MiB
+// permission request's main-thread stall and left-over memory.
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/DestructiveVerdict.h"
@@ -7,12 +8,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -85,6 +91,81 @@ void BM_DestructiveVerdictHundredKB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * command.size() * 2);
 }
 BENCHMARK(BM_DestructiveVerdictHundredKB)->Unit(benchmark::kMillisecond);
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+void sendAndRead(const QString& path, const QByteArray& line)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.toLocal8Bit().constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        ::send(fd, line.constData(), line.size(), MSG_NOSIGNAL);
+        char buffer[256];
+        while (::read(fd, buffer, sizeof buffer) > 0) { }
+    }
+    ::close(fd);
+}
+
+// A 4 MiB permission request the whole way, with the main thread turning events as in the program:
+// the longest single main-thread step while it is handled (the stall a user would feel), and the
+// resident memory left once it expired.
+void BM_FourMiBPermissionRequest(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench_agent_bridge";
+    static char* argv[] = { name, nullptr };
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+    AgentSessionStore store;
+    store.setAnswererConnected(true);
+    AgentBridgeServer server;
+    server.store = &store;
+    const QString path = QDir::temp().filePath(QStringLiteral("qv-bench-big-%1.sock").arg(::getpid()));
+    if (server.startBridge(path)) {
+        state.SkipWithError("the bridge did not start");
+        return;
+    }
+    QByteArray command;
+    while (command.size() < 4000000)
+        command += "rm -f fil\xc3\xa8 ";
+    const QByteArray line = R"({"payload":{"hook_event_name":"PermissionRequest","session_id":"big",)"
+                            R"("tool_name":"Bash","tool_input":{"command":")"
+        + command + R"("}},"waitSeconds":0})" + "\n";
+    double worstStallMs = 0;
+    double extraMiB = 0;
+    for (auto _ : state) {
+        const qint64 before = residentKiB();
+        std::atomic<bool> done { false };
+        std::thread client([&] {
+            sendAndRead(path, line);
+            done = true;
+        });
+        while (!done) {
+            QElapsedTimer step;
+            step.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            worstStallMs = std::max(worstStallMs, double(step.nsecsElapsed()) / 1e6);
+        }
+        client.join();
+        QCoreApplication::processEvents();
+        extraMiB = std::max(extraMiB, double(residentKiB() - before) / 1024.0);
+    }
+    server.stopBridge();
+    state.counters["main_thread_stall_ms"] = worstStallMs;
+    state.counters["extra_memory_MiB"] = extraMiB;
+    state.SetBytesProcessed(state.iterations() * line.size());
+}
+BENCHMARK(BM_FourMiBPermissionRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

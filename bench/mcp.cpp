@@ -101,7 +101,7 @@ void BM_MCPRound(benchmark::State& state)
     services.defaults = &defaults;
     services.history = [&history] { return history; };
     const QString snippets = dir.filePath(QStringLiteral("snippets.json"));
-    services.snippetsPath = [&snippets] { return snippets; };
+    services.snippetsPath = [&snippets](const QString&) { return snippets; };
     services.now = [] { return QDateTime::currentDateTimeUtc(); };
     int round = 0;
     for (auto _ : state) {

@@ -1,4 +1,5 @@
 // The account service under /api/auth: sign-up, sign-in, the signed-in user, sign-out, deletion, profile.
+#include "AccountDeletion.h"
 #include "AccountRules.h"
 #include "BackendContext.h"
 
@@ -78,7 +79,7 @@ void addAccountRoutes(httplib::Server& server, BackendContext& context)
         const auto account = context.authenticate(request, response);
         if (!account)
             return;
-        if (context.accounts.deleteAccount(account->id))
+        if (deleteAccountEverywhere(context.database, context.accounts, *context.audios, account->id))
             response.status = 204;
         else
             replyError(response, 500, QStringLiteral("store_failed"));

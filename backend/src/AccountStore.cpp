@@ -70,7 +70,7 @@ std::optional<AccountStore::Issued> AccountStore::signUp(const QString& email, c
     return Issued { account, *token };
 }
 
-std::optional<AccountStore::Issued> AccountStore::logIn(const QString& email, const QString& password)
+std::optional<AccountStore::Account> AccountStore::verifyCredentials(const QString& email, const QString& password)
 {
     QString id;
     QString hash;
@@ -79,18 +79,67 @@ std::optional<AccountStore::Issued> AccountStore::logIn(const QString& email, co
         QSqlQuery query(m_database.connection());
         query.prepare(QStringLiteral("SELECT id, password_hash FROM accounts WHERE email_key = ?"));
         query.addBindValue(emailKey(email));
-        if (!query.exec() || !query.next())
+        if (!query.exec())
             return std::nullopt;
-        id = query.value(0).toString();
-        hash = query.value(1).toString();
+        if (query.next()) {
+            id = query.value(0).toString();
+            hash = query.value(1).toString();
+        }
+    }
+    // An unknown address costs the same hash as a known one: the answer's time does not tell which
+    // addresses have an account.
+    if (id.isEmpty()) {
+        static const QString stand
+            = PasswordHash::hash(QStringLiteral("no account has this password")).value_or(QString());
+        (void)PasswordHash::verify(stand, password);
+        return std::nullopt;
     }
     if (!PasswordHash::verify(hash, password))
         return std::nullopt;
-    const std::optional<Account> account = accountById(id);
-    const std::optional<QString> token = account ? issueToken(id) : std::nullopt;
+    return accountById(id);
+}
+
+std::optional<AccountStore::Issued> AccountStore::logIn(const QString& email, const QString& password)
+{
+    const std::optional<Account> account = verifyCredentials(email, password);
+    const std::optional<QString> token = account ? issueToken(account->id) : std::nullopt;
     if (!token)
         return std::nullopt;
     return Issued { *account, *token };
+}
+
+std::optional<QString> AccountStore::issueMcpToken(const QString& accountId, const QString& clientId)
+{
+    const QString token = PasswordHash::newToken();
+    std::lock_guard guard(m_database.lock());
+    QSqlQuery query(m_database.connection());
+    query.prepare(
+        QStringLiteral("INSERT INTO mcp_tokens (token_hash, account_id, client_id, created_at) VALUES (?, ?, ?, ?)"));
+    query.addBindValue(PasswordHash::tokenDigest(token));
+    query.addBindValue(accountId);
+    query.addBindValue(clientId);
+    query.addBindValue(QDateTime::currentSecsSinceEpoch());
+    if (!query.exec())
+        return std::nullopt;
+    return token;
+}
+
+std::optional<AccountStore::Account> AccountStore::accountForMcpToken(const QString& token)
+{
+    if (token.isEmpty())
+        return std::nullopt;
+    QString id;
+    {
+        std::lock_guard guard(m_database.lock());
+        QSqlQuery query(m_database.connection());
+        query.prepare(QStringLiteral("SELECT account_id FROM mcp_tokens WHERE token_hash = ? AND created_at >= ?"));
+        query.addBindValue(PasswordHash::tokenDigest(token));
+        query.addBindValue(QDateTime::currentSecsSinceEpoch() - tokenLifetimeSeconds);
+        if (!query.exec() || !query.next())
+            return std::nullopt;
+        id = query.value(0).toString();
+    }
+    return accountById(id);
 }
 
 std::optional<QString> AccountStore::issueToken(const QString& accountId)
@@ -127,11 +176,17 @@ std::optional<AccountStore::Account> AccountStore::accountForToken(const QString
     {
         std::lock_guard guard(m_database.lock());
         QSqlQuery query(m_database.connection());
-        query.prepare(QStringLiteral("SELECT account_id FROM tokens WHERE token_hash = ?"));
+        query.prepare(QStringLiteral("SELECT account_id, created_at FROM tokens WHERE token_hash = ?"));
         query.addBindValue(PasswordHash::tokenDigest(token));
         if (!query.exec() || !query.next())
             return std::nullopt;
         id = query.value(0).toString();
+        if (query.value(1).toLongLong() < QDateTime::currentSecsSinceEpoch() - tokenLifetimeSeconds) {
+            query.prepare(QStringLiteral("DELETE FROM tokens WHERE token_hash = ?"));
+            query.addBindValue(PasswordHash::tokenDigest(token));
+            query.exec();
+            return std::nullopt;
+        }
     }
     return accountById(id);
 }
@@ -180,4 +235,20 @@ std::optional<AccountStore::Account> AccountStore::updateProfile(
         }
     }
     return accountById(id);
+}
+
+AccountStore::Grant AccountStore::grantAdministrator(const QString& email)
+{
+    std::lock_guard guard(m_database.lock());
+    QSqlQuery query(m_database.connection());
+    query.prepare(QStringLiteral("SELECT id FROM accounts WHERE email_key = ?"));
+    query.addBindValue(emailKey(email));
+    if (!query.exec())
+        return Grant::failed;
+    if (!query.next())
+        return Grant::noAccount;
+    const QString id = query.value(0).toString();
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO account_roles (account_id, role) VALUES (?, 'admin')"));
+    query.addBindValue(id);
+    return query.exec() ? Grant::granted : Grant::failed;
 }

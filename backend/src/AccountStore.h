@@ -27,6 +27,15 @@ public:
     [[nodiscard]] std::optional<Issued> signUp(const QString& email, const QString& password, Error* error);
     // None for an unknown e-mail or a wrong password (the two are not told apart).
     [[nodiscard]] std::optional<Issued> logIn(const QString& email, const QString& password);
+    // The same check without a token issued (an assistant's authorization).
+    [[nodiscard]] std::optional<Account> verifyCredentials(const QString& email, const QString& password);
+    // A token an outside assistant uses on /mcp alone; none when it could not be stored.
+    [[nodiscard]] std::optional<QString> issueMcpToken(const QString& accountId, const QString& clientId);
+    [[nodiscard]] std::optional<Account> accountForMcpToken(const QString& token);
+    // A sign-in's token is good for this long, then the program asks the user to sign in again.
+    static constexpr qint64 tokenLifetimeSeconds = 90LL * 24 * 3600;
+
+    // None for an unknown, revoked or expired token.
     [[nodiscard]] std::optional<Account> accountForToken(const QString& token);
     // Ends one token (sign-out); false when it was not known.
     bool revokeToken(const QString& token);
@@ -35,6 +44,10 @@ public:
     // Changes only what is given; none when the account is gone.
     [[nodiscard]] std::optional<Account> updateProfile(
         const QString& id, const std::optional<QString>& name, const std::optional<QString>& profession);
+
+    enum class Grant { granted, noAccount, failed };
+    // Gives the administrator role to the account that has this e-mail now (matched as at sign-in).
+    [[nodiscard]] Grant grantAdministrator(const QString& email);
 
     [[nodiscard]] static QString emailKey(const QString& email);
 

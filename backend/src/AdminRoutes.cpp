@@ -19,20 +19,13 @@
 using namespace BackendHttp;
 
 namespace {
-const std::initializer_list<const char*> adminSchema = {
-    "CREATE TABLE IF NOT EXISTS account_roles ("
-    " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, role TEXT NOT NULL,"
-    " PRIMARY KEY (account_id, role))",
-};
-
 bool prepare(BackendContext& context, httplib::Response& response)
 {
-    return SyncTables::prepare(context.database, response)
-        && SyncTables::prepareSchema(context.database, QStringLiteral("admin"), adminSchema, response);
+    return SyncTables::prepare(context.database, response);
 }
 
 // The account behind the token when it holds the administrator role; otherwise 401 or 403 is answered.
-// An account named by --admin is given the role the first time it is seen, and keeps it.
+// The role is only ever given to an existing account by whoever runs the service (--grant-admin).
 std::optional<AccountStore::Account> administrator(
     BackendContext& context, const httplib::Request& request, httplib::Response& response)
 {
@@ -41,15 +34,6 @@ std::optional<AccountStore::Account> administrator(
         return std::nullopt;
     std::lock_guard guard(context.database.lock());
     QSqlQuery query(context.database.connection());
-    for (const QString& email : std::as_const(context.administrators))
-        if (AccountStore::emailKey(email) == AccountStore::emailKey(account->email)) {
-            query.prepare(QStringLiteral("INSERT OR IGNORE INTO account_roles (account_id, role) VALUES (?, 'admin')"));
-            query.addBindValue(account->id);
-            if (!query.exec()) {
-                replyError(response, 500, QStringLiteral("store_failed"));
-                return std::nullopt;
-            }
-        }
     query.prepare(QStringLiteral("SELECT 1 FROM account_roles WHERE account_id = ? AND role = 'admin'"));
     query.addBindValue(account->id);
     if (!query.exec()) {

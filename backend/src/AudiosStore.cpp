@@ -307,6 +307,12 @@ AudiosStore::Removal AudiosStore::removeAudio(const QString& account, const QStr
     return Removal::removed;
 }
 
+bool AudiosStore::forgetAccount(const QString& account)
+{
+    QDir folder(audioFolder(account));
+    return !folder.exists() || folder.removeRecursively();
+}
+
 std::optional<qint64> AudiosStore::wipe(const QString& account, const QString& device)
 {
     {

@@ -52,6 +52,8 @@ public:
     Removal removeAudio(const QString& account, const QString& id, const QString& device);
     // Deletes every item and file of the account and starts a new epoch, which it returns.
     std::optional<qint64> wipe(const QString& account, const QString& device);
+    // Removes the account's audio files (its rows go with the account); false when some remain.
+    bool forgetAccount(const QString& account);
     // The account's current revision and epoch.
     [[nodiscard]] std::pair<qint64, qint64> position(const QString& account);
 

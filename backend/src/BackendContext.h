@@ -21,15 +21,16 @@ struct Response;
 struct BackendContext {
     Database& database;
     AccountStore& accounts;
+    AudiosStore* audios = nullptr;
     // The OpenAI-compatible chat service the assistant routes forward to (its base, e.g. a local
     // llama-server); empty: they answer "not available".
     QString chatModel;
+    // The whisper-server /api/asr forwards to (its address); empty: recognition answers "not available".
+    QString speechServer;
     // The stand-in provider sign-in page connectors start at; empty: no provider is set up.
     QString connectorPage;
     // Assistant requests one account may make per minute.
     int assistantPerMinute = 30;
-    // E-mails (as given to --admin) whose accounts get the administrator role when they are next seen.
-    QStringList administrators;
 
     // The account of the request's "Authorization: Bearer" token; otherwise answers 401 and gives none.
     [[nodiscard]] std::optional<AccountStore::Account> authenticate(
@@ -56,8 +57,12 @@ void addSessionSyncRoutes(httplib::Server& server, BackendContext& context);
 void addUsageRoutes(httplib::Server& server, BackendContext& context);
 void addFeedbackRoutes(httplib::Server& server, BackendContext& context);
 void addAssistantRoutes(httplib::Server& server, BackendContext& context);
+void addAgentSummaryRoutes(httplib::Server& server, BackendContext& context);
 void addConnectorRoutes(httplib::Server& server, BackendContext& context);
 void addMcpRoutes(httplib::Server& server, BackendContext& context);
 void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosStore& store);
 void addTeamRoutes(httplib::Server& server, BackendContext& context);
 void addAdminRoutes(httplib::Server& server, BackendContext& context);
+void addLifetimeStatsRoutes(httplib::Server& server, BackendContext& context);
+void addImproveWordsRoutes(httplib::Server& server, BackendContext& context);
+void addMcpOAuthRoutes(httplib::Server& server, BackendContext& context);

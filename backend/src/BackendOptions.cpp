@@ -32,15 +32,19 @@ std::optional<BackendOptions> BackendOptions::parse(const QStringList& arguments
                 *error = QStringLiteral("--live-port needs a port number, not \"%1\"").arg(arguments[i]);
                 return std::nullopt;
             }
-        } else if (name == QStringLiteral("--admin") && hasValue) {
+        } else if ((name == QStringLiteral("--admin") || name == QStringLiteral("--grant-admin")) && hasValue) {
             const QString email = arguments[++i].trimmed();
             if (email.isEmpty()) {
-                *error = QStringLiteral("--admin needs an e-mail address");
+                *error = QStringLiteral("%1 needs an e-mail address").arg(name);
                 return std::nullopt;
             }
-            options.administrators.append(email);
+            (name == QStringLiteral("--admin") ? options.administrators : options.grantAdministrators).append(email);
         } else if (name == QStringLiteral("--chat-model") && hasValue) {
             options.chatModel = arguments[++i];
+        } else if (name == QStringLiteral("--asr-server") && hasValue) {
+            options.asrServer = arguments[++i];
+        } else if (name == QStringLiteral("--asr-model") && hasValue) {
+            options.asrModel = arguments[++i];
         } else if (name == QStringLiteral("--assistant-limit") && hasValue) {
             bool ok = false;
             options.assistantPerMinute = arguments[++i].toInt(&ok);
@@ -52,6 +56,10 @@ std::optional<BackendOptions> BackendOptions::parse(const QStringList& arguments
             *error = QStringLiteral("unknown or incomplete option \"%1\"").arg(name);
             return std::nullopt;
         }
+    }
+    if (!options.asrServer.isEmpty() && !options.asrModel.isEmpty()) {
+        *error = QStringLiteral("--asr-server and --asr-model exclude each other");
+        return std::nullopt;
     }
     if (options.database.isEmpty())
         options.database = defaultDatabase();
@@ -67,16 +75,23 @@ QString BackendOptions::defaultDatabase()
 const char* BackendOptions::usage()
 {
     return "usage: quenvale-backend [--port N] [--database FILE] [--chat-model URL] [--assistant-limit N]\n"
-           "       [--connector-page URL] [--live-port N] [--admin EMAIL]...\n"
+           "       [--connector-page URL] [--live-port N] [--admin EMAIL]... [--asr-server URL | --asr-model FILE]\n"
+           "       quenvale-backend [--database FILE] --grant-admin EMAIL...\n"
            "  --port N         loopback port to listen on; 0 (the default) picks a free one\n"
            "  --database FILE  SQLite database (default: Quenvale/backend/backend.sqlite in the data folder)\n"
            "  --chat-model URL  OpenAI-compatible chat service (llama-server, Ollama) behind the assistant;\n"
            "                    without it the assistant routes answer 503 not_available\n"
            "  --assistant-limit N  assistant requests per account and minute (default 30)\n"
+           "  --asr-server URL  a whisper-server (e.g. http://127.0.0.1:8765) that answers /api/asr\n"
+           "  --asr-model FILE  a speech model: the backend runs a whisper-server of its own with it for /api/asr;\n"
+           "                    without either, /api/asr answers 501 not_available\n"
            "  --connector-page URL  provider sign-in page connectors start at; without it they answer 503\n"
            "  --live-port N    port of the live audios channel (WebSocket); 0 (the default) picks a free one\n"
-           "  --admin EMAIL    the account with this e-mail gets the administrator role (repeatable);\n"
-           "                   the role is kept in the database\n"
+           "  --grant-admin EMAIL  gives the existing account with this e-mail the administrator role\n"
+           "                   (repeatable), kept in the database, and exits; an address without an\n"
+           "                   account is refused\n"
+           "  --admin EMAIL    the same for an account that exists when the service starts; an address\n"
+           "                   that signs up later never gets the role\n"
            "On start it prints \"quenvale-backend live on ws://127.0.0.1:PORT/api/audios/live\", then\n"
            "\"quenvale-backend listening on http://127.0.0.1:PORT\".\n";
 }

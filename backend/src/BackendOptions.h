@@ -12,9 +12,14 @@ struct BackendOptions {
     QString host = QStringLiteral("127.0.0.1");
     QString database;
     QString chatModel; // --chat-model URL: an OpenAI-compatible chat service
+    QString asrServer; // --asr-server URL: a whisper-server behind /api/asr
+    QString asrModel; // --asr-model FILE: a speech model for a whisper-server of the backend's own
     int assistantPerMinute = 30; // --assistant-limit N
     QString connectorPage; // --connector-page URL: a provider sign-in page
-    QStringList administrators; // --admin EMAIL, repeatable: accounts given the administrator role
+    // --admin EMAIL, repeatable: existing accounts given the administrator role as the service starts.
+    QStringList administrators;
+    // --grant-admin EMAIL, repeatable: gives existing accounts the role and exits without serving.
+    QStringList grantAdministrators;
 
     // None with a message in *error for an unknown option or a bad value.
     [[nodiscard]] static std::optional<BackendOptions> parse(const QStringList& arguments, QString* error);

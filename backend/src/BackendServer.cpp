@@ -1,10 +1,18 @@
 #include "BackendServer.h"
 
+#include "ConnectionWorkers.h"
 #include "PasswordHash.h"
+#include "RequestLimits.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <httplib.h>
 
-#include <thread>
+namespace {
+constexpr size_t kConnectionCeiling = 512;
+constexpr time_t kSocketWaitSeconds = 5;
+} // namespace
 
 BackendServer::BackendServer(const QString& databasePath)
     : m_database(databasePath)
@@ -14,9 +22,15 @@ BackendServer::BackendServer(const QString& databasePath)
     , m_live(m_accounts, m_audios)
     , m_server(std::make_unique<httplib::Server>())
 {
-    // Each password hash holds 64 MiB while it runs: a few workers keep the peak modest.
-    const unsigned workers = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
-    m_server->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    m_context.audios = &m_audios;
+    m_server->new_task_queue = [] { return new ConnectionWorkers(kConnectionCeiling); };
+    // A client that stops sending or reading is dropped after these waits, and an idle kept-alive
+    // connection is closed soon: each holds a worker while it is open.
+    m_server->set_read_timeout(kSocketWaitSeconds, 0);
+    m_server->set_write_timeout(kSocketWaitSeconds, 0);
+    m_server->set_keep_alive_timeout(kSocketWaitSeconds);
+    m_server->set_payload_max_length(RequestLimits::largestBody);
+    installRequestLimits(*m_server, m_context);
     addAccountRoutes(*m_server, m_context);
     addSignInPageRoutes(*m_server, m_context);
     addCloudEngineRoutes(*m_server, m_context);
@@ -24,11 +38,15 @@ BackendServer::BackendServer(const QString& databasePath)
     addUsageRoutes(*m_server, m_context);
     addFeedbackRoutes(*m_server, m_context);
     addAssistantRoutes(*m_server, m_context);
+    addAgentSummaryRoutes(*m_server, m_context);
     addConnectorRoutes(*m_server, m_context);
     addMcpRoutes(*m_server, m_context);
     addAudiosRoutes(*m_server, m_context, m_audios);
     addTeamRoutes(*m_server, m_context);
     addAdminRoutes(*m_server, m_context);
+    addLifetimeStatsRoutes(*m_server, m_context);
+    addImproveWordsRoutes(*m_server, m_context);
+    addMcpOAuthRoutes(*m_server, m_context);
     m_server->set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.status == 404 && response.body.empty())
             BackendHttp::replyError(response, 404, QStringLiteral("not_found"));
@@ -46,9 +64,9 @@ void BackendServer::setAssistantModel(const QString& chatModel, int perMinute)
     m_context.assistantPerMinute = perMinute;
 }
 
-void BackendServer::setAdministrators(const QStringList& emails)
+AccountStore::Grant BackendServer::grantAdministrator(const QString& email)
 {
-    m_context.administrators = emails;
+    return m_accounts.grantAdministrator(email);
 }
 
 BackendServer::~BackendServer()
@@ -64,6 +82,9 @@ bool BackendServer::start(const QString& host, int port, QString* error, int liv
     }
     if (!m_database.open(error))
         return false;
+    const QString audios = m_database.path() + QStringLiteral(".audios");
+    if (QFileInfo::exists(audios))
+        QFile::setPermissions(audios, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const std::string address = host.toStdString();
     if (port == 0) {
         m_port = m_server->bind_to_any_port(address);
@@ -85,6 +106,16 @@ bool BackendServer::start(const QString& host, int port, QString* error, int liv
 void BackendServer::serve()
 {
     m_server->listen_after_bind();
+}
+
+void BackendServer::setSpeechServer(const QString& address)
+{
+    m_context.speechServer = address;
+}
+
+void BackendServer::interrupt()
+{
+    m_server->stop();
 }
 
 void BackendServer::stop()

@@ -24,16 +24,20 @@ public:
 
     // The language model behind the assistant routes and their per-account limit; before start().
     void setAssistantModel(const QString& chatModel, int perMinute);
+    // The whisper-server behind /api/asr (its address; empty: none); before start().
+    void setSpeechServer(const QString& address);
     // The provider sign-in page connectors start at (empty: none set up); before start().
     void setConnectorPage(const QString& page);
-    // E-mails whose accounts get the administrator role; before start().
-    void setAdministrators(const QStringList& emails);
+    // Gives the administrator role to the existing account of this e-mail; after start().
+    [[nodiscard]] AccountStore::Grant grantAdministrator(const QString& email);
     // Opens the database and binds the port (0: a free one); false with a message when either fails.
     // The live channel binds livePort (0: a free one) on the same host.
     [[nodiscard]] bool start(const QString& host, int port, QString* error, int livePort = 0);
-    // Serves until stop(); runs on the calling thread.
+    // Serves until interrupt() or stop(); runs on the calling thread.
     void serve();
-    // From any thread.
+    // Ends serve(); from any thread (a signal's).
+    void interrupt();
+    // Stops the HTTP server and the live channel; on the thread that owns the server, once serve() ended.
     void stop();
     [[nodiscard]] int port() const { return m_port; }
     [[nodiscard]] int livePort() const { return m_live.port(); }

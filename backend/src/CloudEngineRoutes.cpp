@@ -1,7 +1,8 @@
-// Cloud recognition is not offered by this backend, and cleanup only when a chat service is set:
-// a clear refusal lets the program take its local engines instead.
+// Recognition is offered only when a speech server is set (--asr-server, --asr-model), cleanup only when a
+// chat service is set: otherwise a clear refusal lets the program take its local engines instead.
 #include "BackendContext.h"
 #include "ChatModel.h"
+#include "SpeechServer.h"
 
 #include <httplib.h>
 
@@ -11,7 +12,31 @@ void addCloudEngineRoutes(httplib::Server& server, BackendContext& context)
         BackendHttp::replyError(
             response, 501, QStringLiteral("not_available"), QStringLiteral("not available on this backend"));
     };
-    server.Post("/api/asr", refuse);
+    server.Post("/api/asr", [&context, refuse](const httplib::Request& request, httplib::Response& response) {
+        if (context.speechServer.isEmpty()) {
+            refuse(request, response);
+            return;
+        }
+        if (!context.authenticate(request, response))
+            return;
+        if (!request.has_file("file")) {
+            BackendHttp::replyError(response, 400, QStringLiteral("bad_request"), QStringLiteral("no file part"));
+            return;
+        }
+        const auto field = [&request](const char* name) {
+            return request.has_file(name) ? QString::fromStdString(request.get_file_value(name).content).trimmed()
+                                          : QString();
+        };
+        QString error;
+        const auto text
+            = recognizeSpeech(context.speechServer, QByteArray::fromStdString(request.get_file_value("file").content),
+                field("language"), field("prompt"), &error);
+        if (!text) {
+            BackendHttp::replyError(response, 502, QStringLiteral("asr_unavailable"), error);
+            return;
+        }
+        BackendHttp::replyJson(response, 200, { { QStringLiteral("text"), *text } });
+    });
     // The prompt is the whole instruction (cleanup or summary): it goes to the model as one user message
     // and the model's answer comes back as it stands.
     server.Post("/api/clean", [&context, refuse](const httplib::Request& request, httplib::Response& response) {

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,6 +21,12 @@ const char* const databaseSchema[] = {
     " token_hash TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
     " created_at INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS tokens_account ON tokens(account_id)",
+    "CREATE TABLE IF NOT EXISTS mcp_tokens ("
+    " token_hash TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " client_id TEXT NOT NULL, created_at INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS account_roles ("
+    " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, role TEXT NOT NULL,"
+    " PRIMARY KEY (account_id, role))",
 };
 } // namespace
 
@@ -67,6 +74,10 @@ bool Database::open(QString* error)
     }
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // Accounts and their data are the service's user's alone, also in a file an earlier run left open to all.
+    for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+        if (QFileInfo::exists(m_path + suffix))
+            QFile::setPermissions(m_path + suffix, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     for (const char* statement : databaseSchema) {
         if (!query.exec(QString::fromLatin1(statement))) {
             *error = QStringLiteral("cannot prepare %1: %2").arg(m_path, query.lastError().text());

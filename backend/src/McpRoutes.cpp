@@ -1,10 +1,11 @@
 // Outside assistants and the program's MCP side. The program uploads recent dictations, reads the
 // status and the inbox of terms and snippets that assistants left, and acknowledges them; the
-// assistants themselves speak the Model Context Protocol on "/mcp" (JSON-RPC over streamable HTTP,
-// with the account's bearer token): they list and read the uploaded dictations and leave a term or
-// a snippet in the inbox.
+// assistants themselves speak the Model Context Protocol on "/mcp" (JSON-RPC over streamable HTTP, with
+// a token from the protocol's authorization, McpOAuthRoutes): they list and read the uploaded
+// dictations and leave a term or a snippet in the inbox.
 #include "BackendContext.h"
 #include "Database.h"
+#include "McpAuthorization.h"
 #include "RouteTables.h"
 
 #include <QDateTime>
@@ -20,7 +21,7 @@
 
 namespace {
 
-const std::initializer_list<const char*> kSchema = {
+const std::initializer_list<const char*> kMcpSchema = {
     "CREATE TABLE IF NOT EXISTS mcp_dictations (account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
     " id TEXT NOT NULL, created_at REAL NOT NULL, text TEXT NOT NULL, app TEXT, words INTEGER NOT NULL,"
     " device TEXT NOT NULL, PRIMARY KEY (account_id, id))",
@@ -35,10 +36,11 @@ const std::initializer_list<const char*> kSchema = {
 };
 
 constexpr int kInboxPage = 50;
+constexpr double kClientSilenceMs = 30.0 * 24 * 3600 * 1000;
 
-bool prepare(Database& database, httplib::Response& response)
+bool prepareMcpTables(Database& database, httplib::Response& response)
 {
-    return prepareRouteTables(database, kSchema, response);
+    return prepareRouteTables(database, kMcpSchema, response);
 }
 
 double nowMs()
@@ -123,7 +125,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
 {
     server.Get("/api/mcp/status", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
@@ -164,7 +166,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
     server.Post("/api/mcp/sync", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
         const auto body = BackendHttp::jsonBody(request);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         if (!body || !body->value(QStringLiteral("enabled")).isBool()) {
             BackendHttp::replyError(response, 400, QStringLiteral("bad_request"));
@@ -186,7 +188,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
     server.Post("/api/mcp/dictations", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
         const auto body = BackendHttp::jsonBody(request);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         if (!body || !body->value(QStringLiteral("items")).isArray()) {
             BackendHttp::replyError(response, 400, QStringLiteral("bad_request"));
@@ -221,7 +223,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
 
     server.Get("/api/mcp/vocab", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
@@ -247,7 +249,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
     server.Post("/api/mcp/vocab/ack", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
         const auto body = BackendHttp::jsonBody(request);
-        if (!account || !prepare(context.database, response))
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         if (!body || !body->value(QStringLiteral("ids")).isArray()) {
             BackendHttp::replyError(response, 400, QStringLiteral("bad_request"));
@@ -268,8 +270,8 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
 
     // The MCP server: JSON-RPC requests answered as JSON (the streamable HTTP transport allows it).
     server.Post("/mcp", [&context](const httplib::Request& request, httplib::Response& response) {
-        const auto account = context.authenticate(request, response);
-        if (!account || !prepare(context.database, response))
+        const auto account = McpAuthorization::authenticate(context, request, response);
+        if (!account || !prepareMcpTables(context.database, response))
             return;
         const auto message = BackendHttp::jsonBody(request);
         if (!message) {
@@ -288,13 +290,23 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         QSqlQuery q(context.database.connection());
         if (method == QStringLiteral("initialize")) {
             session = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-            const QString name
+            QString name
                 = params.value(QStringLiteral("clientInfo")).toObject().value(QStringLiteral("name")).toString();
+            if (name.isEmpty())
+                name = QStringLiteral("MCP client");
+            // An assistant starts a new session on every connection: it is one connected app, not one more
+            // each time, and one unheard of for a long while is no longer connected.
+            q.prepare(QStringLiteral("DELETE FROM mcp_clients WHERE account_id = ? AND (name = ?"
+                                     " OR COALESCE(last_used_at, connected_at) < ?)"));
+            q.addBindValue(account->id);
+            q.addBindValue(name);
+            q.addBindValue(nowMs() - kClientSilenceMs);
+            q.exec();
             q.prepare(QStringLiteral(
                 "INSERT INTO mcp_clients (account_id, client_id, name, connected_at) VALUES (?, ?, ?, ?)"));
             q.addBindValue(account->id);
             q.addBindValue(QString::fromStdString(session));
-            q.addBindValue(name.isEmpty() ? QStringLiteral("MCP client") : name);
+            q.addBindValue(name);
             q.addBindValue(nowMs());
             q.exec();
             response.set_header("Mcp-Session-Id", session);
@@ -386,6 +398,21 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         BackendHttp::replyJson(response, 200, rpcResult(id, textContent(QStringLiteral("unknown tool ") + tool, true)));
     });
     // No server-initiated stream: the transport's GET is refused, as the protocol allows.
-    server.Get("/mcp", [](const httplib::Request&, httplib::Response& response) { response.status = 405; });
-    server.Delete("/mcp", [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
+    server.Get("/mcp", [&context](const httplib::Request& request, httplib::Response& response) {
+        if (McpAuthorization::authenticate(context, request, response))
+            response.status = 405;
+    });
+    // The client ends its session: it is no longer a connected app.
+    server.Delete("/mcp", [&context](const httplib::Request& request, httplib::Response& response) {
+        const auto account = McpAuthorization::authenticate(context, request, response);
+        if (!account || !prepareMcpTables(context.database, response))
+            return;
+        std::lock_guard guard(context.database.lock());
+        QSqlQuery q(context.database.connection());
+        q.prepare(QStringLiteral("DELETE FROM mcp_clients WHERE account_id = ? AND client_id = ?"));
+        q.addBindValue(account->id);
+        q.addBindValue(QString::fromStdString(request.get_header_value("Mcp-Session-Id")));
+        q.exec();
+        response.status = 200;
+    });
 }

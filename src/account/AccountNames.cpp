@@ -76,6 +76,10 @@ QString scoped(const QString& key, const UserDefaults& defaults)
 
 void AccountNames::migrateAccountNamesToScope(UserDefaults& defaults)
 {
+    // A browser sign-in first stands in with the e-mail alone: the name waits for the account's own
+    // scope, which the server's answer brings, instead of moving into a scope about to be left.
+    if (!hasSignedInUserId(defaults))
+        return;
     for (const QString& key : { firstNameKey, lastNameKey }) {
         const QString scopedName = scoped(key, defaults);
         if (scopedName == key)
@@ -86,6 +90,12 @@ void AccountNames::migrateAccountNamesToScope(UserDefaults& defaults)
             defaults.set(scopedName, plain);
         defaults.remove(key);
     }
+}
+
+void AccountNames::forgetSignedOutNames(UserDefaults& defaults)
+{
+    defaults.remove(firstNameKey);
+    defaults.remove(lastNameKey);
 }
 
 void AccountNames::seedAccountNamesFromProfile(const std::optional<QString>& profileName, UserDefaults& defaults)

@@ -13,6 +13,8 @@ inline const QString lastNameKey = QStringLiteral("accountLastName");
 
 // Moves a name stored while signed out into the scope of the account just applied.
 void migrateAccountNamesToScope(UserDefaults& defaults);
+// Empties the plain keys at a sign-out: whatever they hold belonged to no account the next user chose.
+void forgetSignedOutNames(UserDefaults& defaults);
 // Stores the server's profile name unless the user already chose a first name.
 void seedAccountNamesFromProfile(const std::optional<QString>& profileName, UserDefaults& defaults);
 [[nodiscard]] std::optional<QString> deriveFirstName(

@@ -147,6 +147,7 @@ void AuthSession::clearLocalSession()
     m_c.tokens->deleteAuthToken();
     m_c.defaults->remove(QStringLiteral("authEmail"));
     m_c.defaults->remove(QStringLiteral("authUserId"));
+    AccountNames::forgetSignedOutNames(*m_c.defaults);
     setUser(std::nullopt);
     if (m_c.handleAccountChange)
         m_c.handleAccountChange();
@@ -205,28 +206,43 @@ void AuthSession::refreshUser(const QString& token, std::function<void()> done)
     });
 }
 
-bool AuthSession::saveSignInToken(const QString& token)
+void AuthSession::saveSignInToken(const QString& token, std::function<void(bool saved)> then)
 {
-    if (m_c.tokens->saveAuthToken(token))
-        return true;
-    // Signing in without a stored token would look signed in while every request finds none.
-    qv::log(QStringLiteral("login: accesso annullato, il token non è stato salvato"));
-    setErrorMessage(describe(AuthTokenSaveError {}));
-    return false;
+    // On the worker: the secret store may hold the call for an unlock prompt.
+    QPointer<AuthSession> self(this);
+    AuthTokenStore* tokens = m_c.tokens;
+    m_worker->async([self, tokens, token, then = std::move(then)] {
+        const bool saved = tokens->saveAuthToken(token);
+        onMain([self, saved, then] {
+            if (!self)
+                return;
+            if (!saved) {
+                // Signing in without a stored token would look signed in while every request finds none.
+                qv::log(QStringLiteral("login: accesso annullato, il token non è stato salvato"));
+                self->setErrorMessage(describe(AuthTokenSaveError {}));
+            }
+            then(saved);
+        });
+    });
 }
 
-bool AuthSession::completeSignIn(const QString& token, const QString& email)
+void AuthSession::completeSignIn(const QString& token, const QString& email, std::function<void(bool)> done)
 {
     if (m_c.beginIdentitySwitch)
         m_c.beginIdentitySwitch();
-    if (!saveSignInToken(token))
-        return false;
-    setErrorMessage(std::nullopt);
-    setWelcomeKind(m_c.defaults->boolValue(hasAuthedBeforeKey) ? WelcomeKind::returning : WelcomeKind::newUser);
-    applyUser(AuthUser::provisional(email));
-    m_c.defaults->set(hasAuthedBeforeKey, true);
-    refreshUser(token, {});
-    return true;
+    QPointer<AuthSession> self(this);
+    saveSignInToken(token, [self, token, email, done = std::move(done)](bool saved) {
+        if (saved) {
+            self->setErrorMessage(std::nullopt);
+            self->setWelcomeKind(
+                self->m_c.defaults->boolValue(hasAuthedBeforeKey) ? WelcomeKind::returning : WelcomeKind::newUser);
+            self->applyUser(AuthUser::provisional(email));
+            self->m_c.defaults->set(hasAuthedBeforeKey, true);
+            self->refreshUser(token, {});
+        }
+        if (done)
+            done(saved);
+    });
 }
 
 void AuthSession::logIn(WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done)
@@ -266,14 +282,17 @@ void AuthSession::submitCredentials(CredentialsKind kind, WelcomeKind welcome, c
             }
             if (self->m_c.beginIdentitySwitch)
                 self->m_c.beginIdentitySwitch();
-            if (!self->saveSignInToken(outcome.value->token)) {
-                finish(false);
-                return;
-            }
-            self->setWelcomeKind(welcome);
-            self->applyUser(outcome.value->user);
-            self->m_c.defaults->set(hasAuthedBeforeKey, true);
-            self->fetchMe([finish] { finish(true); });
+            const AuthUser user = outcome.value->user;
+            self->saveSignInToken(outcome.value->token, [self, welcome, user, finish](bool saved) {
+                if (!saved) {
+                    finish(false);
+                    return;
+                }
+                self->setWelcomeKind(welcome);
+                self->applyUser(user);
+                self->m_c.defaults->set(hasAuthedBeforeKey, true);
+                self->fetchMe([finish] { finish(true); });
+            });
         });
     });
 }

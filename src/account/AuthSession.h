@@ -53,9 +53,9 @@ public:
     // Reads the token off the main thread, restores, then calls done on the main thread.
     void restoreAtLaunch(std::function<void()> done);
     void restore(const std::optional<QString>& token);
-    // The browser sign-in's return. False when the token could not be saved: nothing changes but
-    // errorMessage, which says so.
-    bool completeSignIn(const QString& token, const QString& email);
+    // The browser sign-in's return; done (main thread) says whether it completed. When the token could
+    // not be saved nothing changes but errorMessage, which says so.
+    void completeSignIn(const QString& token, const QString& email, std::function<void(bool)> done = {});
     void logIn(WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done = {});
     void signUp(WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done = {});
     void fetchMe(std::function<void()> done = {});
@@ -91,8 +91,9 @@ private:
     void setErrorMessage(const std::optional<QString>& message);
     void setWelcomeKind(WelcomeKind kind);
     void setUser(const std::optional<AuthUser>& user);
-    // Saves the token of a sign-in; false (with the message) when the store refused it.
-    bool saveSignInToken(const QString& token);
+    // Saves the token of a sign-in off the main thread, then calls then on the main thread; when the
+    // store refused it the message is set first.
+    void saveSignInToken(const QString& token, std::function<void(bool saved)> then);
 
     Collaborators m_c;
     std::unique_ptr<DispatchQueue> m_worker;

@@ -1,6 +1,8 @@
 #include "account/AuthTokenStore.h"
 
 #include "platform/AppPaths.h"
+#include "platform/DispatchQueue.h"
+#include "platform/MainThread.h"
 #include "platform/Log.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/SecretStore.h"
@@ -8,9 +10,23 @@
 
 #include <QStringDecoder>
 
+#include <future>
+
+namespace {
+constexpr std::chrono::milliseconds kMainThreadWait { 2000 };
+} // namespace
+
 AuthTokenStore::AuthTokenStore(Opener opener)
     : m_opener(std::move(opener))
+    , m_storeQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.auth-token-store")))
 {
+}
+
+AuthTokenStore::~AuthTokenStore() = default;
+
+void AuthTokenStore::drain()
+{
+    m_storeQueue->sync([] {});
 }
 
 AuthTokenStore& AuthTokenStore::shared()
@@ -58,6 +74,34 @@ std::optional<QString> AuthTokenStore::authToken()
         if (m_cache == Cache::loadedWithoutToken)
             return std::nullopt;
     }
+    if (isMainThread()) {
+        // The store answers at once, but an unlock prompt would freeze the window for as long as it is
+        // open: past a short wait the main thread goes on without the token, which arrives in the
+        // background for the next reader.
+        auto answer = std::make_shared<std::promise<std::optional<QString>>>();
+        std::future<std::optional<QString>> future = answer->get_future();
+        if (!m_storeQueue->async([this, answer] { answer->set_value(load()); }))
+            return std::nullopt;
+        if (future.wait_for(kMainThreadWait) == std::future_status::ready)
+            return future.get();
+        qv::log(QStringLiteral("auth keychain: il portachiavi non risponde subito (sblocco?), il token arriva dopo"));
+        return std::nullopt;
+    }
+    std::optional<QString> token;
+    if (!m_storeQueue->sync([this, &token] { token = load(); }))
+        return std::nullopt;
+    return token;
+}
+
+std::optional<QString> AuthTokenStore::load()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_cache == Cache::loadedWithToken)
+            return m_token;
+        if (m_cache == Cache::loadedWithoutToken)
+            return std::nullopt;
+    }
     const std::shared_ptr<SecretStore> store = persistentStore();
     if (!store)
         return std::nullopt;
@@ -75,6 +119,9 @@ std::optional<QString> AuthTokenStore::authToken()
             token = text;
     }
     std::lock_guard guard(m_lock);
+    // A save or a removal while the store was read is newer than what was read.
+    if (m_cache != Cache::notLoaded)
+        return m_cache == Cache::loadedWithToken ? std::optional<QString>(m_token) : std::nullopt;
     m_cache = token ? Cache::loadedWithToken : Cache::loadedWithoutToken;
     m_token = token.value_or(QString());
     return token;
@@ -82,13 +129,17 @@ std::optional<QString> AuthTokenStore::authToken()
 
 bool AuthTokenStore::saveAuthToken(const QString& token)
 {
-    if (const std::shared_ptr<SecretStore> store = persistentStore()) {
+    if (persistentStore()) {
         deleteAuthToken();
-        QString error;
-        if (!store->write(service, account, token.toUtf8(), &error)) {
-            qv::log(QStringLiteral("auth keychain: salvataggio token fallito (%1)").arg(error));
+        bool saved = false;
+        m_storeQueue->sync([this, &token, &saved] {
+            QString error;
+            saved = persistentStore()->write(service, account, token.toUtf8(), &error);
+            if (!saved)
+                qv::log(QStringLiteral("auth keychain: salvataggio token fallito (%1)").arg(error));
+        });
+        if (!saved)
             return false;
-        }
     }
     std::lock_guard guard(m_lock);
     m_cache = Cache::loadedWithToken;
@@ -98,11 +149,13 @@ bool AuthTokenStore::saveAuthToken(const QString& token)
 
 void AuthTokenStore::deleteAuthToken()
 {
+    {
+        std::lock_guard guard(m_lock);
+        m_cache = Cache::loadedWithoutToken;
+        m_token.clear();
+    }
     if (const std::shared_ptr<SecretStore> store = persistentStore())
-        store->remove(service, account);
-    std::lock_guard guard(m_lock);
-    m_cache = Cache::loadedWithoutToken;
-    m_token.clear();
+        m_storeQueue->async([store] { store->remove(service, account); });
 }
 
 std::optional<QString> authToken()

@@ -7,12 +7,17 @@
 #include <mutex>
 #include <optional>
 
+class DispatchQueue;
 class SecretStore;
 class UserDefaults;
 
 // The account's bearer token behind a memory cache and its lock, so the many readers (main thread,
 // pipeline queue, sync queues) do not ask the secret store on every request. The store is asked
 // outside the lock. Without a persistent store the token lives in memory until the process ends.
+// The main thread never waits long on the store (the Secret Service may hold a call for an unlock
+// prompt): there a read the store does not answer at once answers "none" and the token arrives in the
+// background, and a removal runs in the background. Saving waits for the store: it is called off the
+// main thread.
 class AuthTokenStore final {
 public:
     // Opens the persistent store on first need (it may ask the session bus, so never at construction).
@@ -21,6 +26,7 @@ public:
     static inline const QString account = QStringLiteral("authToken");
 
     explicit AuthTokenStore(Opener opener = {});
+    ~AuthTokenStore();
     Q_DISABLE_COPY_MOVE(AuthTokenStore)
 
     // The process-wide store: memory only until the program installs its opener, or when
@@ -36,9 +42,13 @@ public:
     void deleteAuthToken();
     [[nodiscard]] bool usesRealKeychain() const;
 
+    // Waits until the background work of the store has run (tests).
+    void drain();
+
 private:
     enum class Cache { notLoaded, loadedWithoutToken, loadedWithToken };
     std::shared_ptr<SecretStore> persistentStore();
+    std::optional<QString> load();
 
     mutable std::mutex m_lock; // guards the cache only
     Cache m_cache = Cache::notLoaded;
@@ -47,6 +57,9 @@ private:
     mutable std::mutex m_storeLock; // guards the opener and the opened store
     Opener m_opener;
     std::shared_ptr<SecretStore> m_store;
+
+    // Every call on the persistent store runs here, in order (a removal before a later save).
+    std::unique_ptr<DispatchQueue> m_storeQueue;
 };
 
 // The shared store's operations, as every backend client reads them.

@@ -1,12 +1,19 @@
 #include "account/LoginRouter.h"
 
+#include "account/PendingSignIn.h"
 #include "core/Endpoints.h"
 #include "platform/Log.h"
 
 #include <QDesktopServices>
 
 LoginRouter::LoginRouter(Opener opener)
+    : LoginRouter(std::move(opener), PendingSignIn::shared())
+{
+}
+
+LoginRouter::LoginRouter(Opener opener, PendingSignIn& pending)
     : m_opener(std::move(opener))
+    , m_pending(pending)
 {
     if (!m_opener)
         m_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -14,6 +21,7 @@ LoginRouter::LoginRouter(Opener opener)
 
 void LoginRouter::openSignIn() const
 {
+    m_pending.begin();
     const QUrl url = webLoginURL();
     qv::log(QStringLiteral("login: apro la pagina di accesso nel browser (") + url.toString() + QLatin1Char(')'));
     if (!m_opener(url))

@@ -14,10 +14,12 @@ public:
     bool hasAuthToken() const override { return false; }
     bool hasStoredAuthEmail() const override { return false; }
     void openSignIn() override { }
-    void completeSignIn(const QString& token, const QString& email) override
+    void completeSignIn(const QString& token, const QString& email, std::function<void()> done) override
     {
         Q_UNUSED(token)
         Q_UNUSED(email)
+        if (done)
+            done();
     }
     void startConnectivityMonitor() override { }
     void pingUsageIfDue() override { }

@@ -22,7 +22,8 @@ public:
     [[nodiscard]] virtual bool signedInAsAdministrator() const { return false; }
     // Opens the browser sign-in page.
     virtual void openSignIn() = 0;
-    virtual void completeSignIn(const QString& token, const QString& email) = 0;
+    // done runs on the main thread once the sign-in completed or failed.
+    virtual void completeSignIn(const QString& token, const QString& email, std::function<void()> done) = 0;
     // The connectivity monitor: on becoming online it flushes session sync and pings usage.
     virtual void startConnectivityMonitor() = 0;
     virtual void pingUsageIfDue() = 0;

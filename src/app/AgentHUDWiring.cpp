@@ -7,6 +7,8 @@
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/NotchAlertOf.h"
 #include "agent/terminal/RouterTerminalTyper.h"
+#include "agent/terminal/TerminalRouter.h"
+#include "agent/terminal/TerminalTarget.h"
 #include "app/BordoProbeObservers.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "dictation/pipeline/SessionServices.h"
@@ -149,6 +151,22 @@ void placeCardAtTheNotch(AgentCardHosting& hosting)
     };
 }
 
+// The application in front and the one each agent's terminal runs in, as the terminal router sees
+// the desktop: the card gives way while the agent's own terminal is in front.
+void wireTerminalInFront(AgentHUDController& hud)
+{
+    hud.frontmostAppID = []() -> std::optional<QString> {
+        const auto desktop = TerminalRouter::shared().desktop();
+        const auto front = desktop ? desktop->frontmostApplication() : std::nullopt;
+        return front ? front->bundleID : std::nullopt;
+    };
+    hud.terminalAppIDOf = [](const TerminalIdentity& identity) -> std::optional<QString> {
+        if (const auto host = TerminalRouter::shared().hostApp(TerminalTarget(identity)))
+            return host->bundleID;
+        return TerminalRouter::bundleForProgram(identity.program);
+    };
+}
+
 void observeScreens()
 {
     static bool observing = false;
@@ -183,6 +201,7 @@ AgentHUDController& controller()
         auto* hud = new AgentHUDController(
             AgentSessionStore::shared(), Clock::system(), std::make_shared<RouterTerminalTyper>());
         wireNotch(*hud);
+        wireTerminalInFront(*hud);
         return hud;
     }();
     return *instance;

@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
@@ -7,10 +9,11 @@
 #include "app/HotkeySelfTest.h"
 #include "app/MainMenuModel.h"
 #include "app/MenuBuilder.h"
-#include "app/PendingSignIn.h"
+#include "account/PendingSignIn.h"
 #include "app/ShellSettings.h"
 #include "app/StatusItem.h"
 #include "app/StatusMenuModel.h"
+#include "onboarding/TestMicrophone.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -72,10 +75,10 @@ void AppDelegate::finishLaunching()
     if (defaults.contains(QStringLiteral("overlayStyle")))
         defaults.remove(QStringLiteral("overlayStyle"));
     // 2-3. Appearance and taskbar presence.
-    applyAppearance(ShellSettings::defaultsBool(QStringLiteral("darkMode"), false));
-    m_showInDock = ShellSettings::defaultsBool(QStringLiteral("showInDock"), true);
+    applyAppearance(readSetting(SettingsKeys::darkMode));
+    m_showInDock = readSetting(SettingsKeys::showInDock);
     // 4.
-    if (ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false))
+    if (readSetting(SettingsKeys::onboardingDone))
         ShellSettings::markUserOnboarded();
     // 5. The history and its lifetime statistics follow the account, now and after every change.
     m_services.history->launchedOrAccountChanged();
@@ -147,7 +150,7 @@ void AppDelegate::finishLaunching()
     });
     // 21. The first window.
     bool onboardingShown = false;
-    if (ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false)
+    if (readSetting(SettingsKeys::onboardingDone)
         && m_services.engines->hasUsableASRModel()) {
         requestPermissions();
         m_services.windows->showMainWindow();
@@ -175,12 +178,13 @@ void AppDelegate::finishLaunching()
     m_services.account->pingUsageIfDue();
     m_services.updater->showWhatsNew();
     // 29. The dictation hot key.
+    // The onboarding's microphone test follows the shortcut too: it takes the key before a dictation would.
     auto keyDown = [weak] {
-        if (weak)
+        if (weak && !OnbPushToTalk::takeGlobalHotKey(true))
             weak->m_services.capture->hotkeyPressed();
     };
     auto keyUp = [weak] {
-        if (weak)
+        if (weak && !OnbPushToTalk::takeGlobalHotKey(false))
             weak->m_services.capture->hotkeyReleased();
     };
     m_services.capture->setHotKeyHandlers(keyDown, keyUp);
@@ -346,7 +350,7 @@ void AppDelegate::handleLoggedOut()
 bool AppDelegate::isBusyForUpdate() const
 {
     return m_state != State::idle || m_services.windows->isOnboardingVisible()
-        || !ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false)
+        || !readSetting(SettingsKeys::onboardingDone)
         || !m_services.engines->hasUsableASRModel();
 }
 
@@ -475,7 +479,7 @@ void AppDelegate::setGlobalDictationEnabled(bool enabled)
         startEngines();
     }
     updateStatusIcon();
-    if (ShellSettings::defaultsBool(QStringLiteral("toggleSoundEnabled"), true))
+    if (readSetting(SettingsKeys::toggleSoundEnabled))
         m_services.sounds->play(
             enabled ? QStringLiteral("tink") : QStringLiteral("morse"), QStringLiteral("toggle-globale"));
     qv::log(QStringLiteral("Quenvale ") + (enabled ? QStringLiteral("riattivato") : QStringLiteral("sospeso"))
@@ -769,10 +773,10 @@ void AppDelegate::showMainWindowAfterSignIn()
 
 // MARK: deep links
 
-void AppDelegate::handleDeepLink(const QList<QUrl>& urls)
+void AppDelegate::handleDeepLink(const QStringList& links)
 {
-    for (const QUrl& url : urls) {
-        const std::optional<DeepLink> link = DeepLink::parse(url);
+    for (const QString& text : links) {
+        const std::optional<DeepLink> link = DeepLink::parse(text);
         if (!link)
             continue;
         if (link->kind == DeepLink::Kind::connectorReturn) {
@@ -795,11 +799,14 @@ void AppDelegate::handleDeepLink(const QList<QUrl>& urls)
         onMain(this, [weak, token, email] {
             if (!weak)
                 return;
-            weak->m_services.account->completeSignIn(token, email);
-            weak->m_services.home->dismissHintCard();
-            // Back from the browser, signed in: the program shows itself, as after any sign-in.
-            if (weak->m_services.account->hasSignedInUser())
-                weak->showMainWindowAfterSignIn();
+            weak->m_services.account->completeSignIn(token, email, [weak] {
+                if (!weak)
+                    return;
+                weak->m_services.home->dismissHintCard();
+                // Back from the browser, signed in: the program shows itself, as after any sign-in.
+                if (weak->m_services.account->hasSignedInUser())
+                    weak->showMainWindowAfterSignIn();
+            });
         });
     }
 }
@@ -841,6 +848,6 @@ void AppDelegate::runHotkeySelfTest()
 {
     m_services.selfTests->runSoundSelfTest();
     HotkeySelfTest::run(qEnvironmentVariable("QUENVALE_HOTKEY_SELFTEST"),
-        ShellSettings::defaultsBool(QStringLiteral("holdOptionToDictate"), true), *m_services.capture, m_scheduler,
+        readSetting(SettingsKeys::holdOptionToDictate), *m_services.capture, m_scheduler,
         [](const QString& line) { qv::log(line); });
 }

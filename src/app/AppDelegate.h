@@ -94,7 +94,7 @@ public:
     void showMainWindowAfterSignIn();
 
     // Deep links and the sign-in cards.
-    void handleDeepLink(const QList<QUrl>& urls);
+    void handleDeepLink(const QStringList& links);
     void openSignIn();
     void showSignInCard();
     void showWelcomeCard();

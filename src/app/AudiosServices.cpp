@@ -1,5 +1,7 @@
 #include "app/AudiosServices.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/AuthTokenStore.h"
 #include "audios/live/AudiosLive.h"
 #include "audios/live/DispatchAudiosLiveScheduler.h"
@@ -44,7 +46,7 @@ std::shared_ptr<AudiosServices> AudiosServices::makeProduction()
 std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarizer(std::shared_ptr<AudiosSyncer> syncer)
 {
     ImportedAudioSummarizer::Config c;
-    c.cloudCleanupOn = [] { return defaultsBool(QStringLiteral("cleanupCloud"), true); };
+    c.cloudCleanupOn = [] { return readSetting(SettingsKeys::cleanupCloud); };
     c.token = [] { return authToken(); };
     c.dictationLanguage = [] { return dictationLanguage(); };
     c.request = [](const QString& prompt, const QString& token) {
@@ -67,9 +69,9 @@ ProductionAudiosServices::ProductionAudiosServices()
     c.baseURL = apiBaseURL();
     c.tokenProvider = [] { return authToken(); };
     c.deviceProvider = [] { return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard()); };
-    c.enabledProvider = [] { return defaultsBool(QStringLiteral("audioSyncEnabled"), true); };
+    c.enabledProvider = [] { return readSetting(SettingsKeys::audioSyncEnabled); };
     c.consentProvider = [] { return UserDefaults::standard().boolValue(QStringLiteral("audiosSyncIntroAnswered")); };
-    c.setEnabled = [](bool on) { UserDefaults::standard().set(QStringLiteral("audioSyncEnabled"), on); };
+    c.setEnabled = [](bool on) { UserDefaults::standard().set(SettingsKeys::audioSyncEnabled.name(), on); };
     c.identityProvider = [] {
         return UserDefaults::standard().stringValue(QStringLiteral("authEmail")).value_or(QString()).toLower();
     };

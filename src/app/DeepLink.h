@@ -17,8 +17,9 @@ struct DeepLink {
 
     bool operator==(const DeepLink&) const = default;
 
-    // None for every other link, which the program ignores without a log line.
-    [[nodiscard]] static std::optional<DeepLink> parse(const QUrl& url);
+    // None for every other link, which the program ignores without a log line. The link as it was
+    // handed over: a parsed URL would already have lower-cased the scheme and host and decoded the names.
+    [[nodiscard]] static std::optional<DeepLink> parse(const QString& link);
     // The sign-in return's token and e-mail, or none (another scheme or host, or no non-empty token).
-    [[nodiscard]] static std::optional<DeepLink> parseAuthCallback(const QUrl& url);
+    [[nodiscard]] static std::optional<DeepLink> parseAuthCallback(const QString& link);
 };

@@ -33,6 +33,7 @@ public:
     void showDictating() override { }
     void overlayRefresh() override { }
     void hideCaretIndicator() override { }
+    void setCaretWordCount(int words) override { Q_UNUSED(words) }
     bool agentConnectPromptShowing() const override { return false; }
     void shakeAgentCard() override { }
     void presentState(const QString& state) override { Q_UNUSED(state) }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "overlay/NotchOverlayControl.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -39,6 +41,17 @@ public:
             completion();
     }
     virtual void setOverlayBusy(bool busy) { Q_UNUSED(busy) }
+    // The notch home's side of the onboarding: the wings show its words (held, or shown once and folded
+    // away, completion running when they are gone), the key's check and the microphone test's wave
+    // (a look opens the wings, none closes them when nothing else shows).
+    virtual void showNotchText(const NotchText& text, bool hold, std::function<void()> completion)
+    {
+        Q_UNUSED(text) Q_UNUSED(hold)
+        if (completion)
+            completion();
+    }
+    virtual void showNotchCheck() { }
+    virtual void setNotchLook(std::optional<NotchOverlayControl::Look> look) { Q_UNUSED(look) }
     virtual void showOnboardingConfetti() { }
     // The signed-out card; hadSession: someone was signed in here before (the card says the session ended).
     virtual void showSignInCard(bool hadSession, std::function<void()> signIn) = 0;
@@ -50,6 +63,8 @@ public:
     virtual void showDictating() = 0;
     virtual void overlayRefresh() = 0;
     virtual void hideCaretIndicator() = 0;
+    // The pipeline counted the transcript's words: the caret indicator (or the pill in its place) shows them.
+    virtual void setCaretWordCount(int words) = 0;
     // The agent card asks to connect an agent: dictation waits until it is answered.
     [[nodiscard]] virtual bool agentConnectPromptShowing() const = 0;
     virtual void shakeAgentCard() = 0;

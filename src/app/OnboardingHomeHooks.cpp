@@ -3,6 +3,7 @@
 #include "app/HomeControl.h"
 #include "core/Localization.h"
 #include "onboarding/showcase/GreetingLine.h"
+#include "overlay/OverlayFonts.h"
 #include "platform/Log.h"
 
 using namespace std::chrono_literals;
@@ -50,6 +51,11 @@ QString OnboardingHomeHooks::notchDoneText(const QString& text)
     return out.mid(start, end - start) + QStringLiteral(" ✓");
 }
 
+QColor OnboardingHomeHooks::notchTitleColour(bool done)
+{
+    return done ? QColor::fromRgbF(0.16f, 0.72f, 0.35f) : QColor(0xFB, 0xFA, 0xF7);
+}
+
 void OnboardingHomeHooks::showOnboardingGreeting(const QString& firstName, std::function<void()> completion)
 {
     const QVAttributedText line = greetingAttributedText(firstName, 18);
@@ -64,9 +70,9 @@ void OnboardingHomeHooks::showOnboardingGreeting(const QString& firstName, std::
             completion();
     };
     if (m_homeIsNotch()) {
-        // The wings have no text of their own here: the line waits its time on the bar's schedule.
-        qv::log(QStringLiteral("home: saluto nella notch \"%1\"").arg(line.plainText()));
-        m_scheduler.schedule(1500ms, finish);
+        // The wings show the line once and fold back; the finish step runs when it is gone.
+        const QFont font = line.runs.isEmpty() ? QFont() : line.runs.first().font;
+        m_home->showNotchText({ line.plainText(), font, notchTitleColour(false) }, false, finish);
         return;
     }
     const QString text = line.plainText();
@@ -109,7 +115,9 @@ void OnboardingHomeHooks::showOnboardingHomeText(const QString& text, bool done)
     }
     const QString shown = withFlag(text, onboardingFlag);
     if (m_homeIsNotch()) {
-        qv::log(QStringLiteral("home: testo nella notch \"%1\"").arg(done ? notchDoneText(shown) : shown));
+        QFont font = OverlayFonts::system(17, QFont::DemiBold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.1);
+        m_home->showNotchText({ done ? notchDoneText(shown) : shown, font, notchTitleColour(done) }, true, nullptr);
         return;
     }
     m_home->showOnboardingHint(shown, done, std::nullopt, 6.0);
@@ -146,7 +154,7 @@ void OnboardingHomeHooks::showOnboardingKeyUpdated()
     if (!activated())
         return;
     if (m_homeIsNotch()) {
-        qv::log(QStringLiteral("home: tasto aggiornato (notch)"));
+        m_home->showNotchCheck();
         return;
     }
     m_home->showOnboardingHint(
@@ -157,6 +165,18 @@ void OnboardingHomeHooks::setOnboardingHomeListening(bool listening, bool writin
 {
     if (!activated())
         return;
+    if (m_homeIsNotch()) {
+        if (listening) {
+            m_home->setLevelProvider(std::move(level));
+            m_home->setNotchLook(NotchOverlayControl::Look::listening);
+        } else if (writing) {
+            m_home->setNotchLook(NotchOverlayControl::Look::writing);
+        } else {
+            m_home->setLevelProvider(m_recorderLevel);
+            m_home->setNotchLook(std::nullopt);
+        }
+        return;
+    }
     if (listening) {
         m_home->setLevelProvider(std::move(level));
         m_home->showDictating();

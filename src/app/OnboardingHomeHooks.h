@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -36,6 +37,8 @@ public:
 
     // The text a done title shows in the notch's wings: trailing "!" dropped, blanks trimmed, " ✓" added.
     [[nodiscard]] static QString notchDoneText(const QString& text);
+    // The ink of a title in the wings: near-white, green when the onboarding is done.
+    [[nodiscard]] static QColor notchTitleColour(bool done);
     // The globe of a title replaced by the flag, when there is one.
     [[nodiscard]] static QString withFlag(const QString& text, const std::optional<QString>& flag);
 

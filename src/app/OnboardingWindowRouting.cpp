@@ -60,12 +60,15 @@ public:
     AppOnboardingHost()
     {
         QObject::connect(&AuthSession::shared(), &AuthSession::userChanged, this, &OnboardingHost::signedInChanged);
+        QObject::connect(
+            &AuthSession::shared(), &AuthSession::errorMessageChanged, this, &OnboardingHost::signedInChanged);
     }
 
     QPointer<AppDelegate> delegate;
     OnboardingHomeHooks* hooks = nullptr;
 
     bool signedIn() const override { return AuthSession::shared().user().has_value(); }
+    std::optional<QString> signInProblem() const override { return AuthSession::shared().errorMessage(); }
     void openSignIn() override
     {
         // Through the delegate, so that the browser's return link is accepted.

@@ -1,5 +1,8 @@
 #include "app/OverlayHomeControl.h"
 
+#include "core/SettingsKeys.h"
+
+#include "agent/hud/AgentHUDController.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
@@ -12,8 +15,10 @@
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
+#include "overlay/NonActivatingPanel.h"
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/ScreenHelpers.h"
+#include "overlay/ScreenSpace.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/Log.h"
@@ -22,6 +27,8 @@
 
 #include <QPropertyAnimation>
 #include <QWidget>
+
+#include <cmath>
 
 namespace {
 using namespace std::chrono_literals;
@@ -51,6 +58,7 @@ OverlayHomeControl::OverlayHomeControl(Readiness readiness, std::shared_ptr<Dict
     , m_clock(clock)
     , m_scheduler(scheduler)
 {
+    dictationStartedWithCardOpen = [] { return AgentHUDWiring::controller().dictationForOpenCard(); };
     // The agent card takes the bar's place: a hint there goes at once, without bringing the bar back.
     m_agent->beforeCardShows = [this] {
         if (m_hint)
@@ -61,6 +69,7 @@ OverlayHomeControl::OverlayHomeControl(Readiness readiness, std::shared_ptr<Dict
 OverlayHomeControl::~OverlayHomeControl()
 {
     *m_alive = false;
+    stopHoverTimers();
 }
 
 void OverlayHomeControl::setLevelProvider(std::function<float()> level)
@@ -94,7 +103,7 @@ void OverlayHomeControl::activateOverlayIfReady()
         return;
     const bool signedIn = m_readiness.hasAuthToken && m_readiness.hasAuthToken();
     const bool hasModel = m_readiness.hasUsableASRModel && m_readiness.hasUsableASRModel();
-    if (signedIn && ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false) && hasModel
+    if (signedIn && readSetting(SettingsKeys::onboardingDone) && hasModel
         && !onboardingVisible) {
         const std::function<void()> firstExpand = m_firstExpand;
         m_overlay->onFirstExpand = [firstExpand] {
@@ -108,22 +117,120 @@ void OverlayHomeControl::activateOverlayIfReady()
     m_overlay->hideBarForCard();
     qv::log(QStringLiteral("home: barra nascosta (accesso %1, onboarding %2, modello %3)")
                 .arg(signedIn ? QStringLiteral("sì") : QStringLiteral("no"),
-                    ShellSettings::defaultsBool(QStringLiteral("onboardingDone"), false) ? QStringLiteral("fatto")
+                    readSetting(SettingsKeys::onboardingDone) ? QStringLiteral("fatto")
                                                                                          : QStringLiteral("da fare"),
                     hasModel ? QStringLiteral("sì") : QStringLiteral("no")));
 }
 
 void OverlayHomeControl::applyNotchHover()
 {
-    if (homeIsNotch() && ShellSettings::defaultsBool(QStringLiteral("notchHoverExpand"), false)) {
-        if (!m_notch->isHoverMonitoring())
+    // Runs on every settings change: a switch to the bar home takes the wings away at once.
+    if (!homeIsNotch() && m_notch->isPanelVisible())
+        m_notch->hideNow();
+    if (notchHoverWanted()) {
+        if (!m_notch->isHoverMonitoring()) {
             m_notch->setHoverMonitoring(true);
+            watchPointer();
+        }
         return;
     }
+    stopHoverTimers();
     m_notch->setHoverMonitoring(false);
     m_notch->setHoverBoost(false);
     if (m_notch->isHoverExpanded())
         m_notch->endHoverExpand();
+}
+
+bool OverlayHomeControl::notchHoverWanted()
+{
+    return homeIsNotch() && readSetting(SettingsKeys::notchHoverExpand);
+}
+
+// X11 tells a client of the pointer's moves only over its own windows: the pointer is read ten times
+// a second, and a move is what a mouse-moved monitor would report.
+void OverlayHomeControl::watchPointer()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    m_pointerWatch = m_scheduler.schedule(100ms, [this, alive] {
+        if (!alive.lock())
+            return;
+        m_pointerWatch = 0;
+        if (!m_notch->isHoverMonitoring())
+            return;
+        const QPointF pointer = m_overlay->desktop()->pointer();
+        if (pointer != m_lastPointer) {
+            m_lastPointer = pointer;
+            notchHoverMouseMoved(pointer);
+        }
+        watchPointer();
+    });
+}
+
+void OverlayHomeControl::notchHoverMouseMoved(QPointF pointer)
+{
+    if (!notchHoverWanted())
+        return;
+    const auto wings = m_notch->hoverWings(pointer);
+    if (wings && NotchHover::startsPoll(*wings, pointer))
+        startHoverPoll();
+}
+
+void OverlayHomeControl::startHoverPoll()
+{
+    if (m_hoverPoll != 0)
+        return;
+    scheduleHoverTick();
+    hoverTick();
+}
+
+void OverlayHomeControl::scheduleHoverTick()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    m_hoverPoll = m_scheduler.schedule(std::chrono::milliseconds(16), [this, alive] {
+        if (!alive.lock())
+            return;
+        m_hoverPoll = 0;
+        scheduleHoverTick();
+        hoverTick();
+    });
+}
+
+void OverlayHomeControl::hoverTick()
+{
+    const QPointF pointer = m_overlay->desktop()->pointer();
+    const auto wings = notchHoverWanted() ? m_notch->hoverWings(pointer) : std::nullopt;
+    if (!wings) {
+        m_notch->setHoverBoost(false);
+        stopHoverPoll();
+        return;
+    }
+    // The hover opens the wings only when nothing else wants them.
+    const bool allowed = m_lastState == rawValue(AppDelegateState::idle) && !AgentHUDWiring::connectPromptShowing()
+        && !m_agent->agentCardVisible() && !m_onboardingHomeActivated;
+    const NotchHover::Step step = NotchHover::tick(*wings, pointer, allowed);
+    if (step.expand)
+        m_notch->hoverExpand();
+    if (step.boost)
+        m_notch->setHoverBoost(*step.boost);
+    if (step.endHoverExpand)
+        m_notch->endHoverExpand();
+    if (!step.keepPolling)
+        stopHoverPoll();
+}
+
+void OverlayHomeControl::stopHoverPoll()
+{
+    if (m_hoverPoll != 0)
+        m_scheduler.cancel(m_hoverPoll);
+    m_hoverPoll = 0;
+}
+
+void OverlayHomeControl::stopHoverTimers()
+{
+    if (m_pointerWatch != 0)
+        m_scheduler.cancel(m_pointerWatch);
+    m_pointerWatch = 0;
+    stopHoverPoll();
 }
 
 void OverlayHomeControl::collapseNotchOnResign()
@@ -141,9 +248,15 @@ void OverlayHomeControl::collapseNotchOnResign()
 
 void OverlayHomeControl::showReadyCard()
 {
-    if (ShellSettings::defaultsBool(QStringLiteral("readyCardShown"), false))
+    if (readSetting(SettingsKeys::readyCardShown))
         return;
-    UserDefaults::standard().set(QStringLiteral("readyCardShown"), true);
+    // "Ready" with no speech model (its download failed or is still under way) would be false: the card
+    // waits for a start that has one.
+    if (!(m_readiness.hasUsableASRModel && m_readiness.hasUsableASRModel())) {
+        qv::log(QStringLiteral("home: scheda \"pronto\" rimandata, nessun modello vocale utilizzabile"));
+        return;
+    }
+    UserDefaults::standard().set(SettingsKeys::readyCardShown.name(), true);
     std::weak_ptr<bool> alive = m_alive;
     m_scheduler.schedule(450ms, [this, alive] {
         if (alive.lock())
@@ -234,22 +347,44 @@ void OverlayHomeControl::setOverlayBusy(bool busy)
     m_overlay->setBusy(busy);
 }
 
+void OverlayHomeControl::showNotchText(const NotchText& text, bool hold, std::function<void()> completion)
+{
+    if (hold)
+        m_notch->showText(text, std::move(completion));
+    else
+        m_notch->replaceText(text, std::move(completion));
+}
+
+void OverlayHomeControl::showNotchCheck()
+{
+    m_notch->showCheck();
+}
+
+void OverlayHomeControl::setNotchLook(std::optional<NotchOverlayControl::Look> look)
+{
+    if (look)
+        m_notch->open(*look);
+    else
+        m_notch->closeIfIdle();
+}
+
 void OverlayHomeControl::showOnboardingConfetti()
 {
     const std::optional<QRectF> bar = m_overlay->restingFrame();
     if (!bar || bar->width() <= 1)
         return;
-    // A click-through panel centred over the bar, its lower edge 20 pt under the bar's top.
-    auto* panel = new QWidget(nullptr,
-        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-            | Qt::WindowTransparentForInput);
-    panel->setAttribute(Qt::WA_TranslucentBackground);
-    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    // A click-through panel centred over the bar, its lower edge 20 pt under the bar's top; the bar's
+    // frame is in the overlay's y-up space, the panel's in Qt's.
+    const QRectF barOnScreen = ScreenSpace::current().toQt(*bar);
+    auto* panel = new NonActivatingPanel(NonActivatingPanel::Mouse::Ignored);
+    panel->setLevel(NonActivatingPanel::celebrationLevel);
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setGeometry(QRect(int(bar->center().x() - 260), int(bar->top() + 20 - 260), 520, 260));
+    panel->setObjectName(QStringLiteral("onboarding-confetti"));
+    panel->setGeometry(
+        QRect(int(std::lround(barOnScreen.center().x() - 260)), int(std::lround(barOnScreen.top() + 20 - 260)), 520, 260));
     auto* confetti = new QVConfetti(m_clock, m_scheduler, panel);
     confetti->setGeometry(panel->rect());
-    panel->show();
+    panel->orderFrontRegardless();
     QPointer<QWidget> weak(panel);
     m_scheduler.schedule(2600ms, [weak] {
         if (!weak)
@@ -305,6 +440,11 @@ void OverlayHomeControl::hideCaretIndicator()
     m_caret->hide();
 }
 
+void OverlayHomeControl::setCaretWordCount(int words)
+{
+    m_caret->setWords(words);
+}
+
 bool OverlayHomeControl::agentConnectPromptShowing() const
 {
     return AgentHUDWiring::connectPromptShowing();
@@ -317,6 +457,7 @@ void OverlayHomeControl::shakeAgentCard()
 
 void OverlayHomeControl::presentState(const QString& state)
 {
+    m_lastState = state;
     updateCaretIndicator(state);
     updateOverlay(state);
 }
@@ -324,7 +465,7 @@ void OverlayHomeControl::presentState(const QString& state)
 void OverlayHomeControl::updateCaretIndicator(const QString& state)
 {
     if (isState(state, AppDelegateState::recording)) {
-        if (!ShellSettings::defaultsBool(QStringLiteral("caretIndicator"), true))
+        if (!readSetting(SettingsKeys::caretIndicator))
             return;
         const bool fallback = m_caret->showListening();
         const auto front = Facility<FrontmostApplication>::get()->frontmost();
@@ -344,7 +485,8 @@ void OverlayHomeControl::updateOverlay(const QString& state)
 {
     const bool recording = isState(state, AppDelegateState::recording);
     const AgentCardPresenter* card = m_agent->presenter();
-    if (homeIsNotch() && card && m_agent->agentCardVisible() && card->builtNotch()) {
+    if (homeIsNotch() && card && m_agent->agentCardVisible() && card->builtNotch() && dictationStartedWithCardOpen
+        && dictationStartedWithCardOpen()) {
         // The notch card shows the listening wave in place of the wings.
         m_agent->setAgentCardListening(recording);
         m_notch->close();

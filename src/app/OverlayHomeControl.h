@@ -3,6 +3,7 @@
 #include "app/HomeControl.h"
 #include "platform/Clock.h"
 
+#include <QPointF>
 #include <QPointer>
 
 #include <functional>
@@ -46,6 +47,9 @@ public:
         std::optional<double> seconds) override;
     void dismissHintCardThen(std::function<void()> completion) override;
     void setOverlayBusy(bool busy) override;
+    void showNotchText(const NotchText& text, bool hold, std::function<void()> completion) override;
+    void showNotchCheck() override;
+    void setNotchLook(std::optional<NotchOverlayControl::Look> look) override;
     void showOnboardingConfetti() override;
     void showSignInCard(bool hadSession, std::function<void()> signIn) override;
     void showWelcomeCard() override;
@@ -54,9 +58,13 @@ public:
     void showDictating() override;
     void overlayRefresh() override;
     void hideCaretIndicator() override;
+    void setCaretWordCount(int words) override;
     [[nodiscard]] bool agentConnectPromptShowing() const override;
     void shakeAgentCard() override;
     void presentState(const QString& state) override;
+
+    // The agent card controller's note: the current dictation started while its card was open.
+    std::function<bool()> dictationStartedWithCardOpen;
 
     [[nodiscard]] DictationOverlay& overlay() const { return *m_overlay; }
     [[nodiscard]] AgentCardHosting& agent() const { return *m_agent; }
@@ -71,6 +79,15 @@ private:
     void updateCaretIndicator(const QString& state);
     void updateOverlay(const QString& state);
     void showHintCard(const QVHintKind& kind, std::function<void()> signIn = nullptr);
+    // The notch hover: the pointer watch, its moves, and the poll while the pointer is near the notch.
+    [[nodiscard]] static bool notchHoverWanted();
+    void watchPointer();
+    void notchHoverMouseMoved(QPointF pointer);
+    void startHoverPoll();
+    void scheduleHoverTick();
+    void hoverTick();
+    void stopHoverPoll();
+    void stopHoverTimers();
 
     Readiness m_readiness;
     std::shared_ptr<DictationOverlay> m_overlay;
@@ -82,5 +99,9 @@ private:
     Scheduler& m_scheduler;
     std::function<void()> m_firstExpand;
     bool m_onboardingHomeActivated = false;
+    QString m_lastState = QStringLiteral("idle");
+    Scheduler::Token m_pointerWatch = 0;
+    Scheduler::Token m_hoverPoll = 0;
+    QPointF m_lastPointer { -1e9, -1e9 };
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -43,6 +43,7 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
     s.showDictating = [home] { home->showDictating(); };
     s.overlayRefresh = [home] { home->overlayRefresh(); };
     s.hideCaretIndicator = [home] { home->hideCaretIndicator(); };
+    s.setCaretWordCount = [home](int words) { home->setCaretWordCount(words); };
     const auto agent = services.agent;
     s.voiceToAgentNoteStart = [agent](const std::optional<QString>& target) { agent->noteDictationStart(target); };
     s.voiceToAgentDisarm = [agent] { agent->disarmVoiceToAgent(); };

@@ -1,5 +1,7 @@
 #include "app/ScreenshotScenes.h"
 
+#include "core/SettingsKeys.h"
+
 #include "agent/hud/AgentHUDScenes.h"
 #include "app/MainWindowPages.h"
 #include "app/ScreenshotDemo.h"
@@ -320,7 +322,7 @@ QList<Shot> mcpShots()
             return [tab, size] {
                 // The explainer on the pages stands at a moment that shows the card; the agents' switch is on.
                 AgenticDemoTimeline::setFrozenTime(4.6);
-                UserDefaults::standard().set(QStringLiteral("agentBridge"), true);
+                UserDefaults::standard().set(SettingsKeys::agentBridge.name(), true);
                 return settingsWindow(tab, size);
             };
         };

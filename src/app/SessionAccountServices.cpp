@@ -14,6 +14,7 @@
 #include "personalization/team/TeamDictionarySync.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
+#include "platform/FallbackSecretStore.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/linux/LinuxFacilities.h"
 
@@ -26,11 +27,11 @@ SessionAccountServices::SessionAccountServices(AuthSession& session, LoginRouter
 std::shared_ptr<SecretStore> SessionAccountServices::openTokenStore()
 {
     QString reason;
+    auto file = std::make_shared<OwnerOnlyFileSecretStore>(applicationSupportDirectory() + QStringLiteral("/secrets"));
     if (auto service = LinuxFacilities::makeSecretServiceStore(&reason)) {
         qv::log(QStringLiteral("auth keychain: token nel Secret Service del desktop"));
-        return service;
+        return std::make_shared<FallbackSecretStore>(service, file);
     }
-    auto file = std::make_shared<OwnerOnlyFileSecretStore>(applicationSupportDirectory() + QStringLiteral("/secrets"));
     qv::log(QStringLiteral("auth keychain: %1; token in un %2").arg(reason, file->describe()));
     return file;
 }
@@ -105,9 +106,14 @@ void SessionAccountServices::openSignIn()
     m_router.openSignIn();
 }
 
-void SessionAccountServices::completeSignIn(const QString& token, const QString& email)
+void SessionAccountServices::completeSignIn(const QString& token, const QString& email, std::function<void()> done)
 {
-    if (!m_session.completeSignIn(token, email))
-        qv::log(QStringLiteral("login: accesso dal browser non completato: ")
-            + m_session.errorMessage().value_or(QString()));
+    QPointer<AuthSession> session(&m_session);
+    m_session.completeSignIn(token, email, [session, done = std::move(done)](bool completed) {
+        if (!completed && session)
+            qv::log(QStringLiteral("login: accesso dal browser non completato: ")
+                + session->errorMessage().value_or(QString()));
+        if (done)
+            done();
+    });
 }

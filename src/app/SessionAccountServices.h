@@ -25,7 +25,7 @@ public:
     bool hasStoredAuthEmail() const override;
     bool signedInAsAdministrator() const override;
     void openSignIn() override;
-    void completeSignIn(const QString& token, const QString& email) override;
+    void completeSignIn(const QString& token, const QString& email, std::function<void()> done) override;
     void startConnectivityMonitor() override;
     void pingUsageIfDue() override;
     void startTeamDictionary() override;

@@ -27,14 +27,6 @@ QStringList deepLinkArguments(const QStringList& arguments)
 }
 
 namespace {
-QList<QUrl> toUrls(const QStringList& links)
-{
-    QList<QUrl> urls;
-    for (const QString& link : links)
-        urls << QUrl(link);
-    return urls;
-}
-
 bool hasVisibleWindows()
 {
     for (const QWidget* widget : QApplication::topLevelWidgets()) {
@@ -83,7 +75,7 @@ int runQuenvale(int argc, char** argv)
     const std::unique_ptr<AppDelegate> wired = makeWiredDelegate();
     AppDelegate& delegate = *wired;
     QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate,
-        [&delegate](const QStringList& urls) { delegate.handleDeepLink(toUrls(urls)); });
+        [&delegate](const QStringList& urls) { delegate.handleDeepLink(urls); });
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
         [&delegate] { delegate.applicationShouldHandleReopen(hasVisibleWindows()); });
     QObject::connect(
@@ -91,7 +83,7 @@ int runQuenvale(int argc, char** argv)
     QTimer::singleShot(0, &delegate, [&delegate, links] {
         delegate.finishLaunching();
         if (!links.isEmpty())
-            delegate.handleDeepLink(toUrls(links));
+            delegate.handleDeepLink(links);
     });
     const int status = app.exec();
     qv::flushLog();

@@ -1,5 +1,7 @@
 #include "app/ShellSettings.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Endpoints.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
@@ -12,7 +14,7 @@ bool ShellSettings::defaultsBool(const QString& key, bool fallback)
 
 bool ShellSettings::dictationEnabled()
 {
-    return ::defaultsBool(QStringLiteral("dictationEnabled"), true);
+    return readSetting(SettingsKeys::dictationEnabled);
 }
 
 void ShellSettings::setDictationEnabled(bool enabled)

@@ -1,5 +1,7 @@
 #include "connectors/McpSync.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/AuthTokenStore.h"
 #include "connectors/AuthorizedGet.h"
 #include "core/AccountScope.h"
@@ -82,17 +84,22 @@ Services production()
         store.queue().sync([&] { records = store.records(); });
         return records;
     };
-    s.snippetsPath = [] { return QDir(userDataDirectory()).filePath(QStringLiteral("snippets.json")); };
+    s.snippetsPath = [](const QString& scope) {
+        const QString folder = scope == QStringLiteral("anon")
+            ? appSupportDirectory()
+            : appSupportDirectory() + QStringLiteral("/users/") + scope;
+        return QDir(folder).filePath(QStringLiteral("snippets.json"));
+    };
     s.now = [] { return QDateTime::currentDateTimeUtc(); };
     return s;
 }
 
-QStringList addInboxTerms(const QStringList& terms, UserDefaults& defaults, bool* written)
+QStringList addInboxTerms(const QStringList& terms, const QString& scope, UserDefaults& defaults, bool* written)
 {
     if (terms.isEmpty())
         return {};
     QStringList lines;
-    for (const QString& line : dictionaryText(defaults).value_or(QString()).split(QLatin1Char('\n'))) {
+    for (const QString& line : dictionaryText(scope, defaults).value_or(QString()).split(QLatin1Char('\n'))) {
         const QString trimmed = trimmedBlanks(line);
         if (!trimmed.isEmpty())
             lines.append(trimmed);
@@ -109,7 +116,7 @@ QStringList addInboxTerms(const QStringList& terms, UserDefaults& defaults, bool
         lines.append(trimmed);
         added.append(trimmed);
     }
-    if (!added.isEmpty() && !setDictionaryText(lines.join(QLatin1Char('\n')), defaults)) {
+    if (!added.isEmpty() && !setDictionaryText(lines.join(QLatin1Char('\n')), scope, defaults)) {
         qv::log(QStringLiteral("mcp inbox: dizionario non salvato, la pagina resta nella inbox"));
         if (written)
             *written = false;
@@ -163,8 +170,8 @@ Applied mergeInboxSnippets(const QList<ConnectorsClient::PendingTerm>& snippets,
     return applied;
 }
 
-Applied applyInbox(
-    const QList<ConnectorsClient::PendingTerm>& items, UserDefaults& defaults, const QString& snippetsPath)
+Applied applyInbox(const QList<ConnectorsClient::PendingTerm>& items, const QString& scope, UserDefaults& defaults,
+    const QString& snippetsPath)
 {
     QStringList terms;
     QList<ConnectorsClient::PendingTerm> snippets;
@@ -178,7 +185,7 @@ Applied applyInbox(
     std::lock_guard lock(syncLock());
     Applied applied = mergeInboxSnippets(snippets, snippetsPath);
     bool termsWritten = true;
-    applied.terms = addInboxTerms(terms, defaults, &termsWritten);
+    applied.terms = addInboxTerms(terms, scope, defaults, &termsWritten);
     applied.written = applied.written && termsWritten;
     return applied;
 }
@@ -252,8 +259,7 @@ GateOutcome gate(const std::optional<ConnectorsClient::MCPStatus>& given, const 
     std::optional<ConnectorsClient::MCPStatus> status = given;
     if (!status)
         status = authorizedGetMCPStatus(services.base, QStringLiteral("/api/mcp/status"), *token);
-    const QVariant sharing = defaults.object(QStringLiteral("shareWordsEnabled"));
-    const bool shares = !sharing.isValid() || UserDefaults::toBool(sharing);
+    const bool shares = readSetting(defaults, SettingsKeys::shareWordsEnabled);
     if (currentAccountScope(defaults) != scope)
         return GateOutcome::accountChanged;
     if (!shares || !status) {
@@ -302,11 +308,16 @@ bool runRound(const Services& services)
         roundRunning = false;
         lastRound = services.now();
     };
+    UserDefaults& defaults = *services.defaults;
     const auto token = services.token();
-    if (!token) {
+    // A browser sign-in first stands in with the e-mail alone, a scope the account leaves as soon as the
+    // server names it: the round waits for the account change that follows.
+    if (!token || (!hasSignedInUserId(defaults) && normalizedAuthEmail(defaults))) {
         finish();
         return true;
     }
+    const QString scope = currentAccountScope(defaults);
+    const QString snippetsPath = services.snippetsPath(scope);
     int terms = 0;
     int snippets = 0;
     for (int fetches = 0; fetches < kMaxFetches; ++fetches) {
@@ -314,7 +325,13 @@ bool runRound(const Services& services)
                               .value_or(QList<ConnectorsClient::PendingTerm>());
         if (page.isEmpty())
             break;
-        const Applied applied = applyInbox(page, *services.defaults, services.snippetsPath());
+        // The page belongs to the account whose token fetched it; another account now signed in must not
+        // get it, and it stays in the inbox (unacknowledged) for its own account's next round.
+        if (currentAccountScope(defaults) != scope || services.token() != token) {
+            qv::log(QStringLiteral("mcp inbox: account cambiato durante il giro, pagina lasciata nella inbox"));
+            break;
+        }
+        const Applied applied = applyInbox(page, scope, defaults, snippetsPath);
         terms += int(applied.terms.size());
         snippets += int(applied.triggers.size());
         // A page whose snippets were not written stays in the inbox for a later round.

@@ -32,16 +32,19 @@ struct Services {
     QUrl base;
     UserDefaults* defaults = nullptr;
     std::function<std::vector<TranscriptionRecord>()> history;
-    std::function<QString()> snippetsPath;
+    // The snippets file of an account scope.
+    std::function<QString(const QString& scope)> snippetsPath;
     std::function<QDateTime()> now;
 };
 [[nodiscard]] Services production();
 
-// The terms added; written is set false when the dictionary could not be stored.
-[[nodiscard]] QStringList addInboxTerms(const QStringList& terms, UserDefaults& defaults, bool* written = nullptr);
+// The terms added to the dictionary of the scope; written is set false when it could not be stored.
+[[nodiscard]] QStringList addInboxTerms(
+    const QStringList& terms, const QString& scope, UserDefaults& defaults, bool* written = nullptr);
 [[nodiscard]] Applied mergeInboxSnippets(const QList<ConnectorsClient::PendingTerm>& snippets, const QString& path);
-[[nodiscard]] Applied applyInbox(
-    const QList<ConnectorsClient::PendingTerm>& items, UserDefaults& defaults, const QString& snippetsPath);
+// Applies a page to the account of that scope (its dictionary and its snippets file).
+[[nodiscard]] Applied applyInbox(const QList<ConnectorsClient::PendingTerm>& items, const QString& scope,
+    UserDefaults& defaults, const QString& snippetsPath);
 
 [[nodiscard]] std::optional<QDateTime> lastPushedAt(const UserDefaults& defaults);
 void setLastPushedAt(const QDateTime& at, const QString& scope, UserDefaults& defaults);
@@ -58,7 +61,8 @@ enum class GateOutcome { upload, noClients, privacy, noStatus, busy, signedOut, 
 GateOutcome gate(const std::optional<ConnectorsClient::MCPStatus>& status, const Services& services);
 void uploadPending(const std::optional<ConnectorsClient::MCPStatus>& status);
 
-// One round; false when another was running.
+// One round, bound to the account it started for: a page is applied to that account and acknowledged
+// with its token, or, when the account changed meanwhile, neither. False when another was running.
 bool runRound(const Services& services);
 // The launch: a round now, every 300 s and on activation after 60 s; a gate pass. Main thread, once.
 void start();

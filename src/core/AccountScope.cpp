@@ -1,5 +1,7 @@
 #include "core/AccountScope.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AppFolders.h"
 #include "core/StyleTone.h"
 #include "platform/Log.h"
@@ -124,12 +126,22 @@ std::optional<QString> perEmailKey(const QString& base, const UserDefaults& defa
 
 std::optional<QString> dictionaryText(const UserDefaults& defaults)
 {
-    return defaults.stringValue(perAccountKey(QStringLiteral("dictionary"), defaults));
+    return dictionaryText(currentAccountScope(defaults), defaults);
 }
 
 bool setDictionaryText(const QString& text, UserDefaults& defaults)
 {
-    const bool written = defaults.set(perAccountKey(QStringLiteral("dictionary"), defaults), text);
+    return setDictionaryText(text, currentAccountScope(defaults), defaults);
+}
+
+std::optional<QString> dictionaryText(const QString& scope, const UserDefaults& defaults)
+{
+    return defaults.stringValue(scopedKey(QStringLiteral("dictionary"), scope));
+}
+
+bool setDictionaryText(const QString& text, const QString& scope, UserDefaults& defaults)
+{
+    const bool written = defaults.set(scopedKey(QStringLiteral("dictionary"), scope), text);
     if (&defaults == &UserDefaults::standard())
         NotificationCenter::shared().post(qvDictionaryChanged);
     return written;
@@ -235,16 +247,16 @@ void migrateShareWordsToScope(UserDefaults& defaults)
         return;
     const QVariant stored = defaults.object(*key);
     if (stored.typeId() == QMetaType::Bool) {
-        defaults.set(QStringLiteral("shareWordsEnabled"), stored.toBool());
+        defaults.set(SettingsKeys::shareWordsEnabled.name(), stored.toBool());
         return;
     }
-    defaults.set(QStringLiteral("shareWordsEnabled"), true);
+    defaults.set(SettingsKeys::shareWordsEnabled.name(), true);
     defaults.set(*key, true);
 }
 
 void setShareWordsEnabled(bool enabled, UserDefaults& defaults)
 {
-    defaults.set(QStringLiteral("shareWordsEnabled"), enabled);
+    defaults.set(SettingsKeys::shareWordsEnabled.name(), enabled);
     if (const auto key = perEmailKey(QStringLiteral("shareWordsEnabled."), defaults))
         defaults.set(*key, enabled);
 }

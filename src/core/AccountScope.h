@@ -33,6 +33,9 @@ inline const QString qvIdentityChanged = QStringLiteral("qvIdentityChanged");
 // Posts qvDictionaryChanged when defaults is the standard store; false when the text could not be
 // written to disk.
 bool setDictionaryText(const QString& text, UserDefaults& defaults);
+// The same for a given scope, whichever account is current (work bound to the account it started for).
+[[nodiscard]] std::optional<QString> dictionaryText(const QString& scope, const UserDefaults& defaults);
+bool setDictionaryText(const QString& text, const QString& scope, UserDefaults& defaults);
 
 [[nodiscard]] bool hasSignedInUserId(const UserDefaults& defaults);
 [[nodiscard]] std::optional<QString> memoryMigrationOwner(const UserDefaults& defaults);

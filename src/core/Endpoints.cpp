@@ -1,5 +1,7 @@
 #include "core/Endpoints.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -56,6 +58,16 @@ QUrl withPath(const QUrl& base, const QString& path)
     return url;
 }
 } // namespace
+
+QUrl mcpEndpointURL(const QUrl& apiBase)
+{
+    return withPath(apiBase, QStringLiteral("/mcp"));
+}
+
+QUrl mcpEndpointURL()
+{
+    return mcpEndpointURL(apiBaseURL());
+}
 
 QUrl apiBaseURL()
 {
@@ -137,7 +149,7 @@ QUrl updateFeedURL()
     if (qEnvironmentVariableIsSet("QUENVALE_UPDATE_FEED"))
         environment = qEnvironmentVariable("QUENVALE_UPDATE_FEED");
     return updateFeedURL(environment, UserDefaults::standard().stringValue(QStringLiteral("updateFeedURLOverride")),
-        defaultsBool(QStringLiteral("updateBetaChannel"), false), webPagesBaseURL());
+        readSetting(SettingsKeys::updateBetaChannel), webPagesBaseURL());
 }
 
 QUrl webLoginURL(const std::optional<QString>& language)

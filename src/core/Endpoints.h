@@ -14,6 +14,9 @@
 [[nodiscard]] QUrl syncBaseURL();
 [[nodiscard]] QUrl usageStatsURL();
 [[nodiscard]] QUrl lifetimeStatsURL();
+// The backend's MCP endpoint that outside assistants connect to: the base's scheme, host and port, "/mcp".
+[[nodiscard]] QUrl mcpEndpointURL();
+[[nodiscard]] QUrl mcpEndpointURL(const QUrl& apiBase);
 [[nodiscard]] QUrl webPagesBaseURL();
 [[nodiscard]] QUrl productSiteBaseURL();
 [[nodiscard]] QUrl ollamaGenerateURL();

@@ -1,5 +1,7 @@
 #include "core/Settings.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "platform/Log.h"
@@ -168,12 +170,12 @@ void setDictationLanguageCheck(std::function<std::optional<QString>(const QStrin
 
 bool restingHintWelcomeShown()
 {
-    return defaultsBool(QStringLiteral("restingHintWelcomeShown"), false);
+    return readSetting(SettingsKeys::restingHintWelcomeShown);
 }
 
 void markRestingHintWelcomeShown()
 {
-    store().set(QStringLiteral("restingHintWelcomeShown"), true);
+    store().set(SettingsKeys::restingHintWelcomeShown.name(), true);
 }
 
 bool hasStoredAuthEmail()
@@ -239,7 +241,7 @@ QString restingBarColor()
 }
 bool audioSyncEnabled()
 {
-    return defaultsBool(QStringLiteral("audioSyncEnabled"), false);
+    return readSetting(SettingsKeys::audioSyncEnabled);
 }
 double overlayScale()
 {
@@ -287,7 +289,7 @@ bool localDataStorageEnabled()
 
 void setDictationEnabled(bool enabled)
 {
-    store().set(QStringLiteral("dictationEnabled"), enabled);
+    store().set(SettingsKeys::dictationEnabled.name(), enabled);
     NotificationCenter::shared().post(qzDictationEnabledChanged);
 }
 

@@ -54,7 +54,7 @@ void setStyleTone(StyleCategory category, StyleTone tone);
 [[nodiscard]] double restingBarOpacity();
 // The resting bar's colour text ("#1B1C1E" when absent), the one default of every reader.
 [[nodiscard]] QString restingBarColor();
-// Two-way audios sync; off until the user turns it on (audio leaves the computer only by choice).
+// Two-way audios sync; on unless the user turned it off (the one-time notice asks before the first run).
 [[nodiscard]] bool audioSyncEnabled();
 [[nodiscard]] double overlayScale();
 // -1 means no custom key.

@@ -336,15 +336,16 @@ void questionAndDigest(Run& r, const Env& e1)
     r.tally.check("opzioni-in-card", titles.size() >= 2 && titles.mid(0, 2) == QStringList { "Cloudflare", "Vercel" },
         r.render() ? titles.join(',') : QStringLiteral("nil"));
     r.tally.check("risposta-a-voce", r.voice("Cloudflare"));
-    // The bridge holds no question: the chosen option reaches the agent through its terminal's menu,
-    // from the card's typing thread.
-    DevModes::waitUntil([&r] { return !r.typer->chosen().isEmpty() || r.answers.contains("domanda"); }, 5);
+    // The bridge holds no question: a spoken option is typed into the agent's terminal from the card's
+    // typing thread, without Return (the user confirms it there), and never chosen in its menu.
+    DevModes::waitUntil([&r] { return !r.typer->typed().isEmpty() || r.answers.contains("domanda"); }, 5);
     const auto it = r.answers.constFind("domanda");
     const bool answered = it != r.answers.cend() && it.value() && it.value()->kind == AgentAnswer::Kind::text
         && it.value()->text == "Cloudflare";
-    r.tally.check("opzione-consegnata", answered || r.typer->chosen() == QStringList { "Cloudflare" },
-        r.typer->chosen().isEmpty() ? r.answerText("domanda")
-                                    : QStringLiteral("scelta=") + r.typer->chosen().join('|'));
+    r.tally.check("opzione-consegnata",
+        (answered || r.typer->typed() == QStringList { "Cloudflare" }) && r.typer->chosen().isEmpty(),
+        QStringLiteral("battuto=") + r.typer->typed().join('|') + QStringLiteral(" scelta=")
+            + r.typer->chosen().join('|'));
 
     const QString digest = QStringLiteral("Ho aggiornato il worker e i test sono verdi.");
     r.send(payload(s1, "Stop", QStringLiteral(R"("cwd":"%1","last_assistant_message":"%2")").arg(p1, digest)), e1,
@@ -371,6 +372,7 @@ void questionAndDigest(Run& r, const Env& e1)
 void unconnectedSession(Run& r)
 {
     const QString s2 = QStringLiteral("s-hud-2");
+    const QStringList typedBefore = r.typer->typed();
     r.send(payload(s2, "SessionStart", QStringLiteral(R"("source":"startup","cwd":"%1")").arg(p2)),
         { { "TERM_PROGRAM", "iTerm.app" }, { "ITERM_SESSION_ID", "w1t1" } }, "payload-seconda");
     r.tally.check("seconda-chiede", r.state().sessionID == s2, r.stato());
@@ -380,7 +382,7 @@ void unconnectedSession(Run& r)
     r.refreshIn(14);
     r.tally.check("sessione-non-collegata-resta-muta", r.state().kind == HUD::hidden, r.stato());
     r.tally.check("dettatura-libera", !r.controller.waitingCardInBar() && !r.controller.dictationAnswersCard());
-    r.tally.check("niente-battuto-nel-terminale", r.typer->typed().isEmpty(), r.typer->typed().join('|'));
+    r.tally.check("niente-battuto-nel-terminale", r.typer->typed() == typedBefore, r.typer->typed().join('|'));
 }
 
 // A connected session at work shows nothing whichever window is in front; its question still shows.

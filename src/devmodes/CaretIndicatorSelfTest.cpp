@@ -161,10 +161,10 @@ void viewChecks(CheckTally& tally)
         QStringLiteral("%1 contro %2").arg(barsOnly).arg(withLabel));
     tally.check(QStringLiteral("solo-barre-disegna"), drawsSomething(view));
 
-    // The brand word without a resolved font: the 14 pt semibold serif, never a monospaced face.
+    // The brand word without a resolved font: the 14 px semibold serif, never a monospaced face.
     const QFont word = CaretFontResolver::makeIndicatorFont(std::nullopt, 14 / 10.5);
     tally.check(QStringLiteral("parola-serif-non-monospace"),
-        qAbs(word.pointSizeF() - 14) < 0.01 && !QFontInfo(word).family().toLower().contains(QLatin1String("mono")),
+        word.pixelSize() == 14 && !QFontInfo(word).family().toLower().contains(QLatin1String("mono")),
         QFontInfo(word).family());
 
     RestingMorphView resting;

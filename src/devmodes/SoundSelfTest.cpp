@@ -1,5 +1,7 @@
 #include "devmodes/SoundSelfTest.h"
 
+#include "core/SettingsKeys.h"
+
 #include "platform/Clock.h"
 #include "platform/Facility.h"
 
@@ -71,7 +73,7 @@ std::vector<Scenario> scenarios(const Host& h, const QStringList& toggleList, bo
     // The pause notice's cue is silent, and the player records only what it plays: a paused press leaves
     // no moment, so the paused scenarios hear the two switch sounds alone.
     const QStringList pausedExpected = toggleList + toggleList;
-    const QString toggleKey = QStringLiteral("toggleSoundEnabled");
+    const QString toggleKey = SettingsKeys::toggleSoundEnabled.name();
     return {
         { QStringLiteral("A flick 50ms"), { { ms(0), press }, { ms(50), release } }, ms(1200), {}, {} },
         { QStringLiteral("B scorciatoia 250ms"), { { ms(0), press }, { ms(250), release } }, ms(1200), {}, {} },
@@ -165,9 +167,12 @@ bool run(const QString& switchValue, const Host& host)
     running() = true;
     auto failures = std::make_shared<int>(0);
     host.log(QStringLiteral("SUONI SELFTEST: avvio (bareOption=%1, suoni=%2)")
-                 .arg(boolText(host.defaultsBool(QStringLiteral("holdOptionToDictate"), true)),
-                     boolText(host.defaultsBool(QStringLiteral("soundsEnabled"), true))));
-    const bool toggleSound = host.defaultsBool(QStringLiteral("toggleSoundEnabled"), true);
+                 .arg(boolText(host.defaultsBool(
+                          SettingsKeys::holdOptionToDictate.name(), SettingsKeys::holdOptionToDictate.defaultValue)),
+                     boolText(host.defaultsBool(
+                         SettingsKeys::soundsEnabled.name(), SettingsKeys::soundsEnabled.defaultValue))));
+    const bool toggleSound
+        = host.defaultsBool(SettingsKeys::toggleSoundEnabled.name(), SettingsKeys::toggleSoundEnabled.defaultValue);
     const QStringList toggleList = toggleSound ? QStringList { QStringLiteral("toggle-globale") } : QStringList {};
 
     // The real dictation of the run must not type into whatever application is in front.

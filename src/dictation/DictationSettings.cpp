@@ -1,5 +1,7 @@
 #include "dictation/DictationSettings.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "platform/UserDefaults.h"
 
@@ -33,7 +35,7 @@ QString hotkeyCustomLabel()
 
 bool betaMuteMusic()
 {
-    return defaultsBool(QStringLiteral("betaMuteMusic"), false);
+    return readSetting(SettingsKeys::betaMuteMusic);
 }
 
 float silenceAbsoluteFloor()
@@ -43,7 +45,7 @@ float silenceAbsoluteFloor()
 
 bool debugMode()
 {
-    return defaultsBool(QStringLiteral("debugMode"), false);
+    return readSetting(SettingsKeys::debugMode);
 }
 
 std::optional<QString> typingSpeed()

@@ -4,6 +4,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/ResumableDownload.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -76,6 +77,7 @@ void claimTemporary(const QString& destination, const QString& temporary)
 void releaseTemporary(const QString& temporary)
 {
     QFile::remove(temporary);
+    QFile::remove(temporary + QStringLiteral(".part"));
     LiveTemporaries& live = liveTemporaries();
     std::lock_guard lock(live.mutex);
     live.paths.remove(temporary);
@@ -86,6 +88,8 @@ Downloader::Downloader(ModelCatalog::Entry entry, const QString& modelsDirectory
     : m_entry(std::move(entry))
     , m_destination(modelsDirectory + QLatin1Char('/') + m_entry.fileName)
     , m_urls(candidateURLs(m_entry, EngineSettings::modelMirrorBase(), ModelCatalog::hubBase()))
+    , m_temporary(
+          m_destination + QStringLiteral(".download-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8))
     , m_scheduler(scheduler)
 {
 }
@@ -95,6 +99,7 @@ Downloader::~Downloader()
     if (m_cancel)
         m_cancel->store(true);
     m_queue.reset(); // joins the worker once its transfer has stopped
+    releaseTemporary(m_temporary);
 }
 
 QList<QUrl> Downloader::candidateURLs(const ModelCatalog::Entry& entry, const QString& mirrorBase, const QUrl& hub)
@@ -174,6 +179,7 @@ void Downloader::start()
     const CancelFlag cancel = m_cancel;
     const ModelCatalog::Entry entry = m_entry;
     const QString destination = m_destination;
+    const QString temporary = m_temporary;
     QPointer<Downloader> self(this);
     m_queue->async([=] {
         if (!acceptableScheme(url)) {
@@ -184,11 +190,9 @@ void Downloader::start()
             });
             return;
         }
-        const QString temporary = destination + QStringLiteral(".download-")
-            + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
         claimTemporary(destination, temporary);
         const qint64 fallbackTotal = std::max<qint64>(1, entry.expectedSize);
-        const HttpResult result = HttpClient::download(
+        const HttpResult result = HttpClient::resumableDownload(
             request, temporary,
             [=](qint64 written, qint64 expected) {
                 const qint64 total = expected < 1 ? fallbackTotal : expected;
@@ -200,9 +204,11 @@ void Downloader::start()
             cancel);
         std::optional<EngineError> error;
         bool cancelled = result.error == HttpError::cancelled;
+        bool keepPart = true; // what arrived stays for the next attempt, which asks only for the rest
         if (!result.ok() && !cancelled) {
             error = EngineError{EngineError::transport, HttpClient::describe(result)};
         } else if (!cancelled) {
+            keepPart = false;
             const qint64 contentLength = result.response.headers.value("content-length").toLongLong();
             error = verify(temporary, entry, contentLength);
             if (!error && cancel->load())
@@ -214,7 +220,8 @@ void Downloader::start()
             if (error)
                 qv::log(QStringLiteral("errore salvataggio %1: %2").arg(entry.fileName, error->description));
         }
-        releaseTemporary(temporary);
+        if (!keepPart)
+            releaseTemporary(temporary);
         onMain(self, [=] {
             if (self)
                 self->finishAttempt(generation, error, cancelled);
@@ -249,6 +256,7 @@ void Downloader::handleFailure(const EngineError& error)
         return;
     }
     if (m_urlIndex + 1 >= m_urls.size()) {
+        releaseTemporary(m_temporary);
         if (m_onCompletion)
             m_onCompletion(error);
         return;

@@ -56,6 +56,8 @@ private:
     ModelCatalog::Entry m_entry;
     QString m_destination;
     QList<QUrl> m_urls;
+    // This download's temporary file, the same for every attempt: a retry continues what the last one got.
+    QString m_temporary;
     int m_urlIndex = 0;
     int m_retriesLeft = 3;
     Scheduler& m_scheduler;

@@ -3,6 +3,7 @@
 #include "engines/EngineEnvironment.h"
 #include "engines/EngineThread.h"
 #include "engines/EngineTimeouts.h"
+#include "engines/ServerOutput.h"
 #include "platform/ChildProcess.h"
 #include "platform/Log.h"
 
@@ -19,6 +20,7 @@ struct ServerState {
     std::unique_ptr<ChildProcess> process;
     std::optional<QString> modelPath;
     std::optional<std::chrono::steady_clock::time_point> startedAt;
+    bool endReported = false; // the log already tells why the last launched server ended
 };
 
 ServerState& state()
@@ -75,6 +77,7 @@ void LlamaServer::start()
     ChildProcess::Options options;
     options.program = environment->llamaServerPath();
     options.arguments = launchArguments(*model, environment->llamaServerPort());
+    ServerOutput::routeInto(options, QStringLiteral("llama-server"));
     QString error;
     std::unique_ptr<ChildProcess> child;
     if (options.program.isEmpty())
@@ -90,6 +93,21 @@ void LlamaServer::start()
     s.process = std::move(child);
     s.modelPath = model;
     s.startedAt = std::chrono::steady_clock::now();
+    s.endReported = false;
+}
+
+// True once the server we launched has ended by itself; the first time, its last lines go to the log.
+bool LlamaServer::endedByItself()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.process || s.process->isRunning())
+        return false;
+    if (!s.endReported) {
+        s.endReported = true;
+        ServerOutput::reportEnd(QStringLiteral("llama-server"), s.process->exitCode().value_or(-1));
+    }
+    return true;
 }
 
 bool LlamaServer::isHealthy()
@@ -114,6 +132,8 @@ bool LlamaServer::waitUntilReady(std::chrono::milliseconds wait)
     if (isHealthy())
         return true;
     while (std::chrono::steady_clock::now() < deadline) {
+        if (endedByItself())
+            return false; // it will never answer: no need to wait out the deadline
         std::this_thread::sleep_for(EngineTimeouts::current().llamaPoll);
         if (isHealthy())
             return true;

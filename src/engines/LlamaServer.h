@@ -28,6 +28,8 @@ public:
     // The running child's process id, when there is one.
     static std::optional<pid_t> processId();
     static bool hasProcess();
+    // The launched server has ended by itself (its last lines are logged once).
+    static bool endedByItself();
     static QStringList launchArguments(const QString& modelPath, int port);
     static QByteArray chatBody(const QString& prompt, bool stream);
     static QUrl chatURL();

@@ -8,10 +8,14 @@
 #include "engines/ModelCatalog.h"
 #include "engines/RecognitionPrompt.h"
 #include "engines/RecognizedTextCleanup.h"
+#include "engines/ServerOutput.h"
 #include "platform/ChildProcess.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 
+#include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -25,8 +29,11 @@ struct ServerState {
     std::optional<std::chrono::steady_clock::time_point> startedAt;
     std::atomic<bool> vadActive{false};
     QString startFailure; // why the last start left no server running; empty once one runs
+    QString refusedVadModel; // the voice-activity model file the server failed with (fileIdentity): not passed again
     std::unique_ptr<Downloader> vadDownloader; // main thread only
 };
+
+const QString serverName = QStringLiteral("whisper-server");
 
 ServerState& state()
 {
@@ -37,6 +44,57 @@ ServerState& state()
 QUrl serverURL(const QString& path)
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(EngineEnvironment::current()->whisperServerPort()).arg(path));
+}
+
+// A file as it is now: the same path written again (a new download) is another file.
+QString fileIdentity(const QString& path)
+{
+    const QFileInfo info(path);
+    return QStringLiteral("%1|%2|%3").arg(path).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+// The server loads a voice-activity model only in the ggml layout; anything else would make every request fail.
+bool looksLikeVadModel(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("lmgg", 4);
+}
+
+// The voice-activity model to start the server with, if any (the log says why there is none).
+std::optional<QString> usableVadModel(ServerState& s)
+{
+    std::optional<QString> model;
+    if (EngineSettings::vadEnabled())
+        model = EngineEnvironment::current()->vadModelPath();
+    if (model && s.refusedVadModel == fileIdentity(*model))
+        model.reset();
+    if (model && !looksLikeVadModel(*model)) {
+        qv::log(QStringLiteral("VAD: %1 non è un modello VAD valido").arg(QFileInfo(*model).fileName()));
+        model.reset();
+    }
+    if (!model)
+        qv::log(QStringLiteral("VAD non disponibile: whisper-server parte senza (fallback RMS attivo)"));
+    return model;
+}
+
+// The exit status of the server we launched last, once it has ended by itself.
+std::optional<int> endedByItself()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.process || s.process->isRunning())
+        return std::nullopt;
+    return s.process->exitCode();
+}
+// A server whose connection just broke may take a moment to be seen ended.
+bool endsSoon()
+{
+    for (int i = 0; i < 20; ++i) {
+        if (endedByItself())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 } // namespace
 
@@ -71,15 +129,12 @@ void WhisperServer::start()
     if (s.process && s.process->isRunning())
         s.process->terminate();
 
-    std::optional<QString> vadModel;
-    if (EngineSettings::vadEnabled())
-        vadModel = environment->vadModelPath();
-    if (!vadModel)
-        qv::log(QStringLiteral("VAD non disponibile: whisper-server parte senza (fallback RMS attivo)"));
+    const std::optional<QString> vadModel = usableVadModel(s);
 
     ChildProcess::Options options;
     options.program = environment->whisperServerPath();
     options.arguments = launchArguments(environment->asrModelPath(), environment->whisperServerPort(), vadModel);
+    ServerOutput::routeInto(options, serverName);
     QString error;
     std::unique_ptr<ChildProcess> child;
     if (options.program.isEmpty())
@@ -142,9 +197,25 @@ bool WhisperServer::waitUntilReady(std::chrono::milliseconds timeout)
     while (std::chrono::steady_clock::now() < deadline) {
         if (isHealthy())
             return true;
+        if (endedByItself())
+            return false; // it will never answer: no need to wait out the deadline
         std::this_thread::sleep_for(EngineTimeouts::current().whisperPoll);
     }
     return false;
+}
+
+bool WhisperServer::refuseVadModel()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    const auto model = EngineEnvironment::current()->vadModelPath();
+    if (!model || s.refusedVadModel == fileIdentity(*model))
+        return false;
+    qv::log(QStringLiteral("VAD: whisper-server fallisce con %1; riavvio senza VAD").arg(QFileInfo(*model).fileName()));
+    s.refusedVadModel = fileIdentity(*model);
+    stop();
+    start();
+    return true;
 }
 
 bool WhisperServer::vadActive()
@@ -171,6 +242,9 @@ QByteArray WhisperServer::inferenceBody(const QByteArray& clip, const QByteArray
     for (const auto& [name, value] : RecognitionPrompt::recognitionFormFields(clip))
         RecognitionPrompt::appendFormField(name, value, body, boundary);
     RecognitionPrompt::appendFormField("response_format", "json", body, boundary);
+    // With token timestamps on, the server cuts the text into segments of at most 60 characters, anywhere
+    // inside a word, and ends each with a line break: the whole text would come back with words split.
+    RecognitionPrompt::appendFormField("token_timestamps", "false", body, boundary);
     body += "--" + boundary + "--\r\n";
     return body;
 }
@@ -188,8 +262,12 @@ RecognitionResult transcribeLocal(const QByteArray& clip, bool fast)
         return RecognitionResult::failure(
             {EngineError::serverNotResponding, QStringLiteral("whisper-server non avviato: ") + why});
     }
-    if (!WhisperServer::waitUntilReady(fast ? timeouts.whisperReadyFast : timeouts.whisperReady))
+    if (!WhisperServer::waitUntilReady(fast ? timeouts.whisperReadyFast : timeouts.whisperReady)) {
+        if (const auto code = endedByItself())
+            return RecognitionResult::failure(
+                { EngineError::serverNotResponding, ServerOutput::reportEnd(serverName, *code) });
         return RecognitionResult::failure(EngineError::serverDown());
+    }
     const QByteArray boundary = RecognitionPrompt::newBoundary();
     HttpRequest request;
     request.method = "POST";
@@ -197,7 +275,17 @@ RecognitionResult transcribeLocal(const QByteArray& clip, bool fast)
     request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
     request.body = WhisperServer::inferenceBody(clip, boundary);
     request.timeout = fast ? timeouts.whisperRequestFast : timeouts.whisperRequest;
-    const HttpResult result = HttpClient::perform(request);
+    HttpResult result = HttpClient::perform(request);
+    // A voice-activity model the server loads at the first request and fails with (an error reply, or the
+    // server ending) fails every request: the server goes on without it.
+    const bool failedWithVad = (result.error == HttpError::none && result.response.status == 500)
+        || (result.error != HttpError::none && result.error != HttpError::timedOut && WhisperServer::vadActive()
+            && endsSoon());
+    if (failedWithVad && WhisperServer::vadActive() && WhisperServer::refuseVadModel()) {
+        if (!WhisperServer::waitUntilReady(fast ? timeouts.whisperReadyFast : timeouts.whisperReady))
+            return RecognitionResult::failure(EngineError::serverDown());
+        result = HttpClient::perform(request);
+    }
     if (result.error == HttpError::timedOut)
         return RecognitionResult::failure(EngineError::badServerReply()); // no reply within the wait
     if (result.error != HttpError::none)

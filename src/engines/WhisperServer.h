@@ -24,6 +24,9 @@ public:
     static bool waitUntilReady(std::chrono::milliseconds timeout);
     // The server runs with voice-activity detection.
     static bool vadActive();
+    // After the running server failed a request with its voice-activity model: restarts it without that
+    // model, which is not passed again. False when there was nothing to leave out.
+    static bool refuseVadModel();
 
     static QStringList launchArguments(const QString& modelPath, int port, const std::optional<QString>& vadModel);
     static QByteArray inferenceBody(const QByteArray& clip, const QByteArray& boundary);

@@ -4,6 +4,7 @@
 #include "insights/HighlightsCardView.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "uikit/QVToastCenter.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -136,6 +137,16 @@ bool saveCopy(const QString& sharedFile, const QString& destination)
     return true;
 }
 
+bool saveCopyAndSay(const QString& sharedFile, const QString& destination)
+{
+    const bool saved = saveCopy(sharedFile, destination);
+    QVToastCenter::shared().showToast(saved ? translate(QStringLiteral("Salvato"), QStringLiteral("Saved"))
+                                            : translate(QStringLiteral("Salvataggio non riuscito — riprova"),
+                                                  QStringLiteral("Couldn't save — try again")),
+        saved ? QVToastCenter::Kind::success : QVToastCenter::Kind::off);
+    return saved;
+}
+
 bool copyImageToClipboard(const QString& sharedFile)
 {
     const QImage image(sharedFile);
@@ -187,7 +198,7 @@ void shareHighlights(
         dialog->selectFile(suggested);
         QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [path](const QString& chosen) {
             if (!chosen.isEmpty())
-                saveCopy(path, chosen);
+                saveCopyAndSay(path, chosen);
         });
         dialog->open();
     });

@@ -37,6 +37,8 @@ namespace HighlightsSharing {
 
 // The three ways out; each logs what it did and answers whether it worked.
 bool saveCopy(const QString& sharedFile, const QString& destination);
+// The same, and the outcome said in a toast where the user looks.
+bool saveCopyAndSay(const QString& sharedFile, const QString& destination);
 bool copyImageToClipboard(const QString& sharedFile);
 bool openWithDesktop(const QString& sharedFile);
 

@@ -50,6 +50,16 @@ double wrappedHeight(const QFont& font, const QString& text, double width, int a
     return std::ceil(box.height());
 }
 
+// A header's trailing label stands on the title's line when both fit with a gap, else on a line below it.
+constexpr double headerGap = 12;
+
+bool headerOnOneLine(const CardItem& item, double width)
+{
+    const double title = QFontMetricsF(InsightsPaint::titleFont()).horizontalAdvance(item.text);
+    const double detail = QFontMetricsF(eyebrowFont(1.2)).horizontalAdvance(item.detail);
+    return item.detail.isEmpty() || title + headerGap + detail <= width;
+}
+
 double bodyHeight(const CardItem& item, double width)
 {
     switch (item.kind) {
@@ -73,7 +83,8 @@ double bodyHeight(const CardItem& item, double width)
     case Kind::pills:
         return 9 + lineHeight(systemFont(13, QFont::DemiBold)) + 9;
     case Kind::header:
-        return lineHeight(InsightsPaint::titleFont());
+        return lineHeight(InsightsPaint::titleFont())
+            + (headerOnOneLine(item, width) ? 0 : 4 + lineHeight(eyebrowFont(1.2)));
     case Kind::title:
         return lineHeight(InsightsPaint::titleFont());
     case Kind::appRow:
@@ -353,13 +364,21 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         paintPills(painter, r, theme);
         break;
     case Kind::header: {
-        drawText(painter, r, InsightsPaint::titleFont(), theme.text(), item.text, Qt::AlignLeft | Qt::AlignBaseline);
-        // The trailing label sits on the title's baseline.
-        const double baseline = r.top() + QFontMetricsF(InsightsPaint::titleFont()).ascent();
+        const QRectF titleLine(r.left(), r.top(), r.width(), lineHeight(InsightsPaint::titleFont()));
+        drawText(painter, titleLine, InsightsPaint::titleFont(), theme.text(), item.text,
+            Qt::AlignLeft | Qt::AlignBaseline);
         const QFont small = eyebrowFont(1.2);
         painter.setFont(small);
         painter.setPen(theme.textAt(0.64));
-        painter.drawText(QPointF(r.right() - textWidth(small, item.detail), baseline), item.detail);
+        if (headerOnOneLine(item, r.width())) {
+            // The trailing label sits on the title's baseline.
+            const double baseline = r.top() + QFontMetricsF(InsightsPaint::titleFont()).ascent();
+            painter.drawText(QPointF(r.right() - textWidth(small, item.detail), baseline), item.detail);
+        } else {
+            // Too long for one line with the title (German, French, Russian ...): below it, at the start.
+            painter.drawText(QRectF(r.left(), titleLine.bottom() + 4, r.width(), lineHeight(small)),
+                Qt::AlignLeft | Qt::AlignVCenter, item.detail);
+        }
         break;
     }
     case Kind::title:

@@ -39,7 +39,10 @@ std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production()
 void AfterDeliveryLearning::watchAfterDelivery(const QString& finalText, const std::optional<QString>& target,
     const QString& dictationId, bool mayLearn, std::function<void(const RewardSignal&)> ended)
 {
-    Delivery d { mayLearn, m_parts->learnedCorrectionsFile(), dictationId, finalText, m_parts->appName(target) };
+    // Both files are the account's that received the dictation: a sign-in during the 20 s watch must not
+    // send its signal into the next account's log.
+    Delivery d { mayLearn, m_parts->learnedCorrectionsFile(), m_parts->rewardLogFile(), dictationId, finalText,
+        m_parts->appName(target) };
     if (mayLearn) {
         const QString file = d.file;
         m_parts->monitor->startEditWatch(dictationId, Text::graphemeCount(finalText), target,
@@ -72,9 +75,8 @@ RewardSignal AfterDeliveryLearning::handleEditVerdict(
             }
         }
     }
-    const QString logFile = parts->rewardLogFile();
-    RewardStats::append(logFile, d.appName, signal, why, d.id, parts->now());
-    parts->logScore(logFile);
+    RewardStats::append(d.rewardLogFile, d.appName, signal, why, d.id, parts->now());
+    parts->logScore(d.rewardLogFile);
     if (d.mayLearn && signal.kept && (signal.kind == QLatin1String("minor") || signal.kind == QLatin1String("major")))
         learn(parts, signal.inserted, *signal.kept, d.file, LearnedCorrections::Source::edit);
     return signal;

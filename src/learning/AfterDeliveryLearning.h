@@ -26,7 +26,7 @@ public:
         Observe observe; // the reward observation, 20 s
         std::function<void(std::function<void()>)> runLearning; // a background queue
         std::function<QString()> learnedCorrectionsFile; // the current account's, read at delivery
-        std::function<QString()> rewardLogFile;
+        std::function<QString()> rewardLogFile; // the current account's, read at delivery
         std::function<std::optional<QString>(const std::optional<QString>& target)> appName;
         std::function<LearnedCorrections::LearnContext()> learnContext;
         std::function<QDateTime()> now;
@@ -47,6 +47,7 @@ private:
     struct Delivery {
         bool mayLearn = false;
         QString file;
+        QString rewardLogFile;
         QString id;
         QString finalText;
         std::optional<QString> appName;

@@ -1,5 +1,7 @@
 #include "learning/SelfImproveReviewer.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
 #include "core/Endpoints.h"
@@ -99,10 +101,9 @@ DispatchQueue& SelfImproveReviewer::queue()
     return m_state->reviewQueue;
 }
 
-bool SelfImproveReviewer::setting(const QString& key, bool defaultValue) const
+bool SelfImproveReviewer::setting(const BoolSetting& key) const
 {
-    UserDefaults& defaults = *m_state->parts.defaults;
-    return defaults.contains(key) ? defaults.boolValue(key) : defaultValue;
+    return readSetting(*m_state->parts.defaults, key);
 }
 
 QString SelfImproveReviewer::lastRunKey(const QString& scope)
@@ -123,7 +124,7 @@ void SelfImproveReviewer::setLastRun(const QDateTime& when)
 void SelfImproveReviewer::start()
 {
     std::weak_ptr<State> weak = m_state;
-    if (setting(QStringLiteral("historyEnabled"), true)) {
+    if (setting(SettingsKeys::historyEnabled)) {
         m_state->reviewQueue.async([this, weak] {
             if (!weak.lock())
                 return;
@@ -148,7 +149,7 @@ void SelfImproveReviewer::scheduleTick()
 
 void SelfImproveReviewer::tick()
 {
-    if (!setting(QStringLiteral("historyEnabled"), true))
+    if (!setting(SettingsKeys::historyEnabled))
         return;
     std::weak_ptr<State> weak = m_state;
     m_state->reviewQueue.async([this, weak] {
@@ -166,8 +167,8 @@ void SelfImproveReviewer::tick()
 void SelfImproveReviewer::consolidateFromRewardLog()
 {
     const Parts& p = m_state->parts;
-    if (!setting(QStringLiteral("historyEnabled"), true) || !p.localDataStorageEnabled()
-        || setting(QStringLiteral("werCapture"), false))
+    if (!setting(SettingsKeys::historyEnabled) || !p.localDataStorageEnabled()
+        || setting(SettingsKeys::werCapture))
         return;
     const auto contents = readWholeFile(p.rewardLogFile());
     if (!contents)
@@ -191,11 +192,11 @@ void SelfImproveReviewer::cleanAutoDictionaryAtLaunch()
 std::optional<SelfImproveReviewer::ReviewResult> SelfImproveReviewer::review(bool force)
 {
     const Parts& p = m_state->parts;
-    if (!force && !setting(QStringLiteral("historyEnabled"), true)) {
+    if (!force && !setting(SettingsKeys::historyEnabled)) {
         qv::log(QStringLiteral("self-improve: disattivato, review saltata"));
         return std::nullopt;
     }
-    if (setting(QStringLiteral("werCapture"), false)) {
+    if (setting(SettingsKeys::werCapture)) {
         qv::log(QStringLiteral("self-improve: werCapture attivo (sessione di test), review saltata"));
         return std::nullopt;
     }
@@ -248,7 +249,7 @@ std::optional<SelfImproveReviewer::ReviewResult> SelfImproveReviewer::review(boo
                 .arg(applied.size())
                 .arg(kept.size())
                 .arg(kListCap));
-    if (setting(QStringLiteral("shareWordsEnabled"), true))
+    if (setting(SettingsKeys::shareWordsEnabled))
         uploadNewWords(ReviewTermFilters::dedupCaseInsensitive(reply->candidates + reply->emerging), 1);
     else
         qv::log(QStringLiteral("self-improve: upload skip (condivisione disattivata)"));
@@ -268,7 +269,7 @@ void SelfImproveReviewer::uploadNewWords(const QStringList& words, int attempt)
         if (!state)
             return;
         // The choice may have changed since the review: words leave only while sharing is on.
-        if (!setting(QStringLiteral("shareWordsEnabled"), true)) {
+        if (!setting(SettingsKeys::shareWordsEnabled)) {
             qv::log(QStringLiteral("self-improve: upload skip (condivisione disattivata)"));
             return;
         }

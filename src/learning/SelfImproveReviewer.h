@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
 #include "textproc/LearnedCorrections.h"
 
 #include <QDateTime>
@@ -90,7 +91,7 @@ public:
     static constexpr int kMaxReplyTerms = 200;
 
 private:
-    [[nodiscard]] bool setting(const QString& key, bool defaultValue) const;
+    [[nodiscard]] bool setting(const BoolSetting& key) const;
     void setLastRun(const QDateTime& when);
     void scheduleTick();
 

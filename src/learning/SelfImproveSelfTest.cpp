@@ -1,5 +1,7 @@
 #include "learning/SelfImproveSelfTest.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AppFolders.h"
 #include "core/Settings.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -49,9 +51,9 @@ bool run(const UserDefaults& userSettings, const QStringList& userTerms)
     }
     UserDefaults settings(folder.filePath(QStringLiteral("defaults.json")));
     // A capture session of the user still skips the review, as it would for the real one.
-    if (userSettings.contains(QStringLiteral("werCapture")))
-        settings.set(QStringLiteral("werCapture"), userSettings.object(QStringLiteral("werCapture")));
-    settings.set(QStringLiteral("shareWordsEnabled"), false);
+    if (userSettings.contains(SettingsKeys::werCapture.name()))
+        settings.set(SettingsKeys::werCapture.name(), userSettings.object(SettingsKeys::werCapture.name()));
+    settings.set(SettingsKeys::shareWordsEnabled.name(), false);
     TranscriptionHistoryStore history(
         folder.filePath(QStringLiteral("quenvale-selftest-%1.jsonl").arg(QUuid::createUuid().toString())));
     const QString target = QStringLiteral("com.apple.dt.selftest");

@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindowScenes.h"
 
+#include "core/SettingsKeys.h"
+
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowPlacement.h"
@@ -33,7 +35,7 @@ struct ScopedDefault {
 QWidget* window(MainSection section, const MainPageFactory& pages, bool dictationOn, bool unseen)
 {
     MainNavigator::shared().setSection(section);
-    const ScopedDefault enabled(QStringLiteral("dictationEnabled"), dictationOn);
+    const ScopedDefault enabled(SettingsKeys::dictationEnabled.name(), dictationOn);
     const ScopedDefault seen(WhatsNewNotes::lastSeenKey,
         unseen ? QString() : WhatsNewNotes::newestVersion(WhatsNewNotes::whatsNewEntries(), QString()));
     MainWindowHooks hooks;

@@ -1,5 +1,7 @@
 #include "mainwindow/QVDictationToggle.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/L10nState.h"
 #include "core/Settings.h"
 #include "platform/NotificationCenter.h"
@@ -36,7 +38,7 @@ SwitchLook trackLook()
 QVDictationToggle::QVDictationToggle(std::function<void(bool)> setGlobal, QWidget* parent)
     : QWidget(parent)
     , m_setGlobal(std::move(setGlobal))
-    , m_on(defaultsBool(QStringLiteral("dictationEnabled"), true))
+    , m_on(readSetting(SettingsKeys::dictationEnabled))
     , m_switch(new QVM3Switch(m_on, switchOptions(), this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -69,7 +71,7 @@ void QVDictationToggle::setOn(bool on)
 
 void QVDictationToggle::reloadFromSettings()
 {
-    m_on = defaultsBool(QStringLiteral("dictationEnabled"), true);
+    m_on = readSetting(SettingsKeys::dictationEnabled);
     m_switch->setOn(m_on);
     refresh();
 }

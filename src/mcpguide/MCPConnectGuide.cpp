@@ -135,7 +135,7 @@ QString iconName(MCPConnectKind kind)
 
 QString serverAddress()
 {
-    return QStringLiteral("https://") + apiBaseURL().host() + QStringLiteral("/mcp");
+    return mcpEndpointURL().toString(QUrl::FullyEncoded);
 }
 
 QString connectPrompt(MCPConnectKind kind, const QString& language, const QString& server)

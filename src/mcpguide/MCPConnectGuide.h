@@ -16,7 +16,8 @@
 namespace MCPConnectKinds {
 [[nodiscard]] QString displayName(ConnectorsClient::MCPConnectKind kind);
 [[nodiscard]] QString iconName(ConnectorsClient::MCPConnectKind kind);
-// The backend's MCP endpoint: https, the main API base's host, "/mcp".
+// The backend's MCP endpoint (mcpEndpointURL): the address an assistant can really reach, with the
+// scheme and port of the base the program itself uses.
 [[nodiscard]] QString serverAddress();
 // Italian for exactly "it", English for every other code.
 [[nodiscard]] QString connectPrompt(

@@ -1,5 +1,7 @@
 #include "onboarding/OnboardingFlow.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/sync/SessionSyncConsent.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
@@ -247,7 +249,7 @@ void storeDiscovery(const QString& discovery, UserDefaults& defaults)
 
 QString dictationKeyLabel()
 {
-    if (defaultsBool(QStringLiteral("holdOptionToDictate"), true))
+    if (readSetting(SettingsKeys::holdOptionToDictate))
         return QStringLiteral("⌥");
     return HotKeyManager::currentHotKey().label;
 }

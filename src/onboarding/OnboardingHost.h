@@ -25,6 +25,9 @@ public:
 
     // Account.
     [[nodiscard]] virtual bool signedIn() const = 0;
+    // Why the last sign-in failed, in the UI language; none while none failed. A change is announced
+    // with signedInChanged.
+    [[nodiscard]] virtual std::optional<QString> signInProblem() const { return std::nullopt; }
     virtual void openSignIn() = 0;
     // Saves the first name and the profession to the account in the background; errors are ignored.
     virtual void saveSurveyProfile(const QString& name, const QString& profession) = 0;
@@ -56,6 +59,6 @@ public:
     [[nodiscard]] static std::shared_ptr<OnboardingHost> makeNull();
 
 Q_SIGNALS:
-    // The signed-in account changed (a sign-in completed, or the identity changed).
+    // The signed-in account changed (a sign-in completed, or the identity changed), or a sign-in failed.
     void signedInChanged();
 };

@@ -101,6 +101,14 @@ QSize textSize(const QFont& f, const QString& text)
 } // namespace
 
 namespace OnboardingPaint {
+bool hasSymbol(const QString& name)
+{
+    static const QStringList own = { QStringLiteral("arrow.left"), QStringLiteral("arrow.up"),
+        QStringLiteral("chevron.right"), QStringLiteral("lock.fill"), QStringLiteral("checkmark.circle.fill"),
+        QStringLiteral("circle"), QStringLiteral("person.2"), QStringLiteral("bird"), QStringLiteral("play.rectangle") };
+    return own.contains(name) || KitPaint::hasSymbol(name);
+}
+
 void symbol(QPainter& painter, const QString& name, QPointF c, double size, const QColor& color)
 {
     painter.save();
@@ -141,6 +149,44 @@ void symbol(QPainter& painter, const QString& name, QPointF c, double size, cons
         painter.setPen(QPen(color, size * 0.1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(c, s * 0.9, s * 0.9);
+    } else if (name == QLatin1String("person.2")) {
+        // Two people, the one behind smaller and to the right.
+        painter.setPen(QPen(color, size * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(c.x() + s * 0.35, c.y() - s * 0.4), s * 0.26, s * 0.26);
+        painter.drawArc(QRectF(c.x() - s * 0.05, c.y() - s * 0.02, s * 0.9, s * 0.9), 20 * 16, 140 * 16);
+        painter.drawEllipse(QPointF(c.x() - s * 0.25, c.y() - s * 0.3), s * 0.34, s * 0.34);
+        QPainterPath body;
+        body.moveTo(c.x() - s * 0.9, c.y() + s * 0.85);
+        body.cubicTo(c.x() - s * 0.9, c.y() + s * 0.15, c.x() + s * 0.4, c.y() + s * 0.15, c.x() + s * 0.4,
+            c.y() + s * 0.85);
+        body.closeSubpath();
+        painter.drawPath(body);
+    } else if (name == QLatin1String("bird")) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        QPainterPath bird;
+        bird.moveTo(c.x() - s * 0.9, c.y() - s * 0.1);
+        bird.quadTo(c.x() - s * 0.5, c.y() + s * 0.55, c.x() + s * 0.1, c.y() + s * 0.5);
+        bird.quadTo(c.x() + s * 0.6, c.y() + s * 0.4, c.x() + s * 0.65, c.y() - s * 0.35);
+        bird.lineTo(c.x() + s * 0.95, c.y() - s * 0.5);
+        bird.lineTo(c.x() + s * 0.6, c.y() - s * 0.6);
+        bird.quadTo(c.x() + s * 0.3, c.y() - s * 0.85, c.x() + s * 0.05, c.y() - s * 0.5);
+        bird.quadTo(c.x() - s * 0.1, c.y() - s * 0.25, c.x() - s * 0.3, c.y() - s * 0.1);
+        bird.quadTo(c.x() - s * 0.6, c.y() - s * 0.2, c.x() - s * 0.9, c.y() - s * 0.1);
+        painter.drawPath(bird);
+    } else if (name == QLatin1String("play.rectangle")) {
+        painter.setPen(QPen(color, size * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(c.x() - s * 0.9, c.y() - s * 0.65, s * 1.8, s * 1.3), s * 0.25, s * 0.25);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        QPainterPath play;
+        play.moveTo(c.x() - s * 0.25, c.y() - s * 0.35);
+        play.lineTo(c.x() + s * 0.4, c.y());
+        play.lineTo(c.x() - s * 0.25, c.y() + s * 0.35);
+        play.closeSubpath();
+        painter.drawPath(play);
     } else {
         KitPaint::symbol(painter, name, c, size, color);
     }
@@ -400,9 +446,10 @@ void QVOnbBackLink::paintEvent(QPaintEvent*)
 
 // MARK: waveform
 
-QVOnbWaveform::QVOnbWaveform(int bars, QWidget* parent)
+QVOnbWaveform::QVOnbWaveform(int bars, QColor ink, QWidget* parent)
     : QWidget(parent)
     , m_bars(bars)
+    , m_ink(std::move(ink))
     , m_timer(new QTimer(this))
 {
     m_timer->setInterval(33);
@@ -435,7 +482,7 @@ void QVOnbWaveform::paintEvent(QPaintEvent*)
     double x = (width() - total) / 2;
     for (int i = 0; i < m_bars; ++i) {
         const double h = barHeight(i, m_bars, t);
-        p.fillPath(KitPaint::capsule(QRectF(x, (height() - h) / 2, 2.5, h)), Qt::white);
+        p.fillPath(KitPaint::capsule(QRectF(x, (height() - h) / 2, 2.5, h)), m_ink);
         x += 2.5 + 3;
     }
 }
@@ -455,7 +502,7 @@ QVDictationShowcase::QVDictationShowcase(QWidget* parent)
     : QWidget(parent)
 {
     setFixedSize(sizeHint());
-    auto* wave = new QVOnbWaveform(13, this);
+    auto* wave = new QVOnbWaveform(13, Qt::white, this);
     wave->move((width() - wave->width()) / 2, (height() - 9 - wave->height()) / 2);
 }
 

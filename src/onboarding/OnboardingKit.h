@@ -39,8 +39,11 @@ namespace QVOnbPalette {
 
 namespace OnboardingPaint {
 // The kit's symbols that the shared set lacks ("arrow.left", "arrow.up", "lock.fill",
-// "checkmark.circle.fill", "chevron.right"); the rest go to the shared set.
+// "checkmark.circle.fill", "chevron.right" and the discovery chips' "person.2", "bird", "play.rectangle");
+// the rest go to the shared set.
 void symbol(QPainter& painter, const QString& name, QPointF centre, double size, const QColor& color);
+// A symbol is drawn (by this set or the shared one), not left as nothing.
+[[nodiscard]] bool hasSymbol(const QString& name);
 } // namespace OnboardingPaint
 
 // A capsule button in one of three looks.
@@ -141,7 +144,9 @@ protected:
 class QVOnbWaveform final : public QWidget {
     Q_OBJECT
 public:
-    explicit QVOnbWaveform(int bars, QWidget* parent = nullptr);
+    // ink: the bars' colour (white for the dark capsule, the page's ink on a light page).
+    explicit QVOnbWaveform(int bars, QColor ink = Qt::white, QWidget* parent = nullptr);
+    [[nodiscard]] QColor ink() const { return m_ink; }
     [[nodiscard]] static double barHeight(int i, int bars, double t);
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -152,6 +157,7 @@ protected:
 
 private:
     int m_bars;
+    QColor m_ink;
     QTimer* m_timer;
 };
 

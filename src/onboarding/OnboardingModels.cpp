@@ -1,5 +1,7 @@
 #include "onboarding/OnboardingModels.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "engines/Downloader.h"
 #include "platform/Log.h"
@@ -14,7 +16,7 @@ void applyOnboardingModelDefaults(UserDefaults& defaults)
 {
     // Overwriting at every show would undo a tier the user changed in the settings after a replay or a
     // sign-out; only a first run (or a key nobody wrote) takes the defaults.
-    const bool firstRun = !defaults.boolValue(QStringLiteral("onboardingDone"));
+    const bool firstRun = !readSetting(defaults, SettingsKeys::onboardingDone);
     auto setDefault = [&](const QString& key, const QString& value) {
         if (firstRun || !defaults.stringValue(key))
             defaults.set(key, value);
@@ -41,8 +43,7 @@ QList<ModelCatalog::Entry> missingModels(const UserDefaults& defaults, const QSt
         entries.append(speech);
     const ModelCatalog::Entry& cleanup = ModelCatalog::cleanupModel(
         defaults.stringValue(QStringLiteral("cleanupTier")).value_or(QStringLiteral("none")));
-    const bool cloud
-        = defaults.contains(QStringLiteral("cleanupCloud")) ? defaults.boolValue(QStringLiteral("cleanupCloud")) : true;
+    const bool cloud = readSetting(defaults, SettingsKeys::cleanupCloud);
     if (!cloud && cleanup.id != QLatin1String("none") && !ModelCatalog::isInstalled(cleanup, modelsDirectory))
         entries.append(cleanup);
     return entries;

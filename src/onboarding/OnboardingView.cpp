@@ -260,6 +260,20 @@ OnboardingView::~OnboardingView()
         leaveStep(Step::testMic);
 }
 
+void OnboardingView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_state.step == Step::testMic)
+        leaveStep(Step::testMic);
+}
+
+void OnboardingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_state.step == Step::testMic && !m_ptt->watching())
+        enterStep();
+}
+
 bool OnboardingView::quiet() const
 {
     return onboardingPreviewMode() || uiShotsMode();
@@ -510,6 +524,7 @@ void OnboardingView::startSignIn()
         return;
     }
     m_state.waitingForBrowser = true;
+    m_state.signInProblem.clear();
     for (const auto& refresh : m_refreshers)
         refresh();
     m_host->openSignIn();
@@ -517,9 +532,21 @@ void OnboardingView::startSignIn()
 
 void OnboardingView::sessionChanged()
 {
-    if (m_state.step != Step::signUp || !m_host->signedIn())
+    if (m_state.step != Step::signUp)
         return;
+    if (!m_host->signedIn()) {
+        // A return from the browser that could not sign in ends the wait with its reason.
+        const std::optional<QString> problem = m_host->signInProblem();
+        if (!m_state.waitingForBrowser || !problem)
+            return;
+        m_state.waitingForBrowser = false;
+        m_state.signInProblem = *problem;
+        for (const auto& refresh : m_refreshers)
+            refresh();
+        return;
+    }
     m_state.waitingForBrowser = false;
+    m_state.signInProblem.clear();
     for (const auto& refresh : m_refreshers)
         refresh();
     if (onboardingPreviewMode())
@@ -551,7 +578,9 @@ QWidget* OnboardingView::signInPage()
         auto* row = new QHBoxLayout(waiting);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto* spinner = new QVOnbWaveform(5);
+        // The page is cream: the bars take the text's ink, never the capsule's white.
+        auto* spinner = new QVOnbWaveform(5, ink62());
+        spinner->setObjectName(QStringLiteral("sign-in-waiting"));
         row->addWidget(spinner);
         row->addWidget(
             label(tr2("In attesa dell'accesso…", "Waiting for you to sign in…"), 13, QFont::Normal, ink40()));
@@ -559,6 +588,14 @@ QWidget* OnboardingView::signInPage()
     }
     waiting->setVisible(m_state.waitingForBrowser);
     m_refreshers.append([this, waiting] { waiting->setVisible(m_state.waitingForBrowser); });
+    auto* problem = label(m_state.signInProblem, 13, QFont::Normal, QColor(196, 43, 28), Qt::AlignLeft, true);
+    problem->setObjectName(QStringLiteral("sign-in-problem"));
+    fit(problem, 380);
+    problem->setVisible(!m_state.signInProblem.isEmpty());
+    m_refreshers.append([this, problem] {
+        problem->setText(m_state.signInProblem);
+        problem->setVisible(!m_state.signInProblem.isEmpty());
+    });
     const QString site
         = QStringLiteral("%1").arg(qEnvironmentVariable("QUENVALE_SITE_BASE", QStringLiteral("https://quenvale.app")));
     auto link = [](const QString& url, const QString& text) {
@@ -586,7 +623,7 @@ QWidget* OnboardingView::signInPage()
                                         "Write faster in every app, just by speaking."),
                                   18, QFont::Normal, ink62(), Qt::AlignLeft, true, 440),
                                 12 },
-                            { button, 34 }, { note, 12 }, { waiting, 12 }, { terms, 16 } },
+                            { button, 34 }, { note, 12 }, { waiting, 12 }, { problem, 8 }, { terms, 16 } },
         0, Qt::AlignLeft);
     auto* showcase = new QWidget;
     auto* right = new QVBoxLayout(showcase);
@@ -1000,6 +1037,10 @@ void OnboardingView::requestMicrophone()
 void OnboardingView::openAccessibilitySettings()
 {
     m_host->requestAccessibility();
+    // Read again at once: the row shows the outcome without waiting for the next poll.
+    const auto ax = m_host->accessibility();
+    m_state.axGranted = ax.granted;
+    m_state.axReason = ax.reason;
 }
 
 QWidget* OnboardingView::trustPage()
@@ -1009,25 +1050,42 @@ QWidget* OnboardingView::trustPage()
         auto* view = new Framed(16, Qt::transparent, ink12(), 1);
         view->setFixedWidth(400);
         view->setCursor(Qt::PointingHandCursor);
-        auto* h = new QHBoxLayout(view);
-        h->setContentsMargins(18, 16, 18, 16);
+        auto* v = new QVBoxLayout(view);
+        v->setContentsMargins(18, 16, 18, 16);
+        v->setSpacing(6);
+        auto* h = new QHBoxLayout;
         h->setSpacing(8);
         h->addWidget(label(title, 15, QFont::Medium, ink()));
         h->addStretch(1);
         auto* check = new SymbolView(QStringLiteral("checkmark"), 15, green());
         auto* allow = label(tr2("Consenti", "Allow"), 13, QFont::DemiBold, accent());
+        allow->setObjectName(QStringLiteral("permission-allow"));
         h->addWidget(check);
         h->addWidget(allow);
-        // Why the permission is missing here (no X11 session, no accessibility bus, no source) shows on
-        // the row itself, so the page keeps its layout.
-        view->onClick = [granted, action] {
-            if (!granted())
-                action();
+        v->addLayout(h);
+        // Why the permission is missing here (no X11 session, no accessibility bus, no source) is said on
+        // the row itself, where the user looks, not only in a tooltip.
+        auto* why = label(QString(), 12, QFont::Normal, ink62(), Qt::AlignLeft, true, 400 - 36);
+        why->setObjectName(QStringLiteral("permission-reason"));
+        v->addWidget(why);
+        // An Allow that changed nothing says so: its word turns to "Try again" under the reason.
+        auto tried = std::make_shared<bool>(false);
+        view->onClick = [this, granted, action, tried] {
+            if (granted())
+                return;
+            action();
+            *tried = true;
+            for (const auto& refresh : m_refreshers)
+                refresh();
         };
-        m_refreshers.append([granted, reason, check, allow, view] {
-            check->setVisible(granted());
-            allow->setVisible(!granted());
-            view->setToolTip(granted() ? QString() : reason());
+        m_refreshers.append([granted, reason, check, allow, why, view, tried] {
+            const bool ok = granted();
+            check->setVisible(ok);
+            allow->setVisible(!ok);
+            allow->setText(*tried ? tr2("Riprova", "Try again") : tr2("Consenti", "Allow"));
+            why->setText(ok ? QString() : reason());
+            why->setVisible(!ok && !why->text().isEmpty());
+            view->setToolTip(ok ? QString() : reason());
         });
         return view;
     };

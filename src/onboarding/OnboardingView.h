@@ -36,6 +36,7 @@ public:
         QString axReason;
         QString micReason;
         bool waitingForBrowser = false;
+        QString signInProblem; // why the last browser sign-in could not complete
         QString keyLabelBeforeEdit;
         QStringList spokenLanguages;
         QString homeChoice;
@@ -88,6 +89,12 @@ public:
 
 Q_SIGNALS:
     void stepChanged(OnboardingFlow::Step step);
+
+protected:
+    // The window closed (also through the window manager) leaves the microphone test, so dictation is
+    // never left suspended; shown again on that step, the test takes the key back.
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setStep(Step step);

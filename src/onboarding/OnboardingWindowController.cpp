@@ -1,5 +1,7 @@
 #include "onboarding/OnboardingWindowController.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingView.h"
@@ -187,7 +189,7 @@ void OnboardingWindowController::continueAfterSignIn(std::function<void()> compl
     auto hooks = m_hooks;
     present(
         [this, alive, completion = std::move(completion), hooks] {
-            UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+            UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
             markUserOnboarded(UserDefaults::standard());
             if (alive.lock())
                 dropWindow();
@@ -201,7 +203,7 @@ void OnboardingWindowController::continueAfterSignIn(std::function<void()> compl
 
 void OnboardingWindowController::finish()
 {
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     markUserOnboarded(UserDefaults::standard());
     qv::log(QStringLiteral("onboarding: completato"));
     // The window is kept (closed): a later show may bring it back.

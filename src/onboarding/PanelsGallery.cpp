@@ -13,6 +13,7 @@
 #include "uikit/QVToggleStyle.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -48,7 +50,8 @@ AgentHUDGlass stageGlass(bool dark)
     return dark && automatic ? AgentHUDGlass::preset(0) : AgentHUDGlass::current();
 }
 
-// One sidebar row: title and size line on the selection highlight.
+// One sidebar row: title and size line on the selection highlight. A title longer than the row wraps
+// onto more lines and the row grows with it, so no title is cut.
 class GalleryRow final : public QAbstractButton {
 public:
     GalleryRow(QString title, QString size, bool selected, QWidget* parent = nullptr)
@@ -57,9 +60,15 @@ public:
         , m_size(std::move(size))
         , m_selected(selected)
     {
-        setFixedHeight(8 + 17 + 2 + 14 + 8);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setCursor(Qt::PointingHandCursor);
     }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override { return 8 + titleHeight(width) + 2 + 14 + 8; }
+    [[nodiscard]] QSize sizeHint() const override { return { sidebarWidth, heightForWidth(sidebarWidth) }; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -71,14 +80,23 @@ protected:
             p.fillPath(KitPaint::rounded(QRectF(rect()), 8),
                 KitPaint::withOpacity(palette().color(QPalette::Highlight), 0.10));
         p.setPen(text);
-        p.setFont(KitPaint::systemFont(13, m_selected ? QFont::DemiBold : QFont::Normal));
-        p.drawText(QRectF(12, 8, width() - 24, 17), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+        p.setFont(titleFont());
+        const int title = titleHeight(width());
+        p.drawText(QRectF(12, 8, width() - 24, title), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_title);
         p.setPen(KitPaint::withOpacity(text, 0.5));
         p.setFont(KitPaint::systemFont(11));
-        p.drawText(QRectF(12, 27, width() - 24, 14), Qt::AlignLeft | Qt::AlignVCenter, m_size);
+        p.drawText(QRectF(12, 8 + title + 2, width() - 24, 14), Qt::AlignLeft | Qt::AlignVCenter, m_size);
     }
 
 private:
+    [[nodiscard]] QFont titleFont() const { return KitPaint::systemFont(13, m_selected ? QFont::DemiBold : QFont::Normal); }
+    [[nodiscard]] int titleHeight(int width) const
+    {
+        const QRectF box = QFontMetricsF(titleFont())
+                               .boundingRect(QRectF(0, 0, std::max(width - 24, 1), 1000), Qt::TextWordWrap, m_title);
+        return std::max(17, int(std::ceil(box.height())));
+    }
+
     QString m_title;
     QString m_size;
     bool m_selected;

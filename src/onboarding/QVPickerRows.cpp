@@ -1,5 +1,7 @@
 #include "onboarding/QVPickerRows.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/L10nState.h"
 #include "core/L10nMark.h"
 #include "core/Localization.h"
@@ -341,7 +343,7 @@ void QVThemeSelectorRow::setDark(bool dark)
     m_darkMode.set(dark);
     // The look follows the stored default, which the binding is expected to have written.
     if (m_applyAppearance)
-        m_applyAppearance(UserDefaults::standard().boolValue(QStringLiteral("darkMode")));
+        m_applyAppearance(readSetting(SettingsKeys::darkMode));
     refresh();
 }
 

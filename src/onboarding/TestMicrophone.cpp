@@ -1,5 +1,7 @@
 #include "onboarding/TestMicrophone.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/AudioCapture.h"
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QList>
 #include <QPointer>
 
 #include <algorithm>
@@ -111,6 +114,15 @@ std::function<float()> MicLevelMonitor::levelProvider()
 
 // MARK: push-to-talk
 
+namespace {
+// The tests that watch the key now (main thread only).
+QList<OnbPushToTalk*>& watchingTests()
+{
+    static QList<OnbPushToTalk*> tests;
+    return tests;
+}
+} // namespace
+
 OnbPushToTalk::OnbPushToTalk(QObject* parent)
     : QObject(parent)
 {
@@ -119,6 +131,15 @@ OnbPushToTalk::OnbPushToTalk(QObject* parent)
 OnbPushToTalk::~OnbPushToTalk()
 {
     stop();
+}
+
+bool OnbPushToTalk::takeGlobalHotKey(bool down)
+{
+    if (watchingTests().isEmpty() || readSetting(SettingsKeys::holdOptionToDictate))
+        return false;
+    for (OnbPushToTalk* test : QList<OnbPushToTalk*>(watchingTests()))
+        test->setDown(down);
+    return true;
 }
 
 void OnbPushToTalk::start()
@@ -134,6 +155,7 @@ void OnbPushToTalk::start()
     if (qApp)
         qApp->installEventFilter(this);
     m_watching = true;
+    watchingTests().append(this);
 }
 
 void OnbPushToTalk::stop()
@@ -141,6 +163,7 @@ void OnbPushToTalk::stop()
     if (m_watching && qApp)
         qApp->removeEventFilter(this);
     m_watching = false;
+    watchingTests().removeAll(this);
     setDown(false);
     if (m_raisedFlag) {
         m_raisedFlag = false;
@@ -163,7 +186,7 @@ void OnbPushToTalk::handleKey(
 {
     if (autoRepeat)
         return;
-    if (defaultsBool(QStringLiteral("holdOptionToDictate"), true)) {
+    if (readSetting(SettingsKeys::holdOptionToDictate)) {
         // The bare Option key of the defaults is Alt here.
         bool down = modifiers.testFlag(Qt::AltModifier);
         if (qtKey == Qt::Key_Alt)

@@ -65,6 +65,10 @@ public:
 
     // The key events the filter turns into isDown (tests feed them directly).
     void handleKey(int qtKey, quint32 nativeKeysym, Qt::KeyboardModifiers modifiers, bool press, bool autoRepeat);
+    // The dictation shortcut as its global grab reports it: the grab holds the key on its own X
+    // connection, so its events never reach the application's windows. While holdOptionToDictate is off,
+    // every running test takes it as its key; true when one did (the caller then starts no dictation).
+    static bool takeGlobalHotKey(bool down);
 
 Q_SIGNALS:
     void isDownChanged(bool down);

@@ -1,5 +1,7 @@
 #include "overlay/AgentCardHosting.h"
 
+#include "core/SettingsKeys.h"
+
 #include "agent/terminal/AgentKeyTap.h"
 #include "core/Settings.h"
 #include "overlay/AgentCardPresenter.h"
@@ -35,7 +37,7 @@ AgentCardHosting*& currentHosting()
 bool overlayAndDictationOn()
 {
     return defaultsBool(QStringLiteral("overlayEnabled"), true)
-        && defaultsBool(QStringLiteral("dictationEnabled"), true);
+        && readSetting(SettingsKeys::dictationEnabled);
 }
 } // namespace
 
@@ -307,7 +309,7 @@ void AgentCardHosting::agentHoverPollTick()
 
 void AgentCardHosting::startAgentKeyTap()
 {
-    if (!defaultsBool(QStringLiteral("agentBridge"), true) || m_keyTap->isInstalled())
+    if (!readSetting(SettingsKeys::agentBridge) || m_keyTap->isInstalled())
         return;
     std::weak_ptr<bool> alive = m_alive;
     m_keyTap->onKey = [alive, this](quint64 keyCode) { return alive.lock() && agentKeyPressed(keyCode); };

@@ -23,6 +23,8 @@ public:
     [[nodiscard]] virtual bool isShowing() const = 0;
     // The microphone level for the indicator's bars.
     virtual void setLevelProvider(std::function<float()> /*level*/) { }
+    // The transcript's word count, shown in the writing phase only (beside the caret or in the pill).
+    virtual void setWords(std::optional<int> /*words*/) { }
 
     std::function<void(std::optional<CaretIndicatorPhase>, QDateTime)> onFallback;
     std::function<void(std::optional<int>)> onFallbackWords;

@@ -1,5 +1,7 @@
 #include "overlay/DictationOverlay.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "overlay/DragTargetsOverlay.h"
 #include "overlay/NonActivatingPanel.h"
@@ -38,7 +40,7 @@ bool overlayEnabled()
 
 bool dictationEnabled()
 {
-    return defaultsBool(QStringLiteral("dictationEnabled"), true);
+    return readSetting(SettingsKeys::dictationEnabled);
 }
 
 double smoothstep(double t)
@@ -160,6 +162,7 @@ void DictationOverlay::buildRestingBar()
         if (weak && weak->onDictate)
             weak->onDictate();
     };
+    applyThinking(*m_restingView);
 }
 
 void DictationOverlay::applyLayout()
@@ -232,6 +235,7 @@ void DictationOverlay::buildPillPanel()
     m_pillPanel->setRoundedMask(
         QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), std::min(size.width(), size.height()) / 2);
     m_pillView->setLevelProvider(m_levelProvider);
+    applyThinking(*m_pillView);
     m_builtScale = scale;
     m_builtPosition = position;
 }
@@ -409,14 +413,11 @@ void DictationOverlay::showDictating()
 
 void DictationOverlay::overlayRefresh()
 {
-    const QDateTime now = m_clock.now();
     if (m_pillView) {
         m_pillView->stop();
-        m_pillView->setThinking(std::nullopt, now);
         m_pillView->setLevelProvider(m_levelProvider);
     }
-    if (m_restingView)
-        m_restingView->setThinking(std::nullopt, now);
+    setThinking(std::nullopt, m_clock.now());
     m_currentFunction = Function::dictation;
     m_dictating = false;
     if (homeIsNotch()) {
@@ -443,25 +444,31 @@ void DictationOverlay::overlayRefresh()
 
 void DictationOverlay::setThinking(std::optional<CaretIndicatorPhase> phase, const QDateTime& start)
 {
-    const bool keepsWords = phase == CaretIndicatorPhase::writing;
-    if (m_pillView) {
-        m_pillView->setThinking(phase, start);
-        if (!keepsWords)
-            m_pillView->setThinkingWords(std::nullopt);
-    }
-    if (m_restingView) {
-        m_restingView->setThinking(phase, start);
-        if (!keepsWords)
-            m_restingView->setThinkingWords(std::nullopt);
-    }
+    m_thinking.phase = phase;
+    m_thinking.start = start;
+    if (phase != CaretIndicatorPhase::writing)
+        m_thinking.words.reset();
+    if (m_pillView)
+        applyThinking(*m_pillView);
+    if (m_restingView)
+        applyThinking(*m_restingView);
 }
 
 void DictationOverlay::setThinkingWords(std::optional<int> words)
 {
+    m_thinking.words = words;
     if (m_pillView)
         m_pillView->setThinkingWords(words);
     if (m_restingView)
         m_restingView->setThinkingWords(words);
+}
+
+// The phase is kept here, not only in the views: the first dictation's phase arrives before its pill
+// is built, and a pill rebuilt for a new scale or edge takes it over.
+template <class View> void DictationOverlay::applyThinking(View& view) const
+{
+    view.setThinking(m_thinking.phase, m_thinking.start);
+    view.setThinkingWords(m_thinking.words);
 }
 
 void DictationOverlay::setLevelProvider(std::function<float()> provider)

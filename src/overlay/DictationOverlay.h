@@ -116,6 +116,7 @@ private:
     void setRestingFrame(const QRectF& frame);
     [[nodiscard]] std::optional<OverlayDesktop::Screen> overlayTargetScreen() const;
     [[nodiscard]] bool barWanted() const;
+    template <class View> void applyThinking(View& view) const;
 
     std::shared_ptr<OverlayDesktop> m_desktop;
     Clock& m_clock;
@@ -141,4 +142,10 @@ private:
     bool m_firstExpandFired = false;
     std::optional<QRectF> m_restingFrame;
     std::optional<QRectF> m_pillFrame;
+    // The caret indicator's fall-back: its phase, when it began and the word count of the writing phase.
+    struct Thinking {
+        std::optional<CaretIndicatorPhase> phase;
+        QDateTime start;
+        std::optional<int> words;
+    } m_thinking;
 };

@@ -123,6 +123,7 @@ void DragTargetsOverlay::show(const QString& nearest)
     for (const OverlayDesktop::Screen& screen : m_desktop->screens()) {
         const QRectF frame = screen.box.frame;
         auto* panel = new NonActivatingPanel(NonActivatingPanel::Mouse::Ignored);
+        panel->setLevel(NonActivatingPanel::veilLevel);
         auto* view = new VeilView(frame, panel);
         view->nearest = nearest;
         view->showsTargets = rectContainsPoint(frame, pointer);

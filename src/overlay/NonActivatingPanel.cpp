@@ -3,8 +3,20 @@
 #include "overlay/ScreenSpace.h"
 
 #include <QGuiApplication>
+#include <QList>
 #include <QPainterPath>
 #include <QRegion>
+
+#include <algorithm>
+
+namespace {
+// Every panel alive, for the restacking after a raise (main thread only).
+QList<NonActivatingPanel*>& allPanels()
+{
+    static QList<NonActivatingPanel*> panels;
+    return panels;
+}
+} // namespace
 
 NonActivatingPanel::NonActivatingPanel(Mouse mouse, QWidget* parent)
     : QWidget(parent)
@@ -18,6 +30,12 @@ NonActivatingPanel::NonActivatingPanel(Mouse mouse, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
+    allPanels().append(this);
+}
+
+NonActivatingPanel::~NonActivatingPanel()
+{
+    allPanels().removeOne(this);
 }
 
 namespace {
@@ -32,8 +50,16 @@ void NonActivatingPanel::orderFrontRegardless()
 {
     if (!isVisible())
         show();
-    if (hasWindowSystem())
-        raise();
+    if (!hasWindowSystem())
+        return;
+    raise();
+    QList<NonActivatingPanel*> above;
+    for (NonActivatingPanel* panel : allPanels())
+        if (panel != this && panel->m_level > m_level && panel->isVisible())
+            above.append(panel);
+    std::stable_sort(above.begin(), above.end(), [](const auto* a, const auto* b) { return a->m_level < b->m_level; });
+    for (NonActivatingPanel* panel : above)
+        panel->raise();
 }
 
 void NonActivatingPanel::setScreenFrame(const QRectF& frame, const ScreenSpace& space)

@@ -12,8 +12,23 @@ public:
     bool holdsGreeting() const override { return false; }
     void clearText() override { }
     void showError() override { }
+    void showText(const NotchText&, std::function<void()> completion) override
+    {
+        if (completion)
+            completion();
+    }
+    void replaceText(const NotchText&, std::function<void()> completion) override
+    {
+        if (completion)
+            completion();
+    }
+    void showCheck() override { }
+    void closeIfIdle() override { }
     void setHoverMonitoring(bool) override { }
     bool isHoverMonitoring() const override { return false; }
+    bool isPanelVisible() const override { return false; }
+    std::optional<NotchHover::Wings> hoverWings(QPointF) const override { return std::nullopt; }
+    void hoverExpand() override { }
 };
 } // namespace
 

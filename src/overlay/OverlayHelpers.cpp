@@ -1,7 +1,10 @@
 #include "overlay/OverlayHelpers.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "dictation/HotKeyManager.h"
+#include "overlay/OverlayFonts.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVTheme.h"
 #include "uikit/ResourceBundle.h"
@@ -23,13 +26,6 @@ double luminance(const QColor& c)
     return 0.2126 * s.redF() + 0.7152 * s.greenF() + 0.0722 * s.blueF();
 }
 
-QFont systemFont(double pointSize, QFont::Weight weight)
-{
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    return font;
-}
 } // namespace
 
 QColor contrastInkColor(const QString& hex)
@@ -100,10 +96,7 @@ std::optional<DockInfo> dockWindowInfo()
 
 QStringList restingBarKeyCaps()
 {
-    const bool holdOption = UserDefaults::standard().contains(QStringLiteral("holdOptionToDictate"))
-        ? UserDefaults::standard().boolValue(QStringLiteral("holdOptionToDictate"))
-        : true;
-    if (holdOption)
+    if (readSetting(SettingsKeys::holdOptionToDictate))
         return { QStringLiteral("\u2325") };
     return HotKeyManager::currentHotKey().keyCaps;
 }
@@ -124,12 +117,12 @@ double restingBarLabelWidth()
 
 QFont restingLabelFont()
 {
-    return systemFont(14.5, QFont::DemiBold);
+    return OverlayFonts::system(14.5, QFont::DemiBold);
 }
 
 QFont restingKeycapFont()
 {
-    return systemFont(13, QFont::Bold);
+    return OverlayFonts::system(13, QFont::Bold);
 }
 
 QColor pillFillColor()

@@ -1,6 +1,7 @@
 #include "overlay/PillLook.h"
 
 #include "core/Localization.h"
+#include "overlay/OverlayFonts.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/ScreenHelpers.h"
 
@@ -49,10 +50,8 @@ QString phaseLabel(CaretIndicatorPhase phase)
 
 QFont phaseFont(double k)
 {
-    QFont font = QGuiApplication::font();
     const double size = std::max(11 * k, 8.0);
-    font.setPointSizeF(size);
-    font.setWeight(QFont::DemiBold);
+    QFont font = OverlayFonts::system(size, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.025 * size);
     return font;
 }

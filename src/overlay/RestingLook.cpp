@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "overlay/OverlayFonts.h"
 #include "overlay/OverlayHelpers.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVTheme.h"
@@ -27,8 +28,7 @@ QColor withAlpha(QColor colour, double alpha)
 
 QFont scaledFont(QFont font, double factor)
 {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    return font;
+    return OverlayFonts::sized(font, OverlayFonts::pixels(font) * factor);
 }
 } // namespace
 

@@ -1,8 +1,10 @@
 #include "platform/HttpClient.h"
+#include "platform/ResumableDownload.h"
 
 #include "platform/LineSplitter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QUuid>
 
@@ -299,21 +301,29 @@ HttpResult streamLines(const HttpRequest& request, const std::function<bool(cons
     return result;
 }
 
-HttpResult download(const HttpRequest& request, const QString& destination,
-                    const std::function<void(qint64, qint64)>& progress, const CancelFlag& cancel)
+namespace {
+HttpResult downloadTo(const HttpRequest& request, const QString& destination,
+    const std::function<void(qint64, qint64)>& progress, const CancelFlag& cancel, bool resume)
 {
     const QString partial = destination + QStringLiteral(".part");
     QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const qint64 kept = resume ? std::max<qint64>(0, QFileInfo(partial).size()) : 0;
+    if (!file.open(kept > 0 ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate))) {
         HttpResult result;
         result.error = HttpError::fileWriteFailed;
         result.errorText = file.errorString();
         return result;
     }
+    HttpRequest ranged = request;
+    if (kept > 0)
+        ranged.headers.append(
+            { QByteArrayLiteral("Range"), QByteArrayLiteral("bytes=") + QByteArray::number(kept) + '-' });
+    qint64 offset = kept; // what the file held before this body's first byte
+    bool started = false;
     QByteArray errorBody;
     bool writeFailed = false;
     HttpResult result = run(
-        request, cancel,
+        ranged, cancel,
         [&](const char* data, size_t size, int status) {
             // Only a 2xx body belongs in the file; anything else is the server's explanation.
             if (status < 200 || status >= 300) {
@@ -321,13 +331,45 @@ HttpResult download(const HttpRequest& request, const QString& destination,
                     errorBody.append(data, qsizetype(size));
                 return true;
             }
+            if (!started) {
+                started = true;
+                // The whole body instead of the part asked for: the file starts again.
+                if (offset > 0 && status != 206) {
+                    offset = 0;
+                    if (!file.resize(0) || !file.seek(0)) {
+                        writeFailed = true;
+                        return false;
+                    }
+                }
+            }
             if (file.write(data, qint64(size)) != qint64(size)) {
                 writeFailed = true;
                 return false;
             }
             return true;
         },
-        kDefaultMaxDownloadBytes, progress);
+        kDefaultMaxDownloadBytes,
+        [&](qint64 received, qint64 expected) {
+            if (progress)
+                progress(offset + received, expected < 0 ? expected : offset + expected);
+        });
+    // A part that does not start where the kept one ends would corrupt the file: it starts again next time.
+    if (result.ok() && result.response.status == 206) {
+        const QByteArray range = result.response.headers.value("content-range");
+        static const QRegularExpression start(QStringLiteral("^bytes (\\d+)-"));
+        const auto match = start.match(QString::fromLatin1(range));
+        if (!match.hasMatch() || match.captured(1).toLongLong() != kept) {
+            QFile::remove(partial);
+            result.error = HttpError::other;
+            result.errorText = QStringLiteral("parte ricevuta non contigua (%1)").arg(QString::fromLatin1(range));
+            return result;
+        }
+    }
+    // A range past the end: the kept part is already the whole file.
+    if (result.error == HttpError::none && result.response.status == 416 && kept > 0) {
+        result.response.status = 206;
+        errorBody.clear();
+    }
     if (!file.flush())
         writeFailed = true;
     file.close();
@@ -339,7 +381,8 @@ HttpResult download(const HttpRequest& request, const QString& destination,
     if (!result.ok()) {
         if (result.response.status >= 300)
             result.response.body = errorBody;
-        QFile::remove(partial);
+        if (!resume)
+            QFile::remove(partial);
         return result;
     }
     // rename(2) replaces the destination in one step, so a reader never sees it missing.
@@ -349,6 +392,20 @@ HttpResult download(const HttpRequest& request, const QString& destination,
         QFile::remove(partial);
     }
     return result;
+}
+
+} // namespace
+
+HttpResult download(const HttpRequest& request, const QString& destination,
+                    const std::function<void(qint64, qint64)>& progress, const CancelFlag& cancel)
+{
+    return downloadTo(request, destination, progress, cancel, false);
+}
+
+HttpResult resumableDownload(const HttpRequest& request, const QString& destination,
+                             const std::function<void(qint64, qint64)>& progress, const CancelFlag& cancel)
+{
+    return downloadTo(request, destination, progress, cancel, true);
 }
 
 QString describe(const HttpResult& result)

@@ -1,4 +1,5 @@
 #include "platform/Log.h"
+#include "platform/LogValue.h"
 
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -78,6 +79,18 @@ QString logFilePath()
         return new QString(folder + QStringLiteral("/Quenvale.log"));
     }();
     return *path;
+}
+
+QString logValue(const QString& value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    out.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    out.replace(QChar(0x2028), QStringLiteral("\\u2028"));
+    out.replace(QChar(0x2029), QStringLiteral("\\u2029"));
+    return out;
 }
 
 void log(const QString& message)

@@ -23,13 +23,8 @@ QString trimBlanks(const QString& text)
 Names loadNames(const UserDefaults& defaults)
 {
     const QString scope = currentAccountScope(defaults);
-    QString first = defaults.stringValue(scopedKey(AccountNames::firstNameKey, scope)).value_or(QString());
-    QString last = defaults.stringValue(scopedKey(AccountNames::lastNameKey, scope)).value_or(QString());
-    if (first.isEmpty())
-        first = defaults.stringValue(AccountNames::firstNameKey).value_or(QString());
-    if (last.isEmpty())
-        last = defaults.stringValue(AccountNames::lastNameKey).value_or(QString());
-    return { first, last };
+    return { defaults.stringValue(scopedKey(AccountNames::firstNameKey, scope)).value_or(QString()),
+        defaults.stringValue(scopedKey(AccountNames::lastNameKey, scope)).value_or(QString()) };
 }
 
 QString saveNames(const QString& firstName, const QString& lastName, UserDefaults& defaults)
@@ -39,8 +34,6 @@ QString saveNames(const QString& firstName, const QString& lastName, UserDefault
     const QString scope = currentAccountScope(defaults);
     defaults.set(scopedKey(AccountNames::firstNameKey, scope), first);
     defaults.set(scopedKey(AccountNames::lastNameKey, scope), last);
-    defaults.set(AccountNames::firstNameKey, first);
-    defaults.set(AccountNames::lastNameKey, last);
     return trimBlanks(first + QLatin1Char(' ') + last);
 }
 

@@ -8,8 +8,8 @@
 
 class UserDefaults;
 
-// The account page's names: kept under the account's scoped keys (which the session reads) and the plain
-// keys (which the greeting reads).
+// The account page's names, kept under the account's scoped keys only: the plain keys hold a name typed
+// while signed out, and one account's name written there would greet the next account (or nobody).
 namespace AccountProfile {
 
 struct Names {
@@ -18,9 +18,9 @@ struct Names {
     bool operator==(const Names&) const = default;
 };
 
-// The scoped names, each falling back to its plain key when empty.
+// The names of the current account scope.
 [[nodiscard]] Names loadNames(const UserDefaults& defaults);
-// Stores the trimmed names under both keys and answers the full name to send ("first last", trimmed).
+// Stores the trimmed names in the current account scope and answers the full name to send ("first last", trimmed).
 QString saveNames(const QString& firstName, const QString& lastName, UserDefaults& defaults);
 // The avatar's letter: the first name's first character, else the e-mail's, else "?"; upper-cased.
 [[nodiscard]] QString initials(const QString& firstName, const std::optional<AuthUser>& user);

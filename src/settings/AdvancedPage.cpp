@@ -1,5 +1,7 @@
 #include "settings/AdvancedPage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AppFolders.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
@@ -45,8 +47,8 @@ AdvancedPage::AdvancedPage(QWidget* parent)
     auto* diagnostics = new QVPanelGroup(translate(QStringLiteral("Diagnostica"), QStringLiteral("Diagnostics")));
     diagnostics->addRow(new QVPanelToggle(translate(QStringLiteral("Modalità debug (salva le trascrizioni nel log)"),
                                               QStringLiteral("Debug mode (save transcripts to the log)")),
-        {}, false, defaultsBool(QStringLiteral("debugMode"), false),
-        [](bool on) { UserDefaults::standard().set(QStringLiteral("debugMode"), on); }));
+        {}, false, readSetting(SettingsKeys::debugMode),
+        [](bool on) { UserDefaults::standard().set(SettingsKeys::debugMode.name(), on); }));
     diagnostics->addRow(new QVPanelSep);
     diagnostics->addRow(new QVPanelRow(
         { QStringLiteral("Feedback"),

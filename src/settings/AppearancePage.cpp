@@ -1,5 +1,7 @@
 #include "settings/AppearancePage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "onboarding/QVPickerRows.h"
@@ -45,9 +47,9 @@ QWidget* homeSelectorRow(std::function<void()> changed)
 // The dark or the light interface; the look is applied by the program's host.
 QWidget* themeSelectorRow(std::function<void()> changed)
 {
-    return new QVThemeSelectorRow({ [] { return defaultsBool(QStringLiteral("darkMode"), false); },
+    return new QVThemeSelectorRow({ [] { return readSetting(SettingsKeys::darkMode); },
                                       [changed](const bool& dark) {
-                                          UserDefaults::standard().set(QStringLiteral("darkMode"), dark);
+                                          UserDefaults::standard().set(SettingsKeys::darkMode.name(), dark);
                                           changed();
                                       } },
         [](bool dark) {
@@ -124,8 +126,8 @@ QWidget* AppearancePage::buildPage()
                                  "parola e secondi. Se l'app non dice dov'è il cursore, l'indicatore va nella barra."),
             QStringLiteral("While listening and while writing, next to the spot where the text will appear: wave, word "
                            "and seconds. If the app won't say where the cursor is, the indicator moves into the bar.")),
-        false, defaultsBool(QStringLiteral("caretIndicator"), true),
-        [](bool on) { UserDefaults::standard().set(QStringLiteral("caretIndicator"), on); }));
+        false, readSetting(SettingsKeys::caretIndicator),
+        [](bool on) { UserDefaults::standard().set(SettingsKeys::caretIndicator.name(), on); }));
     if (bar) {
         first->addRow(new QVPanelSep);
         first->addRow(pickerRow(translate(QStringLiteral("Posizione"), QStringLiteral("Position")), {},

@@ -1,5 +1,7 @@
 #include "settings/DataPrivacyPage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/sync/SessionSyncConsent.h"
 #include "account/sync/SessionSyncUploader.h"
 #include "core/AccountScope.h"
@@ -70,7 +72,7 @@ DataPrivacyPage::DataPrivacyPage(QWidget* parent)
 
 bool DataPrivacyPage::shareWords() const
 {
-    return defaultsBool(QStringLiteral("shareWordsEnabled"), true);
+    return readSetting(SettingsKeys::shareWordsEnabled);
 }
 
 void DataPrivacyPage::rebuild()
@@ -133,8 +135,8 @@ void DataPrivacyPage::rebuild()
                            "detti, per scrivere i nomi giusti e capirti meglio."),
             QStringLiteral("Allow Quenvale to use limited, relevant text content from the app you're dictating in to "
                            "spell names correctly and better understand you.")),
-        false, defaultsBool(QStringLiteral("contextBias"), true),
-        [](bool on) { UserDefaults::standard().set(QStringLiteral("contextBias"), on); }));
+        false, readSetting(SettingsKeys::contextBias),
+        [](bool on) { UserDefaults::standard().set(SettingsKeys::contextBias.name(), on); }));
     first->addRow(new QVPanelSep);
     auto* storage = new QVPanelPickerRow(
         { translate(QStringLiteral("Archiviazione locale dei dati"), QStringLiteral("Local data storage")),
@@ -177,9 +179,9 @@ void DataPrivacyPage::rebuild()
                            {}, false },
             trailing({ m_clearLine, m_clearButton })));
     yours->addRow(new QVPanelSep);
-    auto* keepAudio = plainSwitch(defaultsBool(QStringLiteral("keepDictationAudio"), true));
+    auto* keepAudio = plainSwitch(readSetting(SettingsKeys::keepDictationAudio));
     connect(keepAudio, &QVM3Switch::toggled, this,
-        [](bool on) { UserDefaults::standard().set(QStringLiteral("keepDictationAudio"), on); });
+        [](bool on) { UserDefaults::standard().set(SettingsKeys::keepDictationAudio.name(), on); });
     yours->addRow(new QVPanelRow(
         { translate(QStringLiteral("Audio delle dettature"), QStringLiteral("Dictation audio")),
             translate(QStringLiteral("Salvato su questo computer, per riascoltare e ritrascrivere una "
@@ -201,7 +203,7 @@ void DataPrivacyPage::rebuild()
     if (!syncAvailable)
         syncCaption = translate(QStringLiteral("Non disponibile in questa versione: niente viene caricato."),
             QStringLiteral("Not available in this version: nothing is uploaded."));
-    else if (defaultsBool(QStringLiteral("audiosSyncRemoteWipeOff"), false) && !audioSyncEnabled())
+    else if (readSetting(SettingsKeys::audiosSyncRemoteWipeOff) && !audioSyncEnabled())
         syncCaption += QLatin1Char(' ')
             + translate(QStringLiteral("La sincronizzazione è stata spenta perché gli audio sincronizzati sono stati "
                                        "eliminati da un altro dispositivo."),
@@ -354,7 +356,7 @@ void DataPrivacyPage::clearLocalHistory()
 
 void DataPrivacyPage::setAudioSync(bool on)
 {
-    UserDefaults::standard().set(QStringLiteral("audioSyncEnabled"), on);
+    UserDefaults::standard().set(SettingsKeys::audioSyncEnabled.name(), on);
     if (SettingsHost::shared().switchAudiosSync)
         SettingsHost::shared().switchAudiosSync(on);
 }

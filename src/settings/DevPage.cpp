@@ -1,5 +1,7 @@
 #include "settings/DevPage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "admin/DeveloperSectionView.h"
 #include "core/AppFolders.h"
 #include "core/L10nMark.h"
@@ -202,7 +204,7 @@ void DevPage::replayOnboarding()
 
 void DevPage::resetOnboarding()
 {
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), false);
+    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), false);
     setFlash(translate(QStringLiteral("Onboarding azzerato: ripartirà al prossimo avvio."),
         QStringLiteral("Onboarding reset: it will run at next launch.")));
 }

@@ -1,7 +1,10 @@
 #include "settings/DictationPage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "onboarding/showcase/AICleanupAnimation.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsShowcase.h"
 #include "settings/SettingsWidgets.h"
@@ -21,24 +24,19 @@ DictationPage::DictationPage(QWidget* parent)
     auto* page = new QVPanelPage(translate(QStringLiteral("Dettatura"), QStringLiteral("Dictation")));
     layout->addWidget(page);
     auto* group = new QVPanelGroup(translate(QStringLiteral("Pulizia AI"), QStringLiteral("AI cleanup")));
-    const bool enabled = defaultsBool(QStringLiteral("contextAwareCleanup"), true);
-    // The explainer is made again with the switch's value: it dims while cleanup ignores the application.
-    auto* holder = new QWidget;
-    auto* holderLayout = SettingsWidgets::column(holder, 0);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    auto animation
-        = std::make_shared<QPointer<QWidget>>(SettingsShowcase::AICleanupAnimation(enabled, QVTheme::schemeOf(this)));
-    holderLayout->addWidget(*animation, 0, Qt::AlignHCenter);
-    group->addRow(PanelTexts::block(holder));
+    const bool enabled = readSetting(SettingsKeys::contextAwareCleanup);
+    // The explainer spans the page's width and fades to its dimmed look while cleanup ignores the application.
+    ::AICleanupAnimation* explainer = SettingsShowcase::AICleanupAnimation(enabled, QVTheme::schemeOf(this));
+    explainer->setObjectName(QStringLiteral("cleanup-explainer"));
+    group->addRow(PanelTexts::block(explainer));
     group->addRow(new QVPanelSep);
+    const QPointer<::AICleanupAnimation> weak(explainer);
     group->addRow(new QVPanelToggle(
         translate(QStringLiteral("Adatta la pulizia a ogni app"), QStringLiteral("Adapt cleanup to each app")), {},
-        false, enabled, [holderLayout, animation](bool on) {
-            UserDefaults::standard().set(QStringLiteral("contextAwareCleanup"), on);
-            if (*animation)
-                (*animation)->deleteLater();
-            *animation = SettingsShowcase::AICleanupAnimation(on, QVTheme::schemeOf(holderLayout->parentWidget()));
-            holderLayout->addWidget(*animation, 0, Qt::AlignHCenter);
+        false, enabled, [weak](bool on) {
+            UserDefaults::standard().set(SettingsKeys::contextAwareCleanup.name(), on);
+            if (weak)
+                weak->setCleanupEnabled(on);
         }));
     page->addContent(group);
 }

@@ -1,5 +1,7 @@
 #include "settings/GeneralPage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/L10nState.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
@@ -165,7 +167,7 @@ GeneralPage::GeneralPage(QWidget* parent)
     startup->addRow(new QVPanelToggle(translate(QStringLiteral("Attiva Quenvale"), QStringLiteral("Enable Quenvale")),
         translate(QStringLiteral("Interruttore generale — accende o spegne la dettatura ovunque."),
             QStringLiteral("Master switch — turn dictation on or off everywhere.")),
-        false, defaultsBool(QStringLiteral("dictationEnabled"), true),
+        false, readSetting(SettingsKeys::dictationEnabled),
         [](bool on) { SettingsHost::shared().setGlobalDictationEnabled(on); }));
     startup->addRow(new QVPanelSep);
     m_launchRow
@@ -178,8 +180,8 @@ GeneralPage::GeneralPage(QWidget* parent)
         new QVPanelToggle(translate(QStringLiteral("Mostra l'app nel Dock"), QStringLiteral("Show app in dock")),
             translate(QStringLiteral("Su Linux non c'è un Dock: Quenvale resta nell'area di notifica."),
                 QStringLiteral("Linux has no Dock: Quenvale stays in the tray.")),
-            false, defaultsBool(QStringLiteral("showInDock"), true),
-            [](bool on) { UserDefaults::standard().set(QStringLiteral("showInDock"), on); }));
+            false, readSetting(SettingsKeys::showInDock),
+            [](bool on) { UserDefaults::standard().set(SettingsKeys::showInDock.name(), on); }));
     page->addContent(startup);
 }
 

@@ -1,5 +1,7 @@
 #include "settings/MCPPage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "account/LoginRouter.h"
@@ -153,10 +155,7 @@ MCPPage::Services MCPPage::production()
     s.uploadPending = [](const ConnectorsClient::MCPStatus& status) { MCPSync::uploadPending(status); };
     s.copy = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
     s.signIn = [] { LoginRouter().openSignIn(); };
-    QString base = apiBaseURL().toString(QUrl::FullyEncoded);
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    s.connectURL = base + QStringLiteral("/mcp");
+    s.connectURL = MCPConnectKinds::serverAddress();
     if (!qEnvironmentVariable("QUENVALE_UI_SHOTS").isEmpty())
         s.demo = demoStatus();
     return s;
@@ -339,7 +338,7 @@ void MCPPage::render()
     assistants->addRow(new QVPanelSep);
     assistants->addRow(addressRow());
     page->addContent(assistants);
-    if (defaultsBool(QStringLiteral("agentBridge"), true))
+    if (readSetting(SettingsKeys::agentBridge))
         page->addContent(new AgentsGroup);
     m_layout->addWidget(body);
     body->show();

@@ -4,6 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ModelsFolderMove {
 
 bool isModelFile(const QString& name)
@@ -12,13 +19,39 @@ bool isModelFile(const QString& name)
     return suffix == QLatin1String("bin") || suffix == QLatin1String("gguf");
 }
 
+QString temporaryName(const QString& destination)
+{
+    const QFileInfo info(destination);
+    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".moving"));
+}
+
+namespace {
+
+// The device of the folder, or of its nearest existing parent when it is still to be made.
+std::optional<dev_t> deviceOf(const QString& folder)
+{
+    QString path = QFileInfo(folder).absoluteFilePath();
+    struct stat info {};
+    while (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            return std::nullopt;
+        path = parent;
+    }
+    return info.st_dev;
+}
+
+} // namespace
+
 Plan plan(const QString& oldFolder, const QString& newFolder)
 {
     Plan result;
     if (QDir(oldFolder).canonicalPath() == QDir(newFolder).canonicalPath() && QDir(oldFolder).exists())
         return result;
-    const QDir from(oldFolder);
-    const auto entries = from.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    const auto from = deviceOf(oldFolder);
+    const auto to = deviceOf(newFolder);
+    result.acrossFileSystems = !from || !to || *from != *to;
+    const auto entries = QDir(oldFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (!isModelFile(entry.fileName()))
             continue;
@@ -35,94 +68,122 @@ Plan plan(const QString& oldFolder, const QString& newFolder)
 
 namespace {
 
-struct Done {
-    Step step;
-    bool copied = false; // else renamed
-};
-
-bool copyWithProgress(
-    const Step& step, qint64& done, qint64 total, const std::function<void(qint64, qint64)>& progress, QString& failure)
+// POSIX rename, never Qt's: QFile::rename falls back to a copy onto the final name when the folders lie on
+// different file systems, and a disk that fills up then leaves a truncated model under its real name.
+// 0 or the error number, with its words in failure.
+int renameFile(const QString& from, const QString& to, QString& failure)
 {
-    const QString part = step.destination + QStringLiteral(".part");
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return 0;
+    const int error = errno;
+    failure = QString::fromLocal8Bit(std::strerror(error));
+    return error;
+}
+
+// Copies the source to its temporary name, reporting progress as it grows; true when every byte arrived
+// and reached the disk.
+bool copyToTemporary(const Step& step, const OpenTarget& openTarget, qint64& done, qint64 total,
+    const std::function<void(qint64, qint64)>& progress, QString& failure)
+{
+    const QString temporary = temporaryName(step.destination);
     QFile in(step.source);
-    QFile out(part);
     if (!in.open(QIODevice::ReadOnly)) {
         failure = in.errorString();
         return false;
     }
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        failure = out.errorString();
+    std::unique_ptr<QFile> out = openTarget ? openTarget(temporary) : std::make_unique<QFile>(temporary);
+    if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failure = out->errorString();
         return false;
     }
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(4 << 20);
-        if (buffer.isEmpty() && in.error() != QFile::NoError) {
+    const qint64 expected = in.size();
+    qint64 copied = 0;
+    while (failure.isEmpty() && !in.atEnd()) {
+        const QByteArray buffer = in.read(1 << 20);
+        if (buffer.isEmpty() && in.error() != QFile::NoError)
             failure = in.errorString();
-            break;
+        else if (out->write(buffer) != buffer.size() || !out->flush())
+            failure = out->errorString().isEmpty() ? QStringLiteral("write failed") : out->errorString();
+        else {
+            copied += buffer.size();
+            done += buffer.size();
+            if (progress)
+                progress(done, total);
         }
-        if (out.write(buffer) != buffer.size()) {
-            failure = out.errorString();
-            break;
-        }
-        done += buffer.size();
-        if (progress)
-            progress(done, total);
     }
-    if (failure.isEmpty() && !out.flush())
-        failure = out.errorString();
-    out.close();
-    if (failure.isEmpty() && QFileInfo(part).size() != in.size())
-        failure = QStringLiteral("incomplete copy");
-    if (failure.isEmpty() && !QFile::rename(part, step.destination))
-        failure = QStringLiteral("cannot rename ") + part;
-    if (!failure.isEmpty()) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
+    if (failure.isEmpty() && ::fsync(out->handle()) != 0)
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+    out->close();
+    if (failure.isEmpty() && (copied != expected || QFileInfo(temporary).size() != expected))
+        failure = QStringLiteral("incomplete copy (%1 of %2 bytes)").arg(QFileInfo(temporary).size()).arg(expected);
+    if (failure.isEmpty() && out->error() != QFile::NoError)
+        failure = out->errorString();
+    return failure.isEmpty();
 }
 
 } // namespace
 
-Outcome run(const Plan& plan, const std::function<void(qint64, qint64)>& progress)
+Outcome run(const Plan& plan, const std::function<void(qint64, qint64)>& progress, const OpenTarget& openTarget)
 {
-    QList<Done> finished;
+    QList<Step> renamed;
+    QList<Step> copied;    // complete under their temporary names
+    QList<Step> switched;  // copies that took their model's name
     qint64 done = 0;
     QString failure;
     for (const Step& step : plan.moves) {
-        if (!QDir().mkpath(QFileInfo(step.destination).absolutePath())) {
-            failure = QStringLiteral("cannot create ") + QFileInfo(step.destination).absolutePath();
+        const QString folder = QFileInfo(step.destination).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            failure = QStringLiteral("cannot create ") + folder;
             break;
         }
-        // A rename on the same file system is instant and whole; across file systems the file is copied.
-        if (QFile::rename(step.source, step.destination)) {
-            finished.append({ step, false });
-            done += step.bytes;
-            if (progress)
-                progress(done, plan.totalBytes);
-            continue;
+        if (!plan.acrossFileSystems) {
+            QString why;
+            const int error = renameFile(step.source, step.destination, why);
+            if (error == 0) {
+                renamed.append(step);
+                done += step.bytes;
+                if (progress)
+                    progress(done, plan.totalBytes);
+                continue;
+            }
+            if (error != EXDEV) {
+                failure = QFileInfo(step.source).fileName() + QStringLiteral(": ") + why;
+                break;
+            }
         }
-        if (!copyWithProgress(step, done, plan.totalBytes, progress, failure)) {
+        if (!copyToTemporary(step, openTarget, done, plan.totalBytes, progress, failure)) {
+            QFile::remove(temporaryName(step.destination));
             failure = QFileInfo(step.source).fileName() + QStringLiteral(": ") + failure;
             break;
         }
-        finished.append({ step, true });
+        copied.append(step);
+    }
+    // Every file arrived: the copies take their names.
+    if (failure.isEmpty()) {
+        for (const Step& step : copied) {
+            QString why;
+            if (renameFile(temporaryName(step.destination), step.destination, why) != 0) {
+                failure = QFileInfo(step.destination).fileName() + QStringLiteral(": ") + why;
+                break;
+            }
+            switched.append(step);
+        }
     }
     if (!failure.isEmpty()) {
-        // Both folders stay as they were: renamed files go back, copies go.
-        for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
-            if (it->copied)
-                QFile::remove(it->step.destination);
-            else
-                QFile::rename(it->step.destination, it->step.source);
+        // Both folders as they were: renamed files go back, copies go, whatever name they have by now.
+        for (const Step& step : copied)
+            QFile::remove(temporaryName(step.destination));
+        for (const Step& step : switched)
+            QFile::remove(step.destination);
+        for (auto it = renamed.rbegin(); it != renamed.rend(); ++it) {
+            QString ignored;
+            (void)renameFile(it->destination, it->source, ignored);
         }
         return { false, failure, {} };
     }
     Outcome outcome { true, {}, {} };
-    for (const Done& item : finished)
-        if (item.copied)
-            outcome.copiedSources.append(item.step.source);
+    for (const Step& step : copied)
+        outcome.copiedSources.append(step.source);
     return outcome;
 }
 

@@ -4,12 +4,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <QFile>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
-// Moving the model files (".bin", ".gguf") from the models folder to another. All or nothing: the files
-// are moved (or copied, across file systems) and only when every one arrived are the copies' sources
-// removed; a failure puts back what was moved and removes what was copied, so the old folder stays whole.
+// Moving the model files (".bin", ".gguf") from the models folder to another. All or nothing: on one file
+// system the files are renamed; across file systems each is copied under a temporary name, its size checked,
+// and only when every one arrived do the copies take their models' names; the sources go last, once the new
+// folder is the models folder. A failure puts back what was renamed and removes every temporary copy, so
+// the old folder stays whole and the new one holds no file under a model's name.
 namespace ModelsFolderMove {
 
 struct Step {
@@ -25,6 +30,8 @@ struct Plan {
     // own copy is used.
     QList<QString> kept;
     qint64 totalBytes = 0;
+    // The new folder lies on another file system: the files are copied, not renamed.
+    bool acrossFileSystems = false;
 };
 
 // Model files by exact, case-sensitive extension; other files and folders stay. The same folder: nothing.
@@ -37,8 +44,16 @@ struct Outcome {
     QStringList copiedSources;
 };
 
-// Blocking: run it off the main thread. progress(done, total) is called on the calling thread.
-[[nodiscard]] Outcome run(const Plan& plan, const std::function<void(qint64 done, qint64 total)>& progress = {});
+// Opens a copy's temporary file for writing (a plain QFile; tests give a disk that fills up).
+using OpenTarget = std::function<std::unique_ptr<QFile>(const QString& path)>;
+
+// Blocking: run it off the main thread. progress(done, total) is called on the calling thread, also within
+// a file as its copy grows.
+[[nodiscard]] Outcome run(const Plan& plan, const std::function<void(qint64 done, qint64 total)>& progress = {},
+    const OpenTarget& openTarget = {});
+
+// The name a file is copied under until every file arrived: hidden, and not a model's name.
+[[nodiscard]] QString temporaryName(const QString& destination);
 
 // After the setting points at the new folder.
 void removeCopiedSources(const Outcome& outcome);

@@ -1,5 +1,7 @@
 #include "settings/PlaceholderPage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "settings/AgentsGroup.h"
@@ -24,6 +26,6 @@ PlaceholderPage::PlaceholderPage(const QString& pageId, const QString& title, QW
             QStringLiteral("This page comes with a later version (%1).").arg(pageId)),
         13, true)));
     page->addContent(group);
-    if (pageId == SettingsPageIds::mcp && defaultsBool(QStringLiteral("agentBridge"), true))
+    if (pageId == SettingsPageIds::mcp && readSetting(SettingsKeys::agentBridge))
         page->addContent(new AgentsGroup);
 }

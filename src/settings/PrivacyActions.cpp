@@ -1,5 +1,7 @@
 #include "settings/PrivacyActions.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/sync/SessionSyncConsent.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SessionSyncUploader.h"
@@ -20,7 +22,7 @@ namespace PrivacyActions {
 
 void setPrivacyMode(bool share, UserDefaults& defaults)
 {
-    defaults.set(QStringLiteral("shareWordsEnabled"), share);
+    defaults.set(SettingsKeys::shareWordsEnabled.name(), share);
     setShareWordsEnabled(share, defaults);
     if (share)
         return;
@@ -31,9 +33,7 @@ void setPrivacyMode(bool share, UserDefaults& defaults)
 
 bool setSessionSync(bool on, UserDefaults& defaults)
 {
-    const bool sharing = defaults.contains(QStringLiteral("shareWordsEnabled"))
-        ? defaults.boolValue(QStringLiteral("shareWordsEnabled"))
-        : true;
+    const bool sharing = readSetting(defaults, SettingsKeys::shareWordsEnabled);
     const bool enabled = on && sharing;
     setSessionSyncEnabled(enabled, defaults);
     if (enabled) {

@@ -6,7 +6,7 @@
 namespace SettingsShowcase {
 
 // The pictures take the scheme of the page they sit in, so the scheme argument only documents the call.
-QWidget* AICleanupAnimation(bool enabled, ColorScheme scheme)
+::AICleanupAnimation* AICleanupAnimation(bool enabled, ColorScheme scheme)
 {
     Q_UNUSED(scheme);
     return new ::AICleanupAnimation(enabled);

@@ -2,6 +2,7 @@
 
 #include "uikit/QVTheme.h"
 
+class AICleanupAnimation;
 class QWidget;
 
 // The illustrations the settings pages show, one factory each. Each returns a new widget of the
@@ -9,7 +10,7 @@ class QWidget;
 namespace SettingsShowcase {
 
 // The context-aware cleanup explainer of the Dictation page; dimmed while enabled is false.
-[[nodiscard]] QWidget* AICleanupAnimation(bool enabled, ColorScheme scheme);
+[[nodiscard]] ::AICleanupAnimation* AICleanupAnimation(bool enabled, ColorScheme scheme);
 // The agent-mode film with its legend, above the agents switch.
 [[nodiscard]] QWidget* AgenticModeAnimation(ColorScheme scheme);
 

@@ -1,5 +1,7 @@
 #include "settings/SettingsWindowController.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -47,9 +49,9 @@ void SettingsWindowController::show(const std::optional<QString>& tab)
         window->setMinimumSize(940, 640);
         window->resize(940, 640);
         // The chosen theme, when the user chose one; otherwise the desktop's.
-        if (UserDefaults::standard().contains(QStringLiteral("darkMode")))
+        if (UserDefaults::standard().contains(SettingsKeys::darkMode.name()))
             QVTheme::setScheme(window,
-                UserDefaults::standard().boolValue(QStringLiteral("darkMode")) ? ColorScheme::dark
+                UserDefaults::standard().boolValue(SettingsKeys::darkMode.name()) ? ColorScheme::dark
                                                                                : ColorScheme::light);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "settings/ShortcutRecorder.h"
 
 #include "core/Localization.h"
+#include "core/ShortcutRecording.h"
 #include "platform/Facility.h"
 #include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
@@ -24,6 +25,12 @@ ShortcutRecorder::ShortcutRecorder(
     setFixedSize(150, 32);
     // Starting is idempotent and the monitor is shared with the dictation shortcut: it is never stopped here.
     m_monitorRunning = m_monitor->isAvailable() && m_monitor->start();
+    connect(m_monitor.get(), &InputMonitor::modifiersChanged, this, [this](quint64 flags, bool) {
+        constexpr quint64 held
+            = KeyTable::flagShift | KeyTable::flagControl | KeyTable::flagOption | KeyTable::flagCommand;
+        if (!m_recording && (flags & held) == 0)
+            hold(false);
+    });
     connect(m_monitor.get(), &InputMonitor::keyDown, this,
         [this](int keyCode, quint64 flags, bool isRepeat, bool synthetic) {
             if (!m_recording || isRepeat || synthetic || !monitorDelivers())
@@ -40,11 +47,41 @@ void ShortcutRecorder::setCurrentLabel(const QString& label)
     update();
 }
 
+ShortcutRecorder::~ShortcutRecorder()
+{
+    hold(false);
+}
+
+void ShortcutRecorder::hold(bool on)
+{
+    if (on == m_holding)
+        return;
+    m_holding = on;
+    if (on)
+        ShortcutRecording::begin();
+    else
+        ShortcutRecording::end();
+}
+
+void ShortcutRecorder::setRecordingState(bool recording)
+{
+    if (recording == m_recording)
+        return;
+    m_recording = recording;
+    // Recording starts the hold; a recorded key keeps it until the keys are let go, so the same press
+    // reaching the program's own shortcut a moment later starts no dictation.
+    if (recording)
+        hold(true);
+    update();
+}
+
 void ShortcutRecorder::setRecording(bool recording)
 {
-    m_recording = recording;
+    setRecordingState(recording);
     if (recording)
         setFocus(Qt::OtherFocusReason);
+    else
+        hold(false);
     update();
 }
 
@@ -58,10 +95,10 @@ void ShortcutRecorder::handlePress(int keyCode, quint64 flags)
 {
     if (!m_recording || keyCode < 0)
         return;
+    // Stopped before the owner hears of the key: a refused key leaves the recorder idle, showing its label.
+    setRecordingState(false);
     if (const auto press = ShortcutCapture::capture(keyCode, flags, m_allowsOption); press && m_onRecord)
         m_onRecord(press->keyCode, press->flags, press->label);
-    m_recording = false;
-    update();
     if (hasFocus())
         clearFocus();
 }
@@ -101,6 +138,13 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
     handlePress(int(*keyCode), ShortcutCapture::flagsForQtModifiers(event->modifiers()));
 }
 
+void ShortcutRecorder::keyReleaseEvent(QKeyEvent* event)
+{
+    QWidget::keyReleaseEvent(event);
+    if (!m_recording && event->modifiers() == Qt::NoModifier)
+        hold(false);
+}
+
 void ShortcutRecorder::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
@@ -110,10 +154,8 @@ void ShortcutRecorder::mousePressEvent(QMouseEvent* event)
 void ShortcutRecorder::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    if (m_recording) {
-        m_recording = false;
-        update();
-    }
+    setRecordingState(false);
+    hold(false);
 }
 
 void ShortcutRecorder::paintEvent(QPaintEvent*)

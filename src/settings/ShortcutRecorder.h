@@ -21,6 +21,7 @@ public:
 
     ShortcutRecorder(
         const QString& label, bool allowsOption, bool autostart, OnRecord onRecord, QWidget* parent = nullptr);
+    ~ShortcutRecorder() override;
 
     void setCurrentLabel(const QString& label);
     [[nodiscard]] QString currentLabel() const { return m_currentLabel; }
@@ -38,15 +39,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     [[nodiscard]] bool monitorDelivers() const;
+    // Recording on or off, and the dictation shortcut off or live again with it.
+    void setRecordingState(bool recording);
+    void hold(bool on);
 
     OnRecord m_onRecord;
     bool m_allowsOption;
     QString m_currentLabel;
     bool m_recording = false;
+    bool m_holding = false; // the dictation shortcut is off: recording, or the recorded keys still down
     std::shared_ptr<InputMonitor> m_monitor;
     bool m_monitorRunning = false;
 };

@@ -151,8 +151,11 @@ QWidget* ShortcutsSheet::pushToTalkCard()
         1);
     topRow->addSpacing(12);
     if (m_model.editing()) {
+        // Recording starts at once when editing starts; after a refused key the recorder shows its label
+        // until a click on it records anew.
+        const bool autostart = std::exchange(m_startRecording, false);
         auto* recorder = new ShortcutRecorder(
-            m_model.recorderLabel(), true, true, [this](int keyCode, quint64 flags, const QString& label) {
+            m_model.recorderLabel(), true, autostart, [this](int keyCode, quint64 flags, const QString& label) {
                 m_model.recordCustom(keyCode, flags, label);
                 // The recorder reports from inside its own event: the card is rebuilt after it returns.
                 QTimer::singleShot(0, this, [this] { refresh(); });
@@ -165,6 +168,7 @@ QWidget* ShortcutsSheet::pushToTalkCard()
     topRow->addSpacing(-6);
     auto* pencil = new SymbolButton(QStringLiteral("pencil"), 12, 30, true, [this] {
         m_model.toggleEditing();
+        m_startRecording = bool(m_model.editing());
         QTimer::singleShot(0, this, [this] { refresh(); });
     });
     pencil->setToolTip(

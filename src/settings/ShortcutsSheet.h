@@ -34,5 +34,6 @@ private:
     ShortcutsSheetModel m_model;
     QVBoxLayout* m_cards = nullptr;
     QWidget* m_recorder = nullptr;
+    bool m_startRecording = false; // the next recorder built records at once (editing just began)
     QWidget* m_footer = nullptr;
 };

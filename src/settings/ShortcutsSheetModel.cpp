@@ -1,12 +1,13 @@
 #include "settings/ShortcutsSheetModel.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/UserDefaults.h"
 
 namespace {
 const QString presetKey = QStringLiteral("hotkeyPreset");
-const QString holdKey = QStringLiteral("holdOptionToDictate");
 const QString codeKey = QStringLiteral("hotkeyCustomKeyCode");
 const QString modifiersKey = QStringLiteral("hotkeyCustomModifiers");
 const QString labelKey = QStringLiteral("hotkeyCustomLabel");
@@ -26,7 +27,7 @@ QString ShortcutsSheetModel::hotkeyPreset() const
 
 bool ShortcutsSheetModel::holdOptionToDictate() const
 {
-    return m_defaults.contains(holdKey) ? m_defaults.boolValue(holdKey) : true;
+    return readSetting(m_defaults, SettingsKeys::holdOptionToDictate);
 }
 
 qint64 ShortcutsSheetModel::customKeyCode() const
@@ -101,7 +102,7 @@ void ShortcutsSheetModel::resetToDefaults()
     m_defaults.set(modifiersKey, qint64(0));
     m_defaults.set(labelKey, QString());
     m_defaults.set(presetKey, QStringLiteral("opt-space"));
-    m_defaults.set(holdKey, true);
+    writeSetting(m_defaults, SettingsKeys::holdOptionToDictate, true);
     m_rejected.reset();
     m_editing.reset();
     m_hotkeyChanged();
@@ -117,5 +118,5 @@ void ShortcutsSheetModel::choosePreset(const QString& id)
 void ShortcutsSheetModel::setHoldOptionToDictate(bool on)
 {
     // Its readers read the key on every Option event: nothing to register again.
-    m_defaults.set(holdKey, on);
+    writeSetting(m_defaults, SettingsKeys::holdOptionToDictate, on);
 }

@@ -1,5 +1,7 @@
 #include "settings/SoundsPage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "platform/UserDefaults.h"
@@ -25,7 +27,7 @@ QString momentLabel(Switch which, bool on)
         name = QStringLiteral("globalToggleSound");
         break;
     case Switch::agentSounds:
-        name = QStringLiteral("agentSounds");
+        name = SettingsKeys::agentSounds.name();
         break;
     case Switch::muteMusic:
         name = QStringLiteral("muteMusic");
@@ -84,23 +86,23 @@ SoundsPage::SoundsPage(QWidget* parent)
 
     auto* sound = new QVPanelGroup(translate(QStringLiteral("Suoni"), QStringLiteral("Sound")));
     sound->addRow(soundToggle(translate(QStringLiteral("Suoni della dettatura"), QStringLiteral("Dictation sounds")),
-        {}, QStringLiteral("soundsEnabled"), true, Switch::dictationSounds));
+        {}, SettingsKeys::soundsEnabled.name(), true, Switch::dictationSounds));
     sound->addRow(new QVPanelSep);
     sound->addRow(soundToggle(translate(QStringLiteral("Suono quando accendi o spegni Quenvale"),
                                   QStringLiteral("Sound when you turn Quenvale on or off")),
         translate(QStringLiteral("Il segnale dell'interruttore globale, separato dai suoni di dettatura."),
             QStringLiteral("The global switch chime, separate from the dictation sounds.")),
-        QStringLiteral("toggleSoundEnabled"), true, Switch::globalToggleSound));
+        SettingsKeys::toggleSoundEnabled.name(), true, Switch::globalToggleSound));
     sound->addRow(new QVPanelSep);
     sound->addRow(soundToggle(
         translate(QStringLiteral("Silenzia la musica mentre detti"), QStringLiteral("Mute music while dictating")), {},
-        QStringLiteral("betaMuteMusic"), false, Switch::muteMusic));
-    if (defaultsBool(QStringLiteral("agentBridge"), true)) {
+        SettingsKeys::betaMuteMusic.name(), false, Switch::muteMusic));
+    if (readSetting(SettingsKeys::agentBridge)) {
         sound->addRow(new QVPanelSep);
         sound->addRow(soundToggle(translate(QStringLiteral("Suoni degli agenti"), QStringLiteral("Agent sounds")),
             translate(QStringLiteral("Ti avvisa quando un agente di codice ha bisogno di te o ha finito."),
                 QStringLiteral("Tells you when a coding agent needs you or has finished.")),
-            QStringLiteral("agentSounds"), true, Switch::agentSounds));
+            SettingsKeys::agentSounds.name(), true, Switch::agentSounds));
     }
     page->addContent(sound);
 
@@ -109,6 +111,6 @@ SoundsPage::SoundsPage(QWidget* parent)
         soundToggle(translate(QStringLiteral("Notifiche di aggiornamento"), QStringLiteral("Update notifications")),
             translate(QStringLiteral("Fai in modo che Quenvale ti avvisi quando esce una nuova versione."),
                 QStringLiteral("Let Quenvale tell you when a new version is available.")),
-            QStringLiteral("notifyUpdates"), true, Switch::updateNotifications));
+            SettingsKeys::notifyUpdates.name(), true, Switch::updateNotifications));
     page->addContent(notices);
 }

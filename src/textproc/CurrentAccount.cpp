@@ -1,5 +1,7 @@
 #include "textproc/CurrentAccount.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
 #include "core/Settings.h"
@@ -58,7 +60,7 @@ LearnedCorrections::Context learnedCorrectionsContext(
 {
     LearnedCorrections::Context context;
     context.file = learnedCorrectionsFile();
-    context.historyEnabled = defaultsBool(QStringLiteral("historyEnabled"), true);
+    context.historyEnabled = readSetting(SettingsKeys::historyEnabled);
     context.localDataStorageEnabled = localDataStorageEnabled();
     context.userTerms = dictionaryTerms();
     context.teamTerms = teamTerms;

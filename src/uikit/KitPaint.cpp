@@ -1,5 +1,6 @@
 #include "uikit/KitPaint.h"
 
+#include "uikit/KitAppSymbols.h"
 #include "uikit/KitMoreSymbols.h"
 
 #include <QPainter>
@@ -91,7 +92,7 @@ const QStringList symbolNames = { QStringLiteral("checkmark"), QStringLiteral("x
 
 bool hasSymbol(const QString& name)
 {
-    return symbolNames.contains(name) || KitMoreSymbols::has(name);
+    return symbolNames.contains(name) || KitMoreSymbols::has(name) || KitAppSymbols::has(name);
 }
 
 void symbol(QPainter& painter, const QString& name, QPointF c, double size, const QColor& color, double weight)
@@ -198,7 +199,7 @@ void symbol(QPainter& painter, const QString& name, QPointF c, double size, cons
         cup.quadTo(p(0.6, 0.6), p(0.6, -0.1));
         painter.drawPath(cup);
         painter.drawLine(p(0, 0.6), p(0, 0.9));
-    } else if (!KitMoreSymbols::draw(painter, name, c, s, color)) {
+    } else if (!KitMoreSymbols::draw(painter, name, c, s, color) && !KitAppSymbols::draw(painter, name, c, s, color)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawEllipse(c, s * 0.25, s * 0.25);

@@ -51,6 +51,20 @@ QSize QVIconButton::sizeHint() const
     return QSize(int(m_options.size), int(m_options.size));
 }
 
+void QVIconButton::setFace(const QString& symbol, const QString& tip)
+{
+    if (symbol == m_options.symbol && tip == m_options.tip)
+        return;
+    m_options.symbol = symbol;
+    if (tip != m_options.tip && m_bubble) {
+        m_bubble->hide();
+        m_bubble->deleteLater();
+        m_bubble = nullptr;
+    }
+    m_options.tip = tip;
+    refresh();
+}
+
 void QVIconButton::refresh()
 {
     update();

@@ -30,6 +30,10 @@ public:
     ~QVIconButton() override;
 
     void setAction(std::function<void()> action) { m_action = std::move(action); }
+    // Another symbol and tip in place (a play button turning into stop), the hover kept.
+    void setFace(const QString& symbol, const QString& tip);
+    [[nodiscard]] QString symbol() const { return m_options.symbol; }
+    [[nodiscard]] QString tip() const { return m_options.tip; }
     void setOnHoverChange(std::function<void(bool)> callback);
     // The open menu's fill, for the action menu button.
     void setHeld(bool held);

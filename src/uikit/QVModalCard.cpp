@@ -24,11 +24,14 @@ QVModalCard::QVModalCard(const Texts& texts, double width, QWidget* content, QWi
 
     auto* header = new QVBoxLayout;
     header->setSpacing(6);
-    header->addWidget(
-        new KitText(texts.title, KitPaint::systemFont(17, QFont::DemiBold), [](const QVTheme& t) { return t.text(); }));
-    if (!texts.subtitle.isEmpty())
-        header->addWidget(new KitText(
-            texts.subtitle, KitPaint::systemFont(12.5), [](const QVTheme& t) { return t.textAt(0.64); }, true));
+    // A long title wraps inside the card instead of running past its edge.
+    m_title = new KitText(
+        texts.title, KitPaint::systemFont(17, QFont::DemiBold), [](const QVTheme& t) { return t.text(); }, true);
+    header->addWidget(m_title);
+    m_subtitle = new KitText(
+        texts.subtitle, KitPaint::systemFont(12.5), [](const QVTheme& t) { return t.textAt(0.64); }, true);
+    m_subtitle->setVisible(!texts.subtitle.isEmpty());
+    header->addWidget(m_subtitle);
     column->addLayout(header);
     if (content)
         column->addWidget(content);
@@ -39,6 +42,23 @@ QVModalCard::QVModalCard(const Texts& texts, double width, QWidget* content, QWi
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
+}
+
+void QVModalCard::setHeader(const QString& title, const QString& subtitle)
+{
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+QString QVModalCard::title() const
+{
+    return m_title->text();
+}
+
+QString QVModalCard::subtitle() const
+{
+    return m_subtitle->isVisible() || !m_subtitle->text().isEmpty() ? m_subtitle->text() : QString();
 }
 
 void QVModalCard::setOnCancel(std::function<void()> action)

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class KitText;
 class QVButton;
 
 // The card of a small dialog: title, optional subtitle, the caller's content, Cancel and Confirm.
@@ -25,6 +26,10 @@ public:
     void setOnCancel(std::function<void()> action);
     void setOnConfirm(std::function<void()> action);
     void setConfirmDisabled(bool disabled);
+    // The header follows what the card shows (an item renamed or re-dated while the card is open).
+    void setHeader(const QString& title, const QString& subtitle);
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString subtitle() const;
     [[nodiscard]] QVButton* confirmButton() const { return m_confirm; }
     [[nodiscard]] QVButton* cancelButton() const { return m_cancel; }
 
@@ -33,6 +38,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    KitText* m_title;
+    KitText* m_subtitle;
     QVButton* m_cancel;
     QVButton* m_confirm;
 };

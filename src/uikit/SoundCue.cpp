@@ -1,14 +1,16 @@
 #include "uikit/SoundCue.h"
 
+#include "core/SettingsKeys.h"
+
 QString soundCueSwitch(SoundCue cue)
 {
     switch (cue) {
     case SoundCue::agentNeedsYou:
     case SoundCue::agentDone:
     case SoundCue::agentWarning:
-        return QStringLiteral("agentSounds");
+        return SettingsKeys::agentSounds.name();
     default:
-        return QStringLiteral("soundsEnabled");
+        return SettingsKeys::soundsEnabled.name();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "update/FeedbackClient.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AppInfo.h"
 #include "core/Endpoints.h"
 #include "history/TranscriptionRecord.h"
@@ -87,7 +89,7 @@ void FeedbackClient::sendFeedback(const QUrl& pagesBase, int rating, const QStri
         onMain([ok, rating, markGiven, completion] {
             if (ok) {
                 if (markGiven)
-                    UserDefaults::standard().set(QStringLiteral("feedbackGiven"), true);
+                    UserDefaults::standard().set(SettingsKeys::feedbackGiven.name(), true);
                 qv::log(QStringLiteral("feedback inviato (rating %1)").arg(rating));
             }
             if (completion)

@@ -1,5 +1,7 @@
 #include "update/FeedbackPrompt.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "platform/UserDefaults.h"
@@ -33,7 +35,7 @@ UpdateAlert FeedbackPrompt::whatsNewAlert(const QString& version, const QString&
 void FeedbackPrompt::showFeedbackPromptIfDue(
     const AlertPresenter& ask, const QDateTime& now, std::function<void()> openFeedback)
 {
-    if (defaultsBool(QStringLiteral("feedbackGiven"), false))
+    if (readSetting(SettingsKeys::feedbackGiven))
         return;
     if (dictationCount() < dictationsBeforePrompt)
         return;

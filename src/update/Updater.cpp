@@ -1,5 +1,7 @@
 #include "update/Updater.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AppInfo.h"
 #include "core/Endpoints.h"
 #include "core/Localization.h"
@@ -31,7 +33,7 @@ Updater::Hooks Updater::Hooks::production()
         Scheduler::main().schedule(std::chrono::milliseconds(qint64(seconds * 1000)), std::move(action));
     };
     hooks.ask = &UpdateAlertWindow::present;
-    hooks.notifyEnabled = [] { return defaultsBool(QStringLiteral("notifyUpdates"), true); };
+    hooks.notifyEnabled = [] { return readSetting(SettingsKeys::notifyUpdates); };
     hooks.currentVersion = appVersion();
     hooks.currentBuild = appBuildNumber();
     hooks.layout = &UpdateInstaller::runningLayout;

@@ -1,5 +1,7 @@
 #include "voiceagent/VoceAI.h"
 
+#include "core/SettingsKeys.h"
+
 #include "agent/bridge/AgentModeActivation.h"
 #include "agent/bridge/CommandSegmentRules.h"
 #include "agent/bridge/DestructiveVerdict.h"
@@ -169,7 +171,7 @@ bool VoceAI::isRegistered() const
 
 void VoceAI::start(std::function<void()> press, std::function<void()> release)
 {
-    if (!defaultsBool(QStringLiteral("agentHotkey"), true))
+    if (!readSetting(SettingsKeys::agentHotkey))
         return;
     m_press = std::move(press);
     m_hotKey->onKeyDown = [this] {

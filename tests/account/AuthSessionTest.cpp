@@ -27,6 +27,16 @@
 
 namespace {
 
+bool waitFor(const std::function<bool()>& condition);
+
+// The browser sign-in's return, waited for; whether it completed.
+bool completeSignIn(AuthSession& session, const QString& token, const QString& email)
+{
+    std::optional<bool> completed;
+    session.completeSignIn(token, email, [&completed](bool ok) { completed = ok; });
+    return waitFor([&completed] { return completed.has_value(); }) && *completed;
+}
+
 bool waitFor(const std::function<bool()>& condition)
 {
     const QDeadlineTimer deadline(peerDeadline);
@@ -137,7 +147,7 @@ TEST_F(AuthSessionTest, LaunchWithAStoredTokenBecomesTheServersUser)
 TEST_F(AuthSessionTest, ARevokedTokenEndsTheSessionAtTheNextGetMe)
 {
     const QString token = createAccount(QStringLiteral("piero@example.com"));
-    ASSERT_TRUE(session->completeSignIn(token, QStringLiteral("piero@example.com")));
+    ASSERT_TRUE(completeSignIn(*session, token, QStringLiteral("piero@example.com")));
     ASSERT_TRUE(waitFor([&] { return session->user() && !session->user()->id.isEmpty(); }));
     // The backend revokes it (another device signed this token out).
     HttpRequest logout;
@@ -160,7 +170,7 @@ TEST_F(AuthSessionTest, ARevokedTokenEndsTheSessionAtTheNextGetMe)
 TEST_F(AuthSessionTest, BrowserSignInsGreetNewThenReturningAndMoveFromEmailToIdScope)
 {
     const QString first = createAccount(QStringLiteral("marta@example.com"));
-    ASSERT_TRUE(session->completeSignIn(first, QStringLiteral("marta@example.com")));
+    ASSERT_TRUE(completeSignIn(*session, first, QStringLiteral("marta@example.com")));
     EXPECT_EQ(session->welcomeKind(), AuthSession::WelcomeKind::newUser);
     EXPECT_EQ(scopes.last(), accountScope(std::nullopt, QStringLiteral("marta@example.com")))
         << "the e-mail scope first";
@@ -178,7 +188,7 @@ TEST_F(AuthSessionTest, BrowserSignInsGreetNewThenReturningAndMoveFromEmailToIdS
     EXPECT_FALSE(session->busy());
 
     const QString second = createAccount(QStringLiteral("marta2@example.com"));
-    ASSERT_TRUE(session->completeSignIn(second, QStringLiteral("marta2@example.com")));
+    ASSERT_TRUE(completeSignIn(*session, second, QStringLiteral("marta2@example.com")));
     EXPECT_EQ(session->welcomeKind(), AuthSession::WelcomeKind::returning);
     ASSERT_TRUE(waitFor([&] { return session->user() && !session->user()->id.isEmpty(); }));
     EXPECT_GE(identitySwitches, 3);
@@ -253,7 +263,7 @@ TEST_F(AuthSessionTest, ARefusedTokenSaveLeavesTheUserSignedOutAndSaysSo)
     const QString token = createAccount(QStringLiteral("rifiuto@example.com"));
     secrets->refuseWrites = true;
     const LogMark mark;
-    EXPECT_FALSE(session->completeSignIn(token, QStringLiteral("rifiuto@example.com")));
+    EXPECT_FALSE(completeSignIn(*session, token, QStringLiteral("rifiuto@example.com")));
     EXPECT_EQ(session->user(), std::nullopt);
     EXPECT_FALSE(defaults.stringValue(QStringLiteral("authEmail")));
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("hasAuthedBefore")));
@@ -302,7 +312,7 @@ TEST(AuthSessionStale, AGetMeReplyForAnEarlierTokenIsDropped)
     c.authBase = [base] { return base; };
     AuthSession session(std::move(c));
 
-    ASSERT_TRUE(session.completeSignIn(QStringLiteral("vecchio-token"), QStringLiteral("vecchio@example.com")));
+    ASSERT_TRUE(completeSignIn(session, QStringLiteral("vecchio-token"), QStringLiteral("vecchio@example.com")));
     // The sign-out's logout waits behind the pending GET me on the session's queue: let it finish first.
     const LogMark mark;
     session.clearLocalSession();

@@ -1,4 +1,6 @@
 #include "account/AuthTokenStore.h"
+#include "platform/FallbackSecretStore.h"
+#include "platform/MainThread.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
@@ -17,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -83,6 +87,7 @@ TEST(AuthTokenStore, SaveReplacesDeleteForgetsAndARefusedSaveLooksSignedOut)
     ASSERT_TRUE(f.store.saveAuthToken(QStringLiteral("quarto")));
     f.store.deleteAuthToken();
     EXPECT_EQ(f.store.authToken(), std::nullopt);
+    f.store.drain();
     EXPECT_TRUE(f.secrets->items.isEmpty());
 }
 
@@ -173,6 +178,101 @@ TEST(AuthTokenStore, StoreAccountIdentity)
         EXPECT_EQ(defaults.stringValue(QStringLiteral("authUserId")), row.expectedId);
         EXPECT_EQ(defaults.stringValue(QStringLiteral("authEmail")), row.email) << "kept exactly as received";
     }
+}
+
+// A store that holds every call while its unlock prompt is open, as the Secret Service does.
+class PromptingSecretStore final : public SecretStore {
+public:
+    bool isAvailable() const override { return true; }
+    QString describe() const override { return QStringLiteral("prompting"); }
+    ReadResult read(const QString&, const QString&) override
+    {
+        waitForAnswer();
+        return { ReadStatus::found, "sbloccato", {} };
+    }
+    bool write(const QString&, const QString&, const QByteArray&, QString*) override
+    {
+        waitForAnswer();
+        return true;
+    }
+    bool remove(const QString&, const QString&) override
+    {
+        waitForAnswer();
+        return true;
+    }
+    void answer()
+    {
+        std::lock_guard guard(m_mutex);
+        m_open = false;
+        m_answered.notify_all();
+    }
+
+private:
+    void waitForAnswer()
+    {
+        std::unique_lock lock(m_mutex);
+        m_answered.wait(lock, [this] { return !m_open; });
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    bool m_open = true;
+};
+
+// The prompt is answered only by this (main) thread: a main thread that waited on the store would never
+// get to answer it.
+TEST(AuthTokenStore, AnUnlockPromptNeverHoldsTheMainThread)
+{
+    ASSERT_TRUE(isMainThread());
+    auto prompting = std::make_shared<PromptingSecretStore>();
+    AuthTokenStore store([prompting] { return prompting; });
+    EXPECT_EQ(store.authToken(), std::nullopt) << "answered while the prompt is open";
+    prompting->answer();
+    store.drain();
+    EXPECT_EQ(store.authToken(), QStringLiteral("sbloccato"));
+
+    // A sign-out while the prompt is open: signed out at once, the item removed once it is answered.
+    auto again = std::make_shared<PromptingSecretStore>();
+    AuthTokenStore signedOut([again] { return again; });
+    signedOut.deleteAuthToken();
+    EXPECT_EQ(signedOut.authToken(), std::nullopt);
+    again->answer();
+    signedOut.drain();
+}
+
+// A Secret Service that answers but refuses the write (no login collection, locked): the token goes to
+// the owner-only file, and the log says so; a read the service cannot answer is asked again later.
+TEST(FallbackSecretStore, ARefusedWriteGoesToTheOwnerOnlyFileAndALockedReadIsAskedAgain)
+{
+    const QString folder = testHome() + QStringLiteral("/fallback-") + QUuid::createUuid().toString(QUuid::Id128);
+    auto service = std::make_shared<FakeSecretStore>();
+    auto file = std::make_shared<OwnerOnlyFileSecretStore>(folder);
+    auto both = std::make_shared<FallbackSecretStore>(service, file);
+    service->refuseWrites = true;
+    {
+        const LogMark mark;
+        AuthTokenStore store([both] { return both; });
+        ASSERT_TRUE(store.saveAuthToken(QStringLiteral("nel-file"))) << "signing in is impossible";
+        EXPECT_TRUE(mark.since().contains(QStringLiteral("ha rifiutato il salvataggio (refused)")))
+            << mark.since().toStdString();
+    }
+    EXPECT_EQ(file->read(AuthTokenStore::service, AuthTokenStore::account).data, QByteArray("nel-file"));
+    EXPECT_EQ(AuthTokenStore([both] { return both; }).authToken(), QStringLiteral("nel-file"));
+
+    // Once the service takes writes again, the token lives there alone.
+    service->refuseWrites = false;
+    ASSERT_TRUE(AuthTokenStore([both] { return both; }).saveAuthToken(QStringLiteral("nel-servizio")));
+    EXPECT_EQ(file->read(AuthTokenStore::service, AuthTokenStore::account).status, SecretStore::ReadStatus::notFound);
+
+    // Locked: not "no token" for the rest of the run, but asked again at the next read.
+    service->failReads = true;
+    AuthTokenStore store([both] { return both; });
+    EXPECT_EQ(store.authToken(), std::nullopt);
+    service->failReads = false;
+    EXPECT_EQ(store.authToken(), QStringLiteral("nel-servizio"));
+
+    store.deleteAuthToken();
+    store.drain();
+    EXPECT_TRUE(service->items.isEmpty());
 }
 
 // The desktop's Secret Service, real: a private session bus with gnome-keyring-daemon on it.

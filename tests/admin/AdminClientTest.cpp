@@ -163,10 +163,10 @@ class AdminClientAgainstTheBackend : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        backend.setExtraArguments({ QStringLiteral("--admin"), adminEmail });
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
         adminToken = backend.signUp(adminEmail);
         ASSERT_FALSE(adminToken.isEmpty());
+        ASSERT_TRUE(backend.grantAdministrator(adminEmail));
         bases = { backend.baseUrl(), backend.baseUrl() };
     }
     BackendProcess backend;

@@ -45,7 +45,6 @@ protected:
                 << program << " is needed (scripts/setup installs it)";
         ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
         ASSERT_TRUE(tray.start()) << tray.error().toStdString();
-        backend.setExtraArguments({ QStringLiteral("--admin"), adminEmail });
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
         QString failure;
         ASSERT_TRUE(seed.fill(backend, 12, 6, 20, &failure)) << failure.toStdString();
@@ -57,6 +56,9 @@ protected:
     {
         QString failure;
         EXPECT_TRUE(signInOnBackend(backend, email, &failure)) << failure.toStdString();
+        if (email == adminEmail) {
+            EXPECT_TRUE(backend.grantAdministrator(email));
+        }
         const LogMark mark;
         auto program = std::make_unique<RunningProgram>(programEnvironment(session.displayName(), &backend));
         EXPECT_TRUE(waitUntil([&] {

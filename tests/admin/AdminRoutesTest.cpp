@@ -13,10 +13,10 @@ class AdminRoutesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        backend.setExtraArguments({ QStringLiteral("--admin"), adminEmail });
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
         adminToken = backend.signUp(adminEmail);
         ASSERT_FALSE(adminToken.isEmpty());
+        ASSERT_TRUE(backend.grantAdministrator(adminEmail));
     }
 
     BackendProcess backend;
@@ -32,6 +32,30 @@ TEST_F(AdminRoutesTest, OnlyTheAdministratorReadsTheAdminRoutes)
         EXPECT_EQ(callBackend(backend, "GET", QString::fromLatin1(path), QStringLiteral("sconosciuto")).status, 401);
     }
     EXPECT_EQ(callBackend(backend, "GET", QStringLiteral("/api/admin/overview"), adminToken).status, 200);
+}
+
+// Naming an address gives nothing to whoever signs it up later, in any spelling: only an account that
+// exists when the operator names it becomes an administrator.
+TEST(AdminRole, OnlyAnAccountThatExistsWhenNamedGetsTheRole)
+{
+    BackendProcess backend;
+    backend.setExtraArguments({ QStringLiteral("--admin"), QStringLiteral("boss@example.com") });
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    EXPECT_FALSE(backend.grantAdministrator(QStringLiteral("boss@example.com"))) << "no such account yet";
+    const QString later = backend.signUp(QStringLiteral(" BOSS@example.com "));
+    ASSERT_FALSE(later.isEmpty());
+    EXPECT_EQ(callBackend(backend, "GET", QStringLiteral("/api/admin/overview"), later).status, 403)
+        << "a later sign-up of the named address became an administrator";
+
+    const QString other = backend.signUp(QStringLiteral("other@example.com"));
+    EXPECT_EQ(callBackend(backend, "GET", QStringLiteral("/api/admin/overview"), other).status, 403);
+    ASSERT_TRUE(backend.grantAdministrator(QStringLiteral(" OTHER@Example.com ")));
+    EXPECT_EQ(callBackend(backend, "GET", QStringLiteral("/api/admin/overview"), other).status, 200);
+
+    // Started again while the account exists, the option gives it the role.
+    backend.stop();
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    EXPECT_EQ(callBackend(backend, "GET", QStringLiteral("/api/admin/overview"), later).status, 200);
 }
 
 TEST_F(AdminRoutesTest, TheRoleIsKeptInTheDatabaseAfterARestartWithoutTheOption)

@@ -300,9 +300,9 @@ class AdminPagesAgainstTheBackend : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        backend.setExtraArguments({ QStringLiteral("--admin"), QStringLiteral("admin@quenvale.app") });
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
         adminToken = backend.signUp(QStringLiteral("admin@quenvale.app"));
+        ASSERT_TRUE(backend.grantAdministrator(QStringLiteral("admin@quenvale.app")));
         QString error;
         ASSERT_TRUE(seed.fill(backend, 50, 25, 200, &error)) << error.toStdString();
     }

@@ -168,6 +168,39 @@ TEST_F(AgentBridgeServerTest, WithoutAnAnswererNothingIsHeld)
     EXPECT_EQ(store.session(QStringLiteral("g"))->state.kind, AgentSessionStore::State::Kind::working);
 }
 
+// A request the card will never show is answered at once with the empty reply: one from a session
+// the answerer does not take, and every request a newer one of the same session replaced.
+TEST_F(AgentBridgeServerTest, RequestsNobodyCanAnswerAreRepliedAtOnce)
+{
+    start();
+    store.setAnswerable([](const QString& session) { return session.startsWith(QLatin1String("linked")); });
+    EXPECT_EQ(exchangePumping(path, permissionLine("stranger")).reply, nullReply);
+    EXPECT_TRUE(store.waiterIDs().isEmpty());
+
+    // Fifty requests at once from one session, each held for the whole default wait unless released.
+    constexpr int count = 50;
+    std::vector<std::future<SocketExchange>> hooks;
+    for (int i = 0; i < count; ++i)
+        hooks.push_back(std::async(std::launch::async, [&] { return exchangeOnSocket(path, permissionLine("linked")); }));
+    const auto ended = [&] {
+        return int(std::count_if(hooks.begin(), hooks.end(),
+            [](auto& hook) { return hook.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+    };
+    ASSERT_TRUE(pumpUntil([&] { return ended() == count - 1 && store.waiterIDs().size() == 1; }, std::chrono::seconds(60)))
+        << ended() << " of " << count - 1 << " replaced requests were answered";
+    const QString newest = store.waiterIDs().first();
+    EXPECT_EQ(store.session(QStringLiteral("linked"))->state.requestID, newest);
+    ASSERT_TRUE(store.answer(newest, AgentAnswer::permission(true)));
+    ASSERT_TRUE(pumpUntil([&] { return ended() == count; }));
+    int allowed = 0;
+    for (auto& hook : hooks) {
+        const QByteArray reply = hook.get().reply;
+        EXPECT_TRUE(reply == nullReply || reply == allowReply) << reply.toStdString();
+        allowed += reply == allowReply;
+    }
+    EXPECT_EQ(allowed, 1);
+}
+
 namespace {
 // The resident-set peak of this process in KiB, from /proc; 5 into clear_refs restarts it.
 qint64 statusKiB(const QByteArray& field)
@@ -280,6 +313,20 @@ TEST_F(AgentBridgeServerTest, RequestFramingEdges)
     huge.append("\"}}\n");
     EXPECT_EQ(exchangePumping(path, huge).reply, nullReply);
     EXPECT_FALSE(store.session(QStringLiteral("big")));
+
+    // A line of exactly the cap, then its line feed: taken; one byte more: rejected.
+    for (const qint64 extra : { 0, 1 }) {
+        SCOPED_TRACE(extra);
+        const QByteArray session = "cap" + QByteArray::number(extra);
+        const QByteArray head = "{\"payload\":{\"hook_event_name\":\"Stop\",\"session_id\":\"" + session
+            + "\",\"last_assistant_message\":\"";
+        const QByteArray tail = "\"}}";
+        QByteArray exact = head + QByteArray(AgentBridgeServer::requestCap + extra - head.size() - tail.size(), 'x')
+            + tail;
+        ASSERT_EQ(exact.size(), AgentBridgeServer::requestCap + extra);
+        EXPECT_EQ(exchangePumping(path, exact + "\n").reply, nullReply);
+        EXPECT_EQ(store.session(QString::fromLatin1(session)).has_value(), extra == 0);
+    }
 }
 
 TEST_F(AgentBridgeServerTest, AHundredClientsAtOnceEachGetOneReply)

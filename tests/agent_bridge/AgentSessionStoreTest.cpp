@@ -72,14 +72,20 @@ TEST(AgentSessionStoreTest, HeldRequestsAnswersAndQuestions)
     ASSERT_TRUE(first);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^qvreq-1-[0-9A-F]{8}$")).match(first->requestID).hasMatch());
     store.setWaiter(first->requestID, waiter("first"));
+    // A newer request of the same session replaces the first, which the card can no longer show: it
+    // ends at once with nothing.
     const auto second = store.handleAgentEvent(permission("s"));
     store.setWaiter(second->requestID, waiter("second"));
-    EXPECT_TRUE(store.answer(first->requestID, AgentAnswer::permission(true)));
+    EXPECT_EQ(delivered, QStringList { "first:none" });
+    EXPECT_FALSE(store.answer(first->requestID, AgentAnswer::permission(true))) << "nobody waits on the first";
     EXPECT_EQ(store.session(QStringLiteral("s"))->state.requestID, second->requestID) << "still waits on the second";
-    EXPECT_FALSE(store.answer(first->requestID, AgentAnswer::permission(true))) << "answered once";
+    EXPECT_TRUE(store.answer(second->requestID, AgentAnswer::permission(true)));
+    EXPECT_FALSE(store.answer(second->requestID, AgentAnswer::permission(true))) << "answered once";
 
+    const auto third = store.handleAgentEvent(permission("s"));
+    store.setWaiter(third->requestID, waiter("third"));
     store.handleAgentEvent(AgentEvent::sessionEnd(common("s")));
-    EXPECT_EQ(delivered, (QStringList { "first:allow", "second:none" }));
+    EXPECT_EQ(delivered, (QStringList { "first:none", "second:allow", "third:none" }));
     EXPECT_EQ(store.session(QStringLiteral("s"))->state.kind, State::Kind::closed);
 
     EXPECT_FALSE(store.handleAgentEvent(AgentEvent::question(common("q"), { AgentQuestion { {}, "Go?", {}, false } })));

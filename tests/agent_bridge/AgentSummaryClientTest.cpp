@@ -2,6 +2,8 @@
 
 #include "agent/bridge/AgentSummaryClient.h"
 #include "support/AgentSummaryStandIn.h"
+#include "support/BackendProcess.h"
+#include "support/ChatModelStandIn.h"
 #include "support/ManualClock.h"
 
 #include <QJsonArray>
@@ -164,4 +166,44 @@ TEST_F(AgentSummaryClientTest, ATimeOutCachesNothingAndTheCacheDropsItsOldestKey
     EXPECT_FALSE(client.cached(client.makeKey(done(QStringLiteral("Message 0.")))));
     EXPECT_TRUE(client.cached(client.makeKey(done(QStringLiteral("Message 1.")))));
     EXPECT_TRUE(client.cached(client.makeKey(done(QStringLiteral("Message 128.")))));
+}
+
+// Against the real backend: with a chat service the card gets the service's line; without one the
+// route refuses with 501 and the local line stays.
+TEST(AgentSummaryBackendTest, TheBackendForwardsToItsChatServiceOrRefuses)
+{
+    for (const bool withModel : { true, false }) {
+        SCOPED_TRACE(withModel);
+        ChatModelStandIn model;
+        ASSERT_TRUE(model.start());
+        model.answer(QStringLiteral("Parser rifatto, test verdi\nsecond line"));
+        BackendProcess backend;
+        if (withModel)
+            backend.setExtraArguments({ QStringLiteral("--chat-model"), model.baseUrl() });
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        const QString token = backend.signUp(QStringLiteral("summary@example.com"));
+        ASSERT_FALSE(token.isEmpty());
+
+        AgentSummaryClient client;
+        ManualClock clock;
+        client.clock = &clock;
+        client.apiBaseURL = backend.baseUrl().toString();
+        client.tokenProvider = [token] { return std::optional<QString>(token); };
+        client.languageProvider = [] { return QStringLiteral("it"); };
+        QStringList lines;
+        const QString text = QStringLiteral("I rewrote the parser and every test passes now.");
+        const auto task = client.fetchAgentSummary(
+            { AgentSummaryKind::done, text, {}, {}, {} }, [&](const QString& line) { lines.append(line); });
+        ASSERT_TRUE(task);
+        ASSERT_TRUE(pumpUntil([&] { return client.inFlightCount() == 0; }));
+        if (withModel) {
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_EQ(lines.last(), QStringLiteral("Parser rifatto, test verdi."));
+            ASSERT_FALSE(model.requests().isEmpty());
+            EXPECT_TRUE(model.lastMessage().contains(text));
+        } else {
+            EXPECT_EQ(lines.size(), 1) << "the local line stays";
+            EXPECT_TRUE(model.requests().isEmpty());
+        }
+    }
 }

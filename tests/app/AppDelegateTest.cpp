@@ -3,8 +3,9 @@
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "app/AppDelegate.h"
-#include "app/PendingSignIn.h"
+#include "account/PendingSignIn.h"
 #include "app/StatusItem.h"
+#include "onboarding/TestMicrophone.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -173,7 +174,7 @@ TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyTha
     fake->signedIn = false;
     auto delegate = makeDelegate();
     // A link that arrives before any sign-in was opened is refused.
-    delegate->handleDeepLink({ QUrl("quenvale://auth#token=evil&email=mallory%40example.com") });
+    delegate->handleDeepLink({ QStringLiteral("quenvale://auth#token=evil&email=mallory%40example.com") });
     drain(*delegate);
     EXPECT_FALSE(fake->calls().join(",").contains("completeSignIn"));
 
@@ -184,9 +185,9 @@ TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyTha
     EXPECT_EQ(fake->calls(), (QStringList { "openSignIn", "activateOverlayIfReady" }));
 
     fake->clear();
-    delegate->handleDeepLink(
-        { QUrl("quenvale://connector-ok?error=x"), QUrl("quenvale://auth#token=t1&email=ada%40example.com"),
-            QUrl("quenvale://auth#token=t2&email=eve%40example.com") });
+    delegate->handleDeepLink({ QStringLiteral("quenvale://connector-ok?error=x"),
+        QStringLiteral("quenvale://auth#token=t1&email=ada%40example.com"),
+        QStringLiteral("quenvale://auth#token=t2&email=eve%40example.com") });
     drain(*delegate);
     EXPECT_EQ(fake->calls(), (QStringList { "completeSignIn t1 ada@example.com", "dismissHintCard" }))
         << "the failed connector return refreshes nothing; the second sign-in link finds nothing pending";
@@ -203,14 +204,14 @@ TEST_F(AppDelegateTest, aCompletedBrowserSignInShowsTheMainWindow)
     fake->sessionRestored();
     drain(*delegate);
     fake->clear();
-    delegate->handleDeepLink({ QUrl("quenvale://auth#token=t0&email=ada%40example.com") });
+    delegate->handleDeepLink({ QStringLiteral("quenvale://auth#token=t0&email=ada%40example.com") });
     drain(*delegate);
     EXPECT_EQ(fake->calls(), (QStringList { "completeSignIn t0 ada@example.com", "dismissHintCard" }));
 
     delegate->openSignIn();
     fake->clear();
     fake->signedIn = true;
-    delegate->handleDeepLink({ QUrl("quenvale://auth#token=t1&email=ada%40example.com") });
+    delegate->handleDeepLink({ QStringLiteral("quenvale://auth#token=t1&email=ada%40example.com") });
     drain(*delegate);
     // The window opens in a later turn of the main loop.
     drain(*delegate);
@@ -289,8 +290,8 @@ TEST_F(AppDelegateTest, connectorReturnRefreshesTermsAndAlwaysAnnouncesItself)
     NotificationCenter::shared().observe(
         QStringLiteral("qvConnectorReturned"), &context, [&](const QVariantMap&) { ++announced; },
         NotificationCenter::Delivery::poster);
-    delegate->handleDeepLink(
-        { QUrl("quenvale://connector-ok"), QUrl("https://connector-ok"), QUrl("quenvale:///connector-ok?error") });
+    delegate->handleDeepLink({ QStringLiteral("quenvale://connector-ok"), QStringLiteral("https://connector-ok"),
+        QStringLiteral("quenvale:///connector-ok?error") });
     EXPECT_EQ(fake->calls(), QStringList { "refreshConnectorTermsIfDue 1" });
     EXPECT_EQ(announced, 2);
 }
@@ -600,3 +601,32 @@ TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictA
 }
 
 } // namespace
+
+// The shortcut's global grab keeps its key events from the onboarding's window: the delegate hands the
+// grab's press and release to a running microphone test, and to the dictation otherwise.
+TEST_F(AppDelegateTest, aRunningMicrophoneTestTakesTheGrabbedShortcut)
+{
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    ASSERT_TRUE(fake->hotKeyDown && fake->hotKeyUp);
+    set("holdOptionToDictate", false);
+    OnbPushToTalk test;
+    test.start();
+    fake->clear();
+    fake->hotKeyDown();
+    EXPECT_TRUE(test.isDown());
+    fake->hotKeyUp();
+    EXPECT_FALSE(test.isDown());
+    EXPECT_EQ(fake->calls(), QStringList()) << "no dictation while the test has the key";
+
+    // With the bare Alt key as the dictation key the test follows Alt; the shortcut is the dictation's.
+    set("holdOptionToDictate", true);
+    fake->hotKeyDown();
+    EXPECT_FALSE(test.isDown());
+    test.stop();
+    set("holdOptionToDictate", false);
+    fake->hotKeyDown();
+    fake->hotKeyUp();
+    EXPECT_EQ(fake->calls(), (QStringList { "hotkeyPressed", "hotkeyPressed", "hotkeyReleased" }));
+}

@@ -1,5 +1,5 @@
 #include "app/DeepLink.h"
-#include "app/PendingSignIn.h"
+#include "account/PendingSignIn.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +54,25 @@ TEST(DeepLink, parsesTheTwoReturnsAndIgnoresEverythingElse)
         { "empty token", "quenvale://auth#token=&email=e", std::nullopt },
         { "another host", "quenvale://login#token=abc", std::nullopt },
         { "sign-in on another scheme", "other://auth#token=abc", std::nullopt },
+        { "a token holding '=' arrives whole", "quenvale://auth#token=YWJj==&email=e",
+            signIn(QStringLiteral("YWJj=="), QStringLiteral("e")) },
+        { "a token pair splits at its first '='", "quenvale://auth#token=a=b=c",
+            signIn(QStringLiteral("a=b=c"), QString()) },
+        { "a percent-encoded name is not the token's", "quenvale://auth#%74oken=abc&email=e", std::nullopt },
+        { "a percent-encoded e-mail name is ignored", "quenvale://auth#token=t&%65mail=e",
+            signIn(QStringLiteral("t"), QString()) },
+        { "the host in other letters", "quenvale://AUTH#token=abc", std::nullopt },
+        { "the scheme in other letters", "QUENVALE://auth#token=abc", std::nullopt },
+        { "a malformed escape is kept as written", "quenvale://auth#token=t&email=a%zz",
+            signIn(QStringLiteral("t"), QStringLiteral("a%zz")) },
+        { "the later token wins", "quenvale://auth#token=one&token=two", signIn(QStringLiteral("two"), QString()) },
+        { "empty pieces are skipped", "quenvale://auth#&&token=t&&email=e&",
+            signIn(QStringLiteral("t"), QStringLiteral("e")) },
+        { "no host", "quenvale:#token=abc", std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto parsed = DeepLink::parse(QUrl(QString::fromUtf8(c.url)));
+        const auto parsed = DeepLink::parse(QString::fromUtf8(c.url));
         ASSERT_EQ(parsed.has_value(), c.expected.has_value());
         if (parsed) {
             EXPECT_EQ(*parsed, *c.expected);

@@ -52,6 +52,8 @@ public:
     std::function<void()> signInCardAction;
     std::function<bool()> busyTest;
     std::function<void(const QString&)> voiceHint;
+    std::function<void()> hotKeyDown;
+    std::function<void()> hotKeyUp;
 
     // EngineControl
     void startSpeechServer() override { engine(QStringLiteral("startSpeechServer")); }
@@ -70,8 +72,10 @@ public:
     void warmUpRecorder() override { call(QStringLiteral("warmUpRecorder")); }
     float recorderLevel() const override { return 0.25f; }
     void setOnMaxDuration(std::function<void()>) override { call(QStringLiteral("setOnMaxDuration")); }
-    void setHotKeyHandlers(std::function<void()>, std::function<void()>) override
+    void setHotKeyHandlers(std::function<void()> down, std::function<void()> up) override
     {
+        hotKeyDown = std::move(down);
+        hotKeyUp = std::move(up);
         call(QStringLiteral("setHotKeyHandlers"));
     }
     HotKeyInstall installHotKey() override
@@ -112,9 +116,11 @@ public:
     bool hasStoredAuthEmail() const override { return false; }
     bool signedInAsAdministrator() const override { return administrator; }
     void openSignIn() override { call(QStringLiteral("openSignIn")); }
-    void completeSignIn(const QString& token, const QString& email) override
+    void completeSignIn(const QString& token, const QString& email, std::function<void()> done) override
     {
         call(QStringLiteral("completeSignIn %1 %2").arg(token, email));
+        if (done)
+            done();
     }
     void startConnectivityMonitor() override { call(QStringLiteral("startConnectivityMonitor")); }
     void pingUsageIfDue() override { call(QStringLiteral("pingUsageIfDue")); }
@@ -163,6 +169,7 @@ public:
     void showDictating() override { call(QStringLiteral("showDictating")); }
     void overlayRefresh() override { call(QStringLiteral("overlayRefresh")); }
     void hideCaretIndicator() override { call(QStringLiteral("hideCaretIndicator")); }
+    void setCaretWordCount(int words) override { call(QStringLiteral("setCaretWordCount %1").arg(words)); }
     bool agentConnectPromptShowing() const override { return connectPrompt; }
     void shakeAgentCard() override { call(QStringLiteral("shakeAgentCard")); }
     void presentState(const QString& state) override { call(QStringLiteral("presentState ") + state); }

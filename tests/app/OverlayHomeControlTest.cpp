@@ -2,6 +2,7 @@
 
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
+#include "core/Settings.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
@@ -14,6 +15,7 @@
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -23,8 +25,9 @@ using namespace std::chrono_literals;
 namespace {
 class OneScreen final : public OverlayDesktop {
 public:
+    QPointF at { 5000, 5000 };
     QList<Screen> screens() const override { return { { { QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 875) }, 1 } }; }
-    QPointF pointer() const override { return { 5000, 5000 }; }
+    QPointF pointer() const override { return at; }
 };
 
 // A caret indicator that finds no caret when told so, with a transcript of what the home asked.
@@ -169,8 +172,9 @@ TEST_F(HomeTest, NoCaretHandsThePhaseToThePillAndTheBar)
     caret->caretFound = false;
     UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
     home->activateOverlayIfReady();
-    home->showDictating();
+    // The session's order: the state first, then the dictating look (which builds the first pill).
     home->presentState(rawValue(AppDelegateState::recording));
+    home->showDictating();
     EXPECT_EQ(overlay->pillView()->thinkingPhase(), CaretIndicatorPhase::listening);
     EXPECT_EQ(overlay->restingView()->thinkingPhase(), CaretIndicatorPhase::listening);
     caret->onFallbackWords(4);
@@ -181,6 +185,14 @@ TEST_F(HomeTest, NoCaretHandsThePhaseToThePillAndTheBar)
 
 TEST_F(HomeTest, ReadyCardOnceAndTestHintAfterHalfASecond)
 {
+    // No usable speech model (its download failed): no "ready", and the card is still owed.
+    hasModel = false;
+    home->showReadyCard();
+    clock.advance(1s);
+    EXPECT_EQ(home->hintCard(), nullptr);
+    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("readyCardShown")));
+
+    hasModel = true;
     home->showReadyCard();
     clock.advance(400ms);
     EXPECT_EQ(home->hintCard(), nullptr);
@@ -241,4 +253,152 @@ TEST_F(HomeTest, SignInAndWelcomeCardsAreTheHintCard)
     home->showDictating();
     EXPECT_FALSE(home->isHintCardVisible());
     EXPECT_FALSE(card.kind().has_value());
+}
+
+// The onboarding's celebration flies from the bar: centred over it, its lower edge 20 px under the
+// bar's top, in the screen's own coordinates.
+TEST_F(HomeTest, ConfettiRiseFromTheBar)
+{
+    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    home->activateOverlayIfReady();
+    ASSERT_TRUE(overlay->restingVisible());
+    home->showOnboardingConfetti();
+    QWidget* panel = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("onboarding-confetti") && widget->isVisible())
+            panel = widget;
+    ASSERT_NE(panel, nullptr);
+    const QRect bar = overlay->restingPanel()->geometry();
+    EXPECT_NEAR(panel->geometry().center().x(), bar.center().x(), 1);
+    EXPECT_NEAR(panel->geometry().bottom() + 1, bar.top() + 20, 1);
+    panel->close();
+}
+
+namespace {
+// Wings whose panel shows, with a transcript of what the home asked.
+class RecordingNotch final : public NotchOverlayControl {
+public:
+    bool visible = true;
+    QStringList calls;
+    void open(Look) override { calls << QStringLiteral("open"); }
+    void close() override { calls << QStringLiteral("close"); }
+    void hideNow() override
+    {
+        calls << QStringLiteral("hideNow");
+        visible = false;
+    }
+    bool isPanelVisible() const override { return visible; }
+    void setHoverBoost(bool on) override { calls << (on ? QStringLiteral("boost") : QStringLiteral("unboost")); }
+    bool isHoverExpanded() const override { return wings && wings->hovering; }
+    void endHoverExpand() override
+    {
+        calls << QStringLiteral("endHoverExpand");
+        if (wings)
+            wings->open = wings->hovering = false;
+    }
+    bool holdsGreeting() const override { return false; }
+    void clearText() override { }
+    void showError() override { }
+    void setHoverMonitoring(bool on) override { monitoring = on; }
+    bool isHoverMonitoring() const override { return monitoring; }
+    bool monitoring = false;
+    void showText(const NotchText&, std::function<void()>) override { calls << QStringLiteral("showText"); }
+    void replaceText(const NotchText&, std::function<void()>) override { calls << QStringLiteral("replaceText"); }
+    void showCheck() override { calls << QStringLiteral("showCheck"); }
+    void closeIfIdle() override { calls << QStringLiteral("closeIfIdle"); }
+    std::optional<NotchHover::Wings> hoverWings(QPointF) const override { return wings; }
+    void hoverExpand() override
+    {
+        calls << QStringLiteral("hoverExpand");
+        wings->open = wings->hovering = true;
+        wings->expandedFrame = wings->compactPanel;
+    }
+    std::optional<NotchHover::Wings> wings;
+};
+} // namespace
+
+// Every settings change re-applies the notch hover; a home that is no longer the notch takes the wings
+// away at once instead of leaving them open until the next dictation.
+TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
+{
+    UserDefaults::standard().removeAll();
+    ManualClock clock;
+    auto notch = std::make_shared<RecordingNotch>();
+    auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
+    OverlayHomeControl home({ [] { return true; }, [] { return true; }, [] { return false; } }, overlay,
+        CaretIndicatorControl::makeNull(), notch, clock, clock);
+    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("bar"));
+    home.applyNotchHover();
+    EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1);
+    EXPECT_FALSE(notch->visible);
+    home.applyNotchHover();
+    EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1) << "hidden wings are left alone";
+    UserDefaults::standard().removeAll();
+}
+
+// With the notch as home and hover expansion on, the pointer resting on the notch opens the wings and
+// leaving them folds them away; switching the setting off stops watching the pointer.
+TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
+{
+    UserDefaults::standard().removeAll();
+    setNotchedScreenProbe([] { return true; });
+    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    UserDefaults::standard().set(QStringLiteral("notchHoverExpand"), true);
+    ManualClock clock;
+    auto desktop = std::make_shared<OneScreen>();
+    auto notch = std::make_shared<RecordingNotch>();
+    notch->visible = false;
+    notch->wings = NotchHover::Wings { QRectF(620, 868, 200, 32), QRectF(608.5, 860, 223, 40), std::nullopt };
+    auto overlay = std::make_shared<DictationOverlay>(desktop, clock, clock);
+    OverlayHomeControl home({ [] { return true; }, [] { return true; }, [] { return false; } }, overlay,
+        CaretIndicatorControl::makeNull(), notch, clock, clock);
+    home.applyNotchHover();
+    EXPECT_TRUE(notch->monitoring);
+    clock.advance(500ms);
+    EXPECT_EQ(notch->calls, QStringList()) << "the pointer is far away";
+
+    desktop->at = QPointF(720, 880);
+    clock.advance(100ms);
+    EXPECT_EQ(notch->calls, QStringList { QStringLiteral("hoverExpand") });
+    clock.advance(50ms);
+    EXPECT_TRUE(notch->calls.contains(QStringLiteral("boost"))) << notch->calls.join(u' ').toStdString();
+
+    notch->calls.clear();
+    desktop->at = QPointF(720, 400);
+    clock.advance(50ms);
+    EXPECT_EQ(notch->calls, (QStringList { QStringLiteral("unboost"), QStringLiteral("endHoverExpand") }));
+
+    // A dictation in progress: the hover does not open the wings.
+    notch->calls.clear();
+    home.presentState(rawValue(AppDelegateState::recording));
+    notch->calls.clear();
+    desktop->at = QPointF(720, 885);
+    clock.advance(200ms);
+    EXPECT_FALSE(notch->calls.contains(QStringLiteral("hoverExpand")));
+
+    UserDefaults::standard().set(QStringLiteral("notchHoverExpand"), false);
+    home.applyNotchHover();
+    EXPECT_FALSE(notch->monitoring);
+    setNotchedScreenProbe(nullptr);
+    UserDefaults::standard().removeAll();
+}
+
+// The onboarding's words reach the program's wings: a greeting shown once, a title held, the check,
+// the microphone test's wave and its end.
+TEST(HomeNotchOnboarding, TheWingsShowTheOnboarding)
+{
+    UserDefaults::standard().removeAll();
+    ManualClock clock;
+    auto notch = std::make_shared<RecordingNotch>();
+    auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
+    OverlayHomeControl home({ [] { return true; }, [] { return true; }, [] { return false; } }, overlay,
+        CaretIndicatorControl::makeNull(), notch, clock, clock);
+    home.showNotchText({ QStringLiteral("Buongiorno Ada"), QFont(), Qt::white }, false, nullptr);
+    home.showNotchText({ QStringLiteral("Step two"), QFont(), Qt::white }, true, nullptr);
+    home.showNotchCheck();
+    home.setNotchLook(NotchOverlayControl::Look::listening);
+    home.setNotchLook(std::nullopt);
+    EXPECT_EQ(notch->calls,
+        (QStringList { QStringLiteral("replaceText"), QStringLiteral("showText"), QStringLiteral("showCheck"),
+            QStringLiteral("open"), QStringLiteral("closeIfIdle") }));
 }

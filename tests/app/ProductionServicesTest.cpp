@@ -354,6 +354,10 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
 // that refuses, never by an empty slot that lets anything pass; without a stored token the start is refused.
 TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
 {
+    // The program's agent card is one for the process: a session an earlier case left behind would show
+    // as a connect prompt here.
+    AgentSessionStore::shared().reset();
+    AgentHUDWiring::controller().refresh(QDateTime::currentDateTimeUtc());
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
     AuthTokenStore::shared().deleteAuthToken();
@@ -475,6 +479,8 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
         && hud.wings.alertClosing);
     EXPECT_TRUE(hud.cardPanel.visible && hud.cardPanel.screenFrame && hud.cardPanel.foldToNotch);
     EXPECT_TRUE(hud.restingDotView && hud.restingDotNotch && hud.pointerLocation && hud.copyText);
+    // The card knows the application in front and each agent's terminal application.
+    EXPECT_TRUE(hud.frontmostAppID && hud.terminalAppIDOf);
     AgentSessionStore& store = AgentSessionStore::shared();
     AgentEventCommon common;
     common.sessionID = QStringLiteral("voce-production");

@@ -2,6 +2,7 @@
 #include "agent/hud/AgentHUDController.h"
 #include "app/AgentHUDWiring.h"
 #include "app/AppDelegate.h"
+#include "app/CaptureControl.h"
 #include "app/MainWindowPages.h"
 #include "app/ShellMain.h"
 #include "core/SlotInventory.h"
@@ -35,6 +36,9 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
     SettingsHost::shared() = SettingsHost::defaults(); // as the program's host starts
     auto delegate = makeWiredDelegate();
+    // The launch's first step (AppDelegate::finishLaunching) connects the capture: the session's and the
+    // pipeline's services.
+    delegate->services().capture->connectDelegate(*delegate);
     (void)AuthSession::Collaborators::production();
     (void)MainWindowPages::homeServices();
     (void)MainWindowPages::audiosServices();

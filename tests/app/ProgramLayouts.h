@@ -25,7 +25,15 @@
 inline bool drawnAsHere(const QString& display, const QString& window, QWidget* view, QWidget* control)
 {
     const QRect place(control->mapTo(view, QPoint(0, 0)), control->size());
-    return looksAlike(windowPixels(display, window, place), view->grab(place).toImage());
+    const QImage there = windowPixels(display, window, place);
+    const QImage here = view->grab(place).toImage();
+    const bool alike = looksAlike(there, here);
+    // QV_TEST_DUMP names a folder for both pictures of a mismatch, to see what differs.
+    if (const QString dump = qEnvironmentVariable("QV_TEST_DUMP"); !alike && !dump.isEmpty()) {
+        there.save(dump + QStringLiteral("/there.png"));
+        here.save(dump + QStringLiteral("/here.png"));
+    }
+    return alike;
 }
 
 // A control below the fold of its page: the page here turned by as many wheel notches as bring it

@@ -211,6 +211,29 @@ TEST_F(BackendServiceTest, CloudEnginesAreRefusedClearly)
     EXPECT_EQ(call("GET", QStringLiteral("/api/unknown")).status, 404);
 }
 
+// A session's end (SIGTERM) after the program's requests, a recognition among them, ends the backend
+// normally, every time: its stop once raced the one of its own teardown and crashed in some runs.
+TEST(BackendProgramEnd, TerminationAfterRequestsEndsNormallyEveryTime)
+{
+    for (int run = 1; run <= 8; ++run) {
+        SCOPED_TRACE(run);
+        BackendProcess backend;
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        const QString token = backend.signUp(QStringLiteral("fine%1@example.com").arg(run));
+        EXPECT_FALSE(token.isEmpty());
+        HttpRequest recognition;
+        recognition.method = "POST";
+        recognition.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/asr"));
+        recognition.headers = { { "Content-Type", "multipart/form-data; boundary=Quenvale-T" },
+            { "Authorization", "Bearer " + token.toUtf8() } };
+        recognition.body = "--Quenvale-T\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n"
+                           "Content-Type: audio/wav\r\n\r\nRIFF\r\n--Quenvale-T--\r\n";
+        EXPECT_EQ(HttpClient::perform(recognition).response.status, 501);
+        backend.stop();
+        EXPECT_TRUE(backend.endedCleanly()) << "the backend did not end normally on SIGTERM";
+    }
+}
+
 // Feedback needs no account; a body missing one of its five keys, or with a rating out of 0 to 5, is refused.
 TEST_F(BackendServiceTest, FeedbackIsTakenWithoutAnAccountAndRefusedWhenIncomplete)
 {

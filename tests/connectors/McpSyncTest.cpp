@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace {
 
 using ConnectorsClient::PendingTerm;
@@ -63,6 +65,7 @@ protected:
     QTemporaryDir dir;
     UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
     QString snippets = dir.filePath(QStringLiteral("snippets.json"));
+    const QString anon = QStringLiteral("anon");
     static PendingTerm term(
         const QString& text, std::optional<QString> kind = std::nullopt, std::optional<QString> body = std::nullopt)
     {
@@ -76,11 +79,11 @@ TEST_F(McpInboxTest, TermsAreTrimmedDeduplicatedAndLimited)
     const auto added
         = MCPSync::addInboxTerms({ QStringLiteral(" zylo "), QStringLiteral("Kubernetes"), QStringLiteral("KUBERNETES"),
                                      QString(65, QLatin1Char('x')), QString(64, QLatin1Char('y')) },
-            defaults);
+            anon, defaults);
     EXPECT_EQ(added, (QStringList { QStringLiteral("Kubernetes"), QString(64, QLatin1Char('y')) }));
     EXPECT_EQ(dictionaryText(defaults), QStringLiteral("Zylo\nGitLab\nKubernetes\n") + QString(64, QLatin1Char('y')));
     setDictionaryText(QStringLiteral("  Zylo\n"), defaults);
-    EXPECT_TRUE(MCPSync::addInboxTerms({ QStringLiteral("ZYLO") }, defaults).isEmpty());
+    EXPECT_TRUE(MCPSync::addInboxTerms({ QStringLiteral("ZYLO") }, anon, defaults).isEmpty());
     EXPECT_EQ(dictionaryText(defaults), QStringLiteral("  Zylo\n")) << "nothing added: the stored text is untouched";
 }
 
@@ -92,12 +95,12 @@ TEST_F(McpInboxTest, ADictionaryThatCannotBeWrittenIsReported)
     blocker.close();
     UserDefaults unwritable { dir.filePath(QStringLiteral("blocker/defaults.json")) };
     bool written = true;
-    EXPECT_EQ(MCPSync::addInboxTerms({ QStringLiteral("Kubernetes") }, unwritable, &written),
+    EXPECT_EQ(MCPSync::addInboxTerms({ QStringLiteral("Kubernetes") }, anon, unwritable, &written),
         QStringList { QStringLiteral("Kubernetes") });
     EXPECT_FALSE(written);
-    EXPECT_FALSE(MCPSync::applyInbox({ term(QStringLiteral("Zylo")) }, unwritable, snippets).written);
+    EXPECT_FALSE(MCPSync::applyInbox({ term(QStringLiteral("Zylo")) }, anon, unwritable, snippets).written);
     written = true;
-    (void)MCPSync::addInboxTerms({ QStringLiteral("Quenvale") }, defaults, &written);
+    (void)MCPSync::addInboxTerms({ QStringLiteral("Quenvale") }, anon, defaults, &written);
     EXPECT_TRUE(written);
 }
 
@@ -107,7 +110,7 @@ TEST_F(McpInboxTest, SnippetsMergeIntoTheTemplateOrTheFileAndAnUnreadableFileIsK
         { term(QStringLiteral("Kubernetes"), QStringLiteral("Snippet"), QStringLiteral("ignored")),
             term(QStringLiteral(" firma "), QStringLiteral("snippet"), QStringLiteral("Anna Rossi")),
             term(QStringLiteral("vuoto"), QStringLiteral("snippet"), QString()) },
-        defaults, snippets);
+        anon, defaults, snippets);
     EXPECT_TRUE(first.written);
     EXPECT_EQ(first.terms, QStringList { QStringLiteral("Kubernetes") });
     EXPECT_EQ(first.triggers, QStringList { QStringLiteral("firma") });
@@ -116,8 +119,8 @@ TEST_F(McpInboxTest, SnippetsMergeIntoTheTemplateOrTheFileAndAnUnreadableFileIsK
     EXPECT_EQ(written.value(QStringLiteral("firma")), QStringLiteral("Anna Rossi"));
 
     // A trigger that differs only in case replaces the local one.
-    (void)MCPSync::applyInbox(
-        { term(QStringLiteral("FIRMA"), QStringLiteral("snippet"), QStringLiteral("A. R.")) }, defaults, snippets);
+    (void)MCPSync::applyInbox({ term(QStringLiteral("FIRMA"), QStringLiteral("snippet"), QStringLiteral("A. R.")) },
+        anon, defaults, snippets);
     const Snippets replaced = loadSnippetsFile(snippets);
     EXPECT_FALSE(replaced.contains(QStringLiteral("firma")));
     EXPECT_EQ(replaced.value(QStringLiteral("FIRMA")), QStringLiteral("A. R."));
@@ -127,7 +130,7 @@ TEST_F(McpInboxTest, SnippetsMergeIntoTheTemplateOrTheFileAndAnUnreadableFileIsK
     broken.write("{ \"firma\": oops");
     broken.close();
     const auto refused = MCPSync::applyInbox(
-        { term(QStringLiteral("x"), QStringLiteral("snippet"), QStringLiteral("y")) }, defaults, snippets);
+        { term(QStringLiteral("x"), QStringLiteral("snippet"), QStringLiteral("y")) }, anon, defaults, snippets);
     EXPECT_FALSE(refused.written);
     ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
     EXPECT_EQ(broken.readAll(), QByteArray("{ \"firma\": oops"));
@@ -161,7 +164,7 @@ TEST(McpSyncGate, AnAccountSwitchDuringTheStatusRequestStopsBeforeTheUpload)
         return std::vector<TranscriptionRecord> { dictation(
             QDateTime::currentDateTimeUtc().addSecs(-60), QStringLiteral("Una dettatura di prima.")) };
     };
-    services.snippetsPath = [&dir] { return dir.filePath(QStringLiteral("snippets.json")); };
+    services.snippetsPath = [&dir](const QString&) { return dir.filePath(QStringLiteral("snippets.json")); };
     services.now = [] { return QDateTime::currentDateTimeUtc(); };
     EXPECT_EQ(MCPSync::gate(std::nullopt, services), MCPSync::GateOutcome::accountChanged);
     EXPECT_EQ(server.count("/api/mcp/status"), 1);
@@ -169,6 +172,80 @@ TEST(McpSyncGate, AnAccountSwitchDuringTheStatusRequestStopsBeforeTheUpload)
         EXPECT_EQ(request.method, QByteArray("GET")) << request.path.toStdString() << " was sent after the switch";
     EXPECT_FALSE(defaults.contains(scopedKey(QStringLiteral("mcpLastPushedAt"), first)));
     EXPECT_EQ(MCPSync::lastPushedAt(defaults), std::nullopt);
+}
+
+// The inbox page of one account, fetched while another account signs in, goes to neither and is
+// not acknowledged: it stays for its own account's next round.
+TEST(McpSyncRound, APageFetchedBeforeAnAccountSwitchIsNeitherAppliedNorAcknowledged)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
+    defaults.set(QStringLiteral("authUserId"), QStringLiteral("user-a"));
+    defaults.set(QStringLiteral("authEmail"), QStringLiteral("a@example.com"));
+    const QString first = currentAccountScope(defaults);
+    std::mutex tokenLock;
+    QString token = QStringLiteral("token-a");
+    StandInServer server;
+    server.get("/api/mcp/vocab", [&](const httplib::Request&, httplib::Response& response) {
+        defaults.set(QStringLiteral("authUserId"), QStringLiteral("user-b"));
+        defaults.set(QStringLiteral("authEmail"), QStringLiteral("b@example.com"));
+        {
+            std::lock_guard guard(tokenLock);
+            token = QStringLiteral("token-b");
+        }
+        respondJson(response,
+            R"({"terms":[{"id":"i1","term":"Kubernetes"},)"
+            R"({"id":"i2","term":"firma","kind":"snippet","body":"Anna Rossi"}]})");
+    });
+    server.post("/api/mcp/vocab/ack",
+        [](const httplib::Request&, httplib::Response& response) { respondJson(response, R"({"acked":2})"); });
+    server.get("/api/mcp/status", [](const httplib::Request&, httplib::Response& response) {
+        respondJson(response, R"({"sync_enabled":false,"synced_dictations":0,"pending_terms":0,"clients":[]})");
+    });
+    ASSERT_TRUE(server.start());
+    MCPSync::Services services;
+    services.token = [&] {
+        std::lock_guard guard(tokenLock);
+        return std::optional<QString>(token);
+    };
+    services.base = QUrl(server.baseUrl());
+    services.defaults = &defaults;
+    services.history = [] { return std::vector<TranscriptionRecord> {}; };
+    services.snippetsPath = [&dir](const QString& scope) { return dir.filePath(scope + QStringLiteral(".json")); };
+    services.now = [] { return QDateTime::currentDateTimeUtc(); };
+    ASSERT_TRUE(MCPSync::runRound(services));
+    EXPECT_EQ(server.count("/api/mcp/vocab"), 1);
+    EXPECT_EQ(server.count("/api/mcp/vocab/ack"), 0) << "acknowledged without being applied to its account";
+    const QString second = currentAccountScope(defaults);
+    ASSERT_NE(first, second);
+    for (const QString& scope : { first, second }) {
+        EXPECT_FALSE(dictionaryText(scope, defaults)) << scope.toStdString();
+        EXPECT_FALSE(QFile::exists(services.snippetsPath(scope))) << scope.toStdString();
+    }
+}
+
+// A browser sign-in stands in with the e-mail's scope until the server names the account: a round then
+// leaves the inbox alone, so nothing lands in (and is acknowledged from) a scope about to be left.
+TEST(McpSyncRound, TheStandInIdentityOfABrowserSignInLeavesTheInboxAlone)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
+    defaults.set(QStringLiteral("authEmail"), QStringLiteral("a@example.com"));
+    StandInServer server;
+    server.get("/api/mcp/vocab", [](const httplib::Request&, httplib::Response& response) {
+        respondJson(response, R"({"terms":[{"id":"i1","term":"Kubernetes"}]})");
+    });
+    ASSERT_TRUE(server.start());
+    MCPSync::Services services;
+    services.token = [] { return std::optional<QString>(QStringLiteral("t")); };
+    services.base = QUrl(server.baseUrl());
+    services.defaults = &defaults;
+    services.history = [] { return std::vector<TranscriptionRecord> {}; };
+    services.snippetsPath = [&dir](const QString& scope) { return dir.filePath(scope + QStringLiteral(".json")); };
+    services.now = [] { return QDateTime::currentDateTimeUtc(); };
+    ASSERT_TRUE(MCPSync::runRound(services));
+    EXPECT_TRUE(server.received().isEmpty());
+    EXPECT_FALSE(dictionaryText(defaults));
 }
 
 // The whole loop on the real backend with an outside client of the protocol's official SDK.
@@ -187,7 +264,7 @@ protected:
         services.base = backend.baseUrl();
         services.defaults = &defaults;
         services.history = [this] { return history; };
-        services.snippetsPath = [this] { return snippets; };
+        services.snippetsPath = [this](const QString&) { return snippets; };
         services.now = [] { return QDateTime::currentDateTimeUtc(); };
     }
 
@@ -250,7 +327,16 @@ TEST_F(McpRoundTest, AnOutsideAssistantReadsTheDictationsAndItsTermsAndSnippetsA
     EXPECT_EQ(status->pendingTerms, 0);
     EXPECT_EQ(status->syncedDictations, 3);
     EXPECT_TRUE(status->syncEnabled);
-    EXPECT_EQ(status->clients.size(), 2);
+    ASSERT_EQ(status->clients.size(), 1) << "one connected app, however many sessions it opened";
+
+    // The assistant ends its session: no app is connected any more, and the gate says so again.
+    HttpRequest end;
+    end.method = "DELETE";
+    end.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/mcp"));
+    end.headers.append({ "Authorization", "Bearer " + token.toUtf8() });
+    end.headers.append({ "Mcp-Session-Id", status->clients.first().clientId.toUtf8() });
+    ASSERT_EQ(HttpClient::perform(end).response.status, 200);
+    EXPECT_EQ(MCPSync::gate(std::nullopt, services), MCPSync::GateOutcome::noClients);
 }
 
 TEST_F(McpRoundTest, APageWhoseSnippetsCannotBeWrittenIsNotAcknowledged)

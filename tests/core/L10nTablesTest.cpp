@@ -317,12 +317,12 @@ TEST(L10nTables, RealTablesTranslateExactAndParameterisedTexts)
     EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("Mar 3, 2026: 1 dictation"), german),
         QStringLiteral("Mar 3, 2026: 1 Diktat"));
     EXPECT_EQ(translate(QStringLiteral("x"), QStringLiteral("Version 2.1 is available — you're on 2.0."), german),
-        QStringLiteral("Version 2.1 ist verfügbar – du hast 2.0."));
+        QStringLiteral("Version 2.1 ist verfügbar – du nutzt 2.0."));
     EXPECT_EQ(translate(QStringLiteral("x"),
                   QStringLiteral("Version 2.1 is available — you're on 2.0.\n\nWhat's new:\n- Faster\n- Fixes\n\n"
                                  "The app will relaunch itself when it's done."),
                   german),
-        QStringLiteral("Version 2.1 ist verfügbar – du hast 2.0.\n\nWas ist neu:\n- Faster\n- Fixes\n\n"
+        QStringLiteral("Version 2.1 ist verfügbar – du nutzt 2.0.\n\nWas ist neu:\n- Faster\n- Fixes\n\n"
                        "Die App startet danach von selbst neu."));
     // A template the code fills itself keeps its own braces.
     EXPECT_TRUE(translate(QStringLiteral("x"), QStringLiteral("Thanks. Should I bring {2} too?"), german)
@@ -365,4 +365,31 @@ TEST(L10nTables, EqualWeightsTryInAFixedOrder)
                       QStringLiteral("x"), QStringLiteral("abyz"), QStringLiteral("xx-order-%1").arg(round), &table),
             QStringLiteral("suffix ab"));
     }
+}
+
+// The reference wording: where one of its keys is a text the program shows, the language's table holds
+// exactly its value (words that are false on Linux are left out of it: those tables say them the Linux way).
+TEST(L10nTables, TextsTheProgramShowsHoldTheReferenceWording)
+{
+    QFile fixture(::sourceDir() + QStringLiteral("/tests/core/reference-wording.tsv"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly)) << fixture.fileName().toStdString();
+    const QSet<QString> shownKeys(codeKeys().begin(), codeKeys().end());
+    ASSERT_FALSE(shownKeys.isEmpty());
+    int compared = 0;
+    for (const QString& line : QString::fromUtf8(fixture.readAll()).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString code = line.section(QLatin1Char('\t'), 0, 0);
+        QStringList problems;
+        const L10nTable row = parseL10nTable(line.section(QLatin1Char('\t'), 1), &problems);
+        ASSERT_TRUE(problems.isEmpty() && row.size() == 1) << line.toStdString();
+        const QString key = row.keys().value(0);
+        if (!shownKeys.contains(key))
+            continue;
+        const L10nTable* table = l10nTable(code);
+        ASSERT_NE(table, nullptr) << code.toStdString();
+        ++compared;
+        EXPECT_EQ(table->value(key), row.value(key)) << code.toStdString() << ": " << shown(key).toStdString();
+    }
+    EXPECT_GT(compared, 0);
 }

@@ -98,6 +98,27 @@ TEST_F(Reprocessor, KeepsEveryFieldItDoesNotRecompute)
     EXPECT_TRUE(retryFiles().isEmpty());
 }
 
+// The re-run cleans in the writing style of the application the dictation went into, as the dictation did.
+TEST_F(Reprocessor, CleansWithTheStyleOfTheDictationsApplication)
+{
+    const struct {
+        const char* app;
+        StyleCategory style;
+    } cases[] = {
+        { "com.tinyspeck.slackmacgap", StyleCategory::work },
+        { "org.whispersystems.signal-desktop", StyleCategory::personal },
+        { "org.gnome.TextEditor", StyleCategory::other },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.app);
+        TranscriptionRecord record = stored();
+        record.targetBundleID = QString::fromLatin1(c.app);
+        world.cleanedWith.clear();
+        ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(DictationReprocessor::reprocessDictation(parts(), record)));
+        EXPECT_EQ(world.cleanedWith, QList<StyleCategory> { c.style });
+    }
+}
+
 TEST_F(Reprocessor, FailuresLeaveNoTemporaryFile)
 {
     TranscriptionRecord noAudio = stored();

@@ -2,6 +2,7 @@
 
 #include "PipelineFakes.h"
 #include "core/Settings.h"
+#include "core/ShortcutRecording.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -89,6 +90,21 @@ TEST_F(DictationSessionControllerTest, ShortcutHeldThenReleasedHandsTheClipToThe
     EXPECT_EQ(runs[0].target, QStringLiteral("org.gnome.TextEditor"));
     EXPECT_DOUBLE_EQ(runs[0].duration, 1.5);
     EXPECT_EQ(controller->pipelineToken(), 1);
+}
+
+// While a new shortcut is being recorded, neither the dictation shortcut nor the bare Option starts a
+// dictation; once the recorder let go, they do again.
+TEST_F(DictationSessionControllerTest, NothingStartsWhileAShortcutIsRecorded)
+{
+    ShortcutRecording::begin();
+    controller->hotkeyPressed();
+    controller->hotkeyReleased();
+    controller->bareOptionPressed();
+    EXPECT_FALSE(controller->capturing());
+    EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
+    ShortcutRecording::end();
+    controller->hotkeyPressed();
+    EXPECT_TRUE(controller->capturing());
 }
 
 TEST_F(DictationSessionControllerTest, DeliveredDictationFeedsTheUsageCounters)

@@ -51,6 +51,7 @@ struct FakePipelineWorld {
     QString conversionError; // non-empty: the conversion fails with it
     QDateTime clock = QDateTime(QDate(2025, 3, 14), QTime(9, 0, 10));
     QStringList calls;
+    QList<StyleCategory> cleanedWith; // the writing style of each cleanup, in order
     QStringList typed;
     QStringList clipboard;
     std::vector<TranscriptionRecord> history;
@@ -87,8 +88,9 @@ struct FakePipelineWorld {
         };
         s.voiceActivityDetection = [] { return false; };
         s.needsCleanup = [](const QString&, AppContext) { return true; };
-        s.clean = [this](const QString& t, AppContext, StyleCategory) {
+        s.clean = [this](const QString& t, AppContext, StyleCategory category) {
             calls.append(QStringLiteral("clean"));
+            cleanedWith.append(category);
             return cleaner(t);
         };
         s.cleanStreaming = [this](const QString&, AppContext, StyleCategory, const std::optional<QString>&,

@@ -50,7 +50,12 @@ protected:
         server.get("/short/model.bin", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(content.left(content.size() - 10).toStdString(), "application/octet-stream");
         });
-        server.get("/slow/model.bin", [this](const httplib::Request&, httplib::Response& response) {
+        server.get("/slow/model.bin", [this](const httplib::Request& request, httplib::Response& response) {
+            // The rest of the file when asked for it, as the model hub answers a resumed download.
+            if (request.has_header("Range")) {
+                response.set_content(content.toStdString(), "application/octet-stream");
+                return;
+            }
             QList<QByteArray> chunks;
             for (int i = 0; i < 30; ++i)
                 chunks << content.mid(i * 10000, 10000);
@@ -62,6 +67,23 @@ protected:
         });
         server.get("/moved/model.bin", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("/ok/model.bin");
+        });
+        // A file server whose first answer breaks off halfway (the connection drops); later ones honour a
+        // Range request (206 with the rest), as the model hub does.
+        server.get("/drops/model.bin", [this](const httplib::Request& request, httplib::Response& response) {
+            ranges.append(QString::fromStdString(request.get_header_value("Range")));
+            if (ranges.size() > 1) {
+                response.set_content(content.toStdString(), "application/octet-stream");
+                return;
+            }
+            response.set_content_provider(size_t(content.size()), "application/octet-stream",
+                [this](size_t offset, size_t, httplib::DataSink& sink) {
+                    const qsizetype half = content.size() / 2;
+                    if (qsizetype(offset) >= half)
+                        return false; // the connection drops
+                    sink.write(content.constData() + offset, size_t(half - qsizetype(offset)));
+                    return true;
+                });
         });
         ASSERT_TRUE(server.start());
         // A folder of its own: other engine tests leave model files in the home's models folder.
@@ -116,6 +138,7 @@ protected:
     ManualClock clock;
     QByteArray content = payload(300000);
     QString models;
+    QStringList ranges; // the Range header of each request to /drops
 };
 
 TEST_F(DownloaderTest, DownloadsVerifiesAndReportsProgress)
@@ -213,6 +236,31 @@ TEST_F(DownloaderTest, AFailedDownloadNeverTouchesTheInstalledCopy)
     const QString log = engineLog();
     EXPECT_TRUE(log.contains(QStringLiteral("errore salvataggio model.bin: Download incompleto (0MB su 0MB)")));
     EXPECT_TRUE(log.contains(QStringLiteral("download model.bin fallito su 127.0.0.1 (HTTP 404), retry")));
+}
+
+// A connection that drops halfway does not cost what already arrived: the retry asks for the rest only
+// (HTTP Range) and the file is whole and verified; nothing is left beside it.
+TEST_F(DownloaderTest, AnInterruptedDownloadResumesWhereItStopped)
+{
+    Downloader downloader(entry(QStringLiteral("/drops/model.bin"), true), models, clock);
+    const Run run = download(downloader);
+    ASSERT_TRUE(run.finished);
+    EXPECT_FALSE(run.error.has_value()) << run.error->description.toStdString();
+    EXPECT_EQ(readWholeFile(models + QStringLiteral("/model.bin")).value_or(QByteArray()), content);
+    EXPECT_EQ(ranges, (QStringList { QString(), QStringLiteral("bytes=%1-").arg(content.size() / 2) }));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    // The progress goes on from where it was, not from zero.
+    qint64 lowestAfterResume = content.size();
+    bool resumed = false;
+    for (const auto& [fraction, written, total] : run.progress) {
+        resumed = resumed || written > content.size() / 2;
+        if (resumed)
+            lowestAfterResume = std::min(lowestAfterResume, written);
+        EXPECT_EQ(total, content.size());
+    }
+    EXPECT_GE(lowestAfterResume, content.size() / 2);
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("download model.bin fallito su 127.0.0.1")))
+        << engineLog().toStdString();
 }
 
 TEST_F(DownloaderTest, ARestartCancelsTheRunningAttemptWithoutCountingAFailure)

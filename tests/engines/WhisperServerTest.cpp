@@ -12,17 +12,27 @@ QByteArray argsText(const QStringList& args)
 {
     return (args.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
+
+// A voice-activity model file: the ggml magic the server checks first, then anything.
+QString vadModelFile(const QString& name, const QByteArray& head = "lmgg")
+{
+    const QString path = testHome() + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(head + QByteArray(64, '\0'));
+    return path;
+}
 } // namespace
 
 TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
 {
-    env().vadModel = QStringLiteral("/modelli/ggml-silero-v5.1.2.bin");
+    env().vadModel = vadModelFile(QStringLiteral("ggml-silero-v5.1.2.bin"));
     WhisperServer::start();
     ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
     const QString port = QString::number(env().whisperPort);
     EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.args")),
-              argsText({"-m", env().asrModel, "--host", "127.0.0.1", "--port", port, "-bs", "5", "--vad", "-vm",
-                        "/modelli/ggml-silero-v5.1.2.bin", "-vt", "0.5", "-vspd", "120", "-vp", "200"}));
+        argsText({ "-m", env().asrModel, "--host", "127.0.0.1", "--port", port, "-bs", "5", "--vad", "-vm",
+            *env().vadModel, "-vt", "0.5", "-vspd", "120", "-vp", "200" }));
     EXPECT_TRUE(WhisperServer::vadActive());
     const auto pid = WhisperServer::processId();
     ASSERT_TRUE(pid);
@@ -89,12 +99,15 @@ TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
 {
     UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("it"));
     const QByteArray clip = makeWav(1.5);
-    const QByteArray expected = "--Quenvale-T"
-        "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\nContent-Type: audio/wav\r\n\r\n"
-        + clip + "\r\n--Quenvale-T\r\nContent-Disposition: form-data; name=\"language\"\r\n\r\nit\r\n--Quenvale-T"
-                 "\r\nContent-Disposition: form-data; name=\"prompt\"\r\n\r\nTrascrizione in italiano, con punteggiatura "
-                 "corretta.\r\n--Quenvale-T\r\nContent-Disposition: form-data; name=\"response_format\"\r\n\r\njson\r\n"
-                 "--Quenvale-T--\r\n";
+    const QByteArray expected
+        = "--Quenvale-T"
+          "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\nContent-Type: audio/wav\r\n\r\n"
+        + clip
+        + "\r\n--Quenvale-T\r\nContent-Disposition: form-data; name=\"language\"\r\n\r\nit\r\n--Quenvale-T"
+          "\r\nContent-Disposition: form-data; name=\"prompt\"\r\n\r\nTrascrizione in italiano, con punteggiatura "
+          "corretta.\r\n--Quenvale-T\r\nContent-Disposition: form-data; name=\"response_format\"\r\n\r\njson\r\n"
+          "--Quenvale-T\r\nContent-Disposition: form-data; name=\"token_timestamps\"\r\n\r\nfalse\r\n"
+          "--Quenvale-T--\r\n";
     EXPECT_EQ(WhisperServer::inferenceBody(clip, "Quenvale-T"), expected);
 
     const RecognitionResult result = transcribeLocal(clip, false);
@@ -102,15 +115,15 @@ TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
     EXPECT_EQ(*result.text, QStringLiteral("ciao mondo")); // blanks trimmed, the line break is a blank
     EXPECT_TRUE(recorded(QStringLiteral("inference.ctype")).startsWith("multipart/form-data; boundary=Quenvale-"));
     EXPECT_EQ(recorded(QStringLiteral("inference.parts")),
-              QByteArray("file;audio.wav;audio/wav\nlanguage;;\nprompt;;\nresponse_format;;\n"));
+        QByteArray("file;audio.wav;audio/wav\nlanguage;;\nprompt;;\nresponse_format;;\ntoken_timestamps;;\n"));
     EXPECT_EQ(recorded(QStringLiteral("inference.file")), clip);
     EXPECT_EQ(recorded(QStringLiteral("inference.response_format")), QByteArray("json"));
 
-    // An empty prompt leaves three parts.
+    // An empty prompt leaves the others.
     UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("en"));
     ASSERT_TRUE(transcribeLocal(clip, false).ok());
     EXPECT_EQ(recorded(QStringLiteral("inference.parts")),
-              QByteArray("file;audio.wav;audio/wav\nlanguage;;\nresponse_format;;\n"));
+        QByteArray("file;audio.wav;audio/wav\nlanguage;;\nresponse_format;;\ntoken_timestamps;;\n"));
 }
 
 TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
@@ -120,10 +133,11 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
         QByteArray status;
         QByteArray reply;
     } rows[] = {
-        {"error object", "500", R"({"error":"failed to read audio"})"},
-        {"malformed", "200", R"({"text": "a)"},
-        {"text not a string", "200", R"({"text":null})"},
-        {"invalid utf-8", "200", "\xff\xfe"},
+        { "error object", "500", R"({"error":"failed to read audio"})" },
+        { "refused request (the server's plain 400)", "400", R"({"text":"not this"})" },
+        { "malformed", "200", R"({"text": "a)" },
+        { "text not a string", "200", R"({"text":null})" },
+        { "invalid utf-8", "200", "\xff\xfe" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -162,7 +176,7 @@ TEST_F(WhisperServerTest, VoiceActivityModelArrivalRestartsTheServerWithIt)
     WhisperServer::ensureVADModel();
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());
     UserDefaults::standard().set(QStringLiteral("vadEnabled"), true);
-    env().vadModel = QStringLiteral("/modelli/vad.bin");
+    env().vadModel = vadModelFile(QStringLiteral("vad.bin"));
     WhisperServer::ensureVADModel(); // already there: nothing to fetch
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());
 
@@ -176,13 +190,46 @@ TEST_F(WhisperServerTest, VoiceActivityModelArrivalRestartsTheServerWithIt)
     EXPECT_EQ(WhisperServer::processId(), first);
     EXPECT_TRUE(engineLog().contains(QStringLiteral("download VAD fallito: rete assente — si continua senza")));
 
-    env().vadModel = QStringLiteral("/modelli/vad.bin");
+    env().vadModel = vadModelFile(QStringLiteral("vad.bin"));
     forget(QStringLiteral("whisper-server.args"));
     WhisperServer::vadModelDownloaded(std::nullopt);
     const auto second = WhisperServer::processId();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
     EXPECT_TRUE(WhisperServer::vadActive());
-    EXPECT_TRUE(awaitRecorded(QStringLiteral("whisper-server.args")).contains("--vad\n-vm\n/modelli/vad.bin\n"));
+    EXPECT_TRUE(awaitRecorded(QStringLiteral("whisper-server.args"))
+                    .contains("--vad\n-vm\n" + env().vadModel->toUtf8() + "\n"));
     EXPECT_TRUE(engineLog().contains(QStringLiteral("modello VAD pronto: riavvio whisper-server con --vad")));
+}
+
+TEST_F(WhisperServerTest, AVoiceActivityModelTheServerCannotUseIsLeftOut)
+{
+    // Not in the server's layout: never passed.
+    env().vadModel = vadModelFile(QStringLiteral("vad-rotto.bin"), "<htm");
+    WhisperServer::start();
+    ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
+    EXPECT_FALSE(WhisperServer::vadActive());
+    EXPECT_FALSE(awaitRecorded(QStringLiteral("whisper-server.args")).contains("--vad"));
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("VAD: vad-rotto.bin non è un modello VAD valido")));
+
+    // In the layout, but the server fails every request with it: it is restarted without, and the same
+    // dictation is answered.
+    WhisperServer::stop();
+    forget(QStringLiteral("whisper-server.args"));
+    env().vadModel = vadModelFile(QStringLiteral("vad-guasto.bin"));
+    qputenv("STANDIN_WHISPER_STATUS_WITH_VAD", "500");
+    WhisperServer::start();
+    ASSERT_TRUE(WhisperServer::vadActive());
+    const RecognitionResult result = transcribeLocal(makeWav(1), false);
+    ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
+    EXPECT_EQ(*result.text, QStringLiteral("ciao mondo"));
+    EXPECT_FALSE(WhisperServer::vadActive());
+    EXPECT_FALSE(awaitRecorded(QStringLiteral("whisper-server.args")).contains("--vad"));
+    EXPECT_TRUE(
+        engineLog().contains(QStringLiteral("VAD: whisper-server fallisce con vad-guasto.bin; riavvio senza VAD")));
+    // Left out from then on.
+    WhisperServer::stop();
+    WhisperServer::start();
+    EXPECT_FALSE(WhisperServer::vadActive());
+    qunsetenv("STANDIN_WHISPER_STATUS_WITH_VAD");
 }

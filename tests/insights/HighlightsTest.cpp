@@ -8,12 +8,14 @@
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "uikit/QVButton.h"
+#include "uikit/QVToastCenter.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QFile>
@@ -193,6 +195,46 @@ TEST(HighlightsSharing, TheShareMenuOffersSaveCopyAndOpenAndCopiesTheImage)
     menu->actions().at(1)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(1280, 800));
     menu->close();
+    setAppLanguage(QStringLiteral("it"));
+}
+
+// "Save image…" says how the save went: a toast for a saved copy, another for a copy that could not be written.
+TEST(HighlightsSharing, SavingTheImageSaysWhetherItWorked)
+{
+    setAppLanguage(QStringLiteral("en"));
+    QTemporaryDir target;
+    const QString blocker = target.filePath(QStringLiteral("plain-file"));
+    QFile plain(blocker);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct {
+        QString destination;
+        QString toast;
+        QVToastCenter::Kind kind;
+    } cases[] = {
+        { target.filePath(QStringLiteral("mine.png")), QStringLiteral("Saved"), QVToastCenter::Kind::success },
+        { QDir(blocker).filePath(QStringLiteral("mine.png")), QStringLiteral("Couldn't save — try again"),
+            QVToastCenter::Kind::off },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination.toStdString());
+        QWidget anchor;
+        anchor.resize(80, 30);
+        anchor.show();
+        HighlightsSharing::shareHighlights(
+            HighlightsData(sampleInsights()), HighlightsCardColor::yellow, std::nullopt, &anchor);
+        auto* menu = anchor.findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        menu->actions().at(0)->trigger();
+        auto* dialog = anchor.window()->findChild<QFileDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        Q_EMIT dialog->fileSelected(c.destination);
+        EXPECT_TRUE(QVToastCenter::shared().isVisible());
+        EXPECT_EQ(QVToastCenter::shared().text(), c.toast);
+        EXPECT_EQ(QVToastCenter::shared().kind(), c.kind);
+        dialog->close();
+        menu->close();
+    }
     setAppLanguage(QStringLiteral("it"));
 }
 

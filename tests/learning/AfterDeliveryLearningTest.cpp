@@ -124,6 +124,25 @@ TEST_F(AfterDelivery, WithoutLearningOnlyTheLogGrows)
     EXPECT_TRUE(rules().empty());
 }
 
+// Another account signs in during the 20 s watch: the signal goes to the log of the account that
+// received the dictation, never into the next account's.
+TEST_F(AfterDelivery, TheLogIsTheOneOfTheAccountThatReceivedTheDictation)
+{
+    const QString delivered = folder;
+    field = QStringLiteral("ci vediamo a milanno domani");
+    learning.watchAfterDelivery(QStringLiteral("ci vediamo a milanno domani"), kChat, QStringLiteral("ID-5"), true);
+    folder = QDir(testHome()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    field = QStringLiteral("ci vediamo a milano domani");
+    clock.advance(AfterDeliveryLearning::kObservationDelay);
+    EXPECT_TRUE(logEntries().empty()) << "the next account's log got the other account's signal";
+    EXPECT_TRUE(rules().empty());
+    EXPECT_EQ(scored, QStringList { delivered + QStringLiteral("/reward-log.jsonl") });
+    folder = delivered;
+    ASSERT_EQ(logEntries().size(), 1u);
+    EXPECT_EQ(logEntries()[0].id, QStringLiteral("ID-5"));
+    EXPECT_EQ(rules().size(), 1u);
+}
+
 TEST_F(AfterDelivery, ADictationUndoneAndSaidAgainIsLearntAsARedictation)
 {
     learning.watchAfterDelivery(QStringLiteral("ci vediamo a milanno"), kChat, QStringLiteral("A"), true);

@@ -25,6 +25,7 @@
 #include "support/TestEnvironment.h"
 #include "uikit/KitTextField.h"
 #include "uikit/QVButton.h"
+#include "uikit/QVIconButton.h"
 #include "uikit/QVToastCenter.h"
 
 #include <QApplication>
@@ -783,6 +784,39 @@ TEST_F(HomePage, PlayAndStopTradePlacesWithTheSpringOnlyWhenToggledFromTheRow)
     player->changed();
     EXPECT_FALSE(row->playMotion().isRunning());
     EXPECT_EQ(row->playMotion().value(), 1);
+}
+
+// Play clicked on a hovered row: the same button turns into Stop under the pointer, the bar stays, and
+// Stop is there to click, also once the pointer left the row.
+TEST_F(HomePage, PlayKeepsTheBarAndStopWithinReach)
+{
+    auto record = add(QStringLiteral("Con audio"));
+    record.audioFile = QStringLiteral("x.m4a");
+    ASSERT_TRUE(store.update(record));
+    open();
+    HistoryRowView* row = page->rowViews()[0];
+    page->rowHoverChanged(true, record);
+    page->settleMotion();
+    const QList<QVIconButton*> buttons = row->actionBar()->findChildren<QVIconButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    QPointer<QVIconButton> play = buttons.first();
+    ASSERT_EQ(play->symbol(), QStringLiteral("play"));
+    QTest::mouseClick(play, Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(player->playing, record.id);
+    ASSERT_TRUE(play) << "the button under the pointer was replaced";
+    EXPECT_EQ(play->symbol(), QStringLiteral("stop.fill"));
+    EXPECT_EQ(play->tip(), translate(QStringLiteral("Ferma"), QStringLiteral("Stop")));
+    clock.advance(600ms);
+    EXPECT_TRUE(row->actionBar()->isVisible());
+    EXPECT_TRUE(play->isVisible());
+    page->rowHoverChanged(false, record);
+    clock.advance(600ms);
+    EXPECT_TRUE(row->actionBar()->isVisible()) << "while it plays, Stop stays on screen";
+    QTest::mouseClick(play, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(player->playing);
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->symbol(), QStringLiteral("play"));
 }
 
 TEST_F(HomePage, WhatChangesWithoutAnimation)

@@ -1,3 +1,4 @@
+#include "core/Endpoints.h"
 #include "mcpguide/MCPConnectGuide.h"
 
 #include "core/L10nState.h"
@@ -23,8 +24,20 @@ TEST(MCPConnectGuide, PromptInItalianOnlyForItalian)
         EXPECT_TRUE(MCPConnectKinds::connectPrompt(MCPConnectKind::chatgpt, QString::fromLatin1(code), server)
                         .startsWith(QStringLiteral("Connect the Quenvale MCP server to this ChatGPT account")))
             << code;
-    EXPECT_TRUE(MCPConnectKinds::serverAddress().startsWith(QStringLiteral("https://")));
-    EXPECT_TRUE(MCPConnectKinds::serverAddress().endsWith(QStringLiteral("/mcp")));
+    EXPECT_EQ(MCPConnectKinds::serverAddress(), mcpEndpointURL().toString(QUrl::FullyEncoded));
+    // A local backend keeps its scheme and port: the address an assistant can really reach.
+    const struct {
+        const char* base;
+        const char* address;
+    } rows[] = {
+        { "http://127.0.0.1:8765", "http://127.0.0.1:8765/mcp" },
+        { "http://127.0.0.1:8765/", "http://127.0.0.1:8765/mcp" },
+        { "https://api.example.com", "https://api.example.com/mcp" },
+        { "https://example.com:8443/quenvale", "https://example.com:8443/quenvale/mcp" },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(mcpEndpointURL(QUrl(QString::fromLatin1(row.base))).toString(), QString::fromLatin1(row.address))
+            << row.base;
 }
 
 TEST(MCPConnectGuide, AssistantsAmongTheClients)

@@ -35,6 +35,7 @@ public:
     void showDictating() override { calls.append(QStringLiteral("dictating")); }
     void overlayRefresh() override { calls.append(QStringLiteral("refresh")); }
     void hideCaretIndicator() override { }
+    void setCaretWordCount(int) override { }
     bool agentConnectPromptShowing() const override { return false; }
     void shakeAgentCard() override { }
     void presentState(const QString&) override { }
@@ -48,6 +49,21 @@ public:
     }
     void setOverlayBusy(bool busy) override { calls.append(busy ? QStringLiteral("busy") : QStringLiteral("idle")); }
     void showOnboardingConfetti() override { calls.append(QStringLiteral("confetti")); }
+    void showNotchText(const NotchText& text, bool hold, std::function<void()> completion) override
+    {
+        calls.append(QStringLiteral("wings %1%2 %3").arg(text.text, hold ? QStringLiteral(" held") : QString(),
+            text.color.name()));
+        pendingText = std::move(completion);
+    }
+    void showNotchCheck() override { calls.append(QStringLiteral("wings check")); }
+    void setNotchLook(std::optional<NotchOverlayControl::Look> look) override
+    {
+        calls.append(!look ? QStringLiteral("wings close if idle")
+                : *look == NotchOverlayControl::Look::listening ? QStringLiteral("wings listening")
+                                                                : QStringLiteral("wings writing"));
+    }
+    // The completion of the last text: the wings run it when the text has folded away.
+    std::function<void()> pendingText;
 };
 
 struct Fixture {
@@ -124,4 +140,32 @@ TEST(OnboardingHomeHooks, TheMicrophoneTestShowsTheLevelThenGivesTheBarBack)
     f.hooks.showOnboardingKeyUpdated();
     EXPECT_EQ(
         f.home->calls, (QStringList { QStringLiteral("dismiss"), QStringLiteral("card Tasto aggiornato green 2s") }));
+}
+
+// With the notch as home the onboarding speaks in the wings: the greeting once, titles held (a done one
+// green with its check), the key's check, and the microphone test's wave.
+TEST(OnboardingHomeHooks, TheNotchHomeShowsEverythingInTheWings)
+{
+    Fixture f;
+    f.notch = true;
+    bool greeted = false;
+    f.hooks.showOnboardingGreeting(QStringLiteral("Ada"), [&] { greeted = true; });
+    ASSERT_EQ(f.home->calls.size(), 1);
+    EXPECT_TRUE(f.home->calls.at(0).startsWith(QStringLiteral("wings "))) << f.home->calls.at(0).toStdString();
+    EXPECT_TRUE(f.home->calls.at(0).endsWith(QStringLiteral(" Ada #fbfaf7"))) << f.home->calls.at(0).toStdString();
+    f.hooks.showOnboardingHomeText(QStringLiteral("Step two"), false);
+    EXPECT_EQ(f.home->calls.size(), 1) << "the title waits for the greeting";
+    ASSERT_TRUE(f.home->pendingText);
+    std::exchange(f.home->pendingText, nullptr)();
+    EXPECT_TRUE(greeted);
+    f.hooks.showOnboardingHomeText(QStringLiteral("You're done!"), true);
+    f.hooks.showOnboardingKeyUpdated();
+    f.hooks.setOnboardingHomeListening(true, false, [] { return 0.7f; });
+    f.hooks.setOnboardingHomeListening(false, true, [] { return 0.7f; });
+    f.hooks.setOnboardingHomeListening(false, false, [] { return 0.0f; });
+    EXPECT_EQ(f.home->calls.mid(1),
+        (QStringList { QStringLiteral("wings Step two held #fbfaf7"), QStringLiteral("wings You're done ✓ held #29b859"),
+            QStringLiteral("wings check"), QStringLiteral("level"), QStringLiteral("wings listening"),
+            QStringLiteral("wings writing"), QStringLiteral("level"), QStringLiteral("wings close if idle") }));
+    EXPECT_FLOAT_EQ(f.home->level(), 0.25f) << "back to the recorder's level";
 }

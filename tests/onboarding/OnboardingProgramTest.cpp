@@ -268,7 +268,14 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     ASSERT_TRUE(click(Step::testMic, QStringLiteral("mic-yes")));
     ASSERT_TRUE(reached(mark, Step::done));
     EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: dettatura di sistema riattivata")));
-    ASSERT_TRUE(click(Step::done, QStringLiteral("continue")));
+    // The last step's card comes up beside the bar as the page shows: the click is repeated like the
+    // other steps' until the flow says it is done.
+    bool completed = false;
+    for (int attempt = 0; attempt < 3 && !completed; ++attempt) {
+        session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+        ASSERT_TRUE(click(Step::done, QStringLiteral("continue")));
+        completed = waitFor([&] { return mark.since().contains(QStringLiteral("onboarding: completato")); }, 8000);
+    }
     ASSERT_TRUE(waitFor([] { return UserDefaults::standard().boolValue(QStringLiteral("onboardingDone")); }))
         << mark.since().toStdString();
     EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("userOnboarded.") + email));

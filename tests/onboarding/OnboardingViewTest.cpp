@@ -9,10 +9,18 @@
 #include "onboarding/PanelsGallery.h"
 #include "onboarding/TestMicrophone.h"
 #include "platform/UserDefaults.h"
+#include "uikit/KitPaint.h"
+#include "support/Contrast.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +37,8 @@ public:
     std::optional<QString> flag;
 
     bool signedIn() const override { return signedInNow; }
+    std::optional<QString> problem;
+    std::optional<QString> signInProblem() const override { return problem; }
     void openSignIn() override { calls.append(QStringLiteral("openSignIn")); }
     void saveSurveyProfile(const QString& name, const QString& profession) override
     {
@@ -66,6 +76,11 @@ public:
     void signIn()
     {
         signedInNow = true;
+        Q_EMIT signedInChanged();
+    }
+    void failSignIn(const QString& why)
+    {
+        problem = why;
         Q_EMIT signedInChanged();
     }
 };
@@ -108,6 +123,31 @@ TEST(OnboardingView, SignUpWaitsForTheBrowserAndMovesOnByItselfOnceSignedIn)
     EXPECT_EQ(done, 0);
     // Moving to the home choice leaves the home alone.
     EXPECT_TRUE(host->calls.filter(QStringLiteral("text")).isEmpty());
+    clearKeys();
+}
+
+// The browser came back but the sign-in could not complete (the token could not be kept): the page stops
+// waiting and says why, and a new attempt starts clean.
+TEST(OnboardingView, AFailedBrowserSignInEndsTheWaitWithItsReason)
+{
+    clearKeys();
+    auto host = std::make_shared<RecordingHost>();
+    OnboardingView view(
+        host, [] {}, Step::signUp, false);
+    view.startSignIn();
+    host->failSignIn(QStringLiteral("The sign-in could not be saved."));
+    EXPECT_FALSE(view.state().waitingForBrowser) << "the page waits for ever";
+    EXPECT_EQ(view.state().signInProblem, QStringLiteral("The sign-in could not be saved."));
+    auto* shown = view.findChild<QLabel*>(QStringLiteral("sign-in-problem"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), QStringLiteral("The sign-in could not be saved."));
+    EXPECT_FALSE(shown->isHidden());
+    view.startSignIn();
+    EXPECT_TRUE(view.state().waitingForBrowser);
+    EXPECT_TRUE(shown->isHidden());
+    host->problem.reset();
+    host->signIn();
+    EXPECT_EQ(view.step(), Step::chooseHome);
     clearKeys();
 }
 
@@ -223,6 +263,80 @@ TEST(OnboardingView, AViewDestroyedOnTheMicrophoneTestGivesTheDictationKeyBack)
     clearKeys();
 }
 
+// Every discovery chip draws its symbol (an unknown name draws nothing but a dot).
+TEST(OnboardingView, DiscoveryChipsHaveTheirSymbols)
+{
+    for (const auto& [label, symbol] : OnboardingFlow::discoverySources()) {
+        SCOPED_TRACE(symbol.toStdString());
+        EXPECT_TRUE(OnboardingPaint::hasSymbol(symbol));
+    }
+}
+
+// The sign-in page's waiting bars show on its cream page.
+TEST(OnboardingView, SignInWaitingBarsShowOnTheCreamPage)
+{
+    clearKeys();
+    auto host = std::make_shared<RecordingHost>();
+    OnboardingView view(host, {}, Step::signUp, false);
+    const auto* waiting = view.body()->findChild<QVOnbWaveform*>(QStringLiteral("sign-in-waiting"));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_GE(contrastRatio(over(waiting->ink(), QVOnbPalette::cream()), QVOnbPalette::cream()), 3);
+    clearKeys();
+}
+
+// A missing permission says why on its row (not only in a tooltip), and an Allow that changed nothing
+// turns into Try again.
+TEST(OnboardingView, MissingPermissionsSayWhyOnTheirRows)
+{
+    clearKeys();
+    setAppLanguage(QStringLiteral("en"));
+    auto host = std::make_shared<RecordingHost>();
+    OnboardingView view(host, {}, Step::trustPrivacy, false);
+    view.resize(1200, 786);
+    view.show();
+    view.pollAccessibility();
+    const auto reasons = view.body()->findChildren<QLabel*>(QStringLiteral("permission-reason"));
+    ASSERT_EQ(reasons.size(), 2);
+    EXPECT_TRUE(reasons[0]->isVisible());
+    EXPECT_EQ(reasons[0]->text(), QStringLiteral("no bus"));
+    EXPECT_FALSE(reasons[1]->isVisible()) << "the microphone is there: nothing to explain";
+    const auto allows = view.body()->findChildren<QLabel*>(QStringLiteral("permission-allow"));
+    ASSERT_EQ(allows.size(), 2);
+    QWidget* row = allows[0]->parentWidget();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton,
+        Qt::NoModifier);
+    QCoreApplication::sendEvent(row, &release);
+    EXPECT_EQ(host->calls.last(), QStringLiteral("ax"));
+    EXPECT_EQ(allows[0]->text(), QStringLiteral("Try again"));
+    EXPECT_TRUE(reasons[0]->isVisible());
+    clearKeys();
+}
+
+// The window closed through the window manager on the microphone test gives the dictation key back
+// (its close asks the same as close()); shown again on that step, the test takes the key again.
+TEST(OnboardingWindow, ClosingTheWindowOnTheMicrophoneTestGivesTheDictationKeyBack)
+{
+    clearKeys();
+    auto host = std::make_shared<RecordingHost>();
+    OnboardingWindowController controller(host, { [] {}, [] {} });
+    controller.show();
+    ASSERT_TRUE(controller.view());
+    while (controller.view()->step() != Step::testMic)
+        controller.view()->advance();
+    ASSERT_TRUE(onboardingPushToTalkActive());
+    const LogMark mark;
+    controller.window()->close();
+    EXPECT_FALSE(onboardingPushToTalkActive());
+    EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: dettatura di sistema riattivata")).size(), 1);
+    EXPECT_EQ(host->calls.last(), QStringLiteral("not listening"));
+    controller.show();
+    EXPECT_EQ(controller.view()->step(), Step::testMic);
+    EXPECT_TRUE(onboardingPushToTalkActive());
+    controller.dropWindow();
+    EXPECT_FALSE(onboardingPushToTalkActive());
+    clearKeys();
+}
+
 // The first show of a process sets the defaults and starts the downloads once; the end writes the
 // onboarded flags and schedules the audios introduction.
 TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
@@ -289,6 +403,21 @@ TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
     EXPECT_EQ(QVPanelsPreview::sizeLine(QSizeF(380, 480)), QStringLiteral("380×480"));
     EXPECT_EQ(QVPanelsPreview::sizeLine(QSizeF(200.9, 10.2)), QStringLiteral("200×10"));
 
+    {
+        // The longest Italian title wraps in its row instead of being cut.
+        setAppLanguage(QStringLiteral("it"));
+        QVPanelsPreview italian(QStringLiteral("hint-pronto"), false);
+        italian.resize(1000, 700);
+        italian.show();
+        QCoreApplication::processEvents();
+        auto* row = italian.findChild<QAbstractButton*>(QStringLiteral("panel-row-hint-pronto"));
+        ASSERT_NE(row, nullptr);
+        const QFontMetricsF metrics(KitPaint::systemFont(13, QFont::DemiBold));
+        const QString title = QStringLiteral("Avviso — sei pronto (fine onboarding)");
+        const double lines = std::ceil(metrics.horizontalAdvance(title) / double(row->width() - 24));
+        EXPECT_GE(row->height(), int(8 + lines * metrics.lineSpacing() - 2 + 2 + 14 + 8)) << row->width();
+        setAppLanguage(QStringLiteral("en"));
+    }
     QVPanelsPreview gallery(QStringLiteral("hint-pronto"), false);
     EXPECT_EQ(gallery.stagedIdentity(), QStringLiteral("hint-pronto-l"));
     EXPECT_EQ(QVPanelsPreview::backdrop(false), QColor(0xD8, 0xD2, 0xC6));

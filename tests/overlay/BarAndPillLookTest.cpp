@@ -1,9 +1,12 @@
+#include "overlay/OverlayHelpers.h"
 #include "overlay/PillLook.h"
 #include "overlay/RestingLook.h"
 #include "overlay/RestingMorphView.h"
 
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
+
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,40 @@ TEST(PillLook, PhaseLabelFitsOnlyWhereThereIsRoom)
     input.phase = CaretIndicatorPhase::listening;
     const PillLook::Render listening = PillLook::describe(input);
     EXPECT_FALSE(listening.text.contains(QStringLiteral("\u00B7"))) << "no word count while listening";
+
+    // Without a count both phases' labels fit the pill of scale 1: its text is 9 logical pixels.
+    input.size = QSizeF(70, 28);
+    input.words.reset();
+    for (const CaretIndicatorPhase phase : { CaretIndicatorPhase::listening, CaretIndicatorPhase::writing }) {
+        input.phase = phase;
+        const PillLook::Render pill = PillLook::describe(input);
+        SCOPED_TRACE(PillLook::phaseLabel(phase).toStdString());
+        EXPECT_EQ(pill.text, PillLook::phaseLabel(phase)) << "only the bars show";
+        EXPECT_EQ(pill.font.pixelSize(), 9);
+        EXPECT_LE(pill.textRect.left() + QFontMetricsF(pill.font).horizontalAdvance(pill.text), 70 - 0.8 * 4);
+    }
+}
+
+// The overlays' text is sized in logical pixels like every length they draw, never in points that
+// grow with the screen's dots per inch.
+TEST(OverlayFonts, LabelsAreSizedInLogicalPixels)
+{
+    struct Row {
+        const char* name;
+        QFont font;
+        int pixels;
+    };
+    const Row rows[] = {
+        { "button label", OverlayHelpers::restingLabelFont(), 15 },
+        { "keycap", OverlayHelpers::restingKeycapFont(), 13 },
+        { "pill phase, scale 1", PillLook::phaseFont(0.8), 9 },
+        { "pill phase, scale 2", PillLook::phaseFont(2), 22 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.font.pixelSize(), row.pixels);
+        EXPECT_LT(row.font.pointSizeF(), 0) << "sized in points";
+    }
 }
 
 namespace {

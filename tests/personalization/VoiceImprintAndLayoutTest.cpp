@@ -6,6 +6,7 @@
 #include "personalization/sections/StyleData.h"
 #include "platform/UserDefaults.h"
 #include "settings/TeamPage.h"
+#include "uikit/KitPaint.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,6 +87,14 @@ TEST(StyleData, CardsFollowTheContextAndThePack)
     EXPECT_EQ(cards[3].id, QStringLiteral("imported"));
     EXPECT_TRUE(cards[3].more.isEmpty());
     EXPECT_EQ(StyleCardModel::cards(QStringLiteral("email"), pack).size(), 3);
+}
+
+// Every application picture of the style banners has a drawing in the kit.
+TEST(StyleData, EveryBannerIconIsDrawn)
+{
+    for (const StyleData::Context& context : StyleData::contexts())
+        for (const StyleData::AppIcon& icon : context.icons)
+            EXPECT_TRUE(KitPaint::hasSymbol(icon.symbol)) << context.id.toStdString() << " " << icon.symbol.toStdString();
 }
 
 TEST(TeamPage, InvitesOnlyAddressesThatLookValid)

@@ -4,6 +4,7 @@
 #include "connectors/ConnectorTerms.h"
 #include "platform/UserDefaults.h"
 
+#include <QThreadPool>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -79,7 +80,12 @@ protected:
         s.refreshReloadDelayMs = 10;
         return s;
     }
-    void TearDown() override { UserDefaults::standard().remove(QStringLiteral("connectorBias")); }
+    void TearDown() override
+    {
+        // The page's requests run on the shared pool and call back into this fixture: none may outlive it.
+        QThreadPool::globalInstance()->waitForDone();
+        UserDefaults::standard().remove(QStringLiteral("connectorBias"));
+    }
 
     std::optional<QString> token = QStringLiteral("t");
     QList<Connector> listed { service(QStringLiteral("google"), false), service(QStringLiteral("slack"), true) };

@@ -1,5 +1,6 @@
 // The settings operations that change files and keys: the shortcuts sheet, the models folder move, launch
 // at login, the account names, the privacy actions and the agents' hook switch.
+#include "core/AccountScope.h"
 #include "settings/AccountProfile.h"
 #include "settings/AccountReplyGuard.h"
 #include "settings/AgentHookSwitch.h"
@@ -157,6 +158,87 @@ TEST_F(MoveFixture, AFailedMovePutsEverythingBack)
     EXPECT_FALSE(QFileInfo::exists(QDir(newFolder()).filePath(QStringLiteral("a.bin"))));
 }
 
+// A disk with room for so many bytes, shared by every file written to it; a write past it fails as a full
+// disk does.
+class DiskThatFills final : public QFile {
+public:
+    DiskThatFills(const QString& path, std::shared_ptr<qint64> room)
+        : QFile(path)
+        , m_room(std::move(room))
+    {
+    }
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        const qint64 fits = std::min(length, *m_room);
+        if (fits < length)
+            setErrorString(QStringLiteral("No space left on device"));
+        if (fits <= 0)
+            return -1;
+        const qint64 written = QFile::writeData(data, fits);
+        *m_room -= written;
+        return written;
+    }
+
+private:
+    std::shared_ptr<qint64> m_room;
+};
+
+QStringList modelNamesIn(const QString& folder)
+{
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (ModelsFolderMove::isModelFile(name))
+            names << name;
+    return names;
+}
+
+// Onto another file system that fills up half way: the old folder stays whole and the new one holds no
+// file under a model's name, not even a truncated one, nor a temporary copy.
+TEST_F(MoveFixture, ACopyOntoADiskThatFillsLeavesNoModelUnderItsName)
+{
+    const QByteArray model(2 * 1024 * 1024 + 5, 'm');
+    for (const char* name : { "a.bin", "b.gguf", "c.bin" })
+        ASSERT_TRUE(writeFile(QDir(oldFolder()).filePath(QString::fromUtf8(name)), model));
+    for (const qint64 room : { qint64(0), qint64(1024), model.size() + 3 * 1024 * 1024, 3 * model.size() - 1 }) {
+        SCOPED_TRACE(room);
+        auto plan = ModelsFolderMove::plan(oldFolder(), newFolder());
+        plan.acrossFileSystems = true;
+        auto left = std::make_shared<qint64>(room);
+        const auto outcome = ModelsFolderMove::run(
+            plan, {}, [left](const QString& path) { return std::make_unique<DiskThatFills>(path, left); });
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_FALSE(outcome.failure.isEmpty());
+        EXPECT_TRUE(outcome.copiedSources.isEmpty());
+        EXPECT_EQ(modelNamesIn(oldFolder()).size(), 3);
+        for (const QString& name : modelNamesIn(oldFolder()))
+            EXPECT_EQ(readFile(QDir(oldFolder()).filePath(name)), model) << name.toStdString();
+        EXPECT_EQ(QDir(newFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+// Across file systems the sources stay until the new folder is in use, and progress moves within a file.
+TEST_F(MoveFixture, ACopyReportsProgressWithinAFileAndKeepsTheSourcesUntilTheSwitch)
+{
+    const QByteArray model(3 * 1024 * 1024 + 17, 'x');
+    ASSERT_TRUE(writeFile(QDir(oldFolder()).filePath(QStringLiteral("a.bin")), model));
+    auto plan = ModelsFolderMove::plan(oldFolder(), newFolder());
+    plan.acrossFileSystems = true;
+    QList<qint64> steps;
+    const auto outcome = ModelsFolderMove::run(plan, [&](qint64 done, qint64) { steps << done; });
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_GE(steps.size(), 4);
+    EXPECT_EQ(steps.last(), model.size());
+    EXPECT_EQ(readFile(QDir(newFolder()).filePath(QStringLiteral("a.bin"))), model);
+    EXPECT_EQ(readFile(QDir(oldFolder()).filePath(QStringLiteral("a.bin"))), model);
+    EXPECT_EQ(outcome.copiedSources, QStringList { QDir(oldFolder()).filePath(QStringLiteral("a.bin")) });
+    EXPECT_EQ(QDir(newFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("a.bin") });
+    ModelsFolderMove::removeCopiedSources(outcome);
+    EXPECT_TRUE(modelNamesIn(oldFolder()).isEmpty());
+}
+
 TEST(LaunchAtLogin, EntryAppearsAndGoes)
 {
     const QString file = LaunchAtLogin::autostartFile();
@@ -201,11 +283,13 @@ TEST(AccountProfile, InitialsNamesAndScopes)
     defaults.set(QStringLiteral("authUserId"), QStringLiteral("7"));
     defaults.set(QStringLiteral("authEmail"), QStringLiteral("marta@example.com"));
     EXPECT_EQ(AccountProfile::saveNames(QStringLiteral("  Marta\t"), QString(), defaults), QStringLiteral("Marta"));
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("accountFirstName")), QStringLiteral("Marta"));
+    EXPECT_EQ(
+        defaults.stringValue(perAccountKey(QStringLiteral("accountFirstName"), defaults)), QStringLiteral("Marta"));
+    EXPECT_FALSE(defaults.stringValue(QStringLiteral("accountFirstName"))) << "the plain key is for signed out";
     EXPECT_EQ(AccountProfile::loadNames(defaults), (AccountProfile::Names { QStringLiteral("Marta"), QString() }));
-    // Another account without names of its own shows the plain keys until it saves.
+    // Another account without names of its own shows none of the first account's.
     defaults.set(QStringLiteral("authUserId"), QStringLiteral("8"));
-    EXPECT_EQ(AccountProfile::loadNames(defaults).first, QStringLiteral("Marta"));
+    EXPECT_EQ(AccountProfile::loadNames(defaults), AccountProfile::Names {});
 }
 
 TEST(AccountReplyGuard, AReplyForAnotherAccountIsDropped)

@@ -224,7 +224,8 @@ TEST(RestingPresets, NearestStyleAndWhatAChoiceWrites)
 TEST(RestingPresets, BarColourHasOneDefault)
 {
     EXPECT_EQ(restingBarColor(), QStringLiteral("#1B1C1E"));
-    EXPECT_FALSE(audioSyncEnabled());
+    // The audios sync's switch reads on when absent, as the syncer does (its notice asks before a first run).
+    EXPECT_TRUE(audioSyncEnabled());
 }
 
 TEST(AppearanceRules, WritingAnimationAndHome)

@@ -23,6 +23,7 @@
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
 #include "core/Localization.h"
+#include "core/ShortcutRecording.h"
 #include "onboarding/QVPickerRows.h"
 #include "onboarding/showcase/AgenticModeAnimation.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -47,6 +48,8 @@
 
 #include <atomic>
 #include <thread>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +248,43 @@ TEST_F(SettingsWindow, ShortcutsSheetRecordsThroughItsRecorder)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&sheet, &escape);
     EXPECT_TRUE(closed);
+}
+
+// The pencil starts a recording; the dictation shortcut is not live while it records; a refused key stops the
+// recorder, which shows its label until a click records anew.
+TEST_F(SettingsWindow, ARefusedKeyStopsTheRecorderAndRecordingSuspendsTheDictationShortcut)
+{
+    ShortcutsSheet sheet([] {}, [] {});
+    sheet.show();
+    QWidget* pencil = nullptr;
+    for (QWidget* w : sheet.findChildren<QWidget*>())
+        if (w->toolTip() == QStringLiteral("Record a new combination"))
+            pencil = w;
+    ASSERT_TRUE(pencil);
+    QTest::mouseClick(pencil, Qt::LeftButton, {}, pencil->rect().center());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto* recorder = qobject_cast<ShortcutRecorder*>(sheet.recorder());
+    ASSERT_TRUE(recorder);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_TRUE(ShortcutRecording::active());
+
+    recorder->handlePress(40, 0); // K alone: refused
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(sheet.model().rejected());
+    recorder = qobject_cast<ShortcutRecorder*>(sheet.recorder());
+    ASSERT_TRUE(recorder);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(recorder->shownText(), recorder->currentLabel());
+    EXPECT_FALSE(ShortcutRecording::active());
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_TRUE(ShortcutRecording::active());
+    sheet.close();
+    delete recorder;
+    EXPECT_FALSE(ShortcutRecording::active());
 }
 
 TEST_F(SettingsWindow, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry)

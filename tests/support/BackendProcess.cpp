@@ -73,7 +73,9 @@ void BackendProcess::stop()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(int(peerDeadline.count()))) {
+    m_endedCleanly = m_process.waitForFinished(int(peerDeadline.count()))
+        && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
@@ -85,10 +87,20 @@ QString BackendProcess::signUp(const QString& email, const QString& password) co
     request.method = "POST";
     request.url = QUrl(m_baseUrl.toString() + QStringLiteral("/api/auth/signup"));
     request.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
-    request.body = QJsonDocument(QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } })
-                       .toJson(QJsonDocument::Compact);
+    request.body
+        = QJsonDocument(QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } })
+              .toJson(QJsonDocument::Compact);
     return QJsonDocument::fromJson(HttpClient::perform(request).response.body)
         .object()
         .value(QStringLiteral("token"))
         .toString();
+}
+
+bool BackendProcess::grantAdministrator(const QString& email) const
+{
+    QProcess grant;
+    grant.start(
+        programPath(), { QStringLiteral("--database"), m_databasePath, QStringLiteral("--grant-admin"), email });
+    return grant.waitForFinished(int(peerDeadline.count())) && grant.exitStatus() == QProcess::NormalExit
+        && grant.exitCode() == 0;
 }

@@ -19,10 +19,16 @@ public:
     [[nodiscard]] bool start();
     // Options added to the command line at the next start (e.g. --chat-model URL).
     void setExtraArguments(QStringList arguments) { m_extraArguments = std::move(arguments); }
+    // SIGTERM, as a session ending would send; SIGKILL if it does not end in time.
     void stop();
+    // The last stop() found the program ended by itself with status 0 (not by a signal, not killed).
+    [[nodiscard]] bool endedCleanly() const { return m_endedCleanly; }
     [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
     // Creates an account on the running backend and answers its token (empty when refused).
     [[nodiscard]] QString signUp(const QString& email, const QString& password = QStringLiteral("segreto123")) const;
+    // Gives an existing account the administrator role the way an operator does
+    // (quenvale-backend --grant-admin on this database); false when the program refused.
+    [[nodiscard]] bool grantAdministrator(const QString& email) const;
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QString databasePath() const { return m_databasePath; }
     [[nodiscard]] qint64 processId() const { return m_process.processId(); }
@@ -35,4 +41,5 @@ private:
     QUrl m_baseUrl;
     QString m_error;
     QStringList m_extraArguments;
+    bool m_endedCleanly = false;
 };

@@ -4,6 +4,7 @@
 //   STANDIN_RECORD_DIR  folder for <mode>.args, <mode>.pid and the request bodies
 //   STANDIN_LOADING_MS  model loading time: whisper does not listen yet, llama answers /health 503
 //   STANDIN_WHISPER_REPLY / STANDIN_WHISPER_STATUS  the /inference reply
+//   STANDIN_WHISPER_STATUS_WITH_VAD  the /inference status when started with --vad (a model it fails with)
 //   STANDIN_LLAMA_REPLY  the non-streamed answer; STANDIN_LLAMA_STREAM deltas separated by '|'
 //   STANDIN_LLAMA_RAW  a raw chat reply body instead (malformed replies)
 #include <httplib.h>
@@ -52,7 +53,9 @@ int main(int argc, char** argv)
     const std::string mode = self.substr(self.find_last_of('/') + 1);
     int port = 0;
     std::string args;
+    bool vad = false;
     for (int i = 1; i < argc; ++i) {
+        vad = vad || std::string(argv[i]) == "--vad";
         args += std::string(argv[i]) + "\n";
         if (std::string(argv[i]) == "--port" && i + 1 < argc)
             port = std::atoi(argv[i + 1]);
@@ -70,9 +73,11 @@ int main(int argc, char** argv)
     if (mode == "whisper-server") {
         if (loadingMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(loadingMs));
+        // As the real server: its root is a page, its parts are looked up by name (order and extra parts do
+        // not matter), a request without a "file" part or without a readable WAV in it is a 400, whose body its
+        // error handler replaces with a plain "Invalid request", and the language is not checked.
         server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-            response.status = 404; // the real server answers its root with a page or an error: any reply counts
-            response.set_content("not found", "text/plain");
+            response.set_content("<html><body>whisper.cpp server</body></html>", "text/html");
         });
         server.Post("/inference", [&](const httplib::Request& request, httplib::Response& response) {
             // Each form part as the server's multipart parser saw it: name;filename;content type.
@@ -83,8 +88,25 @@ int main(int argc, char** argv)
             }
             record("inference.parts", parts);
             record("inference.ctype", request.get_header_value("Content-Type"));
+            if (!request.has_file("file") || request.get_file_value("file").content.compare(0, 4, "RIFF") != 0) {
+                response.status = 400;
+                return;
+            }
             response.status = std::atoi(env("STANDIN_WHISPER_STATUS", "200").c_str());
+            if (const std::string failing = env("STANDIN_WHISPER_STATUS_WITH_VAD"); vad && !failing.empty()) {
+                response.status = std::atoi(failing.c_str());
+                response.set_content("{\"error\":\"failed to process audio\"}", "application/json");
+                return;
+            }
             response.set_content(env("STANDIN_WHISPER_REPLY", "{\"text\":\" ciao\\nmondo \"}"), "application/json");
+        });
+        server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
+            if (response.status == 400)
+                response.set_content("Invalid request", "text/plain");
+            else if (response.status != 500) {
+                response.set_content("File Not Found (" + request.path + ")", "text/plain");
+                response.status = 404;
+            }
         });
     } else {
         server.Get("/health", [&](const httplib::Request&, httplib::Response& response) {

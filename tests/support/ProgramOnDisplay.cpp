@@ -75,10 +75,15 @@ bool becomeReturningUser(QString* failure)
     return becomeReturningUser(UserDefaults::standard(), modelsDirectory(), failure);
 }
 
-bool becomeReturningUser(UserDefaults& defaults, const QString& modelsFolder, QString* failure)
+void markPastOnboarding(UserDefaults& defaults)
 {
     for (const char* key : { "onboardingDone", "restingHintWelcomeShown", "readyCardShown", "audiosSyncIntroAnswered" })
         defaults.set(QString::fromLatin1(key), true);
+}
+
+bool becomeReturningUser(UserDefaults& defaults, const QString& modelsFolder, QString* failure)
+{
+    markPastOnboarding(defaults);
     QDir().mkpath(modelsFolder);
     const ModelCatalog::Entry& model = ModelCatalog::speechModel(QStringLiteral("best"));
     QFile file(modelsFolder + QLatin1Char('/') + model.fileName);

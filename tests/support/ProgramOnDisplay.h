@@ -20,6 +20,9 @@ class QWidget;
 // identity in the shared defaults, so the program starts signed in. False with failure otherwise.
 bool signInOnBackend(const BackendProcess& backend, const QString& email, QString* failure);
 
+// The marks of a user past the onboarding, the welcome hints and the audios notice (no model placed).
+void markPastOnboarding(UserDefaults& defaults);
+
 // A user who has been here before: past the onboarding (which would otherwise open first, in English, over
 // every other window), the welcome hints and the audios notice, with a speech model in place. False with
 // failure when the model cannot be placed.

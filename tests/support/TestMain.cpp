@@ -66,6 +66,15 @@ void pointModelHubAtLoopback()
     ::setenv("QUENVALE_MODEL_HUB_BASE", hub.c_str(), 1);
 }
 
+// The program's resources with the stand-in servers in bin/ (tests/engines builds them), unless the test
+// program names others: the real servers scripts/setup puts in the source tree's resources never answer a
+// test that expects a stand-in.
+void useStandInResources()
+{
+    if (const char* binary = std::getenv("QV_BINARY_DIR"))
+        ::setenv("QUENVALE_RESOURCES", (std::string(binary) + "/tests/engines/standin-resources").c_str(), 0);
+}
+
 // Every case starts from an empty defaults store, as in a fresh home, whatever the cases before it in
 // the process (shuffled, or a repeat of itself) stored.
 class FreshDefaultsEachCase final : public ::testing::EmptyTestEventListener {
@@ -82,6 +91,7 @@ int main(int argc, char** argv)
     ::setenv("LC_ALL", "C.UTF-8", 0);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::unsetenv("QUENVALE_AGENT_SOCK");
+    useStandInResources();
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDefaultsEachCase);

@@ -1,5 +1,7 @@
 #include "account/sync/SessionSyncUploader.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/sync/SessionSyncConsent.h"
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SyncAccount.h"
@@ -105,7 +107,7 @@ SessionSyncUploader& SessionSyncUploader::shared()
 bool SessionSyncUploader::sharingAllowed()
 {
     UserDefaults& defaults = UserDefaults::standard();
-    return defaultsBool(QStringLiteral("shareWordsEnabled"), true) && isSessionSyncEnabled(defaults)
+    return readSetting(SettingsKeys::shareWordsEnabled) && isSessionSyncEnabled(defaults)
         && isSyncConsentGiven(defaults);
 }
 

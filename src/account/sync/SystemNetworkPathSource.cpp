@@ -32,9 +32,10 @@ bool SystemNetworkPathSource::anyUsableInterface(const QList<QNetworkInterface>&
 void SystemNetworkPathSource::start(Handler handler)
 {
     m_handler = std::move(handler);
-    // The backend's object lives on the main thread and reports through its signals there.
-    if (QCoreApplication::instance()
-        && QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+    // The backend's object lives on the main thread and reports through its signals there. Only the
+    // NetworkManager backend tells of changes: the GLib one, without NetworkManager under it, reports its
+    // first state for ever, and coming online would never be noticed.
+    if (QCoreApplication::instance() && QNetworkInformation::loadBackendByName(QStringLiteral("networkmanager"))) {
         QNetworkInformation* info = QNetworkInformation::instance();
         if (info && info->reachability() != QNetworkInformation::Reachability::Unknown) {
             qv::log(QStringLiteral("connettività: stato di rete da ") + info->backendName());

@@ -10,8 +10,8 @@
 
 class DispatchQueue;
 
-// The desktop's network state: Qt's network information backend when one answers, else a probe of the
-// network interfaces every few seconds on the given queue. Reports every state it sees; the monitor
+// The desktop's network state: Qt's NetworkManager backend when NetworkManager answers, else a probe of
+// the network interfaces every few seconds on the given queue. Reports every state it sees; the monitor
 // turns them into changes.
 class SystemNetworkPathSource final : public NetworkPathSource {
 public:

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -57,16 +58,13 @@ void writeAll(int fd, const QByteArray& bytes)
 }
 
 // Reads up to the first line feed within one total deadline; nothing on EOF with no bytes, on a
-// time-out with no bytes, or when more than cap bytes arrived before a line.
+// time-out with no bytes, or when the line is longer than cap bytes. Each read is searched once.
 std::optional<QByteArray> readRequestLine(int fd, qint64 cap)
 {
     QByteArray buffer;
     const auto deadline = SteadyClock::now() + readDeadline;
     char chunk[chunkSize];
     for (;;) {
-        const qsizetype lineEnd = buffer.indexOf('\n');
-        if (lineEnd >= 0)
-            return buffer.left(lineEnd);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0)
             return buffer.isEmpty() ? std::nullopt : std::optional<QByteArray>(buffer);
@@ -81,10 +79,27 @@ std::optional<QByteArray> readRequestLine(int fd, qint64 cap)
             continue;
         if (n <= 0)
             return buffer.isEmpty() ? std::nullopt : std::optional<QByteArray>(buffer);
+        const qsizetype searchFrom = buffer.size();
         buffer.append(chunk, n);
+        if (const qsizetype lineEnd = buffer.indexOf('\n', searchFrom); lineEnd >= 0) {
+            if (lineEnd > cap)
+                return std::nullopt;
+            buffer.truncate(lineEnd);
+            return buffer;
+        }
         if (buffer.size() > cap)
             return std::nullopt;
     }
+}
+
+// A request this long leaves megabytes in the connection thread's malloc arena once freed.
+constexpr qsizetype largeRequest = 256 * 1024;
+
+// Gives the pages of freed blocks back to the system, so one big request does not keep the program
+// large for the rest of its run.
+void returnFreedMemory()
+{
+    ::malloc_trim(0);
 }
 
 bool peerIsSameUser(int fd)
@@ -404,29 +419,36 @@ void AgentBridgeServer::Core::acceptLoop(std::weak_ptr<Core> weak, int listenFD,
 
 void AgentBridgeServer::Core::serveConnection(int fd)
 {
-    const auto line = readRequestLine(fd, requestCap);
-    if (!line) {
-        writeAll(fd, replyLine(std::nullopt));
-        return;
+    std::optional<AgentEvent> event;
+    double wait = 0;
+    bool large = false;
+    {
+        // The request's text and its decoded form go before the wait: only the event stays.
+        const auto line = readRequestLine(fd, requestCap);
+        large = !line || line->size() > largeRequest;
+        const auto request = line ? HookPayloadParser::decodeRequest(*line) : std::nullopt;
+        if (request) {
+            event = HookPayloadParser::parseHookEvent(request->kind, request->env, request->payload);
+            wait = request->waitSeconds.value_or(defaultWaitSeconds);
+        }
     }
-    const auto request = HookPayloadParser::decodeRequest(*line);
-    if (!request) {
-        writeAll(fd, replyLine(std::nullopt));
-        return;
-    }
-    const auto event = HookPayloadParser::parseHookEvent(request->kind, request->env, request->payload);
     if (!event) {
         writeAll(fd, replyLine(std::nullopt));
+        if (large)
+            returnFreedMemory();
         return;
     }
+    AgentSessionStore::prepare(*event);
     if (onEvent)
         onEvent(*event);
-    double wait = request->waitSeconds.value_or(defaultWaitSeconds);
     if (!(wait > 0))
         wait = 0;
     if (wait > 3600)
         wait = 3600;
     writeAll(fd, replyLine(awaitAnswer(fd, *event, wait)));
+    event.reset();
+    if (large)
+        returnFreedMemory();
 }
 
 AgentAnswer AgentBridgeServer::automaticAnswer(const AgentEvent& event)
@@ -434,7 +456,8 @@ AgentAnswer AgentBridgeServer::automaticAnswer(const AgentEvent& event)
     if (event.kind == AgentEvent::Kind::question)
         return AgentAnswer::freeText(QStringLiteral("S\u00EC"));
     if (event.kind == AgentEvent::Kind::permissionRequest) {
-        const DestructiveVerdict verdict = destructiveVerdict(event.tool, event.input);
+        const DestructiveVerdict verdict
+            = event.prepared ? event.prepared->verdict : destructiveVerdict(event.tool, event.input);
         if (verdict.isDestructive())
             return AgentAnswer::permission(
                 false, QStringLiteral("Richiesta distruttiva non approvata in automatico: ") + verdict.reason);
@@ -454,7 +477,7 @@ std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentE
             return;
         // Nobody could answer: the agent gets its reply now, as when the program is not running,
         // instead of waiting out the whole time.
-        if (!answeredHere && !target->hasAnswerer()) {
+        if (!answeredHere && !target->canAnswer(pending->sessionID)) {
             target->expireRequest(pending->requestID);
             pending.reset();
             qv::log(QStringLiteral("AGENT bridge: nessuno può rispondere — richiesta di permesso non trattenuta"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/bridge/DestructiveVerdict.h"
 #include "agent/bridge/JSONValue.h"
 #include "agent/bridge/TerminalIdentity.h"
 
@@ -85,6 +86,14 @@ struct AgentEvent {
     std::optional<QString> lastMessage;
     std::optional<QString> message;
     std::optional<QString> type;
+    // A permission request's summary and verdict, worked out by the bridge on the connection's
+    // thread: the input can be megabytes, and the main thread must not go through it.
+    struct Prepared {
+        QString summary;
+        DestructiveVerdict verdict;
+        bool operator==(const Prepared&) const = default;
+    };
+    std::optional<Prepared> prepared;
 
     static AgentEvent sessionStart(AgentEventCommon common, std::optional<QString> source = {},
         std::optional<QString> model = {}, std::optional<QString> title = {});

@@ -1,5 +1,7 @@
 #include "agent/bridge/AgentModeActivation.h"
 
+#include "core/SettingsKeys.h"
+
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "platform/AppPaths.h"
@@ -76,7 +78,7 @@ AgentModeActivation::Locations AgentModeActivation::defaultLocations()
 
 bool AgentModeActivation::agentBridgeSetting()
 {
-    return defaultsBool(QStringLiteral("agentBridge"), true);
+    return readSetting(SettingsKeys::agentBridge);
 }
 
 bool AgentModeActivation::agentHooksInstalled(const Locations& locations)

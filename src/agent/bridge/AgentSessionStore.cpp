@@ -56,13 +56,30 @@ QString AgentSessionStore::nextRequestID()
         .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(8));
 }
 
+namespace {
+constexpr int summaryLimit = 100000;
+} // namespace
+
+void AgentSessionStore::prepare(AgentEvent& event)
+{
+    if (event.kind != AgentEvent::Kind::permissionRequest || event.prepared)
+        return;
+    event.prepared = AgentEvent::Prepared {
+        AgentText::summarizeToolInput(event.tool, event.input, summaryLimit),
+        destructiveVerdict(event.tool, event.input),
+    };
+}
+
 std::optional<AgentSessionStore::Pending> AgentSessionStore::handleAgentEvent(const AgentEvent& event)
 {
     const QDateTime current = now();
     const AgentEventCommon& common = event.common;
     Session s;
+    std::optional<QString> heldBefore;
     if (const auto existing = session(common.sessionID)) {
         s = *existing;
+        if (existing->state.isWaiting())
+            heldBefore = existing->state.requestID;
     } else {
         s.id = common.sessionID;
         s.agent = common.agent;
@@ -102,7 +119,8 @@ std::optional<AgentSessionStore::Pending> AgentSessionStore::handleAgentEvent(co
         break;
     case K::permissionRequest: {
         const QString id = nextRequestID();
-        const QString summary = AgentText::summarizeToolInput(event.tool, event.input, 100000);
+        const QString summary = event.prepared ? event.prepared->summary
+                                               : AgentText::summarizeToolInput(event.tool, event.input, summaryLimit);
         s.state = State::waitingPermission(event.tool, summary, id);
         m_pendingEvents.insert(id, event);
         result = Pending { id, s.id, event };
@@ -133,6 +151,10 @@ std::optional<AgentSessionStore::Pending> AgentSessionStore::handleAgentEvent(co
             s.lastDigest = AgentText::digestLine(event.message, 120);
         break;
     }
+    // A request the session no longer shows (a newer request took its place, the agent moved on) can
+    // never be answered on the card.
+    if (heldBefore && (!s.state.isWaiting() || s.state.requestID != *heldBefore))
+        releaseRequest(*heldBefore);
     upsert(s);
     if (onEvent)
         onEvent(event, result);
@@ -212,13 +234,17 @@ void AgentSessionStore::cancelSessionRequest(const QString& sessionID)
         }
     if (!stored || !stored->state.isWaiting())
         return;
-    const QString requestID = stored->state.requestID;
+    releaseRequest(stored->state.requestID);
+}
+
+void AgentSessionStore::releaseRequest(const QString& requestID)
+{
+    m_pendingEvents.remove(requestID);
     const auto it = m_waiters.find(requestID);
     if (it == m_waiters.end())
         return;
     const Waiter waiter = it.value();
     m_waiters.erase(it);
-    m_pendingEvents.remove(requestID);
     waiter(std::nullopt);
 }
 

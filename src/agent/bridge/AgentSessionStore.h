@@ -72,6 +72,9 @@ public:
     std::function<void(const Session&)> onChange;
     std::function<void(const AgentEvent&, const std::optional<Pending>&)> onEvent;
 
+    // Works out what handleAgentEvent and the card need of a permission request (its summary and
+    // verdict). Any thread; the bridge runs it before the event reaches the main thread.
+    static void prepare(AgentEvent& event);
     // Folds the event into its session; a permission request returns its Pending.
     std::optional<Pending> handleAgentEvent(const AgentEvent& event);
     // Registers the bridge's waiter for a held request (same main-thread step as handleAgentEvent).
@@ -87,6 +90,14 @@ public:
     // Without one the bridge holds nothing; going away releases every held request with nothing.
     [[nodiscard]] bool hasAnswerer() const { return m_answererConnected; }
     void setAnswererConnected(bool connected);
+    // Whether the answerer shows a session's requests at all (a session the user connected); a
+    // request of any other session is not held. Unset: every session.
+    using Answerable = std::function<bool(const QString& sessionID)>;
+    void setAnswerable(Answerable answerable) { m_answerable = std::move(answerable); }
+    [[nodiscard]] bool canAnswer(const QString& sessionID) const
+    {
+        return m_answererConnected && (!m_answerable || m_answerable(sessionID));
+    }
     void cancelSessionRequest(const QString& sessionID);
     void markQuestionAnswered(const QString& sessionID);
     QStringList closeVanishedSessions();
@@ -106,12 +117,15 @@ Q_SIGNALS:
 private:
     QDateTime now() const;
     void backToWorking(const QString& requestID);
+    // Ends a held request with nothing: the agent's own prompt takes over.
+    void releaseRequest(const QString& requestID);
 
     QList<Session> m_sessions;
     QHash<QString, Waiter> m_waiters;
     QHash<QString, AgentEvent> m_pendingEvents;
     int m_counter = 0;
     bool m_answererConnected = false;
+    Answerable m_answerable;
     const Clock* m_clock = nullptr;
     LivenessProbe m_liveness;
 };

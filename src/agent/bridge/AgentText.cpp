@@ -122,11 +122,17 @@ QString summarizeToolInput(const QString& fallback, const JSONValue& input, int 
             text = input.member(names.first())->stringValue();
         }
     }
-    const QString chosen = text ? *text : fallback;
+    QString chosen = text ? *text : fallback;
+    // Only a prefix can show: a few code units per character cover any text the card can hold, and
+    // the rest of a long input is never walked.
+    const qsizetype prefix = qsizetype(std::max(0, maximum)) * 8 + 8;
+    const bool cut = chosen.size() > prefix;
+    if (cut)
+        chosen.truncate(prefix);
     const QString joined = trimBlanks(splitNewlines(chosen).join(QLatin1Char(' ')));
     if (Graphemes::longerThan(joined, maximum))
         return Graphemes::leftOf(joined, std::max(0, maximum - 1)) + QStringLiteral("\u2026");
-    return joined;
+    return cut ? joined + QStringLiteral("\u2026") : joined;
 }
 
 std::optional<QString> detailText(const std::optional<QString>& text, const QString& digest)

@@ -1,6 +1,10 @@
 #include "agent/bridge/DestructiveVerdict.h"
 
+#include "agent/bridge/CommandInspection.h"
 #include "agent/bridge/CommandSegmentRules.h"
+#include "agent/bridge/SqlStatements.h"
+
+#include <QJsonArray>
 
 #include <QRegularExpression>
 
@@ -93,25 +97,83 @@ DestructiveVerdict filePathVerdict(const QString& path)
     return DestructiveVerdict::safe();
 }
 
-DestructiveVerdict shellCommandVerdict(const QString& command)
+std::optional<QString> flatCommandReason(const QString& c)
 {
-    const QString c = unescapeLetters(command.toLower());
     QString withoutBlanks = c;
     withoutBlanks.remove(QLatin1Char(' '));
     if (withoutBlanks.contains(QLatin1String(":(){")))
-        return DestructiveVerdict::destructive(QStringLiteral("fork bomb: blocca il Mac finché non si riavvia"));
+        return QStringLiteral("fork bomb: blocca il Mac finché non si riavvia");
     static const QRegularExpression curlPipe(QStringLiteral("(curl|wget)\\b[^|;]*\\|\\s*(sudo\\s+)?(ba|z|fi)?sh\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (curlPipe.match(c).hasMatch())
-        return DestructiveVerdict::destructive(QStringLiteral("scarica ed esegue uno script da internet (curl | sh)"));
+        return QStringLiteral("scarica ed esegue uno script da internet (curl | sh)");
     static const QRegularExpression device(QStringLiteral(">\\s*/dev/"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (device.match(c).hasMatch())
-        return DestructiveVerdict::destructive(QStringLiteral("scrive direttamente su un dispositivo (/dev/…)"));
+        return QStringLiteral("scrive direttamente su un dispositivo (/dev/…)");
     for (const QString& segment : splitCommandSegments(c))
-        if (const auto reason = CommandSegmentRules::commandRuleVerdict(unquoteWords(segment), false))
-            return DestructiveVerdict::destructive(*reason);
-    return DestructiveVerdict::safe();
+        if (auto reason = CommandSegmentRules::commandRuleVerdict(unquoteWords(segment), false))
+            return reason;
+    return std::nullopt;
+}
+
+namespace {
+DestructiveVerdict verdictOf(const std::optional<QString>& reason)
+{
+    return reason ? DestructiveVerdict::destructive(*reason) : DestructiveVerdict::safe();
+}
+
+// The strings of a value that is a string or an array of strings; nothing for anything else.
+std::optional<QStringList> stringList(const JSONValue& value)
+{
+    if (const auto text = value.stringValue())
+        return QStringList { *text };
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList words;
+    for (const QJsonValue& item : value.raw().toArray()) {
+        if (!item.isString())
+            return std::nullopt;
+        words.append(item.toString());
+    }
+    return words;
+}
+
+// A command given as a text or as an argument vector (["bash", "-lc", "rm -rf build"]).
+std::optional<DestructiveVerdict> commandInputVerdict(const JSONValue& input)
+{
+    for (const char* key : { "command", "cmd" }) {
+        const auto member = input.member(QLatin1String(key));
+        if (!member)
+            continue;
+        if (const auto text = member->stringValue(); text && !text->isEmpty())
+            return shellCommandVerdict(*text);
+        if (member->isArray()) {
+            if (const auto argv = stringList(*member); argv && !argv->isEmpty())
+                return verdictOf(CommandInspection().arguments(*argv));
+        }
+    }
+    return std::nullopt;
+}
+
+// Tools that run SQL (a database server's tools) carry it under one of these keys.
+std::optional<QString> sqlInputReason(const JSONValue& input)
+{
+    for (const char* key : { "sql", "query", "statement", "statements", "queries" }) {
+        const auto member = input.member(QLatin1String(key));
+        if (!member)
+            continue;
+        for (const QString& sql : stringList(*member).value_or(QStringList()))
+            if (auto reason = sqlStatementsReason(sql.left(CommandInspection::maxCommandLength)))
+                return reason;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+DestructiveVerdict shellCommandVerdict(const QString& command)
+{
+    return verdictOf(CommandInspection().text(command));
 }
 
 DestructiveVerdict destructiveVerdict(const QString& toolName, const JSONValue& input)
@@ -123,12 +185,14 @@ DestructiveVerdict destructiveVerdict(const QString& toolName, const JSONValue& 
                 QStringLiteral("il tool si chiama «") + toolName + QStringLiteral("»: cancella qualcosa"));
     static const QStringList shellTools = { "bash", "shell", "run_command" };
     static const QStringList fileTools = { "write", "edit", "multiedit", "notebookedit", "create_file", "str_replace" };
-    if (shellTools.contains(lowered))
-        return shellCommandVerdict(
-            input.firstString({ QStringLiteral("command"), QStringLiteral("cmd") }).value_or(QString()));
     if (fileTools.contains(lowered))
         return filePathVerdict(
             input.firstString({ QStringLiteral("file_path"), QStringLiteral("path"), QStringLiteral("notebook_path") })
                 .value_or(QString()));
-    return DestructiveVerdict::safe();
+    // Any tool that carries a command runs it, whatever its name.
+    if (const auto verdict = commandInputVerdict(input))
+        return *verdict;
+    if (shellTools.contains(lowered))
+        return DestructiveVerdict::safe();
+    return verdictOf(sqlInputReason(input));
 }

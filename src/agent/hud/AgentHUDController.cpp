@@ -1,5 +1,7 @@
 #include "agent/hud/AgentHUDController.h"
 
+#include "core/SettingsKeys.h"
+
 #include "agent/bridge/DestructiveVerdict.h"
 #include "agent/hud/FocusProbe.h"
 #include "agent/hud/SpokenReply.h"
@@ -9,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/ProcessTable.h"
 #include "overlay/notch/NotchOccupancy.h"
 #include "overlay/notch/NotchScreens.h"
 #include "platform/UserDefaults.h"
@@ -22,6 +25,7 @@
 
 namespace {
 using HUD = AgentHUDState::Kind;
+using Phase = AgentAlertMachine::Phase;
 
 const QString connectedKey = QStringLiteral("agentConnectedSessions");
 
@@ -126,7 +130,10 @@ void AgentHUDController::start(bool live)
         if (self)
             self->noteAgentEvent(event, pending);
     };
-    // A held permission request now has someone to answer it.
+    // A held permission request now has someone to answer it, when its session is one the card shows.
+    m_store.setAnswerable([self](const QString& sessionID) {
+        return self && self->m_model.connected.contains(sessionID);
+    });
     m_store.setAnswererConnected(true);
     if (live && !m_tick.isActive())
         m_tick.start();
@@ -138,6 +145,7 @@ void AgentHUDController::stop()
     m_tick.stop();
     // Letting go of the held requests refreshes the card: everything is put away after it.
     m_store.setAnswererConnected(false);
+    m_store.setAnswerable({});
     if (closeCard)
         closeCard();
     m_waitingCardInBar = false;
@@ -179,7 +187,10 @@ bool AgentHUDController::isStillWaiting(const QString& requestID) const
 void AgentHUDController::noteAgentEvent(
     const AgentEvent& event, const std::optional<AgentSessionStore::Pending>& pending)
 {
-    const TerminalIdentity& identity = event.common.terminal;
+    TerminalIdentity identity = event.common.terminal;
+    // The host's start time lets the router tell the terminal from a later process that took its id.
+    if (identity.hostPID && !identity.hostStart)
+        identity.hostStart = ProcessTable::processStartTime(*identity.hostPID);
     // An event that reports no terminal says nothing about where the agent runs: the identity known
     // for the session stays, so a later answer still finds its terminal.
     if (!identity.isEmpty() || !m_lastTerminal.contains(event.common.sessionID))
@@ -187,7 +198,8 @@ void AgentHUDController::noteAgentEvent(
     if (event.kind == AgentEvent::Kind::promptSubmitted)
         m_model.snoozed.remove(event.common.sessionID);
     if (event.kind == AgentEvent::Kind::permissionRequest && pending) {
-        const DestructiveVerdict verdict = destructiveVerdict(event.tool, event.input);
+        const DestructiveVerdict verdict
+            = event.prepared ? event.prepared->verdict : destructiveVerdict(event.tool, event.input);
         m_model.verdicts.insert(pending->requestID, verdict);
         if (verdict.isDestructive())
             qv::log(QStringLiteral("AGENT hud: ") + event.tool + QStringLiteral(" classificato DISTRUTTIVO — ")
@@ -198,7 +210,7 @@ void AgentHUDController::noteAgentEvent(
 
 bool AgentHUDController::soundsAllowed() const
 {
-    return defaultsBool(QStringLiteral("agentSounds"), true) && !focusModeActive(homeFolder);
+    return readSetting(SettingsKeys::agentSounds) && !focusModeActive(homeFolder);
 }
 
 void AgentHUDController::playTransitionCue(const AgentHUDState& from, const AgentHUDState& to, const QDateTime& at)
@@ -279,11 +291,74 @@ void AgentHUDController::refresh(const QDateTime& at)
         m_loggedState = state;
         qv::log(QStringLiteral("AGENT hud: stato → ") + logDescription(state));
     }
+    if (hidesForTerminal(state) && !(m_alert.phase.kind == Phase::Kind::open && replyHeld)) {
+        hideForTerminal(state, sessions);
+        return;
+    }
     const bool moreWaiting = m_model.waitingCardCount(sessions) > 1;
     AgentHUDRender render = renderHUD(state, moreWaiting);
     if (m_transientHint)
         render.hint = m_transientHint;
     present(state, render, moreWaiting, at);
+    updateRestingDot(sessions);
+}
+
+std::optional<QString> AgentHUDController::terminalAppID(const AgentHUDState& state) const
+{
+    if (state.isHidden() || !terminalAppIDOf)
+        return std::nullopt;
+    const auto terminal = lastTerminal(state.sessionID);
+    if (!terminal)
+        return std::nullopt;
+    return terminalAppIDOf(*terminal);
+}
+
+bool AgentHUDController::hidesForTerminal(const AgentHUDState& state)
+{
+    const bool mirroredQuestion
+        = state.kind == HUD::waitingQuestion && defaultsBool(QStringLiteral("agentHUDHideMirroredQuestion"), false);
+    const bool mayHide = state.kind == HUD::idle || state.kind == HUD::working || state.kind == HUD::waitingIdle
+        || state.kind == HUD::done || mirroredQuestion;
+    // A permission request and the connect question always show: nothing to look up for them.
+    if (!mayHide && !m_loggedHidden)
+        return false;
+    const std::optional<QString> front = frontmostAppID ? frontmostAppID() : std::nullopt;
+    const std::optional<QString> terminal = terminalAppID(state);
+    bool hidden = false;
+    if (mayHide && front && !front->isEmpty() && terminal && !terminal->isEmpty())
+        hidden = front->compare(*terminal, Qt::CaseInsensitive) == 0;
+    if (hidden != m_loggedHidden && !state.isHidden()) {
+        m_loggedHidden = hidden;
+        qv::log(QStringLiteral("AGENT hud: ")
+            + (hidden ? QStringLiteral("nascosta (terminale davanti)") : QStringLiteral("visibile"))
+            + QStringLiteral(" — front=") + front.value_or(QStringLiteral("?")) + QStringLiteral(" terminale=")
+            + terminal.value_or(QStringLiteral("?")));
+    }
+    return hidden;
+}
+
+void AgentHUDController::hideForTerminal(const AgentHUDState& state, const QList<AgentSessionStore::Session>& sessions)
+{
+    if (m_alert.phase.kind == Phase::Kind::alert) {
+        m_alert.settle(m_alert.phase.key, m_alert.phase.alertKind);
+    } else if (m_alert.phase.kind == Phase::Kind::open) {
+        forgetAlertKey(m_alert.phase.key);
+    }
+    if (m_alert.phase.kind != Phase::Kind::none) {
+        m_alert.phase = {};
+        m_notchCard = {};
+        cancelAlertTimers();
+    }
+    if (state.kind == HUD::waitingIdle) {
+        for (const auto& session : sessions)
+            if (session.id == state.sessionID)
+                m_model.seenNeedsInput.insert(session.id, session.lastEventAt);
+    }
+    if (wings.hide)
+        wings.hide();
+    cancelAlertTimers();
+    closeCardPanel();
+    stopStaleReply();
     updateRestingDot(sessions);
 }
 
@@ -306,6 +381,7 @@ void AgentHUDController::handleCardAction(const QString& identifier)
         m_model.snoozed.remove(state.sessionID);
         m_model.connected.remove(state.sessionID);
         m_model.promptSince.remove(state.sessionID);
+        m_store.cancelSessionRequest(state.sessionID);
         qv::log(QStringLiteral("AGENT hud: sessione ") + state.sessionID + QStringLiteral(" rifiutata"));
     } else if (identifier == QLatin1String("next")) {
         ++m_model.cycle;
@@ -509,11 +585,9 @@ AgentHUDController::VoiceAnswer AgentHUDController::answerByVoice(const QString&
     case SpokenReply::Kind::text: {
         if (!asks)
             return VoiceAnswer::notTaken;
-        const auto index = state.options.indexOf(reply.text);
-        if (index >= 0)
-            answerOption(int(index), state.options);
-        else
-            answerQuestion(reply.text);
+        // A spoken option is only highlighted in the agent's menu, never confirmed: the words matched
+        // loosely, and the user presses Return once the right line is lit.
+        answerQuestion(reply.text);
         return VoiceAnswer::taken;
     }
     case SpokenReply::Kind::unclear:
@@ -630,6 +704,8 @@ SlotInventory AgentHUDController::slotInventory() const
         .slot("restingDotView", restingDotView)
         .slot("restingDotNotch", restingDotNotch)
         .slot("pointerLocation", pointerLocation)
+        .slot("frontmostAppID", frontmostAppID)
+        .slot("terminalAppIDOf", terminalAppIDOf)
         .slot("runReply", runReply)
         .slot("onReplyFinished", onReplyFinished)
         .slot("relayoutForScreens", relayoutForScreens);

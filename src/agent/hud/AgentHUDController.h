@@ -78,6 +78,10 @@ public:
     std::function<void(std::optional<AgentAlertKind>)> restingDotView;
     // The notch beside which the dot is on screen; none while it is hidden.
     std::function<std::optional<QRectF>()> restingDotNotch;
+    // The id of the application in front, and of the application a terminal identity runs in (the
+    // same kind of id): the card gives way while the agent's own terminal is in front.
+    std::function<std::optional<QString>()> frontmostAppID;
+    std::function<std::optional<QString>(const TerminalIdentity&)> terminalAppIDOf;
     // The pointer in the y-up screen space (a harness's simulated pointer, else the mouse).
     std::function<QPointF()> pointerLocation;
     // When set, used instead of the typer to type a spoken reply (the completion on the main thread).
@@ -161,6 +165,10 @@ public:
     [[nodiscard]] bool dotRetryScheduled() const { return m_dotRetry != 0; }
 
     static QString logDescription(const AgentHUDState& state);
+    // The application the state's session runs in, through terminalAppIDOf; none for a hidden state
+    // or an unknown terminal.
+    [[nodiscard]] std::optional<QString> terminalAppID(const AgentHUDState& state) const;
+    [[nodiscard]] bool hiddenForTerminal() const { return m_loggedHidden; }
     // The notch alerts are in use by default: the notch home on a notched screen with a free band.
     static bool notchAlertsAvailable();
 
@@ -197,6 +205,9 @@ private:
     void reEnterWings();
     void summaryArrived();
     void closeCardPanel();
+    // Whether the card gives way to the agent's terminal in front (logs a change).
+    bool hidesForTerminal(const AgentHUDState& state);
+    void hideForTerminal(const AgentHUDState& state, const QList<AgentSessionStore::Session>& sessions);
     // The resting dot.
     void updateRestingDot(const QList<AgentSessionStore::Session>& sessions);
     void showRestingDot(std::optional<AgentAlertKind> kind);
@@ -220,6 +231,7 @@ private:
     AgentHUDModel m_model;
     AgentHUDState m_lastState;
     AgentHUDState m_loggedState;
+    bool m_loggedHidden = false;
     QHash<QString, TerminalIdentity> m_lastTerminal;
     std::optional<QString> m_transientHint;
     std::optional<QDateTime> m_transientUntil;

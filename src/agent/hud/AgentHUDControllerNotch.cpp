@@ -746,6 +746,15 @@ void AgentHUDController::screensChanged()
 
 void AgentHUDController::reset()
 {
+    // The model and the last states go too, so the next scenario starts from nothing shown.
+    m_model = {};
+    m_lastState = {};
+    m_loggedState = {};
+    m_loggedHidden = false;
+    m_transientHint.reset();
+    m_transientUntil.reset();
+    m_lastNeedsYouAt.reset();
+    m_repeatsDone = 0;
     cancelAlertTimers();
     stopTimer(m_dotRetry);
     m_alert = {};

@@ -1,6 +1,7 @@
 #include "agent/hud/AgentHUDView.h"
 
 #include "core/Settings.h"
+#include "overlay/AnimationCurves.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchScreens.h"
@@ -366,8 +367,8 @@ double AgentHUDView::secondsSinceStart() const
 
 void AgentHUDView::updateTicker()
 {
-    // Only the moving parts need frames: the activity dots and the countdown ring.
-    if (m_render.showsBars || m_render.closeRing)
+    // Only the moving parts need frames: the activity dots, the countdown ring and the listening wave.
+    if (m_render.showsBars || m_render.closeRing || m_notchListening)
         m_ticker.start();
     else
         m_ticker.stop();
@@ -497,6 +498,42 @@ void AgentHUDView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    paintCard(painter);
+    const QList<QRectF> wave = listeningWaveBars();
+    if (wave.isEmpty())
+        return;
+    painter.setOpacity(m_contentAlpha * (m_closeMorph ? m_closeMorph->fade : 1.0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(OverlayHelpers::contrastInkColor(restingBarColor()));
+    for (const QRectF& bar : wave)
+        painter.drawRoundedRect(bar, 1, 1);
+}
+
+QColor AgentHUDView::highlightColour(QVHintTinta tinta, bool darkGlass)
+{
+    if (tinta == QVHintTinta::rosa)
+        // The brand's lilac reads on a dark card only: a light card takes the lilac's deep shade.
+        return darkGlass ? colorFromHex(QStringLiteral("#F1DBFC")).value_or(QColor(241, 219, 252))
+                         : QColor(0x7B, 0x3F, 0xA6);
+    return QColor::fromRgbF(0.16f, 0.72f, 0.35f);
+}
+
+QList<QRectF> AgentHUDView::listeningWaveBars() const
+{
+    if (m_style != Style::notch || !m_notchListening || m_contentAlpha * (m_closeMorph ? m_closeMorph->fade : 1.0) <= 0.01)
+        return {};
+    // Half way up towards a louder voice, a tenth of the way down towards a quieter one.
+    const double level = m_waveLevel ? double(m_waveLevel()) : 0.0;
+    m_notchLevel += (level - m_notchLevel) * (level > m_notchLevel ? 0.5 : 0.1);
+    const auto heights = waveBarHeights(m_notchLevel, secondsSinceStart(), 22);
+    QList<QRectF> bars;
+    for (size_t i = 0; i < heights.size(); ++i)
+        bars << QRectF(width() - 44 + 4.0 * double(i) - 1, 22 - heights[i] / 2, 2, heights[i]);
+    return bars;
+}
+
+void AgentHUDView::paintCard(QPainter& painter)
+{
     const QRectF bounds = rect();
     const double radius = std::min({ 20.0, bounds.width() / 2, bounds.height() / 2 });
     const QPainterPath shape = m_style == Style::notch ? notchCardShape(bounds, radius) : cardShape(bounds, radius);
@@ -588,9 +625,7 @@ void AgentHUDView::paintEvent(QPaintEvent*)
         if (r.tinta != QVHintTinta::nessuna && r.evidenzia) {
             const auto at = box.text.indexOf(*r.evidenzia, 0, Qt::CaseInsensitive);
             if (at >= 0) {
-                const QColor tint = r.tinta == QVHintTinta::rosa
-                    ? colorFromHex(QStringLiteral("#F1DBFC")).value_or(QColor(255, 45, 85))
-                    : QColor::fromRgbF(0.16f, 0.72f, 0.35f);
+                const QColor tint = highlightColour(r.tinta, g.dark);
                 const QFont f = Layout::title2Font();
                 const QFontMetricsF m(f);
                 const double full = m.horizontalAdvance(box.text);

@@ -84,10 +84,17 @@ public:
     [[nodiscard]] std::optional<int> selected() const { return m_selected; }
     [[nodiscard]] std::optional<QString> hovered() const { return m_hovered; }
     [[nodiscard]] bool expanded() const override { return m_expanded; }
-    // The listening wave and the error mark belong to the notch card, which this desktop has no
-    // notch for: the flags are kept, nothing is drawn for them.
+    // The notch card's listening wave, top right, following the voice level while a dictation answers it.
     [[nodiscard]] bool notchListening() const override { return m_notchListening; }
-    void setNotchListening(bool on) override { m_notchListening = on; }
+    void setNotchListening(bool on) override
+    {
+        m_notchListening = on;
+        updateTicker();
+    }
+    // The colour of a title's highlighted words (the greeting's name, a card's key word) on a dark or light card.
+    [[nodiscard]] static QColor highlightColour(QVHintTinta tinta, bool darkGlass);
+    // The seven bars of the wave, in the view's coordinates (empty when it is not drawn).
+    [[nodiscard]] QList<QRectF> listeningWaveBars() const;
     [[nodiscard]] bool hasWaveLevel() const override { return bool(m_waveLevel); }
     void setWaveLevel(std::function<float()> level) override { m_waveLevel = std::move(level); }
     void startWaveTicker() override { updateTicker(); }
@@ -102,6 +109,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void paintCard(QPainter& painter);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -131,6 +139,7 @@ private:
     bool m_swipeFired = false;
     bool m_notchListening = false;
     std::function<float()> m_waveLevel;
+    mutable double m_notchLevel = 0; // the smoothed voice level of the wave
     QElapsedTimer m_t0;
     QTimer m_ticker;
 };

@@ -1,5 +1,7 @@
 #include "agent/hud/AgentSummaryCoordinator.h"
 
+#include "core/SettingsKeys.h"
+
 #include "agent/bridge/LocalAgentSummaries.h"
 #include "agent/hud/AgentNotchCardState.h"
 #include "core/Settings.h"
@@ -30,7 +32,7 @@ AgentSummaryCoordinator::Requester AgentSummaryCoordinator::clientRequester(
 
 bool AgentSummaryCoordinator::sharingAllowedByDefaults()
 {
-    return defaultsBool(QStringLiteral("shareWordsEnabled"), true);
+    return readSetting(SettingsKeys::shareWordsEnabled);
 }
 
 void AgentSummaryCoordinator::update(const std::optional<QString>& key, const AgentHUDState& state)

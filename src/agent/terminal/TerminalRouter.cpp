@@ -1,5 +1,7 @@
 #include "agent/terminal/TerminalRouter.h"
 
+#include "core/SettingsKeys.h"
+
 #include "agent/terminal/AgentTerminalReply.h"
 #include "agent/terminal/InjectorTerminalDesktop.h"
 #include "agent/terminal/TerminalScripts.h"
@@ -67,7 +69,7 @@ bool sameApplication(const QString& frontmost, const QString& expected)
 
 bool restoreFocusAfterRouting()
 {
-    return defaultsBool(QStringLiteral("restoreFocusAfterRouting"), true);
+    return readSetting(SettingsKeys::restoreFocusAfterRouting);
 }
 
 } // namespace

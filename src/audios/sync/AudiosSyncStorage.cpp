@@ -212,10 +212,17 @@ void AudiosSyncStorage::removeImportedAudio(const QString& id) const
     const QDir folder(audioFolder());
     if (!folder.exists())
         return;
+    // The id, a dot and an extension, or the playable copy; an import whose id goes on with a dot ("abc.def"
+    // beside "abc") keeps its files.
     const QString prefix = id.toLower() + QLatin1Char('.');
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.toLower().startsWith(prefix))
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString lower = name.toLower();
+        if (!lower.startsWith(prefix))
+            continue;
+        const QString rest = lower.mid(prefix.size());
+        if (!rest.contains(QLatin1Char('.')) || rest == QLatin1String("playable.m4a"))
             QFile::remove(folder.filePath(name));
+    }
 }
 
 QString audioFileExtension(const std::optional<QString>& mime)

@@ -54,7 +54,8 @@ public:
     [[nodiscard]] QMap<QString, AudioItemWire> loadImports() const;
     void saveImports(const QMap<QString, AudioItemWire>& imports) const;
     void wipe() const;
-    // Every file of the audio folder named id + "." + anything (the fetched audio and its playable copy).
+    // The fetched audio (id + "." + an extension) and its playable copy (id + ".playable.m4a"), by lower-cased
+    // name; files of an id that goes on with a dot ("abc.def" beside "abc") stay.
     void removeImportedAudio(const QString& id) const;
 
 private:

@@ -1,9 +1,12 @@
 #include "audios/sync/AudiosSyncer.h"
 
+#include "core/SettingsKeys.h"
+
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/LogValue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
@@ -138,7 +141,8 @@ std::optional<QString> AudiosSyncer::validKey(const QString& id, const char* whe
     const QString key = id.toLower();
     if (AudiosWire::isSafeId(key))
         return key;
-    qv::log(QStringLiteral("audios-sync: id non valido rifiutato (%1): %2").arg(QLatin1String(where), id.left(160)));
+    qv::log(QStringLiteral("audios-sync: id non valido rifiutato (%1): %2")
+                .arg(QLatin1String(where), qv::logValue(id.left(160))));
     return std::nullopt;
 }
 
@@ -213,6 +217,8 @@ void AudiosSyncer::drainWork()
 void AudiosSyncer::shutdown()
 {
     m_shutDown = true;
+    // The request under way ends now instead of at its time-out: quitting never waits on the network.
+    m_quit->store(true);
     drainWork();
 }
 
@@ -253,6 +259,8 @@ bool AudiosSyncer::isSwitching()
 
 std::variant<AudiosSyncer::RunContext, RunOutcome> AudiosSyncer::makeRunContext()
 {
+    if (m_shutDown)
+        return RunOutcome { Outcome::stale, QStringLiteral("quit") };
     if (!m_c.enabledProvider())
         return RunOutcome { Outcome::disabled, {} };
     if (!m_c.consentProvider())
@@ -272,6 +280,8 @@ std::variant<AudiosSyncer::RunContext, RunOutcome> AudiosSyncer::makeRunContext(
 
 std::optional<RunOutcome> AudiosSyncer::runGuard(const RunContext& context)
 {
+    if (m_shutDown)
+        return RunOutcome { Outcome::stale, QStringLiteral("quit") };
     if (!m_c.enabledProvider() || !m_c.consentProvider())
         return RunOutcome { Outcome::disabled, {} };
     {
@@ -519,7 +529,7 @@ RunOutcome AudiosSyncer::pushItems(
             return *refused;
         AudiosHTTPRequest request { "POST", endpoint(QStringLiteral("api/audios/push")), context.token,
             AudiosWire::pushBody(device, batch), QByteArrayLiteral("application/json"), std::nullopt };
-        const AudiosHTTPResponse response = m_c.transport->send(request, cancel);
+        const AudiosHTTPResponse response = m_c.transport->send(request, cancel ? cancel : m_quit);
         if (auto refused = runGuard(context))
             return *refused;
         if (!response.error && response.status == 413) {
@@ -527,7 +537,7 @@ RunOutcome AudiosSyncer::pushItems(
             if (batch.size() == 1 && state.dirty.contains(batch.front().id)) {
                 const QString id = batch.front().id;
                 qv::log(QStringLiteral("audios-sync: %1 rifiutato (%2), scartato")
-                            .arg(id, reason.value_or(QStringLiteral("413"))));
+                            .arg(id, qv::logValue(reason.value_or(QStringLiteral("413")))));
                 std::lock_guard guard(m_lock);
                 settlePushOutcome(storage, { { id, state.dirty.value(id) } }, {}, {});
             } else {
@@ -539,7 +549,8 @@ RunOutcome AudiosSyncer::pushItems(
         if (!decoded)
             return failed(QStringLiteral("push status ") + statusText(response));
         if (decoded->skipped) {
-            qv::log(QStringLiteral("audios-sync: push saltato dal server (%1)").arg(*decoded->skipped));
+            qv::log(
+                QStringLiteral("audios-sync: push saltato dal server (%1)").arg(qv::logValue(*decoded->skipped)));
             return remembered ? failed(*remembered) : RunOutcome { Outcome::done, {} };
         }
         QMap<QString, AudiosDirtyEntry> settled;
@@ -554,7 +565,7 @@ RunOutcome AudiosSyncer::pushItems(
             settled.insert(key, state.dirty.value(key));
             if (!result.applied) {
                 qv::log(QStringLiteral("audios-sync: %1 non applicato (%2)")
-                            .arg(key, result.reason.value_or(QStringLiteral("?"))));
+                            .arg(key, qv::logValue(result.reason.value_or(QStringLiteral("?")))));
                 continue;
             }
             if (item->deleted) {
@@ -597,7 +608,8 @@ std::optional<RunOutcome> AudiosSyncer::deleteRemoteAudio(const RunContext& cont
             return refused;
         const AudiosHTTPResponse response
             = m_c.transport->send({ "DELETE", endpoint(QStringLiteral("api/audios/%1/audio").arg(*key)), context.token,
-                std::nullopt, std::nullopt, m_c.deviceProvider() });
+                                      std::nullopt, std::nullopt, m_c.deviceProvider() },
+                m_quit);
         if (auto refused = runGuard(context))
             return refused;
         if (response.succeeded() || (!response.error && response.status == 404))
@@ -651,7 +663,8 @@ std::optional<RunOutcome> AudiosSyncer::uploadAudio(const RunContext& context, c
             return refused;
         const AudiosHTTPResponse response
             = m_c.transport->send({ "POST", endpoint(QStringLiteral("api/audios/%1/audio").arg(*key)), context.token,
-                *data, QByteArrayLiteral("audio/mp4"), m_c.deviceProvider() });
+                                      *data, QByteArrayLiteral("audio/mp4"), m_c.deviceProvider() },
+                m_quit);
         if (auto refused = runGuard(context))
             return refused;
         if (response.succeeded()) {
@@ -668,7 +681,7 @@ std::optional<RunOutcome> AudiosSyncer::uploadAudio(const RunContext& context, c
         }
         if (!response.error && (response.status == 413 || response.status == 404)) {
             qv::log(QStringLiteral("audios-sync: audio %1 non caricabile (%2), scartato")
-                        .arg(id, reason.value_or(statusText(response))));
+                        .arg(id, qv::logValue(reason.value_or(statusText(response)))));
             drop(id);
             continue;
         }
@@ -710,7 +723,7 @@ RunOutcome AudiosSyncer::pullItems(const RunContext& context, const AudiosSyncSt
         if (!url.isValid())
             return finish(failed(QStringLiteral("url")));
         const AudiosHTTPResponse response
-            = m_c.transport->send({ "GET", url, context.token, std::nullopt, std::nullopt, std::nullopt });
+            = m_c.transport->send({ "GET", url, context.token, std::nullopt, std::nullopt, std::nullopt }, m_quit);
         if (auto refused = runGuard(context))
             return finish(*refused);
         if (response.error || !response.status)
@@ -855,7 +868,7 @@ bool AudiosSyncer::detectRemoteWipe(const AudiosSyncStorage& storage, qint64 epo
     qv::log(QStringLiteral(
         "audios-sync: audio sincronizzati eliminati da un altro dispositivo, sync spenta su questo Mac"));
     m_c.setEnabled(false);
-    m_c.defaults->set(QStringLiteral("audiosSyncRemoteWipeOff"), true);
+    m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), true);
     stateChanged();
     return true;
 }
@@ -932,7 +945,7 @@ void AudiosSyncer::switchSync(bool on)
     }
     if (on) {
         m_c.defaults->set(QStringLiteral("audiosSyncIntroAnswered"), true);
-        m_c.defaults->set(QStringLiteral("audiosSyncRemoteWipeOff"), false);
+        m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), false);
         editState(
             AudiosSyncStorage(m_c.storageDirProvider()), [](AudiosSyncState& state) { state.bootstrapped = false; });
         scheduleSync(0);
@@ -969,7 +982,7 @@ bool AudiosSyncer::wipeRemoteAudios()
             reset.bootstrapped = true;
             storage.saveState(reset);
         }
-        m_c.defaults->set(QStringLiteral("audiosSyncRemoteWipeOff"), false);
+        m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), false);
         postAudiosSynced();
         return true;
     }
@@ -1098,23 +1111,30 @@ std::variant<QString, AudiosSyncer::AudioFetchError> AudiosSyncer::fetchImported
         if (m_downloadsPausedUntil && *m_downloadsPausedUntil > m_c.now())
             return AudioFetchError::temporarilyUnavailable;
     }
-    const AudiosHTTPResponse response
-        = m_c.transport->send({ "GET", endpoint(QStringLiteral("api/audios/%1/audio").arg(*key)), context.token,
-            std::nullopt, std::nullopt, std::nullopt });
-    if (runGuard(context))
+    const QString folder = AudiosSyncStorage(context.dir).audioFolder();
+    const QString path = QDir(folder).filePath(name);
+    if (!QDir().mkpath(folder))
         return AudioFetchError::network;
+    // Straight to the file: a recording can be larger than any reply kept in memory.
+    const AudiosHTTPResponse response
+        = m_c.transport->download({ "GET", endpoint(QStringLiteral("api/audios/%1/audio").arg(*key)), context.token,
+                                      std::nullopt, std::nullopt, std::nullopt },
+            path, m_quit);
+    if (runGuard(context)) {
+        QFile::remove(path);
+        return AudioFetchError::network;
+    }
     if (!response.error && response.status == 404)
         return AudioFetchError::notFound;
     if (!response.error && isAudiosCapRefusal(response.status, AudiosWire::errorReason(response.data))) {
         pauseDownloads();
         return AudioFetchError::temporarilyUnavailable;
     }
-    if (!response.succeeded() || !response.data || response.data->isEmpty())
+    if (!response.succeeded() || QFileInfo(path).size() == 0) {
+        if (response.succeeded())
+            QFile::remove(path);
         return AudioFetchError::network;
-    const QString folder = AudiosSyncStorage(context.dir).audioFolder();
-    const QString path = QDir(folder).filePath(name);
-    if (!QDir().mkpath(folder) || !writeFileAtomically(path, *response.data))
-        return AudioFetchError::network;
+    }
     return path;
 }
 

@@ -130,8 +130,8 @@ public:
     [[nodiscard]] std::optional<QDateTime> retryAfter() const { return m_retryAfter; }
     // Waits until the blocks already queued on the work queue ran (tests).
     void drainWork();
-    // At quit: no run starts any more, and the one under way (if any) is waited for, so no run outlives
-    // the objects the program tears down as it ends.
+    // At quit: no run starts any more, the request under way is cancelled, and the run (if any) is waited
+    // for as it ends, so no run outlives the objects the program tears down.
     void shutdown();
 
     [[nodiscard]] static QString outcomeText(const RunOutcome& outcome);
@@ -173,6 +173,8 @@ private:
     // Only on the work queue.
     bool m_scheduled = false;
     std::atomic<bool> m_shutDown { false };
+    // Set at quit: every request of a run carries it.
+    CancelFlag m_quit = makeCancelFlag();
     int m_failures = 0;
     std::optional<QDateTime> m_retryAfter;
     std::mutex m_handlerLock;

@@ -1,13 +1,14 @@
 #include "audios/sync/AudiosTransport.h"
 
-AudiosHTTPResponse HttpAudiosTransport::send(const AudiosHTTPRequest& request, const CancelFlag& cancel)
+#include "platform/AtomicFile.h"
+
+namespace {
+
+HttpRequest httpRequest(const AudiosHTTPRequest& request)
 {
     HttpRequest http;
     http.method = request.method;
     http.url = request.url;
-    http.timeout = m_timeout;
-    // An audio download may be larger than the default reply limit (25 MiB uploads come back whole).
-    http.maxBodyBytes = qint64(64) * 1024 * 1024;
     http.headers.append({ QByteArrayLiteral("Authorization"), "Bearer " + request.bearer.toUtf8() });
     if (request.contentType)
         http.headers.append({ QByteArrayLiteral("Content-Type"), *request.contentType });
@@ -15,7 +16,11 @@ AudiosHTTPResponse HttpAudiosTransport::send(const AudiosHTTPRequest& request, c
         http.headers.append({ QByteArrayLiteral("X-QV-Device"), request.device->toUtf8() });
     if (request.body)
         http.body = *request.body;
-    const HttpResult result = HttpClient::perform(http, cancel);
+    return http;
+}
+
+AudiosHTTPResponse responseOf(const HttpResult& result)
+{
     AudiosHTTPResponse response;
     if (result.error != HttpError::none) {
         response.error = HttpClient::describe(result);
@@ -23,6 +28,43 @@ AudiosHTTPResponse HttpAudiosTransport::send(const AudiosHTTPRequest& request, c
     }
     response.data = result.response.body;
     response.status = result.response.status;
+    return response;
+}
+
+} // namespace
+
+AudiosHTTPResponse AudiosTransport::download(
+    const AudiosHTTPRequest& request, const QString& destination, const CancelFlag& cancel)
+{
+    AudiosHTTPResponse response = send(request, cancel);
+    if (!response.succeeded() || !response.data)
+        return response;
+    if (!writeFileAtomically(destination, *response.data)) {
+        response.error = QStringLiteral("scrittura fallita: ") + destination;
+        return response;
+    }
+    response.data = QByteArray();
+    return response;
+}
+
+AudiosHTTPResponse HttpAudiosTransport::send(const AudiosHTTPRequest& request, const CancelFlag& cancel)
+{
+    HttpRequest http = httpRequest(request);
+    http.timeout = m_timeout;
+    http.maxBodyBytes = qint64(64) * 1024 * 1024; // pages of items; audio goes through download
+    return responseOf(HttpClient::perform(http, cancel));
+}
+
+AudiosHTTPResponse HttpAudiosTransport::download(
+    const AudiosHTTPRequest& request, const QString& destination, const CancelFlag& cancel)
+{
+    HttpRequest http = httpRequest(request);
+    // A long recording takes as long as it takes; a transfer that stops moving fails.
+    http.timeout = std::chrono::milliseconds(0);
+    http.stallTimeout = std::chrono::duration_cast<std::chrono::seconds>(m_timeout);
+    AudiosHTTPResponse response = responseOf(HttpClient::download(http, destination, {}, cancel));
+    if (response.succeeded())
+        response.data = QByteArray();
     return response;
 }
 

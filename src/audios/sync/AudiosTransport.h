@@ -33,6 +33,11 @@ class AudiosTransport {
 public:
     virtual ~AudiosTransport() = default;
     virtual AudiosHTTPResponse send(const AudiosHTTPRequest& request, const CancelFlag& cancel = {}) = 0;
+    // A 2xx body goes to the file (replaced only when whole), never into memory, so an audio of any size
+    // arrives; data then stays empty. Another status keeps its body in data. This base writes what send
+    // answers, for carriers that hold their answers in memory anyway.
+    virtual AudiosHTTPResponse download(
+        const AudiosHTTPRequest& request, const QString& destination, const CancelFlag& cancel = {});
 };
 
 class HttpAudiosTransport final : public AudiosTransport {
@@ -42,6 +47,8 @@ public:
     {
     }
     AudiosHTTPResponse send(const AudiosHTTPRequest& request, const CancelFlag& cancel = {}) override;
+    AudiosHTTPResponse download(
+        const AudiosHTTPRequest& request, const QString& destination, const CancelFlag& cancel = {}) override;
 
 private:
     std::chrono::milliseconds m_timeout;

@@ -1,5 +1,7 @@
 #include "audios/views/AudiosScenes.h"
 
+#include "core/SettingsKeys.h"
+
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
@@ -97,7 +99,7 @@ AudiosSectionView* section(const QString& tab, bool signedIn, bool syncOn, bool 
 {
     SceneData& d = data();
     d.defaults.set(QStringLiteral("audiosActiveTab"), tab);
-    d.defaults.set(QStringLiteral("audioSyncEnabled"), syncOn);
+    d.defaults.set(SettingsKeys::audioSyncEnabled.name(), syncOn);
     AudiosSectionServices s;
     s.history = &d.history;
     s.syncer = withImports ? d.syncer : nullptr;

@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cmath>
@@ -59,12 +60,23 @@ std::optional<QString> formatAudioDuration(std::optional<double> seconds)
     return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString mediumDateFormat(const QLocale& locale)
+{
+    // The locale's long date without the weekday and with the month abbreviated: its order, its words and
+    // its punctuation ("MMM d, yyyy", "d. MMM yyyy", "yyyy年M月d日").
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("[,،]?\\s*dddd?[,،.]?\\s*"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return format.trimmed();
+}
+
 QString metaLine(const QDateTime& date, std::optional<double> seconds)
 {
     const QLocale locale = QLocale::system();
     const QDateTime local = date.toLocalTime();
-    QString line = locale.toString(local.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(", ")
-        + local.time().toString(QStringLiteral("HH:mm"));
+    QString line = locale.toString(local.date(), mediumDateFormat(locale)) + QStringLiteral(", ")
+        + locale.toString(local.time(), QLocale::ShortFormat);
     if (const auto duration = formatAudioDuration(seconds))
         line += QStringLiteral(" · ") + *duration;
     return line;

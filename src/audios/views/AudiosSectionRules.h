@@ -5,6 +5,7 @@
 #include "mainwindow/blocks/QVUnderlineTabBar.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QSet>
 #include <QString>
 
@@ -39,6 +40,8 @@ struct State {
 
 // "m:ss" for a duration above zero (seconds rounded, minutes not wrapped into hours); none otherwise.
 [[nodiscard]] std::optional<QString> formatAudioDuration(std::optional<double> seconds);
+// The locale's medium date: its long date with the month abbreviated and no weekday.
+[[nodiscard]] QString mediumDateFormat(const QLocale& locale);
 // The date in the system locale's medium date and short time, then " · " and the duration when there is one.
 [[nodiscard]] QString metaLine(const QDateTime& date, std::optional<double> seconds);
 

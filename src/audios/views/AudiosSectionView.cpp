@@ -1,13 +1,17 @@
 #include "audios/views/AudiosSectionView.h"
 
+#include "core/SettingsKeys.h"
+
 #include "audios/sync/AudiosSyncStorage.h"
 #include "audios/sync/AudiosSyncer.h"
+#include "audios/views/AudioRow.h"
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "core/Localization.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/MainSymbols.h"
+#include "mainwindow/blocks/LazyRowList.h"
 #include "mainwindow/blocks/MainSectionScroll.h"
 #include "mainwindow/blocks/QVUnderlineTabBar.h"
 #include "mainwindow/blocks/SectionCard.h"
@@ -44,42 +48,6 @@
 namespace {
 
 const QString kTabKey = QStringLiteral("audiosActiveTab");
-const QString kSyncKey = QStringLiteral("audioSyncEnabled");
-
-// The row frame: the window background at 60 % in a rounded rectangle of radius 14, a 1-point divider
-// outline; a click outside the row's buttons runs onTap when one is set.
-class RowFrame final : public QWidget {
-public:
-    explicit RowFrame(std::function<void()> onTap)
-        : m_onTap(std::move(onTap))
-    {
-        setAttribute(Qt::WA_Hover);
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QVTheme theme(QVTheme::schemeOf(this));
-        QColor fill = theme.windowBackground();
-        fill.setAlphaF(0.6);
-        painter.setBrush(fill);
-        painter.setPen(QPen(theme.divider(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(bool(m_onTap)); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 // The round play button: a 34-point circle of the accent at 12 % with the face's symbol or a spinner.
 class PlayCircle final : public QWidget {
@@ -181,6 +149,41 @@ private:
     QString m_text;
 };
 
+// The meta line under a row's title: an optional 11-point symbol, then the date and the notes, elided at the
+// column's end.
+class RowMeta final : public QWidget {
+public:
+    RowMeta(QString symbol, QString text)
+        : m_symbol(std::move(symbol))
+        , m_text(std::move(text))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QVTheme theme(QVTheme::schemeOf(this));
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        QRectF box(rect());
+        if (!m_symbol.isEmpty()) {
+            const double side = 11 * 1.3;
+            const QRectF mark(rtl ? box.right() - side : box.left(), box.center().y() - side / 2, side, side);
+            MainSymbols::draw(painter, m_symbol, mark.center(), 11, theme.textAt(0.4), 0.6);
+            box = rtl ? box.adjusted(0, 0, -(side + 6), 0) : box.adjusted(side + 6, 0, 0, 0);
+        }
+        const QFont font = AudioRow::metaFont();
+        painter.setFont(font);
+        painter.setPen(theme.textAt(0.4));
+        painter.drawText(box, int((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter),
+            QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, box.width()));
+    }
+
+private:
+    QString m_symbol;
+    QString m_text;
+};
+
 QVIconButton* iconButton(const QString& symbol, const QString& tip, std::function<void()> action)
 {
     auto* button = new QVIconButton({ symbol, 30, 14, tip, 7, std::chrono::milliseconds(500), false });
@@ -218,11 +221,15 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
                 render();
             } });
     m_scroll->addBlock(m_tabs);
-    m_list = new QWidget;
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(8);
-    m_scroll->addBlock(m_list);
+    m_rows = new LazyRowList({ [this] { return rowCount(); }, [this](int i, int w) { return rowHeight(i, w); },
+                                 [this](int i) { return buildRow(i); } },
+        8);
+    m_scroll->addBlock(m_rows);
+    m_empty = new QWidget;
+    m_emptyLayout = new QVBoxLayout(m_empty);
+    m_emptyLayout->setContentsMargins(0, 0, 0, 0);
+    m_emptyLayout->setSpacing(8);
+    m_scroll->addBlock(m_empty);
 
     auto& center = NotificationCenter::shared();
     const auto reloadOn = [this](const NotificationCenter::Payload&) { reload(); };
@@ -253,7 +260,7 @@ void AudiosSectionView::showEvent(QShowEvent* event)
 
 bool AudiosSectionView::syncEnabled() const
 {
-    return !m_s.defaults->contains(kSyncKey) || m_s.defaults->boolValue(kSyncKey);
+    return readSetting(*m_s.defaults, SettingsKeys::audioSyncEnabled);
 }
 
 std::optional<QString> AudiosSectionView::playingID() const
@@ -288,7 +295,7 @@ void AudiosSectionView::reload()
 
 void AudiosSectionView::render()
 {
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+    while (QLayoutItem* item = m_emptyLayout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
         delete item;
@@ -296,23 +303,44 @@ void AudiosSectionView::render()
     const AudiosSectionRules::Content content = AudiosSectionRules::content(
         { shownTab(), m_s.signedIn && m_s.signedIn(), syncEnabled(), m_records.size(), m_imports.size() });
     using Kind = AudiosSectionRules::Content::Kind;
-    if (content.kind == Kind::dictations) {
-        for (const TranscriptionRecord& record : m_records)
-            m_listLayout->addWidget(dictationRow(record));
-    } else if (content.kind == Kind::imports) {
-        for (const AudioItemWire& item : m_imports)
-            m_listLayout->addWidget(importRow(item));
-    } else {
-        m_listLayout->addWidget(emptyCard(content.symbol, content.message));
-        if (content.turnOnSyncButton) {
-            auto* button
-                = new QVButton(translate(QStringLiteral("Attiva la sincronizzazione"), QStringLiteral("Turn on sync")),
-                    { ButtonLook::Style::soft, false, false, false });
-            button->setAction([this] { turnOnSync(); });
-            m_listLayout->addSpacing(6);
-            m_listLayout->addWidget(button, 0, Qt::AlignHCenter);
-        }
+    m_rowsKind = content.kind;
+    // Only the rows on screen are built again.
+    m_rows->reset();
+    m_rows->setVisible(content.kind != Kind::emptyCard);
+    m_empty->setVisible(content.kind == Kind::emptyCard);
+    if (content.kind != Kind::emptyCard)
+        return;
+    m_emptyLayout->addWidget(emptyCard(content.symbol, content.message));
+    if (content.turnOnSyncButton) {
+        auto* button
+            = new QVButton(translate(QStringLiteral("Attiva la sincronizzazione"), QStringLiteral("Turn on sync")),
+                { ButtonLook::Style::soft, false, false, false });
+        button->setAction([this] { turnOnSync(); });
+        m_emptyLayout->addSpacing(6);
+        m_emptyLayout->addWidget(button, 0, Qt::AlignHCenter);
     }
+}
+
+int AudiosSectionView::rowCount() const
+{
+    using Kind = AudiosSectionRules::Content::Kind;
+    if (m_rowsKind == Kind::dictations)
+        return int(m_records.size());
+    return m_rowsKind == Kind::imports ? int(m_imports.size()) : 0;
+}
+
+int AudiosSectionView::rowHeight(int index, int width) const
+{
+    using Kind = AudiosSectionRules::Content::Kind;
+    const QString title = m_rowsKind == Kind::dictations ? m_records[size_t(index)].displayTitle()
+                                                         : AudiosSectionRules::importRowTitle(m_imports[size_t(index)]);
+    return AudioRow::heightFor(title, width, 3);
+}
+
+QWidget* AudiosSectionView::buildRow(int index)
+{
+    using Kind = AudiosSectionRules::Content::Kind;
+    return m_rowsKind == Kind::dictations ? dictationRow(m_records[size_t(index)]) : importRow(m_imports[size_t(index)]);
 }
 
 QWidget* AudiosSectionView::emptyCard(const QString& symbol, const QString& message)
@@ -328,47 +356,27 @@ QWidget* AudiosSectionView::emptyCard(const QString& symbol, const QString& mess
 
 QWidget* AudiosSectionView::dictationRow(const TranscriptionRecord& record)
 {
-    auto* frame = new RowFrame({});
-    auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(16, 13, 16, 13);
-    row->setSpacing(14);
     const bool playing = playingID() == record.id;
     auto* play = new PlayCircle(
         AudiosSectionRules::playFace(false, playing, false), [this, record] { playDictation(record); });
     play->setToolTip(playTip(playing));
-    row->addWidget(play);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    play->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* title = new KitText(
-        record.displayTitle(), KitPaint::systemFont(14, QFont::Medium), [](const QVTheme& t) { return t.text(); },
-        true);
-    // The text column takes the row's room; the buttons keep their size at the end.
-    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    texts->addWidget(title);
-    texts->addWidget(new KitText(AudiosSectionRules::metaLine(record.timestamp, record.durationSeconds),
-        KitPaint::systemFont(12), [](const QVTheme& t) { return t.textAt(0.4); }));
-    row->addLayout(texts, 1);
-    row->addSpacing(12);
-    row->addWidget(iconButton(
+    QList<QWidget*> buttons;
+    buttons << iconButton(
         QStringLiteral("pencil"), translate(QStringLiteral("Rinomina"), QStringLiteral("Rename")), [this, record] {
             beginRename({ record.id, AudioRenameTarget::Kind::dictation, record.title.value_or(QString()) });
-        }));
-    row->addWidget(iconButton(QStringLiteral("square.and.arrow.down"),
+        });
+    buttons << iconButton(QStringLiteral("square.and.arrow.down"),
         translate(QStringLiteral("Esporta audio"), QStringLiteral("Export audio")),
-        [this, record] { exportDictationAudio(record); }));
-    row->addWidget(
-        iconButton(QStringLiteral("trash"), translate(QStringLiteral("Rimuovi audio"), QStringLiteral("Remove audio")),
-            [this, record] { removeDictationAudio(record); }));
-    return frame;
+        [this, record] { exportDictationAudio(record); });
+    buttons << iconButton(QStringLiteral("trash"),
+        translate(QStringLiteral("Rimuovi audio"), QStringLiteral("Remove audio")),
+        [this, record] { removeDictationAudio(record); });
+    auto* meta = new RowMeta({}, AudiosSectionRules::metaLine(record.timestamp, record.durationSeconds));
+    return new AudioRow(play, record.displayTitle(), meta, buttons, {});
 }
 
 QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
 {
-    auto* frame = new RowFrame([this, item] { openDetail(item); });
-    auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(16, 13, 16, 13);
-    row->setSpacing(14);
     const bool loading = m_loadingID == item.id;
     const bool playing = playingID() == item.id;
     const bool cantPlay = m_unplayable.contains(item.id) || !item.has_audio.value_or(false);
@@ -376,35 +384,21 @@ QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
         = new PlayCircle(AudiosSectionRules::playFace(loading, playing, cantPlay), [this, item] { playImport(item); });
     play->setEnabled(!loading);
     play->setToolTip(playTip(playing));
-    row->addWidget(play);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    play->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    texts->addWidget(new KitText(
-        AudiosSectionRules::importRowTitle(item), KitPaint::systemFont(14, QFont::Medium),
-        [](const QVTheme& t) { return t.text(); }, true));
-    auto* meta = new QHBoxLayout;
-    meta->setSpacing(6);
-    auto* phone = new SymbolMark(QStringLiteral("iphone"), 11, false);
-    phone->setToolTip(translate(QStringLiteral("Importato sull'iPhone"), QStringLiteral("Imported on iPhone")));
-    meta->addWidget(phone);
     const QDateTime created = QDateTime::fromMSecsSinceEpoch(item.created_at, QTimeZone::utc());
     QString line = AudiosSectionRules::metaLine(created, item.duration_sec);
     const QString note
         = AudiosSectionRules::importNote(m_unplayable.contains(item.id), m_unavailable.contains(item.id));
     if (!note.isEmpty())
         line += QLatin1Char(' ') + note;
-    meta->addWidget(new KitText(line, KitPaint::systemFont(12), [](const QVTheme& t) { return t.textAt(0.4); }));
-    meta->addStretch(1);
-    texts->addLayout(meta);
-    row->addLayout(texts, 1);
-    row->addSpacing(12);
-    row->addWidget(iconButton(QStringLiteral("doc.on.doc"),
+    auto* meta = new RowMeta(QStringLiteral("iphone"), line);
+    meta->setToolTip(translate(QStringLiteral("Importato sull'iPhone"), QStringLiteral("Imported on iPhone")));
+    QList<QWidget*> buttons;
+    buttons << iconButton(QStringLiteral("doc.on.doc"),
         translate(QStringLiteral("Copia il testo"), QStringLiteral("Copy text")),
-        [this, item] { copyImportText(item); }));
-    row->addWidget(iconButton(QStringLiteral("text.alignleft"),
+        [this, item] { copyImportText(item); });
+    buttons << iconButton(QStringLiteral("text.alignleft"),
         translate(QStringLiteral("Riassunto e trascrizione"), QStringLiteral("Summary and transcript")),
-        [this, item] { openDetail(item); }));
+        [this, item] { openDetail(item); });
     auto* more = new QVActionMenuButton(
         translate(QStringLiteral("Altre opzioni"), QStringLiteral("More options")), 30, [this, item] {
             QList<QVActionMenuItem> items;
@@ -432,9 +426,8 @@ QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
             }
             return items;
         });
-    more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    row->addWidget(more);
-    return frame;
+    buttons << more;
+    return new AudioRow(play, AudiosSectionRules::importRowTitle(item), meta, buttons, [this, item] { openDetail(item); });
 }
 
 void AudiosSectionView::toast(const QString& it, const QString& en, bool success)
@@ -662,7 +655,7 @@ void AudiosSectionView::summarizeImport(const AudioItemWire& item)
 
 void AudiosSectionView::turnOnSync()
 {
-    m_s.defaults->set(kSyncKey, true);
+    writeSetting(*m_s.defaults, SettingsKeys::audioSyncEnabled, true);
     if (m_s.syncer)
         m_s.syncer->switchSync(true);
     render();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audios/sync/AudioItemWire.h"
+#include "audios/views/AudiosSectionRules.h"
 #include "audios/views/AudiosSectionServices.h"
 #include "mainwindow/blocks/AudioRenameSheet.h"
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class LazyRowList;
 class MainSectionScroll;
 class QVBoxLayout;
 class QVUnderlineTabBar;
@@ -30,6 +32,8 @@ public:
     [[nodiscard]] const std::vector<AudioItemWire>& imports() const { return m_imports; }
     [[nodiscard]] QString shownTab() const;
     void selectTab(const QString& id);
+    // The rows list: only the rows on screen have widgets.
+    [[nodiscard]] LazyRowList* rows() const { return m_rows; }
     [[nodiscard]] QWidget* sheet() const;
 
     // The rows' actions.
@@ -57,6 +61,9 @@ protected:
 
 private:
     void render();
+    [[nodiscard]] int rowCount() const;
+    [[nodiscard]] int rowHeight(int index, int width) const;
+    [[nodiscard]] QWidget* buildRow(int index);
     [[nodiscard]] QWidget* dictationRow(const TranscriptionRecord& record);
     [[nodiscard]] QWidget* importRow(const AudioItemWire& item);
     [[nodiscard]] QWidget* emptyCard(const QString& symbol, const QString& message);
@@ -70,8 +77,10 @@ private:
     AudiosSectionServices m_s;
     MainSectionScroll* m_scroll;
     QVUnderlineTabBar* m_tabs;
-    QWidget* m_list;
-    QVBoxLayout* m_listLayout;
+    LazyRowList* m_rows;
+    AudiosSectionRules::Content::Kind m_rowsKind = AudiosSectionRules::Content::Kind::emptyCard;
+    QWidget* m_empty;
+    QVBoxLayout* m_emptyLayout;
     std::vector<TranscriptionRecord> m_records;
     std::vector<AudioItemWire> m_imports;
     std::optional<QString> m_loadingID;

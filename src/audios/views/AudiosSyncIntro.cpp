@@ -1,5 +1,7 @@
 #include "audios/views/AudiosSyncIntro.h"
 
+#include "core/SettingsKeys.h"
+
 #include "audios/sync/AudiosSyncer.h"
 #include "core/Localization.h"
 #include "platform/Log.h"
@@ -30,7 +32,7 @@ AudiosSyncIntro::AudiosSyncIntro(
 
 bool AudiosSyncIntro::isDue() const
 {
-    return m_signedIn && m_signedIn() && m_defaults.boolValue(QStringLiteral("onboardingDone")) && !m_showing
+    return m_signedIn && m_signedIn() && readSetting(m_defaults, SettingsKeys::onboardingDone) && !m_showing
         && !m_defaults.boolValue(kAnswered);
 }
 
@@ -50,7 +52,7 @@ void AudiosSyncIntro::answer(Answer answer)
         return;
     }
     const bool on = answer == Answer::keepOn;
-    m_defaults.set(QStringLiteral("audioSyncEnabled"), on);
+    m_defaults.set(SettingsKeys::audioSyncEnabled.name(), on);
     m_defaults.set(kAnswered, true);
     if (!on) {
         qv::log(QStringLiteral("audios-sync: spento dal foglio informativo"));
@@ -120,6 +122,9 @@ AudiosSyncIntroPanel::AudiosSyncIntroPanel(std::function<void(AudiosSyncIntro::A
     buttons->addWidget(off);
     buttons->addWidget(keep);
     column->addLayout(buttons);
+    // As tall as its texts wrapped at its width: a layout asked for its minimum measures them at a sliver's
+    // width and leaves empty bands.
+    setFixedHeight(heightForWidth(width()));
 }
 
 void AudiosSyncIntroPanel::paintEvent(QPaintEvent*)

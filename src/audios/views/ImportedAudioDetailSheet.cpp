@@ -155,9 +155,7 @@ ImportedAudioDetailSheet::ImportedAudioDetailSheet(
     m_body->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     m_card = new QVModalCard(
-        { displayTitle(m_opened),
-            AudiosSectionRules::metaLine(
-                QDateTime::fromMSecsSinceEpoch(m_opened.created_at, QTimeZone::utc()), m_opened.duration_sec),
+        { displayTitle(m_opened), subtitleOf(m_opened),
             translate(QStringLiteral("Copia il testo"), QStringLiteral("Copy text")),
             translate(QStringLiteral("Chiudi"), QStringLiteral("Close")) },
         600, scroll, this);
@@ -172,6 +170,12 @@ ImportedAudioDetailSheet::ImportedAudioDetailSheet(
     NotificationCenter::shared().observe(
         AudiosSyncer::syncedNotification, this, [this](const NotificationCenter::Payload&) { refreshLive(); });
     refreshLive();
+}
+
+QString ImportedAudioDetailSheet::subtitleOf(const AudioItemWire& item)
+{
+    return AudiosSectionRules::metaLine(
+        QDateTime::fromMSecsSinceEpoch(item.created_at, QTimeZone::utc()), item.duration_sec);
 }
 
 QString ImportedAudioDetailSheet::displayTitle(const AudioItemWire& item)
@@ -214,6 +218,7 @@ void ImportedAudioDetailSheet::refreshLive()
                 m_live = item;
                 break;
             }
+    m_card->setHeader(displayTitle(current()), subtitleOf(current()));
     render();
 }
 

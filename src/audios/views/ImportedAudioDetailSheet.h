@@ -35,6 +35,8 @@ public:
     [[nodiscard]] QStringList shownCards() const;
     [[nodiscard]] const AudioItemWire& current() const { return m_live ? *m_live : m_opened; }
     [[nodiscard]] static QString displayTitle(const AudioItemWire& item);
+    // The date and the duration under the title.
+    [[nodiscard]] static QString subtitleOf(const AudioItemWire& item);
     [[nodiscard]] static bool hasDistinctOriginal(const AudioItemWire& item);
     // The text shown and copied: the original while it is shown and present, else the transcript.
     [[nodiscard]] QString shownText() const;

@@ -1,5 +1,7 @@
 #include "dictation/pipeline/DictationPipeline.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/PipelineHost.h"
@@ -183,7 +185,7 @@ void DictationPipeline::toClipboard(const QString& text, int token, std::optiona
 
 void DictationPipeline::logChange(const QString& label, const QString& before, const QString& after) const
 {
-    if (before != after && defaultsBool(QStringLiteral("debugMode"), false))
+    if (before != after && readSetting(SettingsKeys::debugMode))
         qv::log(label + QStringLiteral(": ") + quoted(before) + QStringLiteral(" → ") + quoted(after));
 }
 
@@ -206,7 +208,7 @@ void DictationPipeline::run(const PipelineRun& input)
         return;
     Values v;
     v.in = input;
-    v.debug = defaultsBool(QStringLiteral("debugMode"), false);
+    v.debug = readSetting(SettingsKeys::debugMode);
     const int token = input.token;
 
     // Conversion, then recognition. A failure deletes what exists: nothing would ever retry it, and
@@ -232,7 +234,7 @@ void DictationPipeline::run(const PipelineRun& input)
         qv::log(QStringLiteral("trascrizione grezza: ") + quoted(v.raw));
     else
         qv::log(QStringLiteral("trascrizione: %1 caratteri").arg(v.raw.size()));
-    if (defaultsBool(QStringLiteral("werCapture"), false))
+    if (readSetting(SettingsKeys::werCapture))
         RawTranscriptFilters::captureWERSample(*v.wav, v.raw);
 
     // Raw-transcript filters.
@@ -290,7 +292,7 @@ void DictationPipeline::run(const PipelineRun& input)
     v.snippetTrigger = !v.filtered.isEmpty() && !v.snippets.isEmpty()
         && m_services.containsSnippetTrigger(v.filtered, v.snippets);
     v.emailLayout = input.emailMode
-        || (defaultsBool(QStringLiteral("emailAutoLayout"), true) && AppContext::isMailApp(input.target));
+        || (readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
 
     if (!cleanup(v)) {
         deleteFiles(input.clip, v.wav);
@@ -314,7 +316,7 @@ bool DictationPipeline::cleanup(Values& v)
     const PipelineRun& in = v.in;
     StreamingConditions conditions;
     conditions.accessibilityTrusted = v.trusted;
-    conditions.streamingInjection = defaultsBool(QStringLiteral("streamingInjection"), true);
+    conditions.streamingInjection = readSetting(SettingsKeys::streamingInjection);
     conditions.typingSpeed = UserDefaults::standard().stringValue(QStringLiteral("typingSpeed"));
     conditions.emailLayout = v.emailLayout;
     conditions.snippetTrigger = v.snippetTrigger;
@@ -428,7 +430,7 @@ void DictationPipeline::recordDictation(Values& v)
     if (!v.finalText.isEmpty())
         RecentContext::record(v.finalText, in.target, now);
     v.dictationId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const bool history = defaultsBool(QStringLiteral("historyEnabled"), true) && localDataStorageEnabled();
+    const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
     if (!v.finalText.isEmpty()) {
         TranscriptionRecord record;
         record.id = v.dictationId;
@@ -439,7 +441,7 @@ void DictationPipeline::recordDictation(Values& v)
         if (in.duration > 0)
             record.durationSeconds = in.duration;
         if (history) {
-            if (defaultsBool(QStringLiteral("keepDictationAudio"), true) && v.wav && m_services.archiveAudio)
+            if (readSetting(SettingsKeys::keepDictationAudio) && v.wav && m_services.archiveAudio)
                 record.audioFile = m_services.archiveAudio(*v.wav, v.dictationId);
             m_services.appendHistory(record);
             if (m_services.pruneArchive)
@@ -449,9 +451,9 @@ void DictationPipeline::recordDictation(Values& v)
     }
 
     // What follows the delivery: the edit watch and the reward observation, and session sync.
-    const bool sync = defaultsBool(QStringLiteral("shareWordsEnabled"), true) && bool(m_services.enqueueSync);
-    const bool mayLearn = history && !defaultsBool(QStringLiteral("werCapture"), false);
-    const bool reward = defaultsBool(QStringLiteral("rewardCaptureEnabled"), true);
+    const bool sync = readSetting(SettingsKeys::shareWordsEnabled) && bool(m_services.enqueueSync);
+    const bool mayLearn = history && !readSetting(SettingsKeys::werCapture);
+    const bool reward = readSetting(SettingsKeys::rewardCaptureEnabled);
     if (v.finalText.isEmpty() || !(sync || (mayLearn && reward)))
         return;
     // Without an edit watch there is nothing to wait for: the session is queued now.
@@ -478,7 +480,7 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
     QPointer<QObject> context = m_context;
     if (!context)
         return;
-    const bool history = defaultsBool(QStringLiteral("historyEnabled"), true) && localDataStorageEnabled();
+    const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
     const bool shiftReturn = in.context == AppContext::standard || in.context == AppContext::message;
     PipelineHost* host = m_host;
     const auto services = std::make_shared<PipelineServices>(m_services);

@@ -1,8 +1,11 @@
 #include "dictation/pipeline/DictationReprocessor.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/TranscriptTransforms.h"
+#include "personalization/StyleFormatting.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
 
@@ -30,12 +33,12 @@ QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, cons
     const QString spoken = TranscriptTransforms::spokenForms(s, s.dedupRepeatedWords(raw), dictationLanguage());
     if (Text::trimWhitespace(spoken).isEmpty())
         return {};
-    const AppContext context = defaultsBool(QStringLiteral("contextAwareCleanup"), true)
+    const AppContext context = readSetting(SettingsKeys::contextAwareCleanup)
         ? AppContext::forBundleID(bundleId)
         : AppContext(AppContext::standard);
-    // The writing style has no per-application choice in this build: the road's own default.
-    const StyleCategory category = StyleCategory::other;
-    const bool email = defaultsBool(QStringLiteral("emailAutoLayout"), true) && AppContext::isMailApp(bundleId);
+    // The writing style of the application the dictation went into, as the dictation itself had it.
+    const StyleCategory category = StyleFormatting::categoryForBundleID(bundleId);
+    const bool email = readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(bundleId);
     const QString cleaned = s.clean(spoken, context, category);
     return TranscriptTransforms::finish(s, cleaned, { context, category, s.loadSnippets(), s.now(), email });
 }

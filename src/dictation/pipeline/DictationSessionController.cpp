@@ -1,5 +1,8 @@
 #include "dictation/pipeline/DictationSessionController.h"
 
+#include "core/SettingsKeys.h"
+#include "core/ShortcutRecording.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "dictation/Injector.h"
@@ -42,7 +45,7 @@ double DictationSessionController::eventTime() const
 
 void DictationSessionController::bareOptionPressed()
 {
-    if (!defaultsBool(QStringLiteral("holdOptionToDictate"), true))
+    if (!readSetting(SettingsKeys::holdOptionToDictate) || ShortcutRecording::active())
         return;
     m_optionEngagedAt = m_clock.now();
     resetGhostSession();
@@ -81,6 +84,11 @@ void DictationSessionController::handleMouseDown(bool synthetic)
 
 void DictationSessionController::hotkeyPressed()
 {
+    // The shortcut being recorded anew is a key press for the recorder, not a dictation.
+    if (ShortcutRecording::active() && !m_dictationController.session()) {
+        qv::log(QStringLiteral("hotkey: pressione ignorata, scorciatoia in registrazione"));
+        return;
+    }
     if (!m_dictationController.session())
         m_optionEngagedAt = m_clock.now();
     resetGhostSession();
@@ -229,7 +237,7 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
     auto denied = [](QString reason, std::function<void()> notify) {
         return CaptureOutcome {CaptureKind::denied, std::move(reason), std::move(notify)};
     };
-    if (!defaultsBool(QStringLiteral("dictationEnabled"), true)) {
+    if (!readSetting(SettingsKeys::dictationEnabled)) {
         qv::log(QStringLiteral("dettatura sospesa: Quenvale è in pausa (toggle OFF) — start ignorato"));
         return denied(QStringLiteral("in pausa"), [this] { showPausedNotice(); });
     }
@@ -255,7 +263,7 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
         const AudioRecorder::Error e = *error;
         return denied(QStringLiteral("recorder in errore"), [this, e] { showRecordingFailed(e); });
     }
-    if (defaultsBool(QStringLiteral("debugMode"), false)) {
+    if (readSetting(SettingsKeys::debugMode)) {
         qv::log(QString::asprintf("DIAG startRecording: recorder.start +%.3fs", seconds(m_clock.uptime() - t1)));
         logOptionLatency(m_clock.now());
     }
@@ -276,7 +284,7 @@ double DictationSessionController::seconds(std::chrono::milliseconds span)
 
 void DictationSessionController::diagGuard(const QString& checkpoint, std::chrono::milliseconds t0) const
 {
-    if (defaultsBool(QStringLiteral("debugMode"), false))
+    if (readSetting(SettingsKeys::debugMode))
         qv::log(QStringLiteral("DIAG guard %1 %2")
                     .arg(checkpoint, QString::asprintf("+%.3fs", seconds(m_clock.uptime() - t0))));
 }
@@ -306,9 +314,10 @@ void DictationSessionController::afterCaptureStart(const CaptureOutcome& outcome
     }
     if (!m_capturing)
         return;
-    setState(AppDelegateState::recording);
+    // The card open at the start is noted first: the recording state's display depends on it.
     if (m_services.voiceToAgentNoteStart)
         m_services.voiceToAgentNoteStart(m_targetBundleID);
+    setState(AppDelegateState::recording);
     if (defaultsBool(QStringLiteral("overlayEnabled"), true))
         call(m_services.showDictating);
     playStartCue(fromHotkey);
@@ -451,11 +460,11 @@ void DictationSessionController::finishCapture()
     run.token = token;
     run.target = m_targetBundleID;
     run.duration = seconds;
-    run.context = defaultsBool(QStringLiteral("contextAwareCleanup"), true) ? AppContext::forBundleID(m_targetBundleID)
+    run.context = readSetting(SettingsKeys::contextAwareCleanup) ? AppContext::forBundleID(m_targetBundleID)
                                                                             : AppContext(AppContext::standard);
     run.emailMode = m_emailMode;
     run.category = m_services.styleCategory ? m_services.styleCategory(m_targetBundleID) : StyleCategory::other;
-    if (defaultsBool(QStringLiteral("axCapitalization"), false) && m_services.textBeforeCaret)
+    if (readSetting(SettingsKeys::axCapitalization) && m_services.textBeforeCaret)
         run.textBeforeCaret = m_services.textBeforeCaret();
     if (m_services.voiceToAgentPlan)
         run.agentSessionId = m_services.voiceToAgentPlan(m_targetBundleID);
@@ -526,9 +535,9 @@ void DictationSessionController::openAccessibilitySettings()
     // X11 needs no permission for synthetic typing: there is no pane to open.
 }
 
-void DictationSessionController::setCaretWordCount(int)
+void DictationSessionController::setCaretWordCount(int words)
 {
-    // The caret indicator belongs to the overlay subsystem, which is not part of this build yet.
+    m_services.setCaretWordCount(words);
 }
 
 void DictationSessionController::countDelivery(const QString& finalText, double duration)

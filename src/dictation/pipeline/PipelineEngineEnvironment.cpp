@@ -1,5 +1,7 @@
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/AuthTokenStore.h"
 #include "connectors/ConnectorTerms.h"
 #include "core/AppFolders.h"
@@ -41,8 +43,8 @@ QStringList PipelineEngineEnvironment::vocabularyHints() const
     for (const QString& term : terms.user)
         inputs.explicitTerms.insert(term.toLower());
     inputs.learned = LearnedCorrections::recentRules(terms.learnedCorrectionsContext());
-    inputs.historyUsable = defaultsBool(QStringLiteral("historyEnabled"), true) && localDataStorageEnabled()
-        && !defaultsBool(QStringLiteral("werCapture"), false);
+    inputs.historyUsable = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled()
+        && !readSetting(SettingsKeys::werCapture);
     inputs.records = allRecords;
     inputs.isKnownWord = RawTranscriptFilters::isKnownWord;
     return VocabularyHints::vocabularyHints(inputs, QDateTime::currentDateTimeUtc());

@@ -86,6 +86,7 @@ QStringList SessionServices::fillEmptyWithNullAnswers()
     fill(shakeAgentCard, "shakeAgentCard", names, [] {});
     fill(openSettings, "openSettings", names, [] {});
     fill(hideCaretIndicator, "hideCaretIndicator", names, [] {});
+    fill(setCaretWordCount, "setCaretWordCount", names, [](int) {});
     fill(removePlaceholderSpace, "removePlaceholderSpace", names, [](const std::optional<QString>&, const QString&) {});
     fill(voiceToAgentDisarm, "voiceToAgentDisarm", names, [] {});
     fill(voiceToAgentNoteStart, "voiceToAgentNoteStart", names, [](const std::optional<QString>&) {});
@@ -108,8 +109,8 @@ SlotInventory SessionServices::slotInventory() const
         agentConnectPromptShowing, hasAuthToken, welcomeShown, hasUsableASRModel, frontmostApplication,
         secureInputEnabled, onboardingOwnsDictationKeys, textBeforeCaret, styleCategory, voiceToAgentPlan, setState,
         overlayRefresh, showDictating, showStatusWarning, playSound, showSignInCard, showWelcomeCard, shakeAgentCard,
-        openSettings, hideCaretIndicator, removePlaceholderSpace, voiceToAgentDisarm, voiceToAgentNoteStart,
-        recordUsage, queuePipeline]
+        openSettings, hideCaretIndicator, setCaretWordCount, removePlaceholderSpace, voiceToAgentDisarm,
+        voiceToAgentNoteStart, recordUsage, queuePipeline]
         = *this;
     return SlotInventory("SessionServices")
         .slot("startRecording", startRecording)
@@ -138,6 +139,7 @@ SlotInventory SessionServices::slotInventory() const
         .slot("shakeAgentCard", shakeAgentCard)
         .slot("openSettings", openSettings)
         .slot("hideCaretIndicator", hideCaretIndicator)
+        .slot("setCaretWordCount", setCaretWordCount)
         .slot("removePlaceholderSpace", removePlaceholderSpace)
         .slot("voiceToAgentDisarm", voiceToAgentDisarm)
         .slot("voiceToAgentNoteStart", voiceToAgentNoteStart)

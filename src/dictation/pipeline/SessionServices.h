@@ -53,6 +53,7 @@ struct SessionServices {
     std::function<void()> shakeAgentCard;
     std::function<void()> openSettings;
     std::function<void()> hideCaretIndicator;
+    std::function<void(int words)> setCaretWordCount;
     std::function<void(const std::optional<QString>& target, const QString& reason)> removePlaceholderSpace;
     std::function<void()> voiceToAgentDisarm;
     std::function<void(const std::optional<QString>& target)> voiceToAgentNoteStart;

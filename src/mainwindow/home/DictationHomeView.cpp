@@ -1,5 +1,7 @@
 #include "mainwindow/home/DictationHomeView.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/AuthSession.h"
 #include "core/L10nState.h"
 #include "core/Localization.h"
@@ -827,8 +829,8 @@ void DictationHomeView::saveCorrection(const TranscriptionRecord& record)
     refreshRows();
     if (demoMode() || !m_s.history)
         return;
-    const bool learn = HomeRules::learnsFromCorrections(defaultsBool(QStringLiteral("historyEnabled"), true),
-        localDataStorageEnabled(), defaultsBool(QStringLiteral("werCapture"), false));
+    const bool learn = HomeRules::learnsFromCorrections(readSetting(SettingsKeys::historyEnabled),
+        localDataStorageEnabled(), readSetting(SettingsKeys::werCapture));
     const LearnedCorrections::LearnContext context
         = m_s.learnContext ? m_s.learnContext() : LearnedCorrections::LearnContext {};
     const auto outcome = ExplicitCorrection::saveExplicitCorrection(

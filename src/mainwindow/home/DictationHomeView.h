@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
 #include "history/InsightsData.h"
 #include "history/TranscriptionRecord.h"
 #include "mainwindow/home/DictationHomeServices.h"
@@ -47,7 +48,7 @@ class DictationHomeView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds noticeLifetime { 3500 };
-    static inline const QString feedbackGivenKey = QStringLiteral("feedbackGiven");
+    static inline const QString feedbackGivenKey = SettingsKeys::feedbackGiven.name();
 
     explicit DictationHomeView(DictationHomeServices services,
         std::optional<std::vector<TranscriptionRecord>> demoRecords = std::nullopt, QWidget* parent = nullptr);

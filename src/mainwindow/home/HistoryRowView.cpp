@@ -99,7 +99,7 @@ void HistoryRowView::setModel(const Model& model)
     } else if (m_editor) {
         m_editor->hide();
     }
-    const bool playingChanged = m_barBuiltFor && std::get<1>(*m_barBuiltFor) != m_model.playing;
+    const bool playingChanged = m_barBuiltFor && m_barPlaying != m_model.playing;
     rebuildBar();
     if (playingChanged) {
         m_playMotion.moveTo(0, std::nullopt);
@@ -164,13 +164,26 @@ void HistoryRowView::settleMotion()
 void HistoryRowView::rebuildBar()
 {
     const auto slot = HomeRowActions::firstSlot(m_model.conditions);
-    const std::tuple<HomeRowActions::FirstSlot, bool> key { slot, m_model.playing };
-    if (m_barBuiltFor == key)
+    const bool playing = m_model.playing;
+    const QString playSymbol = playing ? QStringLiteral("stop.fill") : QStringLiteral("play");
+    const QString playTip = playing ? translate(QStringLiteral("Ferma"), QStringLiteral("Stop"))
+                                    : translate(QStringLiteral("Riascolta"), QStringLiteral("Play audio"));
+    m_barPlaying = playing;
+    if (m_barBuiltFor == slot) {
+        if (m_playButton)
+            m_playButton->setFace(playSymbol, playTip);
         return;
-    m_barBuiltFor = key;
+    }
+    m_barBuiltFor = slot;
     m_playFade = nullptr;
+    m_playButton = nullptr;
     while (QLayoutItem* item = m_barLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            // Out of the bar now, deleted later: the change may come from a click on one of these buttons.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     auto hover = [this](bool inside) {
@@ -187,16 +200,12 @@ void HistoryRowView::rebuildBar()
     if (slot == HomeRowActions::FirstSlot::progress) {
         m_barLayout->addWidget(new QVArcSpinner(26));
     } else if (slot == HomeRowActions::FirstSlot::playStop) {
-        const bool playing = m_model.playing;
-        QWidget* button = icon(playing ? QStringLiteral("stop.fill") : QStringLiteral("play"),
-            playing ? translate(QStringLiteral("Ferma"), QStringLiteral("Stop"))
-                    : translate(QStringLiteral("Riascolta"), QStringLiteral("Play audio")),
-            [this] {
-                if (m_intents.togglePlayback)
-                    m_intents.togglePlayback(m_model.record);
-            });
-        m_playFade = new QGraphicsOpacityEffect(button);
-        button->setGraphicsEffect(m_playFade);
+        m_playButton = icon(playSymbol, playTip, [this] {
+            if (m_intents.togglePlayback)
+                m_intents.togglePlayback(m_model.record);
+        });
+        m_playFade = new QGraphicsOpacityEffect(m_playButton);
+        m_playButton->setGraphicsEffect(m_playFade);
         playFrame();
     }
     icon(QStringLiteral("doc.on.doc"), translate(QStringLiteral("Copia"), QStringLiteral("Copy")), [this] {

@@ -6,6 +6,7 @@
 #include "mainwindow/home/HomeTransition.h"
 #include "uikit/QVActionMenuItem.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,8 @@ class QHBoxLayout;
 // One dictation of the home page's history: its time and title, the action bar at its end (shown
 // while hovered, retrying or playing), the inline editor while it is corrected and the notice
 // under it. It shows the page's state and hands every click to the page.
+class QVIconButton;
+
 class HistoryRowView final : public QWidget {
     Q_OBJECT
 public:
@@ -115,6 +118,9 @@ private:
         QStringList lines;
     };
     mutable std::optional<LinesCache> m_linesCache;
-    // What the bar was built for; it is rebuilt only when one of these changes.
-    std::optional<std::tuple<HomeRowActions::FirstSlot, bool>> m_barBuiltFor;
+    // What the bar was built for; it is rebuilt only when that changes. Play and stop trade faces on the
+    // same button: a button rebuilt under the pointer would lose the hover that keeps the bar shown.
+    std::optional<HomeRowActions::FirstSlot> m_barBuiltFor;
+    bool m_barPlaying = false;
+    QPointer<QVIconButton> m_playButton;
 };

@@ -7,6 +7,7 @@
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -70,7 +71,9 @@ HomePickerMoment at(double t)
     }
     m.fadeIn = clamp01(u / 0.6);
     m.phase = u < 1.7 ? 0 : 1;
-    m.typed = u >= 2.06 ? int(std::floor((u - 2.06) / 0.07)) + 1 : 0;
+    // A character every 0.07 s from 2.06 s on: none yet at 2.06 s itself, never more than the phrase has.
+    const int length = int(homePickerPhrases()[size_t(m.scene)][m.phrase].size());
+    m.typed = m.phase == 1 ? std::clamp(int(std::floor((u - 2.06) / 0.07)), 0, length) : 0;
     m.reveal = u < 4.8 ? smoothstep((u - 0.34) / 0.3) : 1 - smoothstep((u - 4.8) / 0.5);
     return m;
 }
@@ -277,7 +280,8 @@ Line line(int scene, int phase, int typed, const QString& phrase, bool active, c
     }
     l.text = stringPrefix(std::min(typed, int(phrase.size())), phrase);
     if (active && int(std::floor(2 * t)) % 2 == 0) {
-        const double pt = l.font.pointSizeF();
+        // The fonts are sized in pixels: the caret follows that size.
+        const double pt = size;
         const double h = 1.05 * pt;
         l.caret = QRectF(x + QFontMetricsF(l.font).horizontalAdvance(l.text) + 1, rect.center().y() - h / 2,
             std::max(pt * 0.12, 0.9), h);
@@ -374,7 +378,7 @@ void drawDictationLine(QPainter& painter, int scene, int phase, int typed, const
             painter.drawRoundedRect(r, r.width() / 2, r.width() / 2);
         QFont font = displayTitleFont(std::max(lh * 0.6, 5.5));
         font.setWeight(QFont::DemiBold);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.025 * font.pointSizeF());
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.025 * QFontInfo(font).pixelSize());
         QColor ink = l.ink;
         ink.setAlphaF(0.92f);
         centred(l.textX, l.label, font, ink);

@@ -1,5 +1,6 @@
 #include "overlay/caret/CaretFontResolver.h"
 
+#include "overlay/OverlayFonts.h"
 #include "overlay/caret/CaretApps.h"
 #include "platform/AppIdentityTable.h"
 #include "platform/Log.h"
@@ -321,8 +322,7 @@ QFont CaretFontResolver::makeIndicatorFont(const std::optional<CaretFontChoice>&
         if (QFontInfo(serif).styleHint() == QFont::Serif || !QFontInfo(serif).family().isEmpty())
             font.setFamily(QFontInfo(serif).family());
     }
-    font.setPointSizeF(size);
-    return font;
+    return OverlayFonts::sized(font, size);
 }
 
 QString CaretFontResolver::fontLogLine(const std::optional<CaretFontChoice>& choice)

@@ -1,5 +1,7 @@
 #include "overlay/caret/CaretIndicator.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/ScreenHelpers.h"
@@ -25,7 +27,7 @@ CaretIndicator::~CaretIndicator() = default;
 
 bool CaretIndicator::showWhileRecording(const std::function<CaretLocator::CaretDiagnosis()>& locate)
 {
-    if (!defaultsBool(QStringLiteral("caretIndicator"), true))
+    if (!readSetting(SettingsKeys::caretIndicator))
         return false;
     const CaretPlacement placement = locate().placement;
     const bool found = placement.strategy != CaretStrategy::pill;
@@ -74,7 +76,7 @@ void CaretIndicator::setWords(std::optional<int> words)
     if (m_panel && m_panel->isVisible()) {
         const QSize size = m_view->contentSize();
         m_panel->resize(size);
-        m_panel->setRoundedMask(QRectF(0, 0, size.width(), size.height()), std::min(size.height() / 2.0, 6.0));
+        m_panel->setRoundedMask(QRectF(0, 0, size.width(), size.height()), CaretIndicatorLook::plateRadius(size.height()));
         m_view->setGeometry(0, 0, size.width(), size.height());
         m_view->repaint();
     }
@@ -126,7 +128,7 @@ void CaretIndicator::showCaretIndicator(const std::optional<QRectF>& rect, Caret
     m_panel->setScreenFrame(QRectF(origin, QSizeF(size)), ScreenSpace::current());
     m_view->setGeometry(0, 0, size.width(), size.height());
     // Without a compositor the panel has no alpha: a rounded shape behind the bars and the label.
-    m_panel->setRoundedMask(QRectF(0, 0, size.width(), size.height()), std::min(size.height() / 2.0, 6.0));
+    m_panel->setRoundedMask(QRectF(0, 0, size.width(), size.height()), CaretIndicatorLook::plateRadius(size.height()));
     m_view->startTimer();
     m_panel->orderFrontRegardless();
 }

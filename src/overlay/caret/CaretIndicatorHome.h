@@ -25,7 +25,7 @@ public:
 
     // The microphone level for the bars, and the word count of the writing phase.
     void setLevelProvider(std::function<float()> level) override;
-    void setWords(std::optional<int> words);
+    void setWords(std::optional<int> words) override;
     [[nodiscard]] CaretIndicator& indicator() const { return *m_indicator; }
 
 private:

@@ -63,6 +63,11 @@ double labelX(double lineHeight)
     return kPadH + 21 * scale(lineHeight);
 }
 
+double plateRadius(double height)
+{
+    return std::min(height / 2.0, 6.0);
+}
+
 QPointF panelOrigin(const QRectF& caret, QSizeF size, const QRectF& visibleFrame)
 {
     const double x = caret.x() + caret.width() + 2;

@@ -26,6 +26,8 @@ inline constexpr double kPadH = 1;
     QSizeF view, double lineHeight, double t, CaretIndicatorPhase phase, double level);
 // Where the label starts.
 [[nodiscard]] double labelX(double lineHeight);
+// The corner radius of the plate under the bars and the label (and of the panel's shape).
+[[nodiscard]] double plateRadius(double height);
 // The panel's bottom-left corner beside the caret, kept inside the visible frame (y upward).
 [[nodiscard]] QPointF panelOrigin(const QRectF& caret, QSizeF size, const QRectF& visibleFrame);
 // Stands in for the visible frame when there is no screen at all.

@@ -99,34 +99,34 @@ void CaretIndicatorView::paintEvent(QPaintEvent*)
         m_level = CaretIndicatorLook::smoothLevel(m_level, m_levelProvider ? double(m_levelProvider()) : 0.0);
         level = m_level;
     }
-    const QColor ink = OverlayHelpers::contrastInkColor(
-        UserDefaults::standard().stringValue(QStringLiteral("restingBarColor")).value_or(QStringLiteral("#1B1C1E")));
-    // The panel's shadow: without a compositor there is none, so the content carries its own soft
-    // dark edge and reads on light text fields too.
-    const QColor shade(0, 0, 0, 70);
-    const auto bars = CaretIndicatorLook::bars(size(), m_lineHeight, t, m_phase, level);
-    for (const bool shadow : { true, false }) {
-        painter.setPen(shadow ? QPen(shade, 1.5) : Qt::NoPen);
-        painter.setBrush(shadow ? shade : ink);
-        for (const QRectF& bar : bars) {
-            QPainterPath path;
-            path.setFillRule(Qt::WindingFill);
-            const QRectF r = shadow ? bar.translated(0, 0.75) : bar;
-            path.addRoundedRect(r, r.width() / 2, r.width() / 2);
-            painter.drawPath(path);
-        }
+    const QString hex
+        = UserDefaults::standard().stringValue(QStringLiteral("restingBarColor")).value_or(QStringLiteral("#1B1C1E"));
+    const QColor ink = OverlayHelpers::contrastInkColor(hex);
+    // A plate under the bars and the label, dark under a light ink and light under a dark one: on a
+    // composited desktop the panel is see-through and the ink alone would vanish on a text field of its
+    // own shade (white on white).
+    QColor plate = ink.lightnessF() > 0.5 ? QColor(0x1B, 0x1C, 0x1E) : QColor(0xFB, 0xFA, 0xF7);
+    plate.setAlphaF(0.9f);
+    const double radius = CaretIndicatorLook::plateRadius(height());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(plate);
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    painter.setBrush(ink);
+    for (const QRectF& bar : CaretIndicatorLook::bars(size(), m_lineHeight, t, m_phase, level)) {
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addRoundedRect(bar, bar.width() / 2, bar.width() / 2);
+        painter.drawPath(path);
     }
     if (m_barsOnly)
         return;
     QFont font = textFont();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.025 * font.pointSizeF());
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.025 * OverlayFonts::pixels(font));
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const double x = CaretIndicatorLook::labelX(m_lineHeight);
     // Vertically centred: half the text's height below the middle (y downward here).
     const double baseline = height() / 2.0 + (metrics.ascent() - metrics.descent()) / 2;
-    painter.setPen(shade);
-    painter.drawText(QPointF(x, baseline + 1), labelText());
     QColor text = ink;
     text.setAlphaF(0.92f);
     painter.setPen(text);

@@ -1,5 +1,6 @@
 #include "overlay/caret/CaretScenes.h"
 
+#include "overlay/OverlayFonts.h"
 #include "overlay/caret/CaretIndicatorView.h"
 
 #include <QFontMetricsF>
@@ -13,11 +14,11 @@ constexpr double kWidth = 440, kHeight = 70;
 // A text field with a typed line and the caret after it; the indicator sits right of the caret.
 class TextLine final : public QWidget {
 public:
-    TextLine(ColorScheme scheme, double pointSize, const std::function<void(CaretIndicatorView&)>& look)
+    TextLine(ColorScheme scheme, double pixelSize, const std::function<void(CaretIndicatorView&)>& look)
         : m_theme(scheme)
     {
         setFixedSize(int(kWidth), int(kHeight));
-        m_font.setPointSizeF(pointSize);
+        m_font = OverlayFonts::sized(m_font, pixelSize);
         const QFontMetricsF metrics(m_font);
         m_caret
             = QRectF(24 + metrics.horizontalAdvance(m_text), kHeight / 2 - metrics.height() / 2, 1.5, metrics.height());
@@ -53,10 +54,10 @@ private:
     QRectF m_caret;
 };
 
-UIShots::Scene scene(const QString& name, double pointSize, std::function<void(CaretIndicatorView&)> look)
+UIShots::Scene scene(const QString& name, double pixelSize, std::function<void(CaretIndicatorView&)> look)
 {
-    return { name, kWidth, kHeight, [pointSize, look = std::move(look)](ColorScheme scheme) -> QWidget* {
-                return new TextLine(scheme, pointSize, look);
+    return { name, kWidth, kHeight, [pixelSize, look = std::move(look)](ColorScheme scheme) -> QWidget* {
+                return new TextLine(scheme, pixelSize, look);
             } };
 }
 } // namespace
@@ -66,19 +67,19 @@ namespace CaretScenes {
 QList<UIShots::Scene> scenes()
 {
     return {
-        scene(QStringLiteral("caret-listening"), 13,
+        scene(QStringLiteral("caret-listening"), 17,
             [](CaretIndicatorView& v) { v.setPhase(CaretIndicatorPhase::listening); }),
-        scene(QStringLiteral("caret-writing-words"), 13,
+        scene(QStringLiteral("caret-writing-words"), 17,
             [](CaretIndicatorView& v) {
                 v.setPhase(CaretIndicatorPhase::writing);
                 v.setWords(12);
             }),
-        scene(QStringLiteral("caret-bars-only"), 13,
+        scene(QStringLiteral("caret-bars-only"), 17,
             [](CaretIndicatorView& v) {
                 v.setPhase(CaretIndicatorPhase::listening);
                 v.setBarsOnly(true);
             }),
-        scene(QStringLiteral("caret-large-text"), 22,
+        scene(QStringLiteral("caret-large-text"), 29,
             [](CaretIndicatorView& v) {
                 v.setPhase(CaretIndicatorPhase::writing);
                 v.setWords(1);

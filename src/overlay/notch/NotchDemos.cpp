@@ -1,6 +1,7 @@
 #include "overlay/notch/NotchDemos.h"
 
 #include "core/Localization.h"
+#include "overlay/OverlayFonts.h"
 #include "overlay/notch/NotchOverlay.h"
 #include "platform/Log.h"
 
@@ -19,10 +20,7 @@ void after(const Host& host, double seconds, std::function<void()> work)
 
 NotchText semiboldWhite(const QString& text, double size)
 {
-    QFont font;
-    font.setPointSizeF(size);
-    font.setWeight(QFont::DemiBold);
-    return { text, font, Qt::white };
+    return { text, OverlayFonts::system(size, QFont::DemiBold), Qt::white };
 }
 
 QString rectLine(const QRectF& r)

@@ -1,5 +1,7 @@
 #include "overlay/notch/NotchOccupancy.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchScreens.h"
@@ -56,7 +58,7 @@ NotchOccupancy::NotchOccupancy()
     , geometryProvider(&currentBand)
     , ownPID(qint32(QCoreApplication::applicationPid()))
     , now([] { return QDateTime::currentDateTime(); })
-    , enabled([] { return defaultsBool(QStringLiteral("notchCoexist"), true); })
+    , enabled([] { return readSetting(SettingsKeys::notchCoexist); })
 {
 }
 

@@ -1,5 +1,7 @@
 #include "overlay/notch/NotchOverlay.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Settings.h"
 #include "overlay/AnimationCurves.h"
 #include "overlay/NonActivatingPanel.h"
@@ -69,7 +71,7 @@ NotchOverlay::NotchOverlay(Environment environment)
     if (!m_env.reduceMotion)
         m_env.reduceMotion = [] { return false; };
     if (!m_env.hoverExpandEnabled)
-        m_env.hoverExpandEnabled = [] { return defaultsBool(QStringLiteral("notchHoverExpand"), false); };
+        m_env.hoverExpandEnabled = [] { return readSetting(SettingsKeys::notchHoverExpand); };
 }
 
 SlotInventory NotchOverlay::slotInventory() const

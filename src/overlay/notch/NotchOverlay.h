@@ -5,6 +5,7 @@
 #include "overlay/QVSpringRect.h"
 #include "overlay/notch/NotchAlert.h"
 #include "overlay/notch/NotchGeometry.h"
+#include "overlay/NotchHover.h"
 #include "overlay/notch/NotchOverlayView.h"
 #include "overlay/notch/NotchText.h"
 #include "uikit/SoundCue.h"
@@ -68,6 +69,9 @@ public:
     void handleScreenChange();
     void hoverExpand();
     void endHoverExpand();
+    // The wings as the hover sees them on the screen under the pointer (else the notched one); none
+    // without such a screen or its compact geometry.
+    [[nodiscard]] std::optional<NotchHover::Wings> hoverWings(QPointF pointer) const;
     void setHoverBoost(bool on);
     void endHoverBoost();
     std::function<void()> onAgentAlertPreempted;

@@ -140,6 +140,22 @@ void NotchOverlay::handleScreenChange()
         "NOTCH avviso: schermo cambiato → ali rimesse a (%.0f,%.0f %.0fx%.0f)", p.x(), p.y(), p.width(), p.height()));
 }
 
+std::optional<NotchHover::Wings> NotchOverlay::hoverWings(QPointF pointer) const
+{
+    const auto screens = m_env.screens();
+    const auto notched = NotchGeometry::notchedScreen(screens, 0);
+    std::optional<int> index = NotchGeometry::screenContaining(screens, pointer);
+    if (!index)
+        index = notched;
+    if (!index)
+        return std::nullopt;
+    const auto rects = NotchGeometry::compactNotchGeometry(
+        screens[size_t(*index)], notched ? &screens[size_t(*notched)] : nullptr);
+    if (!rects)
+        return std::nullopt;
+    return NotchHover::Wings { rects->notch, rects->panel, m_expandedFrame, m_isOpen, m_isHovering };
+}
+
 void NotchOverlay::hoverExpand()
 {
     if (!m_env.homeIsNotch() || !m_env.hoverExpandEnabled())

@@ -22,6 +22,41 @@ void NotchOverlayHome::hideNow()
     m_overlay.hideNow();
 }
 
+void NotchOverlayHome::showText(const NotchText& text, std::function<void()> completion)
+{
+    m_overlay.showText(text, true, std::move(completion));
+}
+
+void NotchOverlayHome::replaceText(const NotchText& text, std::function<void()> completion)
+{
+    m_overlay.replaceText(text, std::move(completion));
+}
+
+std::optional<NotchHover::Wings> NotchOverlayHome::hoverWings(QPointF pointer) const
+{
+    return m_overlay.hoverWings(pointer);
+}
+
+void NotchOverlayHome::hoverExpand()
+{
+    m_overlay.hoverExpand();
+}
+
+void NotchOverlayHome::showCheck()
+{
+    m_overlay.showCheck();
+}
+
+void NotchOverlayHome::closeIfIdle()
+{
+    m_overlay.closeIfIdle();
+}
+
+bool NotchOverlayHome::isPanelVisible() const
+{
+    return m_overlay.isPanelVisible();
+}
+
 void NotchOverlayHome::setHoverBoost(bool on)
 {
     m_overlay.setHoverBoost(on);

@@ -13,16 +13,23 @@ public:
     void open(Look look) override;
     void close() override;
     void hideNow() override;
+    [[nodiscard]] bool isPanelVisible() const override;
     void setHoverBoost(bool on) override;
     [[nodiscard]] bool isHoverExpanded() const override;
     void endHoverExpand() override;
     [[nodiscard]] bool holdsGreeting() const override;
     void clearText() override;
     void showError() override;
+    void showText(const NotchText& text, std::function<void()> completion) override;
+    void replaceText(const NotchText& text, std::function<void()> completion) override;
+    void showCheck() override;
+    void closeIfIdle() override;
     // Whether the home's pointer poll should offer the hover expansion; the poll itself is the home's.
     void setHoverMonitoring(bool on) override { m_hoverMonitoring = on; }
     [[nodiscard]] bool isHoverMonitoring() const override { return m_hoverMonitoring; }
     void setLevelProvider(std::function<float()> level) override;
+    [[nodiscard]] std::optional<NotchHover::Wings> hoverWings(QPointF pointer) const override;
+    void hoverExpand() override;
 
 private:
     NotchOverlay& m_overlay;

@@ -1,5 +1,6 @@
 #include "overlay/notch/NotchScenes.h"
 
+#include "overlay/OverlayFonts.h"
 #include "overlay/notch/NotchOverlayView.h"
 
 #include <QPainter>
@@ -78,9 +79,7 @@ QList<UIShots::Scene> scenes()
             }),
         scene(QStringLiteral("notch-text"),
             [](NotchOverlayView& v) {
-                QFont font;
-                font.setPointSizeF(17);
-                font.setWeight(QFont::DemiBold);
+                const QFont font = OverlayFonts::system(17, QFont::DemiBold);
                 v.greeting = NotchText { QStringLiteral("Choose your language 🌍"), font, Qt::white };
                 const QSizeF size = v.greeting->size();
                 v.wingsFrame = QRectF(
@@ -88,8 +87,7 @@ QList<UIShots::Scene> scenes()
             }),
         scene(QStringLiteral("notch-text-wave"),
             [](NotchOverlayView& v) {
-                QFont font;
-                font.setPointSizeF(15);
+                const QFont font = OverlayFonts::system(15);
                 v.greeting = NotchText { QStringLiteral("Step 2 of 4"), font, Qt::white };
                 v.waveInCard = true;
                 v.wingsFrame = QRectF(0, 0, kNotch + 96, std::ceil(v.greeting->size().height()) + kNotchHeight + 20);

@@ -1,5 +1,7 @@
 #include "personalization/sections/DictionaryModel.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "personalization/PackStore.h"
@@ -16,7 +18,6 @@ using TeamDictionaryClient::Team;
 using TeamDictionaryClient::Term;
 
 namespace {
-const QString kHistoryEnabled = QStringLiteral("historyEnabled");
 
 bool isLineSeparator(QChar c)
 {
@@ -240,12 +241,12 @@ void DictionaryModel::removePack()
 bool DictionaryModel::historyEnabled() const
 {
     const UserDefaults& defaults = UserDefaults::standard();
-    return defaults.contains(kHistoryEnabled) ? defaults.boolValue(kHistoryEnabled) : true;
+    return readSetting(defaults, SettingsKeys::historyEnabled);
 }
 
 void DictionaryModel::setHistoryEnabled(bool enabled)
 {
-    UserDefaults::standard().set(kHistoryEnabled, enabled);
+    writeSetting(SettingsKeys::historyEnabled, enabled);
     changed();
 }
 

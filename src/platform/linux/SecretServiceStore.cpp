@@ -45,6 +45,23 @@ QString message(GError* error)
     return error ? QString::fromUtf8(error->message) : QStringLiteral("errore sconosciuto");
 }
 
+// Whether an item of the service and account exists but is locked; found without unlocking anything.
+bool hasLockedItem(const QString& service, const QString& account)
+{
+    GHashTable* attributes = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+    g_hash_table_insert(attributes, g_strdup("service"), g_strdup(service.toUtf8().constData()));
+    g_hash_table_insert(attributes, g_strdup("account"), g_strdup(account.toUtf8().constData()));
+    GError* raw = nullptr;
+    GList* items = secret_service_search_sync(nullptr, schema(), attributes, SECRET_SEARCH_ALL, nullptr, &raw);
+    ErrorPtr error(raw);
+    g_hash_table_unref(attributes);
+    bool locked = false;
+    for (GList* item = items; item; item = item->next)
+        locked = locked || secret_item_get_locked(SECRET_ITEM(item->data));
+    g_list_free_full(items, g_object_unref);
+    return locked;
+}
+
 class SecretServiceStore final : public SecretStore {
 public:
     bool isAvailable() const override { return true; }
@@ -58,8 +75,13 @@ public:
         ErrorPtr error(raw);
         if (error)
             return { ReadStatus::failed, {}, message(error.get()) };
-        if (!text)
+        if (!text) {
+            // A locked collection (its unlock prompt dismissed or impossible) reads as no item: it is not
+            // "no token", and must be asked again later.
+            if (hasLockedItem(service, account))
+                return { ReadStatus::failed, {}, QStringLiteral("la raccolta del portachiavi è bloccata") };
             return {};
+        }
         return { ReadStatus::found, QByteArray(text.get()), {} };
     }
 

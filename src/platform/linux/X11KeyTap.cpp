@@ -161,13 +161,25 @@ private:
         }
     }
 
-    // The handler runs on the main thread; a slow or absent answer declines the key.
+    // The handler runs on the main thread; a slow or absent answer declines the key. One key has one
+    // outcome: a handler that had not started when the limit passed never runs (the key went on to the
+    // focused window), and one that started is waited for (the key is the card's).
     static bool ask(const Handler& handler, quint16 mac, quint64 flags, std::chrono::milliseconds limit)
     {
+        enum : int { pending, started, abandoned };
+        auto state = std::make_shared<std::atomic<int>>(pending);
         auto answer = std::make_shared<std::promise<bool>>();
         auto future = answer->get_future();
-        onMain([handler, mac, flags, answer] { answer->set_value(handler(mac, flags)); });
-        if (future.wait_for(limit) != std::future_status::ready) {
+        onMain([handler, mac, flags, answer, state] {
+            int expected = pending;
+            if (!state->compare_exchange_strong(expected, started))
+                return;
+            answer->set_value(handler(mac, flags));
+        });
+        if (future.wait_for(limit) == std::future_status::ready)
+            return future.get();
+        int expected = pending;
+        if (state->compare_exchange_strong(expected, abandoned)) {
             qv::log(QStringLiteral("AGENT tastiera: il gestore non ha risposto in tempo — tasto lasciato passare"));
             return false;
         }

@@ -4,13 +4,16 @@
 #include "account/sync/SystemNetworkPathSource.h"
 #include "platform/DispatchQueue.h"
 #include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
 
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 namespace {
 
@@ -128,6 +131,26 @@ TEST(SystemNetworkPathSource, onlyARunningNonLoopbackInterfaceWithARoutableAddre
             loopbackOnly.append(interface);
     EXPECT_FALSE(SystemNetworkPathSource::anyUsableInterface(loopbackOnly));
     EXPECT_FALSE(SystemNetworkPathSource::anyUsableInterface({}));
+}
+
+// A machine without NetworkManager: the GLib backend would load and report its first state for ever; the
+// interfaces are probed again and again instead, so coming online is seen.
+TEST(SystemNetworkPathSource, WithoutNetworkManagerTheInterfacesAreProbedPeriodically)
+{
+    // No system bus answers here, so NetworkManager cannot either, whatever the machine runs.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quenvale-no-system-bus");
+    SystemNetworkPathSource source(std::chrono::milliseconds(20));
+    std::mutex mutex;
+    std::condition_variable reported;
+    int reports = 0;
+    source.start([&](bool) {
+        std::lock_guard guard(mutex);
+        ++reports;
+        reported.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(reported.wait_for(lock, peerDeadline, [&] { return reports >= 3; }))
+        << "the network state was read once and never again";
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "HudTestSupport.h"
 
+#include "agent/bridge/AgentBridgeServer.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/terminal/AgentTerminalTyping.h"
+#include "platform/ProcessTable.h"
 #include "platform/UserDefaults.h"
+#include "support/LogLines.h"
 #include "support/ManualClock.h"
 
 #include <QCoreApplication>
@@ -140,33 +143,61 @@ TEST_F(Controller, PlainPermissionIsAnsweredByAClick)
     EXPECT_NE(controller.model().state.kind, HUD::waitingPermission);
 }
 
-// Only the user's explicit confirmation runs a destructive command: no click, default, time-out or
+// Only the user's explicit confirmation runs a destructive command, however it is wrapped: no click
+// on a row (the key tap's Return activates the same row), default, time-out, automatic answer or
 // loose yes does.
 TEST_F(Controller, DestructiveRequestNeedsAnExplicitConfirmation)
 {
+    const QByteArray inputs[] = {
+        R"({"command":"rm -rf ~/progetti"})",
+        R"({"command":"sh -c \"rm -rf ~\""})",
+        R"({"command":"bash -lc 'rm -rf build'"})",
+        R"({"command":"zsh -c 'rm -rf src'"})",
+        R"({"command":"env -i rm -rf ~"})",
+        R"({"command":"nice -n 10 rm -rf build"})",
+        R"({"command":"nohup rm -rf ~/p"})",
+        R"({"command":"timeout 5 rm -rf src"})",
+        R"({"command":"ls | xargs -0 rm -rf"})",
+        R"({"command":"ssh host 'rm -rf /srv'"})",
+        R"({"command":"eval 'rm -rf ~'"})",
+        R"({"command":"find . -delete"})",
+        R"({"command":"find . -exec rm -rf {} +"})",
+        R"({"command":["bash","-lc","rm -rf build"]})",
+    };
     connectSession("s1");
-    askPermission("s1", R"({"command":"rm -rf ~/progetti"})");
-    EXPECT_TRUE(controller.model().state.destructive);
-    EXPECT_EQ(shown.last().tone, AgentHUDRender::Tone::danger);
+    for (const QByteArray& input : inputs) {
+        SCOPED_TRACE(input.toStdString());
+        answers.clear();
+        const AgentEvent request
+            = AgentEvent::permissionRequest(common("s1"), QStringLiteral("Bash"), *JSONValue::fromJson(input));
+        EXPECT_FALSE(AgentBridgeServer::automaticAnswer(request).allow);
+        event(request);
+        ASSERT_EQ(controller.model().state.kind, HUD::waitingPermission);
+        EXPECT_TRUE(controller.model().state.destructive);
+        EXPECT_EQ(shown.last().tone, AgentHUDRender::Tone::danger);
 
-    controller.handleCardAction(QStringLiteral("allow"));
-    EXPECT_TRUE(answers.isEmpty());
-    EXPECT_EQ(controller.transientHint(), QStringLiteral("Non ho capito: di' «conferma» o «nega»"));
-    EXPECT_EQ(shown.last().hint, controller.transientHint());
-
-    for (const char* said : { "sì", "ok", "vai", "va bene" }) {
-        SCOPED_TRACE(said);
-        EXPECT_EQ(say(QString::fromUtf8(said)), Voice::discarded);
+        for (const AgentHUDRender::Button& button : shown.last().buttons)
+            if (button.id != QLatin1String("deny"))
+                controller.handleCardAction(button.id);
+        controller.handleCardAction(QStringLiteral("allow"));
         EXPECT_TRUE(answers.isEmpty());
-    }
-    clock.advance(std::chrono::minutes(30));
-    controller.refresh(clock.now());
-    EXPECT_TRUE(answers.isEmpty());
-    EXPECT_EQ(controller.model().state.kind, HUD::waitingPermission);
+        EXPECT_EQ(controller.transientHint(), QStringLiteral("Non ho capito: di' «conferma» o «nega»"));
+        EXPECT_EQ(shown.last().hint, controller.transientHint());
 
-    EXPECT_EQ(say(QStringLiteral("Confermo.")), Voice::taken);
-    ASSERT_EQ(answers.size(), 1);
-    EXPECT_EQ(answers.first(), AgentAnswer::permission(true));
+        for (const char* said : { "sì", "Sì.", "ok", "vai", "va bene" }) {
+            SCOPED_TRACE(said);
+            EXPECT_EQ(say(QString::fromUtf8(said)), Voice::discarded);
+            EXPECT_TRUE(answers.isEmpty());
+        }
+        clock.advance(std::chrono::minutes(30));
+        controller.refresh(clock.now());
+        EXPECT_TRUE(answers.isEmpty());
+        EXPECT_EQ(controller.model().state.kind, HUD::waitingPermission);
+
+        EXPECT_EQ(say(QStringLiteral("Confermo.")), Voice::taken);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers.first(), AgentAnswer::permission(true));
+    }
 }
 
 TEST_F(Controller, DestructiveRequestIsDeniedByClickOrVoice)
@@ -231,6 +262,77 @@ TEST_F(Controller, SpokenAnswerToAQuestionAndAFailedTyping)
     EXPECT_EQ(controller.transientHint(), QStringLiteral("Non sono riuscito a scrivere nel terminale"));
 }
 
+// A spoken option goes to the terminal as a reply to the menu, which only highlights it: it is never
+// chosen and confirmed, even when the words name it only in passing.
+TEST_F(Controller, SpokenOptionIsHighlightedNotChosen)
+{
+    connectSession("s1");
+    AgentQuestion question;
+    question.question = QStringLiteral("Quale cartella?");
+    question.options = { { QStringLiteral("src"), {} }, { QStringLiteral("build"), {} } };
+    for (const char* said : { "build", "no, usa la cartella build" }) {
+        SCOPED_TRACE(said);
+        event(AgentEvent::question(common("s1"), { question }));
+        ASSERT_EQ(controller.model().state.kind, HUD::waitingQuestion);
+        EXPECT_EQ(say(QString::fromUtf8(said)), Voice::taken);
+        waitForTyping();
+        EXPECT_EQ(typing->transcript().last(), QStringLiteral("reply build @%7"));
+    }
+    for (const QString& line : typing->transcript())
+        EXPECT_FALSE(line.startsWith(QLatin1String("option"))) << line.toStdString();
+}
+
+// While the agent's own terminal is in front the card gives way, except for what only the card
+// can answer (a permission request, the connect question).
+TEST_F(Controller, CardGivesWayToTheAgentsTerminalInFront)
+{
+    QString front = QStringLiteral("xterm");
+    controller.frontmostAppID = [&front] { return std::optional<QString>(front); };
+    controller.terminalAppIDOf = [](const TerminalIdentity& terminal) {
+        return terminal.tmux ? std::optional<QString>(QStringLiteral("XTerm")) : std::nullopt;
+    };
+    int closed = 0;
+    controller.closeCard = [&closed] { ++closed; };
+    const LogMark mark;
+    connectSession("s1");
+    ASSERT_EQ(controller.model().state.kind, HUD::idle);
+    EXPECT_TRUE(controller.hiddenForTerminal());
+    EXPECT_GT(closed, 0);
+    const int shownBefore = int(shown.size());
+    controller.refresh(clock.now());
+    EXPECT_EQ(shown.size(), shownBefore) << "nothing is shown while the terminal is in front";
+    EXPECT_EQ(mark.since().count(QStringLiteral("AGENT hud: nascosta (terminale davanti) — front=xterm terminale=XTerm")), 1);
+
+    askPermission("s1", R"({"command":"npm test"})");
+    EXPECT_FALSE(controller.hiddenForTerminal());
+    EXPECT_GT(shown.size(), shownBefore);
+    EXPECT_TRUE(shown.last().isVisible);
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("AGENT hud: visibile — front=xterm terminale=XTerm")));
+}
+
+// A reset between scenarios starts from nothing: no connected session, no remembered state.
+TEST_F(Controller, ResetForgetsTheModelAndTheLastState)
+{
+    connectSession("s1");
+    askPermission("s1", R"({"command":"npm test"})");
+    controller.reset();
+    EXPECT_TRUE(controller.model().connected.isEmpty());
+    EXPECT_EQ(controller.model().state, AgentHUDState::hidden());
+    EXPECT_EQ(controller.lastState(), AgentHUDState::hidden());
+}
+
+// The host's start time is read when its hook did not give it, so a later process that reuses the
+// id is not taken for the terminal.
+TEST_F(Controller, HostStartIsFilledFromTheProcessTable)
+{
+    AgentEventCommon withHost = common("s1");
+    withHost.terminal.hostPID = qint32(QCoreApplication::applicationPid());
+    event(AgentEvent::sessionStart(withHost));
+    const auto terminal = controller.lastTerminal("s1");
+    ASSERT_TRUE(terminal && terminal->hostStart);
+    EXPECT_EQ(*terminal->hostStart, *ProcessTable::processStartTime(*withHost.terminal.hostPID));
+}
+
 TEST_F(Controller, AnswerNobodyWaitsForSaysTooLate)
 {
     connectSession("s1");
@@ -252,7 +354,8 @@ TEST_F(Controller, RequestChangedDuringTheDictationIsNotAnswered)
     ASSERT_NE(controller.model().state.requestID, first);
     ASSERT_TRUE(controller.dictationAnswersCard());
     EXPECT_EQ(controller.answerByVoice(QStringLiteral("sì"), true), Voice::discarded);
-    EXPECT_TRUE(answers.isEmpty());
+    // The replaced request ended with nothing; nothing was allowed.
+    EXPECT_EQ(answers, QList<std::optional<AgentAnswer>> { std::nullopt });
     EXPECT_EQ(controller.transientHint(), QStringLiteral("La domanda è cambiata: il testo è nella cronologia, ripeti"));
     EXPECT_EQ(shown.last().hint, controller.transientHint());
 
@@ -261,7 +364,8 @@ TEST_F(Controller, RequestChangedDuringTheDictationIsNotAnswered)
     EXPECT_EQ(controller.answerByVoice(QStringLiteral("sì"), false), Voice::discarded);
     EXPECT_EQ(controller.transientHint(), QStringLiteral("La domanda è cambiata, ripeti"));
     EXPECT_EQ(say(QStringLiteral("sì")), Voice::taken);
-    ASSERT_EQ(answers.size(), 1);
+    ASSERT_EQ(answers.size(), 3);
+    EXPECT_EQ(answers.last(), AgentAnswer::permission(true));
 }
 
 TEST_F(Controller, DictationWithoutAWaitingCardIsOrdinary)

@@ -2,6 +2,7 @@
 
 #include "agent/hud/AgentHUDCardLayout.h"
 #include "agent/hud/AgentHUDView.h"
+#include "support/Contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +191,14 @@ TEST(AgentHUDViewTest, SwipeFiresOncePerGesture)
         card.view.handleScroll(step.phase, step.dx);
         EXPECT_EQ(card.swipes, step.swipes);
     }
+}
+
+// A highlighted name reads on the card it is drawn on: the lilac on a dark card, its deep shade on a
+// light one (the onboarding's greeting card over a light bar).
+TEST(AgentHUDViewHighlight, TheNameReadsOnLightAndDarkCards)
+{
+    const QColor lightCard(238, 235, 229);
+    const QColor darkCard(38, 39, 43);
+    EXPECT_GE(contrastRatio(AgentHUDView::highlightColour(QVHintTinta::rosa, false), lightCard), 4.5);
+    EXPECT_GE(contrastRatio(AgentHUDView::highlightColour(QVHintTinta::rosa, true), darkCard), 4.5);
 }

@@ -120,12 +120,15 @@ struct HookCard : ::testing::Test {
 };
 } // namespace
 
+// A request of a session not yet connected shows no card of its own: its hook prints nothing at once
+// and the agent asks in its terminal. Once connected, the next request waits for the card.
 TEST_F(HookCard, HookWaitsForTheCardAndPrintsTheClickedAnswer)
 {
-    QProcess* hook = runHook(permissionPayload("npm run build"));
+    QProcess* unconnected = runHook(permissionPayload("npm run build"));
     ASSERT_TRUE(pumpUntil([&] { return cardShows(QStringLiteral("connect.yes")); }));
-    EXPECT_EQ(hook->state(), QProcess::Running);
+    EXPECT_EQ(finish(unconnected), QByteArray());
     clickTwice(QStringLiteral("connect.yes"));
+    QProcess* hook = runHook(permissionPayload("npm run build"));
     ASSERT_TRUE(pumpUntil([&] { return cardShows(QStringLiteral("allow")); }));
     EXPECT_EQ(presenter.cardView()->render().buttons.first().title, QStringLiteral("Consenti"));
     EXPECT_EQ(hook->state(), QProcess::Running);

@@ -222,8 +222,11 @@ TEST_F(KeyTapDesktopTest, AHandlerThatDoesNotAnswerInTimeLetsTheKeyThrough)
     EXPECT_EQ(bytes(), "\rz");
     EXPECT_TRUE(offered.isEmpty()) << "the handler ran while the key was waiting";
     EXPECT_FALSE(mark.linesWith(QStringLiteral("il gestore non ha risposto in tempo")).isEmpty());
-    // The late question is answered now, while the handler's owner still exists; nobody listens to it.
+    // The late question reaches the main thread now: the key already went to the terminal, so the
+    // handler must not act on it as well.
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(offered.isEmpty()) << "a key passed through was also handed to the card";
     tap.stop();
 }
 

@@ -339,6 +339,11 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
     layout.settle();
     auto* sheet = qobject_cast<AudioRenameSheet*>(layout.home->renameSheet());
     ASSERT_NE(sheet, nullptr);
+    // The program's sheet takes the focus in its active window: the field here is drawn focused too.
+    layout.view->activateWindow();
+    QApplication::setActiveWindow(layout.view.get());
+    sheet->field()->setFocus(Qt::OtherFocusReason);
+    layout.settle();
     ASSERT_TRUE(waitUntil([&] { return layout.showsAsHere(first.displayName(), window, sheet->field()); }))
         << "the rename sheet is not drawn as laid out here";
     ASSERT_TRUE(clickIn(first, window, centreIn(layout.view.get(), sheet->field())));

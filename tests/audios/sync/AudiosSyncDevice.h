@@ -19,17 +19,12 @@ public:
 
     AudiosHTTPResponse send(const AudiosHTTPRequest& request, const CancelFlag& cancel) override
     {
-        {
-            std::lock_guard guard(m_mutex);
-            m_sent.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.url.path());
-        }
-        if (fault)
-            if (auto answer = fault(request))
-                return *answer;
-        AudiosHTTPResponse response = m_real.send(request, cancel);
-        if (rewrite)
-            rewrite(request, response);
-        return response;
+        return carry(request, [&] { return m_real.send(request, cancel); });
+    }
+    AudiosHTTPResponse download(
+        const AudiosHTTPRequest& request, const QString& destination, const CancelFlag& cancel) override
+    {
+        return carry(request, [&] { return m_real.download(request, destination, cancel); });
     }
     QStringList takeSent()
     {
@@ -38,6 +33,21 @@ public:
     }
 
 private:
+    AudiosHTTPResponse carry(const AudiosHTTPRequest& request, const std::function<AudiosHTTPResponse()>& real)
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            m_sent.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.url.path());
+        }
+        if (fault)
+            if (auto answer = fault(request))
+                return *answer;
+        AudiosHTTPResponse response = real();
+        if (rewrite)
+            rewrite(request, response);
+        return response;
+    }
+
     HttpAudiosTransport m_real { std::chrono::seconds(20) };
     std::mutex m_mutex;
     QStringList m_sent;

@@ -106,9 +106,13 @@ TEST_F(AudiosSyncStorageTest, ImportsKeepTheServerFields)
 TEST_F(AudiosSyncStorageTest, RemovingAnImportsAudioTakesItsFilesOnly)
 {
     QDir().mkpath(storage.audioFolder());
-    for (const char* name : { "abc.m4a", "abc.playable.m4a", "abcd.m4a" })
+    for (const char* name : { "abc.m4a", "abc.playable.m4a", "abcd.m4a", "abc.def.m4a", "abc.def.playable.m4a" })
         write(QDir(storage.audioFolder()).filePath(QLatin1String(name)), "x");
     storage.removeImportedAudio("ABC");
+    // An id with a dot is another import, not one of abc's files.
+    EXPECT_EQ(QDir(storage.audioFolder()).entryList(QDir::Files),
+        (QStringList { "abc.def.m4a", "abc.def.playable.m4a", "abcd.m4a" }));
+    storage.removeImportedAudio("abc.def");
     EXPECT_EQ(QDir(storage.audioFolder()).entryList(QDir::Files), QStringList { "abcd.m4a" });
     storage.wipe();
     EXPECT_FALSE(QDir(storage.audioFolder()).exists());

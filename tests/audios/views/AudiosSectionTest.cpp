@@ -1,20 +1,27 @@
 // The audios section: what each tab shows, the rows' actions on the history and the syncer, the notice.
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/sync/AudiosSyncer.h"
+#include "audios/views/AudioRow.h"
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/AudiosSectionView.h"
 #include "audios/views/AudiosSyncIntro.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
+#include "core/Localization.h"
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "mainwindow/blocks/LazyRowList.h"
+#include "platform/NotificationCenter.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
+#include "uikit/QVModalCard.h"
 #include "uikit/QVToastCenter.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
+#include <QScrollBar>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +83,25 @@ TEST(AudiosSectionRulesTest, DurationsNamesAndTitles)
     ASSERT_EQ(menu.size(), 4u);
     EXPECT_TRUE(menu[2].disabled); // no audio on the server
     EXPECT_TRUE(menu[3].destructive);
+}
+
+// The rows' dates follow the locale: its own order, words and punctuation, the month abbreviated, no weekday.
+TEST(AudiosSectionRulesTest, DatesUseTheLocalesMediumForm)
+{
+    const struct {
+        const char* locale;
+        const char* format;
+    } cases[] = {
+        { "en_US", "MMM d, yyyy" },
+        { "de_DE", "d. MMM yyyy" },
+        { "fr_FR", "d MMM yyyy" },
+        { "it_IT", "d MMM yyyy" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(AudiosSectionRules::mediumDateFormat(QLocale(QString::fromLatin1(c.locale))), c.format)
+            << QLocale(QString::fromLatin1(c.locale)).dateFormat(QLocale::LongFormat).toStdString();
+    }
 }
 
 class FakePlayer final : public HomeAudioPlaying {
@@ -228,6 +254,57 @@ TEST_F(AudiosSectionTest, DeletingAnImportLeavesATombstoneAndSwitchingSyncOffEmp
     EXPECT_TRUE(defaults.boolValue("audioSyncEnabled"));
 }
 
+// Thousands of imports: only the rows on screen get widgets, in the imports' order, and a new import that
+// arrives rebuilds a screenful, not the list; scrolling builds the rows that come into view.
+TEST_F(AudiosSectionTest, ThousandsOfImportsBuildOnlyTheRowsOnScreen)
+{
+    QMap<QString, AudioItemWire> imports;
+    const auto item = [](int i) {
+        AudioItemWire w;
+        w.id = QStringLiteral("imp-%1").arg(i, 5, 10, QLatin1Char('0'));
+        w.kind = "import";
+        w.created_at = 1760000000000 + qint64(i) * 60000;
+        w.text = QStringLiteral("Nota %1").arg(i);
+        return w;
+    };
+    for (int i = 0; i < 3000; ++i)
+        imports.insert(item(i).id, item(i));
+    AudiosSyncStorage(dir.filePath("data")).saveImports(imports);
+    AudiosSectionView* section = view();
+    section->selectTab("imported");
+    section->resize(760, 640);
+    section->show();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(section->imports().size(), 3000u);
+    LazyRowList* rows = section->rows();
+    EXPECT_GT(rows->builtRowCount(), 3);
+    EXPECT_LT(rows->builtRowCount(), 40);
+    ASSERT_TRUE(rows->builtRow(0));
+    EXPECT_FALSE(rows->builtRow(2999));
+    EXPECT_EQ(section->imports().front().id, item(2999).id); // newest first
+    EXPECT_GT(rows->height(), 3000 * 40);
+
+    imports.insert(item(3000).id, item(3000));
+    AudiosSyncStorage(dir.filePath("data")).saveImports(imports);
+    NotificationCenter::shared().post(AudiosSyncer::syncedNotification);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(section->imports().size(), 3001u);
+    EXPECT_EQ(section->imports().front().id, item(3000).id);
+    EXPECT_LT(rows->findChildren<AudioRow*>(Qt::FindDirectChildrenOnly).size(), 40);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(rows->height(), rows->rowTop(3000) + AudioRow::heightFor(QStringLiteral("Nota 3000"), rows->width(), 3))
+        << "the list takes the new row's room";
+
+    auto* area = qobject_cast<QAbstractScrollArea*>(rows->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(area);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(rows->builtRow(3000));
+    EXPECT_FALSE(rows->builtRow(0));
+    EXPECT_LT(rows->findChildren<AudioRow*>(Qt::FindDirectChildrenOnly).size(), 40);
+}
+
 // Saving an imported audio writes the downloaded bytes beside the destination and renames them over
 // it; a write that cannot happen is reported as failed and leaves what was there.
 TEST_F(AudiosSectionTest, SavingAnImportedAudioReportsAFailedWrite)
@@ -279,9 +356,18 @@ TEST_F(AudiosSectionTest, TheDetailSheetShowsTheOriginalAndFollowsTheSyncedCopy)
     sheet.toggleOriginal();
     sheet.copyText();
     EXPECT_EQ(copied, "testo  grezzo");
+    EXPECT_EQ(sheet.card()->title(), "Audio importato");
     syncer->renameImport("imp-4", "Rinominato");
     sheet.refreshLive();
     EXPECT_EQ(sheet.current().title, "Rinominato");
+    // The header follows the synced copy too: its title and its duration.
+    EXPECT_EQ(sheet.card()->title(), "Rinominato");
+    w.title = "Rinominato";
+    w.duration_sec = 125;
+    w.updated_at += 10;
+    AudiosSyncStorage(dir.filePath("data")).saveImports({ { "imp-4", w } });
+    sheet.refreshLive();
+    EXPECT_TRUE(sheet.card()->subtitle().endsWith(" · 2:05")) << sheet.card()->subtitle().toStdString();
 }
 
 // The sheet's cards follow the summarizer: running hides the old summary and failure, a failed re-run shows
@@ -399,6 +485,26 @@ TEST_F(AudiosSectionTest, OnlyKeepOnIsConsent)
     EXPECT_FALSE(signedOut.isDue());
     defaults.set("onboardingDone", false);
     EXPECT_FALSE(intro.isDue());
+}
+
+// The notice is as tall as its texts: the title at the top margin, the buttons at the bottom one, no empty band
+// between them, in the longest languages too.
+TEST(AudiosSyncIntroPanelTest, HasNoEmptyBands)
+{
+    for (const char* code : { "en", "de", "ru", "ar" }) {
+        SCOPED_TRACE(code);
+        setAppLanguage(QString::fromLatin1(code));
+        AudiosSyncIntroPanel panel([](AudiosSyncIntro::Answer) {});
+        panel.show();
+        QCoreApplication::processEvents();
+        QRect used;
+        for (QWidget* child : panel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            used |= child->geometry();
+        EXPECT_EQ(used.top(), 28);
+        EXPECT_EQ(panel.height() - 1 - used.bottom(), 22) << panel.height();
+        EXPECT_LT(panel.height(), 400);
+    }
+    setAppLanguage(QStringLiteral("it"));
 }
 
 } // namespace

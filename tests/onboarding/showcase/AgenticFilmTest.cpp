@@ -112,12 +112,18 @@ TEST(AgentFilmView, ShowsEachMomentAndReportsSteps)
     view.onStep = [&](Step s) { steps << s; };
     view.apply(7.0);
     EXPECT_TRUE(view.card().notchListening());
+    // The listening card draws its wave: seven bars at its top right, never past its edge.
+    const QList<QRectF> wave = view.card().listeningWaveBars();
+    ASSERT_EQ(wave.size(), 7);
+    EXPECT_LE(wave.last().right(), view.card().width());
+    EXPECT_GT(wave.first().left(), view.card().width() / 2.0);
     EXPECT_TRUE(view.frame().card);
     view.apply(9.7);
     EXPECT_TRUE(view.cardKey().startsWith(QStringLiteral("true-")));
     ASSERT_TRUE(view.card().render().reply);
     EXPECT_EQ(view.card().render().reply->text, demoAnswer);
     EXPECT_GE(view.cardSize().width(), 345);
+    EXPECT_TRUE(view.card().listeningWaveBars().isEmpty()) << "no wave once the answer is typed";
     view.apply(10.2);
     EXPECT_TRUE(view.claude().active());
     view.apply(10.3);

@@ -22,10 +22,11 @@ TEST(HomePicker, ScriptedDictationOverTime)
         { 0.49, 0, 0, 0, 0, 0.5 },
         { 1.69, 0, 0, 0, 0, 1 },
         { 1.7, 0, 0, 1, 0, 1 },
-        { 2.06, 0, 0, 1, 1, 1 },
-        { 2.14, 0, 0, 1, 2, 1 },
-        { 5.05, 0, 0, 1, 43, 0.5 },
-        { 5.3, 0, 0, 1, 47, 0 },
+        { 2.06, 0, 0, 1, 0, 1 },
+        { 2.14, 0, 0, 1, 1, 1 },
+        { 4.45, 0, 0, 1, 34, 1 },
+        { 5.05, 0, 0, 1, 35, 0.5 },
+        { 5.3, 0, 0, 1, 35, 0 },
         { 5.6, 1, 0, 0, 0, 0 },
         { 11.2, 2, 0, 0, 0, 0 },
         { 17.0, 0, 1, 0, 0, 0 },
@@ -146,7 +147,8 @@ TEST(HomePickerLine, ListeningWritingAndTyped)
     const auto typed = HomePreviewLook::line(0, 1, 99, phrase, true, line, 1.0, QStringLiteral("#141516"));
     EXPECT_FALSE(typed.wave);
     EXPECT_EQ(typed.text, phrase);
-    EXPECT_TRUE(typed.caret) << "2 t = 2: the caret shows";
+    ASSERT_TRUE(typed.caret) << "2 t = 2: the caret shows";
+    EXPECT_NEAR(typed.caret->height(), 1.05 * std::max(line.height() * 0.6, 6.0), 1e-9) << "as tall as the text";
     EXPECT_FALSE(HomePreviewLook::line(0, 1, 99, phrase, true, line, 0.75, QStringLiteral("#141516")).caret);
     EXPECT_FALSE(HomePreviewLook::line(0, 1, 3, phrase, false, line, 1.0, QStringLiteral("#141516")).caret);
     // The terminal's text starts after the green prompt and a space.

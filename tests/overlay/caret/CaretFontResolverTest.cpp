@@ -148,12 +148,15 @@ TEST(CaretFontResolver, IndicatorFontStaysBetween10And20)
     const Row rows[] = {
         { "large text", big, 2.08, 20 },
         { "small text", small, 0.975, 10 },
-        { "brand look", std::nullopt, 1.3, 13.65 },
+        { "brand look (13.65, in whole pixels)", std::nullopt, 1.3, 14 },
         { "brand look at the smallest scale", std::nullopt, 0.5, 10 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_DOUBLE_EQ(CaretFontResolver::makeIndicatorFont(row.choice, row.scale).pointSizeF(), row.size);
+        // Logical pixels, as every other length of the overlays: never a point size that grows with the dpi.
+        const QFont font = CaretFontResolver::makeIndicatorFont(row.choice, row.scale);
+        EXPECT_EQ(font.pixelSize(), int(row.size));
+        EXPECT_LT(font.pointSizeF(), 0) << "sized in points";
     }
     EXPECT_EQ(CaretFontResolver::makeIndicatorFont(std::nullopt, 1).weight(), QFont::DemiBold);
     EXPECT_EQ(CaretFontResolver::fontLogLine(CaretFontChoice { std::nullopt, std::nullopt, 500, true, "tabella" }),

@@ -2,14 +2,19 @@
 #include "overlay/ScreenHelpers.h"
 #include "overlay/caret/CaretIndicator.h"
 #include "overlay/caret/CaretIndicatorHome.h"
+#include "overlay/caret/CaretIndicatorLook.h"
 #include "overlay/caret/CaretIndicatorView.h"
 #include "platform/UserDefaults.h"
 
+#include "support/Contrast.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -163,4 +168,48 @@ TEST_F(IndicatorFixture, TheHomeDrivesTheIndicatorThroughItsControl)
     EXPECT_TRUE(shared->isShown());
     home.hide();
     clearCaretPoint();
+}
+
+// The label reads on a text field of any shade: on a composited desktop the panel is see-through, so
+// the field shows under it. Contrast between the darkest and lightest pixels of the label's region.
+TEST(CaretIndicatorInk, LabelReadsOnLightAndDarkFields)
+{
+    const auto luminance = [](QRgb pixel) { return relativeLuminance(QColor(pixel)); };
+    struct Row {
+        const char* name;
+        QColor field;
+        std::optional<QString> barColour;
+    };
+    const Row rows[] = {
+        { "white field, default bar", Qt::white, std::nullopt },
+        { "cream field, default bar", QColor(0xFA, 0xF6, 0xEE), std::nullopt },
+        { "black field, default bar", Qt::black, std::nullopt },
+        { "white field, white bar", Qt::white, QStringLiteral("#FFFFFF") },
+        { "dark field, white bar", QColor(0x20, 0x20, 0x20), QStringLiteral("#FFFFFF") },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.barColour)
+            UserDefaults::standard().set(QStringLiteral("restingBarColor"), *row.barColour);
+        else
+            UserDefaults::standard().remove(QStringLiteral("restingBarColor"));
+        CaretIndicatorView view;
+        view.setLineHeight(18);
+        view.setPhase(CaretIndicatorPhase::writing);
+        view.setWords(8);
+        view.resize(view.contentSize());
+        QImage image(view.size(), QImage::Format_ARGB32);
+        image.fill(row.field);
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        double darkest = 1;
+        double lightest = 0;
+        const int from = int(std::ceil(CaretIndicatorLook::labelX(18)));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = from; x < image.width(); ++x) {
+                darkest = std::min(darkest, luminance(image.pixel(x, y)));
+                lightest = std::max(lightest, luminance(image.pixel(x, y)));
+            }
+        EXPECT_GE((lightest + 0.05) / (darkest + 0.05), 4.5) << darkest << " … " << lightest;
+    }
+    UserDefaults::standard().remove(QStringLiteral("restingBarColor"));
 }

@@ -1,13 +1,15 @@
 // qv_overlay_display_helper: the bar home on a real X display, driven line by line on stdin the way the
 // delegate drives its home during a dictation:
-//   activate | start (recording) | process (transcribing) | end (idle) | state | quit
+//   activate | start (recording) | process (transcribing) | end (idle) | drag | drop | state | quit
 // After each line it answers one line on stdout:
-//   state resting=<0|1> pill=<0|1> resting=<x,y,w,h> pill=<x,y,w,h> morph=<t>
-// with the panels' frames in the display's own (y-down) coordinates.
+//   state resting=<0|1> pill=<0|1> resting=<x,y,w,h> pill=<x,y,w,h> morph=<t> bar=<window> veils=<window,...>
+// with the panels' frames in the display's own (y-down) coordinates and the X windows of the bar (the
+// drag badge while dragged) and of the drop-target veils.
 #include "app/OverlayHomeControl.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
+#include "overlay/DragTargetsOverlay.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/NotchOverlayControl.h"
 #include "platform/UserDefaults.h"
@@ -29,14 +31,29 @@ QString frameText(const NonActivatingPanel* panel)
     return QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
 }
 
+QString windowText(const QWidget* window)
+{
+    return window ? QString::number(window->winId()) : QStringLiteral("none");
+}
+
+QString veilWindows(const DictationOverlay& overlay)
+{
+    QStringList windows;
+    if (const DragTargetsOverlay* veils = overlay.dragTargets())
+        for (const QWidget* view : veils->views())
+            windows << windowText(view->window());
+    return windows.isEmpty() ? QStringLiteral("none") : windows.join(u',');
+}
+
 void answer(const OverlayHomeControl& home)
 {
     const DictationOverlay& overlay = home.overlay();
-    const QString line = QStringLiteral("state resting=%1 pill=%2 resting=%3 pill=%4 morph=%5\n")
+    const QString line = QStringLiteral("state resting=%1 pill=%2 resting=%3 pill=%4 morph=%5 bar=%6 veils=%7\n")
                              .arg(overlay.restingVisible() ? 1 : 0)
                              .arg(overlay.pillVisible() ? 1 : 0)
                              .arg(frameText(overlay.restingPanel()), frameText(overlay.pillPanel()))
-                             .arg(overlay.morphT(), 0, 'f', 2);
+                             .arg(overlay.morphT(), 0, 'f', 2)
+                             .arg(windowText(overlay.restingPanel()), veilWindows(overlay));
     std::fputs(line.toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
@@ -71,6 +88,11 @@ int main(int argc, char** argv)
         } else if (command == QLatin1String("end")) {
             home->overlayRefresh();
             home->presentState(rawValue(AppDelegateState::idle));
+        } else if (command == QLatin1String("drag")) {
+            // What a press on the bar and a move of more than 4 px start.
+            home->overlay().beginFreeDrag();
+        } else if (command == QLatin1String("drop")) {
+            home->overlay().snapToEdge(QStringLiteral("bottom"));
         } else if (command == QLatin1String("quit")) {
             app.quit();
             return;

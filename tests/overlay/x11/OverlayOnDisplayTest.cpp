@@ -22,6 +22,8 @@ struct HelperState {
     bool pill = false;
     QRect restingFrame;
     QRect pillFrame;
+    quint64 bar = 0;
+    QList<quint64> veils;
 };
 
 QRect parseFrame(const QString& text)
@@ -36,6 +38,7 @@ protected:
     {
         for (const char* program : { "Xvfb", "openbox", "xdotool" })
             ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed for this test";
+        ASSERT_TRUE(haveProgram(QStringLiteral("xprop"))) << "xprop is needed for this test";
         ASSERT_TRUE(xvfb.isRunning()) << xvfb.error().toStdString();
         QString error;
         front = LinuxFacilities::makeX11FrontmostApplication(xvfb.displayName(), &error);
@@ -86,13 +89,17 @@ protected:
             const QString line = QString::fromUtf8(helper.readLine()).trimmed();
             if (!line.startsWith(QLatin1String("state ")))
                 continue;
-            static const QRegularExpression pattern(
-                QStringLiteral("resting=(\\d) pill=(\\d) resting=(\\S+) pill=(\\S+)"));
+            static const QRegularExpression pattern(QStringLiteral(
+                "resting=(\\d) pill=(\\d) resting=(\\S+) pill=(\\S+) morph=\\S+ bar=(\\S+) veils=(\\S+)"));
             const auto match = pattern.match(line);
             state.resting = match.captured(1) == QLatin1String("1");
             state.pill = match.captured(2) == QLatin1String("1");
             state.restingFrame = parseFrame(match.captured(3));
             state.pillFrame = parseFrame(match.captured(4));
+            state.bar = match.captured(5).toULongLong();
+            for (const QString& veil : match.captured(6).split(u',', Qt::SkipEmptyParts))
+                if (const quint64 window = veil.toULongLong())
+                    state.veils << window;
             return state;
         }
     }
@@ -122,6 +129,23 @@ protected:
     }
 
     QString received() const { return readText(out); }
+
+    // The window manager's stacking order of its clients, bottom to top (_NET_CLIENT_LIST_STACKING).
+    QList<quint64> stacking() const
+    {
+        QProcess xprop;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), xvfb.displayName());
+        xprop.setProcessEnvironment(env);
+        xprop.start(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING") });
+        if (!xprop.waitForFinished(int(peerDeadline.count())))
+            return {};
+        QList<quint64> windows;
+        static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+        for (const auto& match : id.globalMatch(QString::fromUtf8(xprop.readAllStandardOutput())))
+            windows << match.captured().toULongLong(nullptr, 16);
+        return windows;
+    }
 
     XvfbSession xvfb;
     std::shared_ptr<FrontmostApplication> front;
@@ -179,4 +203,35 @@ TEST_F(OverlayOnDisplayTest, BarAndPillShowWithoutTakingTheFocusAndTypedTextStil
     EXPECT_TRUE(back.resting);
     EXPECT_FALSE(back.pill);
     EXPECT_TRUE(receiverIsActive());
+}
+
+// While the bar is dragged, its badge lies above the veils that dim every screen: the veils come later
+// and would otherwise cover it.
+TEST_F(OverlayOnDisplayTest, DragBadgeStaysAboveTheDropTargetVeils)
+{
+    ASSERT_TRUE(send("activate").resting);
+    EXPECT_TRUE(waitFor([&] { return visibleHelperWindows() >= 1; })) << "the bar is not mapped";
+    const HelperState dragging = send("drag");
+    ASSERT_NE(dragging.bar, 0u);
+    ASSERT_FALSE(dragging.veils.isEmpty()) << "no veils while dragging";
+    QList<quint64> order;
+    const bool stacked = waitFor([&] {
+        order = stacking();
+        const auto bar = order.indexOf(dragging.bar);
+        if (bar < 0)
+            return false;
+        for (const quint64 veil : dragging.veils) {
+            const auto at = order.indexOf(veil);
+            if (at < 0 || at > bar)
+                return false;
+        }
+        return true;
+    });
+    QStringList names;
+    for (const quint64 window : order)
+        names << QString::number(window, 16);
+    EXPECT_TRUE(stacked) << "stacking bottom to top: " << names.join(u' ').toStdString() << " bar "
+                         << QString::number(dragging.bar, 16).toStdString();
+    EXPECT_TRUE(receiverIsActive()) << "the drag moved the focus";
+    send("drop");
 }

@@ -239,8 +239,8 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
     EXPECT_EQ(hook.readAllStandardOutput(), allowed);
 }
 
-// A destructive request holds the script until the user answers; a click cannot allow it, and a
-// dictated "no", heard by the stand-in speech server while the card waits, declines it.
+// A destructive request, wrapped in a shell, holds the script until the user answers; a click cannot
+// allow it, and a dictated "no", heard by the stand-in speech server while the card waits, declines it.
 TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
 {
     const LogMark mark;
@@ -272,7 +272,8 @@ TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
     ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
         << mark.since().toStdString();
     QProcess hook;
-    ASSERT_NO_FATAL_FAILURE(startHook(hook, locations.hookScript(), permissionPayload("rm -rf build")));
+    // Wrapped in a shell, as agents often send it: still judged by what it runs.
+    ASSERT_NO_FATAL_FAILURE(startHook(hook, locations.hookScript(), permissionPayload("bash -lc 'rm -rf ~'")));
     ASSERT_TRUE(waitFor([&] {
         return mark.since().contains(QStringLiteral(" Bash DISTRUTTIVO\n"))
             && mark.since().contains(QStringLiteral("HUD agente apertura"));

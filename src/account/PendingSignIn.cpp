@@ -1,4 +1,4 @@
-#include "app/PendingSignIn.h"
+#include "account/PendingSignIn.h"
 
 #include "platform/Clock.h"
 

@@ -1,0 +1,119 @@
+// The audios section with thousands of imported voice notes: opening it on the imported tab, and following
+// one more import that another device brought (the synced notice reloads the section on the main thread).
+#include "OffscreenBenchMain.h"
+
+#include "audios/sync/AudiosSyncStorage.h"
+#include "audios/sync/AudiosSyncer.h"
+#include "audios/views/AudiosSectionView.h"
+#include "dictation/AudioArchive.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "mainwindow/blocks/LazyRowList.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+AudioItemWire import(int i)
+{
+    AudioItemWire w;
+    w.id = QStringLiteral("imp-%1").arg(i);
+    w.kind = QStringLiteral("import");
+    w.created_at = 1760000000000 + qint64(i) * 60000;
+    w.updated_at = w.created_at;
+    w.has_audio = true;
+    w.duration_sec = 30 + i % 200;
+    w.text = QStringLiteral("Nota vocale numero %1: domani alle nove riunione sul progetto, poi il treno per Roma").arg(i);
+    return w;
+}
+
+struct Section {
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
+    TranscriptionHistoryStore history { dir.filePath(QStringLiteral("history.jsonl")) };
+    AudioArchive archive { dir.filePath(QStringLiteral("audio")) };
+    std::shared_ptr<AudiosSyncer> syncer;
+    QMap<QString, AudioItemWire> imports;
+
+    explicit Section(int count)
+    {
+        defaults.set(QStringLiteral("audiosSyncIntroAnswered"), true);
+        defaults.set(QStringLiteral("audiosActiveTab"), QStringLiteral("imported"));
+        for (int i = 0; i < count; ++i)
+            imports.insert(QStringLiteral("imp-%1").arg(i), import(i));
+        AudiosSyncStorage(dir.filePath(QStringLiteral("data"))).saveImports(imports);
+        AudiosSyncer::Config c;
+        c.baseURL = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+        c.tokenProvider = [] { return std::nullopt; };
+        c.deviceProvider = [] { return QStringLiteral("mac-b"); };
+        c.enabledProvider = [] { return true; };
+        c.consentProvider = [] { return true; };
+        c.setEnabled = [](bool) {};
+        c.identityProvider = [] { return QString(); };
+        c.storageDirProvider = [this] { return dir.filePath(QStringLiteral("data")); };
+        c.history = &history;
+        c.archive = &archive;
+        c.defaults = &defaults;
+        c.autoSchedule = false;
+        syncer = std::make_shared<AudiosSyncer>(std::move(c));
+    }
+
+    std::unique_ptr<AudiosSectionView> open()
+    {
+        AudiosSectionServices s;
+        s.history = &history;
+        s.syncer = syncer;
+        s.signedIn = [] { return true; };
+        s.defaults = &defaults;
+        auto view = std::make_unique<AudiosSectionView>(std::move(s));
+        view->resize(760, 640);
+        view->show();
+        QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
+        view->render(&frame);
+        return view;
+    }
+};
+
+void BM_OpenAudiosSectionWithImports(benchmark::State& state)
+{
+    Section section(int(state.range(0)));
+    for (auto _ : state) {
+        auto view = section.open();
+        benchmark::DoNotOptimize(view.get());
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenAudiosSectionWithImports)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+void BM_AudiosSectionFollowsANewImport(benchmark::State& state)
+{
+    Section section(int(state.range(0)));
+    auto view = section.open();
+    int next = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        section.imports.insert(QStringLiteral("imp-%1").arg(next), import(next));
+        ++next;
+        AudiosSyncStorage(section.dir.filePath(QStringLiteral("data"))).saveImports(section.imports);
+        state.ResumeTiming();
+        NotificationCenter::shared().post(AudiosSyncer::syncedNotification);
+        QCoreApplication::sendPostedEvents();
+        QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
+        view->render(&frame);
+    }
+    state.counters["rows built"] = double(view->rows()->builtRowCount());
+}
+BENCHMARK(BM_AudiosSectionFollowsANewImport)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runOffscreenBenchmarks(argc, argv);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A command text cut the way a shell reads it: simple commands (split at ; & | line feeds and
+// parentheses outside quotes) as word lists with their quotes and escapes removed, and the texts a
+// command substitution would run ($(…), <(…), >(…), `…`). A substitution's output is not known: it
+// adds nothing to its word, and a word made of it alone is no word. Pure; any thread.
+struct ShellWords {
+    struct Command {
+        QStringList words;
+        // The substitutions inside this command's words.
+        QStringList substitutions;
+    };
+    QList<Command> commands;
+    QStringList substitutions;
+
+    [[nodiscard]] static ShellWords parse(const QString& text);
+};

@@ -1,0 +1,169 @@
+#include "audios/views/AudioRow.h"
+
+#include "uikit/KitPaint.h"
+#include "uikit/QVTheme.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The lines of a text wrapped to a width, the last one elided when the text needs more than the most.
+QStringList wrappedLines(const QString& text, const QFont& font, int width, int most)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        if (lines.size() + 1 == most) {
+            const QString rest = text.mid(line.textStart()).simplified();
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int lineHeight(const QFont& font)
+{
+    return int(std::ceil(QFontMetricsF(font).height()));
+}
+
+// The title: at most two lines, the second elided.
+class RowTitle final : public QWidget {
+public:
+    explicit RowTitle(QString text)
+        : m_text(std::move(text))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QFont font = AudioRow::titleFont();
+        painter.setFont(font);
+        painter.setPen(QVTheme(QVTheme::schemeOf(this)).text());
+        const int step = lineHeight(font);
+        const int most = std::clamp(height() / std::max(step, 1), 1, AudioRow::maxTitleLines);
+        const Qt::Alignment align = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        int y = 0;
+        for (const QString& line : wrappedLines(m_text, font, width(), most)) {
+            painter.drawText(QRect(0, y, width(), step), int(align | Qt::AlignVCenter), line);
+            y += step;
+        }
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+AudioRow::AudioRow(QWidget* play, const QString& title, QWidget* meta, QList<QWidget*> buttons, std::function<void()> onTap)
+    : m_play(play)
+    , m_title(new RowTitle(title))
+    , m_meta(meta)
+    , m_buttons(std::move(buttons))
+    , m_onTap(std::move(onTap))
+{
+    setAttribute(Qt::WA_Hover);
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+    for (QWidget* part : { m_play, m_title, m_meta })
+        part->setParent(this);
+    for (QWidget* button : std::as_const(m_buttons))
+        button->setParent(this);
+}
+
+QFont AudioRow::titleFont()
+{
+    return KitPaint::systemFont(14, QFont::Medium);
+}
+
+QFont AudioRow::metaFont()
+{
+    return KitPaint::systemFont(12);
+}
+
+int AudioRow::titleWidth(int rowWidth, int buttons)
+{
+    // Play, gap, text column, gap, a spacer of at least 12, gap, the buttons with gaps between them.
+    const int buttonsWidth = buttons * buttonSize + std::max(buttons - 1, 0) * spacing;
+    return rowWidth - 2 * horizontalPadding - playSize - spacing - spacing - minimumGap
+        - (buttons > 0 ? spacing + buttonsWidth : 0);
+}
+
+int AudioRow::titleLines(const QString& title, int width)
+{
+    return std::max(1, int(wrappedLines(title, titleFont(), width, maxTitleLines).size()));
+}
+
+int AudioRow::heightFor(const QString& title, int rowWidth, int buttons)
+{
+    const int texts = titleLines(title, titleWidth(rowWidth, buttons)) * lineHeight(titleFont()) + lineGap
+        + lineHeight(metaFont());
+    return 2 * verticalPadding + std::max(playSize, texts);
+}
+
+void AudioRow::resizeEvent(QResizeEvent*)
+{
+    const int buttons = int(m_buttons.size());
+    const int textWidth = std::max(titleWidth(width(), buttons), 1);
+    // The height the list gave the row tells how many lines its title has room for.
+    const int inner = height() - 2 * verticalPadding;
+    const int lines = std::clamp((inner - lineGap - lineHeight(metaFont())) / std::max(lineHeight(titleFont()), 1), 1,
+        maxTitleLines);
+    const int textsHeight = lines * lineHeight(titleFont()) + lineGap + lineHeight(metaFont());
+    const int textTop = verticalPadding + std::max(0, (inner - textsHeight) / 2);
+    // Placed left to right, then mirrored for a right-to-left language.
+    const auto place = [this](QWidget* part, const QRect& box) {
+        part->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
+    };
+    int x = horizontalPadding;
+    place(m_play, QRect(x, (height() - playSize) / 2, playSize, playSize));
+    x += playSize + spacing;
+    place(m_title, QRect(x, textTop, textWidth, lines * lineHeight(titleFont())));
+    place(m_meta, QRect(x, textTop + lines * lineHeight(titleFont()) + lineGap, textWidth, lineHeight(metaFont())));
+    x = width() - horizontalPadding - buttons * buttonSize - std::max(buttons - 1, 0) * spacing;
+    for (QWidget* button : std::as_const(m_buttons)) {
+        place(button, QRect(x, (height() - buttonSize) / 2, buttonSize, buttonSize));
+        x += buttonSize + spacing;
+    }
+}
+
+void AudioRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QVTheme theme(QVTheme::schemeOf(this));
+    QColor fill = theme.windowBackground();
+    fill.setAlphaF(0.6);
+    painter.setBrush(fill);
+    painter.setPen(QPen(theme.divider(), 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
+void AudioRow::mousePressEvent(QMouseEvent* event)
+{
+    event->setAccepted(bool(m_onTap));
+}
+
+void AudioRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_onTap();
+}

@@ -1,0 +1,177 @@
+#include "mainwindow/blocks/LazyRowList.h"
+
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+LazyRowList::LazyRowList(Source source, int spacing, QWidget* parent)
+    : QWidget(parent)
+    , m_source(std::move(source))
+    , m_spacing(spacing)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+const std::vector<int>& LazyRowList::measure(int width) const
+{
+    if (const auto it = m_topsByWidth.constFind(width); it != m_topsByWidth.constEnd())
+        return *it;
+    const int count = m_source.count ? m_source.count() : 0;
+    std::vector<int> tops(size_t(count) + 1, 0);
+    int y = 0;
+    for (int i = 0; i < count; ++i) {
+        tops[size_t(i)] = y;
+        y += m_source.height(i, width) + (i + 1 < count ? m_spacing : 0);
+    }
+    tops[size_t(count)] = y;
+    return *m_topsByWidth.insert(width, std::move(tops));
+}
+
+int LazyRowList::rowTop(int index) const
+{
+    const std::vector<int>& tops = measure(width());
+    return index >= 0 && size_t(index) < tops.size() ? tops[size_t(index)] : 0;
+}
+
+int LazyRowList::heightForWidth(int width) const
+{
+    return measure(width).back();
+}
+
+QSize LazyRowList::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 600;
+    return { w, heightForWidth(w) };
+}
+
+void LazyRowList::reset()
+{
+    m_topsByWidth.clear();
+    // Dropped later: the reset may come from a click on one of these rows.
+    for (QWidget* row : std::as_const(m_built)) {
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
+    m_built.clear();
+    askForHeight();
+    place();
+}
+
+void LazyRowList::askForHeight()
+{
+    updateGeometry();
+    // The scroll area sizes its content from the height for its width only when it lays itself out again.
+    if (m_area)
+        QCoreApplication::postEvent(m_area, new QEvent(QEvent::LayoutRequest));
+}
+
+void LazyRowList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Other heights at another width: the rows on screen are placed again, built ones keep their widgets.
+    if (measure(width()).back() != height())
+        askForHeight();
+    place();
+}
+
+void LazyRowList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    watchScrollArea();
+    place();
+}
+
+void LazyRowList::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    place();
+}
+
+bool LazyRowList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && m_area && watched == m_area->viewport())
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool LazyRowList::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        watchScrollArea();
+    return QWidget::event(event);
+}
+
+void LazyRowList::watchScrollArea()
+{
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    if (area == m_area)
+        return;
+    if (m_area) {
+        disconnect(m_area->verticalScrollBar(), nullptr, this, nullptr);
+        m_area->viewport()->removeEventFilter(this);
+    }
+    m_area = area;
+    if (m_area) {
+        connect(m_area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+        m_area->viewport()->installEventFilter(this);
+    }
+}
+
+QRect LazyRowList::visibleArea() const
+{
+    if (!m_area)
+        return rect();
+    QWidget* viewport = m_area->viewport();
+    if (!viewport->isAncestorOf(this))
+        return rect();
+    const QRect seen(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    // Half a screen more each way, so a short scroll finds its rows already built.
+    return seen.adjusted(0, -seen.height() / 2, 0, seen.height() / 2);
+}
+
+void LazyRowList::place()
+{
+    const int w = width();
+    if (w <= 0)
+        return;
+    const std::vector<int>& tops = measure(w);
+    const int count = int(tops.size()) - 1;
+    const QRect area = visibleArea() & rect();
+    int first = 0;
+    int last = -1;
+    if (count > 0 && !area.isEmpty()) {
+        first = int(std::upper_bound(tops.begin(), tops.end() - 1, area.top()) - tops.begin()) - 1;
+        first = std::max(first, 0);
+        last = int(std::lower_bound(tops.begin(), tops.end() - 1, area.bottom() + 1) - tops.begin()) - 1;
+        last = std::min(last, count - 1);
+    }
+    for (auto it = m_built.begin(); it != m_built.end();) {
+        if (it.key() < first || it.key() > last) {
+            it.value()->hide();
+            it.value()->setParent(nullptr);
+            it.value()->deleteLater();
+            it = m_built.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int i = first; i <= last; ++i) {
+        QWidget* row = m_built.value(i);
+        if (!row) {
+            row = m_source.build(i);
+            row->setParent(this);
+            m_built.insert(i, row);
+        }
+        const int bottom = i + 1 < count ? tops[size_t(i) + 1] - m_spacing : tops[size_t(count)];
+        row->setGeometry(0, tops[size_t(i)], w, bottom - tops[size_t(i)]);
+        row->show();
+    }
+}

@@ -1,0 +1,45 @@
+#include "platform/FallbackSecretStore.h"
+
+#include "platform/Log.h"
+
+FallbackSecretStore::FallbackSecretStore(std::shared_ptr<SecretStore> preferred, std::shared_ptr<SecretStore> fallback)
+    : m_preferred(std::move(preferred))
+    , m_fallback(std::move(fallback))
+{
+}
+
+QString FallbackSecretStore::describe() const
+{
+    return m_preferred->describe() + QStringLiteral(", altrimenti ") + m_fallback->describe();
+}
+
+SecretStore::ReadResult FallbackSecretStore::read(const QString& service, const QString& account)
+{
+    const ReadResult preferred = m_preferred->read(service, account);
+    if (preferred.status == ReadStatus::found)
+        return preferred;
+    const ReadResult fallback = m_fallback->read(service, account);
+    if (fallback.status == ReadStatus::found || preferred.status == ReadStatus::notFound)
+        return fallback;
+    return preferred;
+}
+
+bool FallbackSecretStore::write(const QString& service, const QString& account, const QByteArray& data, QString* error)
+{
+    QString refusal;
+    if (m_preferred->write(service, account, data, &refusal)) {
+        // One place only: a copy left in the file would outlive a later change in the service.
+        m_fallback->remove(service, account);
+        return true;
+    }
+    qv::log(QStringLiteral("auth keychain: %1 ha rifiutato il salvataggio (%2); il token va in un %3")
+                .arg(m_preferred->describe(), refusal, m_fallback->describe()));
+    return m_fallback->write(service, account, data, error);
+}
+
+bool FallbackSecretStore::remove(const QString& service, const QString& account)
+{
+    const bool preferred = m_preferred->remove(service, account);
+    const bool fallback = m_fallback->remove(service, account);
+    return preferred && fallback;
+}

@@ -1,0 +1,59 @@
+// The word count the pipeline reports reaches the caret indicator through the program's own wiring:
+// the session control the delegate's services build, the home and the indicator they choose.
+#include "app/AppDelegate.h"
+#include "app/DelegateServices.h"
+#include "app/OverlayHomeControl.h"
+#include "app/PipelineDelegateBridge.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/pipeline/AppDelegateState.h"
+#include "dictation/pipeline/DictationSessionController.h"
+#include "overlay/DictationOverlay.h"
+#include "overlay/PillLook.h"
+#include "overlay/PillOverlayView.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// No accessible caret in this process: the indicator hands its phase and count to the pill.
+TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
+{
+    UserDefaults::standard().set(QStringLiteral("caretIndicator"), true);
+    // The program's home, as the launch wires it (its caret indicator's fall-back reaches the pill).
+    DelegateServices services = DelegateServices::nulls();
+    services.home = DelegateServices::production().home;
+    AppDelegate delegate(services);
+    delegate.finishLaunching();
+    AudioRecorder recorder;
+    DictationSessionController session(
+        makeSessionServices(recorder, delegate), Clock::system(), Scheduler::main(), [](const PipelineRun&) {});
+    auto* home = dynamic_cast<OverlayHomeControl*>(delegate.services().home.get());
+    ASSERT_NE(home, nullptr);
+
+    // The order of a dictation: the state first, then the dictating look.
+    session.setState(AppDelegateState::recording);
+    home->showDictating();
+    PillOverlayView* pill = home->overlay().pillView();
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->thinkingPhase(), CaretIndicatorPhase::listening);
+    session.setState(AppDelegateState::transcribing);
+    session.setState(AppDelegateState::cleaning);
+    // What the pipeline calls on the main thread once it has counted the transcript's words.
+    PipelineHost& host = session;
+    host.setCaretWordCount(8);
+    EXPECT_EQ(pill->thinkingPhase(), CaretIndicatorPhase::writing);
+    EXPECT_EQ(pill->thinkingWords(), 8);
+
+    session.setState(AppDelegateState::typing);
+    session.setState(AppDelegateState::idle);
+    home->overlayRefresh();
+    EXPECT_FALSE(pill->thinkingPhase().has_value());
+    QCoreApplication::processEvents();
+    UserDefaults::standard().remove(QStringLiteral("caretIndicator"));
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+// The backend as a server anyone on the machine can reach: bodies refused before they are read, clients
+// that send slowly not stalling the others, files readable by the service's user alone, tokens that
+// end, and the request routes the program uses that the backend used to lack.
+#include "BackendCalls.h"
+#include "support/TestEnvironment.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A raw connection to the backend's port: what a client that does not behave sends.
+class RawClient final {
+public:
+    explicit RawClient(int port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        timeval wait { 30, 0 };
+        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+    ~RawClient() { ::close(m_socket); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    [[nodiscard]] bool connected() const { return m_connected; }
+    bool send(const QByteArray& bytes)
+    {
+        return ::send(m_socket, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // The status line of the answer, or empty when none came.
+    QByteArray statusLine()
+    {
+        QByteArray received;
+        char buffer[512];
+        while (!received.contains("\r\n")) {
+            const ssize_t got = ::recv(m_socket, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            received.append(buffer, qsizetype(got));
+        }
+        return received.left(received.indexOf("\r\n"));
+    }
+
+private:
+    int m_socket = -1;
+    bool m_connected = false;
+};
+
+class BackendHardeningTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(backend.start()) << backend.error().toStdString(); }
+
+    HttpResponse call(const QByteArray& method, const QString& path, const QByteArray& body = {},
+        const QString& token = {}, const QByteArray& contentType = "application/json")
+    {
+        return backendCall(backend, method, path, body, token, contentType);
+    }
+
+    BackendProcess backend;
+};
+
+TEST_F(BackendHardeningTest, ABodyBeyondItsRoutesLimitIsRefusedBeforeItIsRead)
+{
+    const QString token = backend.signUp(QStringLiteral("limiti@example.com"));
+    const struct {
+        const char* name;
+        const char* path;
+        QByteArray headers;
+        const char* status;
+    } rows[] = {
+        { "100 MB without a token", "/api/mcp/dictations", "Content-Length: 104857600\r\n", "HTTP/1.1 401" },
+        { "100 MB with a token that is not one", "/api/sync/sessions",
+            "Content-Length: 104857600\r\nAuthorization: Bearer nonsense\r\n", "HTTP/1.1 401" },
+        { "100 MB to the sign-in", "/api/auth/login", "Content-Length: 104857600\r\n", "HTTP/1.1 413" },
+        { "100 MB to the shared words", "/api/improve/words", "Content-Length: 104857600\r\n", "HTTP/1.1 413" },
+        { "100 MB to the profile, signed in", "/api/auth/profile",
+            "Content-Length: 104857600\r\nAuthorization: Bearer " + token.toUtf8() + "\r\n", "HTTP/1.1 413" },
+        { "a chunked body of unknown size", "/api/auth/login", "Transfer-Encoding: chunked\r\n", "HTTP/1.1 411" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RawClient client(backend.baseUrl().port());
+        ASSERT_TRUE(client.connected());
+        // Only the headers go out: a server that waits for the body answers nothing until its time-out.
+        ASSERT_TRUE(client.send(QByteArray("POST ") + row.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            + "Content-Type: application/json\r\n" + row.headers + "\r\n"));
+        const QByteArray line = client.statusLine();
+        EXPECT_TRUE(line.startsWith(row.status)) << line.toStdString();
+    }
+    // Within its limit a body is taken as before.
+    EXPECT_EQ(call("POST", QStringLiteral("/api/auth/profile"), R"({"name":"Lia"})", token).status, 200);
+}
+
+TEST_F(BackendHardeningTest, SixteenSlowClientsDoNotStallASignIn)
+{
+    ASSERT_FALSE(backend.signUp(QStringLiteral("veloce@example.com")).isEmpty());
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 16; ++i) {
+        slow.push_back(std::make_unique<RawClient>(backend.baseUrl().port()));
+        ASSERT_TRUE(slow.back()->connected());
+        ASSERT_TRUE(slow.back()->send("POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "));
+    }
+    // Each keeps its request going a byte at a time, never long enough silent to be dropped.
+    std::atomic<bool> stop { false };
+    std::thread trickle([&] {
+        while (!stop) {
+            for (auto& client : slow)
+                client->send("a");
+            for (int i = 0; i < 10 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    HttpRequest login;
+    login.method = "POST";
+    login.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/login"));
+    login.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
+    login.body = R"({"email":"veloce@example.com","password":"segreto123"})";
+    // Far more than a sign-in takes: with its workers all held by the slow clients the backend never answers.
+    login.timeout = std::chrono::seconds(15);
+    const HttpResult result = HttpClient::perform(login);
+    stop = true;
+    trickle.join();
+    EXPECT_EQ(result.error, HttpError::none) << HttpClient::describe(result).toStdString();
+    EXPECT_EQ(result.response.status, 200);
+}
+
+TEST_F(BackendHardeningTest, TheDatabaseAndTheAudioFilesAreTheServicesUsersAlone)
+{
+    const QString token = backend.signUp(QStringLiteral("privato@example.com"));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_EQ(call("POST", QStringLiteral("/api/audios/push"),
+                  QStringLiteral(R"({"device":"d1","items":[{"id":"memo1","kind":"import","device":"d1",)"
+                                 R"("created_at":%1,"updated_at":%1,"text":"nota"}]})")
+                      .arg(now)
+                      .toUtf8(),
+                  token)
+                  .status,
+        200);
+    ASSERT_EQ(call("POST", QStringLiteral("/api/audios/memo1/audio"), "OggS", token, "audio/ogg").status, 200);
+    const QString database = backend.databasePath();
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(database).permissions() & (ownerOnly | others), ownerOnly);
+    EXPECT_EQ(QFileInfo(QFileInfo(database).absolutePath()).permissions() & others, 0);
+    const QString audios = database + QStringLiteral(".audios");
+    ASSERT_TRUE(QFileInfo::exists(audios));
+    EXPECT_EQ(QFileInfo(audios).permissions() & others, 0);
+    QDir accounts(audios);
+    for (const QString& folder : accounts.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        EXPECT_EQ(QFileInfo(accounts.filePath(folder)).permissions() & others, 0);
+        for (const QFileInfo& file : QDir(accounts.filePath(folder)).entryInfoList(QDir::Files))
+            EXPECT_EQ(file.permissions() & others, 0) << file.filePath().toStdString();
+    }
+}
+
+TEST_F(BackendHardeningTest, ATokenEndsAfterItsLifetime)
+{
+    const QString token = backend.signUp(QStringLiteral("scade@example.com"));
+    ASSERT_EQ(call("GET", QStringLiteral("/api/auth/me"), {}, token).status, 200);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("aging"));
+        db.setDatabaseName(backend.databasePath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery age(db);
+        ASSERT_TRUE(age.exec(QStringLiteral("UPDATE tokens SET created_at = created_at - %1").arg(91LL * 24 * 3600)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("aging"));
+    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/me"), {}, token).status, 401);
+    const QString fresh = jsonOf(
+        call("POST", QStringLiteral("/api/auth/login"), R"({"email":"scade@example.com","password":"segreto123"})"))
+                              .value(QStringLiteral("token"))
+                              .toString();
+    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/me"), {}, fresh).status, 200) << "signing in again gives a new one";
+}
+
+TEST_F(BackendHardeningTest, EachDeviceReadsTheSumOfTheAccountsOtherDevices)
+{
+    const QString token = backend.signUp(QStringLiteral("conti@example.com"));
+    const QString stranger = backend.signUp(QStringLiteral("estraneo@example.com"));
+    const auto day = [](int words, int longest, double seconds) {
+        return QStringLiteral(R"({"words":%1,"dictations":1,"corrected":0,"dictionary_fixes":0,"fillers_removed":0,)"
+                              R"("backtracks":0,"longest_words":%2,"duration_seconds":%3,"duration_words":%1,)"
+                              R"("duration_samples":1,"pace_slow":0,"pace_medium":1,"pace_fast":0})")
+            .arg(words)
+            .arg(longest)
+            .arg(seconds);
+    };
+    const auto push = [&](const QString& who, const QString& device, int words, int longest) {
+        const QByteArray body
+            = QStringLiteral(R"({"device":"%1","days":{"2026-12-13":%2},"apps":{"org.gnome.gedit":2}})")
+                  .arg(device, day(words, longest, 1.5))
+                  .toUtf8();
+        return call("POST", QStringLiteral("/api/stats/lifetime"), body, who).status;
+    };
+    EXPECT_EQ(push(token, QStringLiteral("mac-a"), 10, 4), 200);
+    EXPECT_EQ(push(token, QStringLiteral("mac-b"), 20, 7), 200);
+    EXPECT_EQ(push(token, QStringLiteral("mac-c"), 5, 9), 200);
+    EXPECT_EQ(push(token, QStringLiteral("mac-c"), 6, 3), 200) << "a device's table replaces its earlier one";
+    EXPECT_EQ(push(stranger, QStringLiteral("mac-z"), 1000, 100), 200);
+
+    const QJsonObject others = jsonOf(call("GET", QStringLiteral("/api/stats/lifetime?device=mac-a"), {}, token));
+    const QJsonObject summed
+        = others.value(QStringLiteral("days")).toObject().value(QStringLiteral("2026-12-13")).toObject();
+    EXPECT_EQ(summed.value(QStringLiteral("words")).toInt(), 26);
+    EXPECT_EQ(summed.value(QStringLiteral("dictations")).toInt(), 2);
+    EXPECT_EQ(summed.value(QStringLiteral("longest_words")).toInt(), 7);
+    EXPECT_DOUBLE_EQ(summed.value(QStringLiteral("duration_seconds")).toDouble(), 3.0);
+    EXPECT_EQ(others.value(QStringLiteral("apps")).toObject().value(QStringLiteral("org.gnome.gedit")).toInt(), 4);
+
+    EXPECT_EQ(
+        call("POST", QStringLiteral("/api/stats/lifetime"), R"({"device":"x","days":[],"apps":{}})", token).status,
+        400);
+    EXPECT_EQ(call("GET", QStringLiteral("/api/stats/lifetime?device=x")).status, 401);
+
+    // Deleting the account takes its statistics along.
+    ASSERT_EQ(call("DELETE", QStringLiteral("/api/auth/account"), {}, stranger).status, 204);
+}
+
+TEST_F(BackendHardeningTest, SharedWordsAreTakenWithoutAnAccount)
+{
+    QJsonArray words;
+    for (int i = 0; i < 60; ++i)
+        words.append(QStringLiteral("parola%1").arg(i));
+    words.append(QString(65, QLatin1Char('x')));
+    const HttpResponse taken = call("POST", QStringLiteral("/api/improve/words"),
+        QJsonDocument(QJsonObject { { QStringLiteral("words"), words } }).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(taken.status, 200);
+    EXPECT_EQ(jsonOf(taken).value(QStringLiteral("stored")).toInt(), 50) << "at most fifty words a request";
+    EXPECT_EQ(call("POST", QStringLiteral("/api/improve/words"), R"({"words":"Kubernetes"})").status, 400);
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#include "BrowserStandIn.h"
+
+#include <QDesktopServices>
+
+BrowserStandIn::BrowserStandIn()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+}
+
+BrowserStandIn::~BrowserStandIn()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void BrowserStandIn::open(const QUrl& url)
+{
+    opened.append(url);
+}

@@ -1,0 +1,35 @@
+// Every page that offers a sign-in opens it the one way, which marks it pending: the return link
+// that follows is honoured instead of being refused as one nobody asked for.
+#include "BrowserStandIn.h"
+#include "account/LoginRouter.h"
+#include "account/PendingSignIn.h"
+#include "settings/ConnectorsPage.h"
+#include "settings/MCPPage.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SignInOpeners, ConnectorsAndAssistantsPagesMarkTheSignInPending)
+{
+    BrowserStandIn browser;
+    const struct {
+        const char* page;
+        std::function<void()> signIn;
+    } rows[] = {
+        { "connectors", ConnectorsPage::production().signIn },
+        { "assistants (MCP)", MCPPage::production().signIn },
+        { "the router the audios section and the summaries use", [] { LoginRouter().openSignIn(); } },
+    };
+    for (const auto& row : rows) {
+        (void)PendingSignIn::shared().accept();
+        const qsizetype before = browser.opened.size();
+        row.signIn();
+        EXPECT_EQ(browser.opened.size(), before + 1) << row.page << ": the sign-in page was not opened";
+        EXPECT_TRUE(PendingSignIn::shared().accept()) << row.page << ": its return link would be refused";
+    }
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+// The shared fit check finds cut and overlapping texts, whatever paints them, and nothing else.
+#include "support/TextFit.h"
+#include "uikit/QVButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Paints its words in a box of the given width at the left of the widget, clipped or not.
+class WordsInABox final : public QWidget {
+public:
+    WordsInABox(QString words, int boxWidth, bool clip, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_words(std::move(words))
+        , m_boxWidth(boxWidth)
+        , m_clip(clip)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect box(4, 0, m_boxWidth, height());
+        if (m_clip)
+            p.setClipRect(box);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, m_words);
+    }
+
+private:
+    QString m_words;
+    int m_boxWidth;
+    bool m_clip;
+};
+
+QWidget* frame(int width, int height)
+{
+    auto* root = new QWidget;
+    root->resize(width, height);
+    return root;
+}
+
+QLabel* labelAt(QWidget* parent, const QString& text, QRect geometry)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    return label;
+}
+
+struct Case {
+    const char* name;
+    std::function<QWidget*()> build;
+    int cuts;
+    int overlaps;
+};
+
+} // namespace
+
+TEST(TextFit, FindsCutAndOverlappingTextsAndNothingElse)
+{
+    const QString words = QStringLiteral("Words per dictation");
+    const Case cases[] = {
+        { "a label with its room",
+            [&] {
+                auto* root = frame(300, 40);
+                auto* label = labelAt(root, words, {});
+                label->setGeometry(QRect(QPoint(0, 0), label->sizeHint()));
+                return root;
+            },
+            0, 0 },
+        { "a label narrower than its words",
+            [&] {
+                auto* root = frame(300, 40);
+                labelAt(root, words, QRect(0, 0, 60, 30));
+                return root;
+            },
+            1, 0 },
+        { "a label running past its parent's edge",
+            [&] {
+                auto* root = frame(300, 40);
+                auto* holder = new QWidget(root);
+                holder->setGeometry(0, 0, 70, 40);
+                labelAt(holder, words, QRect(0, 0, 250, 30));
+                return root;
+            },
+            1, 0 },
+        { "painted words clipped to a narrow box",
+            [&] {
+                auto* root = frame(300, 40);
+                (new WordsInABox(words, 40, true, root))->setGeometry(0, 0, 300, 40);
+                return root;
+            },
+            1, 0 },
+        { "painted words past the widget's edge",
+            [&] {
+                auto* root = frame(300, 40);
+                (new WordsInABox(words, 40, false, root))->setGeometry(0, 0, 60, 40);
+                return root;
+            },
+            1, 0 },
+        { "two labels on each other",
+            [&] {
+                auto* root = frame(300, 40);
+                labelAt(root, words, QRect(0, 0, 200, 30));
+                labelAt(root, QStringLiteral("APPS USED | 4"), QRect(40, 0, 200, 30));
+                return root;
+            },
+            0, 1 },
+        { "two labels side by side in a layout",
+            [&] {
+                auto* root = frame(400, 40);
+                auto* row = new QHBoxLayout(root);
+                row->addWidget(new QLabel(words));
+                row->addWidget(new QLabel(QStringLiteral("APPS USED | 4")));
+                return root;
+            },
+            0, 0 },
+        { "a right-to-left label with its room",
+            [&] {
+                auto* root = frame(300, 40);
+                root->setLayoutDirection(Qt::RightToLeft);
+                auto* row = new QHBoxLayout(root);
+                row->addWidget(new QLabel(QStringLiteral("كلمات لكل إملاء")));
+                return root;
+            },
+            0, 0 },
+        { "a kit button squeezed below its label",
+            [&] {
+                auto* root = frame(300, 40);
+                (new QVButton(words, {}, root))->setGeometry(0, 0, 50, 30);
+                return root;
+            },
+            1, 0 },
+        { "rows below a scroll area's fold",
+            [&] {
+                auto* root = frame(300, 100);
+                auto* area = new QScrollArea(root);
+                area->setGeometry(0, 0, 300, 100);
+                auto* content = new QWidget;
+                auto* column = new QVBoxLayout(content);
+                for (int i = 0; i < 30; ++i)
+                    column->addWidget(new QLabel(words));
+                area->setWidget(content);
+                area->setWidgetResizable(true);
+                return root;
+            },
+            0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> root(c.build());
+        root->ensurePolished();
+        if (root->layout())
+            root->layout()->activate();
+        for (QWidget* w : root->findChildren<QWidget*>())
+            if (w->layout())
+                w->layout()->activate();
+        const QList<TextFit::Fault> faults = TextFit::check(root.get());
+        const auto count = [&](TextFit::Fault::Kind kind) {
+            return std::count_if(faults.begin(), faults.end(), [&](const TextFit::Fault& f) { return f.kind == kind; });
+        };
+        EXPECT_EQ(count(TextFit::Fault::Kind::cut), c.cuts) << TextFit::describe(faults).toStdString();
+        EXPECT_EQ(count(TextFit::Fault::Kind::overlap), c.overlaps) << TextFit::describe(faults).toStdString();
+    }
+}
