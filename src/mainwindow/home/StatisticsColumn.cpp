@@ -104,7 +104,7 @@ private:
     {
         const double natural = QFontMetricsF(font).horizontalAdvance(text);
         if (natural > room && natural > 0)
-            font.setPointSizeF(font.pointSizeF() * std::max(0.7, room / natural));
+            return KitPaint::scaledFont(font, std::max(0.7, room / natural));
         return font;
     }
     HomeStatistics::HabitPair m_pair;
