@@ -26,7 +26,8 @@ AudioItemWire import(int i)
     w.updated_at = w.created_at;
     w.has_audio = true;
     w.duration_sec = 30 + i % 200;
-    w.text = QStringLiteral("Nota vocale numero %1: domani alle nove riunione sul progetto, poi il treno per Roma").arg(i);
+    w.text
+        = QStringLiteral("Nota vocale numero %1: domani alle nove riunione sul progetto, poi il treno per Roma").arg(i);
     return w;
 }
 
@@ -72,7 +73,7 @@ struct Section {
         view->resize(760, 640);
         view->show();
         QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
-        view->render(&frame);
+        view->QWidget::render(&frame); // painted as on screen (the view's own render() is its refresh)
         return view;
     }
 };
@@ -105,7 +106,7 @@ void BM_AudiosSectionFollowsANewImport(benchmark::State& state)
         NotificationCenter::shared().post(AudiosSyncer::syncedNotification);
         QCoreApplication::sendPostedEvents();
         QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
-        view->render(&frame);
+        view->QWidget::render(&frame); // painted as on screen (the view's own render() is its refresh)
     }
     state.counters["rows built"] = double(view->rows()->builtRowCount());
 }

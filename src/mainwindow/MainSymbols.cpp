@@ -59,10 +59,11 @@ void draw(QPainter& painter, const QString& name, QPointF c, double size, const 
     } else if (name == QStringLiteral("textformat")) {
         QFont big = KitPaint::systemFont(size * 1.05, QFont::Medium);
         QFont small = KitPaint::systemFont(size * 0.75, QFont::Medium);
+        // The letters are placed by their baseline end; their boxes leave room for the glyphs' own overhang.
         painter.setFont(big);
-        painter.drawText(QRectF(p(-1.1, -1.0), p(0.15, 0.95)), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("A"));
+        painter.drawText(QRectF(p(-1.6, -1.5), p(0.15, 0.95)), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("A"));
         painter.setFont(small);
-        painter.drawText(QRectF(p(0.1, -1.0), p(1.1, 0.95)), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("a"));
+        painter.drawText(QRectF(p(0.1, -1.5), p(1.6, 0.95)), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("a"));
     } else if (name == QStringLiteral("person.2")) {
         painter.drawEllipse(p(-0.3, -0.45), s * 0.3, s * 0.3);
         QPainterPath front(p(-0.95, 0.85));

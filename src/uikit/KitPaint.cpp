@@ -28,16 +28,6 @@ QFont monospacedFont(double points, QFont::Weight weight)
     return font;
 }
 
-QFont scaledFont(QFont font, double factor)
-{
-    // A font sized in pixels answers -1 for its point size: scaling that would ask for a size below zero.
-    if (font.pixelSize() > 0)
-        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
-    else if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * factor);
-    return font;
-}
-
 QPainterPath rounded(const QRectF& rect, double radius)
 {
     QPainterPath path;

@@ -15,8 +15,6 @@ namespace KitPaint {
 
 [[nodiscard]] QFont systemFont(double points, QFont::Weight weight = QFont::Normal);
 [[nodiscard]] QFont monospacedFont(double points, QFont::Weight weight);
-// The font at factor times its size, whether its size was set in pixels (as the kit's fonts are) or in points.
-[[nodiscard]] QFont scaledFont(QFont font, double factor);
 [[nodiscard]] QPainterPath rounded(const QRectF& rect, double radius);
 [[nodiscard]] QPainterPath capsule(const QRectF& rect);
 // A blurred shadow of a shape, painted before the shape: blur radius and offset in points.

@@ -64,7 +64,17 @@ QSize KitText::sizeHint() const
     const QFontMetricsF metrics(m_font);
     if (m_wraps)
         return QSize(360, heightForWidth(360));
-    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text))) + 1, int(std::ceil(metrics.height())));
+    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text))) + 1, singleLineHeight());
+}
+
+int KitText::singleLineHeight() const
+{
+    // A script the font lacks is drawn in a fallback font whose line may be taller (Devanagari is): the line
+    // the text lays out in, not only the font's own.
+    const QFontMetricsF metrics(m_font);
+    const double laidOut
+        = m_text.isEmpty() ? 0 : metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), textFlags(), m_text).height();
+    return int(std::ceil(std::max(metrics.height(), laidOut)));
 }
 
 QSize KitText::minimumSizeHint() const
@@ -76,7 +86,7 @@ int KitText::heightForWidth(int width) const
 {
     const QFontMetricsF metrics(m_font);
     if (!m_wraps || m_text.isEmpty())
-        return int(std::ceil(metrics.height()));
+        return singleLineHeight();
     if (!m_tail.isEmpty()) {
         QTextDocument document;
         document.setDefaultFont(m_font);

@@ -34,6 +34,7 @@ protected:
 
 private:
     [[nodiscard]] int textFlags() const;
+    [[nodiscard]] int singleLineHeight() const;
     [[nodiscard]] QString html(const QVTheme& theme) const;
     QString m_tail;
 

@@ -12,6 +12,7 @@
 #include "mainwindow/blocks/MainPromoBanner.h"
 #include "mainwindow/home/CorrectionEditor.h"
 #include "mainwindow/home/HistoryRowView.h"
+#include "mainwindow/home/HistorySearch.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "mainwindow/home/HomeFeedbackCard.h"
 #include "mainwindow/home/HomeFeedbackSending.h"
@@ -28,7 +29,10 @@
 #include "uikit/QVIconButton.h"
 #include "uikit/QVToastCenter.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEnterEvent>
+#include <QScrollBar>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -164,6 +168,9 @@ struct HomePage : ::testing::Test {
         page = std::make_unique<DictationHomeView>(services(), std::move(demo));
         page->resize(900, 760);
         page->show();
+        // The history builds its rows once laid out, as on screen.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
     }
     // What another reader of the history file finds now.
     std::optional<TranscriptionRecord> onDisk(const QString& id)
@@ -561,6 +568,54 @@ TEST_F(HomePage, EveryRowGetsItsHeightForItsWidthAlsoUnderANotice)
     }
     ASSERT_TRUE(page->feedbackCardBox());
     EXPECT_LT(page->feedbackCardBox()->mapTo(page.get(), QPoint()).y(), rows.front()->mapTo(page.get(), QPoint()).y());
+}
+
+// A search through thousands of dictations lists its most matches; only the rows on screen exist, whatever
+// part of the list is scrolled to, and each row stands where the heights of the rows above put it.
+TEST_F(HomePage, OnlyTheRowsOnScreenAreBuilt)
+{
+    std::vector<TranscriptionRecord> records;
+    for (int i = 0; i < 3000; ++i) {
+        const QString text = QStringLiteral("Dettatura numero %1").arg(i)
+            + (i % 7 == 3 ? QStringLiteral(" che va a capo nella colonna della pagina principale.").repeated(3)
+                          : QString());
+        records.push_back(TranscriptionRecord::make(clock.now().toUTC().addSecs(-60 * (i + 1)), text, text));
+    }
+    open(records);
+    page->resize(900, 420);
+    page->setSearching(true);
+    QTest::keyClicks(page->searchField(), QStringLiteral("dettatura"));
+    const std::vector<TranscriptionRecord> matches = page->visibleRecords();
+    ASSERT_EQ(matches.size(), size_t(HistorySearch::maxMatches));
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    const int onScreen = 420 / 40 + 1;
+    const auto bounded = [&] {
+        const QList<HistoryRowView*> rows = page->rowViews();
+        EXPECT_FALSE(rows.isEmpty());
+        EXPECT_LE(rows.size(), 2 * onScreen) << "rows built for a screen of " << onScreen;
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]->y(), rows[i - 1]->geometry().bottom() + 1 + 2) << "row " << i << " under the last";
+            EXPECT_EQ(rows[i]->height(), rows[i]->heightForWidth(rows[i]->width()));
+        }
+        return rows;
+    };
+    ASSERT_EQ(bounded().front()->model().record.id, matches.front().id);
+
+    auto* area = page->findChild<QAbstractScrollArea*>();
+    ASSERT_TRUE(area);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(bounded().back()->model().record.id, matches.back().id) << "the last match is built at the end";
+
+    // A hover refreshes the rows: still only those on screen.
+    HistoryRowView* hovered = page->rowViews().back();
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(hovered, &enter);
+    EXPECT_EQ(page->hoveredRow(), hovered->model().record.id);
+    EXPECT_TRUE(hovered->model().hovered);
+    bounded();
 }
 
 TEST_F(HomePage, DemoRecordsChangeNothingStored)

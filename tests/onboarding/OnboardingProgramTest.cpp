@@ -175,7 +175,8 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     PulseServer pulse;
     ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
     const QString tone = testHome() + QStringLiteral("/onboarding-tone.wav");
-    ASSERT_TRUE(pulse.makeTone(tone, 12.0, 0.5));
+    // Long enough to sound from the microphone test through the first dictation, retried clicks included.
+    ASSERT_TRUE(pulse.makeTone(tone, 45.0, 0.5));
     BackendProcess backend;
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
     QString error;

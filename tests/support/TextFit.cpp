@@ -179,6 +179,13 @@ bool neighboursOnALine(const QRectF& a, const QRectF& b)
     return std::abs(a.center().y() - b.center().y()) < sameLine && common < 0.3 * std::min(a.width(), b.width());
 }
 
+// Arabic-script letters join and reach under their neighbours by design (a final yeh runs back under the
+// word before it): runs of one widget in that script are one piece of writing.
+bool joinedScript(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
+}
+
 } // namespace
 
 QList<Fault> check(QWidget* root)
@@ -206,8 +213,10 @@ QList<Fault> check(QWidget* root)
         for (qsizetype j = i + 1; j < shown.size(); ++j) {
             const Run& a = shown[i];
             const Run& b = shown[j];
-            if (a.widget == b.widget && (a.text == b.text || neighboursOnALine(a.ink, b.ink)))
-                continue; // the same words drawn twice on purpose (a shadow, an emboss), or a line's runs
+            if (a.widget == b.widget
+                && (a.text == b.text || neighboursOnALine(a.ink, b.ink) || joinedScript(a.text)
+                    || joinedScript(b.text)))
+                continue; // the same words drawn twice on purpose (a shadow, an emboss), a line's runs, joined letters
             const QRectF common = (a.ink & a.box) & (b.ink & b.box);
             if (common.width() > tolerance && common.height() > tolerance)
                 faults.append({ Fault::Kind::overlap, pathOf(a.widget ? a.widget.data() : root, root), a.text, a.ink,

@@ -1,7 +1,6 @@
 #include "uikit/ButtonLook.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/FieldLook.h"
-#include "uikit/KitPaint.h"
 #include "uikit/MenuFieldLook.h"
 #include "uikit/QVBarColorRow.h"
 #include "uikit/QVMascot.h"
@@ -15,48 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
-
-// Qt's warnings while a test body runs.
-QStringList qtWarningsDuring(const std::function<void()>& body)
-{
-    static QStringList* caught = nullptr;
-    QStringList lines;
-    caught = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& message) { caught->append(message); });
-    body();
-    qInstallMessageHandler(previous);
-    caught = nullptr;
-    return lines;
-}
-
-TEST(Fonts, ScaledFontsShrinkWhateverTheirSizeIsSetIn)
-{
-    QFont points(QStringLiteral("DejaVu Sans"));
-    points.setPointSizeF(20);
-    const struct {
-        const char* name;
-        QFont font;
-        double factor;
-        int pixels;
-        double points;
-    } rows[] {
-        { "kit font in pixels", KitPaint::systemFont(14, QFont::DemiBold), 0.7, 10, -1 },
-        { "kit font never below a pixel", KitPaint::systemFont(10), 0.01, 1, -1 },
-        { "font in points", points, 0.75, -1, 15 },
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        QFont scaled;
-        EXPECT_EQ(qtWarningsDuring([&] { scaled = KitPaint::scaledFont(row.font, row.factor); }), QStringList());
-        EXPECT_EQ(scaled.pixelSize(), row.pixels);
-        EXPECT_DOUBLE_EQ(scaled.pointSizeF(), row.points);
-        EXPECT_EQ(scaled.weight(), row.font.weight());
-    }
-}
 
 TEST(Buttons, SizesAndOpacitiesFollowStyleAndState)
 {

@@ -63,6 +63,54 @@ void LazyRowList::reset()
     place();
 }
 
+void LazyRowList::remeasure()
+{
+    m_topsByWidth.clear();
+    askForHeight();
+    place();
+}
+
+void LazyRowList::rowsResized()
+{
+    const int w = width();
+    if (w <= 0 || m_built.isEmpty())
+        return;
+    measure(w);
+    std::vector<int> tops = m_topsByWidth.take(w);
+    const size_t count = tops.size() - 1;
+    int shift = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int oldTop = tops[i];
+        tops[i] = oldTop + shift;
+        if (m_built.contains(int(i))) {
+            const int oldHeight = tops[i + 1] - oldTop - (i + 1 < count ? m_spacing : 0);
+            shift += m_source.height(int(i), w) - oldHeight;
+        }
+    }
+    tops[count] += shift;
+    // Other widths are measured again when asked.
+    m_topsByWidth.clear();
+    m_topsByWidth.insert(w, std::move(tops));
+    if (shift != 0)
+        askForHeight();
+    place();
+}
+
+QList<int> LazyRowList::builtIndexes() const
+{
+    QList<int> indexes = m_built.keys();
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+QList<QWidget*> LazyRowList::builtRows() const
+{
+    QList<QWidget*> rows;
+    for (int index : builtIndexes())
+        rows.append(m_built.value(index));
+    return rows;
+}
+
 void LazyRowList::askForHeight()
 {
     updateGeometry();
@@ -104,6 +152,9 @@ bool LazyRowList::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange)
         watchScrollArea();
+    // A row asked for another height.
+    if (event->type() == QEvent::LayoutRequest)
+        rowsResized();
     return QWidget::event(event);
 }
 

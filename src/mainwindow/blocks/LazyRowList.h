@@ -26,9 +26,18 @@ public:
 
     // The rows changed (number, order or content): heights are measured again and the rows on screen rebuilt.
     void reset();
+    // The rows' heights changed (their number too), their widgets still fit their places: all are measured
+    // again, the built ones stay for the rows whose number still exists.
+    void remeasure();
+    // Only built rows changed their height (also asked by a row through updateGeometry): the rows under
+    // them move, nothing else is measured.
+    void rowsResized();
     // The widgets that exist now, by row.
     [[nodiscard]] int builtRowCount() const { return int(m_built.size()); }
     [[nodiscard]] QWidget* builtRow(int index) const { return m_built.value(index); }
+    // The rows built now, in their order, and their widgets.
+    [[nodiscard]] QList<int> builtIndexes() const;
+    [[nodiscard]] QList<QWidget*> builtRows() const;
     // The top of a row, in the list's coordinates.
     [[nodiscard]] int rowTop(int index) const;
 

@@ -17,6 +17,7 @@
 #include "mainwindow/blocks/MainSectionScroll.h"
 #include "mainwindow/blocks/SheetOverlay.h"
 #include "mainwindow/home/AudioExport.h"
+#include "mainwindow/blocks/LazyRowList.h"
 #include "mainwindow/home/HistoryRowView.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "mainwindow/home/HomeControls.h"
@@ -218,7 +219,6 @@ void DictationHomeView::buildPage()
     m_banner = nullptr;
     m_cardBox = nullptr;
     m_bannerBox = nullptr;
-    m_rows.clear();
     m_mainColumn->addWidget(buildHeader());
     m_mainColumn->addWidget(buildHistorySection());
     // Held at the top by a stretch (always the last item), not by the layout's alignment: an aligned
@@ -358,9 +358,13 @@ QWidget* DictationHomeView::buildHistorySection()
 
     auto* list = new RoundedFill(14, [](const QVTheme& t) { return KitPaint::withOpacity(t.surface(), 0.5); });
     m_list = list;
-    m_listLayout = new QVBoxLayout(list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(2);
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    m_rows = new LazyRowList({ [this] { return int(m_shown.size()); },
+                                 [this](int i, int width) { return rowHeight(i, width); },
+                                 [this](int i) { return buildRow(i); } },
+        2);
+    listLayout->addWidget(m_rows);
     column->addWidget(list);
 
     m_noMatch = textLine(QString(), KitPaint::systemFont(13), 0.4, true);
@@ -515,58 +519,84 @@ void DictationHomeView::refreshRows()
         m_noMatch->setText(HomeRules::noMatchLine(m_query));
 
     // Rows are identified by their position: a new dictation shows at position 0 and the rest move down.
-    while (m_rows.size() < qsizetype(shown.size())) {
-        HistoryRowView::Intents intents;
-        intents.copy = [this](const TranscriptionRecord& r) { copyTranscript(r); };
-        intents.correct = [this](const TranscriptionRecord& r) { openCorrectionEditor(r); };
-        intents.report = [this](const TranscriptionRecord& r) { startReport(r); };
-        intents.togglePlayback = [this](const TranscriptionRecord& r) { togglePlayback(r); };
-        intents.menuItems
-            = [this](const TranscriptionRecord& r, const HomeRowActions::Conditions& c) { return moreMenuItems(r, c); };
-        intents.hoverChanged = [this](bool inside, const QString& id) {
-            for (const auto& record : m_records) {
-                if (record.id == id) {
-                    rowHoverChanged(inside, record);
-                    return;
-                }
-            }
-            if (!inside && m_hoveredRow == id) {
-                m_hoveredRow.reset();
-                refreshRows();
-            }
-        };
-        intents.hoveringAction = [this](bool hovering) { setHoveringRowAction(hovering); };
-        intents.draftChanged = [this](const QString& draft) { m_editDraft = draft; };
-        intents.cancelCorrection = [this] { cancelCorrection(); };
-        intents.saveCorrection = [this](const TranscriptionRecord& r) { saveCorrection(r); };
-        auto* row = new HistoryRowView(std::move(intents), *m_s.clock, *m_s.scheduler);
-        m_listLayout->addWidget(row);
-        m_rows.append(row);
+    // A row's height at rest follows its title and its bar: while none of these changes, only the built
+    // rows (whose state may have changed) are measured again.
+    std::vector<RestingLook> looks;
+    looks.reserve(shown.size());
+    for (const TranscriptionRecord& record : shown)
+        looks.push_back({ record.id, record.displayTitle(),
+            HomeRowActions::firstSlot(
+                HomeRowActions::conditionsFor(record, m_retrying.contains(record.id), demoMode())) });
+    const bool sameHeights = looks == m_shownLooks;
+    m_shown = shown;
+    m_shownLooks = std::move(looks);
+    for (int index : m_rows->builtIndexes()) {
+        if (index < int(m_shown.size()))
+            static_cast<HistoryRowView*>(m_rows->builtRow(index))->setModel(rowModel(index));
     }
-    const std::optional<QString> playing = m_s.player->playingID();
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        HistoryRowView* row = m_rows.at(i);
-        if (i >= qsizetype(shown.size())) {
-            row->hide();
-            continue;
+    if (sameHeights)
+        m_rows->rowsResized();
+    else
+        m_rows->remeasure();
+}
+
+HistoryRowView* DictationHomeView::buildRow(int index)
+{
+    HistoryRowView::Intents intents;
+    intents.copy = [this](const TranscriptionRecord& r) { copyTranscript(r); };
+    intents.correct = [this](const TranscriptionRecord& r) { openCorrectionEditor(r); };
+    intents.report = [this](const TranscriptionRecord& r) { startReport(r); };
+    intents.togglePlayback = [this](const TranscriptionRecord& r) { togglePlayback(r); };
+    intents.menuItems
+        = [this](const TranscriptionRecord& r, const HomeRowActions::Conditions& c) { return moreMenuItems(r, c); };
+    intents.hoverChanged = [this](bool inside, const QString& id) {
+        for (const auto& record : m_records) {
+            if (record.id == id) {
+                rowHoverChanged(inside, record);
+                return;
+            }
         }
-        const TranscriptionRecord& record = shown[size_t(i)];
-        HistoryRowView::Model model;
-        model.record = record;
-        model.time = HomeRules::rowTime(record.timestamp, m_s.zone);
-        model.hovered = m_hoveredRow == record.id;
-        model.editing = m_editingRow == record.id;
-        model.playing = playing == record.id;
-        model.hoveringRowAction = m_hoveringRowAction;
-        model.conditions = HomeRowActions::conditionsFor(record, m_retrying.contains(record.id), demoMode());
-        if (m_rowNotice && m_rowNotice->id == record.id && !model.editing)
-            model.notice = m_rowNotice->kind;
-        model.editDraft = m_editDraft;
-        model.noticeCurve = m_noticeCurve;
-        model.playCurve = m_playCurve;
-        row->setModel(model);
-        row->show();
-    }
+        if (!inside && m_hoveredRow == id) {
+            m_hoveredRow.reset();
+            refreshRows();
+        }
+    };
+    intents.hoveringAction = [this](bool hovering) { setHoveringRowAction(hovering); };
+    intents.draftChanged = [this](const QString& draft) { m_editDraft = draft; };
+    intents.cancelCorrection = [this] { cancelCorrection(); };
+    intents.saveCorrection = [this](const TranscriptionRecord& r) { saveCorrection(r); };
+    auto* row = new HistoryRowView(std::move(intents), *m_s.clock, *m_s.scheduler);
+    row->setModel(rowModel(index));
+    return row;
+}
+
+HistoryRowView::Model DictationHomeView::rowModel(int index) const
+{
+    const TranscriptionRecord& record = m_shown[size_t(index)];
+    HistoryRowView::Model model;
+    model.record = record;
+    model.time = HomeRules::rowTime(record.timestamp, m_s.zone);
+    model.hovered = m_hoveredRow == record.id;
+    model.editing = m_editingRow == record.id;
+    model.playing = m_s.player->playingID() == record.id;
+    model.hoveringRowAction = m_hoveringRowAction;
+    model.conditions = HomeRowActions::conditionsFor(record, m_retrying.contains(record.id), demoMode());
+    if (m_rowNotice && m_rowNotice->id == record.id && !model.editing)
+        model.notice = m_rowNotice->kind;
+    model.editDraft = m_editDraft;
+    model.noticeCurve = m_noticeCurve;
+    model.playCurve = m_playCurve;
+    return model;
+}
+
+int DictationHomeView::rowHeight(int index, int width) const
+{
+    // A built row knows its height, mid-change included; the others are at rest.
+    if (auto* row = static_cast<HistoryRowView*>(m_rows->builtRow(index)))
+        return row->heightForWidth(width);
+    const TranscriptionRecord& record = m_shown[size_t(index)];
+    return HistoryRowView::restingHeight(
+        record, HomeRowActions::conditionsFor(record, m_retrying.contains(record.id), demoMode()), width);
 }
 
 void DictationHomeView::refreshStatistics()
@@ -599,7 +629,8 @@ bool DictationHomeView::isAnimating() const
         if (box->motion().isRunning())
             return true;
     }
-    return std::any_of(m_rows.begin(), m_rows.end(), [](const HistoryRowView* row) { return row->isAnimating(); });
+    const QList<HistoryRowView*> rows = rowViews();
+    return std::any_of(rows.begin(), rows.end(), [](const HistoryRowView* row) { return row->isAnimating(); });
 }
 
 void DictationHomeView::settleMotion()
@@ -607,18 +638,16 @@ void DictationHomeView::settleMotion()
     m_searchMotion->settle();
     for (HomeRevealBox* box : findChildren<HomeRevealBox*>())
         box->settle();
-    for (HistoryRowView* row : m_rows)
+    for (HistoryRowView* row : rowViews())
         row->settleMotion();
 }
 
 QList<HistoryRowView*> DictationHomeView::rowViews() const
 {
-    QList<HistoryRowView*> shown;
-    for (HistoryRowView* row : m_rows) {
-        if (!row->isHidden())
-            shown.append(row);
-    }
-    return shown;
+    QList<HistoryRowView*> built;
+    for (QWidget* row : m_rows->builtRows())
+        built.append(static_cast<HistoryRowView*>(row));
+    return built;
 }
 
 // Loading.

@@ -4,6 +4,7 @@
 #include "history/InsightsData.h"
 #include "history/TranscriptionRecord.h"
 #include "mainwindow/home/DictationHomeServices.h"
+#include "mainwindow/home/HistoryRowView.h"
 #include "mainwindow/home/HomeRowActions.h"
 #include "mainwindow/home/HomeRowNotice.h"
 #include "mainwindow/home/HistorySearch.h"
@@ -17,13 +18,13 @@
 #include <set>
 #include <vector>
 
-class HistoryRowView;
 class HomeRevealBox;
 class HomeTransition;
 class QGraphicsOpacityEffect;
 class HomeFeedbackCard;
 class KitText;
 class KitTextField;
+class LazyRowList;
 class LinkButton;
 class MainPromoBanner;
 class MainSectionScroll;
@@ -75,6 +76,7 @@ public:
     [[nodiscard]] const std::set<QString>& retrying() const { return m_retrying; }
     [[nodiscard]] std::optional<TranscriptionRecord> renaming() const { return m_renaming; }
     [[nodiscard]] std::optional<TranscriptionRecord> reporting() const { return m_reporting; }
+    // The rows built now (those on screen and half a screen around), in the list's order.
     [[nodiscard]] QList<HistoryRowView*> rowViews() const;
     [[nodiscard]] QWidget* renameSheet() const;
     [[nodiscard]] QLineEdit* searchField() const { return m_searchField; }
@@ -151,6 +153,9 @@ private:
     void applySearchLook();
     void refreshHistory();
     void refreshRows();
+    [[nodiscard]] HistoryRowView* buildRow(int index);
+    [[nodiscard]] HistoryRowView::Model rowModel(int index) const;
+    [[nodiscard]] int rowHeight(int index, int width) const;
     void refreshRowsAlong(HomeMotion::Curve noticeCurve);
     void refreshStatistics();
     void finishRetry(const QString& id, const std::variant<TranscriptionRecord, QString>& outcome);
@@ -210,10 +215,18 @@ private:
     std::optional<HomeMotion::Curve> m_playCurve;
     QWidget* m_emptyState = nullptr;
     QWidget* m_list = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
+    // Only the rows on screen are built, each for the record at its position in m_shown.
+    LazyRowList* m_rows = nullptr;
+    std::vector<TranscriptionRecord> m_shown;
+    struct RestingLook {
+        QString id;
+        QString title;
+        HomeRowActions::FirstSlot slot;
+        bool operator==(const RestingLook&) const = default;
+    };
+    std::vector<RestingLook> m_shownLooks;
     KitText* m_noMatch = nullptr;
     QWidget* m_noMatchBlock = nullptr;
-    QList<HistoryRowView*> m_rows;
     StatisticsColumn* m_statistics = nullptr;
     SheetOverlay* m_renameOverlay = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

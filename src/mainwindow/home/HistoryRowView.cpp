@@ -63,7 +63,7 @@ HistoryRowView::HistoryRowView(Intents intents, Clock& clock, Scheduler& schedul
     setSizePolicy(policy);
     setAttribute(Qt::WA_Hover);
     m_barLayout->setContentsMargins(0, 0, 0, 0);
-    m_barLayout->setSpacing(6);
+    m_barLayout->setSpacing(barSpacing);
 }
 
 void HistoryRowView::setModel(const Model& model)
@@ -191,14 +191,14 @@ void HistoryRowView::rebuildBar()
             m_intents.hoveringAction(inside);
     };
     auto icon = [&](const QString& symbol, const QString& tip, std::function<void()> action) {
-        auto* button = new QVIconButton({ symbol, 26, 13, tip, 7, std::chrono::milliseconds(500), false });
+        auto* button = new QVIconButton({ symbol, barButton, 13, tip, 7, std::chrono::milliseconds(500), false });
         button->setAction(std::move(action));
         button->setOnHoverChange(hover);
         m_barLayout->addWidget(button);
         return button;
     };
     if (slot == HomeRowActions::FirstSlot::progress) {
-        m_barLayout->addWidget(new QVArcSpinner(26));
+        m_barLayout->addWidget(new QVArcSpinner(barButton));
     } else if (slot == HomeRowActions::FirstSlot::playStop) {
         m_playButton = icon(playSymbol, playTip, [this] {
             if (m_intents.togglePlayback)
@@ -233,9 +233,30 @@ void HistoryRowView::rebuildBar()
 
 double HistoryRowView::titleWidth(double width) const
 {
+    return titleWidth(width, HomeRowActions::firstSlot(m_model.conditions));
+}
+
+double HistoryRowView::titleWidth(double width, HomeRowActions::FirstSlot slot)
+{
     const double left = sidePadding + timeWidth + columnGap;
-    const double barWidth = m_bar->sizeHint().width();
+    // Copy, correct, report and more, after the progress or play button when there is one.
+    const int buttons = slot == HomeRowActions::FirstSlot::none ? 4 : 5;
+    const double barWidth = buttons * barButton + (buttons - 1) * barSpacing;
     return std::max(40.0, width - sidePadding - barWidth - 12 - left);
+}
+
+double HistoryRowView::restingContent(int titleLineCount)
+{
+    const double lineSpacing = QFontMetricsF(titleFont()).lineSpacing();
+    return std::max({ titleLineCount * lineSpacing, 26.0, QFontMetricsF(timeFont()).height() + 1 });
+}
+
+int HistoryRowView::restingHeight(
+    const TranscriptionRecord& record, const HomeRowActions::Conditions& conditions, int width)
+{
+    const QStringList lines
+        = layoutTitle(record.displayTitle(), titleWidth(width, HomeRowActions::firstSlot(conditions)));
+    return int(std::ceil(2 * restingPadding + restingContent(int(lines.size()))));
 }
 
 QStringList HistoryRowView::titleLines(double width) const
@@ -298,9 +319,7 @@ int HistoryRowView::naturalHeight(int width) const
         const double editorWidth = width - 2 * sidePadding - timeWidth - columnGap;
         content = std::max<double>(m_editor->heightForWidth(int(editorWidth)), QFontMetricsF(timeFont()).height() + 9);
     } else {
-        const double lineSpacing = QFontMetricsF(titleFont()).lineSpacing();
-        const double title = titleLines(titleWidth(width)).size() * lineSpacing;
-        content = std::max({ title, 26.0, QFontMetricsF(timeFont()).height() + 1 });
+        content = restingContent(int(titleLines(titleWidth(width)).size()));
     }
     return int(std::ceil(2 * verticalPadding() + content + noticeHeight()));
 }

@@ -56,6 +56,9 @@ public:
     static constexpr double columnGap = 18;
     static constexpr double sidePadding = 4;
     static constexpr int maxTitleLines = 4;
+    // Every button of the action bar is this side, this far from the next.
+    static constexpr int barButton = 26;
+    static constexpr int barSpacing = 6;
 
     HistoryRowView(Intents intents, Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
 
@@ -74,6 +77,9 @@ public:
     void settleMotion();
     // The title as drawn: at most four lines, the last one elided.
     [[nodiscard]] QStringList titleLines(double width) const;
+    // The height of a row showing the record at rest (not corrected, no notice), without building one.
+    [[nodiscard]] static int restingHeight(
+        const TranscriptionRecord& record, const HomeRowActions::Conditions& conditions, int width);
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -93,8 +99,11 @@ private:
     void editorFrame();
     void playFrame();
     [[nodiscard]] int naturalHeight(int width) const;
-    [[nodiscard]] double verticalPadding() const { return m_model.editing ? 10 : 13; }
+    static constexpr double restingPadding = 13;
+    [[nodiscard]] double verticalPadding() const { return m_model.editing ? 10 : restingPadding; }
     [[nodiscard]] double titleWidth(double width) const;
+    [[nodiscard]] static double titleWidth(double width, HomeRowActions::FirstSlot slot);
+    [[nodiscard]] static double restingContent(int titleLineCount);
     [[nodiscard]] double noticeHeight() const;
     [[nodiscard]] static QStringList layoutTitle(const QString& text, double width);
 

@@ -103,8 +103,14 @@ private:
     static QFont fitted(QFont font, const QString& text, double room)
     {
         const double natural = QFontMetricsF(font).horizontalAdvance(text);
-        if (natural > room && natural > 0)
-            return KitPaint::scaledFont(font, std::max(0.7, room / natural));
+        if (natural <= room || natural <= 0)
+            return font;
+        const double scale = std::max(0.7, room / natural);
+        // The kit's fonts are sized in pixels; a whole pixel down, so the smaller text fits.
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * scale))));
+        else
+            font.setPointSizeF(font.pointSizeF() * scale);
         return font;
     }
     HomeStatistics::HabitPair m_pair;
