@@ -129,6 +129,76 @@ void snippetRepeatedTrigger(benchmark::State& state)
 }
 BENCHMARK(snippetRepeatedTrigger)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Dictionary terms one letter away from the dictated words, none of which the word list knows: every span is a
+// non-word within reach of many terms, the case where comparing each term with each span costs most.
+struct NearMisses {
+    QStringList pool;
+    QStringList dictionary;
+
+    explicit NearMisses(int terms)
+    {
+        std::mt19937 rng(7);
+        static const QStringList syllables { "ka", "ri", "to", "ne", "lu", "ve", "zo", "ban", "ter", "qui" };
+        std::uniform_int_distribution<qsizetype> s(0, syllables.size() - 1);
+        std::uniform_int_distribution<int> count(2, 4);
+        while (pool.size() < 300) {
+            QString word;
+            for (int k = count(rng); k > 0; --k)
+                word += syllables.at(s(rng));
+            if (!pool.contains(word))
+                pool.append(word);
+        }
+        std::uniform_int_distribution<qsizetype> pick(0, pool.size() - 1);
+        std::uniform_int_distribution<int> letter(0, 25);
+        while (dictionary.size() < terms) {
+            QString term = pool.at(pick(rng));
+            std::uniform_int_distribution<qsizetype> at(0, term.size() - 1);
+            term[at(rng)] = QChar(u'a' + letter(rng));
+            term[0] = term[0].toUpper();
+            dictionary.append(term);
+        }
+    }
+
+    QString text(qsizetype length) const
+    {
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<qsizetype> pick(0, pool.size() - 1);
+        QString out;
+        while (out.size() < length)
+            out += pool.at(pick(rng)) + QLatin1Char(' ');
+        return out;
+    }
+};
+
+void knownTermNearMisses(benchmark::State& state)
+{
+    const Fixture f;
+    const NearMisses near(int(state.range(0)));
+    const QString text = near.text(1400); // about 200 words
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextCorrector::correct(text, near.dictionary, {}, f.isValidWord, false, 0.34));
+}
+BENCHMARK(knownTermNearMisses)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void knownTermNearMissesLong(benchmark::State& state)
+{
+    const Fixture f;
+    const NearMisses near(200);
+    const QString text = near.text(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextCorrector::correct(text, near.dictionary, {}, f.isValidWord, false, 0.34));
+}
+BENCHMARK(knownTermNearMissesLong)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void knownTermOneWordRun(benchmark::State& state)
+{
+    const Fixture f;
+    const QString text = repeated(QStringLiteral("kubernetis "), state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextCorrector::correct(text, f.dictionary, f.autoTerms, f.isValidWord, false, 0.34));
+}
+BENCHMARK(knownTermOneWordRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Each step alone on the transcript, to see which one a change of the chain's figure comes from.
 template <class F> void step(benchmark::State& state, F&& run)
 {
@@ -172,7 +242,8 @@ void learnedApplyLongQuotes(benchmark::State& state)
     LearnedCorrections::Rules rules;
     rules.map = { { "roma nord", "Roma Nord" } };
     rules.anywhere = rules.map;
-    const QString text = QString(50000, QChar(0x00AB)) + QStringLiteral("roma") + QString(50000, QChar(0x00BB)) + QStringLiteral(" nord");
+    const QString text = QString(50000, QChar(0x00AB)) + QStringLiteral("roma") + QString(50000, QChar(0x00BB))
+        + QStringLiteral(" nord");
     for (auto _ : state)
         benchmark::DoNotOptimize(LearnedCorrections::apply(text, rules, true, true));
 }
@@ -196,8 +267,8 @@ BENCHMARK(emailLayoutLong)->Unit(benchmark::kMillisecond);
 
 void emailLayoutLongSentences(benchmark::State& state)
 {
-    const QString text
-        = QStringLiteral("Ciao a tutti, ") + longText(QStringLiteral("Sono le 10. poi vado. "), QStringLiteral("Un saluto, Ufficio"));
+    const QString text = QStringLiteral("Ciao a tutti, ")
+        + longText(QStringLiteral("Sono le 10. poi vado. "), QStringLiteral("Un saluto, Ufficio"));
     for (auto _ : state)
         benchmark::DoNotOptimize(layoutEmail(text));
 }

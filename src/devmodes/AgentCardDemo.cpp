@@ -104,6 +104,9 @@ void runHUDDemo()
     // The card grows out of the bar of an overlay that is never activated.
     static DictationOverlay* overlay = new DictationOverlay();
     static HUDCardPresenter* presenter = new HUDCardPresenter(QStringLiteral("demo"));
+    // Placed as the bar home places the agent's card: beside the bar, or centred where the bar would be.
+    presenter->barFrame = [](const QRectF& fallback) { return overlay->barFrameForCard(fallback); };
+    presenter->destFrame = [](QSizeF size) { return overlay->cardDestFrame(size); };
     const bool wave = qEnvironmentVariable("QUENVALE_HUD_DEMO_WAVE") == QLatin1String("1");
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();

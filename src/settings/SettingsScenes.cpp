@@ -3,6 +3,7 @@
 #include "account/AuthSession.h"
 #include "platform/UserDefaults.h"
 #include "settings/ConnectorsPage.h"
+#include "settings/DevPage.h"
 #include "settings/MCPPage.h"
 #include "settings/MicPickerPopover.h"
 #include "settings/SettingsNavigator.h"
@@ -54,6 +55,13 @@ QList<UIShots::Scene> scenes()
     for (const QString& id : SettingsPageIds::knownIds())
         list.append({ QStringLiteral("settings-") + id, 940, 640,
             [id](ColorScheme) { return viewOn(id, AuthSession::shared()); } });
+    // The developer page on its users half; the override holds for this view only.
+    list.append({ QStringLiteral("settings-dev-utenti"), 940, 640, [](ColorScheme) {
+                     DevPage::setInitialHalf(QStringLiteral("users"));
+                     QWidget* view = viewOn(SettingsPageIds::dev, AuthSession::shared());
+                     DevPage::setInitialHalf(QString());
+                     return view;
+                 } });
     list.append({ QStringLiteral("settings-account-signed-in"), 940, 640,
         [](ColorScheme) { return viewOn(SettingsPageIds::account, sampleSignedInSession()); } });
     list.append({ QStringLiteral("settings-shortcuts-sheet"), 640, 520,

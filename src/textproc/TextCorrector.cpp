@@ -180,6 +180,39 @@ Analysed analyse(const QString& word)
     return a;
 }
 
+// Edit distance of a key against one of at most 64 characters, one machine word per character of the other
+// (bit-vector form of the distance table); maxEdits + 1 as soon as the rest of a cannot bring it back under.
+int bitParallelEdits(const Codes& a, const Codes& b, int maxEdits)
+{
+    const int n = int(a.size());
+    const int m = int(b.size());
+    const quint64 last = quint64(1) << (m - 1);
+    quint64 positive = ~quint64(0);
+    quint64 negative = 0;
+    int score = m;
+    for (int i = 0; i < n; ++i) {
+        quint64 equal = 0;
+        for (int j = 0; j < m; ++j)
+            equal |= quint64(b[size_t(j)] == a[size_t(i)]) << j;
+        const quint64 vertical = equal | negative;
+        const quint64 diagonal = (((equal & positive) + positive) ^ positive) | equal;
+        quint64 up = negative | ~(diagonal | positive);
+        quint64 down = positive & diagonal;
+        if (up & last)
+            ++score;
+        else if (down & last)
+            --score;
+        // The last column can fall by at most one per character of a still to come.
+        if (score - (n - 1 - i) > maxEdits)
+            return maxEdits + 1;
+        up = (up << 1) | 1;
+        down <<= 1;
+        positive = down | ~(vertical | up);
+        negative = up & vertical;
+    }
+    return std::min(score, maxEdits + 1);
+}
+
 // Edit distance when it is at most maxEdits, else maxEdits + 1; rows stop as soon as every cell exceeds the bound.
 int boundedEdits(const Codes& a, const Codes& b, int maxEdits)
 {
@@ -189,6 +222,8 @@ int boundedEdits(const Codes& a, const Codes& b, int maxEdits)
         return maxEdits + 1;
     if (n == 0 || m == 0)
         return std::max(n, m);
+    if (m <= 64)
+        return bitParallelEdits(a, b, maxEdits);
     constexpr int kStack = 64;
     int stackRows[2][kStack + 1];
     std::vector<int> heapRows;
@@ -216,9 +251,9 @@ int boundedEdits(const Codes& a, const Codes& b, int maxEdits)
     return std::min(previous[m], maxEdits + 1);
 }
 
-// A span of one to three tokens with what classification asks of it, computed once per text.
+// One to three words with what classification asks of them, computed once per text however often they occur.
 struct SpanInfo {
-    int start = 0;
+    std::vector<int> starts; // the tokens where these words begin a span
     int len = 0;
     QStringList words; // the cores
     std::vector<Codes> wordKeyCodes;
@@ -226,6 +261,7 @@ struct SpanInfo {
     Codes codes;
     Codes phoneticCodes;
     quint64 mask = 0;
+    quint64 phoneticMask = 0;
     quint64 phoneticHash = 0;
     QString joined; // the cores joined with single spaces, composed
     bool allCapitalized = false;
@@ -241,6 +277,7 @@ struct TermInfo {
     Codes codes;
     Codes phoneticCodes;
     quint64 mask = 0;
+    quint64 phoneticMask = 0;
     quint64 phoneticHash = 0;
     bool startsUpper = false;
     bool hasSpace = false;
@@ -271,7 +308,7 @@ SpanInfo makeSpan(
     int start, const QStringList& words, const std::vector<QString>& keys, const std::vector<Codes>& keyCodes)
 {
     SpanInfo span;
-    span.start = start;
+    span.starts.push_back(start);
     span.len = int(words.size());
     span.words = words;
     span.wordKeyCodes = keyCodes;
@@ -282,6 +319,7 @@ SpanInfo makeSpan(
     }
     span.phoneticCodes = phonetic(span.codes);
     span.mask = characterMask(span.codes);
+    span.phoneticMask = characterMask(span.phoneticCodes);
     span.phoneticHash = codesHash(span.phoneticCodes);
     span.joined = Text::nfc(words.join(QLatin1Char(' ')));
     span.allCapitalized = TextCorrector::allCapitalized(words);
@@ -296,6 +334,7 @@ TermInfo makeTerm(const QString& term)
     info.codes = Text::graphemeCodes(TextCorrector::normalizedKey(term));
     info.phoneticCodes = phonetic(info.codes);
     info.mask = characterMask(info.codes);
+    info.phoneticMask = characterMask(info.phoneticCodes);
     info.phoneticHash = codesHash(info.phoneticCodes);
     info.startsUpper = startsUppercase(term);
     info.hasSpace = term.contains(QLatin1Char(' '));
@@ -336,6 +375,22 @@ inline int maskLowerBound(quint64 a, quint64 b)
     return std::max(bitCount(a & ~b), bitCount(b & ~a));
 }
 
+// The normalized distance of the phonetic keys when it is at most the threshold, else 1: only a value under the
+// threshold can become a score, so counting stops past it.
+double boundedPhoneticDistance(const SpanInfo& span, const TermInfo& term, double threshold)
+{
+    const Codes& a = span.phoneticCodes;
+    const Codes& b = term.phoneticCodes;
+    if (a.empty() || b.empty())
+        return (a.empty() && b.empty()) ? 0.0 : 1.0;
+    const double longest = double(std::max(a.size(), b.size()));
+    const int maxEdits = int(std::floor(std::clamp(threshold, 0.0, 1.0) * longest + 1e-9));
+    if (maskLowerBound(span.phoneticMask, term.phoneticMask) > maxEdits)
+        return 1.0;
+    const int edits = boundedEdits(a, b, maxEdits);
+    return edits > maxEdits ? 1.0 : edits / longest;
+}
+
 // The classification of a prepared span against a prepared term; shared by classify and correct.
 std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, const TermInfo& term, bool isAuto,
     bool codeContext, const TextCorrector::WordPredicate& isValidWord, double threshold)
@@ -357,10 +412,22 @@ std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, co
     // Distances up to 0.45 matter only when the span holds a word the predicate rejects (the non-word rule);
     // otherwise fusion (0.25) and near miss (0.2) are the only rules left. Beyond the bound the exact value
     // does not matter, so the distance stops counting there.
-    const double bound = spanHasInvalidWord(span, isValidWord) ? 0.45 : 0.25;
-    const int maxEdits = int(std::floor(bound * longest + 1e-9));
+    const bool rejectedWord = spanHasInvalidWord(span, isValidWord);
+    int maxEdits = int(std::floor((rejectedWord ? 0.45 : 0.25) * longest + 1e-9));
     if (maskLowerBound(span.mask, term.mask) > maxEdits)
         return std::nullopt;
+    // A span with a rejected word ends as identity or as a non-word scored within the threshold, the score being
+    // the smaller of the two distances: unless the phonetic keys are within it, so must the characters be.
+    double phoneticDistance = 1.0;
+    if (rejectedWord) {
+        if (!isAuto)
+            phoneticDistance = boundedPhoneticDistance(span, term, threshold);
+        if (phoneticDistance > threshold) {
+            maxEdits = std::min(maxEdits, std::max(0, int(std::floor(threshold * longest + 1e-9))));
+            if (maskLowerBound(span.mask, term.mask) > maxEdits)
+                return std::nullopt;
+        }
+    }
     const int edits = boundedEdits(span.codes, term.codes, maxEdits);
     const double d = edits > maxEdits ? 1.0 : edits / longest;
     if (d == 0) {
@@ -379,7 +446,7 @@ std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, co
     for (size_t i = 0; i < span.wordKeyCodes.size(); ++i) {
         if (span.wordKeyCodes[i].size() < 2 || wordValid(i))
             continue;
-        const double score = isAuto ? d : std::min(d, levenshtein(span.phoneticCodes, term.phoneticCodes));
+        const double score = isAuto ? d : std::min(d, phoneticDistance);
         if (score <= threshold)
             return TextCorrector::Classification { Tier::nonWord, score };
         return std::nullopt;
@@ -391,6 +458,62 @@ std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, co
     if (span.codes.size() >= 5 && d <= 0.2 && span.phoneticCodes == term.phoneticCodes)
         return TextCorrector::Classification { Tier::nearMiss, d };
     return std::nullopt;
+}
+
+// The dictionary prepared for lookups: each term's keys, and per key length the ways a span finds its terms.
+// Terms of fewer than three key characters never match, so they are left out.
+struct TermIndex {
+    // Masks side by side: a span reads all of one length, and a mask beside its term's other fields would cost
+    // a cache line per term.
+    struct Scanned {
+        std::vector<quint64> masks;
+        std::vector<quint64> phoneticMasks;
+        std::vector<int> terms;
+        void add(const TermInfo& term, int t)
+        {
+            masks.push_back(term.mask);
+            phoneticMasks.push_back(term.phoneticMask);
+            terms.push_back(t);
+        }
+    };
+    struct ByLength {
+        QHash<quint64, std::vector<int>> byMask;
+        QHash<quint64, std::vector<int>> byPhonetic;
+        Scanned all;
+        Scanned withoutSpace;
+    };
+    std::vector<TermInfo> terms;
+    std::vector<ByLength> byLength;
+};
+
+// Kept per thread for the last dictionary seen: the pipeline and the streamed typer pass the same list again and
+// again, and equal lists (the same shared data, at once) reuse it.
+const TermIndex& preparedTerms(const QStringList& dictionary)
+{
+    thread_local QStringList preparedFor;
+    thread_local TermIndex prepared;
+    if (!prepared.terms.empty() && preparedFor == dictionary)
+        return prepared;
+    prepared = {};
+    prepared.terms.reserve(size_t(dictionary.size()));
+    for (const QString& term : dictionary)
+        prepared.terms.push_back(makeTerm(term));
+    for (size_t t = 0; t < prepared.terms.size(); ++t) {
+        const TermInfo& term = prepared.terms[t];
+        const size_t length = term.codes.size();
+        if (length < 3)
+            continue;
+        if (prepared.byLength.size() <= length)
+            prepared.byLength.resize(length + 1);
+        TermIndex::ByLength& index = prepared.byLength[length];
+        index.byMask[term.mask].push_back(int(t));
+        index.byPhonetic[term.phoneticHash].push_back(int(t));
+        index.all.add(term, int(t));
+        if (!term.hasSpace)
+            index.withoutSpace.add(term, int(t));
+    }
+    preparedFor = dictionary;
+    return prepared;
 }
 
 } // namespace
@@ -575,9 +698,11 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
             || mark.contains(QLatin1Char('?')) || mark.contains(QLatin1Char(':'));
     }
 
-    // The spans that pass the term-independent filters, in (start, length) order.
+    // The spans that pass the term-independent filters, in order of first occurrence; equal words are one span,
+    // so a long text that repeats itself is classified once per distinct phrase.
     std::vector<SpanInfo> spans;
     spans.reserve(size_t(count) * 3);
+    QHash<QString, size_t> spanOfWords;
     for (int s = 0; s < count; ++s) {
         for (int n = 1; n <= 3 && s + n <= count; ++n) {
             bool clean = true;
@@ -607,10 +732,17 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
             if (n == 1 && keyLength <= 2)
                 continue;
             QStringList words;
+            for (int i = s; i < s + n; ++i)
+                words.append(info[size_t(i)].parts.core);
+            const QString wordsKey = words.join(QChar(0x1F));
+            if (const auto known = spanOfWords.constFind(wordsKey); known != spanOfWords.constEnd()) {
+                spans[*known].starts.push_back(s);
+                continue;
+            }
+            spanOfWords.insert(wordsKey, spans.size());
             std::vector<QString> keys;
             std::vector<Codes> keyCodes;
             for (int i = s; i < s + n; ++i) {
-                words.append(info[size_t(i)].parts.core);
                 keys.push_back(info[size_t(i)].key);
                 keyCodes.push_back(info[size_t(i)].keyCodes);
             }
@@ -618,97 +750,78 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
         }
     }
 
-    // Which spans a term must be classified against. classify refuses every pair that is not identical unless
-    // the span holds a rejected word (any distance up to 0.45 may then count), or, with no function word and
-    // a term that is not automatic, the pair is a near miss (equal phonetic keys) or, for several words and a
-    // term without a space, a fusion (distance up to 0.25). So spans are found through their key length, then
-    // by equal character masks (identity), equal phonetic keys, or a scan with a cheap lower bound of the
-    // edit distance (characters one key has and the other lacks) for the two kinds that allow a distance.
-    // The length filter itself is still applied to every pair.
-    struct Index {
-        QHash<quint64, std::vector<size_t>> byMask;
-        QHash<quint64, std::vector<size_t>> byPhonetic; // no rejected word, no function word
-        std::vector<size_t> withRejectedWord;
-        std::vector<size_t> fusible; // several words, none rejected, no function word
-    };
-    std::vector<Index> byLength;
-    for (size_t i = 0; i < spans.size(); ++i) {
-        SpanInfo& span = spans[i];
-        const size_t length = span.codes.size();
-        if (byLength.size() <= length)
-            byLength.resize(length + 1);
-        Index& index = byLength[length];
-        index.byMask[span.mask].push_back(i);
-        if (spanHasInvalidWord(span, isValidWord)) {
-            index.withRejectedWord.push_back(i);
-        } else if (!span.hasFunctionWord) {
-            index.byPhonetic[span.phoneticHash].push_back(i);
-            if (span.len > 1)
-                index.fusible.push_back(i);
-        }
-    }
-    std::vector<int> visitedBy(spans.size(), -1);
-
+    // Which terms a span must be classified against. classify refuses every pair that is not identical unless
+    // the span holds a rejected word (a distance up to 0.45 may then count, within the threshold unless the
+    // phonetic keys are), or, with no function word and a term that is not automatic, the pair is a near miss
+    // (equal phonetic keys) or, for several words and a term without a space, a fusion (distance up to 0.25).
+    // So terms are found through their key length, then by equal character masks (identity), equal phonetic
+    // keys, or a scan with a cheap lower bound of the edit distance (characters one key has and the other
+    // lacks) for the kinds that allow a distance. Spans are the outer loop: each is read once while the
+    // dictionary's index stays in the cache, so a long text costs its length times what one span costs.
+    const TermIndex& index = preparedTerms(dictionary);
+    std::vector<int> visitedBy(index.terms.size(), -1);
+    std::vector<std::pair<int, Classification>> hits;
     std::vector<Candidate> candidates;
-    int termNumber = -1;
-    // The prepared terms are kept per thread for the last dictionary seen: the pipeline and the streamed typer
-    // pass the same list again and again, and equal lists (the same shared data, at once) reuse them.
-    thread_local QStringList preparedFor;
-    thread_local std::vector<TermInfo> prepared;
-    if (prepared.empty() || preparedFor != dictionary) {
-        prepared.clear();
-        prepared.reserve(size_t(dictionary.size()));
-        for (const QString& term : dictionary)
-            prepared.push_back(makeTerm(term));
-        preparedFor = dictionary;
-    }
-    for (const TermInfo& info : prepared) {
-        ++termNumber;
-        const QString& term = info.term;
-        if (info.codes.size() < 3)
-            continue;
-        const QString& termComposed = info.composed;
-        const double termLength = double(info.codes.size());
-        const bool termIsAuto = !autoTerms.isEmpty() && autoTerms.contains(info.lowered);
-        const size_t shortest = size_t(std::max(1.0, std::floor(termLength * (1 - threshold))));
-        const size_t longestLength = threshold < 1 ? size_t(std::ceil(termLength / (1 - threshold))) : byLength.size();
-        const auto visit = [&](size_t i) {
-            if (visitedBy[i] == termNumber)
+    for (size_t s = 0; s < spans.size(); ++s) {
+        SpanInfo& span = spans[s];
+        const bool rejectedWord = spanHasInvalidWord(span, isValidWord);
+        const bool nearMissable = !rejectedWord && !span.hasFunctionWord;
+        const auto visit = [&](int t) {
+            if (visitedBy[size_t(t)] == int(s))
                 return;
-            visitedBy[i] = termNumber;
-            SpanInfo& span = spans[i];
-            if (span.joined == termComposed) {
-                candidates.push_back({ span.start, span.len, term, 0, ReplacementTier::identity });
+            visitedBy[size_t(t)] = int(s);
+            const TermInfo& term = index.terms[size_t(t)];
+            if (span.joined == term.composed) {
+                hits.push_back({ t, { ReplacementTier::identity, 0 } });
                 return;
             }
-            if (const auto c = classifyPrepared(span, info, termIsAuto, codeContext, isValidWord, threshold))
-                candidates.push_back({ span.start, span.len, term, c->score, c->tier });
+            const bool isAuto = !autoTerms.isEmpty() && autoTerms.contains(term.lowered);
+            if (const auto c = classifyPrepared(span, term, isAuto, codeContext, isValidWord, threshold))
+                hits.push_back({ t, *c });
         };
-        for (size_t length = shortest; length <= longestLength && length < byLength.size(); ++length) {
-            const double spanLength = double(length);
+        hits.clear();
+        const double spanLength = double(span.codes.size());
+        for (size_t length = 0; length < index.byLength.size(); ++length) {
+            const TermIndex::ByLength& terms = index.byLength[length];
+            if (terms.all.terms.empty())
+                continue;
+            const double termLength = double(length);
             const double longest = std::max(spanLength, termLength);
             if (std::abs(spanLength - termLength) / longest > threshold)
                 continue;
-            const Index& index = byLength[length];
-            const int maxEditsRejected = int(std::floor(0.45 * longest + 1e-9));
+            if (rejectedWord) {
+                const int maxEditsRejected = int(std::floor(0.45 * longest + 1e-9));
+                // As in classifyPrepared: past the threshold, a rejected word counts only with phonetic keys
+                // within it.
+                const int maxEditsScored = std::max(0, int(std::floor(threshold * longest + 1e-9)));
+                for (size_t k = 0; k < terms.all.terms.size(); ++k) {
+                    const int bound = maskLowerBound(terms.all.masks[k], span.mask);
+                    if (bound <= maxEditsRejected
+                        && (bound <= maxEditsScored
+                            || maskLowerBound(terms.all.phoneticMasks[k], span.phoneticMask) <= maxEditsScored))
+                        visit(terms.all.terms[k]);
+                }
+            }
+            if (const auto it = terms.byMask.constFind(span.mask); it != terms.byMask.constEnd())
+                for (const int t : *it)
+                    visit(t);
+            if (!nearMissable)
+                continue;
+            if (const auto it = terms.byPhonetic.constFind(span.phoneticHash); it != terms.byPhonetic.constEnd())
+                for (const int t : *it)
+                    visit(t);
+            if (span.len < 2)
+                continue;
             const int maxEditsFusion = int(std::floor(0.25 * longest + 1e-9));
-            for (const size_t i : index.withRejectedWord)
-                if (maskLowerBound(spans[i].mask, info.mask) <= maxEditsRejected)
-                    visit(i);
-            if (const auto it = index.byMask.constFind(info.mask); it != index.byMask.constEnd())
-                for (const size_t i : *it)
-                    visit(i);
-            if (termIsAuto)
-                continue;
-            if (const auto it = index.byPhonetic.constFind(info.phoneticHash); it != index.byPhonetic.constEnd())
-                for (const size_t i : *it)
-                    visit(i);
-            if (info.hasSpace)
-                continue;
-            for (const size_t i : index.fusible)
-                if (maskLowerBound(spans[i].mask, info.mask) <= maxEditsFusion)
-                    visit(i);
+            for (size_t k = 0; k < terms.withoutSpace.terms.size(); ++k)
+                if (maskLowerBound(terms.withoutSpace.masks[k], span.mask) <= maxEditsFusion)
+                    visit(terms.withoutSpace.terms[k]);
         }
+        // In dictionary order, as equal scores at one place are decided by which term comes first.
+        std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [t, c] : hits)
+            for (const int start : span.starts)
+                candidates.push_back({ start, span.len, index.terms[size_t(t)].term, c.score, c.tier });
     }
     if (candidates.empty())
         return text;

@@ -114,15 +114,24 @@ TEST(ScreenshotDemo, theImportedNoteDiffersOnlyInItsSummary)
 TEST(ScreenshotDemo, theDeveloperSettingsSceneShowsTheDeveloperPage)
 {
     AuthSession::shared().applyUser(ScreenshotDemo::demoUser());
-    bool found = false;
-    for (const UIShots::Scene& scene : SettingsScenes::scenes()) {
-        if (scene.name != QStringLiteral("settings-dev"))
-            continue;
-        found = true;
-        const std::unique_ptr<QWidget> view(scene.build(ColorScheme::light));
-        EXPECT_TRUE(view->findChild<DevPage*>());
+    // Each scene on its half: the users one, then the tools one again.
+    const std::pair<QString, DevPage::Half> rows[]
+        = { { QStringLiteral("settings-dev-utenti"), DevPage::Half::users },
+              { QStringLiteral("settings-dev"), DevPage::Half::tools } };
+    for (const auto& [name, half] : rows) {
+        SCOPED_TRACE(name.toStdString());
+        int found = 0;
+        for (const UIShots::Scene& scene : SettingsScenes::scenes()) {
+            if (scene.name != name)
+                continue;
+            ++found;
+            const std::unique_ptr<QWidget> view(scene.build(ColorScheme::light));
+            const DevPage* page = view->findChild<DevPage*>();
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->half(), half);
+        }
+        EXPECT_EQ(found, 1);
     }
-    EXPECT_TRUE(found);
     AuthSession::shared().clearLocalSession();
 }
 

@@ -132,6 +132,26 @@ TEST(HintDemoMode, showsBothHintsBesideTheBarThenClosesAndEndsWithStatusZero)
     EXPECT_TRUE(shown.log.contains("DEMO hint: fine"));
 }
 
+TEST(HUDDemoMode, placesEveryStateWhereTheBarHomeShowsTheCardAndEndsWithStatusZero)
+{
+    XvfbSession display;
+    ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
+    const DisplayedRun shown
+        = runOnDisplay(display, { { "QUENVALE_HUD_DEMO", "1" }, { "QUENVALE_HUD_DEMO_SECONDS", "0.8" } });
+    ASSERT_TRUE(shown.run.finished) << shown.run.err.toStdString();
+    EXPECT_EQ(shown.run.status, 0) << shown.run.err.toStdString();
+    const QStringList states = linesWith(shown.log, "DEMO hud stato=");
+    ASSERT_EQ(states.size(), 8) << shown.log.toStdString();
+    // With no bar up the card is centred across the 1024-pixel screen, never at its left edge.
+    for (const QString& line : states) {
+        const QRegularExpressionMatch rect
+            = QRegularExpression(QStringLiteral("R=(-?[\\d.]+),(-?[\\d.]+),([\\d.]+),([\\d.]+)")).match(line);
+        ASSERT_TRUE(rect.hasMatch()) << line.toStdString();
+        EXPECT_NEAR(rect.captured(1).toDouble() + rect.captured(3).toDouble() / 2, 512, 1) << line.toStdString();
+    }
+    EXPECT_TRUE(shown.log.contains("DEMO hud: fine"));
+}
+
 TEST(HoverDemoMode, measuresTheCardWhileItsHoverLookComesAndGoes)
 {
     XvfbSession display;

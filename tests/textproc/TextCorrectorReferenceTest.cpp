@@ -249,3 +249,83 @@ TEST(TextCorrectorReference, ClassifyAnswersAsThePlainAlgorithm)
         }
     }
 }
+
+// Terms a letter or two away from invented words the word list rejects, texts that repeat their phrases, and
+// thresholds on both sides of the non-word bound: the pairs the index skips by their bounds and the phrases it
+// classifies once for all their places.
+TEST(TextCorrectorReference, NearMissTermsAnswerAsThePlainAlgorithm)
+{
+    std::mt19937 rng(4321);
+    const QStringList syllables { "ka", "ri", "to", "ne", "lu", "ve", "zo", "ban", "ter", "thy", "è" };
+    std::uniform_int_distribution<qsizetype> syllable(0, syllables.size() - 1);
+    std::uniform_int_distribution<int> syllableCount(1, 4);
+    std::uniform_int_distribution<int> letter(0, 25);
+    std::uniform_int_distribution<int> coin(0, 3);
+    const auto invent = [&] {
+        QString word;
+        for (int k = syllableCount(rng); k > 0; --k)
+            word += syllables.at(syllable(rng));
+        return word;
+    };
+    const auto misspell = [&](QString word) {
+        for (int k = 1 + coin(rng) / 2; k > 0 && !word.isEmpty(); --k) {
+            std::uniform_int_distribution<qsizetype> at(0, word.size() - 1);
+            word[at(rng)] = QChar(u'a' + letter(rng));
+        }
+        return word;
+    };
+    const QSet<QString> known { "ka", "to", "ne" };
+    const TextCorrector::WordPredicate valid = [&known](const QString& w) { return known.contains(w.toLower()); };
+    const std::vector<double> thresholds { 0.15, 0.34, 0.5 };
+    int changed = 0;
+    for (int i = 0; i < 600; ++i) {
+        QStringList pool;
+        for (int k = 0; k < 6; ++k)
+            pool.append(invent());
+        std::uniform_int_distribution<qsizetype> pick(0, pool.size() - 1);
+        QStringList pieces;
+        for (int k = 0; k < 4 + coin(rng) * 4; ++k)
+            pieces.append(
+                coin(rng) == 0 ? pool.at(pick(rng)).toUpper().left(1) + pool.at(pick(rng)).mid(1) : pool.at(pick(rng)));
+        const QString text = pieces.join(QLatin1Char(' '));
+        QStringList dictionary;
+        for (int k = 0; k < 2 + coin(rng) * 3; ++k) {
+            QString term = coin(rng) == 0 ? pool.at(pick(rng)) : misspell(pool.at(pick(rng)));
+            if (coin(rng) == 0)
+                term += (coin(rng) == 0 ? QStringLiteral(" ") : QString()) + misspell(pool.at(pick(rng)));
+            if (coin(rng) != 0)
+                term[0] = term[0].toUpper();
+            dictionary.append(term);
+        }
+        QSet<QString> autoTerms;
+        if (coin(rng) == 0)
+            autoTerms.insert(dictionary.first().toLower());
+        const bool code = coin(rng) == 0;
+        const double threshold = thresholds[size_t(coin(rng)) % thresholds.size()];
+        SCOPED_TRACE(
+            text.toStdString() + " | " + dictionary.join(',').toStdString() + " | " + std::to_string(threshold));
+        const QString expected = plainCorrect(text, dictionary, autoTerms, valid, code, threshold);
+        ASSERT_EQ(TextCorrector::correct(text, dictionary, autoTerms, valid, code, threshold), expected);
+        changed += expected != text ? 1 : 0;
+    }
+    EXPECT_GT(changed, 150) << "the random cases must exercise replacements, not only unchanged texts";
+}
+
+// Two terms at the same distance from one word: the one the dictionary lists first wins, whatever their lengths.
+TEST(TextCorrectorReference, EqualScoresGoToTheTermListedFirst)
+{
+    const struct {
+        const char* name;
+        QStringList dictionary;
+        QString expected;
+    } cases[] {
+        { "longer first", { "Kubernetiz", "Kubernets" }, "deploy su Kubernetiz" },
+        { "shorter first", { "Kubernets", "Kubernetiz" }, "deploy su Kubernets" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("deploy su kubernetis");
+        EXPECT_EQ(plainCorrect(text, c.dictionary, {}, nullptr, false, 0.34), c.expected);
+        EXPECT_EQ(TextCorrector::correct(text, c.dictionary, {}, nullptr, false, 0.34), c.expected);
+    }
+}
