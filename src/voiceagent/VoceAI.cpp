@@ -8,6 +8,7 @@
 #include "agent/terminal/TerminalRouter.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "core/SlotInventory.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
@@ -127,6 +128,28 @@ VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
     return key;
 }
 
+namespace {
+SlotInventory inventoryOf(const VoceAI::Dependencies& d)
+{
+    // A structured binding of every member: a member added to the dependencies must be named here.
+    const auto& [openSessions, agentBridge, type, sendEscape, structure, setClipboard, initialContext, enrich,
+        postToMain, runInBackground, structureWait]
+        = d;
+    (void)structureWait; // a duration, not a slot
+    return SlotInventory("VoceAI::Dependencies")
+        .slot("openSessions", openSessions)
+        .slot("agentBridge", agentBridge)
+        .slot("type", type)
+        .slot("sendEscape", sendEscape)
+        .slot("structure", structure)
+        .slot("setClipboard", setClipboard)
+        .slot("initialContext", initialContext)
+        .slot("enrich", enrich)
+        .slot("postToMain", postToMain)
+        .slot("runInBackground", runInBackground);
+}
+} // namespace
+
 VoceAI::Dependencies VoceAI::production()
 {
     Dependencies d;
@@ -147,6 +170,7 @@ VoceAI::Dependencies VoceAI::production()
     };
     d.postToMain = [](std::function<void()> fn) { onMain(std::move(fn)); };
     d.runInBackground = [](std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); };
+    SlotAudit::check(inventoryOf(d));
     return d;
 }
 
