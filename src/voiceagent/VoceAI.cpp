@@ -132,13 +132,13 @@ namespace {
 SlotInventory inventoryOf(const VoceAI::Dependencies& d)
 {
     // A structured binding of every member: a member added to the dependencies must be named here.
-    const auto& [openSessions, agentBridge, type, sendEscape, structure, setClipboard, initialContext, enrich,
+    const auto& [openSessions, agentBridgeOn, type, sendEscape, structure, setClipboard, initialContext, enrich,
         postToMain, runInBackground, structureWait]
         = d;
     (void)structureWait; // a duration, not a slot
     return SlotInventory("VoceAI::Dependencies")
         .slot("openSessions", openSessions)
-        .slot("agentBridge", agentBridge)
+        .slot("agentBridgeOn", agentBridgeOn)
         .slot("type", type)
         .slot("sendEscape", sendEscape)
         .slot("structure", structure)
@@ -154,7 +154,7 @@ VoceAI::Dependencies VoceAI::production()
 {
     Dependencies d;
     d.openSessions = [] { return AgentSessionStore::shared().openSessions(); };
-    d.agentBridge = [] { return AgentModeActivation::agentBridgeSetting(); };
+    d.agentBridgeOn = [] { return AgentModeActivation::agentBridgeSetting(); };
     d.type = [](const QString& text, bool submit, const TerminalTarget& target) {
         return TerminalRouter::shared().typeText(text, submit, target);
     };
@@ -241,7 +241,7 @@ std::optional<AgentSessionStore::Session> VoceAI::mostRecentOpenSession(
 
 std::optional<AgentSessionStore::Session> VoceAI::targetSession(bool armed) const
 {
-    if (!armed || !m_dependencies.agentBridge())
+    if (!armed || !m_dependencies.agentBridgeOn())
         return std::nullopt;
     auto session = mostRecentOpenSession(m_dependencies.openSessions());
     if (!session || session->id.isEmpty())
