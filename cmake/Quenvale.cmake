@@ -8,12 +8,23 @@ target_link_libraries(qv_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
 target_compile_definitions(qv_pch PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
 target_compile_options(qv_pch PRIVATE ${QV_WARNINGS})
 target_precompile_headers(qv_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+# The sanitizers of the build, on every target that links qv_pch (and on the backend, which does not).
 if(QV_SANITIZE)
   # Undefined behaviour stops the program as an address fault does: a finding is a failed test, never a
   # line in a log that passes.
-  target_compile_options(qv_pch PUBLIC -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(qv_pch PUBLIC -fsanitize=address,undefined)
+  set(QV_SANITIZER_LINK_OPTIONS -fsanitize=address,undefined)
+  set(QV_SANITIZER_COMPILE_OPTIONS ${QV_SANITIZER_LINK_OPTIONS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+elseif(QV_SANITIZE_THREAD)
+  set(QV_SANITIZER_LINK_OPTIONS -fsanitize=thread)
+  set(QV_SANITIZER_COMPILE_OPTIONS ${QV_SANITIZER_LINK_OPTIONS} -fno-omit-frame-pointer)
 endif()
+function(qv_sanitize target)
+  if(QV_SANITIZER_LINK_OPTIONS)
+    target_compile_options(${target} PUBLIC ${QV_SANITIZER_COMPILE_OPTIONS})
+    target_link_options(${target} PUBLIC ${QV_SANITIZER_LINK_OPTIONS})
+  endif()
+endfunction()
+qv_sanitize(qv_pch)
 
 # Every unit test program and what it runs (helpers, stand-ins, the backend): what the sanitizer run builds.
 add_custom_target(qv_unit_tests)

@@ -6,6 +6,7 @@
 #include "core/L10nState.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "core/SlotInventory.h"
 #include "core/SnippetsFile.h"
 #include "mainwindow/MainNavigator.h"
 #include "platform/Log.h"
@@ -40,6 +41,20 @@ std::optional<AssistantMessage::Role> assistantRoleFromRaw(const QString& raw)
     return std::nullopt;
 }
 
+namespace {
+SlotInventory inventoryOf(const AssistantChatModel::Dependencies& d)
+{
+    // A structured binding of every member: a member added to the dependencies must be named here.
+    const auto& [token, chat, context, runInBackground, perform] = d;
+    return SlotInventory("AssistantChatModel::Dependencies")
+        .slot("token", token)
+        .slot("chat", chat)
+        .slot("context", context)
+        .slot("runInBackground", runInBackground)
+        .slot("perform", perform);
+}
+} // namespace
+
 AssistantChatModel::Dependencies AssistantChatModel::production()
 {
     Dependencies d;
@@ -50,6 +65,7 @@ AssistantChatModel::Dependencies AssistantChatModel::production()
     d.context = [] { return settingsSnapshot(); };
     d.runInBackground = [](std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); };
     d.perform = [](const AssistantAction& action) { return action.perform(); };
+    SlotAudit::check(inventoryOf(d));
     return d;
 }
 

@@ -1,5 +1,6 @@
 #include "learning/AfterDeliveryLearning.h"
 
+#include "core/SlotInventory.h"
 #include "learning/EditActivityMonitor.h"
 #include "learning/RewardStats.h"
 #include "platform/ApplicationDisplayName.h"
@@ -13,9 +14,30 @@ AfterDeliveryLearning::AfterDeliveryLearning(Parts parts)
 {
 }
 
+namespace {
+SlotInventory inventoryOf(const AfterDeliveryLearning::Parts& p)
+{
+    // A structured binding of every member: a member added to the parts must be named here.
+    const auto& [monitor, redictation, observe, runLearning, learnedCorrectionsFile, rewardLogFile, appName,
+        learnContext, now, logScore]
+        = p;
+    return SlotInventory("AfterDeliveryLearning::Parts")
+        .slot("monitor", monitor)
+        .slot("redictation", redictation)
+        .slot("observe", observe)
+        .slot("runLearning", runLearning)
+        .slot("learnedCorrectionsFile", learnedCorrectionsFile)
+        .slot("rewardLogFile", rewardLogFile)
+        .slot("appName", appName)
+        .slot("learnContext", learnContext)
+        .slot("now", now)
+        .slot("logScore", logScore);
+}
+} // namespace
+
 std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production()
 {
-    return std::make_shared<AfterDeliveryLearning>(Parts {
+    Parts parts {
         &EditActivityMonitor::shared(),
         &Redictation::shared(),
         [](const QString& inserted, RewardSignal::Completion completion) {
@@ -33,7 +55,9 @@ std::shared_ptr<AfterDeliveryLearning> AfterDeliveryLearning::production()
         [] { return CurrentAccount::learnContext(); },
         [] { return QDateTime::currentDateTimeUtc(); },
         [](const QString& file) { RewardStats::logScore(file); },
-    });
+    };
+    SlotAudit::check(inventoryOf(parts));
+    return std::make_shared<AfterDeliveryLearning>(std::move(parts));
 }
 
 void AfterDeliveryLearning::watchAfterDelivery(const QString& finalText, const std::optional<QString>& target,

@@ -1,7 +1,7 @@
 #include "platform/HttpClient.h"
 #include "platform/ResumableDownload.h"
 
-#include "platform/LineSplitter.h"
+#include "platform/ByteLineSplitter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -269,7 +269,7 @@ HttpResult perform(const HttpRequest& request, const CancelFlag& cancel)
 HttpResult streamLines(const HttpRequest& request, const std::function<bool(const QByteArray&)>& onLine,
                        const CancelFlag& cancel)
 {
-    LineSplitter splitter;
+    ByteLineSplitter splitter;
     QByteArray errorBody;
     bool stopped = false;
     auto deliver = [&](QByteArray line) {

@@ -8,6 +8,7 @@
 #include "agent/terminal/TerminalRouter.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "core/SlotInventory.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
@@ -120,11 +121,33 @@ VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
     return key;
 }
 
+namespace {
+SlotInventory inventoryOf(const VoceAI::Dependencies& d)
+{
+    // A structured binding of every member: a member added to the dependencies must be named here.
+    const auto& [openSessions, agentBridgeOn, type, sendEscape, structure, setClipboard, initialContext, enrich,
+        postToMain, runInBackground, structureWait]
+        = d;
+    (void)structureWait; // a duration, not a slot
+    return SlotInventory("VoceAI::Dependencies")
+        .slot("openSessions", openSessions)
+        .slot("agentBridgeOn", agentBridgeOn)
+        .slot("type", type)
+        .slot("sendEscape", sendEscape)
+        .slot("structure", structure)
+        .slot("setClipboard", setClipboard)
+        .slot("initialContext", initialContext)
+        .slot("enrich", enrich)
+        .slot("postToMain", postToMain)
+        .slot("runInBackground", runInBackground);
+}
+} // namespace
+
 VoceAI::Dependencies VoceAI::production()
 {
     Dependencies d;
     d.openSessions = [] { return AgentSessionStore::shared().openSessions(); };
-    d.agentBridge = [] { return AgentModeActivation::agentBridgeSetting(); };
+    d.agentBridgeOn = [] { return AgentModeActivation::agentBridgeSetting(); };
     d.type = [](const QString& text, bool submit, const TerminalTarget& target) {
         return TerminalRouter::shared().typeText(text, submit, target);
     };
@@ -140,6 +163,7 @@ VoceAI::Dependencies VoceAI::production()
     };
     d.postToMain = [](std::function<void()> fn) { onMain(std::move(fn)); };
     d.runInBackground = [](std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); };
+    SlotAudit::check(inventoryOf(d));
     return d;
 }
 
@@ -210,7 +234,7 @@ std::optional<AgentSessionStore::Session> VoceAI::mostRecentOpenSession(
 
 std::optional<AgentSessionStore::Session> VoceAI::targetSession(bool armed) const
 {
-    if (!armed || !m_dependencies.agentBridge())
+    if (!armed || !m_dependencies.agentBridgeOn())
         return std::nullopt;
     auto session = mostRecentOpenSession(m_dependencies.openSessions());
     if (!session || session->id.isEmpty())

@@ -51,7 +51,7 @@ class VoceAI final {
 public:
     struct Dependencies {
         std::function<QList<AgentSessionStore::Session>()> openSessions;
-        std::function<bool()> agentBridge;
+        std::function<bool()> agentBridgeOn;
         std::function<TerminalRouteResult(const QString& text, bool submit, const TerminalTarget&)> type;
         std::function<TerminalRouteResult(const TerminalTarget&)> sendEscape;
         // Rewrites a spoken instruction; the delivery waits for it at most structureWait.

@@ -5,8 +5,11 @@
 #include "app/CaptureControl.h"
 #include "app/MainWindowPages.h"
 #include "app/ShellMain.h"
+#include "assistant/AssistantChatModel.h"
 #include "core/SlotInventory.h"
+#include "personalization/sections/TeamBackend.h"
 #include "settings/SettingsHost.h"
+#include "voiceagent/VoceAI.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,9 @@ namespace {
 // the caret indicator's word count (PipelineHost::setCaretWordCount has an empty body) and the notch's hover
 // monitoring (NotchOverlayHome::setHoverMonitoring only stores the flag).
 const QStringList bundles = {
+    QStringLiteral("AfterDeliveryLearning::Parts"),
     QStringLiteral("AgentHUDController"),
+    QStringLiteral("AssistantChatModel::Dependencies"),
     QStringLiteral("AudiosSectionServices"),
     QStringLiteral("AudiosSyncer::Config"),
     QStringLiteral("AuthSession::Collaborators"),
@@ -27,11 +32,14 @@ const QStringList bundles = {
     QStringLiteral("PipelineServices"),
     QStringLiteral("SessionServices"),
     QStringLiteral("SettingsHost"),
+    QStringLiteral("TeamBackend"),
     QStringLiteral("Updater::Hooks"),
+    QStringLiteral("VoceAI::Dependencies"),
 };
 
 // Builds the program's wiring as the start does, and what the start builds later: the main window's home
-// and audios pages, the agent card once agent mode connects.
+// and audios pages, the agent card once agent mode connects, the dictionary page's team backend, the assistant's
+// chat and the voice-to-agent key's services (what their shared instances and pages are built from).
 std::unique_ptr<AppDelegate> buildTheProgramsWiring()
 {
     SettingsHost::shared() = SettingsHost::defaults(); // as the program's host starts
@@ -44,6 +52,9 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)MainWindowPages::audiosServices();
     AgentHUDWiring::startAgentHUD();
     AgentHUDWiring::controller().stop();
+    (void)TeamBackend::production();
+    (void)AssistantChatModel::production();
+    (void)VoceAI::production();
     return delegate;
 }
 } // namespace

@@ -81,7 +81,7 @@ protected:
     {
         VoceAI::Dependencies d;
         d.openSessions = [this] { return sessions; };
-        d.agentBridge = [this] { return bridge; };
+        d.agentBridgeOn = [this] { return bridge; };
         d.type = [this](const QString& text, bool submit, const TerminalTarget& target) {
             typed.append({ text, submit, target.tmuxPane });
             return TerminalRouteResult { TerminalRouteStrategy::tmux, delivered, target.tmuxPane };

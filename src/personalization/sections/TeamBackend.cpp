@@ -1,5 +1,23 @@
 #include "personalization/sections/TeamBackend.h"
 
+#include "core/SlotInventory.h"
+
+namespace {
+SlotInventory inventoryOf(const TeamBackend& b)
+{
+    // A structured binding of every member: a member added to the backend must be named here.
+    const auto& [fetchTeam, fetchTerms, createTeam, joinTeam, leaveTeam, addTerm, removeTerm] = b;
+    return SlotInventory("TeamBackend")
+        .slot("fetchTeam", fetchTeam)
+        .slot("fetchTerms", fetchTerms)
+        .slot("createTeam", createTeam)
+        .slot("joinTeam", joinTeam)
+        .slot("leaveTeam", leaveTeam)
+        .slot("addTerm", addTerm)
+        .slot("removeTerm", removeTerm);
+}
+} // namespace
+
 TeamBackend TeamBackend::at(const QUrl& base)
 {
     namespace C = TeamDictionaryClient;
@@ -24,5 +42,7 @@ TeamBackend TeamBackend::at(const QUrl& base)
 
 TeamBackend TeamBackend::production()
 {
-    return at(TeamDictionaryClient::baseURL());
+    TeamBackend b = at(TeamDictionaryClient::baseURL());
+    SlotAudit::check(inventoryOf(b));
+    return b;
 }

@@ -448,7 +448,7 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     TerminalRouter router { nullptr, std::nullopt };
     VoceAI::Dependencies d = VoceAI::production();
     d.openSessions = [&store] { return store.openSessions(); };
-    d.agentBridge = [] { return true; };
+    d.agentBridgeOn = [] { return true; };
     d.type = [&router](const QString& text, bool submit, const TerminalTarget& target) {
         return router.typeText(text, submit, target);
     };

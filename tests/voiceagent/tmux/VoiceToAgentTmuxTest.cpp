@@ -44,7 +44,7 @@ protected:
 
         VoceAI::Dependencies d = VoceAI::production();
         d.openSessions = [this] { return store.openSessions(); };
-        d.agentBridge = [] { return true; };
+        d.agentBridgeOn = [] { return true; };
         d.type = [this](const QString& text, bool submit, const TerminalTarget& target) {
             return router.typeText(text, submit, target);
         };

@@ -7,7 +7,7 @@
 
 // Cuts a byte stream into lines at line feeds, however the stream is divided into pieces. Each byte is
 // scanned once, so a long run without a line feed costs no more than its length.
-class LineSplitter final {
+class ByteLineSplitter final {
 public:
     // Calls onLine with each complete line (without its line feed) until it returns false; lines not
     // yet delivered stay for the next call.

@@ -1,6 +1,6 @@
-#include "platform/LineSplitter.h"
+#include "platform/ByteLineSplitter.h"
 
-void LineSplitter::append(QByteArrayView data, const std::function<bool(QByteArray)>& onLine)
+void ByteLineSplitter::append(QByteArrayView data, const std::function<bool(QByteArray)>& onLine)
 {
     m_pending.append(data);
     qsizetype start = 0;
@@ -17,7 +17,7 @@ void LineSplitter::append(QByteArrayView data, const std::function<bool(QByteArr
         m_pending.remove(0, start);
 }
 
-QByteArray LineSplitter::takeRest()
+QByteArray ByteLineSplitter::takeRest()
 {
     m_scanned = 0;
     return std::exchange(m_pending, QByteArray());

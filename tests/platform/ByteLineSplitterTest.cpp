@@ -1,8 +1,8 @@
-#include "platform/LineSplitter.h"
+#include "platform/ByteLineSplitter.h"
 
 #include <gtest/gtest.h>
 
-TEST(LineSplitter, LinesAcrossPieces)
+TEST(ByteLineSplitter, LinesAcrossPieces)
 {
     struct Row {
         const char* name;
@@ -20,7 +20,7 @@ TEST(LineSplitter, LinesAcrossPieces)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        LineSplitter splitter;
+        ByteLineSplitter splitter;
         QList<QByteArray> lines;
         for (const auto& piece : row.pieces)
             splitter.append(piece, [&](QByteArray line) {
@@ -34,9 +34,9 @@ TEST(LineSplitter, LinesAcrossPieces)
     }
 }
 
-TEST(LineSplitter, StoppingKeepsTheLinesNotDelivered)
+TEST(ByteLineSplitter, StoppingKeepsTheLinesNotDelivered)
 {
-    LineSplitter splitter;
+    ByteLineSplitter splitter;
     QList<QByteArray> lines;
     int budget = 1;
     const auto take = [&](QByteArray line) {
