@@ -24,6 +24,7 @@ ModelDownloadNotice::ModelDownloadNotice(BackgroundModelDownloads* downloads, QW
     row->setSpacing(12);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     row->addWidget(m_retry, 0, Qt::AlignVCenter);
+    row->setSizeConstraint(QLayout::SetNoConstraint);
     m_retry->setAction([this] {
         if (m_downloads)
             m_downloads->retry();
@@ -49,6 +50,16 @@ QString ModelDownloadNotice::failureText()
 QString ModelDownloadNotice::retryLabel()
 {
     return translate(QStringLiteral("Riprova"), QStringLiteral("Try again"));
+}
+
+QSize ModelDownloadNotice::sizeHint() const
+{
+    return { 560, heightForWidth(560) };
+}
+
+QSize ModelDownloadNotice::minimumSizeHint() const
+{
+    return { 320, heightForWidth(320) };
 }
 
 QString ModelDownloadNotice::message() const

@@ -31,6 +31,10 @@ public:
     [[nodiscard]] static QString failureText();
     [[nodiscard]] static QString retryLabel();
 
+    // As tall as its text needs at the width it is given (a wrapped text's own minimum is one word a line).
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

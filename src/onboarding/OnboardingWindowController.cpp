@@ -68,7 +68,7 @@ void addModelDownloadNotice(QWidget* window)
     auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), window);
     auto place = [window, notice] {
         constexpr int width = 620;
-        const int height = std::max(notice->heightForWidth(width), notice->sizeHint().height());
+        const int height = notice->heightForWidth(width);
         notice->setGeometry((window->width() - width) / 2, window->height() - height - 24, width, height);
         notice->raise();
     };

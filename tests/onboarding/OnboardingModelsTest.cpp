@@ -324,7 +324,7 @@ TEST(ModelDownloadNoticeLayout, FitsInEveryLanguageAtItsNarrowestWidth)
         auto* notice = new ModelDownloadNotice(nullptr, &frame);
         notice->present({ ModelDownloadNotice::Shown::Kind::failure });
         // As the main window's column and the onboarding window size it.
-        notice->setGeometry(0, 0, 600, std::max(notice->heightForWidth(600), notice->sizeHint().height()));
+        notice->setGeometry(0, 0, 600, notice->heightForWidth(600));
         frame.resize(640, 400);
         frame.show();
         QCoreApplication::processEvents();
