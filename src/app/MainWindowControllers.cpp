@@ -7,6 +7,8 @@
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
+#include "onboarding/ModelDownloadNotice.h"
+#include "onboarding/OnboardingModels.h"
 #include "update/FeedbackView.h"
 
 #include <QPointer>
@@ -19,6 +21,11 @@ MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowControllers> 
     MainWindowHooks hooks;
     hooks.pages = MainWindowPages::factory();
     hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
+    hooks.modelDownloadNotice = [](QWidget* parent) -> QWidget* {
+        auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), parent);
+        notice->setContentsMargins(24, 0, 24, 12);
+        return notice;
+    };
     m_mainWindow->setHooks(std::move(hooks));
 }
 

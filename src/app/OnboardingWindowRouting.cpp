@@ -245,7 +245,7 @@ void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
 void OnboardingWindowRouting::showOnboarding(std::function<void()> completion)
 {
     m_controller->onFinished = std::move(completion);
-    m_controller->show();
+    m_controller->show(true);
 }
 
 void OnboardingWindowRouting::replayOnboarding(std::function<void()> completion)

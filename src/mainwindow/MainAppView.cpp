@@ -91,6 +91,10 @@ MainAppView::MainAppView(MainWindowHooks hooks, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_topBar);
+    if (m_hooks.modelDownloadNotice) {
+        if (QWidget* notice = m_hooks.modelDownloadNotice(m_card))
+            column->addWidget(notice);
+    }
     column->addWidget(m_pageHost, 1);
     auto* pageLayout = new QVBoxLayout(m_pageHost);
     pageLayout->setContentsMargins(0, 0, 0, 0);

@@ -23,4 +23,7 @@ struct MainWindowHooks {
     std::function<void(const std::optional<QString>& page)> openSettings;
     // The assistant over the window's bottom-trailing corner; it closes itself through the navigator.
     std::function<QWidget*(QWidget* parent)> assistant;
+    // The state of the first-run model downloads, under the top bar; it hides itself when there is nothing
+    // to say.
+    std::function<QWidget*(QWidget* parent)> modelDownloadNotice;
 };

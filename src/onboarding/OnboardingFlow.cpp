@@ -46,6 +46,25 @@ std::optional<Step> stepFromRaw(int raw)
     return allSteps().at(raw);
 }
 
+namespace {
+const QString kReachedStep = QStringLiteral("onboardingStep");
+} // namespace
+
+std::optional<Step> resumeStep(const UserDefaults& defaults)
+{
+    if (readSetting(defaults, SettingsKeys::onboardingDone))
+        return Step::done;
+    const std::optional<Step> reached = stepFromRaw(int(defaults.integerValue(kReachedStep)));
+    if (!reached || *reached == Step::signUp)
+        return std::nullopt;
+    return reached;
+}
+
+void rememberStep(UserDefaults& defaults, Step step)
+{
+    defaults.set(kReachedStep, int(step));
+}
+
 Phase phaseOf(Step step)
 {
     switch (step) {

@@ -33,6 +33,12 @@ enum class Phase { signUp = 0, permissions, personalize };
 [[nodiscard]] QStringList stepperTitles();
 // Single-column pages carry the back link.
 [[nodiscard]] bool hasBackLink(Step step);
+// Where a later start picks the onboarding up again (it is shown while no speech model is usable): the done
+// step once it was finished, else the step the user had reached when the program ended; nothing when the
+// user never got past the sign-up.
+[[nodiscard]] std::optional<Step> resumeStep(const UserDefaults& defaults);
+// Remembers the step the full onboarding shows, for resumeStep.
+void rememberStep(UserDefaults& defaults, Step step);
 
 // What the delegate's home shows when the step becomes current.
 enum class HomeCall { none, languageTitle, reset, resetForMicTest, doneTitle };

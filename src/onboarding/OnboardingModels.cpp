@@ -51,6 +51,19 @@ QList<ModelCatalog::Entry> missingModels(const UserDefaults& defaults, const QSt
 
 } // namespace OnboardingModels
 
+namespace {
+QPointer<BackgroundModelDownloads>& currentChain()
+{
+    static QPointer<BackgroundModelDownloads> chain;
+    return chain;
+}
+} // namespace
+
+BackgroundModelDownloads* BackgroundModelDownloads::current()
+{
+    return currentChain().data();
+}
+
 BackgroundModelDownloads::BackgroundModelDownloads(QString modelsDirectory, std::function<void()> restartSpeechServer,
     DownloaderFactory makeDownloader, QObject* parent)
     : QObject(parent)
@@ -61,6 +74,7 @@ BackgroundModelDownloads::BackgroundModelDownloads(QString modelsDirectory, std:
     if (!m_makeDownloader)
         m_makeDownloader = [dir = m_modelsDirectory](
                                const ModelCatalog::Entry& entry) { return std::make_unique<Downloader>(entry, dir); };
+    currentChain() = this;
 }
 
 BackgroundModelDownloads::~BackgroundModelDownloads() = default;
@@ -69,9 +83,12 @@ void BackgroundModelDownloads::start(const UserDefaults& defaults)
 {
     if (m_active)
         return;
+    m_defaults = &defaults;
+    m_failure.reset();
     const QList<ModelCatalog::Entry> entries = OnboardingModels::missingModels(defaults, m_modelsDirectory);
     if (entries.isEmpty()) {
         qv::log(QStringLiteral("onboarding: modelli già presenti, nessun download in background necessario"));
+        Q_EMIT changed();
         return;
     }
     m_queue = entries;
@@ -83,6 +100,14 @@ void BackgroundModelDownloads::start(const UserDefaults& defaults)
     downloadNext();
 }
 
+void BackgroundModelDownloads::retry()
+{
+    if (m_active || !m_defaults)
+        return;
+    qv::log(QStringLiteral("onboarding: download modelli ripreso a richiesta"));
+    start(*m_defaults);
+}
+
 void BackgroundModelDownloads::downloadNext()
 {
     if (m_queue.isEmpty()) {
@@ -91,7 +116,9 @@ void BackgroundModelDownloads::downloadNext()
         if (m_current)
             m_current.release()->deleteLater();
         qv::log(QStringLiteral("onboarding: download modelli in background COMPLETATO"));
+        m_currentFile.clear();
         Q_EMIT finished(true);
+        Q_EMIT changed();
         QPointer<BackgroundModelDownloads> weak(this);
         onMain(this, [weak] {
             if (weak && weak->m_restartSpeechServer)
@@ -104,13 +131,18 @@ void BackgroundModelDownloads::downloadNext()
     std::unique_ptr<Downloader> previous = std::move(m_current);
     m_current = m_makeDownloader(entry);
     m_loggedQuarter = -1;
+    m_currentFile = entry.fileName;
+    m_fraction = 0;
+    Q_EMIT changed();
     m_current->setOnProgress([this, name = entry.fileName](double fraction, qint64, qint64) {
+        m_fraction = fraction;
         const int quarter = int(fraction * 4);
         if (quarter != m_loggedQuarter) {
             m_loggedQuarter = quarter;
             qv::log(QStringLiteral("onboarding: download %1 al %2%").arg(name).arg(quarter * 25));
         }
         Q_EMIT progress(name, fraction);
+        Q_EMIT changed();
     });
     QPointer<BackgroundModelDownloads> weak(this);
     m_current->setOnCompletion([weak, entry](const std::optional<EngineError>& error) {
@@ -134,7 +166,9 @@ void BackgroundModelDownloads::downloadFinished(const std::optional<QString>& er
         + QStringLiteral(" — riprende al prossimo avvio"));
     m_active = false;
     m_queue.clear();
+    m_failure = *error;
     Q_EMIT finished(false);
+    Q_EMIT changed();
     if (m_current)
         m_current.release()->deleteLater();
 }

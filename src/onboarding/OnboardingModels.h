@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Downloader;
 class UserDefaults;
@@ -40,14 +41,26 @@ public:
 
     // Starts the chain for what is missing, or logs that nothing is needed; nothing while a chain runs.
     void start(const UserDefaults& defaults);
+    // After a failure: starts again for what is still missing, with the defaults of the last start.
+    void retry();
     [[nodiscard]] bool active() const { return m_active; }
     [[nodiscard]] const QList<ModelCatalog::Entry>& queue() const { return m_queue; }
+    // The running download's file and 0..1, for the views that show it.
+    [[nodiscard]] const QString& currentFile() const { return m_currentFile; }
+    [[nodiscard]] double fraction() const { return m_fraction; }
+    // Why the last chain stopped, until a retry; nothing after a success.
+    [[nodiscard]] const std::optional<QString>& failure() const { return m_failure; }
+
+    // The program's chain (the last one made), for the views that show it; nullptr when none was made.
+    [[nodiscard]] static BackgroundModelDownloads* current();
 
 Q_SIGNALS:
     // Progress of the running download: its file name and 0..1.
     void progress(const QString& fileName, double fraction);
     // The chain ended; ok when every model is in place.
     void finished(bool ok);
+    // Started, progressed, failed or succeeded.
+    void changed();
 
 private:
     void downloadNext();
@@ -58,6 +71,10 @@ private:
     DownloaderFactory m_makeDownloader;
     QList<ModelCatalog::Entry> m_queue;
     bool m_active = false;
+    const UserDefaults* m_defaults = nullptr;
+    QString m_currentFile;
+    double m_fraction = 0;
+    std::optional<QString> m_failure;
     std::unique_ptr<Downloader> m_current;
     int m_loggedQuarter = -1;
 };

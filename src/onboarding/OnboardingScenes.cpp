@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingScenes.h"
 
+#include "onboarding/ModelDownloadNotice.h"
 #include "onboarding/OnboardingKit.h"
 #include "uikit/QVBrandLogo.h"
 #include "onboarding/OnboardingView.h"
@@ -76,6 +77,14 @@ QList<UIShots::Scene> scenes()
         list.append({ QStringLiteral("onboarding-") + stepName(step), 1200, 786,
             [step](ColorScheme) { return new OnboardingView(nullptr, {}, step, false); } });
     list.append({ QStringLiteral("onboarding-kit"), 640, 560, [](ColorScheme) { return kit(); } });
+    for (const auto kind : { ModelDownloadNotice::Shown::Kind::progress, ModelDownloadNotice::Shown::Kind::failure })
+        list.append({ kind == ModelDownloadNotice::Shown::Kind::failure ? QStringLiteral("model-download-failed")
+                                                                         : QStringLiteral("model-download-progress"),
+            620, 120, [kind](ColorScheme) {
+                auto* notice = new ModelDownloadNotice(nullptr);
+                notice->present({ kind, 42 });
+                return UIShots::padded(notice, 16);
+            } });
     list.append({ QStringLiteral("picker-home-row"), 640, 480, [](ColorScheme) { return homeRow(); } });
     list.append({ QStringLiteral("picker-theme-row"), 640, 340, [](ColorScheme scheme) { return themeRow(scheme); } });
     for (const auto& entry : QVPanelsPreview::entries())

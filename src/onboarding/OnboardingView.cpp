@@ -208,7 +208,8 @@ QString homeTitleLanguage()
 } // namespace
 
 OnboardingView::OnboardingView(
-    std::shared_ptr<OnboardingHost> host, std::function<void()> onDone, Step step, bool loginOnly, QWidget* parent)
+    std::shared_ptr<OnboardingHost> host, std::function<void()> onDone, Step step, bool loginOnly, bool resumed,
+    QWidget* parent)
     : QWidget(parent)
     , m_host(host ? std::move(host) : OnboardingHost::makeNull())
     , m_onDone(std::move(onDone))
@@ -226,8 +227,9 @@ OnboardingView::OnboardingView(
     const auto mic = m_host->microphone();
     m_state.micGranted = mic.granted;
     m_state.micReason = mic.reason;
-    // The full onboarding always starts in English; the language step lets the user change it.
-    if (!loginOnly && !uiShotsMode())
+    // The full onboarding starts in English, unless it is picked up again; the language step lets the user
+    // change it.
+    if (!loginOnly && !resumed && !uiShotsMode())
         setAppLanguage(QStringLiteral("en"));
 
     m_background = new QVFlowBackground(this);
@@ -313,6 +315,8 @@ void OnboardingView::setStep(Step step)
     leaveStep(previous);
     m_state.step = step;
     qv::log(QStringLiteral("onboarding: passo %1").arg(int(step)));
+    if (!m_loginOnly && !quiet())
+        OnboardingFlow::rememberStep(UserDefaults::standard(), step);
     rebuildBody();
     syncHomeText();
     enterStep();

@@ -49,8 +49,10 @@ public:
         bool shortcutsEditorOpen = false;
     };
 
+    // resumed: a later start picks up an onboarding the user had begun (or finished), in the interface
+    // language the user had chosen.
     OnboardingView(std::shared_ptr<OnboardingHost> host, std::function<void()> onDone, Step step, bool loginOnly,
-        QWidget* parent = nullptr);
+        bool resumed = false, QWidget* parent = nullptr);
     ~OnboardingView() override;
 
     [[nodiscard]] const State& state() const { return m_state; }

@@ -3,7 +3,9 @@
 #include "core/SettingsKeys.h"
 
 #include "core/Settings.h"
+#include "onboarding/ModelDownloadNotice.h"
 #include "onboarding/OnboardingHost.h"
+#include "onboarding/OnboardingModels.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -57,6 +60,21 @@ bool& firstShowFlag()
 {
     static bool done = false;
     return done;
+}
+
+// The first-run downloads' state over the bottom of the window, above the pages.
+void addModelDownloadNotice(QWidget* window)
+{
+    auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), window);
+    auto place = [window, notice] {
+        constexpr int width = 620;
+        const int height = notice->heightForWidth(width);
+        notice->setGeometry((window->width() - width) / 2, window->height() - height - 24, width, height);
+        notice->raise();
+    };
+    if (BackgroundModelDownloads* downloads = BackgroundModelDownloads::current())
+        QObject::connect(downloads, &BackgroundModelDownloads::changed, notice, place);
+    place();
 }
 
 void centre(QWidget* window)
@@ -128,7 +146,7 @@ QWidget* OnboardingWindowController::openPreview(std::shared_ptr<OnboardingHost>
     return window;
 }
 
-void OnboardingWindowController::show()
+void OnboardingWindowController::show(bool resume)
 {
     if (!firstShowFlag()) {
         firstShowFlag() = true;
@@ -137,14 +155,19 @@ void OnboardingWindowController::show()
     }
     if (!m_window) {
         std::weak_ptr<bool> alive = m_alive;
+        const std::optional<OnboardingFlow::Step> resumed
+            = resume ? OnboardingFlow::resumeStep(UserDefaults::standard()) : std::nullopt;
+        if (resumed)
+            qv::log(QStringLiteral("onboarding: ripreso dal passo %1").arg(int(*resumed)));
         auto* view = new OnboardingView(
             m_host,
             [this, alive] {
                 if (alive.lock())
                     finish();
             },
-            OnboardingFlow::Step::signUp, false);
+            resumed.value_or(OnboardingFlow::Step::signUp), false, resumed.has_value());
         m_window = makeWindow(view);
+        addModelDownloadNotice(m_window);
     }
     qv::log(QStringLiteral("onboarding: finestra a schermo"));
     bringToFront(m_window);
@@ -164,6 +187,8 @@ void OnboardingWindowController::present(std::function<void()> completion, Onboa
     dropWindow();
     auto* view = new OnboardingView(m_host, std::move(completion), step, loginOnly);
     m_window = makeWindow(view);
+    if (!loginOnly)
+        addModelDownloadNotice(m_window);
     qv::log(QStringLiteral("onboarding: finestra a schermo (passo %1%2)")
                 .arg(int(step))
                 .arg(loginOnly ? QStringLiteral(", solo accesso") : QString()));

@@ -28,7 +28,9 @@ public:
     // Set by the delegate before show(); called by finish().
     std::function<void()> onFinished;
 
-    void show();
+    // From the first step, or (resume) from where the user had got to when a later start shows the onboarding
+    // again for want of a speech model.
+    void show(bool resume = false);
     void present(std::function<void()> completion, OnboardingFlow::Step step, bool loginOnly);
     void showSignInOnly(std::function<void()> completion);
     void continueAfterSignIn(std::function<void()> completion);

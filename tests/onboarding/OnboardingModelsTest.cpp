@@ -1,7 +1,11 @@
 #include "core/AppFolders.h"
 #include "engines/Downloader.h"
 #include "engines/ModelCatalog.h"
+#include "core/Localization.h"
+#include "onboarding/ModelDownloadNotice.h"
 #include "onboarding/OnboardingModels.h"
+#include "uikit/KitText.h"
+#include "uikit/QVButton.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
@@ -12,7 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QLayout>
 #include <QThread>
+
+#include <atomic>
 
 #include <httplib.h>
 
@@ -140,6 +147,22 @@ protected:
         });
         server.get(
             "/missing/(.*)", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+        // A file server whose connection drops halfway through every answer while dropping is set (a Range
+        // request gets the whole file again, and breaks off the same way); whole answers once it is cleared.
+        server.get("/drops/(.*)", [this](const httplib::Request&, httplib::Response& response) {
+            if (!dropping) {
+                response.set_content(content.toStdString(), "application/octet-stream");
+                return;
+            }
+            response.set_content_provider(size_t(content.size()), "application/octet-stream",
+                [this](size_t offset, size_t, httplib::DataSink& sink) {
+                    const qsizetype half = content.size() / 2;
+                    if (qsizetype(offset) >= half)
+                        return false; // the connection drops
+                    sink.write(content.constData() + offset, size_t(half - qsizetype(offset)));
+                    return true;
+                });
+        });
         ASSERT_TRUE(server.start());
     }
     void TearDown() override { clearModelKeys(); }
@@ -162,6 +185,7 @@ protected:
     QByteArray content = QByteArray(200000, 'q');
     QStringList requested;
     ManualClock clock;
+    std::atomic<bool> dropping { true };
 };
 
 TEST_F(BackgroundDownloadsTest, DownloadsEachMissingModelThenRestartsTheSpeechServerOnce)
@@ -216,4 +240,103 @@ TEST_F(BackgroundDownloadsTest, AFailedSpeechModelLeavesTheCleanupModelForTheNex
         mark.since().contains(QStringLiteral("onboarding: download ") + best.fileName + QStringLiteral(" fallito: ")));
     EXPECT_TRUE(mark.since().contains(QStringLiteral(" — riprende al prossimo avvio")));
     EXPECT_FALSE(QFile::exists(folder.path() + QLatin1Char('/') + best.fileName));
+}
+
+namespace {
+// The notice's text and whether its retry button is shown, as the user sees them.
+struct NoticeView {
+    bool shown;
+    QString text;
+    bool retry;
+};
+
+NoticeView seen(const ModelDownloadNotice& notice)
+{
+    return { !notice.isHidden(), notice.message(), !notice.retryButton()->isHidden() };
+}
+} // namespace
+
+// A download whose connection drops halfway, every time: the chain gives up, the notice in the onboarding and
+// in the main window says so and offers to try again; once the file server answers whole, the retry brings
+// the models in, restarts the speech server and the notice goes.
+TEST_F(BackgroundDownloadsTest, AFailedDownloadIsShownWithARetryThatBringsTheModelsIn)
+{
+    setAppLanguage(QStringLiteral("en"));
+    int restarts = 0;
+    std::optional<bool> finished;
+    const LogMark mark;
+    BackgroundModelDownloads downloads(
+        folder.path(), [&] { ++restarts; }, from([](auto&) { return QStringLiteral("/drops/"); }));
+    EXPECT_EQ(BackgroundModelDownloads::current(), &downloads);
+    QObject::connect(&downloads, &BackgroundModelDownloads::finished, [&](bool ok) { finished = ok; });
+    ModelDownloadNotice notice(&downloads);
+    EXPECT_TRUE(notice.isHidden()) << "nothing to say before a download";
+    downloads.start(defaults());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen(notice).shown);
+    EXPECT_TRUE(seen(notice).text.startsWith(QStringLiteral("Downloading the models: "))) << seen(notice).text.toStdString();
+    EXPECT_FALSE(seen(notice).retry);
+
+    ASSERT_TRUE(pumpUntil([&] { return finished.has_value(); }, &clock)) << mark.since().toStdString();
+    EXPECT_EQ(finished, false);
+    ASSERT_TRUE(downloads.failure().has_value());
+    const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
+    EXPECT_GT(server.count(QByteArray("/drops/") + best.fileName.toUtf8()), 1) << "the download was retried";
+    EXPECT_TRUE(seen(notice).shown);
+    EXPECT_EQ(seen(notice).text, ModelDownloadNotice::failureText());
+    EXPECT_EQ(seen(notice).text,
+        QStringLiteral("The model download failed: without a model dictation cannot work."));
+    EXPECT_TRUE(seen(notice).retry);
+    EXPECT_FALSE(QFile::exists(folder.path() + QLatin1Char('/') + best.fileName));
+    EXPECT_EQ(restarts, 0);
+
+    // The same notice in the user's language.
+    setAppLanguage(QStringLiteral("de"));
+    EXPECT_EQ(ModelDownloadNotice::retryLabel(), QStringLiteral("Noch mal versuchen"));
+    setAppLanguage(QStringLiteral("en"));
+
+    dropping = false;
+    finished.reset();
+    notice.retryButton()->trigger();
+    EXPECT_TRUE(downloads.active());
+    EXPECT_FALSE(downloads.failure().has_value());
+    EXPECT_FALSE(seen(notice).retry) << "no retry while the download runs";
+    ASSERT_TRUE(pumpUntil([&] { return finished.has_value(); }, &clock)) << mark.since().toStdString();
+    EXPECT_EQ(finished, true);
+    EXPECT_TRUE(QFile::exists(folder.path() + QLatin1Char('/') + best.fileName));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: download modelli ripreso a richiesta")));
+    EXPECT_TRUE(notice.isHidden()) << "the notice stays after the models came in";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restarts, 1);
+}
+
+// The notice at its narrowest (the main window at its minimum width): in every interface language the text
+// wraps whole beside the retry button, neither cut nor under it, and the row is mirrored in Arabic and Urdu.
+TEST(ModelDownloadNoticeLayout, FitsInEveryLanguageAtItsNarrowestWidth)
+{
+    const QString before = appLanguage();
+    for (const QString& code : supportedLanguageCodes()) {
+        SCOPED_TRACE(code.toStdString());
+        setAppLanguage(code);
+        QWidget frame;
+        const bool rtl = code == QStringLiteral("ar") || code == QStringLiteral("ur");
+        frame.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* notice = new ModelDownloadNotice(nullptr, &frame);
+        notice->present({ ModelDownloadNotice::Shown::Kind::failure });
+        // As the main window's column and the onboarding window size it.
+        notice->setGeometry(0, 0, 600, notice->heightForWidth(600));
+        frame.resize(640, 400);
+        frame.show();
+        QCoreApplication::processEvents();
+        notice->layout()->activate();
+        auto* text = notice->findChild<KitText*>();
+        ASSERT_TRUE(text);
+        const QRect button = notice->retryButton()->geometry();
+        EXPECT_FALSE(text->geometry().intersects(button)) << "the text runs under the button";
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the text is cut";
+        EXPECT_GE(button.width(), notice->retryButton()->sizeHint().width()) << "the button's label is cut";
+        EXPECT_EQ(text->geometry().center().x() > button.center().x(), rtl) << "the row is not mirrored";
+        EXPECT_EQ(notice->message(), ModelDownloadNotice::failureText());
+    }
+    setAppLanguage(before);
 }

@@ -88,7 +88,7 @@ public:
 void clearKeys()
 {
     for (const char* key : { "uiHome", "holdOptionToDictate", "onboardingDone", "onboardingDiscovery", "authEmail",
-             "languageChosenByUser", "spokenLanguages", "language" })
+             "languageChosenByUser", "spokenLanguages", "language", "onboardingStep" })
         UserDefaults::standard().remove(QString::fromLatin1(key));
     for (const QString& key : UserDefaults::standard().keys())
         if (key.startsWith(QLatin1String("userOnboarded.")))
@@ -385,6 +385,56 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     EXPECT_EQ(continued, 1);
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("onboardingDone")))
         << "the sign-in-only variant writes nothing";
+    clearKeys();
+}
+
+// The program ended part-way through the onboarding (or after it, with no speech model yet): the next start
+// shows it again where the user had got to, in the language chosen, not from the first step in English. A
+// replay still starts from the beginning.
+TEST(OnboardingWindow, ALaterStartPicksTheOnboardingUpWhereTheUserLeftIt)
+{
+    clearKeys();
+    auto host = std::make_shared<RecordingHost>();
+    {
+        OnboardingWindowController first(host, {});
+        first.show(true);
+        ASSERT_TRUE(first.view());
+        EXPECT_EQ(first.view()->step(), Step::signUp) << "nothing to pick up on a first start";
+        EXPECT_EQ(appLanguage(), QStringLiteral("en"));
+        OnboardingView* view = first.view();
+        while (view->step() != Step::nameSurvey)
+            view->advance();
+        view->pickLanguage(QStringLiteral("fr"));
+        view->setUserName(QStringLiteral("Ada"));
+        view->advance();
+        ASSERT_EQ(view->step(), Step::controlData);
+        view->advance();
+        ASSERT_EQ(view->step(), Step::trustPrivacy);
+        ASSERT_EQ(appLanguage(), QStringLiteral("fr"));
+    }
+    // A later start, as the program shows the onboarding at launch.
+    struct Row {
+        const char* what;
+        bool finished;
+        Step expected;
+    };
+    for (const Row& row : { Row { "left part-way", false, Step::trustPrivacy }, Row { "finished", true, Step::done } }) {
+        SCOPED_TRACE(row.what);
+        if (row.finished)
+            UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+        OnboardingWindowController later(host, {});
+        later.show(true);
+        ASSERT_TRUE(later.view());
+        EXPECT_EQ(later.view()->step(), row.expected);
+        EXPECT_EQ(appLanguage(), QStringLiteral("fr")) << "the interface language was reset";
+        EXPECT_EQ(dictationLanguage(), QStringLiteral("fr"));
+    }
+    // A replay (show without resuming) starts over, in English.
+    OnboardingWindowController replay(host, {});
+    replay.show();
+    ASSERT_TRUE(replay.view());
+    EXPECT_EQ(replay.view()->step(), Step::signUp);
+    EXPECT_EQ(appLanguage(), QStringLiteral("en"));
     clearKeys();
 }
 

@@ -56,7 +56,7 @@ bool writeTinyLanguageModel(const QString& path, qint64 size, QString* error)
         *error = gguf + QStringLiteral(" is missing: scripts/setup links the GGUF writer of the llama.cpp tree there");
         return false;
     }
-    QStringList arguments { gguf, path, tinyModelSentence };
+    QStringList arguments { gguf, path, tinyCleanedSentence };
     if (size > 0)
         arguments << QString::number(size);
     return runWriter(QStringLiteral("tiny_llama_model.py"), arguments, error);

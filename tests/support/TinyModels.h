@@ -4,12 +4,16 @@
 
 // The real local servers (built by scripts/setup into the source tree's resources/bin) and the tiny models
 // the tests write for them: a speech model that answers one known sentence whatever it hears, and a language
-// model whose every answer is that same sentence.
+// model whose every answer is that sentence as a cleanup would give it back.
 
 // The sentence the tiny speech model answers: longer than the 60 characters at which the server cuts
 // segments, with the cut inside a word.
 inline const QString tinyModelSentence
     = QStringLiteral("Domani mattina porto il rapporto in ufficio e poi telefoniamo al cliente.");
+// The tiny language model's answer to any prompt: the same words with a comma added, so a text that went
+// through the cleanup differs from the raw one and passes its word check.
+inline const QString tinyCleanedSentence
+    = QStringLiteral("Domani mattina porto il rapporto in ufficio, e poi telefoniamo al cliente.");
 
 // The folder holding the real whisper-server and llama-server.
 QString realServerBin();

@@ -147,9 +147,12 @@ TEST(RealServersProgram, ADictationThroughTheRealServersTypesTheWholeSentence)
         // The real speech server's text reached the pipeline whole.
         EXPECT_TRUE(mark.since().contains(QStringLiteral("trascrizione: %1 caratteri").arg(tinyModelSentence.size())))
             << mark.since().toStdString();
-        // Whole, no word cut; the window is no editor or chat the program knows, so the final text leaves out
-        // the closing period, as for any dictation into it.
-        const QString expected = tinyModelSentence.chopped(1);
+        // The cleanup went through the real llama-server and its answer was taken: neither refused nor retried.
+        EXPECT_FALSE(mark.since().contains(QStringLiteral("uso il grezzo"))) << mark.since().toStdString();
+        EXPECT_FALSE(mark.since().contains(QStringLiteral("guardrail verbatim"))) << mark.since().toStdString();
+        // Whole, no word cut, with the comma only the cleanup adds; the window is no editor or chat the program
+        // knows, so the final text leaves out the closing period, as for any dictation into it.
+        const QString expected = tinyCleanedSentence.chopped(1);
         EXPECT_TRUE(waitLong([&] { return readText(received) == expected; }))
             << "received: " << readText(received).toStdString() << "\n"
             << mark.since().toStdString();

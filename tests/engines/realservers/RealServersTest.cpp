@@ -135,13 +135,13 @@ TEST_F(RealServersTest, TheLanguageModelServerAnswersBothChatForms)
     ASSERT_TRUE(LlamaServer::waitUntilReady(peerDeadline));
     const std::optional<QString> answer = LlamaServer::chat(QStringLiteral("Pulisci: ciao"), peerDeadline);
     ASSERT_TRUE(answer.has_value()) << "the blocking reply did not parse";
-    EXPECT_EQ(answer->trimmed(), tinyModelSentence);
+    EXPECT_EQ(answer->trimmed(), tinyCleanedSentence);
 
     QStringList deltas;
     const auto streamed = LineStream::runLineStream(LlamaServer::embeddedChatRequest(QStringLiteral("Pulisci: ciao")),
         StreamLineParsers::parseServerStreamLine, 1000, [&](const QString& delta) { deltas.append(delta); });
     ASSERT_TRUE(streamed.has_value()) << "no streamed text";
-    EXPECT_EQ(streamed->text.trimmed(), tinyModelSentence);
+    EXPECT_EQ(streamed->text.trimmed(), tinyCleanedSentence);
     EXPECT_FALSE(streamed->incomplete);
     EXPECT_GT(deltas.size(), 1) << "the answer came in one piece, not streamed";
 }

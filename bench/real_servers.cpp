@@ -1,0 +1,253 @@
+// From the release of the key to the text typed, with the real whisper-server (built by scripts/setup) and the
+// tiny speech model the tests write, on a 5 s clip: the pipeline as the program runs it, with the recording
+// converted whole (the fall-back when it was not converted while recording), the request to the server and
+// its reply, and the typing into a private Xvfb display. The history, archive and statistics are left out.
+// Counters, in milliseconds per dictation: conversion, request_reply, typing (of which typing_pause is the
+// pause between keys the typing speed asks for) and own, the program's share: all but the server's answer
+// and the pauses.
+#include "BenchSmoke.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/Injector.h"
+#include "dictation/pipeline/DictationPipeline.h"
+#include "dictation/pipeline/PipelineHost.h"
+#include "engines/EngineEnvironment.h"
+#include "engines/WhisperServer.h"
+#include "platform/AudioTools.h"
+#include "platform/Facility.h"
+#include "platform/SyntheticTyper.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/LinuxFacilities.h"
+#include "support/TinyModels.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+class NullHost final : public QObject, public PipelineHost {
+public:
+    int pipelineToken() const override { return 1; }
+    void setState(AppDelegateState) override {}
+    void overlayRefresh() override {}
+    void showDictationError(const QString&) override {}
+    void openAccessibilitySettings() override {}
+    void setCaretWordCount(int) override {}
+    void countDelivery(const QString&, double) override {}
+};
+
+// The program's own environment (resources, bundled model), with the speech server on a port free now.
+class BenchEngineEnvironment final : public EngineEnvironment {
+public:
+    explicit BenchEngineEnvironment(int port)
+        : m_port(port)
+    {
+    }
+    int whisperServerPort() const override { return m_port; }
+
+private:
+    int m_port;
+};
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A 5 s clip as the recorder leaves it: 48 kHz stereo 16-bit, a tone the tiny model answers anyway.
+bool writeClip(const QString& path)
+{
+    constexpr int rate = 48000;
+    constexpr int channels = 2;
+    constexpr int frames = rate * 5;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 bytes = frames * channels * 2;
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + bytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(channels) << quint32(rate) << quint32(rate * channels * 2)
+        << quint16(channels * 2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << bytes;
+    for (int i = 0; i < frames; ++i) {
+        const auto sample = qint16(8000 * std::sin(2 * M_PI * 220.0 * i / rate));
+        out << sample << sample;
+    }
+    return out.status() == QDataStream::Ok;
+}
+
+// The peers the benchmark starts and stops: a private display, the resources with the real server and
+// the tiny model.
+struct RealSpeech {
+    QTemporaryDir folder;
+    QProcess display;
+    QString clip;
+    QString error;
+
+    bool start()
+    {
+        if (const QString missing = missingRealServers(); !missing.isEmpty())
+            return fail(missing);
+        const QString resources = folder.filePath(QStringLiteral("resources"));
+        QDir().mkpath(resources + QStringLiteral("/bin"));
+        QFile::link(realServerBin() + QStringLiteral("/whisper-server"), resources + QStringLiteral("/bin/whisper-server"));
+        if (!writeTinySpeechModel(resources + QStringLiteral("/ggml-model.bin"), &error))
+            return false;
+        qputenv("QUENVALE_RESOURCES", resources.toUtf8());
+        clip = folder.filePath(QStringLiteral("clip-template.wav"));
+        if (!writeClip(clip))
+            return fail(QStringLiteral("the clip could not be written"));
+
+        display.start(QStringLiteral("Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"),
+            QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        if (!display.waitForStarted(5000))
+            return fail(QStringLiteral("Xvfb does not start"));
+        QDeadlineTimer deadline(10000);
+        QByteArray number;
+        while (!number.contains('\n') && !deadline.hasExpired()) {
+            display.waitForReadyRead(200);
+            number += display.readAllStandardOutput();
+        }
+        if (!number.contains('\n'))
+            return fail(QStringLiteral("Xvfb named no display"));
+        QString why;
+        auto typer = LinuxFacilities::makeX11SyntheticTyper(QStringLiteral(":") + QString::fromLatin1(number.trimmed()), &why);
+        if (!typer)
+            return fail(why);
+        Facility<SyntheticTyper>::install(typer);
+        Facility<AudioTools>::install(LinuxFacilities::makeLinuxAudioTools());
+        Facility<EngineEnvironment>::install(std::make_shared<BenchEngineEnvironment>(freePort()));
+        UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("it"));
+        // No cleanup model: the text goes from the server to the typing.
+        UserDefaults::standard().set(QStringLiteral("cleanupLevel"), QStringLiteral("none"));
+        WhisperServer::start();
+        if (!WhisperServer::waitUntilReady(std::chrono::seconds(90)))
+            return fail(QStringLiteral("whisper-server did not become ready"));
+        return true;
+    }
+    void stop()
+    {
+        WhisperServer::stop();
+        display.terminate();
+        if (!display.waitForFinished(5000))
+            display.kill();
+    }
+    bool fail(const QString& why)
+    {
+        error = why.isEmpty() ? QStringLiteral("a peer did not start") : why;
+        return false;
+    }
+};
+
+// Started by main around the run, so the server and the display stop when the benchmarks end.
+RealSpeech* speech = nullptr;
+
+void releaseToTypedText(benchmark::State& state)
+{
+    if (!speech->error.isEmpty()) {
+        state.SkipWithError(speech->error.toUtf8().constData());
+        return;
+    }
+    AudioRecorder recorder;
+    PipelineServices services = PipelineServices::production(recorder);
+    double conversion = 0;
+    double requestReply = 0;
+    double typing = 0;
+    double typingPause = 0;
+    QElapsedTimer phase;
+    const auto convert = services.convertToWAV;
+    services.convertToWAV = [&](const QString& clip, QString* error) {
+        phase.start();
+        auto wav = convert(clip, error);
+        conversion += phase.nsecsElapsed() / 1e6;
+        return wav;
+    };
+    const auto transcribe = services.transcribe;
+    services.transcribe = [&](const QString& wav) {
+        phase.start();
+        auto result = transcribe(wav);
+        requestReply += phase.nsecsElapsed() / 1e6;
+        return result;
+    };
+    services.typeText = [&](const QString& text, const std::optional<QString>&, bool shiftReturn) {
+        const auto pause = Injector::pauseForTypingSpeed(UserDefaults::standard().stringValue(QStringLiteral("typingSpeed")));
+        phase.start();
+        auto block = Injector::typeUnicode(text, pause, shiftReturn);
+        typing += phase.nsecsElapsed() / 1e6;
+        typingPause += text.size() * (pause.count() / 1000.0);
+        return block;
+    };
+    services.accessibilityTrusted = [] { return true; };
+    services.injectionBlock = [](const std::optional<QString>&) { return std::optional<Injector::Block>(); };
+    services.archiveAudio = {};
+    services.appendHistory = [](const TranscriptionRecord&) {};
+    services.pruneArchive = {};
+    services.recordLifetimeStats = [](const TranscriptionRecord&) {};
+    services.setClipboard = [](const QString&) {};
+    services.removePlaceholderSpace = [](const std::optional<QString>&, const QString&) {};
+
+    NullHost host;
+    DictationPipeline pipeline(&host, &host, services);
+    PipelineRun run;
+    run.token = 1;
+    run.target = QStringLiteral("org.gnome.TextEditor");
+    run.duration = 5;
+    run.clip = speech->folder.filePath(QStringLiteral("clip.wav"));
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(run.clip);
+        QFile::copy(speech->clip, run.clip);
+        state.ResumeTiming();
+        QElapsedTimer whole;
+        whole.start();
+        run.releasedAt = QDateTime::currentDateTime();
+        pipeline.run(run);
+        QCoreApplication::processEvents();
+        total += whole.nsecsElapsed() / 1e6;
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["conversion"] = conversion / n;
+    state.counters["request_reply"] = requestReply / n;
+    state.counters["typing"] = typing / n;
+    state.counters["typing_pause"] = typingPause / n;
+    state.counters["own"] = (total - requestReply - typingPause) / n;
+}
+BENCHMARK(releaseToTypedText)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(10));
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Never the user's own settings, history or log.
+    QTemporaryDir home;
+    for (const char* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME" })
+        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toUtf8());
+    qputenv("QV_SOURCE_DIR", QV_SOURCE_DIR);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RealSpeech peers;
+    peers.start();
+    speech = &peers;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    peers.stop();
+    return 0;
+}
