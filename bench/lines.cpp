@@ -1,6 +1,6 @@
 // Cutting a streamed body into lines: 8 MB arriving in 16 KB pieces, without any line feed (the worst case
 // for a splitter that rescans what it holds) and as short lines.
-#include "platform/LineSplitter.h"
+#include "platform/ByteLineSplitter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,7 @@ void splitPieces(benchmark::State& state, char filler)
             piece[i] = '\n';
     const int pieces = 512;
     for (auto _ : state) {
-        LineSplitter splitter;
+        ByteLineSplitter splitter;
         qint64 lines = 0;
         for (int i = 0; i < pieces; ++i)
             splitter.append(piece, [&](QByteArray) {
