@@ -76,14 +76,7 @@ protected:
                 response.set_content(content.toStdString(), "application/octet-stream");
                 return;
             }
-            response.set_content_provider(size_t(content.size()), "application/octet-stream",
-                [this](size_t offset, size_t, httplib::DataSink& sink) {
-                    const qsizetype half = content.size() / 2;
-                    if (qsizetype(offset) >= half)
-                        return false; // the connection drops
-                    sink.write(content.constData() + offset, size_t(half - qsizetype(offset)));
-                    return true;
-                });
+            respondHalfThenDrop(response, content);
         });
         ASSERT_TRUE(server.start());
         // A folder of its own: other engine tests leave model files in the home's models folder.

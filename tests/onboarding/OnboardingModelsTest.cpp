@@ -154,14 +154,7 @@ protected:
                 response.set_content(content.toStdString(), "application/octet-stream");
                 return;
             }
-            response.set_content_provider(size_t(content.size()), "application/octet-stream",
-                [this](size_t offset, size_t, httplib::DataSink& sink) {
-                    const qsizetype half = content.size() / 2;
-                    if (qsizetype(offset) >= half)
-                        return false; // the connection drops
-                    sink.write(content.constData() + offset, size_t(half - qsizetype(offset)));
-                    return true;
-                });
+            respondHalfThenDrop(response, content);
         });
         ASSERT_TRUE(server.start());
     }

@@ -113,3 +113,15 @@ void respondChunks(httplib::Response& response, QList<QByteArray> chunks, int pa
         return true;
     });
 }
+
+void respondHalfThenDrop(httplib::Response& response, const QByteArray& content)
+{
+    response.set_content_provider(size_t(content.size()), "application/octet-stream",
+        [content](size_t offset, size_t, httplib::DataSink& sink) {
+            const qsizetype half = content.size() / 2;
+            if (qsizetype(offset) >= half)
+                return false; // the connection drops
+            sink.write(content.constData() + offset, size_t(half - qsizetype(offset)));
+            return true;
+        });
+}

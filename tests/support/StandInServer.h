@@ -65,3 +65,5 @@ private:
 void respondJson(httplib::Response& response, const QByteArray& json, int status = 200);
 void respondChunks(httplib::Response& response, QList<QByteArray> chunks, int pauseMs = 0,
                    const char* contentType = "text/plain", bool dropBeforeEnd = false);
+// A file answer that announces its whole size and breaks off halfway: the connection drops.
+void respondHalfThenDrop(httplib::Response& response, const QByteArray& content);
