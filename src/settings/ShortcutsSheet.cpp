@@ -167,9 +167,7 @@ QWidget* ShortcutsSheet::pushToTalkCard()
     }
     topRow->addSpacing(-6);
     auto* pencil = new SymbolButton(QStringLiteral("pencil"), 12, 30, true, [this] {
-        m_model.toggleEditing();
-        m_startRecording = bool(m_model.editing());
-        QTimer::singleShot(0, this, [this] { refresh(); });
+        toggleEditing();
     });
     pencil->setToolTip(
         translate(QStringLiteral("Registra una nuova combinazione"), QStringLiteral("Record a new combination")));
@@ -229,4 +227,11 @@ void ShortcutsSheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ShortcutsSheet::toggleEditing()
+{
+    m_model.toggleEditing();
+    m_startRecording = bool(m_model.editing());
+    QTimer::singleShot(0, this, [this] { refresh(); });
 }

@@ -18,6 +18,8 @@ public:
     [[nodiscard]] ShortcutsSheetModel& model() { return m_model; }
     // Draws the sheet again from the model (after every change).
     void refresh();
+    // Starts or ends editing the dictation shortcut, as the pencil does: editing starts by recording.
+    void toggleEditing();
 
     // The recorder while editing, else none.
     [[nodiscard]] QWidget* recorder() const { return m_recorder; }

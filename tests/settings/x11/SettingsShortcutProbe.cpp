@@ -51,8 +51,7 @@ int main(int argc, char** argv)
             say(QStringLiteral("registered %1").arg(manager.installHotKey() ? 1 : 0));
         });
     sheet.setWindowTitle(QStringLiteral("QvShortcutProbe"));
-    sheet.model().toggleEditing();
-    sheet.refresh();
+    sheet.toggleEditing();
     sheet.show();
     sheet.activateWindow();
     QTimer::singleShot(300, [] { say(QStringLiteral("ready")); });

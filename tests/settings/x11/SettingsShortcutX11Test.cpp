@@ -18,9 +18,7 @@ QStringList linesOf(const QString& path)
     return readText(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// Off: since a recording became a hold of the dictation shortcut, the X11 recorder records no key sent
-// here (a fault left open, to be found and mended).
-TEST(SettingsShortcutX11, DISABLED_RecordedShortcutReplacesTheOldGrabAndReachesTheProgram)
+TEST(SettingsShortcutX11, RecordedShortcutReplacesTheOldGrabAndReachesTheProgram)
 {
     for (const char* name : { "Xvfb", "openbox", "xdotool" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(name))) << name << " is needed for the X11 tests";
