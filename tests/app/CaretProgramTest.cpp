@@ -101,6 +101,13 @@ TEST(CaretProgram, TheCustomShortcutsDictationShowsThePhaseThenTheWordCountBesid
     const auto front = LinuxFacilities::makeX11FrontmostApplication(session.displayName(), &failure);
     ASSERT_TRUE(front) << failure.toStdString();
     ASSERT_TRUE(waitUntilActive(session, *front, editorProcess->pid())) << "the editor never became the active window";
+    // A window the program brings up at the end of its launch can still take the focus: the editor is made
+    // the active one again once the program has settled.
+    pump(1500);
+    // (The search also finds the editor's unmapped leader window, which cannot be activated: no status.)
+    (void)session.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(editorProcess->pid()),
+        QStringLiteral("windowactivate") });
+    ASSERT_TRUE(waitUntilActive(session, *front, editorProcess->pid())) << "the editor lost the focus to the program";
 
     const auto player = pulse.play(tone);
     ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
