@@ -1,6 +1,6 @@
 #include "BridgeTestSupport.h"
 
-#include "agent/bridge/CommandInspection.h"
+#include "agent/bridge/NestedCommands.h"
 #include "agent/bridge/CommandSegmentRules.h"
 #include "agent/bridge/DestructiveVerdict.h"
 
@@ -223,7 +223,7 @@ TEST(DestructiveVerdictTest, CommandsTooDeepOrTooLongAreNotSafe)
     EXPECT_EQ(shellCommandVerdict(nested),
         DestructiveVerdict::destructive(QStringLiteral("comandi annidati troppo a fondo per controllarli")));
 
-    const QString padded = QStringLiteral("echo ") + QString(CommandInspection::maxCommandLength, QLatin1Char('a'));
+    const QString padded = QStringLiteral("echo ") + QString(NestedCommands::maxCommandLength, QLatin1Char('a'));
     EXPECT_EQ(shellCommandVerdict(padded),
         DestructiveVerdict::destructive(QStringLiteral("comando troppo lungo per controllarlo tutto")));
     EXPECT_EQ(shellCommandVerdict(padded.left(1000)), DestructiveVerdict::safe());
@@ -234,7 +234,7 @@ TEST(DestructiveVerdictTest, CommandsTooDeepOrTooLongAreNotSafe)
     for (int i = 0; i < 6; ++i)
         branching = QStringLiteral("eval $(") + branching + QStringLiteral(") $(") + branching + QStringLiteral(") $(")
             + branching + QStringLiteral(")");
-    ASSERT_LE(branching.size(), CommandInspection::maxCommandLength);
+    ASSERT_LE(branching.size(), NestedCommands::maxCommandLength);
     EXPECT_EQ(shellCommandVerdict(branching),
         DestructiveVerdict::destructive(QStringLiteral("comandi annidati troppo a fondo per controllarli")));
 }

@@ -1,6 +1,6 @@
 #include "agent/bridge/DestructiveVerdict.h"
 
-#include "agent/bridge/CommandInspection.h"
+#include "agent/bridge/NestedCommands.h"
 #include "agent/bridge/CommandSegmentRules.h"
 #include "agent/bridge/SqlStatements.h"
 
@@ -150,7 +150,7 @@ std::optional<DestructiveVerdict> commandInputVerdict(const JSONValue& input)
             return shellCommandVerdict(*text);
         if (member->isArray()) {
             if (const auto argv = stringList(*member); argv && !argv->isEmpty())
-                return verdictOf(CommandInspection().arguments(*argv));
+                return verdictOf(NestedCommands().arguments(*argv));
         }
     }
     return std::nullopt;
@@ -164,7 +164,7 @@ std::optional<QString> sqlInputReason(const JSONValue& input)
         if (!member)
             continue;
         for (const QString& sql : stringList(*member).value_or(QStringList()))
-            if (auto reason = sqlStatementsReason(sql.left(CommandInspection::maxCommandLength)))
+            if (auto reason = sqlStatementsReason(sql.left(NestedCommands::maxCommandLength)))
                 return reason;
     }
     return std::nullopt;
@@ -173,7 +173,7 @@ std::optional<QString> sqlInputReason(const JSONValue& input)
 
 DestructiveVerdict shellCommandVerdict(const QString& command)
 {
-    return verdictOf(CommandInspection().text(command));
+    return verdictOf(NestedCommands().text(command));
 }
 
 DestructiveVerdict destructiveVerdict(const QString& toolName, const JSONValue& input)

@@ -11,7 +11,7 @@
 // database client. Gives the Italian reason of the first destructive command, nothing when all are
 // safe. Nesting and the text examined are bounded: a command too deep or too long to be examined whole
 // counts as destructive. One instance per verdict; any thread.
-class CommandInspection final {
+class NestedCommands final {
 public:
     static constexpr qsizetype maxCommandLength = 64 * 1024;
     static constexpr int maxDepth = 8;

@@ -1,4 +1,4 @@
-#include "agent/bridge/CommandInspection.h"
+#include "agent/bridge/NestedCommands.h"
 
 #include "agent/bridge/CommandSegmentRules.h"
 #include "agent/bridge/DestructiveVerdict.h"
@@ -160,13 +160,13 @@ std::optional<QString> downloadedScriptReason(const ShellWords::Command& command
 }
 } // namespace
 
-bool CommandInspection::spend(qsizetype characters)
+bool NestedCommands::spend(qsizetype characters)
 {
     m_budget -= characters;
     return m_budget >= 0;
 }
 
-std::optional<QString> CommandInspection::text(const QString& command)
+std::optional<QString> NestedCommands::text(const QString& command)
 {
     if (command.size() > maxCommandLength)
         return reasonTooLong;
@@ -186,7 +186,7 @@ std::optional<QString> CommandInspection::text(const QString& command)
     return std::nullopt;
 }
 
-std::optional<QString> CommandInspection::arguments(const QStringList& argv)
+std::optional<QString> NestedCommands::arguments(const QStringList& argv)
 {
     qsizetype length = 0;
     QStringList lowered;
@@ -199,7 +199,7 @@ std::optional<QString> CommandInspection::arguments(const QStringList& argv)
     return unwrapped(lowered);
 }
 
-std::optional<QString> CommandInspection::nestedText(const QString& command)
+std::optional<QString> NestedCommands::nestedText(const QString& command)
 {
     if (m_depth >= maxDepth || !spend(command.size()))
         return reasonTooDeep;
@@ -209,7 +209,7 @@ std::optional<QString> CommandInspection::nestedText(const QString& command)
     return reason;
 }
 
-std::optional<QString> CommandInspection::nestedArguments(QStringList argv)
+std::optional<QString> NestedCommands::nestedArguments(QStringList argv)
 {
     if (m_depth >= maxDepth)
         return reasonTooDeep;
@@ -219,7 +219,7 @@ std::optional<QString> CommandInspection::nestedArguments(QStringList argv)
     return reason;
 }
 
-std::optional<QString> CommandInspection::unwrapped(QStringList argv)
+std::optional<QString> NestedCommands::unwrapped(QStringList argv)
 {
     bool stripped = false;
     while (!argv.isEmpty()) {
