@@ -7,6 +7,7 @@
 #include "onboarding/showcase/ShowcaseImages.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/KitPaint.h"
+#include "uikit/ResourceBundle.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -18,11 +19,6 @@ namespace {
 constexpr double phoneWidth = 118, phoneTop = 26, tilePadding = 8, rowGap = 26, leading = 28, trailing = 34;
 constexpr double textWidth = 400;
 
-const std::optional<QImage>& iosHomeScreenImage()
-{
-    static const std::optional<QImage> image = ShowcaseImages::mockupImage(QStringLiteral("ios-home"));
-    return image;
-}
 
 QFont titleFont()
 {
@@ -102,7 +98,10 @@ void QViPhoneMockup::paint(QPainter& painter, double width)
     const QRectF screen(m.screenInset, m.screenInset, m.screenWidth, m.screenHeight);
     painter.save();
     painter.setClipPath(KitPaint::rounded(screen, m.cornerRadius - m.screenInset));
-    if (const auto& home = iosHomeScreenImage(); home && !home->isNull())
+    // The home screen at the size and pixel ratio drawn: at its own size it is a large picture for a small phone.
+    if (const auto home = ShowcaseImages::mockupImageAt(
+            QStringLiteral("ios-home"), screen.size(), painter.device()->devicePixelRatioF());
+        home && !home->isNull())
         painter.drawImage(screen, *home);
     else
         painter.fillRect(screen, QColor(251, 250, 247));
@@ -189,8 +188,15 @@ void QVGetIPhoneBanner::paintEvent(QPaintEvent*)
         m_background = QImage(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
         m_background.setDevicePixelRatio(devicePixelRatioF());
         QPainter p(&m_background);
-        if (const auto photo = ShowcaseImages::onboardingImageCached(m_photo); photo && !photo->isNull()) {
-            const QSizeF filled = QSizeF(photo->size()).scaled(card.size() * 1.2, Qt::KeepAspectRatioByExpanding);
+        auto& bundle = ResourceBundle::shared();
+        const std::optional<QSizeF> natural = bundle.naturalSize(QStringLiteral("onboarding"), m_photo);
+        const QSizeF filled
+            = natural ? natural->scaled(card.size() * 1.2, Qt::KeepAspectRatioByExpanding) : QSizeF();
+        // Drawn at the size it fills and not kept: only the blurred card is.
+        const auto photo = natural
+            ? bundle.imageAt(QStringLiteral("onboarding"), m_photo, filled, devicePixelRatioF(), false)
+            : std::nullopt;
+        if (photo && !photo->isNull()) {
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawImage(QRectF(card.center() - QPointF(filled.width() / 2, filled.height() / 2), filled), *photo);
             p.end();
