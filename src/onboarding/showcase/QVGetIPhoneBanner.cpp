@@ -40,6 +40,42 @@ QImage blurred(const QImage& image, double radius)
         Qt::SmoothTransformation);
     return small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
+// The card's background: the photograph drawn at the size it fills, blurred; a dark green-grey without it.
+// The last one made is kept for every banner: a section opened again draws at once.
+QImage blurredCard(const QString& photoName, QSize size, double ratio)
+{
+    static struct {
+        QString photo;
+        QSize size;
+        double ratio = 0;
+        QImage image;
+    } last;
+    if (last.photo == photoName && last.size == size && last.ratio == ratio && !last.image.isNull())
+        return last.image;
+    const QRectF card(QPointF(0, 0), QSizeF(size));
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter p(&image);
+    auto& bundle = ResourceBundle::shared();
+    const std::optional<QSizeF> natural = bundle.naturalSize(QStringLiteral("onboarding"), photoName);
+    const QSizeF filled = natural ? natural->scaled(card.size() * 1.2, Qt::KeepAspectRatioByExpanding) : QSizeF();
+    // Drawn at the size it fills and not kept at that size: only the blurred card is.
+    const auto photo
+        = natural ? bundle.imageAt(QStringLiteral("onboarding"), photoName, filled, ratio, false) : std::nullopt;
+    if (photo && !photo->isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(card.center() - QPointF(filled.width() / 2, filled.height() / 2), filled), *photo);
+        p.end();
+        image = blurred(image, 16);
+    } else {
+        QLinearGradient plain(card.topLeft(), card.topRight());
+        plain.setColorAt(0, QColor(43, 46, 42));
+        plain.setColorAt(1, QColor(58, 61, 56));
+        p.fillRect(card, plain);
+    }
+    last = { photoName, size, ratio, image };
+    return image;
+}
 } // namespace
 
 QViPhoneMockup::Metrics QViPhoneMockup::metrics(double w)
@@ -184,30 +220,8 @@ void QVGetIPhoneBanner::paintEvent(QPaintEvent*)
     painter.setClipPath(KitPaint::rounded(card, 18));
 
     // The background: the blurred photograph, else a dark green-grey, darkened towards the text.
-    if (m_background.isNull()) {
-        m_background = QImage(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-        m_background.setDevicePixelRatio(devicePixelRatioF());
-        QPainter p(&m_background);
-        auto& bundle = ResourceBundle::shared();
-        const std::optional<QSizeF> natural = bundle.naturalSize(QStringLiteral("onboarding"), m_photo);
-        const QSizeF filled
-            = natural ? natural->scaled(card.size() * 1.2, Qt::KeepAspectRatioByExpanding) : QSizeF();
-        // Drawn at the size it fills and not kept: only the blurred card is.
-        const auto photo = natural
-            ? bundle.imageAt(QStringLiteral("onboarding"), m_photo, filled, devicePixelRatioF(), false)
-            : std::nullopt;
-        if (photo && !photo->isNull()) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRectF(card.center() - QPointF(filled.width() / 2, filled.height() / 2), filled), *photo);
-            p.end();
-            m_background = blurred(m_background, 16);
-        } else {
-            QLinearGradient plain(card.topLeft(), card.topRight());
-            plain.setColorAt(0, QColor(43, 46, 42));
-            plain.setColorAt(1, QColor(58, 61, 56));
-            p.fillRect(card, plain);
-        }
-    }
+    if (m_background.isNull())
+        m_background = blurredCard(m_photo, size(), devicePixelRatioF());
     painter.drawImage(card, m_background);
     QLinearGradient darken(card.topLeft(), card.topRight());
     darken.setColorAt(0, QColor(0, 0, 0, int(0.66 * 255)));

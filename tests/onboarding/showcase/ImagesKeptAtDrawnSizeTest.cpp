@@ -47,7 +47,7 @@ TEST(ImagesKeptAtDrawnSize, ThePhoneAndTheMascotsHoldOnlyThePixelsTheyShow)
     const QList<Row> rows = {
         { "the phone at ratio 1", [&] { paintPhone(1); }, picture(screen, 1) },
         { "the phone at ratio 2", [&] { paintPhone(2); }, picture(screen, 2) },
-        { "the phone banner, whose blurred photograph is not kept",
+        { "the phone banner, its photograph kept only blurred at the card's size",
             [&] {
                 QVGetIPhoneBanner banner;
                 paintWidget(banner, QSize(760, int(QVGetIPhoneBanner::height)));
