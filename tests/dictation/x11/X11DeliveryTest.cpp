@@ -147,9 +147,14 @@ TEST_F(X11DeliveryTest, AQtWindowsAnswerToThePingIsHeardBeforeSpareKeysAreReused
 {
     const QString out = testHome() + QStringLiteral("/qt-field-%1.txt").arg(++receivers);
     const QString ready = out + QStringLiteral(".ready");
-    auto window = xvfb.spawn(buildDir() + QStringLiteral("/tests/support/AtSpiTextWindow/qv_atspi_text_window"),
-        { ready, QString(), out });
-    ASSERT_TRUE(window);
+    ChildProcess::Options qtWindow;
+    qtWindow.program = buildDir() + QStringLiteral("/tests/support/AtSpiTextWindow/qv_atspi_text_window");
+    qtWindow.arguments = { ready, QString(), out };
+    qtWindow.extraEnvironment = { { QStringLiteral("DISPLAY"), xvfb.displayName() },
+        { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb") } };
+    QString failure;
+    const auto window = ChildProcess::spawn(qtWindow, &failure);
+    ASSERT_TRUE(window) << failure.toStdString();
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(ready); })) << "the Qt window never took the focus";
     ASSERT_TRUE(waitUntilActive(xvfb, *front, window->pid()));
     // More distinct characters than there are spare keys: some are reused, each time after a ping.
