@@ -16,14 +16,19 @@
 
 namespace {
 
+void wrapAtWordsElseAnywhere(QTextLayout& layout)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+}
+
 // The lines of a text wrapped to a width, the last one elided when the text needs more than the most.
 QStringList wrappedLines(const QString& text, const QFont& font, int width, int most)
 {
     QStringList lines;
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    wrapAtWordsElseAnywhere(layout);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max(width, 1));
@@ -123,9 +128,7 @@ double AudioRow::titleNaturalWidth(const QString& title)
     if (const auto found = known.constFind(title); found != known.constEnd())
         return *found;
     QTextLayout layout(title, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    wrapAtWordsElseAnywhere(layout);
     layout.beginLayout();
     double width = 0;
     if (QTextLine line = layout.createLine(); line.isValid()) {
