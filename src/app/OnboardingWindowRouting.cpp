@@ -238,6 +238,7 @@ void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
         if (weak)
             weak->services().audios->showAudiosSyncIntro();
     };
+    SlotAudit::check(hooks.slotInventory());
     m_controller = std::make_unique<OnboardingWindowController>(m_host, std::move(hooks));
     ForwardingWindowControllers::connectDelegate(delegate);
 }
