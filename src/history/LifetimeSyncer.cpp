@@ -1,5 +1,7 @@
 #include "history/LifetimeSyncer.h"
 
+#include "core/SettingsKeys.h"
+
 #include "history/LifetimePayload.h"
 #include "history/LifetimeStatsStore.h"
 #include "history/PrivateFiles.h"
@@ -67,8 +69,7 @@ LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production()
     c.deviceProvider = [] { return lifetimeDeviceID(UserDefaults::standard()); };
     c.statsProvider = [] { return LifetimeStatsStore::shared().snapshot(); };
     c.scopeProvider = [] { return currentAccountScope(); };
-    c.emailProvider
-        = [] { return UserDefaults::standard().stringValue(QStringLiteral("authEmail")).value_or(QString()); };
+    c.emailProvider = [] { return readSetting(SettingsKeys::authEmail); };
     c.cacheFileForScope = [](const QString& scope) { return remoteCacheURL(scope); };
     c.clock = &Clock::system();
     c.scheduler = &Scheduler::main();
