@@ -256,6 +256,11 @@ bool homeIsNotch()
 {
     if (store().stringValue(QStringLiteral("uiHome")).value_or(QStringLiteral("bar")) != QStringLiteral("notch"))
         return false;
+    return notchHomeExists();
+}
+
+bool notchHomeExists()
+{
     const auto probe = notchProbe().get();
     return probe && probe();
 }
