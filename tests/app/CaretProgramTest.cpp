@@ -107,14 +107,31 @@ void dictateBesideTheCaret(const Editor& field)
     ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
     const auto front = LinuxFacilities::makeX11FrontmostApplication(session.displayName(), &failure);
     ASSERT_TRUE(front) << failure.toStdString();
-    ASSERT_TRUE(waitUntilActive(session, *front, editorProcess->pid())) << "the editor never became the active window";
+    // The editor made the active window: only its mapped window is asked (a GTK client's unmapped leader window
+    // makes xdotool stop at an X error).
+    const auto activate = [&] {
+        const QStringList editorWindow { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--pid"), QString::number(editorProcess->pid()) };
+        (void)session.xdotool(editorWindow + QStringList { QStringLiteral("windowraise"), QStringLiteral("windowfocus") });
+        (void)session.xdotool(editorWindow + QStringList { QStringLiteral("windowactivate") });
+    };
+    const auto editorActive = [&] {
+        int attempts = 0;
+        return waitFor([&] {
+            const auto app = front->frontmost();
+            if (app && app->pid == editorProcess->pid())
+                return true;
+            if (++attempts % 25 == 0)
+                activate();
+            return false;
+        });
+    };
+    ASSERT_TRUE(editorActive()) << "the editor never became the active window";
     // A window the program brings up at the end of its launch can still take the focus: the editor is made
     // the active one again once the program has settled.
     pump(1500);
-    // (The search also finds the editor's unmapped leader window, which cannot be activated: no status.)
-    (void)session.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(editorProcess->pid()),
-        QStringLiteral("windowactivate") });
-    ASSERT_TRUE(waitUntilActive(session, *front, editorProcess->pid())) << "the editor lost the focus to the program";
+    activate();
+    ASSERT_TRUE(editorActive()) << "the editor lost the focus to the program";
     // The user goes back to the field (Tab to the next field and back), as one does before dictating into it.
     ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("300"),
         QStringLiteral("Tab"), QStringLiteral("Tab") }));
