@@ -34,10 +34,11 @@ function(qv_use_pch target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS})
 endfunction()
 
-# Test programs and their helpers are compiled without optimisation: the code under test keeps the
-# build's flags, and the tests' own code (mostly template-heavy assertions and fixtures) compiles in
-# about half the time. Their precompiled header is made with the same flags, or GCC would refuse it.
-set(QV_TEST_CXX_OPTIONS -O0)
+# Test programs and their helpers are compiled without optimisation and without debug information: the
+# code under test keeps the build's flags, and the tests' own code (mostly template-heavy assertions and
+# fixtures, whose failures name their lines themselves) compiles in about half the time. Their precompiled
+# header is made with the same flags, or GCC would refuse it.
+set(QV_TEST_CXX_OPTIONS -O0 -g0)
 add_library(qv_pch_test STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(qv_pch_test PUBLIC qv_pch)
 target_compile_options(qv_pch_test PRIVATE ${QV_WARNINGS} ${QV_TEST_CXX_OPTIONS})

@@ -1,5 +1,7 @@
 #include "onboarding/OnboardingView.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
@@ -219,7 +221,7 @@ OnboardingView::OnboardingView(
 {
     setFixedSize(windowWidth, windowHeight);
     m_state.spokenLanguages = OnboardingFlow::initialSpokenLanguages();
-    m_state.homeChoice = UserDefaults::standard().stringValue(QStringLiteral("uiHome")).value_or(QStringLiteral("bar"));
+    m_state.homeChoice = readSetting(SettingsKeys::uiHome);
     m_state.step = stepShown(step);
     const auto ax = m_host->accessibility();
     m_state.axGranted = ax.granted;
@@ -314,7 +316,7 @@ Step OnboardingView::stepShown(Step step)
     if (step != Step::chooseHome || m_host->hasNotchedScreen() || quiet())
         return step;
     m_state.homeChoice = QStringLiteral("bar");
-    UserDefaults::standard().set(QStringLiteral("uiHome"), m_state.homeChoice);
+    UserDefaults::standard().set(SettingsKeys::uiHome.name(), m_state.homeChoice);
     if (m_host->hasDelegate())
         m_host->activateHome(m_state.homeChoice);
     return Step::nameSurvey;
@@ -669,7 +671,7 @@ void OnboardingView::confirmHome()
 {
     if (m_state.showCheck)
         return;
-    UserDefaults::standard().set(QStringLiteral("uiHome"), m_state.homeChoice);
+    UserDefaults::standard().set(SettingsKeys::uiHome.name(), m_state.homeChoice);
     if (m_host->hasDelegate())
         m_host->activateHome(m_state.homeChoice);
     if (quiet()) {
