@@ -447,6 +447,14 @@ void OverlayHomeControl::overlayRefresh()
     m_overlay->overlayRefresh();
 }
 
+void OverlayHomeControl::showDictationFailed()
+{
+    if (homeIsNotch())
+        m_notch->showError();
+    else
+        m_overlay->showFailure();
+}
+
 void OverlayHomeControl::hideCaretIndicator()
 {
     m_caret->hide();

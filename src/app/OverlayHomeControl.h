@@ -60,6 +60,7 @@ public:
     [[nodiscard]] bool isHintCardVisible() const override;
     void showDictating() override;
     void overlayRefresh() override;
+    void showDictationFailed() override;
     void hideCaretIndicator() override;
     void setCaretWordCount(int words) override;
     [[nodiscard]] bool agentConnectPromptShowing() const override;
