@@ -1,5 +1,5 @@
 // The mock-up self-check run as the program on a private display: every mock-up animates in its window and
-// the status is 0; a window minimised while the check runs draws nothing, and the status is 1.
+// the status is 0; a window minimised while the check runs draws nothing, and the check still ends, with status 1.
 #include "ModeProgram.h"
 
 #include "support/XvfbSession.h"
