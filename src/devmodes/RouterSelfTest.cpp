@@ -68,8 +68,9 @@ std::unique_ptr<QProcess> openTerminalWindow(const QString& xterm, const QString
     auto process = std::make_unique<QProcess>();
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(xterm, { QStringLiteral("-class"), windowClass, QStringLiteral("-e"), QStringLiteral("sh"),
-                              QStringLiteral("-c"), command });
+    process->start(xterm,
+        { QStringLiteral("-class"), windowClass, QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+            command });
     return process;
 }
 

@@ -149,8 +149,9 @@ QWidget* OnboardingWindowController::makeWindow(OnboardingView* view, bool previ
 
 QWidget* OnboardingWindowController::openPreview(std::shared_ptr<OnboardingHost> host)
 {
-    QWidget* window
-        = makeWindow(new OnboardingView(std::move(host), [] {}, OnboardingFlow::Step::signUp, false), true);
+    auto* view = new OnboardingView(
+        std::move(host), [] {}, OnboardingFlow::Step::signUp, false);
+    QWidget* window = makeWindow(view, true);
     window->setWindowTitle(previewTitle);
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     bringToFront(window);

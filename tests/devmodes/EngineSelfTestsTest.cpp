@@ -209,10 +209,12 @@ TEST(CleanupLevelSelfTestMode, withAModelThatFollowsEveryLevelTheRunIsGreenAndEn
             QStringLiteral("Ciao Kip, siamo ancora on per il caffè o? Penso che dovremmo uscire prima per arrivare in "
                            "tempo, magari c'è traffico. Tu che dici?") },
         { "en",
-            QStringLiteral("hey kip, so are we still on for coffee or? i think uhm we should leave earlier to get there "
-                           "on time, like maybe there's traffic. what do you say?"),
-            QStringLiteral("Hey Kip, so are we still on for coffee or? I think uhm we should leave earlier to get there "
-                           "on time, like maybe there's traffic. What do you say?"),
+            QStringLiteral(
+                "hey kip, so are we still on for coffee or? i think uhm we should leave earlier to get there "
+                "on time, like maybe there's traffic. what do you say?"),
+            QStringLiteral(
+                "Hey Kip, so are we still on for coffee or? I think uhm we should leave earlier to get there "
+                "on time, like maybe there's traffic. What do you say?"),
             QStringLiteral("Hey Kip, so are we still on for coffee or? I think we should leave earlier to get there on "
                            "time, maybe there's traffic. What do you say?") },
         { "it",
@@ -309,15 +311,18 @@ TEST(StyleToneSelfTestMode, withAModelThatFollowsEveryToneTheRunIsGreenAndEndsWi
                 "ciao senti sei libero per pranzo domani facciamo alle dodici se ti va cosi ci vediamo un attimo"),
             QStringLiteral("Ciao, senti, sei libero per pranzo domani? Facciamo alle dodici, se ti va, così ci vediamo "
                            "un attimo."),
-            QStringLiteral("Ciao senti, sei libero per pranzo domani? Facciamo alle dodici se ti va, così ci vediamo un "
-                           "attimo"),
+            QStringLiteral(
+                "Ciao senti, sei libero per pranzo domani? Facciamo alle dodici se ti va, così ci vediamo un "
+                "attimo"),
             QStringLiteral("ciao senti sei libero per pranzo domani? facciamo alle dodici se ti va così ci vediamo un "
                            "attimo") },
         { StyleCategory::work,
             QStringLiteral("ciao se hai un attimo dopo parliamo dei risultati del mese che sono andati davvero bene"),
-            QStringLiteral("Ciao, se hai un attimo dopo parliamo dei risultati del mese, che sono andati davvero bene."),
+            QStringLiteral(
+                "Ciao, se hai un attimo dopo parliamo dei risultati del mese, che sono andati davvero bene."),
             QStringLiteral("Ciao, se hai un attimo dopo parliamo dei risultati del mese che sono andati davvero bene"),
-            QStringLiteral("Ciao! Se hai un attimo dopo parliamo dei risultati del mese, che sono andati davvero bene!") },
+            QStringLiteral(
+                "Ciao! Se hai un attimo dopo parliamo dei risultati del mese, che sono andati davvero bene!") },
         { StyleCategory::email,
             QStringLiteral("ciao olin ti scrivo perche è stato un piacere parlare con te oggi a presto per la prossima "
                            "chiacchierata un saluto velia"),

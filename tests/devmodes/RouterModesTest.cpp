@@ -10,7 +10,8 @@ namespace {
 // Keys reach no window without an X display: nothing is tried, and that is no pass.
 TEST(RouterSelfTestMode, withoutAnX11SessionNothingIsTriedAndTheStatusIsOne)
 {
-    const ModeRun run = runMode(modeEnvironment({ { "QUENVALE_ROUTER_SELFTEST", "1" }, { "QT_QPA_PLATFORM", "offscreen" } }));
+    const ModeRun run
+        = runMode(modeEnvironment({ { "QUENVALE_ROUTER_SELFTEST", "1" }, { "QT_QPA_PLATFORM", "offscreen" } }));
     ASSERT_TRUE(run.finished) << run.err.toStdString();
     EXPECT_EQ(run.status, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("SELFTEST router: 0/0 — NON VERIFICATO (nessun display X11)")))
