@@ -1,6 +1,7 @@
 #include "app/DeveloperModeRunner.h"
 
 #include "app/DelegateServices.h"
+#include "app/ShortcutsSheetDialog.h"
 
 #include "insights/AnalyticsSummary.h"
 #include "learning/SelfImproveSelfTest.h"
@@ -55,7 +56,7 @@ DeveloperModeRunner::Mode DeveloperModeRunner::routineFor(DeveloperMode mode)
         return [](const DeveloperSwitch&) {
             // Every step can be clicked through without an account; nothing reaches the dictation home, and
             // its end leaves the real first run undone. The process lives until it is quit.
-            OnboardingWindowController::openPreview(OnboardingHost::makeNull());
+            OnboardingWindowController::openPreview(OnboardingHost::makeNull(&ShortcutsSheetDialog::open));
         };
     case DeveloperMode::panelsPreview:
         return [](const DeveloperSwitch&) { QVPanelsPreview::openWindow(); };
@@ -147,8 +148,6 @@ ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chose
     case DeveloperMode::agentBridgeSelfTest:
     case DeveloperMode::agentBridgeServe:
     case DeveloperMode::analyticsSelfTest:
-    // Its terminal is a tmux pane: no window.
-    case DeveloperMode::routerSelfTest:
         return ModeApplication::core;
     // The bench draws the dialog it would show, offscreen.
     case DeveloperMode::updateBench:
@@ -156,6 +155,8 @@ ModeApplication DeveloperModeRunner::applicationFor(const DeveloperSwitch& chose
     // The harness runs the card headless: nothing of it is drawn.
     case DeveloperMode::replyE2E:
         return ModeApplication::offscreenGui;
+    // The router types into terminal windows on the display.
+    case DeveloperMode::routerSelfTest:
     case DeveloperMode::routerE2E:
     case DeveloperMode::caretProbe:
     case DeveloperMode::caretShow:

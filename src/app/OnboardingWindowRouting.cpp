@@ -5,6 +5,7 @@
 #include "account/AuthTokenStore.h"
 #include "app/AppDelegate.h"
 #include "app/OnboardingHomeHooks.h"
+#include "app/ShortcutsSheetDialog.h"
 #include "core/AppFolders.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
@@ -18,16 +19,12 @@
 #include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "settings/SettingsHost.h"
-#include "settings/ShortcutsSheet.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QDialog>
 #include <QGuiApplication>
-#include <QVBoxLayout>
 
 namespace {
 // The accessibility bus's switch: on when assistive technologies may read the desktop's applications.
@@ -177,22 +174,7 @@ public:
     }
     void openShortcutsEditor(QWidget* window, std::function<void()> closed) override
     {
-        auto* dialog = new QDialog(window);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setModal(true);
-        dialog->setWindowTitle(translate(QStringLiteral("Scorciatoie"), QStringLiteral("Shortcuts")));
-        auto* layout = new QVBoxLayout(dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new ShortcutsSheet([dialog] { dialog->close(); },
-            [] {
-                if (SettingsHost::shared().hotkeyChanged)
-                    SettingsHost::shared().hotkeyChanged();
-            }));
-        QObject::connect(dialog, &QDialog::finished, dialog, [closed = std::move(closed)] {
-            if (closed)
-                closed();
-        });
-        dialog->show();
+        ShortcutsSheetDialog::open(window, std::move(closed));
     }
 };
 

@@ -7,15 +7,19 @@
 #include "core/AppFolders.h"
 #include "devmodes/ModeSupport.h"
 #include "platform/Log.h"
+#include "platform/PlatformLoader.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringDecoder>
 
-#include <mutex>
 #include <QThread>
+
+#include <memory>
+#include <mutex>
 
 namespace RouterSelfTest {
 
@@ -56,6 +60,94 @@ QString readText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A terminal window on the display, running a shell command; its output is not kept.
+std::unique_ptr<QProcess> openTerminalWindow(const QString& xterm, const QString& windowClass, const QString& command)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(xterm,
+        { QStringLiteral("-class"), windowClass, QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+            command });
+    return process;
+}
+
+void closeTerminalWindow(const std::unique_ptr<QProcess>& process)
+{
+    if (!process || process->state() == QProcess::NotRunning)
+        return;
+    process->terminate();
+    if (!process->waitForFinished(2000)) {
+        process->kill();
+        process->waitForFinished(-1);
+    }
+}
+
+std::optional<qint32> frontmostPID()
+{
+    const auto front = TerminalRouter::shared().desktop()->frontmostApplication();
+    return front ? std::optional(front->pid) : std::nullopt;
+}
+
+// The terminal-window case: an xterm whose shell copies every line it reads into a file, covered by a second
+// window that takes the focus, so the router has to find the agent's terminal, raise it and type there.
+void terminalWindowCase(Counts& counts, const QString& folder)
+{
+    TerminalRouter& router = TerminalRouter::shared();
+    const QString capture = QDir(folder).filePath(QStringLiteral("qv-router-out.txt"));
+    const QString ready = QDir(folder).filePath(QStringLiteral("qv-router-tty.txt"));
+    QFile::remove(capture);
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    std::unique_ptr<QProcess> window;
+    std::optional<QString> tty;
+    std::optional<qint32> shell;
+    if (!xterm.isEmpty()) {
+        // The shell says its process and tty first: then it reads.
+        window = openTerminalWindow(xterm, QStringLiteral("QvRouterTerm"),
+            QStringLiteral("echo \"$$ $(tty)\" > '%1'; while IFS= read -r l; do printf '%s\\n' \"$l\" >> '%2'; done")
+                .arg(ready, capture));
+        DevModes::waitUntil(
+            [&] {
+                const QStringList words = readText(ready).trimmed().split(QLatin1Char(' '));
+                if (words.size() == 2) {
+                    shell = words[0].toInt();
+                    tty = words[1];
+                }
+                return tty && router.desktop()->runningApplication(qint32(window->processId())).has_value();
+            },
+            10);
+    }
+    const bool opened = tty && tty->startsWith(QLatin1String("/dev/"))
+        && router.desktop()->runningApplication(qint32(window->processId())).has_value();
+    routerCheck(counts, QStringLiteral("xterm: finestra aperta, tty letto"), opened,
+        QStringLiteral("tty=") + tty.value_or(QStringLiteral("nil"))
+            + (xterm.isEmpty() ? QStringLiteral(" (xterm non installato)") : QString()));
+    std::unique_ptr<QProcess> cover;
+    if (opened) {
+        cover = openTerminalWindow(xterm, QStringLiteral("QvRouterCover"), QStringLiteral("exec cat > /dev/null"));
+        DevModes::waitUntil([&] { return frontmostPID() == std::optional(qint32(cover->processId())); }, 5);
+        TerminalTarget target;
+        target.tty = tty;
+        target.pid = shell;
+        routerCheck(counts, QStringLiteral("strategia = frontmost"),
+            TerminalRouter::chooseStrategy(target, false) == TerminalRouteStrategy::frontmost, {});
+        const TerminalRouteResult result = router.typeText(QStringLiteral("QVROUTER_OK"), true, target);
+        routerCheck(counts, QStringLiteral("consegna riuscita"), result.delivered, resultText(result));
+        routerCheck(counts, QStringLiteral("strategia usata = frontmost"),
+            result.strategy == TerminalRouteStrategy::frontmost, rawValue(result.strategy));
+        DevModes::waitUntil([&] { return readText(capture).contains(QLatin1String("QVROUTER_OK")); }, 3);
+        const QString text = readText(capture);
+        routerCheck(counts, QStringLiteral("il terminale ha ricevuto la riga"),
+            text.contains(QLatin1String("QVROUTER_OK")),
+            QStringLiteral("file=") + QString(text).replace(QLatin1Char('\n'), QStringLiteral("⏎")));
+        const TerminalRouteResult escape = router.pressEscape(target);
+        routerLog(QStringLiteral("  info Esc → ") + rawValue(escape.strategy) + QStringLiteral(" delivered=")
+            + (escape.delivered ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+    closeTerminalWindow(cover);
+    closeTerminalWindow(window);
 }
 
 // The tmux case: a detached session on a server of our own, never the user's.
@@ -129,12 +221,21 @@ std::optional<QString> runTool(const QString& program, const QStringList& argume
 int runChecks()
 {
     Counts counts;
+    // Keys reach a window only through an X display: without one nothing can be proved.
+    if (!isX11Session()) {
+        routerLog(QStringLiteral("SALTATO: nessuna sessione X11 — i tasti sintetici non arrivano a nessuna finestra."));
+        routerLog(QStringLiteral("SELFTEST router: 0/0 — NON VERIFICATO (nessun display X11)"));
+        return 1;
+    }
+    // The program's own desktop services: raising windows and typing into them.
+    loadPlatformFacilities();
     const QString folder = DevModes::makePrivateFolder(QStringLiteral("qv-router-"));
     if (folder.isEmpty()) {
         routerLog(QStringLiteral("  FAIL cartella privata non creata"));
         routerLog(QStringLiteral("SELFTEST router: 0/0 — FAIL"));
         return 1;
     }
+    terminalWindowCase(counts, folder);
     tmuxCase(counts, folder);
     QDir(folder).removeRecursively();
     const Verdict result = verdict(counts.made, counts.passed);
@@ -197,6 +298,8 @@ QString eventLine(const AgentEvent& event)
 
 void routerE2E()
 {
+    // The agent's terminal may be a window to raise and type into: the program's desktop services.
+    loadPlatformFacilities();
     const QString text = qEnvironmentVariableIsSet("QUENVALE_ROUTER_E2E_TEXT")
         ? qEnvironmentVariable("QUENVALE_ROUTER_E2E_TEXT")
         : QStringLiteral("say exactly QVROUTE_E2E and nothing else");

@@ -7,8 +7,9 @@
 
 #include <optional>
 
-// The terminal router proved against a real terminal: a detached tmux session on a private tmux
-// server whose shell copies every line it reads into a file; the router types a marker line there.
+// The terminal router proved against real terminals: a terminal window on the X display, covered by another
+// window, and a detached tmux session on a private tmux server; the shell of each copies every line it reads
+// into a file, and the router types a marker line there.
 namespace RouterSelfTest {
 
 // Runs a program, standard error dropped; its standard output, or nothing when it could not start.

@@ -83,13 +83,15 @@ void checkNext(std::shared_ptr<Run> run)
     QPointer<QVMockupCarousel> weak(view);
     QTimer::singleShot(2500, run->window, [run, weak, key] {
         auto samples = std::make_shared<QList<Sample>>();
+        auto ticks = std::make_shared<int>(0);
         auto* timer = new QTimer(run->window);
         timer->setInterval(500);
-        QObject::connect(timer, &QTimer::timeout, run->window, [run, weak, key, samples, timer] {
-            // What the last paint put on screen: a view that stopped repainting stays still here.
+        QObject::connect(timer, &QTimer::timeout, run->window, [run, weak, key, samples, ticks, timer] {
+            // What the last paint put on screen: a view that stopped repainting stays still here, and one that
+            // never painted gives no sample at all; either way the six seconds end its turn.
             if (weak && weak->painted())
                 samples->append({ weak->painted()->revealed, weak->painted()->typed });
-            if (samples->size() < 12 && weak)
+            if (++*ticks < 12 && weak)
                 return;
             timer->deleteLater();
             const auto range = summarize(*samples);

@@ -5,6 +5,10 @@
 namespace {
 class NullOnboardingHost final : public OnboardingHost {
 public:
+    explicit NullOnboardingHost(ShortcutsEditor shortcutsEditor)
+        : m_shortcutsEditor(std::move(shortcutsEditor))
+    {
+    }
     bool signedIn() const override { return false; }
     void openSignIn() override { }
     void saveSurveyProfile(const QString&, const QString&) override { }
@@ -22,15 +26,20 @@ public:
     Permission accessibility() override { return { false, {} }; }
     Permission microphone() override { return { false, {} }; }
     void requestAccessibility() override { }
-    void openShortcutsEditor(QWidget*, std::function<void()> closed) override
+    void openShortcutsEditor(QWidget* window, std::function<void()> closed) override
     {
-        if (closed)
+        if (m_shortcutsEditor)
+            m_shortcutsEditor(window, std::move(closed));
+        else if (closed)
             closed();
     }
+
+private:
+    ShortcutsEditor m_shortcutsEditor;
 };
 } // namespace
 
-std::shared_ptr<OnboardingHost> OnboardingHost::makeNull()
+std::shared_ptr<OnboardingHost> OnboardingHost::makeNull(ShortcutsEditor shortcutsEditor)
 {
-    return std::make_shared<NullOnboardingHost>();
+    return std::make_shared<NullOnboardingHost>(std::move(shortcutsEditor));
 }

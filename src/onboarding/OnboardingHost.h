@@ -56,7 +56,10 @@ public:
     // Opens the shortcuts editor over the window; closed runs when it goes away.
     virtual void openShortcutsEditor(QWidget* window, std::function<void()> closed) = 0;
 
-    [[nodiscard]] static std::shared_ptr<OnboardingHost> makeNull();
+    // Opens a shortcuts editor over a window; closed runs when it goes away.
+    using ShortcutsEditor = std::function<void(QWidget* window, std::function<void()> closed)>;
+    // Without an editor "Change key" opens nothing (the screenshot mode); the preview hands the program's.
+    [[nodiscard]] static std::shared_ptr<OnboardingHost> makeNull(ShortcutsEditor shortcutsEditor = {});
 
 Q_SIGNALS:
     // The signed-in account changed (a sign-in completed, or the identity changed), or a sign-in failed.

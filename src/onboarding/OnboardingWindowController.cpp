@@ -21,17 +21,26 @@
 #include <optional>
 
 namespace {
-// The window has no title bar: dragging its background moves it.
+// The onboarding's window has no title bar: dragging its background moves it. The developer preview's
+// is an ordinary window the user can close and enlarge.
 class OnboardingWindow final : public QWidget {
 public:
-    OnboardingWindow()
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    enum class Frame { none, closableResizable };
+
+    explicit OnboardingWindow(Frame frame)
+        : QWidget(nullptr, frame == Frame::none ? Qt::Window | Qt::FramelessWindowHint : Qt::Window)
     {
         setWindowTitle(QStringLiteral("Quenvale"));
         setObjectName(QStringLiteral("onboarding-window"));
         // Closing hides it: the controller keeps it and may show it again.
         setAttribute(Qt::WA_DeleteOnClose, false);
-        setFixedSize(OnboardingWindowController::width, OnboardingWindowController::height);
+        const QSize size(OnboardingWindowController::width, OnboardingWindowController::height);
+        if (frame == Frame::none) {
+            setFixedSize(size);
+        } else {
+            setMinimumSize(size);
+            resize(size);
+        }
     }
 
 protected:
@@ -136,9 +145,10 @@ bool OnboardingWindowController::isFullOnboarding() const
     return v && !v->loginOnly();
 }
 
-QWidget* OnboardingWindowController::makeWindow(OnboardingView* view)
+QWidget* OnboardingWindowController::makeWindow(OnboardingView* view, bool preview)
 {
-    auto* window = new OnboardingWindow;
+    auto* window
+        = new OnboardingWindow(preview ? OnboardingWindow::Frame::closableResizable : OnboardingWindow::Frame::none);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
@@ -148,7 +158,9 @@ QWidget* OnboardingWindowController::makeWindow(OnboardingView* view)
 
 QWidget* OnboardingWindowController::openPreview(std::shared_ptr<OnboardingHost> host)
 {
-    QWidget* window = makeWindow(new OnboardingView(std::move(host), [] {}, OnboardingFlow::Step::signUp, false));
+    auto* view = new OnboardingView(
+        std::move(host), [] {}, OnboardingFlow::Step::signUp, false);
+    QWidget* window = makeWindow(view, true);
     window->setWindowTitle(previewTitle);
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     bringToFront(window);

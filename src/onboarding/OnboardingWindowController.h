@@ -50,8 +50,8 @@ public:
     [[nodiscard]] static bool firstShowDone();
 
     // The developer preview: the whole flow from its first step in a window of its own, whose end does
-    // nothing, so clicking through it never marks the real first run as done. The window deletes itself
-    // when closed.
+    // nothing, so clicking through it never marks the real first run as done. Its window has a frame (it can be
+    // closed and enlarged) and deletes itself when closed; host gives "Change key" its sheet.
     static QWidget* openPreview(std::shared_ptr<OnboardingHost> host);
     static inline const QString previewTitle = QStringLiteral("Quenvale — anteprima accesso");
 
@@ -61,7 +61,7 @@ public:
 
 private:
     void finish();
-    static QWidget* makeWindow(OnboardingView* view);
+    static QWidget* makeWindow(OnboardingView* view, bool preview = false);
 
     std::shared_ptr<OnboardingHost> m_host;
     Hooks m_hooks;

@@ -2,11 +2,16 @@
 #include "app/DeveloperSwitches.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/OnboardingWindowController.h"
 #include "platform/UserDefaults.h"
+#include "settings/ShortcutsSheet.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -178,24 +183,56 @@ TEST(DeveloperSwitches, modeNotBuiltYetSaysSoInOneLine)
     EXPECT_FALSE(line.contains(QLatin1Char('\n')));
 }
 
-// The preview opens the whole flow under its own title; clicking it through to the end leaves the real first
-// run undone and the window open.
-TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
+// The settings as they were, put back at the end: the steps store the choices made on them (the language
+// among them).
+class KeptDefaults {
+public:
+    KeptDefaults()
+        : m_language(appLanguage())
+    {
+        UserDefaults& defaults = UserDefaults::standard();
+        for (const QString& key : defaults.keys())
+            m_before.insert(key, defaults.object(key));
+    }
+    ~KeptDefaults()
+    {
+        UserDefaults& defaults = UserDefaults::standard();
+        for (const QString& key : defaults.keys())
+            if (!m_before.contains(key))
+                defaults.remove(key);
+        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it)
+            defaults.set(it.key(), it.value());
+        setAppLanguage(m_language);
+    }
+    KeptDefaults(const KeptDefaults&) = delete;
+    KeptDefaults& operator=(const KeptDefaults&) = delete;
+
+private:
+    QString m_language;
+    QHash<QString, QVariant> m_before;
+};
+
+// The preview's window, opened as the switch opens it.
+QPointer<QWidget> openOnboardingPreview()
 {
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.remove(QStringLiteral("onboardingDone"));
-    // The steps store the choices made on them (the language among them): put back what was there.
-    const QString language = appLanguage();
-    QHash<QString, QVariant> before;
-    for (const QString& key : defaults.keys())
-        before.insert(key, defaults.object(key));
     const auto chosen = DeveloperSwitches::choose(environment({ { "QUENVALE_ONBOARDING_PREVIEW", "1" } }));
-    ASSERT_TRUE(chosen);
+    if (!chosen)
+        return {};
     DeveloperModeRunner::routineFor(chosen->mode)(*chosen);
     QPointer<QWidget> window;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Quenvale — anteprima accesso"))
             window = widget;
+    return window;
+}
+
+// The preview opens the whole flow under its own title; clicking it through to the end leaves the real first
+// run undone and the window open.
+TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
+{
+    UserDefaults::standard().remove(QStringLiteral("onboardingDone"));
+    const KeptDefaults kept;
+    const QPointer<QWidget> window = openOnboardingPreview();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->size(), QSize(1200, 786));
     auto* view = window->findChild<OnboardingView*>();
@@ -208,12 +245,45 @@ TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("onboardingDone")));
     EXPECT_TRUE(window->isVisible()) << "the preview lives until it is quit";
     window->close();
-    for (const QString& key : defaults.keys())
-        if (!before.contains(key))
-            defaults.remove(key);
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        defaults.set(it.key(), it.value());
-    setAppLanguage(language);
+}
+
+// The preview is a window the user can close and enlarge, and its "Change key" opens the shortcuts sheet,
+// whose change the key cap then shows.
+TEST(DeveloperModes, theOnboardingPreviewCanBeClosedAndItsChangeKeyOpensTheSheet)
+{
+    const KeptDefaults kept;
+    writeSetting(SettingsKeys::holdOptionToDictate, true);
+    const QPointer<QWidget> window = openOnboardingPreview();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::FramelessWindowHint)) << "a window with a close button";
+    EXPECT_EQ(window->minimumSize(), QSize(1200, 786));
+    EXPECT_GT(window->maximumWidth(), 1200) << "a window that can be enlarged";
+    auto* view = window->findChild<OnboardingView*>();
+    ASSERT_TRUE(view);
+    while (view->step() != OnboardingFlow::Step::shortcutPick)
+        view->advance();
+    QApplication::processEvents();
+    QAbstractButton* change = nullptr;
+    for (auto* button : view->findChildren<QAbstractButton*>(QStringLiteral("change-key")))
+        if (button->isVisible())
+            change = button;
+    ASSERT_TRUE(change);
+    QLabel* cap = nullptr;
+    for (auto* label : view->findChildren<QLabel*>(QStringLiteral("key-cap")))
+        if (label->isVisible())
+            cap = label;
+    ASSERT_TRUE(cap);
+    const QString before = cap->text();
+    change->click();
+    QDialog* sheet = nullptr;
+    for (auto* dialog : window->findChildren<QDialog*>())
+        if (dialog->isVisible() && dialog->findChild<ShortcutsSheet*>())
+            sheet = dialog;
+    ASSERT_TRUE(sheet) << "\"Change key\" opened no shortcuts sheet";
+    writeSetting(SettingsKeys::holdOptionToDictate, false);
+    sheet->close();
+    EXPECT_NE(cap->text(), before) << "the key cap follows the sheet";
+    window->close();
 }
 
 } // namespace

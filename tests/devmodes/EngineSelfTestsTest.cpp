@@ -2,8 +2,14 @@
 // private copy of the settings, which the user's own file never notices.
 #include "ModeProgram.h"
 
+#include "core/AppFolders.h"
+#include "core/CleanupPrompts.h"
+#include "core/StyleTone.h"
 #include "devmodes/EngineSelfTests.h"
+#include "engines/ModelCatalog.h"
 #include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,6 +135,119 @@ QByteArray userSettings()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The stand-in language model's answers by request: each rule's needles, then its reply, as the request and
+// the answer carry them inside JSON strings.
+class ModelAnswers {
+public:
+    void add(const QStringList& needles, const QString& reply)
+    {
+        QStringList fields;
+        for (const QString& needle : needles)
+            fields.append(inJson(needle));
+        fields.append(inJson(reply));
+        m_lines.append(fields.join(QLatin1Char('\t')));
+    }
+    // Written to a file of the test's folder; its path.
+    [[nodiscard]] QString write(const QString& name) const
+    {
+        const QString path = QDir(testHome()).filePath(name);
+        writeFile(path, m_lines.join(QLatin1Char('\n')).toUtf8());
+        return path;
+    }
+
+private:
+    static QString inJson(const QString& text)
+    {
+        const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(array.mid(2, array.size() - 4));
+    }
+    QStringList m_lines;
+};
+
+// The first line of a prompt that another prompt does not have.
+QString lineOnlyIn(const QString& prompt, const QString& other)
+{
+    for (const QString& line : prompt.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty() && !other.contains(line))
+            return line;
+    return {};
+}
+
+// The user's settings with the embedded cleanup model in place (a file of the catalog's size, which the
+// stand-in server never reads), and the stand-in answers at hand.
+QProcessEnvironment greenRunEnvironment(const char* variable, const char* passes, const QString& answers)
+{
+    const QString models = QDir(testHome()).filePath(QStringLiteral("modelli"));
+    const auto& model = ModelCatalog::cleanupModel(QStringLiteral("light"));
+    QDir().mkpath(models);
+    QFile file(models + u'/' + model.fileName);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(file.resize(model.expectedSize));
+    writeFile(configDirectory() + QStringLiteral("/defaults.json"),
+        QJsonDocument(QJsonObject { { "cleanupTier", "light" }, { "modelsDir", models } }).toJson());
+    return modeEnvironment({ { QString::fromLatin1(variable), "1" },
+        { QString::fromLatin1(variable).replace(QStringLiteral("SELFTEST"), QStringLiteral("SELFTEST_N")),
+            QString::fromLatin1(passes) },
+        { "STANDIN_LLAMA_REPLIES", answers } });
+}
+
+// A model that does what each level asks: every check is green and the status is 0.
+TEST(CleanupLevelSelfTestMode, withAModelThatFollowsEveryLevelTheRunIsGreenAndEndsWithZero)
+{
+    struct Row {
+        const char* language;
+        QString raw;
+        QString light; // punctuation and capitals only
+        QString medium; // the fillers gone too
+    };
+    const Row rows[] = {
+        { "it",
+            QStringLiteral("ciao kip, allora siamo ancora on per il caffè o? penso che ehm dovremmo uscire prima per "
+                           "arrivare in tempo, tipo magari c'è traffico. tu che dici?"),
+            QStringLiteral("Ciao Kip, allora siamo ancora on per il caffè o? Penso che ehm dovremmo uscire prima per "
+                           "arrivare in tempo, tipo magari c'è traffico. Tu che dici?"),
+            QStringLiteral("Ciao Kip, siamo ancora on per il caffè o? Penso che dovremmo uscire prima per arrivare in "
+                           "tempo, magari c'è traffico. Tu che dici?") },
+        { "en",
+            QStringLiteral(
+                "hey kip, so are we still on for coffee or? i think uhm we should leave earlier to get there "
+                "on time, like maybe there's traffic. what do you say?"),
+            QStringLiteral(
+                "Hey Kip, so are we still on for coffee or? I think uhm we should leave earlier to get there "
+                "on time, like maybe there's traffic. What do you say?"),
+            QStringLiteral("Hey Kip, so are we still on for coffee or? I think we should leave earlier to get there on "
+                           "time, maybe there's traffic. What do you say?") },
+        { "it",
+            QStringLiteral("allora praticamente volevo dirti che cioè il progetto è tipo quasi finito e ehm dovremmo "
+                           "consegnarlo domani mattina senza altri ritardi"),
+            QStringLiteral("Allora, praticamente volevo dirti che cioè il progetto è tipo quasi finito e ehm dovremmo "
+                           "consegnarlo domani mattina senza altri ritardi."),
+            QStringLiteral("Volevo dirti che il progetto è quasi finito e dovremmo consegnarlo domani mattina senza "
+                           "altri ritardi.") },
+    };
+    ModelAnswers answers;
+    UserDefaults& defaults = UserDefaults::standard();
+    for (const Row& row : rows) {
+        defaults.set(QStringLiteral("language"), QString::fromLatin1(row.language));
+        const auto prompt = [&](const char* level) {
+            return cleanupLevelRules(
+                QString::fromLatin1(level), QStringLiteral("message"), std::nullopt, userDataDirectory(), row.raw);
+        };
+        const QString light = prompt("light");
+        const QString medium = prompt("medium");
+        answers.add({ lineOnlyIn(light, medium), row.raw }, row.light);
+        answers.add({ lineOnlyIn(medium, light), row.raw }, row.medium);
+    }
+    defaults.remove(QStringLiteral("language"));
+    const ModeRun run = runMode(
+        greenRunEnvironment("QUENVALE_CLEANUP_SELFTEST", "2", answers.write(QStringLiteral("cleanup-answers.txt"))));
+    ASSERT_TRUE(run.finished) << run.out.toStdString();
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("motore di pulizia: embedded ("))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("=== RISULTATO: 39/39 controlli verdi ==="))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("✗"))) << run.out.toStdString();
+}
+
 TEST(CleanupLevelSelfTestMode, withoutAWorkingEngineTheRedChecksEndWithStatusOneAndTheSettingsStay)
 {
     const QByteArray before = placeUserSettings();
@@ -174,6 +293,67 @@ TEST(CleanupLevelSelfTestMode, anInterruptionEndsWith130AndLeavesTheSettingsUnto
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(userSettings(), before);
     EXPECT_TRUE(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).entryList({ "qv-selftest-*" }, QDir::Dirs).isEmpty());
+}
+
+// A model that writes each tone as asked: every check is green and the status is 0.
+TEST(StyleToneSelfTestMode, withAModelThatFollowsEveryToneTheRunIsGreenAndEndsWithZero)
+{
+    struct Row {
+        StyleCategory category;
+        QString raw;
+        QString formal;
+        QString casual;
+        QString excited;
+    };
+    const Row rows[] = {
+        { StyleCategory::personal,
+            QStringLiteral(
+                "ciao senti sei libero per pranzo domani facciamo alle dodici se ti va cosi ci vediamo un attimo"),
+            QStringLiteral("Ciao, senti, sei libero per pranzo domani? Facciamo alle dodici, se ti va, così ci vediamo "
+                           "un attimo."),
+            QStringLiteral(
+                "Ciao senti, sei libero per pranzo domani? Facciamo alle dodici se ti va, così ci vediamo un "
+                "attimo"),
+            QStringLiteral("ciao senti sei libero per pranzo domani? facciamo alle dodici se ti va così ci vediamo un "
+                           "attimo") },
+        { StyleCategory::work,
+            QStringLiteral("ciao se hai un attimo dopo parliamo dei risultati del mese che sono andati davvero bene"),
+            QStringLiteral(
+                "Ciao, se hai un attimo dopo parliamo dei risultati del mese, che sono andati davvero bene."),
+            QStringLiteral("Ciao, se hai un attimo dopo parliamo dei risultati del mese che sono andati davvero bene"),
+            QStringLiteral(
+                "Ciao! Se hai un attimo dopo parliamo dei risultati del mese, che sono andati davvero bene!") },
+        { StyleCategory::email,
+            QStringLiteral("ciao olin ti scrivo perche è stato un piacere parlare con te oggi a presto per la prossima "
+                           "chiacchierata un saluto velia"),
+            QStringLiteral("Ciao Olin,\n\nti scrivo perché è stato un piacere parlare con te oggi. A presto per la "
+                           "prossima chiacchierata.\n\nUn saluto,\nVelia"),
+            QStringLiteral("Ciao Olin,\n\nti scrivo perché è stato un piacere parlare con te oggi, a presto per la "
+                           "prossima chiacchierata\n\nUn saluto,\nVelia"),
+            QStringLiteral("Ciao Olin!\n\nTi scrivo perché è stato un piacere parlare con te oggi! A presto per la "
+                           "prossima chiacchierata!\n\nUn saluto,\nVelia") },
+        { StyleCategory::other,
+            QStringLiteral("finora sto apprezzando molto la nuova routine di allenamento e sono carico per domani "
+                           "soprattutto dopo una notte intera di riposo"),
+            QStringLiteral("Finora sto apprezzando molto la nuova routine di allenamento e sono carico per domani, "
+                           "soprattutto dopo una notte intera di riposo."),
+            QStringLiteral("Finora sto apprezzando molto la nuova routine di allenamento e sono carico per domani "
+                           "soprattutto dopo una notte intera di riposo"),
+            QStringLiteral("Finora sto apprezzando molto la nuova routine di allenamento! Sono carico per domani, "
+                           "soprattutto dopo una notte intera di riposo!") },
+    };
+    ModelAnswers answers;
+    for (const Row& row : rows) {
+        answers.add({ stylePromptRule(row.category, StyleTone::formal), row.raw }, row.formal);
+        answers.add({ stylePromptRule(row.category, StyleTone::casual), row.raw }, row.casual);
+        answers.add({ stylePromptRule(row.category, StyleTone::excited), row.raw }, row.excited);
+    }
+    const ModeRun run = runMode(
+        greenRunEnvironment("QUENVALE_STYLE_SELFTEST", "1", answers.write(QStringLiteral("style-answers.txt"))));
+    ASSERT_TRUE(run.finished) << run.out.toStdString();
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("motore di pulizia: embedded ("))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("✗"))) << run.out.toStdString();
 }
 
 TEST(StyleToneSelfTestMode, runsEveryCategoryAndToneOnAPrivateCopyOfTheSettings)

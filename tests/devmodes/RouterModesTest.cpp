@@ -1,38 +1,22 @@
-// The router self-test types into a real tmux pane, on a tmux server of its own.
+// The router self-test's verdict, and the run that has no display to type on.
 #include "ModeProgram.h"
 
 #include "devmodes/RouterSelfTest.h"
-#include "support/TestFiles.h"
-
-#include <QDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(RouterSelfTestMode, typesTheMarkerIntoARealTmuxPaneAndExitsZero)
+// Keys reach no window without an X display: nothing is tried, and that is no pass.
+TEST(RouterSelfTestMode, withoutAnX11SessionNothingIsTriedAndTheStatusIsOne)
 {
-    ASSERT_TRUE(haveProgram(QStringLiteral("tmux"))) << "tmux is needed for the router self-test";
-    const ModeRun run = runMode(modeEnvironment({ { "QUENVALE_ROUTER_SELFTEST", "1" } }));
-    ASSERT_TRUE(run.finished) << run.err.toStdString();
-    EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    for (const char* name :
-        { "tmux: pane creato", "strategia = tmux", "tmux: consegna riuscita", "tmux: il pane ha ricevuto la riga" })
-        EXPECT_TRUE(run.err.contains(QStringLiteral("  ok   ") + QString::fromUtf8(name))) << name;
-    EXPECT_TRUE(run.err.contains(QStringLiteral("SELFTEST router: 4/4 — PASS"))) << run.err.toStdString();
-}
-
-// A tmux that cannot make a session: the pane check fails and so does the process.
-TEST(RouterSelfTestMode, aTmuxThatMakesNoPaneEndsWithStatusOne)
-{
-    const QString bin = QDir(testHome()).filePath(QStringLiteral("broken-tmux"));
-    writeFile(bin + QStringLiteral("/tmux"), "#!/bin/sh\nexit 1\n", true);
-    const ModeRun run = runMode(modeEnvironment({ { "QUENVALE_ROUTER_SELFTEST", "1" },
-        { "PATH", bin + u':' + qEnvironmentVariable("PATH") } }));
+    const ModeRun run
+        = runMode(modeEnvironment({ { "QUENVALE_ROUTER_SELFTEST", "1" }, { "QT_QPA_PLATFORM", "offscreen" } }));
     ASSERT_TRUE(run.finished) << run.err.toStdString();
     EXPECT_EQ(run.status, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("  FAIL tmux: pane creato"))) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("SELFTEST router: 0/1 — FAIL"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("SELFTEST router: 0/0 — NON VERIFICATO (nessun display X11)")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("  ok   "))) << run.err.toStdString();
 }
 
 TEST(RouterSelfTestVerdict, aRunThatCheckedNothingIsNoPass)

@@ -7,13 +7,19 @@
 //   STANDIN_WHISPER_STATUS_WITH_VAD  the /inference status when started with --vad (a model it fails with)
 //   STANDIN_LLAMA_REPLY  the non-streamed answer; STANDIN_LLAMA_STREAM deltas separated by '|'
 //   STANDIN_LLAMA_RAW  a raw chat reply body instead (malformed replies)
+//   STANDIN_LLAMA_REPLIES  a file of answers by request, one a line: needles and the reply separated by tabs,
+//     each written as inside a JSON string; the first line whose needles all occur in the request body answers
+//     (else STANDIN_LLAMA_REPLY)
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <thread>
 #include <unistd.h>
 
@@ -44,6 +50,28 @@ std::string jsonString(const std::string& text)
         }
     }
     return out + "\"";
+}
+// The reply of the first rule of STANDIN_LLAMA_REPLIES whose needles the body holds, JSON-escaped already.
+std::optional<std::string> ruledReply(const std::string& body)
+{
+    const std::string path = env("STANDIN_LLAMA_REPLIES");
+    if (path.empty())
+        return std::nullopt;
+    std::ifstream rules(path, std::ios::binary);
+    for (std::string line; std::getline(rules, line);) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        if (fields.size() < 2)
+            continue;
+        bool all = true;
+        for (size_t i = 0; i + 1 < fields.size() && all; ++i)
+            all = body.find(fields[i]) != std::string::npos;
+        if (all)
+            return fields.back();
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -135,8 +163,11 @@ int main(int argc, char** argv)
                 response.set_content(events, "text/event-stream");
                 return;
             }
-            response.set_content("{\"choices\":[{\"message\":{\"role\":\"assistant\",\"content\":"
-                                     + jsonString(env("STANDIN_LLAMA_REPLY", "Ciao mondo.")) + "}}]}",
+            const std::optional<std::string> ruled = ruledReply(request.body);
+            const std::string content
+                = ruled ? "\"" + *ruled + "\"" : jsonString(env("STANDIN_LLAMA_REPLY", "Ciao mondo."));
+            response.set_content("{\"choices\":[{\"message\":{\"role\":\"assistant\",\"content\":" + content
+                                     + "}}]}",
                                  "application/json");
         });
     }
