@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using namespace QVOnbPalette;
 using Step = OnboardingFlow::Step;
 
@@ -920,7 +922,10 @@ QWidget* OnboardingView::nameSurveyPage()
         h->addWidget(nameLabel);
         h->addStretch(1);
         h->addSpacing(6);
-        h->addWidget(label(row.native, 13, QFont::Normal, ink62()));
+        auto* native = label(row.native, 13, QFont::Normal, ink62());
+        // A name in another script can reach past its advance (Arabic does): the label holds its ink.
+        native->setMinimumWidth(int(std::ceil(KitPaint::inkWidth(native->font(), row.native))) + 1);
+        h->addWidget(native);
         auto* check
             = new SymbolView(QStringLiteral("checkmark.circle.fill"), 15, QColor::fromRgbF(0.16f, 0.72f, 0.35f));
         h->addWidget(check);

@@ -7,34 +7,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// The lines of a text wrapped to a width, the last one elided when the text needs more than the most.
-QStringList wrappedLines(const QString& text, const QFont& font, int width, int most)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(width, 1));
-        if (lines.size() + 1 == most) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
 
 int lineHeight(const QFont& font)
 {
@@ -61,7 +38,7 @@ protected:
         const int most = std::clamp(height() / std::max(step, 1), 1, AudioRow::maxTitleLines);
         const Qt::Alignment align = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
         int y = 0;
-        for (const QString& line : wrappedLines(m_text, font, width(), most)) {
+        for (const QString& line : KitPaint::wrappedLines(m_text, font, width(), most)) {
             painter.drawText(QRect(0, y, width(), step), int(align | Qt::AlignVCenter), line);
             y += step;
         }
@@ -109,7 +86,7 @@ int AudioRow::titleWidth(int rowWidth, int buttons)
 
 int AudioRow::titleLines(const QString& title, int width)
 {
-    return std::max(1, int(wrappedLines(title, titleFont(), width, maxTitleLines).size()));
+    return std::max(1, int(KitPaint::wrappedLines(title, titleFont(), width, maxTitleLines).size()));
 }
 
 int AudioRow::heightFor(const QString& title, int rowWidth, int buttons)
