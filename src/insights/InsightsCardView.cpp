@@ -202,7 +202,9 @@ void paintPills(QPainter& painter, const QRectF& rect, const QVTheme& theme)
         painter.setBrush(pill.fill);
         painter.drawPath(KitPaint::rounded(box, 9));
         InsightsPaint::symbol(painter, pill.symbol, QPointF(box.left() + 12 + 7, box.center().y()), 12, pill.ink);
-        drawText(painter, QRectF(box.left() + 12 + 14 + 6, box.top(), box.width(), box.height()),
+        // The label in the pill, after the symbol.
+        const double labelInset = 12 + 14 + 6;
+        drawText(painter, QRectF(box.left() + labelInset, box.top(), box.width() - labelInset, box.height()),
             systemFont(13, QFont::DemiBold), pill.ink, pill.label);
         x += width + 6;
     }
@@ -304,8 +306,6 @@ void InsightsCardView::paintEvent(QPaintEvent*)
 
 void InsightsCardView::paintCard(QPainter& painter) const
 {
-    // Texts align to the leading edge: the right one in Arabic and Urdu.
-    painter.setLayoutDirection(layoutDirection());
     const QVTheme theme(QVTheme::schemeOf(this));
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double inset = m_bare ? 0 : padding;
@@ -482,10 +482,13 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         break;
     }
     case Kind::paceRow: {
+        // The label on the leading side, the range on the trailing one.
         const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int leading = rtl ? Qt::AlignRight : Qt::AlignLeft;
+        const int trailing = rtl ? Qt::AlignLeft : Qt::AlignRight;
         drawText(painter, QRectF(rtl ? r.right() - paceLabelWidth : r.left(), r.top(), paceLabelWidth, r.height()),
             paceLabelFont(), theme.text(), wrapped(paceLabelFont(), item.text, paceLabelWidth),
-            Qt::AlignLeft | Qt::AlignVCenter);
+            leading | Qt::AlignVCenter);
         const double barWidth = std::max(0.0, r.width() - paceLabelWidth - paceRangeWidth - 24);
         const double barLeft = rtl ? r.left() + paceRangeWidth + 12 : r.left() + paceLabelWidth + 12;
         const double progress = m_motion.bar(item.index);
@@ -496,7 +499,7 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
             item.count >= 1 ? InsightsFormat::percent(item.value) : QString(), progress, theme);
         drawText(painter, QRectF(rtl ? r.left() : r.right() - paceRangeWidth, r.top(), paceRangeWidth, r.height()),
             paceRangeFont(), theme.textAt(0.40), wrapped(paceRangeFont(), item.detail, paceRangeWidth),
-            Qt::AlignRight | Qt::AlignVCenter);
+            trailing | Qt::AlignVCenter);
         break;
     }
     case Kind::bannerLine:

@@ -16,7 +16,8 @@ SidebarRow::SidebarRow(Kind kind, QString symbol, QString title, QWidget* parent
     , m_symbol(std::move(symbol))
     , m_title(std::move(title))
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A footer title wraps: its height follows its width, and a fixed policy would hold it to one line's.
+    QSizePolicy policy(QSizePolicy::Preferred, kind == Kind::footer ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(kind == Kind::footer);
     setSizePolicy(policy);
     setAccessibleName(m_title);

@@ -31,7 +31,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using namespace QVOnbPalette;
 using Step = OnboardingFlow::Step;
@@ -923,8 +922,9 @@ QWidget* OnboardingView::nameSurveyPage()
         h->addStretch(1);
         h->addSpacing(6);
         auto* native = label(row.native, 13, QFont::Normal, ink62());
-        // A name in another script can reach past its advance (Arabic does): the label holds its ink.
-        native->setMinimumWidth(int(std::ceil(KitPaint::inkWidth(native->font(), row.native))) + 1);
+        // A name in another script reaches past its advance (the Arabic one by a few pixels, drawn by a
+        // fallback font): room on both sides so that its ink stays in the row.
+        native->setContentsMargins(3, 0, 3, 0);
         h->addWidget(native);
         auto* check
             = new SymbolView(QStringLiteral("checkmark.circle.fill"), 15, QColor::fromRgbF(0.16f, 0.72f, 0.35f));

@@ -69,11 +69,11 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
     return view;
 }
 
-// Off until the views it still finds faults in are mended (about a hundred and thirty texts: the home page's
-// feedback card and right column, the main sidebar's wrapped footer rows, the insights cards' eyebrows and
-// titles, the snippets and dictionary banners, the assistant's messages in Arabic and Urdu, page titles in
-// Arabic-script languages); run it by name with --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps
-// the PNGs. In Arabic and Urdu the windows are also checked to be mirrored.
+// Off until the views it still finds faults in are mended (about sixty texts: the style page's sample
+// conversations, the snippets and dictionary banners' example chips, the assistant's messages and proposal
+// lines in Arabic, Urdu and Chinese, page titles in Arabic-script languages, the home page's statistics in
+// Russian, a few settings rows); run it by name with --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder>
+// keeps the PNGs. In Arabic and Urdu the windows are also checked to be mirrored.
 TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");
