@@ -1,10 +1,14 @@
 // From the release of the key to the text typed, with the real whisper-server (built by scripts/setup) and the
-// tiny speech model the tests write, on a 5 s clip: the pipeline as the program runs it, with the recording
-// converted whole (the fall-back when it was not converted while recording), the request to the server and
-// its reply, and the typing into a private Xvfb display. The history, archive and statistics are left out.
-// Counters, in milliseconds per dictation: conversion, request_reply, typing (of which typing_pause is the
-// pause between keys the typing speed asks for) and own, the program's share: all but the server's answer
-// and the pauses.
+// tiny speech model the tests write, on a 5 s clip: the pipeline as the program runs it, the request to the
+// server and its reply, and the typing into a private Xvfb display. The history, archive and statistics are
+// left out. Two ways to the WAV the server reads:
+// - releaseToTypedText: as a dictation goes, the recorder records 5 s of a tone from a private sound server
+//   and makes the WAV while recording; the release stops the recorder (timed);
+// - releaseToTypedTextConvertedWhole: the fall-back, a clip that was not converted while recording is
+//   converted whole after the release.
+// Counters, in milliseconds per dictation: stop (the recorder's stop, with the end of the WAV), conversion,
+// request_reply, typing (of which typing_pause is the pause between keys the typing speed asks for) and own,
+// the program's share: all but the server's answer and the pauses.
 #include "BenchSmoke.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/Injector.h"
@@ -17,6 +21,7 @@
 #include "platform/SyntheticTyper.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "support/PulseServer.h"
 #include "support/TinyModels.h"
 
 #include <QCoreApplication>
@@ -28,6 +33,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +106,9 @@ struct RealSpeech {
     QProcess display;
     QString clip;
     QString error;
+    std::unique_ptr<PulseServer> pulse;
+    QString tone;
+    std::shared_ptr<AudioCapture> capture;
 
     bool start()
     {
@@ -114,6 +123,16 @@ struct RealSpeech {
         clip = folder.filePath(QStringLiteral("clip-template.wav"));
         if (!writeClip(clip))
             return fail(QStringLiteral("the clip could not be written"));
+        pulse = std::make_unique<PulseServer>();
+        if (!pulse->isRunning())
+            return fail(QStringLiteral("the sound server does not start: ") + pulse->error());
+        tone = folder.filePath(QStringLiteral("tone.wav"));
+        if (!pulse->makeTone(tone, 7, 0.5))
+            return fail(QStringLiteral("the tone could not be written (ffmpeg)"));
+        QString why;
+        capture = LinuxFacilities::makePulseAudioCapture(pulse->address(), &why);
+        if (!capture)
+            return fail(QStringLiteral("no capture on the private sound server: ") + why);
 
         display.start(QStringLiteral("Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"),
             QStringLiteral("-nolisten"), QStringLiteral("tcp") });
@@ -127,7 +146,6 @@ struct RealSpeech {
         }
         if (!number.contains('\n'))
             return fail(QStringLiteral("Xvfb named no display"));
-        QString why;
         auto typer = LinuxFacilities::makeX11SyntheticTyper(QStringLiteral(":") + QString::fromLatin1(number.trimmed()), &why);
         if (!typer)
             return fail(why);
@@ -145,6 +163,8 @@ struct RealSpeech {
     void stop()
     {
         WhisperServer::stop();
+        capture.reset();
+        pulse.reset();
         display.terminate();
         if (!display.waitForFinished(5000))
             display.kill();
@@ -159,14 +179,17 @@ struct RealSpeech {
 // Started by main around the run, so the server and the display stop when the benchmarks end.
 RealSpeech* speech = nullptr;
 
-void releaseToTypedText(benchmark::State& state)
+// The pipeline of the program with the phases timed, and the program's own share per dictation. prepare()
+// runs untimed before each dictation; release() is the key's release and gives the clip.
+void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std::function<bool()>& prepare,
+    const std::function<QString()>& release)
 {
     if (!speech->error.isEmpty()) {
         state.SkipWithError(speech->error.toUtf8().constData());
         return;
     }
-    AudioRecorder recorder;
     PipelineServices services = PipelineServices::production(recorder);
+    double stop = 0;
     double conversion = 0;
     double requestReply = 0;
     double typing = 0;
@@ -209,28 +232,81 @@ void releaseToTypedText(benchmark::State& state)
     run.token = 1;
     run.target = QStringLiteral("org.gnome.TextEditor");
     run.duration = 5;
-    run.clip = speech->folder.filePath(QStringLiteral("clip.wav"));
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(run.clip);
-        QFile::copy(speech->clip, run.clip);
+        const bool prepared = prepare();
         state.ResumeTiming();
+        if (!prepared) {
+            state.SkipWithError("the dictation could not be prepared (see above)");
+            return;
+        }
         QElapsedTimer whole;
         whole.start();
         run.releasedAt = QDateTime::currentDateTime();
+        run.clip = release();
+        stop += whole.nsecsElapsed() / 1e6;
+        if (run.clip.isEmpty()) {
+            state.SkipWithError("the recorder gave no clip");
+            return;
+        }
         pipeline.run(run);
         QCoreApplication::processEvents();
         total += whole.nsecsElapsed() / 1e6;
     }
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["stop"] = stop / n;
     state.counters["conversion"] = conversion / n;
     state.counters["request_reply"] = requestReply / n;
     state.counters["typing"] = typing / n;
     state.counters["typing_pause"] = typingPause / n;
     state.counters["own"] = (total - requestReply - typingPause) / n;
 }
+
+// As a dictation goes: 5 s recorded from the private sound server while a tone plays into its microphone,
+// the WAV made while recording.
+void releaseToTypedText(benchmark::State& state)
+{
+    AudioRecorder recorder(nullptr, speech->capture, Facility<AudioTools>::get());
+    std::unique_ptr<ChildProcess> player;
+    const auto prepare = [&] {
+        player = speech->pulse->play(speech->tone);
+        if (!player || !speech->pulse->waitUntilPlaying(*player)) {
+            std::fprintf(stderr, "the tone does not play on the private sound server\n");
+            return false;
+        }
+        if (const auto failed = recorder.startRecording()) {
+            std::fprintf(stderr, "the recorder does not start: %s\n", qPrintable(failed->description));
+            return false;
+        }
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return true;
+    };
+    const auto release = [&] {
+        const AudioRecorder::StopOutcome outcome = recorder.stopRecording();
+        return outcome.kind == AudioRecorder::StopOutcome::Kind::ok ? outcome.url : QString();
+    };
+    measureRelease(state, recorder, prepare, release);
+}
 BENCHMARK(releaseToTypedText)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(10));
+
+// The fall-back: a 48 kHz stereo clip that was not converted while recording, converted whole after the release.
+void releaseToTypedTextConvertedWhole(benchmark::State& state)
+{
+    AudioRecorder recorder;
+    const QString clip = speech->folder.filePath(QStringLiteral("clip.wav"));
+    const auto prepare = [&] {
+        QFile::remove(clip);
+        return QFile::copy(speech->clip, clip);
+    };
+    measureRelease(state, recorder, prepare, [&] { return clip; });
+}
+BENCHMARK(releaseToTypedTextConvertedWhole)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(10));
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "account/AuthSession.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/sync/SessionSyncUploader.h"
 #include "account/AccountNames.h"
 #include "account/AuthClient.h"
@@ -145,7 +147,7 @@ void AuthSession::clearLocalSession()
     if (m_c.beginIdentitySwitch)
         m_c.beginIdentitySwitch();
     m_c.tokens->deleteAuthToken();
-    m_c.defaults->remove(QStringLiteral("authEmail"));
+    m_c.defaults->remove(SettingsKeys::authEmail.name());
     m_c.defaults->remove(QStringLiteral("authUserId"));
     AccountNames::forgetSignedOutNames(*m_c.defaults);
     setUser(std::nullopt);
@@ -174,7 +176,7 @@ void AuthSession::restore(const std::optional<QString>& token)
 {
     if (!token)
         return;
-    setUser(AuthUser::provisional(m_c.defaults->stringValue(QStringLiteral("authEmail")).value_or(QString())));
+    setUser(AuthUser::provisional(readSetting(*m_c.defaults, SettingsKeys::authEmail)));
     if (m_c.handleAccountChange)
         m_c.handleAccountChange();
     refreshUser(*token, {});

@@ -1,5 +1,7 @@
 #include "account/AuthTokenStore.h"
 
+#include "core/SettingsKeys.h"
+
 #include "platform/AppPaths.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MainThread.h"
@@ -178,10 +180,10 @@ bool usesRealKeychain()
 void storeAccountIdentity(const QString& id, const QString& email, UserDefaults& defaults)
 {
     const QString given = email.trimmed().toLower();
-    const QString stored = defaults.stringValue(QStringLiteral("authEmail")).value_or(QString()).trimmed().toLower();
+    const QString stored = readSetting(defaults, SettingsKeys::authEmail).trimmed().toLower();
     if (!id.isEmpty())
         defaults.set(QStringLiteral("authUserId"), id);
     else if (!given.isEmpty() && !stored.isEmpty() && given != stored)
         defaults.remove(QStringLiteral("authUserId"));
-    defaults.set(QStringLiteral("authEmail"), email);
+    defaults.set(SettingsKeys::authEmail.name(), email);
 }

@@ -72,9 +72,7 @@ ProductionAudiosServices::ProductionAudiosServices()
     c.enabledProvider = [] { return readSetting(SettingsKeys::audioSyncEnabled); };
     c.consentProvider = [] { return UserDefaults::standard().boolValue(QStringLiteral("audiosSyncIntroAnswered")); };
     c.setEnabled = [](bool on) { UserDefaults::standard().set(SettingsKeys::audioSyncEnabled.name(), on); };
-    c.identityProvider = [] {
-        return UserDefaults::standard().stringValue(QStringLiteral("authEmail")).value_or(QString()).toLower();
-    };
+    c.identityProvider = [] { return readSetting(SettingsKeys::authEmail).toLower(); };
     c.storageDirProvider = [] { return userDataDirectory(); };
     c.history = &TranscriptionHistoryStore::shared();
     c.archive = &sharedAudioArchive();

@@ -34,7 +34,7 @@ QString ShellSettings::dictationLanguage()
 
 void ShellSettings::setDictationLanguageChosen(const QString& code)
 {
-    UserDefaults::standard().set(QStringLiteral("language"), code);
+    UserDefaults::standard().set(SettingsKeys::language.name(), code);
     UserDefaults::standard().set(QStringLiteral("languageChosenByUser"), true);
 }
 

@@ -1,5 +1,7 @@
 #include "assistant/AssistantAction.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
 #include "core/Localization.h"
@@ -208,7 +210,7 @@ AssistantActionResult AssistantAction::perform() const
     }
     case Kind::setStyleLevel: {
         // The level in use stays the saved one: the settings never show a level that is not kept.
-        if (!UserDefaults::standard().setIfSaved(QStringLiteral("cleanupLevel"), level)) {
+        if (!UserDefaults::standard().setIfSaved(SettingsKeys::cleanupLevel.name(), level)) {
             qv::log(QStringLiteral("assistente: livello di pulizia non salvato"));
             return AssistantActionResult::failed(
                 pair(QStringLiteral("Non sono riuscito a salvare il livello di pulizia."),

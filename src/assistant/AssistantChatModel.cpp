@@ -1,5 +1,7 @@
 #include "assistant/AssistantChatModel.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/AuthTokenStore.h"
 #include "core/AppInfo.h"
 #include "core/Endpoints.h"
@@ -113,7 +115,7 @@ QList<QMap<QString, QString>> AssistantChatModel::messageWindow(const QList<Assi
 QJsonObject AssistantChatModel::settingsSnapshot()
 {
     const QString level
-        = UserDefaults::standard().stringValue(QStringLiteral("cleanupLevel")).value_or(QStringLiteral("medium"));
+        = readSetting(SettingsKeys::cleanupLevel);
     return QJsonObject {
         { QStringLiteral("section"), MainSections::rawValue(MainNavigator::shared().section()) },
         { QStringLiteral("styleLevel"), level },

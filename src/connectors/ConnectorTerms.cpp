@@ -1,5 +1,7 @@
 #include "connectors/ConnectorTerms.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/AuthTokenStore.h"
 #include "connectors/AuthorizedGet.h"
 #include "core/AccountScope.h"
@@ -22,8 +24,7 @@ std::mutex& connectorTermsLock()
 
 bool biasSwitchedOff(const UserDefaults& defaults)
 {
-    const QVariant stored = defaults.object(QStringLiteral("connectorBias"));
-    return stored.isValid() && !UserDefaults::toBool(stored);
+    return !readSetting(defaults, SettingsKeys::connectorBias);
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 const QString kAuthUserId = QStringLiteral("authUserId");
-const QString kAuthEmail = QStringLiteral("authEmail");
+const QString kAuthEmail = SettingsKeys::authEmail.name();
 const QString kAnon = QStringLiteral("anon");
 
 // Trims white space and line breaks (QString::trimmed covers both).
@@ -156,7 +156,7 @@ bool hasSignedInUserId(const UserDefaults& defaults)
 
 std::optional<QString> memoryMigrationOwner(const UserDefaults& defaults)
 {
-    const auto owner = trimmedNonEmpty(defaults.stringValue(QStringLiteral("memoryMigrationOwnerEmail")));
+    const auto owner = trimmedNonEmpty(defaults.stringValue(SettingsKeys::memoryMigrationOwnerEmail.name()));
     if (!owner)
         return std::nullopt;
     return owner->toLower();

@@ -1,5 +1,7 @@
 #include "core/AppFolders.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AccountScope.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -52,10 +54,6 @@ QString serverProgram(const QString& name, const QString& checkout)
     return homeDirectory() + QLatin1Char('/') + checkout + QStringLiteral("/build/bin/") + name;
 }
 
-QString stringSetting(const QString& key, const QString& fallback)
-{
-    return UserDefaults::standard().stringValue(key).value_or(fallback);
-}
 } // namespace
 
 bool prepareSupportFolder(const QString& folder, const QString& legacyFolder)
@@ -112,7 +110,7 @@ void ensureDirectory(const QString& folder)
 
 QString modelsDirectory()
 {
-    const QString stored = stringSetting(QStringLiteral("modelsDir"), QString());
+    const QString stored = readSetting(SettingsKeys::modelsDir);
     if (!stored.isEmpty())
         return stored;
     return appSupportDirectory() + QStringLiteral("/models");
@@ -130,7 +128,7 @@ QString llamaServerURL()
 
 QString asrModelURL()
 {
-    const QString tier = stringSetting(QStringLiteral("asrTier"), QStringLiteral("best"));
+    const QString tier = readSetting(SettingsKeys::asrTier);
     const auto lookup = catalog();
     if (lookup.installedASRModelFile) {
         if (const auto installed = lookup.installedASRModelFile(tier))
@@ -157,7 +155,7 @@ std::optional<QString> validModelFile(const ModelCatalogLookup& lookup, const st
 
 std::optional<QString> cleanupModelURL()
 {
-    const QString tier = stringSetting(QStringLiteral("cleanupTier"), QStringLiteral("none"));
+    const QString tier = readSetting(SettingsKeys::cleanupTier);
     const auto lookup = catalog();
     if (!lookup.cleanupModelFileName)
         return std::nullopt;
@@ -177,7 +175,7 @@ std::optional<QString> vadModelURL()
 
 bool hasUsableASRModel()
 {
-    const QString tier = stringSetting(QStringLiteral("asrTier"), QStringLiteral("best"));
+    const QString tier = readSetting(SettingsKeys::asrTier);
     const auto lookup = catalog();
     if (lookup.isASRModelInstalled && lookup.isASRModelInstalled(tier))
         return true;

@@ -148,7 +148,7 @@ QUrl updateFeedURL()
     std::optional<QString> environment;
     if (qEnvironmentVariableIsSet("QUENVALE_UPDATE_FEED"))
         environment = qEnvironmentVariable("QUENVALE_UPDATE_FEED");
-    return updateFeedURL(environment, UserDefaults::standard().stringValue(QStringLiteral("updateFeedURLOverride")),
+    return updateFeedURL(environment, UserDefaults::standard().stringValue(SettingsKeys::updateFeedURLOverride.name()),
         readSetting(SettingsKeys::updateBetaChannel), webPagesBaseURL());
 }
 

@@ -1,5 +1,7 @@
 #include "core/L10nState.h"
 
+#include "core/SettingsKeys.h"
+
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -47,8 +49,7 @@ L10nState& L10nState::shared()
 {
     static L10nState* state = [] {
         // Not checked against the language list: an unknown code behaves like a language without a table.
-        auto* created = new L10nState(
-            UserDefaults::standard().stringValue(QStringLiteral("appLanguage")).value_or(QStringLiteral("it")));
+        auto* created = new L10nState(readSetting(SettingsKeys::appLanguage));
         if (auto* app = QCoreApplication::instance())
             created->moveToThread(app->thread());
         return created;

@@ -1,5 +1,7 @@
 #include "core/Localization.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/L10nState.h"
 #include "core/QVPatterns.h"
 #include "platform/MainThread.h"
@@ -86,7 +88,7 @@ void setAppLanguage(const QString& code)
 {
     if (!languageCodes().contains(code))
         return;
-    UserDefaults::standard().set(QStringLiteral("appLanguage"), code);
+    UserDefaults::standard().set(SettingsKeys::appLanguage.name(), code);
     const auto apply = [code] {
         L10nState::shared().setLang(code);
         NotificationCenter::shared().post(qvAppLanguageChanged);

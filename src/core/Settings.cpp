@@ -49,22 +49,11 @@ bool isSupported(const QString& code)
     return supportedLanguageCodes().contains(code);
 }
 
-double doubleOr(const QString& key, double fallback)
-{
-    const QVariant value = store().object(key);
-    return value.isValid() ? UserDefaults::toDouble(value) : fallback;
-}
-
-qint64 integerOr(const QString& key, qint64 fallback)
-{
-    const QVariant value = store().object(key);
-    return value.isValid() ? UserDefaults::toInteger(value) : fallback;
-}
-
 // An integer number greater than zero, else the fallback (strings and fractions do not count).
-qint64 positiveIntegerOr(const QString& key, qint64 fallback)
+qint64 positiveIntegerOr(const IntegerSetting& setting)
 {
-    const QVariant value = store().object(key);
+    const QVariant value = store().object(setting.name());
+    const qint64 fallback = setting.defaultValue;
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -110,7 +99,7 @@ float defaultsFloat(const QString& key, float defaultValue)
 
 QString dictationLanguage()
 {
-    const QString language = store().stringValue(QStringLiteral("language")).value_or(QStringLiteral("it"));
+    const QString language = readSetting(store(), SettingsKeys::language);
     if (language == QStringLiteral("auto") || language == QStringLiteral("misto") || isSupported(language))
         return language;
     return QStringLiteral("it");
@@ -140,7 +129,7 @@ QString primaryDictationLanguage()
     const QStringList spoken = spokenLanguages();
     if (!spoken.isEmpty())
         return spoken.first();
-    const auto language = store().stringValue(QStringLiteral("language"));
+    const auto language = store().stringValue(SettingsKeys::language.name());
     if (language && isSupported(*language))
         return *language;
     return QStringLiteral("it");
@@ -213,31 +202,31 @@ void setStyleTone(StyleCategory category, StyleTone tone)
 
 qint64 cleanupMinChars()
 {
-    return integerOr(QStringLiteral("cleanupMinChars"), 50);
+    return readSetting(SettingsKeys::cleanupMinChars);
 }
 double restingBarLength()
 {
-    return doubleOr(QStringLiteral("restingBarLength"), 44);
+    return readSetting(SettingsKeys::restingBarLength);
 }
 double restingBarThickness()
 {
-    return doubleOr(QStringLiteral("restingBarThickness"), 8);
+    return readSetting(SettingsKeys::restingBarThickness);
 }
 double restingBarRounding()
 {
-    return doubleOr(QStringLiteral("restingBarRounding"), 1);
+    return readSetting(SettingsKeys::restingBarRounding);
 }
 double restingBarEdgeMargin()
 {
-    return doubleOr(QStringLiteral("restingBarEdgeMargin"), 3);
+    return readSetting(SettingsKeys::restingBarEdgeMargin);
 }
 double restingBarOpacity()
 {
-    return doubleOr(QStringLiteral("restingBarOpacity"), 0.98);
+    return readSetting(SettingsKeys::restingBarOpacity);
 }
 QString restingBarColor()
 {
-    return UserDefaults::standard().stringValue(QStringLiteral("restingBarColor")).value_or(QStringLiteral("#1B1C1E"));
+    return readSetting(SettingsKeys::restingBarColor);
 }
 bool audioSyncEnabled()
 {
@@ -245,16 +234,16 @@ bool audioSyncEnabled()
 }
 double overlayScale()
 {
-    return doubleOr(QStringLiteral("overlayScale"), 1);
+    return readSetting(SettingsKeys::overlayScale);
 }
 qint64 hotkeyCustomKeyCode()
 {
-    return integerOr(QStringLiteral("hotkeyCustomKeyCode"), -1);
+    return readSetting(SettingsKeys::hotkeyCustomKeyCode);
 }
 
 bool homeIsNotch()
 {
-    if (store().stringValue(QStringLiteral("uiHome")).value_or(QStringLiteral("bar")) != QStringLiteral("notch"))
+    if (readSetting(store(), SettingsKeys::uiHome) != QStringLiteral("notch"))
         return false;
     const auto probe = notchProbe().get();
     return probe && probe();
@@ -267,7 +256,7 @@ void setNotchedScreenProbe(std::function<bool()> probe)
 
 QString appLanguage()
 {
-    const auto stored = store().stringValue(QStringLiteral("appLanguage"));
+    const auto stored = store().stringValue(SettingsKeys::appLanguage.name());
     return stored && isSupported(*stored) ? *stored : QStringLiteral("it");
 }
 
@@ -283,8 +272,7 @@ QMap<QString, QString> contextOverrideNames()
 
 bool localDataStorageEnabled()
 {
-    return store().stringValue(QStringLiteral("localDataStorage")).value_or(QStringLiteral("local"))
-        != QStringLiteral("none");
+    return readSetting(store(), SettingsKeys::localDataStorage) != QStringLiteral("none");
 }
 
 void setDictationEnabled(bool enabled)
@@ -295,11 +283,11 @@ void setDictationEnabled(bool enabled)
 
 qint64 vadMinSpeechMs()
 {
-    return positiveIntegerOr(QStringLiteral("vadMinSpeechMs"), 120);
+    return positiveIntegerOr(SettingsKeys::vadMinSpeechMs);
 }
 qint64 vadSpeechPadMs()
 {
-    return positiveIntegerOr(QStringLiteral("vadSpeechPadMs"), 200);
+    return positiveIntegerOr(SettingsKeys::vadSpeechPadMs);
 }
 
 void markUserOnboarded(UserDefaults& defaults)
@@ -316,7 +304,7 @@ bool isUserOnboarded(const UserDefaults& defaults)
 
 std::optional<QString> modelMirrorBase()
 {
-    const QString base = trimBlanksAndTabs(store().stringValue(QStringLiteral("modelMirrorBase")).value_or(QString()));
+    const QString base = trimBlanksAndTabs(readSetting(store(), SettingsKeys::modelMirrorBase));
     if (base.isEmpty())
         return std::nullopt;
     return base;

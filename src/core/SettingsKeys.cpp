@@ -2,12 +2,35 @@
 
 #include "platform/UserDefaults.h"
 
+#define QV_LIST_SETTING(name, fallback, scope) SettingsKeys::name,
+
 const std::vector<BoolSetting>& SettingsKeys::allBool()
 {
-#define QV_LIST_BOOL_SETTING(name, fallback, scope) SettingsKeys::name,
-    static const std::vector<BoolSetting> all { QV_BOOL_SETTINGS(QV_LIST_BOOL_SETTING) };
-#undef QV_LIST_BOOL_SETTING
+    static const std::vector<BoolSetting> all { QV_BOOL_SETTINGS(QV_LIST_SETTING) };
     return all;
+}
+
+const std::vector<TextSetting>& SettingsKeys::allText()
+{
+    static const std::vector<TextSetting> all { QV_TEXT_SETTINGS(QV_LIST_SETTING) };
+    return all;
+}
+
+const std::vector<IntegerSetting>& SettingsKeys::allInteger()
+{
+    static const std::vector<IntegerSetting> all { QV_INTEGER_SETTINGS(QV_LIST_SETTING) };
+    return all;
+}
+
+const std::vector<RealSetting>& SettingsKeys::allReal()
+{
+    static const std::vector<RealSetting> all { QV_REAL_SETTINGS(QV_LIST_SETTING) };
+    return all;
+}
+
+UserDefaults& standardDefaults()
+{
+    return UserDefaults::standard();
 }
 
 bool readSetting(const UserDefaults& defaults, const BoolSetting& setting)
@@ -16,9 +39,21 @@ bool readSetting(const UserDefaults& defaults, const BoolSetting& setting)
     return value.isValid() ? UserDefaults::toBool(value) : setting.defaultValue;
 }
 
-bool readSetting(const BoolSetting& setting)
+QString readSetting(const UserDefaults& defaults, const TextSetting& setting)
 {
-    return readSetting(UserDefaults::standard(), setting);
+    return defaults.stringValue(setting.name()).value_or(QString::fromUtf8(setting.defaultValue));
+}
+
+qint64 readSetting(const UserDefaults& defaults, const IntegerSetting& setting)
+{
+    const QVariant value = defaults.object(setting.name());
+    return value.isValid() ? UserDefaults::toInteger(value) : setting.defaultValue;
+}
+
+double readSetting(const UserDefaults& defaults, const RealSetting& setting)
+{
+    const QVariant value = defaults.object(setting.name());
+    return value.isValid() ? UserDefaults::toDouble(value) : setting.defaultValue;
 }
 
 void writeSetting(UserDefaults& defaults, const BoolSetting& setting, bool value)
@@ -26,7 +61,17 @@ void writeSetting(UserDefaults& defaults, const BoolSetting& setting, bool value
     defaults.set(setting.name(), value);
 }
 
-void writeSetting(const BoolSetting& setting, bool value)
+void writeSetting(UserDefaults& defaults, const TextSetting& setting, const QString& value)
 {
-    writeSetting(UserDefaults::standard(), setting, value);
+    defaults.set(setting.name(), value);
+}
+
+void writeSetting(UserDefaults& defaults, const IntegerSetting& setting, qint64 value)
+{
+    defaults.set(setting.name(), value);
+}
+
+void writeSetting(UserDefaults& defaults, const RealSetting& setting, double value)
+{
+    defaults.set(setting.name(), value);
 }

@@ -1,5 +1,7 @@
 #include "devmodes/BordoBench.h"
 
+#include "core/SettingsKeys.h"
+
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/AgentHUDRender.h"
@@ -111,9 +113,7 @@ bool notchHome()
 {
     // The overlay asks the screens for a notch only through this probe.
     setNotchedScreenProbe(&NotchScreens::hasNotchedScreen);
-    return UserDefaults::standard().stringValue(QStringLiteral("uiHome")).value_or(QStringLiteral("bar"))
-        == QLatin1String("notch")
-        && NotchScreens::hasNotchedScreen();
+    return readSetting(SettingsKeys::uiHome) == QLatin1String("notch") && NotchScreens::hasNotchedScreen();
 }
 
 // Whatever occupies the band, the card docks under the notch.

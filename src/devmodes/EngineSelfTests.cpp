@@ -1,5 +1,7 @@
 #include "devmodes/EngineSelfTests.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AppFolders.h"
 #include "core/Settings.h"
 #include "devmodes/ModeSupport.h"
@@ -125,8 +127,7 @@ QString engineLabel()
 {
     if (const auto model = cleanupModelURL())
         return QStringLiteral("embedded (") + QFileInfo(*model).fileName() + QLatin1Char(')');
-    return QStringLiteral("Ollama ")
-        + UserDefaults::standard().stringValue(QStringLiteral("cleanupModel")).value_or(QStringLiteral("gemma3:4b"));
+    return QStringLiteral("Ollama ") + readSetting(SettingsKeys::cleanupModel);
 }
 
 void print(const QString& line = QString())
@@ -325,7 +326,7 @@ void run()
     print(QStringLiteral("motore di pulizia: ") + engineLabel());
     if (!cleanupModelURL()) {
         print(QStringLiteral("ATTENZIONE: nessun modello embedded scaricato (cleanupTier = %1).")
-                  .arg(defaults.stringValue(QStringLiteral("cleanupTier")).value_or(QStringLiteral("none"))));
+                  .arg(readSetting(defaults, SettingsKeys::cleanupTier)));
         print(QStringLiteral("Senza Ollama in ascolto tutti i livelli restituiscono il grezzo e il test è rosso."));
     }
     const int n = passesFromEnvironment("QUENVALE_CLEANUP_SELFTEST_N");
@@ -338,7 +339,7 @@ void run()
     for (const Case& sample : cases) {
         const QString language
             = sample.lingua.startsWith(QLatin1String("en")) ? QStringLiteral("en") : QStringLiteral("it");
-        defaults.set(QStringLiteral("language"), language);
+        defaults.set(SettingsKeys::language.name(), language);
         print(header(sample.lingua));
         print(QStringLiteral("lingua di dettatura: %1 → prompt in %2")
                   .arg(language,
@@ -348,7 +349,7 @@ void run()
         print();
         QHash<QString, QString> firstOutputs;
         for (const QString& level : levels) {
-            defaults.set(QStringLiteral("cleanupLevel"), level);
+            defaults.set(SettingsKeys::cleanupLevel.name(), level);
             QStringList outputs;
             QList<double> seconds;
             for (int pass = 0; pass < n; ++pass) {
@@ -495,7 +496,7 @@ void run()
         return;
     Session session;
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(QStringLiteral("cleanupLevel"), QStringLiteral("medium"));
+    defaults.set(SettingsKeys::cleanupLevel.name(), QStringLiteral("medium"));
     print(QStringLiteral("=== SELF-TEST LIVELLI DI SCRITTURA ==="));
     print(QStringLiteral("motore di pulizia: ") + engineLabel());
     print(QStringLiteral("livello pulizia: medium"));

@@ -15,7 +15,7 @@ UserDefaults& defaults()
 
 QString hotkeyPreset()
 {
-    return defaults().stringValue(QStringLiteral("hotkeyPreset")).value_or(QStringLiteral("opt-space"));
+    return readSetting(defaults(), SettingsKeys::hotkeyPreset);
 }
 
 qint64 hotkeyCustomKeyCode()
@@ -25,12 +25,12 @@ qint64 hotkeyCustomKeyCode()
 
 qint64 hotkeyCustomModifiers()
 {
-    return defaults().integerValue(QStringLiteral("hotkeyCustomModifiers"));
+    return readSetting(defaults(), SettingsKeys::hotkeyCustomModifiers);
 }
 
 QString hotkeyCustomLabel()
 {
-    return defaults().stringValue(QStringLiteral("hotkeyCustomLabel")).value_or(QString());
+    return readSetting(defaults(), SettingsKeys::hotkeyCustomLabel);
 }
 
 bool betaMuteMusic()
@@ -40,7 +40,7 @@ bool betaMuteMusic()
 
 float silenceAbsoluteFloor()
 {
-    return defaultsFloat(QStringLiteral("silenceAbsoluteFloor"), 0.002f);
+    return float(readSetting(SettingsKeys::silenceAbsoluteFloor));
 }
 
 bool debugMode()
@@ -50,7 +50,7 @@ bool debugMode()
 
 std::optional<QString> typingSpeed()
 {
-    return defaults().stringValue(QStringLiteral("typingSpeed"));
+    return defaults().stringValue(SettingsKeys::typingSpeed.name());
 }
 
 QMap<QString, QString> contextOverrides()
@@ -65,7 +65,7 @@ QMap<QString, QString> domainOverrides()
 
 bool hidePlaceholderWhileDictating()
 {
-    const QVariant value = defaults().object(QStringLiteral("hidePlaceholderWhileDictating"));
+    const QVariant value = defaults().object(SettingsKeys::hidePlaceholderWhileDictating.name());
     return value.typeId() == QMetaType::Bool ? value.toBool() : true;
 }
 

@@ -1,5 +1,7 @@
 #include "history/LifetimeSyncer.h"
 
+#include "core/SettingsKeys.h"
+
 #include "history/LifetimePayload.h"
 #include "history/LifetimeStatsStore.h"
 #include "history/PrivateFiles.h"
@@ -68,8 +70,7 @@ LifetimeSyncer& LifetimeSyncer::shared()
         c.deviceProvider = [] { return lifetimeDeviceID(UserDefaults::standard()); };
         c.statsProvider = [] { return LifetimeStatsStore::shared().snapshot(); };
         c.scopeProvider = [] { return currentAccountScope(); };
-        c.emailProvider
-            = [] { return UserDefaults::standard().stringValue(QStringLiteral("authEmail")).value_or(QString()); };
+        c.emailProvider = [] { return readSetting(SettingsKeys::authEmail); };
         c.cacheFileForScope = [](const QString& scope) { return remoteCacheURL(scope); };
         return new LifetimeSyncer(std::move(c)); // lives for the process
     }();

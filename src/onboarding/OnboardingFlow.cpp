@@ -209,7 +209,7 @@ bool commitPickedLanguage(const std::optional<QString>& picked)
     if (appLanguage() == code && dictationLanguage() == code)
         return false;
     setSpokenLanguages({ code });
-    UserDefaults::standard().set(QStringLiteral("language"), code);
+    UserDefaults::standard().set(SettingsKeys::language.name(), code);
     setAppLanguage(code);
     UserDefaults::standard().set(QStringLiteral("languageChosenByUser"), true);
     qv::log(QStringLiteral("onboarding: lingua scelta ") + code + QStringLiteral(" → interfaccia e dettatura"));

@@ -21,28 +21,26 @@ void applyOnboardingModelDefaults(UserDefaults& defaults)
         if (firstRun || !defaults.stringValue(key))
             defaults.set(key, value);
     };
-    setDefault(QStringLiteral("asrTier"), QStringLiteral("best"));
-    setDefault(QStringLiteral("cleanupTier"), QStringLiteral("full"));
-    if (!defaults.stringValue(QStringLiteral("language")))
-        defaults.set(QStringLiteral("language"), QStringLiteral("it"));
-    setDefault(QStringLiteral("cleanupLevel"), QStringLiteral("medium"));
+    setDefault(SettingsKeys::asrTier.name(), QStringLiteral("best"));
+    setDefault(SettingsKeys::cleanupTier.name(), QStringLiteral("full"));
+    if (!defaults.stringValue(SettingsKeys::language.name()))
+        defaults.set(SettingsKeys::language.name(), QStringLiteral("it"));
+    setDefault(SettingsKeys::cleanupLevel.name(), QStringLiteral("medium"));
     qv::log(
         QStringLiteral("onboarding: default modelli impostati (asr=%1, cleanup=%2/%3, lingua=%4, cartella=Application "
                        "Support)")
-            .arg(defaults.stringValue(QStringLiteral("asrTier")).value_or(QString()),
-                defaults.stringValue(QStringLiteral("cleanupTier")).value_or(QString()),
-                defaults.stringValue(QStringLiteral("cleanupLevel")).value_or(QString()), dictationLanguage()));
+            .arg(defaults.stringValue(SettingsKeys::asrTier.name()).value_or(QString()),
+                defaults.stringValue(SettingsKeys::cleanupTier.name()).value_or(QString()),
+                defaults.stringValue(SettingsKeys::cleanupLevel.name()).value_or(QString()), dictationLanguage()));
 }
 
 QList<ModelCatalog::Entry> missingModels(const UserDefaults& defaults, const QString& modelsDirectory)
 {
     QList<ModelCatalog::Entry> entries;
-    const ModelCatalog::Entry& speech
-        = ModelCatalog::speechModel(defaults.stringValue(QStringLiteral("asrTier")).value_or(QStringLiteral("best")));
+    const ModelCatalog::Entry& speech = ModelCatalog::speechModel(readSetting(defaults, SettingsKeys::asrTier));
     if (!ModelCatalog::isInstalled(speech, modelsDirectory))
         entries.append(speech);
-    const ModelCatalog::Entry& cleanup = ModelCatalog::cleanupModel(
-        defaults.stringValue(QStringLiteral("cleanupTier")).value_or(QStringLiteral("none")));
+    const ModelCatalog::Entry& cleanup = ModelCatalog::cleanupModel(readSetting(defaults, SettingsKeys::cleanupTier));
     const bool cloud = readSetting(defaults, SettingsKeys::cleanupCloud);
     if (!cloud && cleanup.id != QLatin1String("none") && !ModelCatalog::isInstalled(cleanup, modelsDirectory))
         entries.append(cleanup);

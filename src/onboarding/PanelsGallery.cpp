@@ -1,5 +1,7 @@
 #include "onboarding/PanelsGallery.h"
 
+#include "core/SettingsKeys.h"
+
 #include "agent/hud/AgentHUDGlass.h"
 #include "agent/hud/AgentHUDView.h"
 #include "agent/hud/QVHintKind.h"
@@ -42,7 +44,7 @@ QWidget* hintCard(const QVHintKind& kind)
 AgentHUDGlass stageGlass(bool dark)
 {
     const QString look = UserDefaults::standard()
-                             .stringValue(QStringLiteral("agentHUDGlass"))
+                             .stringValue(SettingsKeys::agentHUDGlass.name())
                              .value_or(QStringLiteral("auto"))
                              .toLower();
     const bool automatic

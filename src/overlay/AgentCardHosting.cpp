@@ -36,7 +36,7 @@ AgentCardHosting*& currentHosting()
 
 bool overlayAndDictationOn()
 {
-    return defaultsBool(QStringLiteral("overlayEnabled"), true)
+    return readSetting(SettingsKeys::overlayEnabled)
         && readSetting(SettingsKeys::dictationEnabled);
 }
 } // namespace

@@ -29,13 +29,12 @@ QPointer<DictationOverlay>& currentOverlay()
 
 QString overlayPosition()
 {
-    return OverlayGeometry::normalizedEdge(
-        UserDefaults::standard().stringValue(QStringLiteral("overlayPosition")).value_or(QStringLiteral("bottom")));
+    return OverlayGeometry::normalizedEdge(readSetting(SettingsKeys::overlayPosition));
 }
 
 bool overlayEnabled()
 {
-    return defaultsBool(QStringLiteral("overlayEnabled"), true);
+    return readSetting(SettingsKeys::overlayEnabled);
 }
 
 bool dictationEnabled()
@@ -85,7 +84,7 @@ std::optional<OverlayDesktop::Screen> DictationOverlay::overlayTargetScreen() co
     const QList<OverlayDesktop::Screen> screens = m_desktop->screens();
     if (screens.isEmpty())
         return std::nullopt;
-    const qint64 chosen = UserDefaults::standard().integerValue(QStringLiteral("overlayScreen"));
+    const qint64 chosen = readSetting(SettingsKeys::overlayScreen);
     if (chosen != 0) {
         for (const OverlayDesktop::Screen& screen : screens) {
             if (screen.number == chosen)
@@ -561,8 +560,8 @@ void DictationOverlay::snapToEdge(const QString& edge)
     for (const OverlayDesktop::Screen& screen : screens)
         boxes.append(screen.box);
     if (const std::optional<qsizetype> index = OverlayGeometry::screenIndexAt(boxes, centre))
-        UserDefaults::standard().set(QStringLiteral("overlayScreen"), screens[*index].number);
-    UserDefaults::standard().set(QStringLiteral("overlayPosition"), edge);
+        UserDefaults::standard().set(SettingsKeys::overlayScreen.name(), screens[*index].number);
+    UserDefaults::standard().set(SettingsKeys::overlayPosition.name(), edge);
     layoutRestingBar();
 }
 

@@ -67,8 +67,7 @@ bool isLightColor(const QString& hex)
 
 bool restingBarIsLight()
 {
-    return isLightColor(
-        UserDefaults::standard().stringValue(QStringLiteral("restingBarColor")).value_or(QStringLiteral("#1B1C1E")));
+    return isLightColor(readSetting(SettingsKeys::restingBarColor));
 }
 
 bool bordoDiagEnabled()

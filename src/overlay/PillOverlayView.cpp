@@ -1,5 +1,7 @@
 #include "overlay/PillOverlayView.h"
 
+#include "core/SettingsKeys.h"
+
 #include "overlay/OverlayHelpers.h"
 #include "overlay/OverlayPaint.h"
 #include "platform/UserDefaults.h"
@@ -65,8 +67,7 @@ PillLook::Render PillOverlayView::nextFrame()
     input.words = m_thinkingWords;
     input.waveSeconds = double(m_t0.msecsTo(now)) / 1000.0;
     input.phaseSeconds = double(m_thinkingStart.msecsTo(now)) / 1000.0;
-    input.ink = OverlayHelpers::contrastInkColor(
-        UserDefaults::standard().stringValue(QStringLiteral("restingBarColor")).value_or(QStringLiteral("#1B1C1E")));
+    input.ink = OverlayHelpers::contrastInkColor(readSetting(SettingsKeys::restingBarColor));
     return PillLook::describe(input);
 }
 

@@ -1,5 +1,7 @@
 #include "overlay/RestingLook.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "overlay/OverlayFonts.h"
@@ -38,8 +40,7 @@ Settings Settings::current()
     s.scale = overlayScale();
     s.length = restingBarLength();
     s.thickness = restingBarThickness();
-    s.colour
-        = UserDefaults::standard().stringValue(QStringLiteral("restingBarColor")).value_or(QStringLiteral("#1B1C1E"));
+    s.colour = readSetting(SettingsKeys::restingBarColor);
     s.rounding = restingBarRounding();
     s.edgeMargin = restingBarEdgeMargin();
     s.opacity = restingBarOpacity();

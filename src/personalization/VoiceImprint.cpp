@@ -1,5 +1,7 @@
 #include "personalization/VoiceImprint.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AppFolders.h"
 #include "core/CleanupPrompts.h"
 #include "core/Settings.h"
@@ -20,12 +22,11 @@ VoiceImprint VoiceImprint::current(const QDateTime& now)
     for (const StyleCategory category : allStyleCategories)
         imprint.styleRules.insert(rawValue(category), ::styleRules(category, folder));
     imprint.exportedAt = now;
-    const auto email = UserDefaults::standard().stringValue(QStringLiteral("authEmail"));
+    const auto email = UserDefaults::standard().stringValue(SettingsKeys::authEmail.name());
     if (email && !email->isEmpty())
         imprint.account = *email;
     imprint.language = dictationLanguage();
-    imprint.cleanupLevel
-        = UserDefaults::standard().stringValue(QStringLiteral("cleanupLevel")).value_or(QStringLiteral("medium"));
+    imprint.cleanupLevel = readSetting(SettingsKeys::cleanupLevel);
     imprint.dictionary = dictionaryTerms();
     imprint.autoDictionary = CurrentAccount::autoDictionaryTerms();
     imprint.snippets = loadSnippetsFile();

@@ -21,27 +21,17 @@
 
 namespace {
 
-QString stringKey(const QString& key, const QString& fallback)
-{
-    return UserDefaults::standard().stringValue(key).value_or(fallback);
-}
-
-double doubleKey(const QString& key, double fallback)
-{
-    return UserDefaults::standard().contains(key) ? UserDefaults::standard().doubleValue(key) : fallback;
-}
-
 // Where the indicator lives and its wave colour, bound to the defaults. A new home changes which rows
 // the page holds, so it redraws the page; a new colour shows in the row's own pictures.
 QWidget* homeSelectorRow(std::function<void()> changed)
 {
-    return new QVHomeSelectorRow({ [] { return stringKey(QStringLiteral("uiHome"), QStringLiteral("bar")); },
+    return new QVHomeSelectorRow({ [] { return readSetting(SettingsKeys::uiHome); },
                                      [changed](const QString& home) {
-                                         UserDefaults::standard().set(QStringLiteral("uiHome"), home);
+                                         UserDefaults::standard().set(SettingsKeys::uiHome.name(), home);
                                          changed();
                                      } },
         { [] { return restingBarColor(); },
-            [](const QString& hex) { UserDefaults::standard().set(QStringLiteral("restingBarColor"), hex); } });
+            [](const QString& hex) { UserDefaults::standard().set(SettingsKeys::restingBarColor.name(), hex); } });
 }
 
 // The dark or the light interface; the look is applied by the program's host.
@@ -70,21 +60,20 @@ QVPanelPickerRow* pickerRow(const QString& title, const QString& caption, const 
 
 bool AppearancePage::writingAnimationOn(const UserDefaults& defaults)
 {
-    return defaults.stringValue(QStringLiteral("typingSpeed")).value_or(QStringLiteral("instant"))
-        != QLatin1String("instant");
+    return readSetting(defaults, SettingsKeys::typingSpeed) != QLatin1String("instant");
 }
 
 void AppearancePage::setWritingAnimation(bool on, UserDefaults& defaults)
 {
-    const QString current = defaults.stringValue(QStringLiteral("typingSpeed")).value_or(QStringLiteral("instant"));
-    defaults.set(QStringLiteral("typingSpeed"),
+    const QString current = readSetting(defaults, SettingsKeys::typingSpeed);
+    defaults.set(SettingsKeys::typingSpeed.name(),
         on ? (current == QLatin1String("natural") ? QStringLiteral("natural") : QStringLiteral("fast"))
            : QStringLiteral("instant"));
 }
 
 bool AppearancePage::homeIsBar(const UserDefaults& defaults)
 {
-    return defaults.stringValue(QStringLiteral("uiHome")).value_or(QStringLiteral("bar")) == QLatin1String("bar");
+    return readSetting(defaults, SettingsKeys::uiHome) == QLatin1String("bar");
 }
 
 AppearancePage::AppearancePage(QWidget* parent)
@@ -117,8 +106,8 @@ QWidget* AppearancePage::buildPage()
         first->addRow(new QVPanelSep);
         first->addRow(new QVPanelToggle(translate(QStringLiteral("Mostra sempre la barra Quenvale"),
                                             QStringLiteral("Show Quenvale Bar at all times")),
-            {}, false, defaultsBool(QStringLiteral("overlayEnabled"), true),
-            [](bool on) { UserDefaults::standard().set(QStringLiteral("overlayEnabled"), on); }));
+            {}, false, readSetting(SettingsKeys::overlayEnabled),
+            [](bool on) { UserDefaults::standard().set(SettingsKeys::overlayEnabled.name(), on); }));
     }
     first->addRow(new QVPanelSep);
     first->addRow(new QVPanelToggle(translate(QStringLiteral("Onda al cursore"), QStringLiteral("Cursor wave")),
@@ -131,7 +120,7 @@ QWidget* AppearancePage::buildPage()
     if (bar) {
         first->addRow(new QVPanelSep);
         first->addRow(pickerRow(translate(QStringLiteral("Posizione"), QStringLiteral("Position")), {},
-            stringKey(QStringLiteral("overlayPosition"), QStringLiteral("bottom")),
+            readSetting(SettingsKeys::overlayPosition),
             {
                 { QStringLiteral("bottom"),
                     translate(QStringLiteral("In basso (orizzontale)"), QStringLiteral("Bottom (horizontal)")) },
@@ -142,17 +131,19 @@ QWidget* AppearancePage::buildPage()
                 { QStringLiteral("left"),
                     translate(QStringLiteral("Bordo sinistro (verticale)"), QStringLiteral("Left edge (vertical)")) },
             },
-            [](const QVariant& v) { UserDefaults::standard().set(QStringLiteral("overlayPosition"), v.toString()); }));
+            [](const QVariant& v) {
+                UserDefaults::standard().set(SettingsKeys::overlayPosition.name(), v.toString());
+            }));
         first->addRow(new QVPanelSep);
         first->addRow(pickerRow(translate(QStringLiteral("Dimensione"), QStringLiteral("Size")), {},
-            doubleKey(QStringLiteral("overlayScale"), 1.0),
+            readSetting(SettingsKeys::overlayScale),
             {
                 { 0.33, translate(QStringLiteral("Minuscola"), QStringLiteral("Tiny")) },
                 { 0.66, translate(QStringLiteral("Piccola"), QStringLiteral("Small")) },
                 { 1.0, translate(QStringLiteral("Media"), QStringLiteral("Medium")) },
                 { 1.15, translate(QStringLiteral("Grande"), QStringLiteral("Large")) },
             },
-            [](const QVariant& v) { UserDefaults::standard().set(QStringLiteral("overlayScale"), v.toDouble()); }));
+            [](const QVariant& v) { UserDefaults::standard().set(SettingsKeys::overlayScale.name(), v.toDouble()); }));
     }
     page->addContent(first);
 

@@ -1,5 +1,7 @@
 #include "settings/ConnectorsPage.h"
 
+#include "core/SettingsKeys.h"
+
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "account/LoginRouter.h"
@@ -59,8 +61,7 @@ ConnectorsPage::ConnectorsPage(AuthSession& session, Services services, QWidget*
     , m_services(std::move(services))
     , m_layout(SettingsWidgets::column(this, 0))
 {
-    const QVariant stored = UserDefaults::standard().object(QStringLiteral("connectorBias"));
-    m_biasOn = stored.isValid() ? UserDefaults::toBool(stored) : true;
+    m_biasOn = readSetting(SettingsKeys::connectorBias);
     NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const auto&) {
         m_connectors.clear();
         m_termsCount = 0;
@@ -219,7 +220,7 @@ void ConnectorsPage::refreshTerms()
 void ConnectorsPage::setBias(bool on)
 {
     m_biasOn = on;
-    UserDefaults::standard().set(QStringLiteral("connectorBias"), on);
+    UserDefaults::standard().set(SettingsKeys::connectorBias.name(), on);
     if (on)
         m_services.refreshTerms(true);
 }

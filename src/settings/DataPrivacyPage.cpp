@@ -143,14 +143,14 @@ void DataPrivacyPage::rebuild()
             translate(QStringLiteral("Decidi come vengono conservate le tue trascrizioni."),
                 QStringLiteral("Control how your transcripts are stored.")),
             {}, false },
-        UserDefaults::standard().stringValue(QStringLiteral("localDataStorage")).value_or(QStringLiteral("local")),
+        readSetting(SettingsKeys::localDataStorage),
         { { QStringLiteral("local"),
               translate(QStringLiteral("Salva i dati in locale"), QStringLiteral("Store data locally")) },
             { QStringLiteral("none"),
                 translate(
                     QStringLiteral("Non salvare le trascrizioni"), QStringLiteral("Don't store transcripts")) } });
     connect(storage->menuField(), &QVMenuField::picked, this,
-        [](const QVariant& v) { UserDefaults::standard().set(QStringLiteral("localDataStorage"), v.toString()); });
+        [](const QVariant& v) { UserDefaults::standard().set(SettingsKeys::localDataStorage.name(), v.toString()); });
     first->addRow(storage);
     first->addRow(new QVPanelSep);
     m_sendBusy = busyMark();

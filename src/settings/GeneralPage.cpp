@@ -43,8 +43,7 @@ LanguageChoiceList::Colours listColours()
 
 QString dictationLanguageCaption()
 {
-    const QString name = GeneralPage::dictationLanguageName(
-        UserDefaults::standard().stringValue(QStringLiteral("language")).value_or(QStringLiteral("it")));
+    const QString name = GeneralPage::dictationLanguageName(readSetting(SettingsKeys::language));
     return translate(
         QStringLiteral("Con che lingua parli — ") + name, QStringLiteral("The language you speak — ") + name);
 }
@@ -88,7 +87,7 @@ QString GeneralPage::dictationLanguageName(const QString& code)
 
 void GeneralPage::pickDictationLanguage(const QString& code, UserDefaults& defaults)
 {
-    defaults.set(QStringLiteral("language"), code);
+    defaults.set(SettingsKeys::language.name(), code);
     defaults.set(QStringLiteral("languageChosenByUser"), true);
 }
 
@@ -96,7 +95,7 @@ void GeneralPage::pickInterfaceLanguage(const QString& code, UserDefaults& defau
 {
     if (!supportedLanguageCodes().contains(code))
         return;
-    defaults.set(QStringLiteral("appLanguage"), code);
+    defaults.set(SettingsKeys::appLanguage.name(), code);
     setAppLanguage(code);
     defaults.set(QStringLiteral("languageChosenByUser"), true);
 }
@@ -126,8 +125,7 @@ GeneralPage::GeneralPage(QWidget* parent)
         = new QVPanelRow({ translate(QStringLiteral("Lingua della dettatura"), QStringLiteral("Dictation language")),
                              dictationLanguageCaption(), {}, false },
             new ChangePopoverButton(changeLabel(), [this] {
-                const QString stored
-                    = UserDefaults::standard().stringValue(QStringLiteral("language")).value_or(QStringLiteral("it"));
+                const QString stored = readSetting(SettingsKeys::language);
                 // A pick writes at once and leaves the popover open; the mark and the caption follow it.
                 auto holder = std::make_shared<QPointer<LanguageChoiceList>>();
                 auto* list = new LanguageChoiceList(

@@ -1,5 +1,7 @@
 #include "settings/ModelsFolderMover.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/AppFolders.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -53,7 +55,7 @@ bool ModelsFolderMover::start(const QString& folder)
                 Q_EMIT finished(false, folder, outcome.failure);
                 return;
             }
-            UserDefaults::standard().set(QStringLiteral("modelsDir"), folder);
+            UserDefaults::standard().set(SettingsKeys::modelsDir.name(), folder);
             ModelsFolderMove::removeCopiedSources(outcome);
             SettingsHost::shared().stopLocalEngines();
             qv::log(QStringLiteral("modelli: cartella spostata in ") + folder);

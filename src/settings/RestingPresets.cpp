@@ -1,5 +1,7 @@
 #include "settings/RestingPresets.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "platform/UserDefaults.h"
@@ -37,11 +39,9 @@ QString nearestPreset(double length, double thickness, double opacity)
 QString nearestPreset(const UserDefaults& defaults)
 {
     // Absent keys read as the standard style, as the overlay reads them.
-    const auto read = [&defaults](const QString& key, double fallback) {
-        return defaults.contains(key) ? defaults.doubleValue(key) : fallback;
-    };
-    return nearestPreset(read(QStringLiteral("restingBarLength"), 44), read(QStringLiteral("restingBarThickness"), 8),
-        read(QStringLiteral("restingBarOpacity"), 0.98));
+    return nearestPreset(readSetting(defaults, SettingsKeys::restingBarLength),
+        readSetting(defaults, SettingsKeys::restingBarThickness),
+        readSetting(defaults, SettingsKeys::restingBarOpacity));
 }
 
 void applyPreset(const QString& id, UserDefaults& defaults)
@@ -49,11 +49,11 @@ void applyPreset(const QString& id, UserDefaults& defaults)
     for (const Preset& p : presets()) {
         if (p.id != id)
             continue;
-        defaults.set(QStringLiteral("restingBarLength"), p.length);
-        defaults.set(QStringLiteral("restingBarThickness"), p.thickness);
-        defaults.set(QStringLiteral("restingBarRounding"), p.rounding);
-        defaults.set(QStringLiteral("restingBarOpacity"), p.opacity);
-        defaults.set(QStringLiteral("restingBarEdgeMargin"), p.edge);
+        defaults.set(SettingsKeys::restingBarLength.name(), p.length);
+        defaults.set(SettingsKeys::restingBarThickness.name(), p.thickness);
+        defaults.set(SettingsKeys::restingBarRounding.name(), p.rounding);
+        defaults.set(SettingsKeys::restingBarOpacity.name(), p.opacity);
+        defaults.set(SettingsKeys::restingBarEdgeMargin.name(), p.edge);
         return;
     }
 }

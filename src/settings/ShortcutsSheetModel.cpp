@@ -7,10 +7,10 @@
 #include "platform/UserDefaults.h"
 
 namespace {
-const QString presetKey = QStringLiteral("hotkeyPreset");
-const QString codeKey = QStringLiteral("hotkeyCustomKeyCode");
-const QString modifiersKey = QStringLiteral("hotkeyCustomModifiers");
-const QString labelKey = QStringLiteral("hotkeyCustomLabel");
+const QString presetKey = SettingsKeys::hotkeyPreset.name();
+const QString codeKey = SettingsKeys::hotkeyCustomKeyCode.name();
+const QString modifiersKey = SettingsKeys::hotkeyCustomModifiers.name();
+const QString labelKey = SettingsKeys::hotkeyCustomLabel.name();
 const QString dictationEditing = QStringLiteral("dictation");
 } // namespace
 

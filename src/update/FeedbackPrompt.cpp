@@ -52,13 +52,13 @@ void FeedbackPrompt::showFeedbackPromptIfDue(
 void FeedbackPrompt::showWhatsNew(const AlertPresenter& ask, const QString& currentVersion)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    const std::optional<QString> notes = defaults.stringValue(QStringLiteral("pendingChangelog"));
+    const std::optional<QString> notes = defaults.stringValue(SettingsKeys::pendingChangelog.name());
     if (notes) {
-        const std::optional<QString> lastSeen = defaults.stringValue(QStringLiteral("lastSeenVersion"));
+        const std::optional<QString> lastSeen = defaults.stringValue(SettingsKeys::lastSeenVersion.name());
         if (lastSeen && !lastSeen->isEmpty() && *lastSeen != currentVersion) {
-            defaults.remove(QStringLiteral("pendingChangelog"));
+            defaults.remove(SettingsKeys::pendingChangelog.name());
             ask(whatsNewAlert(currentVersion, *notes), true, [](int) {});
         }
     }
-    defaults.set(QStringLiteral("lastSeenVersion"), currentVersion);
+    defaults.set(SettingsKeys::lastSeenVersion.name(), currentVersion);
 }

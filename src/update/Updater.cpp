@@ -293,7 +293,7 @@ void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedE
     case UpdateInstaller::Outcome::Kind::installed:
         break;
     }
-    UserDefaults::standard().set(QStringLiteral("pendingChangelog"), entry.changelog);
+    UserDefaults::standard().set(SettingsKeys::pendingChangelog.name(), entry.changelog);
     if (m_hooks.stopEngines)
         m_hooks.stopEngines();
     else
@@ -303,7 +303,7 @@ void Updater::finishInstall(const UpdateInstaller::Outcome& outcome, const FeedE
     // The new version is in place but cannot be started from here: the running one stays current.
     const UpdateInstaller::Layout layout = m_hooks.layout();
     UpdateInstaller::rollback(layout.root);
-    UserDefaults::standard().remove(QStringLiteral("pendingChangelog"));
+    UserDefaults::standard().remove(SettingsKeys::pendingChangelog.name());
     const QString message = UpdateInstaller::message(UpdateInstaller::Error::replace);
     qv::log(QStringLiteral("installazione update fallita: riavvio non avviato"));
     alertFailure(message);

@@ -30,7 +30,56 @@ QMap<QString, QString> programSources()
     }
     return sources;
 }
+// Every declared key's name, whatever its type.
+QStringList declaredNames()
+{
+    QStringList names;
+    const auto add = [&names](const auto& all) {
+        for (const auto& setting : all)
+            names << setting.name();
+    };
+    add(SettingsKeys::allBool());
+    add(SettingsKeys::allText());
+    add(SettingsKeys::allInteger());
+    add(SettingsKeys::allReal());
+    return names;
+}
 } // namespace
+
+TEST_F(SettingsKeysTest, EveryKeyIsDeclaredOnceWhateverItsType)
+{
+    const QStringList names = declaredNames();
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(u' ').toStdString();
+}
+
+// Text, whole-number and real keys: the declared default when absent, the stored value otherwise.
+TEST_F(SettingsKeysTest, TypedKeysReadTheirDeclaredDefaultOrTheStoredValue)
+{
+    for (const TextSetting& setting : SettingsKeys::allText()) {
+        SCOPED_TRACE(setting.key);
+        EXPECT_EQ(readSetting(setting), QString::fromUtf8(setting.defaultValue));
+        writeSetting(setting, QStringLiteral("stored value"));
+        EXPECT_EQ(readSetting(defaults(), setting), QStringLiteral("stored value"));
+    }
+    for (const IntegerSetting& setting : SettingsKeys::allInteger()) {
+        SCOPED_TRACE(setting.key);
+        EXPECT_EQ(readSetting(setting), setting.defaultValue);
+        writeSetting(setting, setting.defaultValue + 7);
+        EXPECT_EQ(readSetting(defaults(), setting), setting.defaultValue + 7);
+    }
+    for (const RealSetting& setting : SettingsKeys::allReal()) {
+        SCOPED_TRACE(setting.key);
+        EXPECT_DOUBLE_EQ(readSetting(setting), setting.defaultValue);
+        writeSetting(setting, setting.defaultValue + 0.25);
+        EXPECT_DOUBLE_EQ(readSetting(defaults(), setting), setting.defaultValue + 0.25);
+    }
+    // The defaults the views and engines relied on before they were declared here.
+    EXPECT_EQ(readSetting(defaults(), SettingsKeys::restingBarColor), QStringLiteral("stored value"));
+    defaults().remove(SettingsKeys::restingBarColor.name());
+    EXPECT_EQ(readSetting(SettingsKeys::restingBarColor), QStringLiteral("#1B1C1E"));
+    defaults().remove(SettingsKeys::hotkeyCustomKeyCode.name());
+    EXPECT_EQ(readSetting(SettingsKeys::hotkeyCustomKeyCode), -1);
+}
 
 TEST_F(SettingsKeysTest, AnAbsentKeyReadsItsDeclaredDefaultAndAStoredOneItsValue)
 {
@@ -50,22 +99,27 @@ TEST_F(SettingsKeysTest, AnAbsentKeyReadsItsDeclaredDefaultAndAStoredOneItsValue
     EXPECT_TRUE(SettingsKeys::audioSyncEnabled.defaultValue);
 }
 
-// A declared key is spelled only by its declaration: no reader can give it a default of its own.
+// A declared key is spelled only by its declaration: no reader can give it a default of its own. A field
+// of a JSON object may share a key's name ({ "language", … }): that is not the setting.
 TEST(SettingsKeys, NoDeclaredKeyIsSpelledOutsideItsDeclaration)
 {
     const QMap<QString, QString> sources = programSources();
     ASSERT_GT(sources.size(), 100);
-    for (const BoolSetting& setting : SettingsKeys::allBool()) {
-        SCOPED_TRACE(setting.key);
-        const QString quoted = u'"' + setting.name() + u'"';
-        for (auto it = sources.begin(); it != sources.end(); ++it)
-            EXPECT_FALSE(it.value().contains(quoted)) << it.key().toStdString();
+    for (const QString& name : declaredNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QRegularExpression spelled(
+            QStringLiteral(R"re((\{\s*(?:QStringLiteral\()?)?"%1")re").arg(QRegularExpression::escape(name)));
+        for (auto it = sources.begin(); it != sources.end(); ++it) {
+            auto matches = spelled.globalMatch(it.value());
+            while (matches.hasNext())
+                EXPECT_TRUE(matches.next().hasCaptured(1)) << it.key().toStdString();
+        }
     }
 }
 
-// Keys not declared yet: none is read with two different defaults anywhere in the program. An empty string
-// is no default: it is how a log line shows a raw stored value.
-TEST(SettingsKeys, NoKeyIsReadWithTwoDifferentDefaults)
+// No key is read with a default of the reader's own: a new key read with a default is declared above,
+// where its one default lives. An empty string is no default: it is how a log line shows a raw stored value.
+TEST(SettingsKeys, NoKeyIsReadWithADefaultOutsideTheDeclarations)
 {
     static const QRegularExpression readers[] = {
         QRegularExpression(QStringLiteral(
@@ -73,30 +127,28 @@ TEST(SettingsKeys, NoKeyIsReadWithTwoDifferentDefaults)
         QRegularExpression(QStringLiteral(
             R"re(\b(?:stringValue|integerValue|doubleValue|object)\((?:QStringLiteral\()?"(\w+)"\)?\)\.value_or\(([^()]+?|\w+\([^()]*\))\))re")),
     };
-    const auto canonical = [](const QString& text) {
-        bool number = false;
-        const double value = text.toDouble(&number);
-        return number ? QString::number(value) : text;
-    };
-    QMap<QString, QMap<QString, QString>> defaultsOf; // key -> default -> where
-    const QMap<QString, QString> sources = programSources();
-    for (auto it = sources.begin(); it != sources.end(); ++it) {
+    const auto found = [](const QString& text) {
+        QStringList reads;
         for (const QRegularExpression& reader : readers) {
-            auto matches = reader.globalMatch(it.value());
+            auto matches = reader.globalMatch(text);
             while (matches.hasNext()) {
                 const auto m = matches.next();
-                const QString fallback = m.captured(2).trimmed();
-                if (fallback != QStringLiteral("QString()"))
-                    defaultsOf[m.captured(1)].insert(canonical(fallback), it.key());
+                if (m.captured(2).trimmed() != QStringLiteral("QString()"))
+                    reads << m.captured(1) + QStringLiteral(" with ") + m.captured(2).trimmed();
             }
         }
-    }
-    ASSERT_GT(defaultsOf.size(), 10) << "the readers' forms changed: this check sees nothing";
-    for (auto it = defaultsOf.begin(); it != defaultsOf.end(); ++it) {
-        SCOPED_TRACE(it.key().toStdString());
-        QStringList seen;
-        for (auto d = it.value().begin(); d != it.value().end(); ++d)
-            seen << d.key() + QStringLiteral(" in ") + d.value();
-        EXPECT_EQ(it.value().size(), 1) << seen.join(u"; ").toStdString();
-    }
+        return reads;
+    };
+    // The readers' forms are still recognised (else this check would see nothing and pass).
+    EXPECT_EQ(found(QStringLiteral(R"(x = defaults.stringValue(QStringLiteral("uiHome")).value_or(QStringLiteral("bar"));)")),
+        QStringList { QStringLiteral(R"(uiHome with QStringLiteral("bar"))") });
+    EXPECT_EQ(found(QStringLiteral(R"(if (defaultsBool(QStringLiteral("overlayEnabled"), true)))")),
+        QStringList { QStringLiteral("overlayEnabled with true") });
+    EXPECT_EQ(found(QStringLiteral(R"(log(defaults.stringValue(QStringLiteral("asrTier")).value_or(QString()));)")),
+        QStringList());
+
+    const QMap<QString, QString> sources = programSources();
+    ASSERT_GT(sources.size(), 100);
+    for (auto it = sources.begin(); it != sources.end(); ++it)
+        EXPECT_EQ(found(it.value()), QStringList()) << it.key().toStdString();
 }

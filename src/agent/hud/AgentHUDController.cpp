@@ -80,7 +80,7 @@ QDateTime AgentHUDController::now() const
 
 bool AgentHUDController::notchAlertsAvailable()
 {
-    if (UserDefaults::standard().object(QStringLiteral("uiHome")).toString() != QLatin1String("notch"))
+    if (readSetting(SettingsKeys::uiHome) != QLatin1String("notch"))
         return false;
     return NotchScreens::hasNotchedScreen() && !NotchOccupancy::shared().occupancy().busy;
 }
@@ -316,7 +316,7 @@ std::optional<QString> AgentHUDController::terminalAppID(const AgentHUDState& st
 bool AgentHUDController::hidesForTerminal(const AgentHUDState& state)
 {
     const bool mirroredQuestion
-        = state.kind == HUD::waitingQuestion && defaultsBool(QStringLiteral("agentHUDHideMirroredQuestion"), false);
+        = state.kind == HUD::waitingQuestion && readSetting(SettingsKeys::agentHUDHideMirroredQuestion);
     const bool mayHide = state.kind == HUD::idle || state.kind == HUD::working || state.kind == HUD::waitingIdle
         || state.kind == HUD::done || mirroredQuestion;
     // A permission request and the connect question always show: nothing to look up for them.

@@ -1,5 +1,7 @@
 #include "agent/hud/AgentHUDGlass.h"
 
+#include "core/SettingsKeys.h"
+
 #include "overlay/OverlayHelpers.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVTheme.h"
@@ -33,10 +35,11 @@ QColor lightInk()
     return rgba8(251, 250, 247);
 }
 
-QString storedText(const QString& key, const QString& fallback)
+// Only a stored text counts; anything else reads as the declared default.
+QString storedText(const TextSetting& setting)
 {
-    const QVariant value = UserDefaults::standard().object(key);
-    return value.typeId() == QMetaType::QString ? value.toString() : fallback;
+    const QVariant value = UserDefaults::standard().object(setting.name());
+    return value.typeId() == QMetaType::QString ? value.toString() : QString::fromUtf8(setting.defaultValue);
 }
 } // namespace
 
@@ -82,12 +85,12 @@ AgentHUDGlass AgentHUDGlass::restingBarFor(const QColor& bar)
 
 QColor AgentHUDGlass::barColor()
 {
-    return OverlayHelpers::contrastInkColor(storedText(QStringLiteral("restingBarColor"), QStringLiteral("#1B1C1E")));
+    return OverlayHelpers::contrastInkColor(storedText(SettingsKeys::restingBarColor));
 }
 
 AgentHUDGlass AgentHUDGlass::current()
 {
-    const QString look = storedText(QStringLiteral("agentHUDGlass"), QStringLiteral("auto")).toLower();
+    const QString look = storedText(SettingsKeys::agentHUDGlass).toLower();
     if (look == QLatin1String("scuro"))
         return preset(0);
     if (look == QLatin1String("chiaro"))

@@ -320,7 +320,7 @@ bool DictationPipeline::cleanup(Values& v)
     StreamingConditions conditions;
     conditions.accessibilityTrusted = v.trusted;
     conditions.streamingInjection = readSetting(SettingsKeys::streamingInjection);
-    conditions.typingSpeed = UserDefaults::standard().stringValue(QStringLiteral("typingSpeed"));
+    conditions.typingSpeed = UserDefaults::standard().stringValue(SettingsKeys::typingSpeed.name());
     conditions.emailLayout = v.emailLayout;
     conditions.snippetTrigger = v.snippetTrigger;
     conditions.personalExcited

@@ -346,7 +346,7 @@ void DictationSessionController::afterCaptureStart(const CaptureOutcome& outcome
     if (m_services.voiceToAgentNoteStart)
         m_services.voiceToAgentNoteStart(m_targetBundleID);
     setState(AppDelegateState::recording);
-    if (defaultsBool(QStringLiteral("overlayEnabled"), true))
+    if (readSetting(SettingsKeys::overlayEnabled))
         call(m_services.showDictating);
     playStartCue(fromHotkey);
     if (m_services.secureInputEnabled && m_services.secureInputEnabled() && m_services.showStatusWarning) {

@@ -1,5 +1,7 @@
 #include "overlay/caret/CaretIndicatorView.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/ScreenHelpers.h"
@@ -99,8 +101,7 @@ void CaretIndicatorView::paintEvent(QPaintEvent*)
         m_level = CaretIndicatorLook::smoothLevel(m_level, m_levelProvider ? double(m_levelProvider()) : 0.0);
         level = m_level;
     }
-    const QString hex
-        = UserDefaults::standard().stringValue(QStringLiteral("restingBarColor")).value_or(QStringLiteral("#1B1C1E"));
+    const QString hex = readSetting(SettingsKeys::restingBarColor);
     const QColor ink = OverlayHelpers::contrastInkColor(hex);
     // A plate under the bars and the label, dark under a light ink and light under a dark one: on a
     // composited desktop the panel is see-through and the ink alone would vanish on a text field of its

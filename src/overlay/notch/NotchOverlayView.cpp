@@ -1,5 +1,7 @@
 #include "overlay/notch/NotchOverlayView.h"
 
+#include "core/SettingsKeys.h"
+
 #include "overlay/AnimationCurves.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/notch/NotchWingsLook.h"
@@ -164,8 +166,7 @@ void NotchOverlayView::paintEvent(QPaintEvent*)
     lvl = NotchWingsLook::smoothLevel(lvl, levelProvider ? double(levelProvider()) : 0.0);
     if (hovering)
         return;
-    const QColor ink = OverlayHelpers::contrastInkColor(
-        UserDefaults::standard().stringValue(QStringLiteral("restingBarColor")).value_or(QStringLiteral("#1B1C1E")));
+    const QColor ink = OverlayHelpers::contrastInkColor(readSetting(SettingsKeys::restingBarColor));
     const auto l = NotchWingsLook::layout(b, notchWidth, notchHeight, extraLeft, extraRight, logoAspect());
 
     if (greeting) {

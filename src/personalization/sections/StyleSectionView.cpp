@@ -1,5 +1,7 @@
 #include "personalization/sections/StyleSectionView.h"
 
+#include "core/SettingsKeys.h"
+
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "mainwindow/blocks/MainPageHeader.h"
@@ -27,7 +29,7 @@
 
 namespace {
 const QString kTabKey = QStringLiteral("styleActiveTab");
-const QString kLevelKey = QStringLiteral("cleanupLevel");
+const QString kLevelKey = SettingsKeys::cleanupLevel.name();
 
 std::optional<QString>& screenshotTabSlot()
 {

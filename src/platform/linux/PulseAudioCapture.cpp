@@ -6,13 +6,17 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 using namespace std::chrono_literals;
 
 // Short fragments, so the words spoken just before the stop are already delivered when it comes.
 constexpr int kFragmentMs = 20;
+// A fragment that arrives this long after the stop was recorded after it began: it holds the last sound.
+// One arriving sooner was already on its way (the local server hands a fragment over in well under this).
+constexpr auto kInTransit = 3ms;
 
 struct SourceSpec {
     bool found = false;
@@ -58,8 +62,14 @@ public:
 
     void stop() override
     {
-        // Let the fragments already under way arrive, then cut.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 * kFragmentMs));
+        // Let the fragment being recorded at the stop arrive, then cut: the release waits for at most one
+        // fragment (two when the server is late), not for a fixed time.
+        const auto asked = std::chrono::steady_clock::now();
+        {
+            std::unique_lock lock(m_arrivalLock);
+            m_arrival.wait_until(lock, asked + std::chrono::milliseconds(2 * kFragmentMs),
+                [&] { return m_lastArrival > asked + kInTransit; });
+        }
         {
             PulseContext::Lock lock(*m_context);
             m_handler = nullptr;
@@ -89,6 +99,11 @@ private:
             }
             pa_stream_drop(stream);
         }
+        {
+            std::lock_guard lock(self->m_arrivalLock);
+            self->m_lastArrival = std::chrono::steady_clock::now();
+        }
+        self->m_arrival.notify_all();
     }
 
     std::shared_ptr<PulseContext> m_context;
@@ -96,6 +111,9 @@ private:
     AudioFormat m_format;
     QString m_source;
     BufferHandler m_handler; // under the loop's lock (the read callback runs holding it)
+    std::mutex m_arrivalLock;
+    std::condition_variable m_arrival;
+    std::chrono::steady_clock::time_point m_lastArrival; // under m_arrivalLock
 };
 
 class PulseAudioCapture final : public AudioCapture {
