@@ -69,7 +69,7 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
     return view;
 }
 
-// Off until the views it still finds faults in are mended (about sixty texts: the style page's sample
+// Off until the views it still finds faults in are mended (about fifty texts: the style page's sample
 // conversations, the snippets and dictionary banners' example chips, the assistant's messages and proposal
 // lines in Arabic, Urdu and Chinese, page titles in Arabic-script languages, the home page's statistics in
 // Russian, a few settings rows); run it by name with --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder>

@@ -131,8 +131,9 @@ public:
             }
             column->addWidget(buttonRow);
         }
+        // The texts take their room first (up to their maximum), the empty stretch what is left.
         row->addWidget(texts, 1);
-        row->addStretch(1);
+        row->addStretch(0);
         if (!icons.isEmpty()) {
             m_icons = icons;
             auto* spacer = new QWidget;
