@@ -34,10 +34,11 @@ function(qv_use_pch target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS})
 endfunction()
 
-# Test programs and their helpers are compiled without optimisation: the code under test keeps the
-# build's flags, and the tests' own code (mostly template-heavy assertions and fixtures) compiles in
-# about half the time. Their precompiled header is made with the same flags, or GCC would refuse it.
-set(QV_TEST_CXX_OPTIONS -O0)
+# Test programs and their helpers are compiled without optimisation and without debug information: the
+# code under test keeps the build's flags, and the tests' own code (mostly template-heavy assertions and
+# fixtures, whose failures name their lines themselves) compiles in about half the time. Their precompiled
+# header is made with the same flags, or GCC would refuse it.
+set(QV_TEST_CXX_OPTIONS -O0 -g0)
 add_library(qv_pch_test STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(qv_pch_test PUBLIC qv_pch)
 target_compile_options(qv_pch_test PRIVATE ${QV_WARNINGS} ${QV_TEST_CXX_OPTIONS})
@@ -138,11 +139,16 @@ function(qv_add_test name)
   if(ARG_WHOLE_RUN_SKIPS)
     list(JOIN ARG_WHOLE_RUN_SKIPS ":" _skips)
     list(APPEND _whole_run --gtest_filter=-${_skips})
-    # What the whole run leaves out still runs, each pattern alone.
+    # What the whole run leaves out still runs, each pattern alone. Such a case is left out for its length
+    # (the screenshot run takes over four minutes on two cores), so it gets a longer limit.
     if(NOT QV_TEST_EACH_CASE)
+      set(_skip_timeout ${_timeout})
+      if(_skip_timeout LESS 900)
+        set(_skip_timeout 900)
+      endif()
       foreach(_pattern ${ARG_WHOLE_RUN_SKIPS})
         add_test(NAME ${_pattern} COMMAND test_${name} --gtest_filter=${_pattern})
-        set_tests_properties(${_pattern} PROPERTIES ${_properties})
+        set_tests_properties(${_pattern} PROPERTIES ${_properties} TIMEOUT ${_skip_timeout})
       endforeach()
     endif()
   endif()
