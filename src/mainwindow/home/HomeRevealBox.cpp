@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +50,8 @@ int HomeRevealBox::heightForWidth(int width) const
 
 QSize HomeRevealBox::sizeHint() const
 {
-    // The height at the width the box has (once laid out): its fixed height follows the block's wrapped texts
-    // at that width, not at the wider width of the block's own hint.
     const int width = m_block->sizeHint().width();
-    return QSize(width, heightForWidth(testAttribute(Qt::WA_Resized) ? this->width() : width));
+    return QSize(width, heightForWidth(width));
 }
 
 QSize HomeRevealBox::minimumSizeHint() const
@@ -75,8 +72,6 @@ bool HomeRevealBox::event(QEvent* event)
 void HomeRevealBox::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
-        updateGeometry();
     placeBlock();
 }
 
