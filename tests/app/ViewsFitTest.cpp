@@ -69,12 +69,12 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
     return view;
 }
 
-// Off until the views it still finds faults in are mended (about fifty texts: the assistant's messages and
-// proposal lines in Arabic, Urdu and Chinese, the snippets banner's chips held short in French, a period after
-// an italic word in the banners' titles, page titles and rows in Arabic-script languages, the home
-// mini-view's labels, the style banner's heading in Russian); run it by name with
-// --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps the PNGs. In Arabic and Urdu the windows are
-// also checked to be mirrored.
+// Off until the views it still finds faults in are mended (about sixty texts: the home page's feedback card,
+// the assistant's messages and proposal lines in Arabic, Urdu and Chinese, the snippets banner's chips held
+// short in French, a period after an italic word in the banners' titles, page titles and rows in
+// Arabic-script languages, the home mini-view's labels, the style banner's heading in Russian); run it by name
+// with --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps the PNGs. In Arabic and Urdu the windows
+// are also checked to be mirrored.
 TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");
