@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -157,6 +158,13 @@ public:
     {
         setMaximumWidth(380);
         setObjectName(QStringLiteral("proposalCard"));
+    }
+
+    // Its wrapped lines need the height of the width the card really gets: the column's, up to its maximum.
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        return layout() ? layout()->totalHeightForWidth(std::min(width, maximumWidth())) : 0;
     }
 
 protected:
@@ -455,7 +463,7 @@ QWidget* AssistantChatPanel::messageRow(const AssistantMessage& message, QWidget
         buttons->addWidget(cancel);
         buttons->addStretch(1);
         cardColumn->addLayout(buttons);
-        stack->addWidget(card, 0, Qt::AlignLeft);
+        stack->addWidget(card);
     }
     for (const AssistantActionResult& done : message.done) {
         auto* result = new QHBoxLayout;

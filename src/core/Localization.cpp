@@ -106,3 +106,8 @@ QString substringFromOffset(const QString& text, qsizetype offset)
         return QString();
     return text.mid(offset);
 }
+
+bool isRightToLeftLanguage(const QString& code)
+{
+    return code == QLatin1String("ar") || code == QLatin1String("ur");
+}

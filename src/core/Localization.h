@@ -21,6 +21,8 @@ inline const QString qvProvaRiquadro = QStringLiteral("qvProvaRiquadro");
 
 // The twelve UI languages in menu order.
 [[nodiscard]] QStringList supportedLanguageCodes();
+// Arabic and Urdu: the windows are laid out from the right.
+[[nodiscard]] bool isRightToLeftLanguage(const QString& code);
 // The language's own name; the code itself when unknown.
 [[nodiscard]] QString languageNativeName(const QString& code);
 // Stores a supported code under appLanguage, then updates L10nState and posts qvAppLanguageChanged on

@@ -10,7 +10,9 @@ InsightsCardRow::InsightsCardRow(QList<InsightsCardView*> cards, QWidget* parent
 {
     for (InsightsCardView* card : m_cards)
         card->setParent(this);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The cards' texts wrap, so the row's height follows its width: a fixed policy would hold it to the
+    // height at its size hint's width and cut the cards of a narrower window.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }

@@ -50,6 +50,22 @@ double wrappedHeight(const QFont& font, const QString& text, double width, int a
     return std::ceil(box.height());
 }
 
+// A text in a frame of fixed width: on as many lines as it needs there, a word longer than the frame broken.
+QString wrapped(const QFont& font, const QString& text, double width)
+{
+    return KitPaint::wrappedLines(text, font, width).join(QLatin1Char('\n'));
+}
+
+QFont paceLabelFont()
+{
+    return systemFont(13, QFont::Medium);
+}
+
+QFont paceRangeFont()
+{
+    return systemFont(11);
+}
+
 // A header's trailing label stands on the title's line when both fit with a gap, else on a line below it.
 constexpr double headerGap = 12;
 
@@ -60,6 +76,13 @@ bool headerOnOneLine(const CardItem& item, double width)
     return item.detail.isEmpty() || title + headerGap + detail <= width;
 }
 
+// A detail row's label: after the value, up to the info symbol when there is one.
+double detailLabelWidth(const CardItem& item, double width)
+{
+    const double value = QFontMetricsF(systemFont(15, QFont::DemiBold)).horizontalAdvance(item.text) + 6;
+    return std::max(1.0, width - value - (item.symbol.isEmpty() ? 0 : 20));
+}
+
 double bodyHeight(const CardItem& item, double width)
 {
     switch (item.kind) {
@@ -67,7 +90,7 @@ double bodyHeight(const CardItem& item, double width)
     case Kind::valueText:
         return lineHeight(InsightsPaint::bigFigureFont());
     case Kind::eyebrow:
-        return 2 + lineHeight(eyebrowFont(1.3));
+        return 2 + wrappedHeight(eyebrowFont(1.3), item.text, width);
     case Kind::spacer:
         return 0;
     case Kind::note:
@@ -77,16 +100,17 @@ double bodyHeight(const CardItem& item, double width)
     case Kind::divider:
         return 1;
     case Kind::detailRow:
-        return std::max(lineHeight(systemFont(15, QFont::DemiBold)), lineHeight(systemFont(14)));
+        return std::max(lineHeight(systemFont(15, QFont::DemiBold)),
+            wrappedHeight(systemFont(14), item.detail, detailLabelWidth(item, width)));
     case Kind::paragraph:
         return wrappedHeight(systemFont(14), item.text, width);
     case Kind::pills:
         return 9 + lineHeight(systemFont(13, QFont::DemiBold)) + 9;
     case Kind::header:
-        return lineHeight(InsightsPaint::titleFont())
+        return wrappedHeight(InsightsPaint::titleFont(), item.text, width)
             + (headerOnOneLine(item, width) ? 0 : 4 + lineHeight(eyebrowFont(1.2)));
     case Kind::title:
-        return lineHeight(InsightsPaint::titleFont());
+        return wrappedHeight(InsightsPaint::titleFont(), item.text, width);
     case Kind::appRow:
         return shareBarHeight;
     case Kind::emptyLine:
@@ -99,7 +123,8 @@ double bodyHeight(const CardItem& item, double width)
         return std::max(lineHeight(systemFont(18, QFont::DemiBold)), lineHeight(systemFont(14))) + 1
             + lineHeight(systemFont(11));
     case Kind::paceRow:
-        return 24;
+        return std::max({ 24.0, wrappedHeight(paceLabelFont(), wrapped(paceLabelFont(), item.text, paceLabelWidth), 1e6),
+            wrappedHeight(paceRangeFont(), wrapped(paceRangeFont(), item.detail, paceRangeWidth), 1e6) });
     case Kind::bannerLine:
         return wrappedHeight(bannerFont(item.displayFace), item.text, width, Qt::AlignHCenter);
     case Kind::bannerHint:
@@ -177,7 +202,9 @@ void paintPills(QPainter& painter, const QRectF& rect, const QVTheme& theme)
         painter.setBrush(pill.fill);
         painter.drawPath(KitPaint::rounded(box, 9));
         InsightsPaint::symbol(painter, pill.symbol, QPointF(box.left() + 12 + 7, box.center().y()), 12, pill.ink);
-        drawText(painter, QRectF(box.left() + 12 + 14 + 6, box.top(), box.width(), box.height()),
+        // The label in the pill, after the symbol.
+        const double labelInset = 12 + 14 + 6;
+        drawText(painter, QRectF(box.left() + labelInset, box.top(), box.width() - labelInset, box.height()),
             systemFont(13, QFont::DemiBold), pill.ink, pill.label);
         x += width + 6;
     }
@@ -333,7 +360,8 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         drawText(painter, r, InsightsPaint::bigFigureFont(), theme.text(), item.text);
         break;
     case Kind::eyebrow:
-        drawText(painter, r.adjusted(0, 2, 0, 0), eyebrowFont(1.3), theme.textAt(0.64), item.text);
+        drawText(painter, r.adjusted(0, 2, 0, 0), eyebrowFont(1.3), theme.textAt(0.64), item.text,
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
         break;
     case Kind::spacer:
         break;
@@ -351,8 +379,8 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         const QFont valueFont = systemFont(15, QFont::DemiBold);
         drawText(painter, r, valueFont, theme.text(), item.text);
         const double x = r.left() + textWidth(valueFont, item.text) + 6;
-        drawText(
-            painter, QRectF(x, r.top(), r.right() - x, r.height()), systemFont(14), theme.textAt(0.64), item.detail);
+        drawText(painter, QRectF(x, r.top(), detailLabelWidth(item, r.width()), r.height()), systemFont(14),
+            theme.textAt(0.64), item.detail, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
         if (!item.symbol.isEmpty())
             InsightsPaint::symbol(painter, item.symbol, QPointF(r.right() - 7, r.center().y()), 12, theme.textAt(0.40));
         break;
@@ -364,9 +392,10 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         paintPills(painter, r, theme);
         break;
     case Kind::header: {
-        const QRectF titleLine(r.left(), r.top(), r.width(), lineHeight(InsightsPaint::titleFont()));
+        const QRectF titleLine(
+            r.left(), r.top(), r.width(), wrappedHeight(InsightsPaint::titleFont(), item.text, r.width()));
         drawText(painter, titleLine, InsightsPaint::titleFont(), theme.text(), item.text,
-            Qt::AlignLeft | Qt::AlignBaseline);
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
         const QFont small = eyebrowFont(1.2);
         painter.setFont(small);
         painter.setPen(theme.textAt(0.64));
@@ -382,7 +411,8 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         break;
     }
     case Kind::title:
-        drawText(painter, r, InsightsPaint::titleFont(), theme.text(), item.text);
+        drawText(painter, r, InsightsPaint::titleFont(), theme.text(), item.text,
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
         break;
     case Kind::appRow: {
         const double f = item.value * m_motion.bar(item.index);
@@ -452,18 +482,24 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         break;
     }
     case Kind::paceRow: {
-        drawText(painter, QRectF(r.left(), r.top(), paceLabelWidth, r.height()), systemFont(13, QFont::Medium),
-            theme.text(), item.text);
-        const double barLeft = r.left() + paceLabelWidth + 12;
+        // The label on the leading side, the range on the trailing one.
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int leading = rtl ? Qt::AlignRight : Qt::AlignLeft;
+        const int trailing = rtl ? Qt::AlignLeft : Qt::AlignRight;
+        drawText(painter, QRectF(rtl ? r.right() - paceLabelWidth : r.left(), r.top(), paceLabelWidth, r.height()),
+            paceLabelFont(), theme.text(), wrapped(paceLabelFont(), item.text, paceLabelWidth),
+            leading | Qt::AlignVCenter);
         const double barWidth = std::max(0.0, r.width() - paceLabelWidth - paceRangeWidth - 24);
+        const double barLeft = rtl ? r.left() + paceRangeWidth + 12 : r.left() + paceLabelWidth + 12;
         const double progress = m_motion.bar(item.index);
-        const QRectF track(barLeft, r.top(), barWidth, r.height());
+        const QRectF track(barLeft, r.center().y() - 12, barWidth, 24);
         const double fill
             = InsightsFormat::paceFillWidth(item.value * progress, barWidth, item.count >= 1 && m_motion.animate);
         paintBar(painter, track, std::min(fill, barWidth),
             item.count >= 1 ? InsightsFormat::percent(item.value) : QString(), progress, theme);
-        drawText(painter, QRectF(r.right() - paceRangeWidth, r.top(), paceRangeWidth, r.height()), systemFont(11),
-            theme.textAt(0.40), item.detail, Qt::AlignRight | Qt::AlignVCenter);
+        drawText(painter, QRectF(rtl ? r.left() : r.right() - paceRangeWidth, r.top(), paceRangeWidth, r.height()),
+            paceRangeFont(), theme.textAt(0.40), wrapped(paceRangeFont(), item.detail, paceRangeWidth),
+            trailing | Qt::AlignVCenter);
         break;
     }
     case Kind::bannerLine:

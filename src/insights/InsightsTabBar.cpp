@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -49,19 +50,29 @@ void InsightsTabBar::setSelected(const QString& id)
 
 QRectF InsightsTabBar::tabRect(const QString& id) const
 {
+    // Tabs start at the leading edge: the right one in a right-to-left language.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     double x = 0;
     for (const Tab& tab : tabs()) {
-        const double w = QFontMetricsF(tabFont(true)).horizontalAdvance(tab.title);
+        const double w = KitPaint::inkWidth(tabFont(true), tab.title);
         if (tab.id == id)
-            return { x, 0, w, double(height()) };
+            return { rtl ? width() - x - w : x, 0, w, double(height()) };
         x += w + tabSpacing;
     }
     return {};
 }
 
+double InsightsTabBar::textHeight()
+{
+    double height = 0;
+    for (const Tab& tab : tabs())
+        height = std::max(height, KitPaint::lineHeight(tabFont(true), tab.title));
+    return height;
+}
+
 QSize InsightsTabBar::sizeHint() const
 {
-    return { 400, int(std::ceil(QFontMetricsF(tabFont(true)).height() + labelGap + underline)) };
+    return { 400, int(std::ceil(textHeight() + labelGap + underline)) };
 }
 
 void InsightsTabBar::paintEvent(QPaintEvent*)
@@ -70,7 +81,7 @@ void InsightsTabBar::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QVTheme theme(QVTheme::schemeOf(this));
     painter.fillRect(QRectF(0, height() - 1, width(), 1), theme.divider());
-    const double textHeight = QFontMetricsF(tabFont(true)).height();
+    const double textHeight = InsightsTabBar::textHeight();
     for (const Tab& tab : tabs()) {
         const bool selected = tab.id == m_selected;
         const QRectF box = tabRect(tab.id);

@@ -24,6 +24,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The height of the tab titles' line, as their script lays it out.
+    [[nodiscard]] static double textHeight();
     QString m_selected = QStringLiteral("usage");
     std::function<void(const QString&)> m_onSelect;
 };

@@ -2,6 +2,7 @@
 
 #include "core/AccountScope.h"
 #include "core/L10nState.h"
+#include "core/Localization.h"
 #include "core/Settings.h"
 #include "history/InsightsComputation.h"
 #include "history/LifetimeStatsStore.h"
@@ -150,11 +151,19 @@ InsightsView::InsightsView(
     center.observe(qvIdentityChanged, this, [this](const NotificationCenter::Payload&) { reload(true); });
     for (const QString& name : { LifetimeSyncer::syncedNotification, LifetimeStatsStore::statsChangedNotification })
         center.observe(name, this, [this](const NotificationCenter::Payload&) { reload(false); });
+    applyDirection();
     connect(&L10nState::shared(), &L10nState::langChanged, this, [this] {
+        applyDirection();
         m_tabBar->update();
         m_header->update();
         rebuildContent();
     });
+}
+
+void InsightsView::applyDirection()
+{
+    // Arabic and Urdu read from the right: the header, the tabs and the cards' order mirror.
+    setLayoutDirection(isRightToLeftLanguage(L10nState::shared().lang()) ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 InsightsView::~InsightsView()

@@ -92,6 +92,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void applyDirection();
     void setData(InsightsData data);
     void setAnimate(bool animate);
     // carryFigures: the big figures move from the values the old cards showed.

@@ -67,7 +67,7 @@ protected:
 
 bool MainAppView::isRightToLeft(const QString& language)
 {
-    return language == QStringLiteral("ar") || language == QStringLiteral("ur");
+    return isRightToLeftLanguage(language);
 }
 
 MainAppView::MainAppView(MainWindowHooks hooks, QWidget* parent)

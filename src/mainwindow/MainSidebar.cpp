@@ -36,7 +36,9 @@ public:
 // The footer's box with its hairline over the top edge.
 class Footer final : public QWidget {
 public:
-    Footer() { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+    // Its rows' titles wrap, so its height follows its width: a fixed policy would hold it to the height of
+    // one line per row.
+    Footer() { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -16,7 +16,8 @@ SidebarRow::SidebarRow(Kind kind, QString symbol, QString title, QWidget* parent
     , m_symbol(std::move(symbol))
     , m_title(std::move(title))
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A footer title wraps: its height follows its width, and a fixed policy would hold it to one line's.
+    QSizePolicy policy(QSizePolicy::Preferred, kind == Kind::footer ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(kind == Kind::footer);
     setSizePolicy(policy);
     setAccessibleName(m_title);
@@ -70,8 +71,10 @@ QSize SidebarRow::minimumSizeHint() const
 int SidebarRow::heightForWidth(int width) const
 {
     const double textWidth = std::max(1.0, width - 2 * paddingX - symbolFrame - spacing);
+    // The same lines the painting draws: a measure that rounds differently would fit one line where two are drawn.
+    const QString lines = KitPaint::wrappedLines(m_title, titleFont(), textWidth).join(QLatin1Char('\n'));
     const QFontMetricsF metrics(titleFont());
-    const QRectF bound = metrics.boundingRect(QRectF(0, 0, textWidth, 10000), Qt::TextWordWrap, m_title);
+    const QRectF bound = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, lines);
     return int(std::ceil(2 * paddingY + std::max(bound.height(), metrics.height())));
 }
 
@@ -97,7 +100,10 @@ void SidebarRow::paintEvent(QPaintEvent*)
     painter.setFont(titleFont());
     painter.setPen(theme.text());
     const int align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-    painter.drawText(titleRect(width(), height()), align | (m_kind == Kind::footer ? Qt::TextWordWrap : 0), m_title);
+    const QRectF box = titleRect(width(), height());
+    painter.drawText(box, align,
+        m_kind == Kind::footer ? KitPaint::wrappedLines(m_title, titleFont(), box.width()).join(QLatin1Char('\n'))
+                               : m_title);
 }
 
 void SidebarRow::mouseReleaseEvent(QMouseEvent* event)

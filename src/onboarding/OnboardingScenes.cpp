@@ -86,7 +86,7 @@ QList<UIShots::Scene> scenes()
                 return UIShots::padded(notice, 16);
             } });
     list.append({ QStringLiteral("picker-home-row"), 640, 480, [](ColorScheme) { return homeRow(); } });
-    list.append({ QStringLiteral("picker-theme-row"), 640, 340, [](ColorScheme scheme) { return themeRow(scheme); } });
+    list.append({ QStringLiteral("picker-theme-row"), 640, 400, [](ColorScheme scheme) { return themeRow(scheme); } });
     for (const auto& entry : QVPanelsPreview::entries())
         list.append({ QStringLiteral("panels-") + entry.id, 1180, 800,
             [id = entry.id](ColorScheme scheme) { return new QVPanelsPreview(id, scheme == ColorScheme::dark); } });

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+
 using namespace QVOnbPalette;
 using Step = OnboardingFlow::Step;
 
@@ -936,7 +937,11 @@ QWidget* OnboardingView::nameSurveyPage()
         h->addWidget(nameLabel);
         h->addStretch(1);
         h->addSpacing(6);
-        h->addWidget(label(row.native, 13, QFont::Normal, ink62()));
+        auto* native = label(row.native, 13, QFont::Normal, ink62());
+        // A name in another script reaches past its advance (the Arabic one by a few pixels, drawn by a
+        // fallback font): room on both sides so that its ink stays in the row.
+        native->setContentsMargins(3, 0, 3, 0);
+        h->addWidget(native);
         auto* check
             = new SymbolView(QStringLiteral("checkmark.circle.fill"), 15, QColor::fromRgbF(0.16f, 0.72f, 0.35f));
         h->addWidget(check);

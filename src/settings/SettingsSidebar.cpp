@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 constexpr double sideListPadH = 12;
 constexpr double sideListTop = 22;
@@ -24,6 +26,18 @@ constexpr double sideHeaderHeight = 14;
 constexpr double sideHeaderBelow = 4;
 constexpr double sideGroupGap = 20;
 constexpr double sideFooterHeight = 14 * 2 + 16;
+constexpr double sideTitleInset = sideRowPadH + 20 + 11; // the symbol's box and the gap before the title
+
+// The widest weight a row's title takes (when selected), so selecting a row never changes its lines.
+QFont titleFont(bool selected)
+{
+    return KitPaint::systemFont(14, selected ? QFont::DemiBold : QFont::Medium);
+}
+
+double titleWidth(double rowWidth)
+{
+    return rowWidth - sideTitleInset - sideRowPadH;
+}
 
 QFont headerFont()
 {
@@ -63,8 +77,12 @@ void SettingsSidebar::layoutRows()
         m_headers.append({ header, y });
         y += sideHeaderHeight + sideHeaderBelow + sideEntrySpacing;
         for (const QVSideItem& item : items) {
-            m_rows.append({ item, QRectF(sideListPadH, y, w, sideRowHeight) });
-            y += sideRowHeight + sideEntrySpacing;
+            // A title longer than the row wraps: the row grows by its extra lines.
+            const QFont font = titleFont(true);
+            const auto lines = KitPaint::wrappedLines(item.title, font, titleWidth(w)).size();
+            const double extra = std::max<qsizetype>(lines - 1, 0) * QFontMetricsF(font).lineSpacing();
+            m_rows.append({ item, QRectF(sideListPadH, y, w, sideRowHeight + extra) });
+            y += sideRowHeight + extra + sideEntrySpacing;
         }
     };
     group(translate(QStringLiteral("IMPOSTAZIONI"), QStringLiteral("SETTINGS")), m_settings);
@@ -118,11 +136,13 @@ void SettingsSidebar::paintEvent(QPaintEvent*)
             p.fillPath(shape, KitPaint::withOpacity(settingsWindowColor(theme.scheme), 0.5));
         const double iconX = rtl ? row.rect.right() - sideRowPadH - 10 : row.rect.left() + sideRowPadH + 10;
         SideIcons::draw(p, row.item.icon, QPointF(iconX, row.rect.center().y()), theme.text());
-        p.setFont(KitPaint::systemFont(14, selected ? QFont::DemiBold : QFont::Medium));
+        const QFont font = titleFont(selected);
+        p.setFont(font);
         p.setPen(theme.text());
-        const QRectF textRect = row.rect.adjusted(sideRowPadH + 20 + 11, 0, -sideRowPadH, 0);
-        p.drawText(rtl ? row.rect.adjusted(sideRowPadH, 0, -(sideRowPadH + 20 + 11), 0) : textRect,
-            (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, row.item.title);
+        const QRectF textRect = rtl ? row.rect.adjusted(sideRowPadH, 0, -sideTitleInset, 0)
+                                    : row.rect.adjusted(sideTitleInset, 0, -sideRowPadH, 0);
+        p.drawText(textRect, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+            KitPaint::wrappedLines(row.item.title, titleFont(true), textRect.width()).join(QLatin1Char('\n')));
     }
 
     p.setFont(KitPaint::systemFont(11));

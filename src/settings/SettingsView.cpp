@@ -179,7 +179,7 @@ QWidget* SettingsView::makePage(const QString& id, AuthSession& session)
 void SettingsView::applyDirection()
 {
     const QString lang = L10nState::shared().lang();
-    setLayoutDirection(lang == QLatin1String("ar") || lang == QLatin1String("ur") ? Qt::RightToLeft : Qt::LeftToRight);
+    setLayoutDirection(isRightToLeftLanguage(lang) ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 void SettingsView::resizeEvent(QResizeEvent*)

@@ -3,9 +3,12 @@
 #include "uikit/KitAppSymbols.h"
 #include "uikit/KitMoreSymbols.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace KitPaint {
@@ -39,6 +42,42 @@ QPainterPath rounded(const QRectF& rect, double radius)
 QPainterPath capsule(const QRectF& rect)
 {
     return rounded(rect, std::min(rect.width(), rect.height()) / 2);
+}
+
+double inkWidth(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    const double advance = metrics.horizontalAdvance(text);
+    const QRectF ink = metrics.tightBoundingRect(text);
+    return ink.isEmpty() ? advance : std::max(advance, ink.right()) - std::min(0.0, ink.left());
+}
+
+double lineHeight(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    const double laidOut = text.isEmpty() ? 0 : metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, text).height();
+    return std::max(metrics.height(), laidOut);
+}
+
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int most)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1.0));
+        if (most > 0 && lines.size() + 1 == most) {
+            const QString rest = text.mid(line.textStart()).simplified();
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QColor withOpacity(QColor color, double opacity)

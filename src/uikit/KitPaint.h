@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 class QWidget;
@@ -30,6 +31,17 @@ void fillAndStroke(
 void symbol(
     QPainter& painter, const QString& name, QPointF centre, double size, const QColor& color, double weight = 0.5);
 [[nodiscard]] bool hasSymbol(const QString& name);
+
+// The lines of a text wrapped to a width, at word boundaries and inside a word longer than the width; with
+// most > 0 the text gets at most that many lines, the last one elided.
+[[nodiscard]] QStringList wrappedLines(const QString& text, const QFont& font, double width, int most = 0);
+
+// The width a line of text needs to show whole: its advance, or its ink where glyphs reach past it (a bold
+// Arabic or Bengali word).
+[[nodiscard]] double inkWidth(const QFont& font, const QString& text);
+// The height a line of text lays out in: the font's line, or a fallback font's taller line for a script the
+// font lacks (Devanagari, Bengali).
+[[nodiscard]] double lineHeight(const QFont& font, const QString& text);
 
 // A colour with its alpha multiplied.
 [[nodiscard]] QColor withOpacity(QColor color, double opacity);

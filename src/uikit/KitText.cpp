@@ -56,7 +56,13 @@ QString KitText::html(const QVTheme& theme) const
 
 int KitText::textFlags() const
 {
-    return Qt::AlignLeft | Qt::AlignVCenter | (m_wraps ? Qt::TextWordWrap : Qt::TextSingleLine);
+    return int(m_alignment) | Qt::AlignVCenter | (m_wraps ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
+void KitText::setHorizontalAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment & Qt::AlignHorizontal_Mask;
+    update();
 }
 
 QSize KitText::sizeHint() const

@@ -20,6 +20,8 @@ public:
     [[nodiscard]] QString text() const { return m_text; }
     void setInk(Ink ink);
     void setLetterSpacing(double points);
+    // Where its lines sit across its width (left at first).
+    void setHorizontalAlignment(Qt::Alignment alignment);
     // Words appended after a space in semibold and the text colour, in the same flowing paragraph.
     void setEmphasisedTail(const QString& tail);
     [[nodiscard]] QString emphasisedTail() const { return m_tail; }
@@ -42,4 +44,5 @@ private:
     QFont m_font;
     Ink m_ink;
     bool m_wraps;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
 };

@@ -2,15 +2,19 @@
 // and the dictation overlays, the caret indicator and the onboarding at their own size, in each of the twelve
 // languages: no text cut by its box, none over another.
 #include "app/MainWindowPages.h"
+#include "assistant/AssistantScenes.h"
 #include "core/Localization.h"
 #include "insights/InsightsScenes.h"
+#include "insights/InsightsTabBar.h"
 #include "mainwindow/MainAppView.h"
+#include "mainwindow/MainSidebar.h"
 #include "mainwindow/MainWindowScenes.h"
 #include "onboarding/OnboardingScenes.h"
 #include "overlay/OverlayScenes.h"
 #include "overlay/caret/CaretScenes.h"
 #include "overlay/notch/NotchScenes.h"
 #include "settings/SettingsScenes.h"
+#include "settings/SettingsSidebar.h"
 #include "support/TextFit.h"
 
 #include <QCoreApplication>
@@ -30,6 +34,30 @@ struct Window {
     QSize minimum; // none: the views have one size, the scene's
 };
 
+// Where a window shows that it reads from the right: its sidebar on the right half, the insights' first tab
+// right of the second. The number of such marks the view holds; a fault for each one on the wrong side.
+int mirrorMarks(QWidget* view, QStringList& faults, const QString& where)
+{
+    int marks = 0;
+    const auto onRight = [&](QWidget* w, const char* what) {
+        ++marks;
+        const double centre = w->mapTo(view, QPointF(w->width() / 2.0, 0)).x();
+        if (w->layoutDirection() != Qt::RightToLeft || centre < view->width() / 2.0)
+            faults << where + QStringLiteral(": not mirrored, the %1 is on the left").arg(QLatin1String(what));
+    };
+    for (auto* sidebar : view->findChildren<MainSidebar*>())
+        onRight(sidebar, "sidebar");
+    for (auto* sidebar : view->findChildren<SettingsSidebar*>())
+        onRight(sidebar, "sidebar");
+    for (auto* tabs : view->findChildren<InsightsTabBar*>()) {
+        ++marks;
+        if (tabs->layoutDirection() != Qt::RightToLeft
+            || tabs->tabRect(QStringLiteral("usage")).x() < tabs->tabRect(QStringLiteral("voice")).x())
+            faults << where + QStringLiteral(": not mirrored, the first insights tab is on the left");
+    }
+    return marks;
+}
+
 // The scene laid out at the size, as its window would show it.
 std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
 {
@@ -41,10 +69,12 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
     return view;
 }
 
-// Off until the views it still finds faults in are mended (about two hundred and fifty texts: the settings
-// sidebar, the insights cards, the style page's tab bar and samples, the promo banners' chips, the theme
-// tiles, the caret label); run it by name with --gtest_also_run_disabled_tests, QV_KEEP_SHOTS=<folder> keeps
-// the PNGs.
+// Off until the views it still finds faults in are mended (about sixty texts: the home page's feedback card,
+// the assistant's messages and proposal lines in Arabic, Urdu and Chinese, the snippets banner's chips held
+// short in French, a period after an italic word in the banners' titles, page titles and rows in
+// Arabic-script languages, the home mini-view's labels, the style banner's heading in Russian); run it by name
+// with --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps the PNGs. In Arabic and Urdu the windows
+// are also checked to be mirrored.
 TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");
@@ -53,7 +83,7 @@ TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
         setAppLanguage(code);
         QCoreApplication::processEvents();
         const Window windows[] = {
-            { "main", MainWindowScenes::scenes(MainWindowPages::factory()),
+            { "main", MainWindowScenes::scenes(MainWindowPages::factory()) + AssistantScenes::scenes(),
                 QSize(MainAppView::minimumWidth, MainAppView::minimumHeight) },
             { "settings", SettingsScenes::scenes(), QSize(940, 640) },
             { "insights", InsightsScenes::scenes(), QSize(820, 560) },
@@ -61,6 +91,7 @@ TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
             { "onboarding", OnboardingScenes::scenes(), QSize() },
         };
         for (const Window& window : windows) {
+            int marks = 0;
             for (const UIShots::Scene& scene : window.scenes) {
                 const QSize own(int(scene.width), int(scene.height));
                 const QSize size = window.minimum.isValid() ? own.boundedTo(window.minimum) : own;
@@ -68,12 +99,17 @@ TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
                 for (const TextFit::Fault& fault : TextFit::check(view.get()))
                     faults << code + QLatin1Char(' ') + scene.name + QStringLiteral(": ")
                             + TextFit::describe({ fault });
+                if (isRightToLeftLanguage(code))
+                    marks += mirrorMarks(view.get(), faults, code + QLatin1Char(' ') + scene.name);
                 if (!keep.isEmpty()) {
                     QDir().mkpath(keep);
                     view->grab().save(
                         keep + QLatin1Char('/') + code + QLatin1Char('-') + scene.name + QStringLiteral(".png"));
                 }
             }
+            if (isRightToLeftLanguage(code) && window.minimum.isValid() && marks == 0)
+                faults << code + QLatin1Char(' ') + QLatin1String(window.name)
+                        + QStringLiteral(": no sidebar or insights tabs to tell whether it is mirrored");
         }
     }
     setAppLanguage(QStringLiteral("it"));

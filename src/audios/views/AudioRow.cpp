@@ -23,26 +23,6 @@ void wrapAtWordsElseAnywhere(QTextLayout& layout)
     layout.setTextOption(option);
 }
 
-// The lines of a text wrapped to a width, the last one elided when the text needs more than the most.
-QStringList wrappedLines(const QString& text, const QFont& font, int width, int most)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    wrapAtWordsElseAnywhere(layout);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(width, 1));
-        if (lines.size() + 1 == most) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
 int lineHeight(const QFont& font)
 {
     return int(std::ceil(QFontMetricsF(font).height()));
@@ -68,7 +48,7 @@ protected:
         const int most = std::clamp(height() / std::max(step, 1), 1, AudioRow::maxTitleLines);
         const Qt::Alignment align = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
         int y = 0;
-        for (const QString& line : wrappedLines(m_text, font, width(), most)) {
+        for (const QString& line : KitPaint::wrappedLines(m_text, font, width(), most)) {
             painter.drawText(QRect(0, y, width(), step), int(align | Qt::AlignVCenter), line);
             y += step;
         }

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,17 +25,59 @@ QSizeF tabBetaSize()
     const QFontMetricsF metrics(tabBetaFont());
     return { metrics.horizontalAdvance(QStringLiteral("Beta")) + 16, metrics.height() + 4 };
 }
-double tabLabelHeight()
+double betaRoom(const QVUnderlineTab& tab)
 {
-    return std::max(QFontMetricsF(tabTitleFont(true)).height(), tabBetaSize().height());
+    return tab.beta ? 8 + tabBetaSize().width() : 0;
 }
-double tabLabelWidth(const QVUnderlineTab& tab)
+// The semibold width for every state, so a tab keeps its place when the selection moves.
+double titleWidth(const QString& title)
 {
-    // The semibold width for every state, so a tab keeps its place when the selection moves.
-    double width = QFontMetricsF(tabTitleFont(true)).horizontalAdvance(tab.title);
-    if (tab.beta)
-        width += 8 + tabBetaSize().width();
-    return width;
+    return KitPaint::inkWidth(tabTitleFont(true), title);
+}
+// The height of the title's lines as its script lays them out (a fallback font may have a taller line).
+double titleHeight(const QStringList& lines)
+{
+    const QFontMetricsF metrics(tabTitleFont(true));
+    const double laidOut = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, lines.join(QLatin1Char('\n'))).height();
+    return std::max({ metrics.height() * lines.size(), laidOut, tabBetaSize().height() });
+}
+// The longest word of a title: narrower than that, the title would break inside a word.
+double longestWord(const QString& title)
+{
+    double widest = 0;
+    for (const QString& word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, titleWidth(word));
+    return widest;
+}
+
+// The width each title gets so that the row fits the width: titles that fit keep theirs, the others share
+// the rest and wrap, at word boundaries while the row has room for its longest words.
+QList<double> titleWidths(const QList<QVUnderlineTab>& tabs, double width)
+{
+    const double room = width - QVUnderlineTabBar::spacing * std::max<qsizetype>(tabs.size() - 1, 0);
+    const auto widths = [&](double cap, bool keepWords) {
+        QList<double> result;
+        for (const auto& tab : tabs) {
+            const double floor = keepWords ? std::min(longestWord(tab.title), titleWidth(tab.title)) : 0;
+            result << std::min(titleWidth(tab.title), std::max(cap, floor));
+        }
+        return result;
+    };
+    const auto used = [&](const QList<double>& list) {
+        double sum = 0;
+        for (qsizetype i = 0; i < tabs.size(); ++i)
+            sum += list[i] + betaRoom(tabs[i]);
+        return sum;
+    };
+    const bool keepWords = used(widths(0, true)) <= room;
+    double low = 1, high = std::max(room, 1.0);
+    if (used(widths(high, keepWords)) <= room)
+        return widths(high, keepWords);
+    for (int step = 0; step < 30; ++step) {
+        const double cap = (low + high) / 2;
+        (used(widths(cap, keepWords)) <= room ? low : high) = cap;
+    }
+    return widths(low, keepWords);
 }
 QColor mix(const QColor& a, const QColor& b, double t)
 {
@@ -64,7 +107,9 @@ QVUnderlineTabBar::QVUnderlineTabBar(
     })
 {
     m_shown = effectiveSelection(m_tabs, m_selection.get ? m_selection.get() : QString());
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QString QVUnderlineTabBar::effectiveSelection(const QList<QVUnderlineTab>& tabs, const QString& bound)
@@ -76,24 +121,59 @@ QString QVUnderlineTabBar::effectiveSelection(const QList<QVUnderlineTab>& tabs,
     return tabs.isEmpty() ? QString() : tabs.first().id;
 }
 
+QList<QVUnderlineTabBar::Tab> QVUnderlineTabBar::layoutTabs(double width) const
+{
+    // A row too narrow for the titles side by side wraps the widest ones onto more lines; all tabs share
+    // the height of the tallest.
+    const QList<double> allotted = titleWidths(m_tabs, width);
+    QList<Tab> tabs;
+    double tallest = 0;
+    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
+        const QVUnderlineTab& tab = m_tabs[i];
+        const QStringList lines = KitPaint::wrappedLines(tab.title, tabTitleFont(true), allotted[i] + 0.5);
+        double widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, titleWidth(line));
+        tallest = std::max(tallest, titleHeight(lines));
+        tabs.append({ lines, QRectF(0, 0, widest + betaRoom(tab), 0), widest });
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    double x = 0;
+    for (Tab& tab : tabs) {
+        const double w = tab.rect.width();
+        tab.rect = QRectF(rtl ? width - x - w : x, 0, w, tallest + labelGap);
+        x += w + spacing;
+    }
+    return tabs;
+}
+
 QList<QRectF> QVUnderlineTabBar::tabRects() const
 {
     QList<QRectF> rects;
-    double x = 0;
-    const double height = tabLabelHeight() + labelGap;
-    for (const auto& tab : m_tabs) {
-        const double width = tabLabelWidth(tab);
-        rects.append(QRectF(x, 0, width, height));
-        x += width + spacing;
-    }
+    for (const Tab& tab : layoutTabs(width()))
+        rects.append(tab.rect);
     return rects;
 }
 
 QSize QVUnderlineTabBar::sizeHint() const
 {
-    const QList<QRectF> rects = tabRects();
-    const double width = rects.isEmpty() ? 0 : rects.last().right();
-    return QSize(int(std::ceil(width)), int(std::ceil(tabLabelHeight() + labelGap)));
+    const QList<Tab> tabs = layoutTabs(1e6);
+    double width = 0;
+    for (const Tab& tab : tabs)
+        width += tab.rect.width() + spacing;
+    return QSize(int(std::ceil(std::max(0.0, width - spacing))), heightForWidth(int(1e6)));
+}
+
+QSize QVUnderlineTabBar::minimumSizeHint() const
+{
+    return QSize(0, sizeHint().height());
+}
+
+int QVUnderlineTabBar::heightForWidth(int width) const
+{
+    const QList<Tab> tabs = layoutTabs(width);
+    return tabs.isEmpty() ? int(std::ceil(titleHeight({ QString() }) + labelGap))
+                          : int(std::ceil(tabs.first().rect.height()));
 }
 
 void QVUnderlineTabBar::tapTab(int index)
@@ -146,23 +226,25 @@ void QVUnderlineTabBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QVTheme theme(QVTheme::schemeOf(this));
-    const QList<QRectF> rects = tabRects();
-    const double lineHeight = tabLabelHeight();
-    for (int i = 0; i < m_tabs.size(); ++i) {
-        const auto& tab = m_tabs.at(i);
-        const QRectF box = rects.at(i);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QList<Tab> tabs = layoutTabs(width());
+    for (int i = 0; i < tabs.size(); ++i) {
+        const Tab& tab = tabs.at(i);
+        const QRectF box = tab.rect;
+        const double labelHeight = box.height() - labelGap;
         const double e = emphasis(i);
-        const bool bold = e >= 0.5;
-        painter.setFont(tabTitleFont(bold));
+        painter.setFont(tabTitleFont(e >= 0.5));
         painter.setPen(mix(theme.textAt(0.64), theme.text(), e));
-        const QFontMetricsF metrics(tabTitleFont(bold));
-        const double titleWidth = metrics.horizontalAdvance(tab.title);
-        painter.drawText(
-            QRectF(box.left(), 0, titleWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, tab.title);
-        if (tab.beta) {
+        const QRectF title(rtl ? box.right() - tab.titleWidth - 1 : box.left(), 0, tab.titleWidth + 1, labelHeight);
+        // The title's box is as wide as its widest line's ink: that line starts at its left edge in either
+        // direction (a right-aligned Arabic line would push its ink past the box); more lines align leading.
+        const bool leadingRight = rtl && tab.lines.size() > 1;
+        painter.drawText(title, (leadingRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+            tab.lines.join(QLatin1Char('\n')));
+        if (m_tabs.at(i).beta) {
             const QSizeF size = tabBetaSize();
-            const QRectF capsule(
-                box.left() + titleWidth + 8, (lineHeight - size.height()) / 2, size.width(), size.height());
+            const double x = rtl ? title.left() - 8 - size.width() : title.right() - 1 + 8;
+            const QRectF capsule(x, (labelHeight - size.height()) / 2, size.width(), size.height());
             painter.setPen(Qt::NoPen);
             painter.setBrush(theme.violetWash());
             painter.drawPath(KitPaint::capsule(capsule));

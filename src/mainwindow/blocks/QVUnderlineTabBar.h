@@ -4,7 +4,9 @@
 #include "uikit/FrameTicker.h"
 
 #include <QList>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -43,12 +45,21 @@ public:
     void selectionChanged();
 
     [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct Tab {
+        QStringList lines; // the title, wrapped when the row is too narrow for it on one line
+        QRectF rect;
+        double titleWidth;
+    };
+    [[nodiscard]] QList<Tab> layoutTabs(double width) const;
     [[nodiscard]] double emphasis(int index) const; // 0: plain, 1: selected, in between while fading
 
     QList<QVUnderlineTab> m_tabs;

@@ -60,6 +60,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -346,14 +347,19 @@ QWidget* DictationHomeView::buildHistorySection()
         auto* mic = new SymbolButton(QStringLiteral("mic"), 34, 0.22, QString(), {});
         empty->addWidget(mic, 0, Qt::AlignHCenter);
     }
-    empty->addWidget(textLine(translate(QStringLiteral("Le tue dettature appariranno qui"),
-                                  QStringLiteral("Your dictations will show up here")),
-                         KitPaint::systemFont(14), 0.64),
-        0, Qt::AlignHCenter);
-    empty->addWidget(textLine(translate(QStringLiteral("Tieni premuto Alt (o Alt+Spazio) per dettare in qualsiasi app."),
-                                  QStringLiteral("Hold Alt (or Alt+Space) to dictate in any app.")),
-                         KitPaint::systemFont(12), 0.4),
-        0, Qt::AlignHCenter);
+    // Centred lines that wrap in a narrow column (in the layout without alignment, which would drop the
+    // height their width needs).
+    for (const auto& [text, points, opacity] :
+        { std::tuple { translate(QStringLiteral("Le tue dettature appariranno qui"),
+                           QStringLiteral("Your dictations will show up here")),
+              14, 0.64 },
+            std::tuple { translate(QStringLiteral("Tieni premuto Alt (o Alt+Spazio) per dettare in qualsiasi app."),
+                             QStringLiteral("Hold Alt (or Alt+Space) to dictate in any app.")),
+                12, 0.4 } }) {
+        KitText* line = textLine(text, KitPaint::systemFont(points), opacity, true);
+        line->setHorizontalAlignment(Qt::AlignHCenter);
+        empty->addWidget(line);
+    }
     column->addWidget(m_emptyState);
 
     auto* list = new RoundedFill(14, [](const QVTheme& t) { return KitPaint::withOpacity(t.surface(), 0.5); });

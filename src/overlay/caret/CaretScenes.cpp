@@ -9,15 +9,15 @@
 #include <functional>
 
 namespace {
-constexpr double kWidth = 440, kHeight = 70;
+constexpr double kHeight = 70;
 
 // A text field with a typed line and the caret after it; the indicator sits right of the caret.
 class TextLine final : public QWidget {
 public:
-    TextLine(ColorScheme scheme, double pixelSize, const std::function<void(CaretIndicatorView&)>& look)
+    TextLine(ColorScheme scheme, double width, double pixelSize, const std::function<void(CaretIndicatorView&)>& look)
         : m_theme(scheme)
     {
-        setFixedSize(int(kWidth), int(kHeight));
+        setFixedSize(int(width), int(kHeight));
         m_font = OverlayFonts::sized(m_font, pixelSize);
         const QFontMetricsF metrics(m_font);
         m_caret
@@ -40,10 +40,10 @@ protected:
         p.fillRect(rect(), m_theme.background());
         p.setPen(m_theme.stroke());
         p.setBrush(m_theme.surface());
-        p.drawRoundedRect(QRectF(12, 12, kWidth - 24, kHeight - 24), 8, 8);
+        p.drawRoundedRect(QRectF(12, 12, width() - 24, kHeight - 24), 8, 8);
         p.setFont(m_font);
         p.setPen(m_theme.text());
-        p.drawText(QRectF(24, 12, kWidth - 48, kHeight - 24), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+        p.drawText(QRectF(24, 12, width() - 48, kHeight - 24), Qt::AlignLeft | Qt::AlignVCenter, m_text);
         p.fillRect(m_caret, m_theme.accent());
     }
 
@@ -54,10 +54,12 @@ private:
     QRectF m_caret;
 };
 
+// The field is as wide as a line of that size needs to leave the indicator room on its right.
 UIShots::Scene scene(const QString& name, double pixelSize, std::function<void(CaretIndicatorView&)> look)
 {
-    return { name, kWidth, kHeight, [pixelSize, look = std::move(look)](ColorScheme scheme) -> QWidget* {
-                return new TextLine(scheme, pixelSize, look);
+    const double width = pixelSize > 20 ? 600 : 440;
+    return { name, width, kHeight, [width, pixelSize, look = std::move(look)](ColorScheme scheme) -> QWidget* {
+                return new TextLine(scheme, width, pixelSize, look);
             } };
 }
 } // namespace

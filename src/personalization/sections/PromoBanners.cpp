@@ -141,6 +141,8 @@ SectionPromoBanner* makeSnippetPromoBanner(std::function<void()> onAdd,
         line->addWidget(arrow);
         auto* text = new ChipButton(example.text, KitPaint::systemFont(15), kInk, chipFill);
         text->setMaximumTextWidth(360);
+        // The example's text is elided: in a narrow window it gives up more of its words, so the row fits.
+        text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(text);
         line->addStretch(1);

@@ -150,11 +150,18 @@ ChipButton::ChipButton(const QString& text, QFont font, QColor ink, QColor fill,
 
 QSize ChipButton::sizeHint() const
 {
-    const QFontMetricsF metrics(m_font);
-    double width = metrics.horizontalAdvance(m_text);
+    // The text's ink, which in some scripts (Devanagari, Bengali) reaches past its advance and its line.
+    double width = KitPaint::inkWidth(m_font, m_text);
     if (m_maxTextWidth > 0)
         width = std::min(width, double(m_maxTextWidth));
-    return { int(std::ceil(width + 32)), int(std::ceil(metrics.height() + 20)) };
+    return { int(std::ceil(width + 32)), int(std::ceil(KitPaint::lineHeight(m_font, m_text) + 20)) };
+}
+
+QSize ChipButton::minimumSizeHint() const
+{
+    // A chip that may shrink keeps room for the ellipsis its elided text ends with.
+    const QFontMetricsF metrics(m_font);
+    return { int(std::ceil(metrics.horizontalAdvance(QStringLiteral("…")) + 32)), sizeHint().height() };
 }
 
 void ChipButton::paintEvent(QPaintEvent*)

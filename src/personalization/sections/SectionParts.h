@@ -84,6 +84,7 @@ public:
     void setAction(std::function<void()> action) { m_action = std::move(action); }
     void setMaximumTextWidth(int width) { m_maxTextWidth = width; }
     [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] QString text() const { return m_text; }
     void trigger()
     {

@@ -116,8 +116,9 @@ public:
             column->addWidget(label);
         }
         if (!actions.isEmpty()) {
-            auto* buttons = new QHBoxLayout;
-            buttons->setSpacing(16);
+            // The buttons go on as many lines as a narrow window needs, rather than widening the page.
+            auto* buttonRow = new QWidget;
+            auto* buttons = new QVWrap(16, buttonRow);
             buttons->setContentsMargins(0, 2, 0, 0);
             for (const Action& action : actions) {
                 QFont buttonFont = KitPaint::systemFont(14, action.primary ? QFont::DemiBold : QFont::Medium);
@@ -128,11 +129,11 @@ public:
                 button->setAction(action.run);
                 buttons->addWidget(button);
             }
-            buttons->addStretch(1);
-            column->addLayout(buttons);
+            column->addWidget(buttonRow);
         }
+        // The texts take their room first (up to their maximum), the empty stretch what is left.
         row->addWidget(texts, 1);
-        row->addStretch(1);
+        row->addStretch(0);
         if (!icons.isEmpty()) {
             m_icons = icons;
             auto* spacer = new QWidget;
