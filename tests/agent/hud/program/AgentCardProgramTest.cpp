@@ -378,12 +378,15 @@ TEST(AgentCardProgram, SpokenOptionIsHighlightedNotChosen)
     ASSERT_TRUE(pane);
     ASSERT_TRUE(TmuxFixture::waitForAgentKeys(keys, { kReady }));
     AgentDesktop desktop;
-    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark, &pulse, QStringLiteral("il Blue, credo")));
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark, &pulse, QStringLiteral("il Blue, grazie")));
 
-    // The agent's hook, run as from inside the pane.
+    // The agent's hook, run as from inside the pane: the agent it names is the pane's.
+    const std::optional<qint32> agent = tmux.agentPID(*pane);
+    ASSERT_TRUE(agent);
     QProcess hook;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QUENVALE_AGENT_SOCK"));
+    environment.insert(QStringLiteral("QVPID"), QString::number(*agent));
     environment.insert(QStringLiteral("TMUX_PANE"), *pane);
     environment.insert(QStringLiteral("TMUX"), tmux.socket() + QStringLiteral(",1,0"));
     hook.setProcessEnvironment(environment);
@@ -398,14 +401,20 @@ TEST(AgentCardProgram, SpokenOptionIsHighlightedNotChosen)
     pump(1000);
 
     ASSERT_NO_FATAL_FAILURE(dictate(desktop.session, pulse, tone, mark));
-    ASSERT_TRUE(tmux.waitForText(*pane, QStringLiteral("\u276F 2. Blue")))
-        << tmux.capture(*pane).toStdString() << mark.since().toStdString();
-    pump(1000);
+    // The menu is walked to the option: the keys end once the typing is reported (or the agent took
+    // an option).
+    ASSERT_TRUE(waitFor([&] {
+        return mark.since().contains(QStringLiteral("AGENT terminale: risposta a voce domanda claude → "))
+            || tmux.capture(*pane).contains(QStringLiteral("CHOSEN"));
+    })) << mark.since().toStdString();
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("→ opzione evidenziata (tmux)"))) << mark.since().toStdString();
+    EXPECT_TRUE(tmux.capture(*pane).contains(QStringLiteral("\u276F 2. Blue"))) << tmux.capture(*pane).toStdString();
     EXPECT_FALSE(TmuxFixture::agentKeys(keys).contains(QStringLiteral("Enter"))) << "the user confirms it";
     EXPECT_FALSE(tmux.capture(*pane).contains(QStringLiteral("CHOSEN"))) << tmux.capture(*pane).toStdString();
 
     ASSERT_TRUE(tmux.tmux({ QStringLiteral("send-keys"), QStringLiteral("-t"), *pane, QStringLiteral("Enter") }));
-    EXPECT_TRUE(tmux.waitForText(*pane, QStringLiteral("CHOSEN 2 Blue"))) << tmux.capture(*pane).toStdString();
+    EXPECT_TRUE(tmux.waitForText(*pane, QStringLiteral("CHOSEN 2 Blue")))
+        << TmuxFixture::agentKeys(keys).join(u' ').toStdString() << mark.since().toStdString();
 }
 
 // With the notch as home (a notch described on the display's screen), a request shows as an alert in
