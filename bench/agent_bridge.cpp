@@ -6,6 +6,8 @@
 #include "agent/bridge/DestructiveVerdict.h"
 #include "agent/bridge/HookPayloadParser.h"
 
+#include "ResidentMemory.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -91,17 +93,6 @@ void BM_DestructiveVerdictHundredKB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * command.size() * 2);
 }
 BENCHMARK(BM_DestructiveVerdictHundredKB)->Unit(benchmark::kMillisecond);
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
 void sendAndRead(const QString& path, const QByteArray& line)
 {
     sockaddr_un address {};

@@ -10,6 +10,9 @@
 #include "mainwindow/blocks/LazyRowList.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "uikit/ResourceBundle.h"
+
+#include "ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -77,6 +80,27 @@ struct Section {
         return view;
     }
 };
+
+// The memory the first opening of the section adds, its pictures drawn included (the phone's home screen
+// was drawn at four times its size, 22.5 MB, and the banner's photograph 7.4 MB, both kept for the run).
+// First of the cases: the pictures are drawn once per run.
+void BM_FirstOpeningMemory(benchmark::State& state)
+{
+    Section section(int(state.range(0)));
+    double addedMiB = 0;
+    for (auto _ : state) {
+        const qint64 before = residentKiB();
+        auto view = section.open();
+        addedMiB = double(residentKiB() - before) / 1024;
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["MiB added"] = addedMiB;
+    state.counters["image MiB kept"] = double(ResourceBundle::shared().bytesHeld()) / (1024 * 1024);
+}
+BENCHMARK(BM_FirstOpeningMemory)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_OpenAudiosSectionWithImports(benchmark::State& state)
 {

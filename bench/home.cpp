@@ -7,8 +7,11 @@
 #include "platform/Clock.h"
 #include "uikit/QVToastCenter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -88,25 +91,72 @@ void BM_HomePageFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_HomePageFirstPaint)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The page with the search open, as the user left it.
+struct SearchingPage {
+    DictationHomeView page;
+    explicit SearchingPage(Fixture& fixture)
+        : page(fixture.services())
+    {
+        page.resize(900, 760);
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.show();
+        page.setSearching(true);
+        QCoreApplication::sendPostedEvents();
+    }
+    // One key into the search field; the page lays itself out and paints as on screen.
+    void type(const QString& key)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+        QCoreApplication::sendEvent(page.searchField(), &press);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        paint(page);
+    }
+    void clear()
+    {
+        page.searchField()->clear();
+        page.setQuery(QString());
+    }
+};
+
 void BM_HomeSearchKeystroke(benchmark::State& state)
 {
     Fixture fixture(int(state.range(0)));
-    DictationHomeView page(fixture.services());
-    page.resize(900, 760);
-    page.setAttribute(Qt::WA_DontShowOnScreen);
-    page.show();
-    page.setSearching(true);
+    SearchingPage searching(fixture);
     // Typing "progetto" and then a letter no dictation holds: each keystroke filters every record.
     const QString typed = QStringLiteral("progettox");
     int at = 0;
     for (auto _ : state) {
-        at = at % int(typed.size()) + 1;
-        page.setQuery(typed.left(at));
-        paint(page);
+        if (at == int(typed.size())) {
+            state.PauseTiming();
+            searching.clear();
+            at = 0;
+            state.ResumeTiming();
+        }
+        searching.type(typed.mid(at++, 1));
     }
     state.SetLabel("ms per keystroke");
 }
-BENCHMARK(BM_HomeSearchKeystroke)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeSearchKeystroke)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The first keystroke after a dictation arrived: the search meets a history it has not seen since.
+void BM_HomeFirstKeystrokeAfterANewDictation(benchmark::State& state)
+{
+    Fixture fixture(int(state.range(0)));
+    SearchingPage searching(fixture);
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        searching.clear();
+        const QString text = QStringLiteral("nuova dettatura numero %1").arg(++added);
+        fixture.store.append(TranscriptionRecord::make(
+            QDateTime::currentDateTimeUtc(), text, text, QStringLiteral("org.gnome.TextEditor"), 3.0));
+        QCoreApplication::sendPostedEvents();
+        state.ResumeTiming();
+        searching.type(QStringLiteral("x"));
+    }
+    state.SetLabel("ms for the first keystroke");
+}
+BENCHMARK(BM_HomeFirstKeystrokeAfterANewDictation)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

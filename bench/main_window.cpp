@@ -1,9 +1,13 @@
-// Opening the main window: from the first show of its controller to the window's first paint.
+// Opening the main window: from the first show of its controller to the window's first paint; and the memory held
+// once every section was opened.
 #include "OffscreenBenchMain.h"
 #include "app/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainWindowController.h"
+#include "mainwindow/MainSection.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
+
+#include "ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,6 +55,37 @@ void BM_OpenMainWindowEmptyHistory(benchmark::State& state)
     openUntilFirstPaint(state);
 }
 BENCHMARK(BM_OpenMainWindowEmptyHistory)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Resident memory after opening every section of the window once, as the program builds it, each left to
+// settle (its pictures drawn, its first data read), and back to the home page: what an idle program holds
+// after a look around. The window's pages are made anew at each opening, so what stays is what they keep.
+void BM_MemoryAfterOpeningEverySection(benchmark::State& state)
+{
+    const auto settle = [] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    for (auto _ : state) {
+        MainWindowHooks hooks;
+        hooks.pages = MainWindowPages::factory();
+        MainWindowController controller(hooks);
+        controller.show(MainSection::dictation);
+        settle();
+        const qint64 before = residentKiB();
+        for (MainSection section : MainSections::allCases) {
+            controller.show(section);
+            settle();
+        }
+        controller.show(MainSection::dictation);
+        settle();
+        state.counters["resident MiB"] = double(residentKiB()) / 1024;
+        state.counters["MiB added by the sections"] = double(residentKiB() - before) / 1024;
+        controller.hide();
+    }
+}
+BENCHMARK(BM_MemoryAfterOpeningEverySection)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -139,11 +139,16 @@ function(qv_add_test name)
   if(ARG_WHOLE_RUN_SKIPS)
     list(JOIN ARG_WHOLE_RUN_SKIPS ":" _skips)
     list(APPEND _whole_run --gtest_filter=-${_skips})
-    # What the whole run leaves out still runs, each pattern alone.
+    # What the whole run leaves out still runs, each pattern alone. Such a case is left out for its length
+    # (the screenshot run takes over four minutes on two cores), so it gets a longer limit.
     if(NOT QV_TEST_EACH_CASE)
+      set(_skip_timeout ${_timeout})
+      if(_skip_timeout LESS 900)
+        set(_skip_timeout 900)
+      endif()
       foreach(_pattern ${ARG_WHOLE_RUN_SKIPS})
         add_test(NAME ${_pattern} COMMAND test_${name} --gtest_filter=${_pattern})
-        set_tests_properties(${_pattern} PROPERTIES ${_properties})
+        set_tests_properties(${_pattern} PROPERTIES ${_properties} TIMEOUT ${_skip_timeout})
       endforeach()
     endif()
   endif()

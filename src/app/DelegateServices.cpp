@@ -81,12 +81,13 @@ DelegateServices DelegateServices::production()
         if (const auto w = windows.lock())
             w->showFeedback();
     });
-    services.home = std::make_shared<OverlayHomeControl>(
-        OverlayHomeControl::Readiness {
-            [account = services.account] { return account->hasAuthToken(); },
-            [engines = services.engines] { return engines->hasUsableASRModel(); },
-            [windows = services.windows] { return windows->isOnboardingVisible(); },
-        },
-        std::make_shared<DictationOverlay>(), std::make_shared<CaretIndicatorHome>(), std::make_shared<NotchOverlayHome>());
+    OverlayHomeControl::Readiness readiness {
+        [account = services.account] { return account->hasAuthToken(); },
+        [engines = services.engines] { return engines->hasUsableASRModel(); },
+        [windows = services.windows] { return windows->isOnboardingVisible(); },
+    };
+    SlotAudit::check(readiness.slotInventory());
+    services.home = std::make_shared<OverlayHomeControl>(std::move(readiness), std::make_shared<DictationOverlay>(),
+        std::make_shared<CaretIndicatorHome>(), std::make_shared<NotchOverlayHome>());
     return services;
 }

@@ -32,6 +32,7 @@ public:
     bool isHintCardVisible() const override { return false; }
     void showDictating() override { }
     void overlayRefresh() override { }
+    void showDictationFailed() override { }
     void hideCaretIndicator() override { }
     void setCaretWordCount(int words) override { Q_UNUSED(words) }
     bool agentConnectPromptShowing() const override { return false; }

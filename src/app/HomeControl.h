@@ -62,6 +62,8 @@ public:
     // The dictation session's side of the overlay, the agent card and the caret indicator.
     virtual void showDictating() = 0;
     virtual void overlayRefresh() = 0;
+    // A dictation failed: the home shows it where the dictation showed (the pill's cross, the notch's cross).
+    virtual void showDictationFailed() = 0;
     virtual void hideCaretIndicator() = 0;
     // The pipeline counted the transcript's words: the caret indicator (or the pill in its place) shows them.
     virtual void setCaretWordCount(int words) = 0;

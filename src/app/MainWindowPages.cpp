@@ -111,23 +111,21 @@ AudiosSectionServices MainWindowPages::audiosServices()
     return services;
 }
 
-namespace {
-
-QWidget* dictionaryPage(QWidget* parent)
+DictionaryModel::Environment MainWindowPages::dictionaryEnvironment()
 {
     DictionaryModel::Environment environment;
     environment.backend = TeamBackend::production();
     environment.token = [] { return ::authToken(); };
-    environment.toast = [](const QString& text) { QVToastCenter::shared().showToast(text, QVToastCenter::Kind::success); };
+    environment.toast
+        = [](const QString& text) { QVToastCenter::shared().showToast(text, QVToastCenter::Kind::success); };
     environment.autoTerms = [] { return CurrentAccount::autoDictionaryTerms(); };
     environment.copyText = [](const QString& text) {
         QGuiApplication::clipboard()->clear();
         QGuiApplication::clipboard()->setText(text);
     };
-    return new DictionarySectionView(std::move(environment), std::nullopt, parent);
+    SlotAudit::check(environment.slotInventory());
+    return environment;
 }
-
-} // namespace
 
 namespace MainWindowPages {
 
@@ -142,7 +140,7 @@ MainPageFactory factory()
         if (section == MainSection::audios)
             return new AudiosSectionView(audiosServices(), parent);
         if (section == MainSection::dictionary)
-            return dictionaryPage(parent);
+            return new DictionarySectionView(dictionaryEnvironment(), std::nullopt, parent);
         if (section == MainSection::snippets)
             return new SnippetsSectionView(std::nullopt, parent);
         if (section == MainSection::style)

@@ -3,15 +3,17 @@
 #include "audios/views/AudiosSectionServices.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/home/DictationHomeServices.h"
+#include "personalization/sections/DictionaryModel.h"
 
 // The main window's section pages as this build has them. A section whose page is not part of the
 // build shows the page that says so.
 namespace MainWindowPages {
 
 [[nodiscard]] MainPageFactory factory();
-// The services of the home page and of the audios section, as the program gives them (checked for empty
-// slots as they are built).
+// The services of the home page, of the audios section and of the dictionary section, as the program gives
+// them (checked for empty slots as they are built).
 [[nodiscard]] DictationHomeServices homeServices();
 [[nodiscard]] AudiosSectionServices audiosServices();
+[[nodiscard]] DictionaryModel::Environment dictionaryEnvironment();
 
 } // namespace MainWindowPages

@@ -200,6 +200,7 @@ OnboardingWindowRouting::OnboardingWindowRouting(std::shared_ptr<WindowControlle
     : ForwardingWindowControllers(std::move(others))
     , m_host(std::make_shared<AppOnboardingHost>())
 {
+    // Without hooks until the delegate connects (the launch's first step): they run the delegate's services.
     OnboardingWindowController::Hooks hooks;
     m_controller = std::make_unique<OnboardingWindowController>(m_host, std::move(hooks));
 }
@@ -238,6 +239,7 @@ void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
         if (weak)
             weak->services().audios->showAudiosSyncIntro();
     };
+    SlotAudit::check(hooks.slotInventory());
     m_controller = std::make_unique<OnboardingWindowController>(m_host, std::move(hooks));
     ForwardingWindowControllers::connectDelegate(delegate);
 }

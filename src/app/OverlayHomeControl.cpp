@@ -48,6 +48,16 @@ QVHintKind testHintKind(const QString& kind)
 }
 } // namespace
 
+SlotInventory OverlayHomeControl::Readiness::slotInventory() const
+{
+    // A structured binding of every member: a member added to the readiness must be named here.
+    const auto& [hasAuthToken, hasUsableASRModel, onboardingVisible] = *this;
+    return SlotInventory("OverlayHomeControl::Readiness")
+        .slot("hasAuthToken", hasAuthToken)
+        .slot("hasUsableASRModel", hasUsableASRModel)
+        .slot("onboardingVisible", onboardingVisible);
+}
+
 OverlayHomeControl::OverlayHomeControl(Readiness readiness, std::shared_ptr<DictationOverlay> overlay,
     std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch, Clock& clock,
     Scheduler& scheduler)
@@ -435,6 +445,14 @@ void OverlayHomeControl::showDictating()
 void OverlayHomeControl::overlayRefresh()
 {
     m_overlay->overlayRefresh();
+}
+
+void OverlayHomeControl::showDictationFailed()
+{
+    if (homeIsNotch())
+        m_notch->showError();
+    else
+        m_overlay->showFailure();
 }
 
 void OverlayHomeControl::hideCaretIndicator()

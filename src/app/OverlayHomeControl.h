@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HomeControl.h"
+#include "core/SlotInventory.h"
 #include "platform/Clock.h"
 
 #include <QPointF>
@@ -25,6 +26,8 @@ public:
         std::function<bool()> hasAuthToken;
         std::function<bool()> hasUsableASRModel;
         std::function<bool()> onboardingVisible;
+
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     OverlayHomeControl(Readiness readiness, std::shared_ptr<DictationOverlay> overlay,
@@ -57,6 +60,7 @@ public:
     [[nodiscard]] bool isHintCardVisible() const override;
     void showDictating() override;
     void overlayRefresh() override;
+    void showDictationFailed() override;
     void hideCaretIndicator() override;
     void setCaretWordCount(int words) override;
     [[nodiscard]] bool agentConnectPromptShowing() const override;

@@ -42,6 +42,7 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
     s.shakeAgentCard = [home] { home->shakeAgentCard(); };
     s.showDictating = [home] { home->showDictating(); };
     s.overlayRefresh = [home] { home->overlayRefresh(); };
+    s.showDictationFailed = [home] { home->showDictationFailed(); };
     s.hideCaretIndicator = [home] { home->hideCaretIndicator(); };
     s.setCaretWordCount = [home](int words) { home->setCaretWordCount(words); };
     const auto agent = services.agent;

@@ -245,6 +245,11 @@ bool homeIsNotch()
 {
     if (readSetting(store(), SettingsKeys::uiHome) != QStringLiteral("notch"))
         return false;
+    return notchHomeExists();
+}
+
+bool notchHomeExists()
+{
     const auto probe = notchProbe().get();
     return probe && probe();
 }

@@ -61,6 +61,8 @@ void setStyleTone(StyleCategory category, StyleTone tone);
 [[nodiscard]] qint64 hotkeyCustomKeyCode();
 // True only for "notch" on a screen that has a notch.
 [[nodiscard]] bool homeIsNotch();
+// A screen with a notch is there, so the notch can be the home at all: texts about the notch show only then.
+[[nodiscard]] bool notchHomeExists();
 // The overlay's screen probe; Linux screens have no notch, so without one the answer is no.
 void setNotchedScreenProbe(std::function<bool()> probe);
 // A supported code, else "it". The setter is setAppLanguage (Localization.h).

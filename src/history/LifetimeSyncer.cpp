@@ -53,27 +53,52 @@ void LifetimeSyncer::setAuthTokenProvider(std::function<std::optional<QString>()
     tokenProviderSlot() = std::move(provider);
 }
 
+LifetimeSyncer::Collaborators LifetimeSyncer::Collaborators::production()
+{
+    Collaborators c;
+    c.transport = std::make_shared<HttpLifetimeTransport>(20);
+    c.tokenProvider = []() -> std::optional<QString> {
+        std::function<std::optional<QString>()> provider;
+        {
+            std::lock_guard lock(tokenMutex);
+            provider = tokenProviderSlot();
+        }
+        return provider ? provider() : std::nullopt;
+    };
+    c.url = lifetimeStatsURL();
+    c.deviceProvider = [] { return lifetimeDeviceID(UserDefaults::standard()); };
+    c.statsProvider = [] { return LifetimeStatsStore::shared().snapshot(); };
+    c.scopeProvider = [] { return currentAccountScope(); };
+    c.emailProvider = [] { return readSetting(SettingsKeys::authEmail); };
+    c.cacheFileForScope = [](const QString& scope) { return remoteCacheURL(scope); };
+    c.clock = &Clock::system();
+    c.scheduler = &Scheduler::main();
+    SlotAudit::check(c.slotInventory());
+    return c;
+}
+
+SlotInventory LifetimeSyncer::Collaborators::slotInventory() const
+{
+    // A structured binding of every member: a member added to the collaborators must be named here.
+    // url is a value, not a slot.
+    const auto& [transport, tokenProvider, url, deviceProvider, statsProvider, scopeProvider, emailProvider,
+        cacheFileForScope, clock, scheduler]
+        = *this;
+    return SlotInventory("LifetimeSyncer::Collaborators")
+        .slot("transport", transport)
+        .slot("tokenProvider", tokenProvider)
+        .slot("deviceProvider", deviceProvider)
+        .slot("statsProvider", statsProvider)
+        .slot("scopeProvider", scopeProvider)
+        .slot("emailProvider", emailProvider)
+        .slot("cacheFileForScope", cacheFileForScope)
+        .slot("clock", clock)
+        .slot("scheduler", scheduler);
+}
+
 LifetimeSyncer& LifetimeSyncer::shared()
 {
-    static LifetimeSyncer* syncer = [] {
-        Collaborators c;
-        c.transport = std::make_shared<HttpLifetimeTransport>(20);
-        c.tokenProvider = []() -> std::optional<QString> {
-            std::function<std::optional<QString>()> provider;
-            {
-                std::lock_guard lock(tokenMutex);
-                provider = tokenProviderSlot();
-            }
-            return provider ? provider() : std::nullopt;
-        };
-        c.url = lifetimeStatsURL();
-        c.deviceProvider = [] { return lifetimeDeviceID(UserDefaults::standard()); };
-        c.statsProvider = [] { return LifetimeStatsStore::shared().snapshot(); };
-        c.scopeProvider = [] { return currentAccountScope(); };
-        c.emailProvider = [] { return readSetting(SettingsKeys::authEmail); };
-        c.cacheFileForScope = [](const QString& scope) { return remoteCacheURL(scope); };
-        return new LifetimeSyncer(std::move(c)); // lives for the process
-    }();
+    static LifetimeSyncer* syncer = new LifetimeSyncer(Collaborators::production()); // lives for the process
     return *syncer;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "history/LifetimeStats.h"
 #include "history/LifetimeTransport.h"
 #include "platform/DispatchQueue.h"
@@ -36,6 +37,11 @@ public:
         std::function<QString(const QString& scope)> cacheFileForScope;
         Clock* clock = nullptr;
         Scheduler* scheduler = nullptr;
+
+        // The lifetime endpoint, the shared counters, the standard defaults, the account's token reader
+        // installed by setAuthTokenProvider, the system clock and the main scheduler.
+        [[nodiscard]] static Collaborators production();
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     explicit LifetimeSyncer(Collaborators collaborators);

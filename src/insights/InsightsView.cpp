@@ -70,7 +70,28 @@ InsightsView::Services InsightsView::Services::shared()
         dialog->open();
     };
     s.screenshotMode = qEnvironmentVariableIsSet("QUENVALE_UI_SHOTS");
+    SlotAudit::check(s.slotInventory());
     return s;
+}
+
+SlotInventory InsightsView::Services::slotInventory() const
+{
+    // A structured binding of every member, and of the sources' members: a member added to either must be
+    // named here. zone, firstWeekday and screenshotMode are values, not slots.
+    const auto& [sources, clock, scheduler, zone, firstWeekday, nameOverrides, displayName, iconOf, presentHighlights,
+        screenshotMode]
+        = *this;
+    const auto& [records, localStats, remoteCacheFile] = sources;
+    return SlotInventory("InsightsView::Services")
+        .slot("sources.records", records)
+        .slot("sources.localStats", localStats)
+        .slot("sources.remoteCacheFile", remoteCacheFile)
+        .slot("clock", clock)
+        .slot("scheduler", scheduler)
+        .slot("nameOverrides", nameOverrides)
+        .slot("displayName", displayName)
+        .slot("iconOf", iconOf)
+        .slot("presentHighlights", presentHighlights);
 }
 
 InsightsView::InsightsView(

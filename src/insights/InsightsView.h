@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "history/InsightsData.h"
 #include "history/InsightsLoader.h"
 #include "history/TranscriptionRecord.h"
@@ -50,6 +51,7 @@ public:
         // The shared history and counters, the system clock, the user's names, the desktop's names
         // and icons, the sheet in a window-modal dialog; the screenshot mode when QUENVALE_UI_SHOTS is present.
         [[nodiscard]] static Services shared();
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     InsightsView(std::optional<std::vector<TranscriptionRecord>> injectedRecords, bool embedded,

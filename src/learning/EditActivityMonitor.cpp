@@ -27,9 +27,9 @@ EditActivityMonitor::~EditActivityMonitor()
         m_parts.scheduler->cancel(*m_timer);
 }
 
-EditActivityMonitor& EditActivityMonitor::shared()
+EditActivityMonitor::Parts EditActivityMonitor::Parts::production()
 {
-    static EditActivityMonitor* instance = new EditActivityMonitor(Parts {
+    Parts parts {
         [] { return Facility<InputMonitor>::get(); },
         [] { return Facility<FrontmostApplication>::get(); },
         [] { return Injector::isTyping(); },
@@ -38,7 +38,26 @@ EditActivityMonitor& EditActivityMonitor::shared()
             return context == AppContext::message || context == AppContext::terminal;
         },
         &Scheduler::main(),
-    });
+    };
+    SlotAudit::check(parts.slotInventory());
+    return parts;
+}
+
+SlotInventory EditActivityMonitor::Parts::slotInventory() const
+{
+    // A structured binding of every member: a member added to the parts must be named here.
+    const auto& [input, frontmost, programIsTyping, submitsOnReturn, scheduler] = *this;
+    return SlotInventory("EditActivityMonitor::Parts")
+        .slot("input", input)
+        .slot("frontmost", frontmost)
+        .slot("programIsTyping", programIsTyping)
+        .slot("submitsOnReturn", submitsOnReturn)
+        .slot("scheduler", scheduler);
+}
+
+EditActivityMonitor& EditActivityMonitor::shared()
+{
+    static EditActivityMonitor* instance = new EditActivityMonitor(Parts::production());
     return *instance;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "learning/EditActivity.h"
 
 #include <QMetaObject>
@@ -31,12 +32,16 @@ public:
         std::function<bool()> programIsTyping; // the injector's typing flag
         std::function<bool(const QString& app)> submitsOnReturn; // a message application or a terminal
         Scheduler* scheduler = nullptr;
+
+        // The shared input, frontmost-application and typing facilities, on the main scheduler.
+        [[nodiscard]] static Parts production();
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
     explicit EditActivityMonitor(Parts parts, QObject* parent = nullptr);
     ~EditActivityMonitor() override;
     Q_DISABLE_COPY_MOVE(EditActivityMonitor)
 
-    // Over the shared input, frontmost-application and typing facilities, on the main scheduler.
+    // The program's monitor, over Parts::production().
     static EditActivityMonitor& shared();
 
     void startEditWatch(

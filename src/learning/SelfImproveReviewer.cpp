@@ -75,9 +75,9 @@ SelfImproveReviewer::~SelfImproveReviewer()
         m_state->parts.scheduler->cancel(*m_state->timer);
 }
 
-SelfImproveReviewer& SelfImproveReviewer::shared()
+SelfImproveReviewer::Parts SelfImproveReviewer::Parts::production()
 {
-    static SelfImproveReviewer* instance = new SelfImproveReviewer(Parts {
+    Parts parts {
         std::make_shared<LocalReviewerModel>(),
         &TranscriptionHistoryStore::shared(),
         &UserDefaults::standard(),
@@ -85,14 +85,44 @@ SelfImproveReviewer& SelfImproveReviewer::shared()
         [] { return CurrentAccount::learnedCorrectionsFile(); },
         [] { return RewardStats::defaultFile(); },
         [] { return dictionaryTerms(); },
-        [] { return localDataStorageEnabled(); },
+        [] { return ::localDataStorageEnabled(); },
         [](const QString& word) { return CurrentAccount::isCommonWord(word); },
         asrCorrections(),
         [] { return apiBaseURL().resolved(QUrl(QStringLiteral("/api/improve/words"))); },
         [](const HttpRequest& request) { return HttpClient::perform(request); },
         &Clock::system(),
         &Scheduler::main(),
-    });
+    };
+    SlotAudit::check(parts.slotInventory());
+    return parts;
+}
+
+SlotInventory SelfImproveReviewer::Parts::slotInventory() const
+{
+    // A structured binding of every member: a member added to the parts must be named here.
+    // recognitionCorrections is a value, not a slot.
+    const auto& [model, store, defaults, scope, learnedCorrectionsFile, rewardLogFile, userTerms,
+        localDataStorageEnabled, isCommonWord, recognitionCorrections, uploadURL, send, clock, scheduler]
+        = *this;
+    return SlotInventory("SelfImproveReviewer::Parts")
+        .slot("model", model)
+        .slot("store", store)
+        .slot("defaults", defaults)
+        .slot("scope", scope)
+        .slot("learnedCorrectionsFile", learnedCorrectionsFile)
+        .slot("rewardLogFile", rewardLogFile)
+        .slot("userTerms", userTerms)
+        .slot("localDataStorageEnabled", localDataStorageEnabled)
+        .slot("isCommonWord", isCommonWord)
+        .slot("uploadURL", uploadURL)
+        .slot("send", send)
+        .slot("clock", clock)
+        .slot("scheduler", scheduler);
+}
+
+SelfImproveReviewer& SelfImproveReviewer::shared()
+{
+    static SelfImproveReviewer* instance = new SelfImproveReviewer(Parts::production());
     return *instance;
 }
 

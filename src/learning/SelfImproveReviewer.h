@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SettingsKeys.h"
+#include "core/SlotInventory.h"
 #include "textproc/LearnedCorrections.h"
 
 #include <QDateTime>
@@ -43,6 +44,11 @@ public:
         std::function<HttpResult(const HttpRequest&)> send;
         Clock* clock = nullptr;
         Scheduler* scheduler = nullptr;
+
+        // The local model, the shared history, the standard defaults, the current account's lists and files,
+        // the backend's upload route, the system clock and the main scheduler.
+        [[nodiscard]] static Parts production();
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
     struct ReviewResult {
         QStringList candidates;

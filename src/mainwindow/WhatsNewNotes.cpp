@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/Localization.h"
+#include "core/Settings.h"
 #include "platform/UserDefaults.h"
 
 namespace WhatsNewNotes {
@@ -12,20 +13,34 @@ QString tr(const QString& italian, const QString& english)
     return translate(italian, english);
 }
 
-WhatsNewEntry entry(const QString& version, const QString& date, const QString& title, const QStringList& bullets)
+// A text about the notch: empty, and left out, where no notch home exists (Linux screens have no notch).
+QString aboutTheNotch(const QString& text)
 {
+    return notchHomeExists() ? text : QString();
+}
+
+WhatsNewEntry entry(const QString& version, const QString& date, const QString& title, QStringList bullets)
+{
+    bullets.removeAll(QString());
     return { version, date, title, bullets };
+}
+
+// The notes with a title left out go whole.
+QList<WhatsNewEntry> withTitles(QList<WhatsNewEntry> entries)
+{
+    entries.removeIf([](const WhatsNewEntry& e) { return e.title.isEmpty(); });
+    return entries;
 }
 } // namespace
 
 // clang-format off
 QList<WhatsNewEntry> whatsNewEntries()
 {
-    return {
-        entry(QStringLiteral("1.6.6"), tr(QStringLiteral("Settembre 2026"), QStringLiteral("September 2026")), tr(QStringLiteral("Il logo rientra nella notch insieme al riquadro"), QStringLiteral("The logo slides back into the notch with the card")),
+    return withTitles({
+        entry(QStringLiteral("1.6.6"), tr(QStringLiteral("Settembre 2026"), QStringLiteral("September 2026")), aboutTheNotch(tr(QStringLiteral("Il logo rientra nella notch insieme al riquadro"), QStringLiteral("The logo slides back into the notch with the card"))),
             {
-                tr(QStringLiteral("Quando il riquadro di un agente si richiude nella notch, il logo scivola al suo posto insieme al riquadro: prima saltava di lato e finiva mezzo tagliato sotto la fotocamera."),
-                    QStringLiteral("When an agent's card closes back into the notch, the logo slides home together with the card: before, it jumped sideways and ended up half hidden under the camera.")),
+                aboutTheNotch(tr(QStringLiteral("Quando il riquadro di un agente si richiude nella notch, il logo scivola al suo posto insieme al riquadro: prima saltava di lato e finiva mezzo tagliato sotto la fotocamera."),
+                    QStringLiteral("When an agent's card closes back into the notch, the logo slides home together with the card: before, it jumped sideways and ended up half hidden under the camera."))),
                 tr(QStringLiteral("Il codice QR per scaricare Quenvale su iPhone ora ha il logo al centro."),
                     QStringLiteral("The QR code to get Quenvale on iPhone now has the logo in the middle.")),
             }),
@@ -33,19 +48,19 @@ QList<WhatsNewEntry> whatsNewEntries()
             {
                 tr(QStringLiteral("Nella cronologia delle Dettature c'è «Correggi»: sistemi la parola sbagliata e Quenvale se la ricorda dalla volta dopo."),
                     QStringLiteral("Your Dictations history now has \"Correct\": fix the wrong word and Quenvale remembers it from then on.")),
-                tr(QStringLiteral("La Modalità Agentica arriva per tutti: collega Claude Code o Codex da Impostazioni › MCP, la notch ti avvisa quando un agente finisce o ti fa una domanda e rispondi a voce. Finché non la colleghi resta spenta e non invia nulla."),
-                    QStringLiteral("Agentic Mode is here for everyone: connect Claude Code or Codex from Settings › MCP, the notch tells you when an agent finishes or asks you something, and you reply by voice. Until you connect it, it stays off and sends nothing.")),
+                aboutTheNotch(tr(QStringLiteral("La Modalità Agentica arriva per tutti: collega Claude Code o Codex da Impostazioni › MCP, la notch ti avvisa quando un agente finisce o ti fa una domanda e rispondi a voce. Finché non la colleghi resta spenta e non invia nulla."),
+                    QStringLiteral("Agentic Mode is here for everyone: connect Claude Code or Codex from Settings › MCP, the notch tells you when an agent finishes or asks you something, and you reply by voice. Until you connect it, it stays off and sends nothing."))),
                 tr(QStringLiteral("Una dettatura non va più persa se un agente ti scrive mentre parli: la ritrovi nella cronologia."),
                     QStringLiteral("A dictation is no longer lost if an agent writes to you while you're speaking: you'll find it in your history.")),
             }),
-        entry(QStringLiteral("1.6.4"), tr(QStringLiteral("Settembre 2026"), QStringLiteral("September 2026")), tr(QStringLiteral("La barra in basso parla come il notch"), QStringLiteral("The bottom bar speaks like the notch")),
+        entry(QStringLiteral("1.6.4"), tr(QStringLiteral("Settembre 2026"), QStringLiteral("September 2026")), aboutTheNotch(tr(QStringLiteral("La barra in basso parla come il notch"), QStringLiteral("The bottom bar speaks like the notch"))),
             {
-                tr(QStringLiteral("Chi sceglie la barra in basso ora vede gli stessi messaggi di chi sceglie il notch: il testo di ogni passaggio, la conferma quando cambi il tasto, l'onda mentre provi a dettare. Prima la barra restava muta."),
-                    QStringLiteral("If you choose the bottom bar you now get the same messages as the notch: the text for each step, the confirmation when you change the shortcut, the wave while you practise dictating. The bar used to stay silent.")),
-                tr(QStringLiteral("Nel passaggio «Facciamo conoscenza» scegli la lingua in cui parli: appena la scegli, al posto del mappamondo compare la sua bandiera nella tua barra o nel notch."),
-                    QStringLiteral("In the \"Let's get to know you\" step you pick the language you speak: as soon as you do, its flag replaces the globe in your bar or notch.")),
-                tr(QStringLiteral("Il riquadro che compare a fine onboarding se ne va da solo appena inizi a dettare, e la barra (o il notch) si apre subito per ascoltarti."),
-                    QStringLiteral("The card at the end of onboarding leaves on its own as soon as you start dictating, and the bar (or notch) opens right away to listen.")),
+                aboutTheNotch(tr(QStringLiteral("Chi sceglie la barra in basso ora vede gli stessi messaggi di chi sceglie il notch: il testo di ogni passaggio, la conferma quando cambi il tasto, l'onda mentre provi a dettare. Prima la barra restava muta."),
+                    QStringLiteral("If you choose the bottom bar you now get the same messages as the notch: the text for each step, the confirmation when you change the shortcut, the wave while you practise dictating. The bar used to stay silent."))),
+                aboutTheNotch(tr(QStringLiteral("Nel passaggio «Facciamo conoscenza» scegli la lingua in cui parli: appena la scegli, al posto del mappamondo compare la sua bandiera nella tua barra o nel notch."),
+                    QStringLiteral("In the \"Let's get to know you\" step you pick the language you speak: as soon as you do, its flag replaces the globe in your bar or notch."))),
+                aboutTheNotch(tr(QStringLiteral("Il riquadro che compare a fine onboarding se ne va da solo appena inizi a dettare, e la barra (o il notch) si apre subito per ascoltarti."),
+                    QStringLiteral("The card at the end of onboarding leaves on its own as soon as you start dictating, and the bar (or notch) opens right away to listen."))),
             }),
         entry(QStringLiteral("1.6.3"), tr(QStringLiteral("Settembre 2026"), QStringLiteral("September 2026")), tr(QStringLiteral("La pulizia in cloud ora vale per tutti"), QStringLiteral("Cloud cleanup now applies to everyone")),
             {
@@ -61,10 +76,10 @@ QList<WhatsNewEntry> whatsNewEntries()
                 tr(QStringLiteral("Il riquadro di fine onboarding ha lo stesso aspetto degli altri avvisi, senza illustrazione."),
                     QStringLiteral("The card at the end of onboarding now looks like the other notices, with no illustration.")),
             }),
-        entry(QStringLiteral("1.6.1"), tr(QStringLiteral("Settembre 2026"), QStringLiteral("September 2026")), tr(QStringLiteral("Quenvale può vivere nel notch"), QStringLiteral("Quenvale can live in the notch")),
+        entry(QStringLiteral("1.6.1"), tr(QStringLiteral("Settembre 2026"), QStringLiteral("September 2026")), aboutTheNotch(tr(QStringLiteral("Quenvale può vivere nel notch"), QStringLiteral("Quenvale can live in the notch"))),
             {
-                tr(QStringLiteral("Scegli dove sta la dettatura durante l'onboarding, o in Impostazioni › Aspetto: la barra in basso come sempre, oppure il notch dello schermo, dove l'onda si anima mentre parli."),
-                    QStringLiteral("Choose where dictation lives during onboarding, or in Settings › Appearance: the bar at the bottom as always, or the screen's notch, where the wave animates while you speak.")),
+                aboutTheNotch(tr(QStringLiteral("Scegli dove sta la dettatura durante l'onboarding, o in Impostazioni › Aspetto: la barra in basso come sempre, oppure il notch dello schermo, dove l'onda si anima mentre parli."),
+                    QStringLiteral("Choose where dictation lives during onboarding, or in Settings › Appearance: the bar at the bottom as always, or the screen's notch, where the wave animates while you speak."))),
                 tr(QStringLiteral("Mentre detti, un indicatore compare accanto al punto in cui finirà il testo, con le parole dettate: dentro il campo, in ogni app."),
                     QStringLiteral("While you dictate, an indicator appears next to the spot where your text will land, with the words you've said: inside the field, in any app.")),
                 tr(QStringLiteral("«cloud» non diventa più «Claude» nelle frasi che contengono «ai» o «code», che in italiano sono parole comuni."),
@@ -203,7 +218,7 @@ QList<WhatsNewEntry> whatsNewEntries()
                 tr(QStringLiteral("Dizionario personale e snippet integrati."),
                     QStringLiteral("Personal dictionary and snippets built in.")),
             }),
-    };
+    });
 }
 // clang-format on
 

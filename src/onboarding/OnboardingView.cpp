@@ -220,9 +220,9 @@ OnboardingView::OnboardingView(
     , m_ptt(new OnbPushToTalk(this))
 {
     setFixedSize(windowWidth, windowHeight);
-    m_state.step = step;
     m_state.spokenLanguages = OnboardingFlow::initialSpokenLanguages();
     m_state.homeChoice = readSetting(SettingsKeys::uiHome);
+    m_state.step = stepShown(step);
     const auto ax = m_host->accessibility();
     m_state.axGranted = ax.granted;
     m_state.axReason = ax.reason;
@@ -309,8 +309,22 @@ void OnboardingView::goBack()
     setStep(OnboardingFlow::previousStep(m_state.step));
 }
 
+// The home is chosen only where a notch home exists: elsewhere the bar is the home, and the step that would speak
+// of a notch is passed (the previews and the screenshots still draw it).
+Step OnboardingView::stepShown(Step step)
+{
+    if (step != Step::chooseHome || m_host->hasNotchedScreen() || quiet())
+        return step;
+    m_state.homeChoice = QStringLiteral("bar");
+    UserDefaults::standard().set(SettingsKeys::uiHome.name(), m_state.homeChoice);
+    if (m_host->hasDelegate())
+        m_host->activateHome(m_state.homeChoice);
+    return Step::nameSurvey;
+}
+
 void OnboardingView::setStep(Step step)
 {
+    step = stepShown(step);
     if (step == m_state.step)
         return;
     const Step previous = m_state.step;

@@ -100,6 +100,7 @@ protected:
 
 private:
     void setStep(Step step);
+    [[nodiscard]] Step stepShown(Step step);
     void rebuildBody();
     void syncHomeText();
     void enterStep();

@@ -94,6 +94,15 @@ void bringToFront(QWidget* window)
 }
 } // namespace
 
+SlotInventory OnboardingWindowController::Hooks::slotInventory() const
+{
+    // A structured binding of every member: a member added to the hooks must be named here.
+    const auto& [firstShow, scheduleAudiosSyncIntro] = *this;
+    return SlotInventory("OnboardingWindowController::Hooks")
+        .slot("firstShow", firstShow)
+        .slot("scheduleAudiosSyncIntro", scheduleAudiosSyncIntro);
+}
+
 OnboardingWindowController::OnboardingWindowController(std::shared_ptr<OnboardingHost> host, Hooks hooks)
     : m_host(std::move(host))
     , m_hooks(std::move(hooks))

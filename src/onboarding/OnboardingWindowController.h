@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "onboarding/OnboardingFlow.h"
 
 #include <QPointer>
@@ -20,6 +21,8 @@ public:
         // The first show of the process: the model defaults and the background downloads.
         std::function<void()> firstShow;
         std::function<void()> scheduleAudiosSyncIntro;
+
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     OnboardingWindowController(std::shared_ptr<OnboardingHost> host, Hooks hooks);

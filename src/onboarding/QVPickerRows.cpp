@@ -5,6 +5,7 @@
 #include "core/L10nState.h"
 #include "core/L10nMark.h"
 #include "core/Localization.h"
+#include "core/Settings.h"
 #include "onboarding/OnboardingKit.h"
 #include "onboarding/QVAppWindowMini.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
@@ -228,6 +229,11 @@ QVHomeSelectorRow::QVHomeSelectorRow(
     tiles->setSpacing(14 - 2 * QVChoiceTile::shadowRoom);
     tiles->addWidget(m_bar, 1, Qt::AlignTop);
     tiles->addWidget(m_notch, 1, Qt::AlignTop);
+    // Where no notch home exists the notch's tile and its word stay out; the bar keeps its half of the row.
+    if (!notchHomeExists()) {
+        m_notch->hide();
+        tiles->addStretch(1);
+    }
     column->addLayout(tiles);
 
     auto* wave = new QVBoxLayout;

@@ -20,6 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 constexpr double morphSeconds = 0.18;
 constexpr std::chrono::milliseconds hoverPollInterval = 100ms;
+// Long enough to be seen from the corner of an eye, short enough not to stand in the way.
+constexpr std::chrono::milliseconds failureShownFor = 3500ms;
 
 QPointer<DictationOverlay>& currentOverlay()
 {
@@ -62,6 +64,7 @@ DictationOverlay::DictationOverlay(
 
 DictationOverlay::~DictationOverlay()
 {
+    clearFailure();
     stopHoverPoll();
     m_morphTicker.stop();
     m_dragTargets.reset();
@@ -383,6 +386,7 @@ void DictationOverlay::orderOutPill()
 
 void DictationOverlay::showDictating()
 {
+    clearFailure();
     m_freeDragging = false;
     clearDrag();
     if (homeIsNotch()) {
@@ -423,6 +427,9 @@ void DictationOverlay::overlayRefresh()
         hideForNotch();
         return;
     }
+    // The failure's pill stays until its time is up; the morph back into the bar follows it.
+    if (m_failureShown)
+        return;
     if (!m_restingPanel)
         buildRestingBar();
     if (!overlayEnabled() || !dictationEnabled() || !m_restingPanel) {
@@ -439,6 +446,58 @@ void DictationOverlay::overlayRefresh()
     showRestingBar();
     orderOutPill();
     startMorphTimer();
+}
+
+void DictationOverlay::showFailure()
+{
+    if (m_dictating || !barWanted())
+        return;
+    if (!m_pillPanel || m_builtScale != overlayScale() || m_builtPosition != overlayPosition())
+        buildPillPanel();
+    m_freeDragging = false;
+    clearDrag();
+    m_dictationMorph = false;
+    m_morphT = m_morphTarget = 0;
+    stopMorph();
+    stopHoverPoll();
+    m_pillView->stop();
+    m_pillView->setFailed(true);
+    placePillPanel();
+    orderOutResting();
+    m_pillPanel->orderFrontRegardless();
+    m_failureShown = true;
+    if (m_failureEnd)
+        m_scheduler.cancel(m_failureEnd);
+    m_failureEnd = m_scheduler.schedule(failureShownFor, [weak = QPointer<DictationOverlay>(this)] {
+        if (weak)
+            weak->endFailure();
+    });
+    const QRect at = m_pillPanel->geometry();
+    qv::log(QStringLiteral("overlay: dettatura non riuscita, croce sulla pillola (finestra %1, %2,%3 %4×%5)")
+                .arg(m_pillPanel->winId())
+                .arg(at.x())
+                .arg(at.y())
+                .arg(at.width())
+                .arg(at.height()));
+}
+
+void DictationOverlay::endFailure()
+{
+    m_failureEnd = 0;
+    if (!m_failureShown)
+        return;
+    clearFailure();
+    overlayRefresh();
+}
+
+void DictationOverlay::clearFailure()
+{
+    if (m_failureEnd)
+        m_scheduler.cancel(m_failureEnd);
+    m_failureEnd = 0;
+    m_failureShown = false;
+    if (m_pillView)
+        m_pillView->setFailed(false);
 }
 
 void DictationOverlay::setThinking(std::optional<CaretIndicatorPhase> phase, const QDateTime& start)
@@ -487,7 +546,8 @@ void DictationOverlay::setBusy(bool busy)
 
 void DictationOverlay::defaultsChanged()
 {
-    if (m_dictating)
+    // The failure's pill gives way to the bar when its time is up (overlayRefresh applies the settings then).
+    if (m_dictating || m_failureShown)
         return;
     if (barWanted()) {
         m_restingPosition = overlayPosition();

@@ -44,6 +44,11 @@ public:
     void setLevelProvider(std::function<float()> provider);
     // Processing began: the pill's waveform stills and the level source goes.
     void setBusy(bool busy);
+    // A dictation failed: the pill stands where the bar is with a cross for a few seconds, then shrinks back
+    // into the bar (a new dictation takes the pill over at once). Nothing while a dictation runs or the bar
+    // home is off.
+    void showFailure();
+    [[nodiscard]] bool failureShown() const { return m_failureShown; }
 
     // The settings changed (any key) and the dictation switch changed.
     void defaultsChanged();
@@ -111,6 +116,8 @@ private:
     void stopHoverPoll();
     void hideBar();
     void hideForNotch();
+    void endFailure();
+    void clearFailure();
     void orderOutResting();
     void orderOutPill();
     void setRestingFrame(const QRectF& frame);
@@ -137,6 +144,8 @@ private:
     double m_morphTarget = 0;
     QVDisplayTicker m_morphTicker;
     Scheduler::Token m_hoverPoll = 0;
+    bool m_failureShown = false;
+    Scheduler::Token m_failureEnd = 0;
     std::function<float()> m_levelProvider;
     Function m_currentFunction = Function::dictation;
     bool m_firstExpandFired = false;

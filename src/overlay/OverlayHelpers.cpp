@@ -130,6 +130,11 @@ QColor pillFillColor()
     return QColor::fromRgbF(0.11f, 0.11f, 0.11f, 0.96f);
 }
 
+QColor errorMarkColor()
+{
+    return QColor::fromRgbF(0.92f, 0.26f, 0.24f);
+}
+
 QImage tintedLogo(const QImage& logo, const QSizeF& size, const QColor& ink, qreal ratio)
 {
     const QSizeF points = size.expandedTo(QSizeF(1, 1));

@@ -50,6 +50,8 @@ struct ListedWindow {
 inline constexpr std::array<double, 13> overlayWaveHeights { 0.14, 0.14, 0.3, 0.55, 0.8, 1.0, 0.7, 1.0, 0.8, 0.45, 0.3,
     0.14, 0.14 };
 [[nodiscard]] QColor pillFillColor();
+// The red of the marks that say a dictation failed (the pill's cross, the notch's cross).
+[[nodiscard]] QColor errorMarkColor();
 // "quenvale-note" at 28 pt, else the onboarding "ear-logo", else the application icon.
 [[nodiscard]] QImage overlayLogoImage();
 // A logo in one colour (the ink where the logo is opaque, clear elsewhere) at the size it is drawn

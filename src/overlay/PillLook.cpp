@@ -110,6 +110,15 @@ Render describe(const Input& input)
     render.capsuleRadius = (bounds.height() - 2) / 2;
     render.fill = OverlayHelpers::pillFillColor();
     render.ink = input.ink;
+    if (input.failed) {
+        // A cross in a square of half the pill's height, centred, stroked as thick as a waveform bar is wide.
+        const double side = bounds.height() / 2;
+        const QRectF square(bounds.center().x() - side / 2, bounds.center().y() - side / 2, side, side);
+        render.mark = { QLineF(square.topLeft(), square.bottomRight()), QLineF(square.topRight(), square.bottomLeft()) };
+        render.markColor = OverlayHelpers::errorMarkColor();
+        render.markWidth = std::max(bounds.height() / 10, 1.5);
+        return render;
+    }
     if (!input.phase) {
         const double lvl = input.level;
         const double t = input.waveSeconds;

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLineF>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -37,6 +38,10 @@ struct Render {
     QFont font;
     QRectF textRect;
     QColor textColor;
+    // The failed dictation's cross: its strokes (each from the first point to the second), colour and width.
+    QList<QLineF> mark;
+    QColor markColor;
+    double markWidth = 0;
 };
 
 struct Input {
@@ -48,6 +53,7 @@ struct Input {
     double waveSeconds = 0; // since the pill started
     double phaseSeconds = 0; // since the phase began
     QColor ink;
+    bool failed = false; // the dictation failed: a cross instead of the waveform
 };
 
 // Fast attack (half the gap per frame), slow release (a tenth per frame).

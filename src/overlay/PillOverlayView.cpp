@@ -24,6 +24,7 @@ PillOverlayView::PillOverlayView(QSizeF pillSize, int rotation, Clock& clock, Sc
 void PillOverlayView::start()
 {
     m_busy = false;
+    m_failed = false;
     m_t0 = m_clock.now();
     m_lvl = 0;
     m_ticker.start();
@@ -54,6 +55,12 @@ void PillOverlayView::setBusy(bool busy)
     update();
 }
 
+void PillOverlayView::setFailed(bool failed)
+{
+    m_failed = failed;
+    update();
+}
+
 PillLook::Render PillOverlayView::nextFrame()
 {
     const double level = m_levelProvider ? double(m_levelProvider()) : 0.0;
@@ -63,6 +70,7 @@ PillLook::Render PillOverlayView::nextFrame()
     input.size = m_pillSize;
     input.level = m_lvl;
     input.busy = m_busy;
+    input.failed = m_failed;
     input.phase = m_thinkingPhase;
     input.words = m_thinkingWords;
     input.waveSeconds = double(m_t0.msecsTo(now)) / 1000.0;
@@ -87,4 +95,5 @@ void PillOverlayView::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(render.capsule, render.capsuleRadius, render.capsuleRadius);
     OverlayPaint::fillBars(painter, render.bars, render.ink);
     OverlayPaint::drawText(painter, render.text, render.font, render.textRect, render.textColor);
+    OverlayPaint::strokeLines(painter, render.mark, render.markColor, render.markWidth);
 }

@@ -29,8 +29,11 @@ public:
     void setThinkingWords(std::optional<int> words);
     void setLevelProvider(std::function<float()> provider) { m_levelProvider = std::move(provider); }
     void setBusy(bool busy);
+    // The dictation failed: the pill shows a cross until a new dictation starts it again.
+    void setFailed(bool failed);
 
     [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] bool failed() const { return m_failed; }
     [[nodiscard]] std::optional<CaretIndicatorPhase> thinkingPhase() const { return m_thinkingPhase; }
     [[nodiscard]] std::optional<int> thinkingWords() const { return m_thinkingWords; }
     [[nodiscard]] double smoothedLevel() const { return m_lvl; }
@@ -51,6 +54,7 @@ private:
     QDateTime m_t0;
     double m_lvl = 0;
     bool m_busy = false;
+    bool m_failed = false;
     std::optional<CaretIndicatorPhase> m_thinkingPhase;
     QDateTime m_thinkingStart;
     std::optional<int> m_thinkingWords;

@@ -160,15 +160,6 @@ UserDefaults& UserDefaults::standard()
     return *defaults;
 }
 
-UserDefaults::FileStamp UserDefaults::stampOfFile() const
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(m_filePath).constData(), &info) != 0)
-        return {};
-    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
-}
-
 UserDefaults::Disk UserDefaults::readDisk() const
 {
     Disk disk;
@@ -200,14 +191,14 @@ UserDefaults::Disk UserDefaults::readDisk() const
 
 void UserDefaults::refresh() const
 {
-    FileStamp stamp = stampOfFile();
+    FileStamp stamp = FileStamp::of(m_filePath);
     {
         std::shared_lock lock(m_mutex);
         if (stamp == m_stamp)
             return;
     }
     std::lock_guard reload(m_reloadMutex);
-    stamp = stampOfFile();
+    stamp = FileStamp::of(m_filePath);
     {
         std::shared_lock lock(m_mutex);
         if (stamp == m_stamp)
@@ -224,7 +215,7 @@ void UserDefaults::refresh() const
             qv::log(QStringLiteral("defaults: file illeggibile (%1), copia in %2").arg(disk.error, kept));
             disk = readDisk();
         }
-        stamp = stampOfFile();
+        stamp = FileStamp::of(m_filePath);
     }
     if (disk.state == FileState::unreadable && (!m_unreadable || stamp != m_stamp))
         qv::log(QStringLiteral("defaults: lettura fallita (%1), valori predefiniti in memoria e nessuna scrittura")
@@ -263,13 +254,13 @@ bool UserDefaults::flush()
             return true;
     }
     FileLock fileLock(m_filePath);
-    FileStamp stamp = stampOfFile();
+    FileStamp stamp = FileStamp::of(m_filePath);
     Disk disk = readDisk();
     if (disk.state == FileState::unparsable) {
         const QString kept = moveAsideBadFile(m_filePath);
         qv::log(QStringLiteral("defaults: file illeggibile (%1), copia in %2").arg(disk.error, kept));
         disk = Disk();
-        stamp = stampOfFile();
+        stamp = FileStamp::of(m_filePath);
     }
     if (disk.state == FileState::unreadable) {
         // Writing now would replace settings we never saw; the change stays in memory until a read succeeds.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -65,15 +67,6 @@ Q_SIGNALS:
     void changed(const QString& key);
 
 private:
-    // What identifies one version of the file on disk; equal stamps mean no reload is needed.
-    struct FileStamp {
-        qint64 device = -1;
-        qint64 inode = -1;
-        qint64 size = -1;
-        qint64 modifiedNs = -1;
-        qint64 changedNs = -1;
-        bool operator==(const FileStamp&) const = default;
-    };
     enum class FileState { absent, read, unreadable, unparsable };
     struct Disk {
         FileState state = FileState::absent;
@@ -81,7 +74,6 @@ private:
         QString error;
     };
 
-    [[nodiscard]] FileStamp stampOfFile() const;
     [[nodiscard]] Disk readDisk() const;
     // Reloads when the file changed since the values were last taken from it.
     void refresh() const;

@@ -52,7 +52,23 @@ ConnectorsPage::Services ConnectorsPage::production()
     s.openInBrowser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     s.refreshTerms = [](bool force) { ConnectorTerms::refreshConnectorTermsIfDue(force); };
     s.signIn = [] { LoginRouter().openSignIn(); };
+    SlotAudit::check(s.slotInventory());
     return s;
+}
+
+SlotInventory ConnectorsPage::Services::slotInventory() const
+{
+    // A structured binding of every member: a member added to the services must be named here.
+    // refreshReloadDelayMs is a value, not a slot.
+    const auto& [token, list, start, disconnect, openInBrowser, refreshTerms, signIn, refreshReloadDelayMs] = *this;
+    return SlotInventory("ConnectorsPage::Services")
+        .slot("token", token)
+        .slot("list", list)
+        .slot("start", start)
+        .slot("disconnect", disconnect)
+        .slot("openInBrowser", openInBrowser)
+        .slot("refreshTerms", refreshTerms)
+        .slot("signIn", signIn);
 }
 
 ConnectorsPage::ConnectorsPage(AuthSession& session, Services services, QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/ConnectorsClient.h"
+#include "core/SlotInventory.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,6 +33,8 @@ public:
         std::function<void(bool force)> refreshTerms;
         std::function<void()> signIn;
         int refreshReloadDelayMs = 1500;
+
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
     [[nodiscard]] static Services production();
 

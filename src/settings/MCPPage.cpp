@@ -158,7 +158,22 @@ MCPPage::Services MCPPage::production()
     s.connectURL = MCPConnectKinds::serverAddress();
     if (!qEnvironmentVariable("QUENVALE_UI_SHOTS").isEmpty())
         s.demo = demoStatus();
+    SlotAudit::check(s.slotInventory());
     return s;
+}
+
+SlotInventory MCPPage::Services::slotInventory() const
+{
+    // A structured binding of every member: a member added to the services must be named here.
+    // connectURL and demo are values, not slots.
+    const auto& [token, status, presentGuide, uploadPending, copy, signIn, connectURL, demo] = *this;
+    return SlotInventory("MCPPage::Services")
+        .slot("token", token)
+        .slot("status", status)
+        .slot("presentGuide", presentGuide)
+        .slot("uploadPending", uploadPending)
+        .slot("copy", copy)
+        .slot("signIn", signIn);
 }
 
 MCPPage::MCPPage(AuthSession& session, Services services, QWidget* parent)

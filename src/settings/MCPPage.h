@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/McpTypes.h"
+#include "core/SlotInventory.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -30,6 +31,8 @@ public:
         QString connectURL;
         // The screenshot mode's sample status instead of reading one.
         std::optional<ConnectorsClient::MCPStatus> demo;
+
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
     [[nodiscard]] static Services production();
     [[nodiscard]] static ConnectorsClient::MCPStatus demoStatus();

@@ -49,30 +49,33 @@ QSizeF mascotFrameSize(QSizeF imageSize, double height)
 
 QVMascot::QVMascot(QVMascotPose pose, double height, const QString& label, QWidget* parent)
     : QWidget(parent)
-    , m_image(ResourceBundle::shared().mascotImage(mascotPoseName(pose)))
+    , m_name(mascotPoseName(pose))
+    , m_imageSize(ResourceBundle::shared().mascotSize(m_name))
     , m_height(height)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(label);
-    if (!m_image)
+    if (!m_imageSize)
         setVisible(false);
 }
 
 QSize QVMascot::sizeHint() const
 {
-    if (!m_image)
+    if (!m_imageSize)
         return QSize(0, 0);
-    const QSizeF frame = mascotFrameSize(m_image->deviceIndependentSize(), m_height);
+    const QSizeF frame = mascotFrameSize(*m_imageSize, m_height);
     return QSize(int(std::ceil(frame.width())), int(std::ceil(frame.height())));
 }
 
 void QVMascot::paintEvent(QPaintEvent*)
 {
-    if (!m_image)
+    if (!m_imageSize)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF frame = mascotFrameSize(m_image->deviceIndependentSize(), m_height);
+    const QSizeF frame = mascotFrameSize(*m_imageSize, m_height);
     const QRectF target(QRectF(rect()).center() - QPointF(frame.width() / 2, frame.height() / 2), frame);
-    painter.drawImage(target, *m_image);
+    // Drawn at the size shown: kept at its own size, a large picture would be held for a small figure.
+    if (const auto image = ResourceBundle::shared().mascotImage(m_name, frame, devicePixelRatioF()))
+        painter.drawImage(target, *image);
 }

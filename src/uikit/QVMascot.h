@@ -23,13 +23,14 @@ class QVMascot final : public QWidget {
 public:
     QVMascot(QVMascotPose pose, double height, const QString& label = {}, QWidget* parent = nullptr);
 
-    [[nodiscard]] bool hasImage() const { return m_image.has_value(); }
+    [[nodiscard]] bool hasImage() const { return m_imageSize.has_value(); }
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::optional<QImage> m_image;
+    QString m_name;
+    std::optional<QSizeF> m_imageSize;
     double m_height;
 };

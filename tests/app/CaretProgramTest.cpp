@@ -39,10 +39,18 @@ QList<CaretShown> caretPanels(const LogMark& mark)
     return panels;
 }
 
+// The editors: a text field on the accessibility bus, focused, its text written out as it changes. The program
+// given the ready file, the field's first text and the file of its text.
+struct Editor {
+    const char* name;
+    QString program;
+    QStringList firstArguments;
+};
+
 // A dictation started with a custom shortcut (Ctrl+Alt+K, the bare Alt hold off) while a text field
 // exposed over AT-SPI has the focus: the indicator stands beside the caret listening, then writing, and
 // once the words are counted its label grows to "· N parole" with N the words the field received.
-TEST(CaretProgram, TheCustomShortcutsDictationShowsThePhaseThenTheWordCountBesideTheCaret)
+void dictateBesideTheCaret(const Editor& field)
 {
     const LogMark mark;
     for (const char* program : { "Xvfb", "openbox", "xdotool", "pulseaudio", "pactl", "dbus-daemon", "dbus-send" })
@@ -71,14 +79,13 @@ TEST(CaretProgram, TheCustomShortcutsDictationShowsThePhaseThenTheWordCountBesid
     defaults.set(QStringLiteral("hotkeyCustomModifiers"), qint64(KeyTable::flagControl | KeyTable::flagOption));
     defaults.set(QStringLiteral("hotkeyCustomLabel"), QStringLiteral("⌃⌥K"));
 
-    // The editor: a text field on the accessibility bus, focused, its text written out as it changes.
     const QString ready = testHome() + QStringLiteral("/caret-editor.ready");
     const QString text = testHome() + QStringLiteral("/caret-editor.txt");
     QFile::remove(ready);
     QFile::remove(text);
     ChildProcess::Options editor;
-    editor.program = buildDir() + QStringLiteral("/tests/support/AtSpiTextWindow/qv_atspi_text_window");
-    editor.arguments = { ready, QString(), text };
+    editor.program = field.program;
+    editor.arguments = field.firstArguments + QStringList { ready, QString(), text };
     editor.extraEnvironment = { { QStringLiteral("DISPLAY"), session.displayName() },
         { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb") },
         { QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1") },
@@ -100,14 +107,35 @@ TEST(CaretProgram, TheCustomShortcutsDictationShowsThePhaseThenTheWordCountBesid
     ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
     const auto front = LinuxFacilities::makeX11FrontmostApplication(session.displayName(), &failure);
     ASSERT_TRUE(front) << failure.toStdString();
-    ASSERT_TRUE(waitUntilActive(session, *front, editorProcess->pid())) << "the editor never became the active window";
+    // The editor made the active window: only its mapped window is asked (a GTK client's unmapped leader window
+    // makes xdotool stop at an X error).
+    const auto activate = [&] {
+        const QStringList editorWindow { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--pid"), QString::number(editorProcess->pid()) };
+        (void)session.xdotool(editorWindow + QStringList { QStringLiteral("windowraise"), QStringLiteral("windowfocus") });
+        (void)session.xdotool(editorWindow + QStringList { QStringLiteral("windowactivate") });
+    };
+    const auto editorActive = [&] {
+        int attempts = 0;
+        return waitFor([&] {
+            const auto app = front->frontmost();
+            if (app && app->pid == editorProcess->pid())
+                return true;
+            if (++attempts % 25 == 0)
+                activate();
+            return false;
+        });
+    };
+    ASSERT_TRUE(editorActive()) << "the editor never became the active window";
     // A window the program brings up at the end of its launch can still take the focus: the editor is made
     // the active one again once the program has settled.
     pump(1500);
-    // (The search also finds the editor's unmapped leader window, which cannot be activated: no status.)
-    (void)session.xdotool({ QStringLiteral("search"), QStringLiteral("--pid"), QString::number(editorProcess->pid()),
-        QStringLiteral("windowactivate") });
-    ASSERT_TRUE(waitUntilActive(session, *front, editorProcess->pid())) << "the editor lost the focus to the program";
+    activate();
+    ASSERT_TRUE(editorActive()) << "the editor lost the focus to the program";
+    // The user goes back to the field (Tab to the next field and back), as one does before dictating into it.
+    ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("300"),
+        QStringLiteral("Tab"), QStringLiteral("Tab") }));
+    pump(500);
 
     const auto player = pulse.play(tone);
     ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
@@ -138,6 +166,27 @@ TEST(CaretProgram, TheCustomShortcutsDictationShowsThePhaseThenTheWordCountBesid
     const auto withCount = std::find_if(writing, panels.end(), [&](const CaretShown& p) { return p.label == counted; });
     ASSERT_NE(withCount, panels.end()) << dictation.since().toStdString();
     EXPECT_GT(withCount->width, writing->width);
+}
+
+TEST(CaretProgram, TheCustomShortcutsDictationShowsThePhaseThenTheWordCountBesideTheCaret)
+{
+    dictateBesideTheCaret({ "Qt field", buildDir() + QStringLiteral("/tests/support/AtSpiTextWindow/qv_atspi_text_window"),
+        {} });
+}
+
+// A GTK window says it has no focused element while the shortcut's key grab holds the keyboard (from the press
+// that starts the dictation to the release): the indicator still finds its entry's caret.
+TEST(CaretProgram, TheCaretOfAGtkEntryIsFoundWhileTheShortcutsGrabHoldsTheKeyboard)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    ASSERT_TRUE(QFileInfo(python).isExecutable()) << "the system's python3 is needed (scripts/setup installs it)";
+    const CommandResult gtk = runCommand(python,
+        { QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk") },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(gtk.succeeded()) << "GTK 3 for python is needed (gir1.2-gtk-3.0, scripts/setup installs it): "
+                                 << gtk.standardError.toStdString();
+    dictateBesideTheCaret({ "GTK entry", python,
+        { sourceDir() + QStringLiteral("/tests/support/GtkTextWindow/qv_gtk_text_window.py") } });
 }
 
 } // namespace

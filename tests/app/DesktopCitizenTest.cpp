@@ -2,10 +2,12 @@
 // through the desktop's notification server (a real one, dunst, on a bus of the test's own), a tray host keeps them
 // in the tray, and the windows carry the main menu's keys.
 #include "ProgramLog.h"
+#include "WindowPixels.h"
 #include "platform/AppPaths.h"
 #include "platform/ChildProcess.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
@@ -169,6 +171,83 @@ TEST(DesktopCitizen, withoutATrayAFailedDictationIsADesktopNotificationThatRepla
     const QStringList ids = printedIds(desktop.notifications->printed());
     EXPECT_EQ(ids[0], ids[1]) << "the second message replaces the first: " << desktop.notifications->printed().toStdString();
     EXPECT_EQ(desktop.notifications->displayed(), 1);
+}
+
+// The pixels of a window close to a colour, counted.
+int pixelsNear(const QImage& image, QColor colour)
+{
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - colour.red()) < 40 && std::abs(p.green() - colour.green()) < 40
+                && std::abs(p.blue() - colour.blue()) < 40)
+                ++near;
+        }
+    return near;
+}
+
+// A dictation the speech server cannot recognise: its message reaches the notification server, and the pill
+// shows the user on the screen itself that this dictation failed (a red cross where the bar is).
+TEST(DesktopCitizen, withoutATrayAFailedRecognitionIsANotificationAndACrossOnThePill)
+{
+    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
+        << "the stand-in speech server is not built";
+    for (const char* program : { "pulseaudio", "pactl" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    Desktop desktop;
+    const QString failure = desktop.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    const QString tone = testHome() + QStringLiteral("/unrecognised-speech.wav");
+    ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString error;
+    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("non.riconosciuto@example.com"), &error)) << error.toStdString();
+    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
+    // The shortcut alone starts the dictation: a bare Alt hold would race it.
+    UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);
+
+    QProcessEnvironment env = desktop.programEnvironment(&backend);
+    env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+    env.insert(QStringLiteral("PATH"),
+        qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("STANDIN_WHISPER_STATUS"), QStringLiteral("500"));
+    env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"error\":\"failed to decode audio\"}"));
+
+    const LogMark mark;
+    RunningProgram program(env);
+    ASSERT_NO_FATAL_FAILURE(waitForLaunch(mark));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("nessuna area di notifica")));
+
+    const auto player = pulse.play(tone);
+    ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("PTT start"))) << mark.since().toStdString();
+    pump(2500);
+    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
+
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("errore dettatura: "))) << mark.since().toStdString();
+    const QString logged = mark.since();
+    const qsizetype at = logged.indexOf(QStringLiteral("errore dettatura: "));
+    const QString message = logged.mid(at + 18, logged.indexOf(QLatin1Char('\n'), at) - at - 18).trimmed();
+    ASSERT_FALSE(message.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return desktop.notifications->printed().contains(message.left(40)); }))
+        << desktop.notifications->printed().toStdString();
+
+    // The pill the program says it showed, read back from the X server: the cross's red is on it.
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("overlay: dettatura non riuscita, croce sulla pillola")))
+        << mark.since().toStdString();
+    static const QRegularExpression shown(
+        QStringLiteral("croce sulla pillola \\(finestra ([0-9]+), -?[0-9]+,-?[0-9]+ ([0-9]+)×([0-9]+)\\)"));
+    const auto match = shown.match(mark.since());
+    ASSERT_TRUE(match.hasMatch()) << mark.since().toStdString();
+    const QImage pill = windowPixels(desktop.session.displayName(), match.captured(1),
+        QRect(0, 0, match.captured(2).toInt(), match.captured(3).toInt()));
+    ASSERT_FALSE(pill.isNull()) << "the pill's window cannot be read";
+    EXPECT_GE(pixelsNear(pill, QColor(235, 66, 61)), 20) << "no red cross on the pill";
 }
 
 TEST(DesktopCitizen, withATrayTheMessageStaysInTheTrayAndNoNotificationGoesOut)

@@ -173,6 +173,7 @@ public:
     bool isHintCardVisible() const override { return hintCardVisible; }
     void showDictating() override { call(QStringLiteral("showDictating")); }
     void overlayRefresh() override { call(QStringLiteral("overlayRefresh")); }
+    void showDictationFailed() override { call(QStringLiteral("showDictationFailed")); }
     void hideCaretIndicator() override { call(QStringLiteral("hideCaretIndicator")); }
     void setCaretWordCount(int words) override { call(QStringLiteral("setCaretWordCount %1").arg(words)); }
     bool agentConnectPromptShowing() const override { return connectPrompt; }

@@ -163,6 +163,24 @@ TEST_F(HomeTest, StatesDriveTheCaretIndicatorAndThePill)
     EXPECT_FALSE(lastCaretPoint().has_value());
 }
 
+// A failed dictation ends with the pill's cross on the bar home, not with the bar as after a delivery.
+TEST_F(HomeTest, AFailedDictationLeavesTheCrossOnThePill)
+{
+    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    home->activateOverlayIfReady();
+    home->presentState(rawValue(AppDelegateState::recording));
+    home->showDictating();
+    clock.advance(std::chrono::milliseconds(400));
+    QCoreApplication::processEvents();
+    home->presentState(rawValue(AppDelegateState::idle));
+    home->overlayRefresh();
+    home->showDictationFailed();
+    EXPECT_TRUE(overlay->failureShown());
+    EXPECT_TRUE(overlay->pillVisible());
+    EXPECT_TRUE(overlay->pillView()->failed());
+    EXPECT_FALSE(overlay->restingVisible());
+}
+
 TEST_F(HomeTest, CaretIndicatorSwitchedOffShowsNothingAllDictation)
 {
     UserDefaults::standard().set(QStringLiteral("caretIndicator"), false);

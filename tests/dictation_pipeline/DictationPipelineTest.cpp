@@ -152,11 +152,11 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
             {}, {}},
         // Nothing would ever retry a kept recording: a failure deletes it and says why.
         {"recognition failure", RecognitionResult::failure(EngineError::serverDown()),
-            {QStringLiteral("state idle"), QStringLiteral("overlay"), QStringLiteral("error whisper-server non risponde")},
+            {QStringLiteral("state idle"), QStringLiteral("overlay"), QStringLiteral("failed whisper-server non risponde")},
             {}, {}},
         {"conversion failure", RecognitionResult::success(QStringLiteral("mai")),
             {QStringLiteral("state idle"), QStringLiteral("overlay"),
-                QStringLiteral("error conversione audio fallita: file non leggibile")},
+                QStringLiteral("failed conversione audio fallita: file non leggibile")},
             {}, QStringLiteral("conversione audio fallita: file non leggibile")},
         {"abnormally long", RecognitionResult::success(longText),
             {QStringLiteral("state idle"), QStringLiteral("overlay"),

@@ -56,6 +56,7 @@ protected:
         s.showStatusWarning = [this](const QString& title, const QString& message) {
             events.append(title + QStringLiteral(": ") + message);
         };
+        s.showDictationFailed = [this] { events.append(QStringLiteral("failure look")); };
         s.playSound = [this](const QString& sound, const QString&) { events.append(QStringLiteral("sound ") + sound); };
         s.openSettings = [this] { events.append(QStringLiteral("settings")); };
         s.showSignInCard = [this] { events.append(QStringLiteral("sign-in card")); };
@@ -138,10 +139,11 @@ TEST_F(DictationSessionControllerTest, RefusedStartsSayWhyAndLeaveNoSession)
         {"model missing", true, false, std::nullopt,
             {QStringLiteral("sound silent"),
                 QStringLiteral("errore dettatura: Modello di trascrizione non scaricato — scaricalo dalle Impostazioni"),
-                QStringLiteral("settings")}},
+                QStringLiteral("failure look"), QStringLiteral("settings")}},
         {"recorder fails", true, true, QStringLiteral("Microfono non disponibile"),
             {QStringLiteral("rec start"), QStringLiteral("sound silent"),
-                QStringLiteral("errore dettatura: Impossibile avviare la registrazione: Microfono non disponibile")}},
+                QStringLiteral("errore dettatura: Impossibile avviare la registrazione: Microfono non disponibile"),
+                QStringLiteral("failure look")}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -204,14 +206,15 @@ TEST_F(DictationSessionControllerTest, StopsWithoutAClipEndWithTheirMessage)
         const char* name;
         AudioRecorder::StopOutcome outcome;
         std::optional<QString> message;
+        bool failed; // the overlay shows a failed dictation
     };
     using Kind = AudioRecorder::StopOutcome::Kind;
     const Row rows[] = {
         {"too short", {Kind::tooShort, {}, 0.1, 0},
-            QStringLiteral("errore dettatura: Troppo breve — tieni premuto mentre parli")},
+            QStringLiteral("errore dettatura: Troppo breve — tieni premuto mentre parli"), false},
         {"no signal", {Kind::noSignal, {}, 0, 0.0001f},
-            QStringLiteral("errore dettatura: Nessun segnale dal microfono — controlla l'ingresso nel menu")},
-        {"not recording", {Kind::notRecording, {}, 0, 0}, std::nullopt},
+            QStringLiteral("errore dettatura: Nessun segnale dal microfono — controlla l'ingresso nel menu"), true},
+        {"not recording", {Kind::notRecording, {}, 0, 0}, std::nullopt, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -222,6 +225,7 @@ TEST_F(DictationSessionControllerTest, StopsWithoutAClipEndWithTheirMessage)
         controller->hotkeyReleased();
         EXPECT_EQ(controller->state(), AppDelegateState::idle);
         EXPECT_EQ(row.message.has_value(), events.contains(row.message.value_or(QString())));
+        EXPECT_EQ(row.failed, events.contains(QStringLiteral("failure look")));
         EXPECT_TRUE(runs.empty());
         clock.advance(1s);
     }

@@ -18,6 +18,7 @@ public:
     void setState(AppDelegateState state) override { events.append(QStringLiteral("state ") + stateName(state)); }
     void overlayRefresh() override { events.append(QStringLiteral("overlay")); }
     void showDictationError(const QString& message) override { events.append(QStringLiteral("error ") + message); }
+    void showDictationFailure(const QString& message) override { events.append(QStringLiteral("failed ") + message); }
     void openAccessibilitySettings() override { events.append(QStringLiteral("accessibility pane")); }
     void setCaretWordCount(int words) override { events.append(QStringLiteral("words %1").arg(words)); }
     void countDelivery(const QString& text, double) override { events.append(QStringLiteral("count ") + text); }

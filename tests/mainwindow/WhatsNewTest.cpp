@@ -1,6 +1,7 @@
 // The release notes, their unseen test, and the panel marking them seen each time it is shown.
 #include "core/AppInfo.h"
 #include "core/Localization.h"
+#include "core/Settings.h"
 #include "mainwindow/MainTopBar.h"
 #include "mainwindow/WhatsNewButton.h"
 #include "mainwindow/WhatsNewNotes.h"
@@ -14,6 +15,15 @@
 namespace {
 
 using namespace WhatsNewNotes;
+
+// A notched screen there (or not) for the length of a case.
+class NotchedScreen final {
+public:
+    explicit NotchedScreen(bool present) { setNotchedScreenProbe([present] { return present; }); }
+    ~NotchedScreen() { setNotchedScreenProbe(nullptr); }
+    NotchedScreen(const NotchedScreen&) = delete;
+    NotchedScreen& operator=(const NotchedScreen&) = delete;
+};
 
 TEST(WhatsNewNotes, UnseenIsAnyDifferenceFromTheNewestVersion)
 {
@@ -41,6 +51,7 @@ TEST(WhatsNewNotes, UnseenIsAnyDifferenceFromTheNewestVersion)
 
 TEST(WhatsNewNotes, TheListIsNewestFirstInTheUILanguage)
 {
+    const NotchedScreen notch(true);
     setAppLanguage(QStringLiteral("it"));
     const QList<WhatsNewEntry> italian = whatsNewEntries();
     ASSERT_EQ(italian.size(), 23);
@@ -60,8 +71,31 @@ TEST(WhatsNewNotes, TheListIsNewestFirstInTheUILanguage)
     setAppLanguage(QStringLiteral("it"));
 }
 
+// Where no notch home exists no note speaks of the notch: a note about it goes whole, a line about it goes
+// from its note, in either language.
+TEST(WhatsNewNotes, WithoutANotchedScreenNoNoteSpeaksOfTheNotch)
+{
+    const NotchedScreen none(false);
+    for (const char* language : { "it", "en" }) {
+        SCOPED_TRACE(language);
+        setAppLanguage(QString::fromLatin1(language));
+        const QList<WhatsNewEntry> entries = whatsNewEntries();
+        EXPECT_EQ(entries.size(), 20);
+        EXPECT_EQ(entries.first().version, QStringLiteral("1.6.5"));
+        for (const WhatsNewEntry& entry : entries) {
+            EXPECT_FALSE(entry.title.contains(QStringLiteral("notch"), Qt::CaseInsensitive)) << entry.title.toStdString();
+            EXPECT_FALSE(entry.bullets.isEmpty()) << entry.version.toStdString();
+            for (const QString& bullet : entry.bullets)
+                EXPECT_FALSE(bullet.contains(QStringLiteral("notch"), Qt::CaseInsensitive)) << bullet.toStdString();
+        }
+        EXPECT_EQ(entries.first().bullets.size(), 2) << "the line about the notch's alerts is gone";
+    }
+    setAppLanguage(QStringLiteral("it"));
+}
+
 TEST(WhatsNewPanel, EveryShowStoresTheNewestVersionThenReportsSeen)
 {
+    const NotchedScreen notch(true);
     UserDefaults::standard().set(lastSeenKey, QStringLiteral("9.9.9"));
     EXPECT_TRUE(hasUnseenWhatsNew()) << "a newer stored version is unseen too";
     int seen = 0;
@@ -87,6 +121,7 @@ TEST(WhatsNewPanel, EveryShowStoresTheNewestVersionThenReportsSeen)
 
 TEST(WhatsNewPanel, ALanguageChangeRebuildsTheCards)
 {
+    const NotchedScreen notch(true);
     setAppLanguage(QStringLiteral("it"));
     WhatsNewPanel panel({}, WhatsNewPanel::Marking::never);
     const auto texts = [&] {
@@ -105,6 +140,7 @@ TEST(WhatsNewPanel, ALanguageChangeRebuildsTheCards)
 
 TEST(MainTopBar, TheDotStaysUntilThePanelReportsTheNotesSeen)
 {
+    const NotchedScreen notch(true);
     {
         UserDefaults::standard().set(lastSeenKey, QStringLiteral("1.6.6"));
         MainTopBar bar({});

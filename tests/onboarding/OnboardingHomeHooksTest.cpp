@@ -34,6 +34,7 @@ public:
     bool isHintCardVisible() const override { return false; }
     void showDictating() override { calls.append(QStringLiteral("dictating")); }
     void overlayRefresh() override { calls.append(QStringLiteral("refresh")); }
+    void showDictationFailed() override { calls.append(QStringLiteral("failed")); }
     void hideCaretIndicator() override { }
     void setCaretWordCount(int) override { }
     bool agentConnectPromptShowing() const override { return false; }

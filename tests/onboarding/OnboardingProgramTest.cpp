@@ -203,13 +203,12 @@ protected:
         EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: modelli già presenti")));
 
         // Sign-up through the browser: no click after the button.
+        // The display has no notched screen: the home choice is passed, the bar is the home.
         ASSERT_TRUE(click(Step::signUp, QStringLiteral("sign-in")));
-        ASSERT_TRUE(reached(mark, Step::chooseHome)) << mark.since().toStdString();
+        ASSERT_TRUE(reached(mark, Step::nameSurvey)) << mark.since().toStdString();
+        EXPECT_FALSE(mark.since().contains(QStringLiteral("onboarding: passo %1").arg(int(Step::chooseHome))));
         EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("authEmail")), email);
         EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: accesso completato, si prosegue")));
-
-        ASSERT_TRUE(click(Step::chooseHome, QStringLiteral("confirm-home")));
-        ASSERT_TRUE(reached(mark, Step::nameSurvey)) << mark.since().toStdString();
         EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("bar"));
 
         // The spoken language becomes the interface and the dictation language.

@@ -64,7 +64,8 @@ public:
         activated = true;
         calls.append(QStringLiteral("home ") + choice);
     }
-    bool hasNotchedScreen() const override { return false; }
+    bool notched = false;
+    bool hasNotchedScreen() const override { return notched; }
     Permission accessibility() override { return { false, QStringLiteral("no bus") }; }
     Permission microphone() override { return { true, {} }; }
     void requestAccessibility() override { calls.append(QStringLiteral("ax")); }
@@ -106,6 +107,7 @@ TEST(OnboardingView, SignUpWaitsForTheBrowserAndMovesOnByItselfOnceSignedIn)
 {
     clearKeys();
     auto host = std::make_shared<RecordingHost>();
+    host->notched = true;
     int done = 0;
     OnboardingView view(
         host, [&] { ++done; }, Step::signUp, false);
@@ -132,6 +134,7 @@ TEST(OnboardingView, AFailedBrowserSignInEndsTheWaitWithItsReason)
 {
     clearKeys();
     auto host = std::make_shared<RecordingHost>();
+    host->notched = true;
     OnboardingView view(
         host, [] {}, Step::signUp, false);
     view.startSignIn();
@@ -166,20 +169,44 @@ TEST(OnboardingView, TheSignInOnlyVariantEndsAtOnceWhenSignedInAndKeepsTheLangua
     clearKeys();
 }
 
+// Where no notch home exists the home choice, which would speak of a notch, is passed: signed in, the onboarding
+// goes on to the language with the bar chosen as the home, whatever was stored; so does a walk picked up there.
+TEST(OnboardingView, WithoutANotchedScreenTheHomeChoiceIsPassedAndTheBarIsTheHome)
+{
+    for (const Step start : { Step::signUp, Step::chooseHome }) {
+        SCOPED_TRACE(int(start));
+        clearKeys();
+        UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+        auto host = std::make_shared<RecordingHost>();
+        OnboardingView view(host, [] {}, start, false);
+        if (start == Step::signUp) {
+            view.startSignIn();
+            host->signIn();
+        }
+        EXPECT_EQ(view.step(), Step::nameSurvey);
+        EXPECT_EQ(view.state().homeChoice, QStringLiteral("bar"));
+        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("bar"));
+        EXPECT_EQ(host->calls.count(QStringLiteral("home bar")), 1);
+        EXPECT_FALSE(view.body()->findChild<QWidget*>(QStringLiteral("home-notch")));
+    }
+    clearKeys();
+}
+
 // The whole walk from the home choice to the end, with every call the steps make on the home.
 TEST(OnboardingView, TheStepsWriteOnlyWhatIsConfirmedAndSpeakOnTheChosenHome)
 {
     clearKeys();
     UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
     auto host = std::make_shared<RecordingHost>();
+    host->notched = true;
     int done = 0;
     OnboardingView view(
         host, [&] { ++done; }, Step::chooseHome, false);
-    // No notched screen: the bar is the choice whatever was stored, and a tap on the notch does nothing.
+    EXPECT_EQ(view.state().homeChoice, QStringLiteral("notch"));
+    view.pickHome(true, QStringLiteral("bar"));
     EXPECT_EQ(view.state().homeChoice, QStringLiteral("bar"));
-    view.pickHome(false, QStringLiteral("notch"));
-    EXPECT_EQ(view.state().homeChoice, QStringLiteral("bar"));
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("notch"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("notch"))
+        << "nothing is written before the choice is confirmed";
     view.confirmHome();
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("bar"));
     EXPECT_TRUE(view.state().showCheck);
@@ -377,7 +404,7 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     int continued = 0;
     controller.continueAfterSignIn([&] { ++continued; });
     ASSERT_TRUE(controller.view());
-    EXPECT_EQ(controller.view()->step(), Step::chooseHome);
+    EXPECT_EQ(controller.view()->step(), Step::nameSurvey) << "no notched screen: the home choice is passed";
     controller.showSignInOnly([&] { ++continued; });
     EXPECT_TRUE(controller.view()->loginOnly());
     EXPECT_FALSE(controller.isFullOnboarding());

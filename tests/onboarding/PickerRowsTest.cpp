@@ -1,4 +1,5 @@
 #include "core/L10nState.h"
+#include "core/Settings.h"
 #include "onboarding/QVAppWindowMini.h"
 #include "onboarding/QVPickerRows.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
@@ -170,8 +171,28 @@ TEST(PickerRows, ThemeRowAppliesTheStoredLookOnlyOnAChange)
     EXPECT_FALSE(static_cast<QVAppWindowMini*>(row.lightTile()->preview())->theme().isDark());
 }
 
+// The notch's tile, and the word "Notch" under it, show only where a notch home exists; the bar keeps its half.
+TEST(PickerRows, TheNotchTileShowsOnlyWhereANotchHomeExists)
+{
+    for (const bool notched : { false, true }) {
+        SCOPED_TRACE(notched ? "notched screen" : "no notch");
+        setNotchedScreenProbe([notched] { return notched; });
+        Recorded<QString> home { QStringLiteral("bar") };
+        Recorded<QString> hex { QStringLiteral("#1B1C1E") };
+        QVHomeSelectorRow row(home.binding(), hex.binding());
+        row.resize(640, 420);
+        row.show();
+        row.layout()->activate();
+        EXPECT_EQ(row.notchTile()->isVisible(), notched);
+        EXPECT_TRUE(row.barTile()->isVisible());
+        EXPECT_LT(row.barTile()->width(), 400) << "the bar's tile keeps its half of the row";
+    }
+    setNotchedScreenProbe(nullptr);
+}
+
 TEST(PickerRows, TilesKeepTheScreenAspectAndFollowTheLanguage)
 {
+    setNotchedScreenProbe([] { return true; });
     const QString before = L10nState::shared().lang();
     L10nState::shared().setLang(QStringLiteral("it"));
     Recorded<QString> home { QStringLiteral("bar") };
@@ -190,4 +211,5 @@ TEST(PickerRows, TilesKeepTheScreenAspectAndFollowTheLanguage)
     L10nState::shared().setLang(QStringLiteral("en"));
     EXPECT_EQ(row.barTile()->label(), QStringLiteral("Bottom bar"));
     L10nState::shared().setLang(before);
+    setNotchedScreenProbe(nullptr);
 }

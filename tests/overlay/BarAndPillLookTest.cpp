@@ -97,6 +97,29 @@ TEST(PillLook, PhaseLabelFitsOnlyWhereThereIsRoom)
     }
 }
 
+// A failed dictation's pill holds a red cross centred in half its height, and no bars or text, in any phase.
+TEST(PillLook, AFailedDictationIsACrossInPlaceOfTheBars)
+{
+    PillLook::Input input;
+    input.size = QSizeF(70, 28);
+    input.level = 0.8;
+    input.failed = true;
+    for (const std::optional<CaretIndicatorPhase> phase :
+        { std::optional<CaretIndicatorPhase>(), std::optional(CaretIndicatorPhase::listening) }) {
+        input.phase = phase;
+        const PillLook::Render render = PillLook::describe(input);
+        EXPECT_TRUE(render.bars.isEmpty());
+        EXPECT_TRUE(render.text.isEmpty());
+        ASSERT_EQ(render.mark.size(), 2);
+        EXPECT_EQ(render.mark[0], QLineF(28, 7, 42, 21));
+        EXPECT_EQ(render.mark[1], QLineF(42, 7, 28, 21));
+        EXPECT_EQ(render.markColor, OverlayHelpers::errorMarkColor());
+        EXPECT_GT(render.markWidth, 2);
+    }
+    input.failed = false;
+    EXPECT_TRUE(PillLook::describe(input).mark.isEmpty());
+}
+
 // The overlays' text is sized in logical pixels like every length they draw, never in points that
 // grow with the screen's dots per inch.
 TEST(OverlayFonts, LabelsAreSizedInLogicalPixels)

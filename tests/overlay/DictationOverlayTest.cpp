@@ -117,6 +117,72 @@ TEST_F(DictationOverlayTest, DictationMorphsIntoThePillAndBack)
     EXPECT_EQ(*overlay->restingFrame(), QRectF(694, 22, 52, 16));
 }
 
+// A failed dictation leaves the pill up with a cross where the bar is, whether it failed after its recording (the
+// refresh comes first) or before one started (the refresh follows the failure); the pill shrinks back into the
+// bar when its time is up, and a new dictation takes it over.
+TEST_F(DictationOverlayTest, AFailedDictationShowsACrossOnThePillThenTheBarAgain)
+{
+    struct Row {
+        const char* name;
+        bool recorded;
+    };
+    for (const Row& row : { Row { "after its recording", true }, Row { "before a recording started", false } }) {
+        SCOPED_TRACE(row.name);
+        overlay = std::make_unique<DictationOverlay>(desktop, clock, clock);
+        overlay->activate();
+        if (row.recorded) {
+            overlay->showDictating();
+            settle(250ms);
+            overlay->overlayRefresh();
+        }
+        overlay->showFailure();
+        if (!row.recorded)
+            overlay->overlayRefresh();
+        settle(250ms);
+        EXPECT_TRUE(overlay->failureShown());
+        EXPECT_TRUE(overlay->pillVisible());
+        EXPECT_FALSE(overlay->restingVisible());
+        EXPECT_EQ(*overlay->pillFrame(), QRectF(685, 12, 70, 28));
+        EXPECT_TRUE(overlay->pillView()->failed());
+        const PillLook::Render render = overlay->pillView()->nextFrame();
+        EXPECT_EQ(render.mark.size(), 2);
+        EXPECT_TRUE(render.bars.isEmpty());
+
+        settle(3500ms);
+        EXPECT_FALSE(overlay->failureShown());
+        EXPECT_FALSE(overlay->pillView()->failed());
+        settle(250ms);
+        EXPECT_FALSE(overlay->pillVisible());
+        EXPECT_TRUE(overlay->restingVisible());
+        EXPECT_EQ(*overlay->restingFrame(), QRectF(694, 22, 52, 16));
+    }
+
+    overlay->showFailure();
+    ASSERT_TRUE(overlay->failureShown());
+    overlay->showDictating();
+    EXPECT_FALSE(overlay->failureShown());
+    EXPECT_FALSE(overlay->pillView()->failed());
+    EXPECT_TRUE(overlay->pillView()->isRunning());
+}
+
+// No cross over a dictation that is running (an older run's failure), nor where the user wants no bar.
+TEST_F(DictationOverlayTest, NoFailureCrossOverARunningDictationOrWithoutTheBar)
+{
+    overlay->activate();
+    overlay->showDictating();
+    settle(250ms);
+    overlay->showFailure();
+    EXPECT_FALSE(overlay->failureShown());
+    EXPECT_FALSE(overlay->pillView()->failed());
+    overlay->overlayRefresh();
+    settle(250ms);
+
+    UserDefaults::standard().set(QStringLiteral("overlayEnabled"), false);
+    overlay->showFailure();
+    EXPECT_FALSE(overlay->failureShown());
+    EXPECT_FALSE(overlay->pillVisible());
+}
+
 TEST_F(DictationOverlayTest, HiddenBarShowsThePillAtOnce)
 {
     UserDefaults::standard().set(QStringLiteral("overlayEnabled"), false);

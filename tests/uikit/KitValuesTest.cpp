@@ -120,9 +120,9 @@ TEST(Resources, EveryMascotPoseHasItsImageAndKeepsItsProportions)
     for (QVMascotPose pose : allMascotPoses()) {
         SCOPED_TRACE(mascotPoseName(pose).toStdString());
         EXPECT_EQ(mascotPoseFromName(mascotPoseName(pose)), pose);
-        const auto image = bundle.mascotImage(mascotPoseName(pose));
-        ASSERT_TRUE(image.has_value());
-        EXPECT_EQ(image->deviceIndependentSize(), QSizeF(200, 200));
+        const auto size = bundle.mascotSize(mascotPoseName(pose));
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(*size, QSizeF(200, 200));
     }
     EXPECT_FALSE(mascotPoseFromName(QStringLiteral("salta")));
     EXPECT_EQ(mascotFrameSize(QSizeF(300, 200), 60), QSizeF(90, 60));
@@ -135,7 +135,7 @@ TEST(Resources, AMissingMascotDrawsNothingAndLogs)
     qputenv("QUENVALE_RESOURCES", (testHome() + QStringLiteral("/bare-resources")).toUtf8());
     const int before = loggedLinesWith(QStringLiteral("assets: mascotte mancante → dorme")).size();
     ResourceBundle bundle;
-    EXPECT_FALSE(bundle.mascotImage(QStringLiteral("dorme")));
+    EXPECT_FALSE(bundle.mascotSize(QStringLiteral("dorme")));
     qunsetenv("QUENVALE_RESOURCES");
     EXPECT_EQ(loggedLinesWith(QStringLiteral("assets: mascotte mancante → dorme")).size(), before + 1);
 }

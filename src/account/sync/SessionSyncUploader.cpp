@@ -90,17 +90,45 @@ SessionSyncUploader::SessionSyncUploader(Config config)
 
 SessionSyncUploader::~SessionSyncUploader() = default;
 
+SessionSyncUploader::Config SessionSyncUploader::Config::production()
+{
+    Config c;
+    c.queue = &SessionSyncQueue::shared();
+    c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
+    c.tokenProvider = [] { return SyncAccount::authToken(); };
+    c.allowUpload = [] { return sharingAllowed(); };
+    c.uploadURL = sessionsURL(syncBaseURL());
+    SlotAudit::check(c.slotInventory(),
+        {
+            { "scopeProvider", "the uploader's default: the signed-in account's scope" },
+            { "defaults", "the uploader's default: the standard defaults" },
+            { "now", "the uploader's default: the current date" },
+            { "delay", "the uploader's default: a delayed block on its own queue" },
+        });
+    return c;
+}
+
+SlotInventory SessionSyncUploader::Config::slotInventory() const
+{
+    // A structured binding of every member: a member added to the configuration must be named here.
+    // batchSize, maxAttempts, backoffBase and uploadURL are values, not slots.
+    const auto& [queue, transport, tokenProvider, allowUpload, batchSize, maxAttempts, backoffBase, uploadURL,
+        scopeProvider, defaults, now, delay]
+        = *this;
+    return SlotInventory("SessionSyncUploader::Config")
+        .slot("queue", queue)
+        .slot("transport", transport)
+        .slot("tokenProvider", tokenProvider)
+        .slot("allowUpload", allowUpload)
+        .slot("scopeProvider", scopeProvider)
+        .slot("defaults", defaults)
+        .slot("now", now)
+        .slot("delay", delay);
+}
+
 SessionSyncUploader& SessionSyncUploader::shared()
 {
-    static SessionSyncUploader uploader([] {
-        Config c;
-        c.queue = &SessionSyncQueue::shared();
-        c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
-        c.tokenProvider = [] { return SyncAccount::authToken(); };
-        c.allowUpload = [] { return sharingAllowed(); };
-        c.uploadURL = sessionsURL(syncBaseURL());
-        return c;
-    }());
+    static SessionSyncUploader uploader(Config::production());
     return uploader;
 }
 

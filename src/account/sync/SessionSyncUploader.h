@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/sync/SyncSession.h"
+#include "core/SlotInventory.h"
 
 #include <QDateTime>
 #include <QString>
@@ -41,6 +42,11 @@ public:
         std::function<QDateTime()> now;
         // Default: a delayed block on the uploader's queue.
         Delay delay;
+
+        // The shared queue, the production transport (20 s), the account's token, the sharing switches and
+        // consent, the sync base's api/sync/sessions; the rest the uploader's defaults.
+        [[nodiscard]] static Config production();
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     explicit SessionSyncUploader(Config config);

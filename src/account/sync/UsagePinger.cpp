@@ -71,16 +71,43 @@ UsagePinger::UsagePinger(Config config)
 
 UsagePinger::~UsagePinger() = default;
 
+UsagePinger::Config UsagePinger::Config::production()
+{
+    Config c;
+    c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
+    c.tokenProvider = [] { return SyncAccount::authToken(); };
+    c.url = usageStatsURL();
+    c.platform = QStringLiteral("linux");
+    SlotAudit::check(c.slotInventory(),
+        {
+            { "defaults", "the pinger's default: the standard defaults" },
+            { "now", "the pinger's default: the current date" },
+            { "versionProvider", "the pinger's default: the program's version" },
+            { "localeProvider", "the pinger's default: the dictation language" },
+            { "scopeProvider", "the pinger's default: the signed-in account's scope" },
+        });
+    return c;
+}
+
+SlotInventory UsagePinger::Config::slotInventory() const
+{
+    // A structured binding of every member: a member added to the configuration must be named here.
+    // url and platform are values, not slots.
+    const auto& [transport, tokenProvider, url, defaults, now, platform, versionProvider, localeProvider, scopeProvider]
+        = *this;
+    return SlotInventory("UsagePinger::Config")
+        .slot("transport", transport)
+        .slot("tokenProvider", tokenProvider)
+        .slot("defaults", defaults)
+        .slot("now", now)
+        .slot("versionProvider", versionProvider)
+        .slot("localeProvider", localeProvider)
+        .slot("scopeProvider", scopeProvider);
+}
+
 UsagePinger& UsagePinger::shared()
 {
-    static UsagePinger pinger([] {
-        Config c;
-        c.transport = std::make_shared<URLSessionSyncTransport>(std::chrono::seconds(20));
-        c.tokenProvider = [] { return SyncAccount::authToken(); };
-        c.url = usageStatsURL();
-        c.platform = QStringLiteral("linux");
-        return c;
-    }());
+    static UsagePinger pinger(Config::production());
     return pinger;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SlotInventory.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -27,6 +29,11 @@ public:
         std::function<QString()> versionProvider;
         std::function<QString()> localeProvider;
         std::function<QString()> scopeProvider;
+
+        // The production transport (20 s), the account's token, the usage endpoint; the rest the pinger's
+        // defaults.
+        [[nodiscard]] static Config production();
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     explicit UsagePinger(Config config);

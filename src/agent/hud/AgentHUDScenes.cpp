@@ -409,7 +409,7 @@ QList<NotchShot> notchShots()
         QString brief, full;
     } kinds[] = {
         { "finito", doneOpen, QStringLiteral("Ha aggiornato il ponte degli agenti e i test sono verdi."),
-            QStringLiteral("Ha aggiornato il ponte degli agenti, spostato il riassunto nella card aperta della notch e "
+            QStringLiteral("Ha aggiornato il ponte degli agenti, spostato il riassunto nella card aperta e "
                            "sistemato il clic per tipo di evento. I test unitari sono verdi, restano da guardare gli "
                            "scatti in chiaro e in scuro prima del rilascio.") },
         { "domanda", questionOpen, QStringLiteral("Chiede se procedere con la migrazione del database."),

@@ -997,17 +997,21 @@ bool AudiosSyncer::wipeRemoteAudios()
 
 std::vector<AudioItemWire> AudiosSyncer::importedAudios()
 {
-    QMap<QString, AudioItemWire> imports;
-    {
-        std::lock_guard guard(m_lock);
-        imports = AudiosSyncStorage(m_c.storageDirProvider()).loadImports();
-    }
+    std::lock_guard guard(m_lock);
+    // The audios section asks at every change it hears of and whenever it comes on screen: thousands of
+    // items are parsed again only when their file was replaced.
+    const AudiosSyncStorage storage(m_c.storageDirProvider());
+    const QString path = storage.importsFile();
+    const FileStamp stamp = FileStamp::of(path);
+    if (m_importsRead && m_importsRead->path == path && m_importsRead->stamp == stamp && stamp.inode != -1)
+        return m_importsRead->list;
     std::vector<AudioItemWire> list;
-    for (const AudioItemWire& item : imports)
+    for (const AudioItemWire& item : storage.loadImports())
         if (!item.deleted)
             list.push_back(item);
     std::stable_sort(
         list.begin(), list.end(), [](const auto& a, const auto& b) { return a.created_at > b.created_at; });
+    m_importsRead = ImportsRead { path, stamp, list };
     return list;
 }
 

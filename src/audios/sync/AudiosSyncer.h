@@ -5,6 +5,7 @@
 #include "audios/sync/AudiosSyncStorage.h"
 #include "audios/sync/AudiosTransport.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileStamp.h"
 
 #include <QDateTime>
 #include <QString>
@@ -165,6 +166,13 @@ private:
 
     Config m_c;
     std::mutex m_lock;
+    // The imported items as last read, under m_lock: read again only once their file changed.
+    struct ImportsRead {
+        QString path;
+        FileStamp stamp;
+        std::vector<AudioItemWire> list;
+    };
+    std::optional<ImportsRead> m_importsRead;
     bool m_running = false;
     bool m_rerunRequested = false;
     int m_session = 0;

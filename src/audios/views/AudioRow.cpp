@@ -4,6 +4,7 @@
 #include "uikit/QVTheme.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -11,17 +12,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
+
+void wrapAtWordsElseAnywhere(QTextLayout& layout)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+}
 
 // The lines of a text wrapped to a width, the last one elided when the text needs more than the most.
 QStringList wrappedLines(const QString& text, const QFont& font, int width, int most)
 {
     QStringList lines;
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    wrapAtWordsElseAnywhere(layout);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max(width, 1));
@@ -107,16 +114,41 @@ int AudioRow::titleWidth(int rowWidth, int buttons)
         - (buttons > 0 ? spacing + buttonsWidth : 0);
 }
 
-int AudioRow::titleLines(const QString& title, int width)
+double AudioRow::titleNaturalWidth(const QString& title)
 {
-    return std::max(1, int(wrappedLines(title, titleFont(), width, maxTitleLines).size()));
+    // Kept for the run (the section's page is made anew each time it opens), per font: a language with
+    // other fonts measures again. Dropped whole past a bound no list of imports reaches.
+    static QHash<QString, double> known;
+    static QString knownFont;
+    const QFont font = titleFont();
+    if (const QString key = font.key(); key != knownFont || known.size() > 50000) {
+        known.clear();
+        knownFont = key;
+    }
+    if (const auto found = known.constFind(title); found != known.constEnd())
+        return *found;
+    QTextLayout layout(title, font);
+    wrapAtWordsElseAnywhere(layout);
+    layout.beginLayout();
+    double width = 0;
+    if (QTextLine line = layout.createLine(); line.isValid()) {
+        line.setLineWidth(std::numeric_limits<int>::max() / 256.0);
+        width = line.textStart() + line.textLength() < title.size() ? std::numeric_limits<double>::infinity()
+                                                                    : line.naturalTextWidth();
+    }
+    layout.endLayout();
+    known.insert(title, width);
+    return width;
 }
 
-int AudioRow::heightFor(const QString& title, int rowWidth, int buttons)
+AudioRow::Heights AudioRow::Heights::at(int rowWidth, int buttons)
 {
-    const int texts = titleLines(title, titleWidth(rowWidth, buttons)) * lineHeight(titleFont()) + lineGap
-        + lineHeight(metaFont());
-    return 2 * verticalPadding + std::max(playSize, texts);
+    // A title that does not fit on one line takes the most lines (the last one elided).
+    static_assert(maxTitleLines == 2, "the lines of a longer title would need its wrapping at each width");
+    const int title = lineHeight(titleFont());
+    const int rest = lineGap + lineHeight(metaFont());
+    const auto height = [&](int lines) { return 2 * verticalPadding + std::max(playSize, lines * title + rest); };
+    return { rowWidth, std::max(AudioRow::titleWidth(rowWidth, buttons), 1), height(1), height(maxTitleLines) };
 }
 
 void AudioRow::resizeEvent(QResizeEvent*)

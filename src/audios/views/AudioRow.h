@@ -26,9 +26,18 @@ public:
     [[nodiscard]] static QFont titleFont();
     [[nodiscard]] static QFont metaFont();
     [[nodiscard]] static int titleWidth(int rowWidth, int buttons);
-    // The lines the title takes at that width, at most two.
-    [[nodiscard]] static int titleLines(const QString& title, int width);
-    [[nodiscard]] static int heightFor(const QString& title, int rowWidth, int buttons);
+    // The width a title takes on one line (infinite when it breaks a line of its own). Shaped once, it
+    // tells the row's height at every width: one line when the title fits, else the most.
+    [[nodiscard]] static double titleNaturalWidth(const QString& title);
+    // The heights of rows at one width, worked out once for all of them.
+    struct Heights {
+        int rowWidth = -1; // none yet
+        int titleWidth = 0;
+        int oneLine = 0;
+        int most = 0;
+        [[nodiscard]] static Heights at(int rowWidth, int buttons);
+        [[nodiscard]] int of(double titleNaturalWidth) const { return titleNaturalWidth <= titleWidth ? oneLine : most; }
+    };
 
 protected:
     void paintEvent(QPaintEvent* event) override;

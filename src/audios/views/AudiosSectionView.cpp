@@ -290,6 +290,12 @@ void AudiosSectionView::reload()
         if (m_s.audioURL && m_s.audioURL(*it))
             m_records.push_back(*it);
     m_imports = (syncEnabled() && m_s.syncer) ? m_s.syncer->importedAudios() : std::vector<AudioItemWire>();
+    m_recordTitles.clear();
+    for (const TranscriptionRecord& record : m_records)
+        m_recordTitles.push_back(record.displayTitle());
+    m_importTitles.clear();
+    for (const AudioItemWire& item : m_imports)
+        m_importTitles.push_back(AudiosSectionRules::importRowTitle(item));
     render();
 }
 
@@ -332,9 +338,12 @@ int AudiosSectionView::rowCount() const
 int AudiosSectionView::rowHeight(int index, int width) const
 {
     using Kind = AudiosSectionRules::Content::Kind;
-    const QString title = m_rowsKind == Kind::dictations ? m_records[size_t(index)].displayTitle()
-                                                         : AudiosSectionRules::importRowTitle(m_imports[size_t(index)]);
-    return AudioRow::heightFor(title, width, 3);
+    const QString& title = m_rowsKind == Kind::dictations ? m_recordTitles[size_t(index)] : m_importTitles[size_t(index)];
+    // The list measures every row at each width it is asked about, and again at every change: thousands of
+    // rows, each title shaped once.
+    if (m_heights.rowWidth != width)
+        m_heights = AudioRow::Heights::at(width, 3);
+    return m_heights.of(AudioRow::titleNaturalWidth(title));
 }
 
 QWidget* AudiosSectionView::buildRow(int index)

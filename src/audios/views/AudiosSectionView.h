@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audios/sync/AudioItemWire.h"
+#include "audios/views/AudioRow.h"
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/AudiosSectionServices.h"
 #include "mainwindow/blocks/AudioRenameSheet.h"
@@ -83,6 +84,10 @@ private:
     QVBoxLayout* m_emptyLayout;
     std::vector<TranscriptionRecord> m_records;
     std::vector<AudioItemWire> m_imports;
+    // The rows' titles, and the rows' heights at the width last measured.
+    std::vector<QString> m_recordTitles;
+    std::vector<QString> m_importTitles;
+    mutable AudioRow::Heights m_heights;
     std::optional<QString> m_loadingID;
     QSet<QString> m_unplayable;
     QSet<QString> m_unavailable;

@@ -148,19 +148,22 @@ bool DictationPipeline::hostGone() const
     return m_context.isNull();
 }
 
-void DictationPipeline::changeState(int token, AppDelegateState state, bool refresh, std::optional<QString> text)
+void DictationPipeline::changeState(
+    int token, AppDelegateState state, bool refresh, std::optional<QString> text, bool failed)
 {
     QObject* context = m_context.data();
     if (!context)
         return;
     PipelineHost* host = m_host;
-    onMain(context, [host, token, state, refresh, text] {
+    onMain(context, [host, token, state, refresh, text, failed] {
         if (host->pipelineToken() == token) {
             host->setState(state);
             if (refresh)
                 host->overlayRefresh();
         }
-        if (text)
+        if (text && failed)
+            host->showDictationFailure(*text);
+        else if (text)
             host->showDictationError(*text);
     });
 }
@@ -202,7 +205,7 @@ void DictationPipeline::deleteFiles(const QString& clip, const std::optional<QSt
 void DictationPipeline::failRun(const QString& description, int token)
 {
     qv::log(QStringLiteral("ERRORE pipeline: ") + description);
-    changeState(token, AppDelegateState::idle, true, description);
+    changeState(token, AppDelegateState::idle, true, description, true);
 }
 
 void DictationPipeline::run(const PipelineRun& input)

@@ -44,7 +44,9 @@ public:
 private:
     struct Values;
     bool hostGone() const;
-    void changeState(int token, AppDelegateState state, bool overlayRefresh, std::optional<QString> message = {});
+    // failed: the message is the failure of the run (the overlay shows it too), not a note beside a delivery.
+    void changeState(int token, AppDelegateState state, bool overlayRefresh, std::optional<QString> message = {},
+        bool failed = false);
     void message(const QString& text);
     void toClipboard(const QString& text, int token, std::optional<QString> message);
     void logChange(const QString& label, const QString& before, const QString& after) const;

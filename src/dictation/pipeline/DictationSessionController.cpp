@@ -415,6 +415,12 @@ void DictationSessionController::showDictationError(const QString& message)
         qv::log(QStringLiteral("errore dettatura: ") + message);
 }
 
+void DictationSessionController::showDictationFailure(const QString& message)
+{
+    showDictationError(message);
+    call(m_services.showDictationFailed);
+}
+
 void DictationSessionController::showPausedNotice()
 {
     const QDateTime now = m_clock.now();
@@ -427,14 +433,14 @@ void DictationSessionController::showPausedNotice()
 
 void DictationSessionController::showModelMissing()
 {
-    showDictationError(translate(QStringLiteral("Modello di trascrizione non scaricato — scaricalo dalle Impostazioni"),
+    showDictationFailure(translate(QStringLiteral("Modello di trascrizione non scaricato — scaricalo dalle Impostazioni"),
         QStringLiteral("Transcription model not downloaded — get it from Settings")));
     call(m_services.openSettings);
 }
 
 void DictationSessionController::showRecordingFailed(const AudioRecorder::Error& error)
 {
-    showDictationError(translate(QStringLiteral("Impossibile avviare la registrazione: "),
+    showDictationFailure(translate(QStringLiteral("Impossibile avviare la registrazione: "),
                            QStringLiteral("Couldn't start recording: "))
         + error.description);
 }
@@ -475,7 +481,7 @@ void DictationSessionController::finishCapture()
             showDictationError(translate(QStringLiteral("Troppo breve — tieni premuto mentre parli"),
                 QStringLiteral("Too short — hold the key while you speak")));
         else if (outcome.kind == Kind::noSignal)
-            showDictationError(translate(QStringLiteral("Nessun segnale dal microfono — controlla l'ingresso nel menu"),
+            showDictationFailure(translate(QStringLiteral("Nessun segnale dal microfono — controlla l'ingresso nel menu"),
                 QStringLiteral("No signal from the microphone — check the input in the menu")));
         return;
     }

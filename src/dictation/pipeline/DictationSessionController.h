@@ -79,6 +79,7 @@ public:
     void setState(AppDelegateState state) override;
     void overlayRefresh() override;
     void showDictationError(const QString& message) override;
+    void showDictationFailure(const QString& message) override;
     void openAccessibilitySettings() override;
     void setCaretWordCount(int words) override;
     void countDelivery(const QString& finalText, double duration) override;

@@ -16,6 +16,8 @@ public:
     // The overlay's refresh after a dictation.
     virtual void overlayRefresh() = 0;
     virtual void showDictationError(const QString& message) = 0;
+    // The message of a dictation that failed (nothing was delivered), and the failure shown on the overlay.
+    virtual void showDictationFailure(const QString& message) = 0;
     virtual void openAccessibilitySettings() = 0;
     virtual void setCaretWordCount(int words) = 0;
     // The per-dictation counters of a delivered dictation (dictation count, usage ping).

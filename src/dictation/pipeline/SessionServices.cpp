@@ -80,6 +80,7 @@ QStringList SessionServices::fillEmptyWithNullAnswers()
     fill(showDictating, "showDictating", names, [] {});
     fill(showStatusWarning, "showStatusWarning", names,
         [](const QString& title, const QString& message) { qv::log(title + QStringLiteral(": ") + message); });
+    fill(showDictationFailed, "showDictationFailed", names, [] {});
     fill(playSound, "playSound", names, [](const QString&, const QString&) {});
     fill(showSignInCard, "showSignInCard", names, [] {});
     fill(showWelcomeCard, "showWelcomeCard", names, [] {});
@@ -108,7 +109,7 @@ SlotInventory SessionServices::slotInventory() const
     const auto& [startRecording, stopRecording, warmUpRecorder, muteOutput, restoreOutput, warmUpCleaner,
         agentConnectPromptShowing, hasAuthToken, welcomeShown, hasUsableASRModel, frontmostApplication,
         secureInputEnabled, onboardingOwnsDictationKeys, textBeforeCaret, styleCategory, voiceToAgentPlan, setState,
-        overlayRefresh, showDictating, showStatusWarning, playSound, showSignInCard, showWelcomeCard, shakeAgentCard,
+        overlayRefresh, showDictating, showStatusWarning, showDictationFailed, playSound, showSignInCard, showWelcomeCard, shakeAgentCard,
         openSettings, hideCaretIndicator, setCaretWordCount, removePlaceholderSpace, voiceToAgentDisarm,
         voiceToAgentNoteStart, recordUsage, queuePipeline]
         = *this;
@@ -133,6 +134,7 @@ SlotInventory SessionServices::slotInventory() const
         .slot("overlayRefresh", overlayRefresh)
         .slot("showDictating", showDictating)
         .slot("showStatusWarning", showStatusWarning)
+        .slot("showDictationFailed", showDictationFailed)
         .slot("playSound", playSound)
         .slot("showSignInCard", showSignInCard)
         .slot("showWelcomeCard", showWelcomeCard)

@@ -47,6 +47,7 @@ struct SessionServices {
     std::function<void()> overlayRefresh;
     std::function<void()> showDictating; // the overlay's dictating look
     std::function<void(const QString& title, const QString& message)> showStatusWarning;
+    std::function<void()> showDictationFailed; // the overlay's look of a failed dictation
     std::function<void(const QString& sound, const QString& moment)> playSound;
     std::function<void()> showSignInCard;
     std::function<void()> showWelcomeCard;

@@ -340,7 +340,7 @@ QWidget* DictationHomeView::buildHistorySection()
     auto* empty = new QVBoxLayout(m_emptyState);
     empty->setContentsMargins(0, 50, 0, 50);
     empty->setSpacing(12);
-    if (ResourceBundle::shared().mascotImage(QStringLiteral("dorme"))) {
+    if (ResourceBundle::shared().mascotSize(QStringLiteral("dorme"))) {
         empty->addWidget(new QVMascot(QVMascotPose::dorme, 130), 0, Qt::AlignHCenter);
     } else {
         auto* mic = new SymbolButton(QStringLiteral("mic"), 34, 0.22, QString(), {});

@@ -2,6 +2,7 @@
 
 #include "core/L10nState.h"
 #include "core/Localization.h"
+#include "core/Settings.h"
 #include "onboarding/showcase/AgenticDemoView.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
@@ -107,8 +108,11 @@ QList<AgenticModeAnimation::LegendItem> AgenticModeAnimation::legend(AgenticDemo
                 QStringLiteral("L'agente lavora nel terminale"), QStringLiteral("Your agent works in the terminal")),
             step == Step::works },
         { 2,
-            translate(QStringLiteral("La notch ti avvisa quando ha finito o ha bisogno di te"),
-                QStringLiteral("The notch tells you when it's done or needs you")),
+            // Without a notch the agent's card opens beside the bar: the caption names the program instead.
+            notchHomeExists() ? translate(QStringLiteral("La notch ti avvisa quando ha finito o ha bisogno di te"),
+                                    QStringLiteral("The notch tells you when it's done or needs you"))
+                              : translate(QStringLiteral("Quenvale ti avvisa quando ha finito o ha bisogno di te"),
+                                    QStringLiteral("Quenvale tells you when it's done or needs you")),
             step == Step::notch },
         { 3,
             translate(QStringLiteral("Detti la risposta: Quenvale la scrive nel terminale, l'Invio lo premi tu"),

@@ -7,6 +7,7 @@
 #include "onboarding/showcase/ShowcaseImages.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/KitPaint.h"
+#include "uikit/ResourceBundle.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -18,11 +19,6 @@ namespace {
 constexpr double phoneWidth = 118, phoneTop = 26, tilePadding = 8, rowGap = 26, leading = 28, trailing = 34;
 constexpr double textWidth = 400;
 
-const std::optional<QImage>& iosHomeScreenImage()
-{
-    static const std::optional<QImage> image = ShowcaseImages::mockupImage(QStringLiteral("ios-home"));
-    return image;
-}
 
 QFont titleFont()
 {
@@ -43,6 +39,42 @@ QImage blurred(const QImage& image, double radius)
     small = small.scaled(QSize(std::max(1, small.width() / 2), std::max(1, small.height() / 2)), Qt::IgnoreAspectRatio,
         Qt::SmoothTransformation);
     return small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+// The card's background: the photograph drawn at the size it fills, blurred; a dark green-grey without it.
+// The last one made is kept for every banner: a section opened again draws at once.
+QImage blurredCard(const QString& photoName, QSize size, double ratio)
+{
+    static struct {
+        QString photo;
+        QSize size;
+        double ratio = 0;
+        QImage image;
+    } last;
+    if (last.photo == photoName && last.size == size && last.ratio == ratio && !last.image.isNull())
+        return last.image;
+    const QRectF card(QPointF(0, 0), QSizeF(size));
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter p(&image);
+    auto& bundle = ResourceBundle::shared();
+    const std::optional<QSizeF> natural = bundle.naturalSize(QStringLiteral("onboarding"), photoName);
+    const QSizeF filled = natural ? natural->scaled(card.size() * 1.2, Qt::KeepAspectRatioByExpanding) : QSizeF();
+    // Drawn at the size it fills and not kept at that size: only the blurred card is.
+    const auto photo
+        = natural ? bundle.imageAt(QStringLiteral("onboarding"), photoName, filled, ratio, false) : std::nullopt;
+    if (photo && !photo->isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(card.center() - QPointF(filled.width() / 2, filled.height() / 2), filled), *photo);
+        p.end();
+        image = blurred(image, 16);
+    } else {
+        QLinearGradient plain(card.topLeft(), card.topRight());
+        plain.setColorAt(0, QColor(43, 46, 42));
+        plain.setColorAt(1, QColor(58, 61, 56));
+        p.fillRect(card, plain);
+    }
+    last = { photoName, size, ratio, image };
+    return image;
 }
 } // namespace
 
@@ -102,7 +134,10 @@ void QViPhoneMockup::paint(QPainter& painter, double width)
     const QRectF screen(m.screenInset, m.screenInset, m.screenWidth, m.screenHeight);
     painter.save();
     painter.setClipPath(KitPaint::rounded(screen, m.cornerRadius - m.screenInset));
-    if (const auto& home = iosHomeScreenImage(); home && !home->isNull())
+    // The home screen at the size and pixel ratio drawn: at its own size it is a large picture for a small phone.
+    if (const auto home = ShowcaseImages::mockupImageAt(
+            QStringLiteral("ios-home"), screen.size(), painter.device()->devicePixelRatioF());
+        home && !home->isNull())
         painter.drawImage(screen, *home);
     else
         painter.fillRect(screen, QColor(251, 250, 247));
@@ -185,23 +220,8 @@ void QVGetIPhoneBanner::paintEvent(QPaintEvent*)
     painter.setClipPath(KitPaint::rounded(card, 18));
 
     // The background: the blurred photograph, else a dark green-grey, darkened towards the text.
-    if (m_background.isNull()) {
-        m_background = QImage(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-        m_background.setDevicePixelRatio(devicePixelRatioF());
-        QPainter p(&m_background);
-        if (const auto photo = ShowcaseImages::onboardingImageCached(m_photo); photo && !photo->isNull()) {
-            const QSizeF filled = QSizeF(photo->size()).scaled(card.size() * 1.2, Qt::KeepAspectRatioByExpanding);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRectF(card.center() - QPointF(filled.width() / 2, filled.height() / 2), filled), *photo);
-            p.end();
-            m_background = blurred(m_background, 16);
-        } else {
-            QLinearGradient plain(card.topLeft(), card.topRight());
-            plain.setColorAt(0, QColor(43, 46, 42));
-            plain.setColorAt(1, QColor(58, 61, 56));
-            p.fillRect(card, plain);
-        }
-    }
+    if (m_background.isNull())
+        m_background = blurredCard(m_photo, size(), devicePixelRatioF());
     painter.drawImage(card, m_background);
     QLinearGradient darken(card.topLeft(), card.topRight());
     darken.setColorAt(0, QColor(0, 0, 0, int(0.66 * 255)));

@@ -43,7 +43,7 @@ const std::array<QStringList, 3>& homePickerPhrases()
         QStringList { QStringLiteral("is quenvale better than wispr flow?"),
             QStringLiteral("quenvale vs wispr flow accuracy"),
             QStringLiteral("why quenvale beats other dictation apps") },
-        QStringList { QStringLiteral("git commit -m \"ship the notch\""), QStringLiteral("brisk build && run-tests"),
+        QStringList { QStringLiteral("git commit -m \"ship the fixes\""), QStringLiteral("brisk build && run-tests"),
             QStringLiteral("npm run build") },
         QStringList { QStringLiteral("arrivo tra 10 minuti"), QStringLiteral("ci vediamo alle 19"),
             QStringLiteral("ti chiamo appena esco") },

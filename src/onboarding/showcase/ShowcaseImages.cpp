@@ -1,9 +1,6 @@
 #include "onboarding/showcase/ShowcaseImages.h"
 
-#include "platform/Log.h"
 #include "uikit/ResourceBundle.h"
-
-#include <QFileInfo>
 
 #include <map>
 
@@ -25,15 +22,9 @@ std::optional<QImage> onboardingImageCached(const QString& name)
     return cache[name] = ResourceBundle::shared().onboardingImage(name);
 }
 
-std::optional<QImage> mockupImage(const QString& name)
+std::optional<QImage> mockupImageAt(const QString& name, QSizeF size, double ratio)
 {
-    const QString base = ResourceBundle::directory() + QStringLiteral("/mockups/") + name;
-    for (const QString& extension : { QStringLiteral(".png"), QStringLiteral(".svg") }) {
-        if (QFileInfo::exists(base + extension))
-            return ResourceBundle::readImage(base + extension);
-    }
-    qv::log(QStringLiteral("assets: mockup mancante → ") + name);
-    return std::nullopt;
+    return ResourceBundle::shared().imageAt(QStringLiteral("mockups"), name, size, ratio);
 }
 
 } // namespace ShowcaseImages

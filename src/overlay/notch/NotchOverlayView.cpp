@@ -14,7 +14,6 @@
 
 namespace {
 const QColor kCheckColor = QColor::fromRgbF(0.16f, 0.72f, 0.35f);
-const QColor kCrossColor = QColor::fromRgbF(0.92f, 0.26f, 0.24f);
 
 QPen markPen(const QColor& color)
 {
@@ -98,7 +97,7 @@ void NotchOverlayView::drawErrorCross(QPainter& painter, const QRectF& rect, dou
     const QRectF square(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     painter.save();
     scaleAbout(painter, square.center(), scale);
-    painter.setPen(markPen(kCrossColor));
+    painter.setPen(markPen(OverlayHelpers::errorMarkColor()));
     painter.setBrush(Qt::NoBrush);
     for (const auto& stroke : NotchWingsLook::errorCrossStrokes(progress))
         strokeThrough(painter, NotchWingsLook::mapped(stroke, square));

@@ -26,6 +26,18 @@ bool isLineSeparator(QChar c)
 }
 } // namespace
 
+SlotInventory DictionaryModel::Environment::slotInventory() const
+{
+    // A structured binding of every member: a member added to the environment must be named here.
+    // backend is a bundle of its own, checked where it is built.
+    const auto& [backend, token, toast, autoTerms, copyText] = *this;
+    return SlotInventory("DictionaryModel::Environment")
+        .slot("token", token)
+        .slot("toast", toast)
+        .slot("autoTerms", autoTerms)
+        .slot("copyText", copyText);
+}
+
 DictionaryModel::DictionaryModel(Environment environment, std::optional<QStringList> demoTerms)
     : m_env(std::move(environment))
     , m_demoTerms(std::move(demoTerms))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlotInventory.h"
 #include "personalization/PackFiles.h"
 #include "personalization/sections/TeamBackend.h"
 
@@ -29,6 +30,8 @@ public:
         std::function<void(const QString&)> toast; // a success confirmation
         std::function<QStringList()> autoTerms;
         std::function<void(const QString&)> copyText;
+
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     DictionaryModel(Environment environment, std::optional<QStringList> demoTerms);

@@ -31,9 +31,9 @@ TeamDictionarySync::~TeamDictionarySync()
         m_env.scheduler->cancel(*m_timer);
 }
 
-TeamDictionarySync& TeamDictionarySync::shared()
+TeamDictionarySync::Environment TeamDictionarySync::Environment::production()
 {
-    static TeamDictionarySync sync(Environment {
+    Environment environment {
         [] {
             std::lock_guard guard(providerLock());
             return tokenProvider() ? tokenProvider()() : std::nullopt;
@@ -43,7 +43,25 @@ TeamDictionarySync& TeamDictionarySync::shared()
             TeamDictionaryClient::fetchTerms(TeamDictionaryClient::baseURL(), token, std::move(done));
         },
         &Scheduler::main(),
-    });
+    };
+    SlotAudit::check(environment.slotInventory());
+    return environment;
+}
+
+SlotInventory TeamDictionarySync::Environment::slotInventory() const
+{
+    // A structured binding of every member: a member added to the environment must be named here.
+    const auto& [token, scope, fetchTerms, scheduler] = *this;
+    return SlotInventory("TeamDictionarySync::Environment")
+        .slot("token", token)
+        .slot("scope", scope)
+        .slot("fetchTerms", fetchTerms)
+        .slot("scheduler", scheduler);
+}
+
+TeamDictionarySync& TeamDictionarySync::shared()
+{
+    static TeamDictionarySync sync(Environment::production());
     return sync;
 }
 

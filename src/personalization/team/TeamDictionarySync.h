@@ -2,6 +2,7 @@
 
 #include "personalization/team/TeamDictionaryClient.h"
 
+#include "core/SlotInventory.h"
 #include "platform/Clock.h"
 
 #include <QString>
@@ -23,6 +24,11 @@ public:
         std::function<void(const QString& token, TeamDictionaryClient::Completion<QList<TeamDictionaryClient::Term>>)>
             fetchTerms;
         Scheduler* scheduler = nullptr;
+
+        // The token reader set by setTokenProvider, the current account scope, the backend's team base, the
+        // main scheduler.
+        [[nodiscard]] static Environment production();
+        [[nodiscard]] SlotInventory slotInventory() const;
     };
 
     explicit TeamDictionarySync(Environment environment);
@@ -30,7 +36,7 @@ public:
     TeamDictionarySync(const TeamDictionarySync&) = delete;
     TeamDictionarySync& operator=(const TeamDictionarySync&) = delete;
 
-    // The program's refresher: the main scheduler, the backend's team base, the current account scope.
+    // The program's refresher, over Environment::production().
     static TeamDictionarySync& shared();
     // The signed-in account's token (set by the shell at launch).
     static void setTokenProvider(std::function<std::optional<QString>()> provider);

@@ -1,6 +1,11 @@
 #include "platform/linux/AtSpiSupport.h"
 
+#include "platform/Log.h"
+
 #include <dbus/dbus.h>
+
+#include <mutex>
+#include <optional>
 
 namespace AtSpi {
 
@@ -101,6 +106,76 @@ GPtr<AtspiAccessible> findIn(AtspiAccessible* node, int depth, int& budget, Dead
     }
     return nullptr;
 }
+// The last element an application said had the focus, and when it said it lost it. Written on the main
+// thread by the focus events, read by any thread that looks for the focus.
+struct FocusMemory {
+    std::mutex mutex;
+    GPtr<AtspiAccessible> element;
+    qint64 pid = 0;
+    std::optional<SteadyClock::time_point> lostAt;
+};
+
+FocusMemory& focusMemory()
+{
+    static FocusMemory memory;
+    return memory;
+}
+
+// How long after the focus left an element it still counts as the focused one: a key grab takes it at the press
+// that starts a dictation, a moment before the dictation looks for it; a focus that left earlier left for good.
+constexpr std::chrono::milliseconds kFocusLossGrace { 1500 };
+
+void onFocusEvent(AtspiEvent* event, void*)
+{
+    if (event && event->source) {
+        FocusMemory& memory = focusMemory();
+        if (event->detail1) {
+            ErrorSlot error;
+            const qint64 pid = qint64(atspi_accessible_get_process_id(event->source, &error));
+            const std::lock_guard lock(memory.mutex);
+            memory.element.reset(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+            memory.pid = error ? 0 : pid;
+            memory.lostAt.reset();
+        } else {
+            const std::lock_guard lock(memory.mutex);
+            if (memory.element.get() == event->source && !memory.lostAt)
+                memory.lostAt = SteadyClock::now();
+        }
+    }
+    if (event)
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+GPtr<AtspiAccessible> rememberedFocus(qint64 pid)
+{
+    FocusMemory& memory = focusMemory();
+    const std::lock_guard lock(memory.mutex);
+    if (!memory.element || (pid > 0 && memory.pid != pid))
+        return nullptr;
+    if (memory.lostAt && SteadyClock::now() - *memory.lostAt > kFocusLossGrace)
+        return nullptr;
+    GPtr<AtspiStateSet> states(atspi_accessible_get_state_set(memory.element.get()));
+    if (!states || atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT)
+        || !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING))
+        return nullptr;
+    return GPtr<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(memory.element.get())));
+}
+
+// Listens to the applications' focus events, once per process; the event loop of the thread that starts it (the
+// main one) delivers them.
+void rememberFocusEvents()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        AtspiEventListener* listener = atspi_event_listener_new(onFocusEvent, nullptr, nullptr);
+        ErrorSlot error;
+        if (!atspi_event_listener_register(listener, "object:state-changed:focused", &error))
+            qv::log(QStringLiteral("caret: eventi di fuoco non ascoltati (%1)")
+                        .arg(error ? QString::fromUtf8(error.error->message) : QStringLiteral("?")));
+        // The registration keeps the callback; the listener object is not needed after it.
+        g_object_unref(listener);
+    });
+}
 } // namespace
 
 bool initialise(QString* error)
@@ -121,6 +196,7 @@ bool initialise(QString* error)
             *error = QStringLiteral("AT-SPI non inizializzabile");
         return false;
     }
+    rememberFocusEvents();
     return true;
 }
 
@@ -144,6 +220,10 @@ GPtr<AtspiAccessible> findFocused(qint64 pid, Deadline deadline)
         int budget = 600;
         if (auto found = findIn(child.get(), 0, budget, deadline))
             return found;
+    }
+    if (auto remembered = rememberedFocus(pid)) {
+        qv::log(QStringLiteral("caret: elemento a fuoco dall'ultimo evento di fuoco (nessuno nell'albero)"));
+        return remembered;
     }
     return nullptr;
 }

@@ -45,7 +45,10 @@ using Deadline = std::chrono::steady_clock::time_point;
 bool initialise(QString* error);
 
 // The object with the FOCUSED state in the tree of the application with that process id (any
-// application when pid is 0 or below), searched within the deadline and a budget of objects.
+// application when pid is 0 or below), searched within the deadline and a budget of objects. When the tree
+// holds none, the object of the last focus event of that application, if it still has the focus or lost it
+// only a moment ago: the dictation shortcut's key grab takes the focus from a GTK window (its element stops
+// saying FOCUSED) for as long as the key is held, and the dictation needs the element it took it from.
 GPtr<AtspiAccessible> findFocused(qint64 pid, Deadline deadline);
 
 } // namespace AtSpi

@@ -73,8 +73,9 @@ public:
         X11EventLoop::watchConnection(m_display, &m_lost);
         m_wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
         m_wmPing = XInternAtom(display, "_NET_WM_PING", False);
-        // The answers to pings are sent to the root window for its substructure listeners.
-        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        // The answers to pings are sent to the root window: by some toolkits for its substructure listeners,
+        // by Qt for its structure listeners (and the window manager).
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask | StructureNotifyMask);
         m_restorer = std::thread([this] { restoreLoop(); });
     }
 
@@ -87,6 +88,8 @@ public:
         m_wake.notify_all();
         m_restorer.join();
         if (!m_lost) { // Xlib must not be called again on a lost connection
+            // Destroyed right after typing: the client may not have read the last keys yet.
+            waitForReaders();
             restoreSpare();
             XCloseDisplay(m_display);
         }
@@ -310,6 +313,18 @@ private:
         writeSpare();
     }
 
+    // Before the spare keycodes lose their characters: waits until the focused window answered a
+    // ping, else until kReuseGrace after the last use of any of them.
+    void waitForReaders()
+    {
+        std::optional<std::chrono::steady_clock::time_point> lastUse;
+        for (const Slot& s : m_slots)
+            if (s.written != NoSymbol && s.lastUse != 0)
+                lastUse = std::max(lastUse.value_or(s.usedAt), s.usedAt);
+        if (lastUse && !focusedClientCaughtUp())
+            std::this_thread::sleep_until(*lastUse + kReuseGrace);
+    }
+
     // Writes the changed spare slots to the server: one request over the range of the changed
     // keycodes, the keys between them sent back as the server has them now.
     void writeSpare()
@@ -496,7 +511,7 @@ private:
                 continue;
             }
             // A client still reading the last keys would read them as nothing.
-            focusedClientCaughtUp();
+            waitForReaders();
             restoreSpare();
             m_restorePending = false;
         }

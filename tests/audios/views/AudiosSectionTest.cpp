@@ -293,7 +293,7 @@ TEST_F(AudiosSectionTest, ThousandsOfImportsBuildOnlyTheRowsOnScreen)
     EXPECT_EQ(section->imports().front().id, item(3000).id);
     EXPECT_LT(rows->findChildren<AudioRow*>(Qt::FindDirectChildrenOnly).size(), 40);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(rows->height(), rows->rowTop(3000) + AudioRow::heightFor(QStringLiteral("Nota 3000"), rows->width(), 3))
+    EXPECT_EQ(rows->height(), rows->rowTop(3000) + AudioRow::Heights::at(rows->width(), 3).of(AudioRow::titleNaturalWidth(QStringLiteral("Nota 3000"))))
         << "the list takes the new row's room";
 
     auto* area = qobject_cast<QAbstractScrollArea*>(rows->parentWidget()->parentWidget()->parentWidget());

@@ -140,6 +140,52 @@ TEST_F(X11DeliveryTest, SpareKeysAreReusedOnlyOnceALaggingClientHasReadThem)
     EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
 }
 
+// Qt windows answer a ping on the root window to its structure listeners (as the window manager hears it), not
+// to its substructure ones: the typer listening only there heard no Qt window, waited out its whole ping wait
+// at the first reused spare key and then typed on without knowing whether the keys had been read.
+TEST_F(X11DeliveryTest, AQtWindowsAnswerToThePingIsHeardBeforeSpareKeysAreReused)
+{
+    const QString out = testHome() + QStringLiteral("/qt-field-%1.txt").arg(++receivers);
+    const QString ready = out + QStringLiteral(".ready");
+    ChildProcess::Options qtWindow;
+    qtWindow.program = buildDir() + QStringLiteral("/tests/support/AtSpiTextWindow/qv_atspi_text_window");
+    qtWindow.arguments = { ready, QString(), out };
+    qtWindow.extraEnvironment = { { QStringLiteral("DISPLAY"), xvfb.displayName() },
+        { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb") } };
+    QString failure;
+    const auto window = ChildProcess::spawn(qtWindow, &failure);
+    ASSERT_TRUE(window) << failure.toStdString();
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(ready); })) << "the Qt window never took the focus";
+    ASSERT_TRUE(waitUntilActive(xvfb, *front, window->pid()));
+    // More distinct characters than there are spare keys: some are reused, each time after a ping.
+    QString text;
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 400; ++cp)
+        text += QString::fromUcs4(&cp, 1);
+    const LogMark mark;
+    const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+    EXPECT_TRUE(result.complete()) << result.error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return readText(out) == text; })) << readText(out).size() << " of " << text.size();
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("la finestra attiva non risponde al ping")))
+        << mark.since().toStdString();
+}
+
+// A typer closed right after typing gives its spare keycodes back: a client still reading the last keys
+// would translate them with the map given back, as nothing. It waits for the window's answer first.
+TEST_F(X11DeliveryTest, ATyperClosedRightAfterTypingLetsALaggingClientReadEveryKey)
+{
+    startReceiver({ QStringLiteral("--key-lag-ms"), QStringLiteral("10") });
+    QString text;
+    for (char32_t cp = 0x0100; cp < 0x0100 + 48; ++cp)
+        text += QString::fromUcs4(&cp, 1);
+    QString error;
+    auto closing = LinuxFacilities::makeX11SyntheticTyper(xvfb.displayName(), &error);
+    ASSERT_TRUE(closing) << error.toStdString();
+    const SyntheticTyper::Result result = closing->typeText(text, SyntheticTyper::Options {});
+    EXPECT_TRUE(result.complete()) << result.error.toStdString();
+    closing.reset();
+    EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
+}
+
 TEST_F(X11DeliveryTest, KeysTheUserPressesMidTypingPauseItInsteadOfChangingIt)
 {
     startReceiver();

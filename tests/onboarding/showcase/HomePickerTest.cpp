@@ -52,7 +52,7 @@ TEST(HomePicker, StillFrameAndSceneChoice)
 {
     const auto still = HomePickerTimeline::still(1);
     EXPECT_EQ(still.scene, 1);
-    EXPECT_EQ(still.typed, 30) << "git commit -m \"ship the notch\" is 30 characters";
+    EXPECT_EQ(still.typed, 30) << "git commit -m \"ship the fixes\" is 30 characters";
     EXPECT_EQ(homePickerPhrases()[1][0].size(), 30);
     EXPECT_DOUBLE_EQ(still.reveal, 1);
     const struct {
