@@ -18,6 +18,7 @@
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TmuxFixture.h"
 #include "support/XvfbSession.h"
 
 #include <QDir>
@@ -27,6 +28,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -158,29 +162,10 @@ void startHook(QProcess& hook, const QString& script, const QByteArray& payload)
     hook.closeWriteChannel();
 }
 
-TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
+// The card for the hook's "npm run build", laid out here from the state the program logged, opened
+// by the pointer and its allow row clicked until the hook ends.
+void clickAllow(const XvfbSession& session, const LogMark& mark, qint64 pid, QProcess& hook)
 {
-    const LogMark mark;
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    XvfbSession session;
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString failure;
-    ASSERT_TRUE(signIn(backend, &failure)) << failure.toStdString();
-
-    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
-    ASSERT_NO_FATAL_FAILURE(prepareHome(locations));
-    Program program(session.displayName(), backend);
-    ASSERT_TRUE(program.process.waitForStarted(30000));
-    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
-        << mark.since().toStdString();
-    ASSERT_TRUE(QFileInfo(locations.hookScript()).isFile());
-
-    QProcess hook;
-    ASSERT_NO_FATAL_FAILURE(startHook(hook, locations.hookScript(), permissionPayload()));
-
     // The card as the program lays it out, from the state it logged.
     static const QRegularExpression stateLine(QStringLiteral("AGENT hud: stato → permesso (.*) Bash\\n"));
     QRegularExpressionMatch match;
@@ -207,7 +192,6 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
     card.setRender(render);
     card.setWidthCap(1024);
     ASSERT_EQ(card.fittingSize().toSize(), openSize) << "the card on screen is not the one laid out here";
-    const qint64 pid = program.process.processId();
     std::optional<Geometry> window;
     ASSERT_TRUE(waitFor([&] { return (window = windowOfSize(session, pid, openSize)).has_value(); }));
 
@@ -235,16 +219,93 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
         (void)waitFor([&] { return hook.state() == QProcess::NotRunning; }, 1500);
     }
     ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
+}
+
+// A display, the backend with a signed-in account, and the program started on them with its agent
+// card on and the hook script installed.
+struct AgentDesktop {
+    XvfbSession session;
+    BackendProcess backend;
+    AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
+    bool notch = false; // the notch as home, on a screen described with one
+    std::optional<Program> program;
+};
+
+// pulse: the microphone is that sound server's and the stand-in speech server hears `heard`.
+void startAgentDesktop(
+    AgentDesktop& desktop, const LogMark& mark, const PulseServer* pulse = nullptr, const QString& heard = {})
+{
+    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    ASSERT_TRUE(desktop.session.isRunning()) << desktop.session.error().toStdString();
+    ASSERT_TRUE(desktop.backend.start()) << desktop.backend.error().toStdString();
+    QString failure;
+    ASSERT_TRUE(signIn(desktop.backend, &failure)) << failure.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(prepareHome(desktop.locations));
+    if (desktop.notch)
+        UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    desktop.program.emplace(desktop.session.displayName(), desktop.backend, pulse, heard, desktop.notch);
+    ASSERT_TRUE(desktop.program->process.waitForStarted(30000));
+    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
+        << mark.since().toStdString();
+    ASSERT_TRUE(QFileInfo(desktop.locations.hookScript()).isFile());
+}
+
+TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
+{
+    const LogMark mark;
+    AgentDesktop desktop;
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark));
+
+    QProcess hook;
+    ASSERT_NO_FATAL_FAILURE(startHook(hook, desktop.locations.hookScript(), permissionPayload()));
+    ASSERT_NO_FATAL_FAILURE(clickAllow(desktop.session, mark, desktop.program->process.processId(), hook));
     EXPECT_EQ(hook.exitCode(), 0);
     EXPECT_EQ(hook.readAllStandardOutput(), allowed);
 }
 
-// A destructive request, wrapped in a shell, holds the script until the user answers; a click cannot
-// allow it, and a dictated "no", heard by the stand-in speech server while the card waits, declines it.
-TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
+// Fifty requests at once from one session: the card shows the newest, and every one it replaced gets
+// the empty reply at once (the agent's own prompt takes over), so none waits out the whole time; the
+// newest gets the card's answer.
+TEST(AgentCardProgram, ConcurrentRequestsOfOneSessionEndAndOnlyTheNewestIsAnswered)
 {
     const LogMark mark;
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash", "pulseaudio", "pactl", "ffmpeg" })
+    AgentDesktop desktop;
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark));
+
+    constexpr int count = 50;
+    std::vector<std::unique_ptr<QProcess>> hooks;
+    for (int i = 0; i < count; ++i) {
+        hooks.push_back(std::make_unique<QProcess>());
+        ASSERT_NO_FATAL_FAILURE(startHook(*hooks.back(), desktop.locations.hookScript(), permissionPayload()));
+    }
+    const auto running = [&] {
+        std::vector<QProcess*> left;
+        for (const auto& hook : hooks)
+            if (hook->state() != QProcess::NotRunning)
+                left.push_back(hook.get());
+        return left;
+    };
+    ASSERT_TRUE(waitFor([&] { return running().size() == 1; }))
+        << running().size() - 1 << " replaced requests still wait: " << mark.since().toStdString();
+    QProcess* const newest = running().front();
+    ASSERT_NO_FATAL_FAILURE(clickAllow(desktop.session, mark, desktop.program->process.processId(), *newest));
+    EXPECT_EQ(newest->exitCode(), 0);
+    EXPECT_EQ(newest->readAllStandardOutput(), allowed);
+    for (const auto& hook : hooks) {
+        if (hook.get() == newest)
+            continue;
+        EXPECT_EQ(hook->exitCode(), 0);
+        EXPECT_EQ(hook->readAllStandardOutput(), QByteArray()) << "a replaced request got an answer";
+    }
+}
+
+// The voice's peers: a private sound server for the microphone with a tone to play into it, and the
+// stand-in speech server where the program will look for its own.
+void prepareVoice(PulseServer& pulse, const QString& tone)
+{
+    for (const char* program : { "pulseaudio", "pactl", "ffmpeg" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
     ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
         << "the stand-in speech server is not built";
@@ -254,34 +315,13 @@ TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 8765))
             << "port 8765 is taken by another speech server: the dictation would not reach the stand-in";
     }
-    XvfbSession session;
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
-    PulseServer pulse;
     ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
-    const QString tone = testHome() + QStringLiteral("/agent-no.wav");
     ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString failure;
-    ASSERT_TRUE(signIn(backend, &failure)) << failure.toStdString();
-    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
-    ASSERT_NO_FATAL_FAILURE(prepareHome(locations));
+}
 
-    Program program(session.displayName(), backend, &pulse, QStringLiteral("no"));
-    ASSERT_TRUE(program.process.waitForStarted(30000));
-    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
-        << mark.since().toStdString();
-    QProcess hook;
-    // Wrapped in a shell, as agents often send it: still judged by what it runs.
-    ASSERT_NO_FATAL_FAILURE(startHook(hook, locations.hookScript(), permissionPayload("bash -lc 'rm -rf ~'")));
-    ASSERT_TRUE(waitFor([&] {
-        return mark.since().contains(QStringLiteral(" Bash DISTRUTTIVO\n"))
-            && mark.since().contains(QStringLiteral("HUD agente apertura"));
-    })) << mark.since().toStdString();
-    pump(1000);
-    EXPECT_EQ(hook.state(), QProcess::Running) << "the script waits for the card";
-
-    // The shortcut held while the sound plays into the microphone, as a speaker holds it.
+// The shortcut held while the tone plays into the microphone, as a speaker holds it.
+void dictate(const XvfbSession& session, const PulseServer& pulse, const QString& tone, const LogMark& mark)
+{
     const auto player = pulse.play(tone);
     ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
     ASSERT_TRUE(session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }));
@@ -289,11 +329,92 @@ TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
         << mark.since().toStdString();
     pump(2500);
     ASSERT_TRUE(session.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }));
+}
 
+// A destructive request, wrapped in a shell, holds the script until the user answers; a click cannot
+// allow it, and a dictated "no", heard by the stand-in speech server while the card waits, declines it.
+TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
+{
+    const LogMark mark;
+    PulseServer pulse;
+    const QString tone = testHome() + QStringLiteral("/agent-no.wav");
+    ASSERT_NO_FATAL_FAILURE(prepareVoice(pulse, tone));
+    AgentDesktop desktop;
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark, &pulse, QStringLiteral("no")));
+
+    QProcess hook;
+    // Wrapped in a shell, as agents often send it: still judged by what it runs.
+    ASSERT_NO_FATAL_FAILURE(
+        startHook(hook, desktop.locations.hookScript(), permissionPayload("bash -lc 'rm -rf ~'")));
+    ASSERT_TRUE(waitFor([&] {
+        return mark.since().contains(QStringLiteral(" Bash DISTRUTTIVO\n"))
+            && mark.since().contains(QStringLiteral("HUD agente apertura"));
+    })) << mark.since().toStdString();
+    pump(1000);
+    EXPECT_EQ(hook.state(), QProcess::Running) << "the script waits for the card";
+
+    ASSERT_NO_FATAL_FAILURE(dictate(desktop.session, pulse, tone, mark));
     ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
     EXPECT_EQ(hook.exitCode(), 0);
     EXPECT_EQ(hook.readAllStandardOutput(), denied);
     EXPECT_TRUE(mark.waitFor(QStringLiteral("→ deny"))) << mark.since().toStdString();
+}
+
+// A question of a fake agent in a real tmux pane, asked through the hook script: a dictated option is
+// only highlighted in the agent's menu (the words match loosely), never confirmed for the user; the
+// user's Return in the terminal then chooses that option.
+TEST(AgentCardProgram, SpokenOptionIsHighlightedNotChosen)
+{
+    ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for this test (apt-get install tmux)";
+    const LogMark mark;
+    PulseServer pulse;
+    const QString tone = testHome() + QStringLiteral("/agent-blue.wav");
+    ASSERT_NO_FATAL_FAILURE(prepareVoice(pulse, tone));
+    TmuxFixture tmux;
+    const QString keys = tmux.folder() + QStringLiteral("/keys.log");
+    const auto pane = tmux.startPane({ TmuxFixture::fakeAgent(QStringLiteral("claude")), QStringLiteral("--screen"),
+        QStringLiteral("question"), QStringLiteral("--options"), QStringLiteral("Red|Blue"), QStringLiteral("--log"),
+        keys });
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(TmuxFixture::waitForAgentKeys(keys, { kReady }));
+    AgentDesktop desktop;
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark, &pulse, QStringLiteral("il Blue, grazie")));
+
+    // The agent's hook, run as from inside the pane: the agent it names is the pane's.
+    const std::optional<qint32> agent = tmux.agentPID(*pane);
+    ASSERT_TRUE(agent);
+    QProcess hook;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QUENVALE_AGENT_SOCK"));
+    environment.insert(QStringLiteral("QVPID"), QString::number(*agent));
+    environment.insert(QStringLiteral("TMUX_PANE"), *pane);
+    environment.insert(QStringLiteral("TMUX"), tmux.socket() + QStringLiteral(",1,0"));
+    hook.setProcessEnvironment(environment);
+    hook.start(QStringLiteral("dash"), { desktop.locations.hookScript() });
+    ASSERT_TRUE(hook.waitForStarted());
+    hook.write(QByteArray(R"({"hook_event_name":"PreToolUse","session_id":")") + sessionID.toUtf8()
+        + R"(","cwd":"/work/progetto","tool_name":"AskUserQuestion","tool_input":{"questions":[)"
+        + R"({"question":"Che colore?","header":"Colore","options":["Red","Blue"]}]}})");
+    hook.closeWriteChannel();
+    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("HUD agente apertura")); }))
+        << mark.since().toStdString();
+    pump(1000);
+
+    ASSERT_NO_FATAL_FAILURE(dictate(desktop.session, pulse, tone, mark));
+    // The menu is walked to the option: the keys end once the typing is reported (or the agent took
+    // an option).
+    ASSERT_TRUE(waitFor([&] {
+        return mark.since().contains(QStringLiteral("AGENT terminale: risposta a voce domanda claude → "))
+            || tmux.capture(*pane).contains(QStringLiteral("CHOSEN"));
+    })) << mark.since().toStdString();
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("→ opzione evidenziata (tmux)"))) << mark.since().toStdString();
+    EXPECT_TRUE(tmux.capture(*pane).contains(QStringLiteral("\u276F 2. Blue"))) << tmux.capture(*pane).toStdString();
+    EXPECT_FALSE(TmuxFixture::agentKeys(keys).contains(QStringLiteral("Enter"))) << "the user confirms it";
+    EXPECT_FALSE(tmux.capture(*pane).contains(QStringLiteral("CHOSEN"))) << tmux.capture(*pane).toStdString();
+
+    ASSERT_TRUE(tmux.tmux({ QStringLiteral("send-keys"), QStringLiteral("-t"), *pane, QStringLiteral("Enter") }));
+    EXPECT_TRUE(tmux.waitForText(*pane, QStringLiteral("CHOSEN 2 Blue")))
+        << TmuxFixture::agentKeys(keys).join(u' ').toStdString() << mark.since().toStdString();
 }
 
 // With the notch as home (a notch described on the display's screen), a request shows as an alert in
@@ -303,23 +424,12 @@ TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
 TEST(AgentCardProgram, NotchAlertOpensUnderTheNotchAndRestsAsTheDot)
 {
     const LogMark mark;
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "dash" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    XvfbSession session; // one 1024 × 768 screen: the notch is 185 × 32 at the top centre
-    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    QString failure;
-    ASSERT_TRUE(signIn(backend, &failure)) << failure.toStdString();
-    const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
-    ASSERT_NO_FATAL_FAILURE(prepareHome(locations));
-    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
-
-    Program program(session.displayName(), backend, nullptr, {}, true);
-    ASSERT_TRUE(program.process.waitForStarted(30000));
-    ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
-        << mark.since().toStdString();
-    const qint64 pid = program.process.processId();
+    AgentDesktop desktop; // one 1024 × 768 screen: the notch is 185 × 32 at the top centre
+    desktop.notch = true;
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark));
+    const XvfbSession& session = desktop.session;
+    const AgentModeActivation::Locations& locations = desktop.locations;
+    const qint64 pid = desktop.program->process.processId();
     const auto pointAt = [&session](int x, int y) {
         return session.xdotool({ QStringLiteral("mousemove"), QString::number(x), QString::number(y) });
     };
