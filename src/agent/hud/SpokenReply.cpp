@@ -76,9 +76,11 @@ std::optional<QString> matchSpokenOption(const QString& reply, const QStringList
         if (normalized.at(i) == reply)
             return options.at(i);
     }
+    // Containment of whole words only: "credo" does not name the option "Red".
+    const auto words = [](const QString& text) { return u' ' + text + u' '; };
     for (int i = 0; i < options.size(); ++i) {
         const QString& form = normalized.at(i);
-        if (!form.isEmpty() && (reply.contains(form) || form.contains(reply)))
+        if (!form.isEmpty() && (words(reply).contains(words(form)) || words(form).contains(words(reply))))
             return options.at(i);
     }
     return std::nullopt;

@@ -21,7 +21,7 @@ struct SpokenReply {
 SpokenReply classifySpokenReply(const QString& text, const AgentHUDState& state);
 // Case, accents, punctuation and extra blanks removed: "Sì!" -> "si".
 QString normalizeSpokenText(const QString& text);
-// The option label that the normalised reply names, by equality first and containment second.
+// The option label that the normalised reply names, by equality first and containment of whole words second.
 std::optional<QString> matchSpokenOption(const QString& normalizedReply, const QStringList& options);
 // One text per Unicode scalar: the scalar when it is a letter or a number, otherwise a blank.
 QStringList lettersDigitsOrSpaces(const QString& text);

@@ -103,4 +103,7 @@ TEST(SpokenReplyTest, QuestionsAndInstructions)
     EXPECT_EQ(matchSpokenOption("", { "a" }), std::nullopt);
     EXPECT_EQ(matchSpokenOption("a", {}), std::nullopt);
     EXPECT_EQ(matchSpokenOption("x", { "!!", "y" }), std::nullopt);
+    // Containment counts whole words: a word that merely holds an option's letters names nothing.
+    EXPECT_EQ(matchSpokenOption("il blue credo", { "Red", "Blue" }), std::optional<QString>("Blue"));
+    EXPECT_EQ(matchSpokenOption("credo", { "Red", "Blue" }), std::nullopt);
 }
