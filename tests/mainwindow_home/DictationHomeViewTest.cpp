@@ -133,6 +133,8 @@ struct HomePage : ::testing::Test {
     void TearDown() override
     {
         page.reset();
+        // Rows the page handed to deleteLater still tick on this fixture's clock: they go before it does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         session->drainWorker();
         setAppLanguage(QStringLiteral("it"));
     }
