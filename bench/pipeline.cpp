@@ -1,8 +1,8 @@
 // The pipeline's own overhead on a 200-word dictation: conversion, recognition, cleanup and typing are
 // stand-ins that answer at once; the filters, the final-text transforms (real, with the default
 // dictionary), the recording into the recent context and the main-thread hops are measured.
+#include "NullPipelineHost.h"
 #include "dictation/pipeline/DictationPipeline.h"
-#include "dictation/pipeline/PipelineHost.h"
 #include "dictation/AudioRecorder.h"
 
 #include <benchmark/benchmark.h>
@@ -22,17 +22,6 @@ const QStringList kWords {QStringLiteral("domani"), QStringLiteral("mattina"), Q
     QStringLiteral("per"), QStringLiteral("il"), QStringLiteral("cliente"), QStringLiteral("Paolo"),
     QStringLiteral("cloud"), QStringLiteral("deploy"), QStringLiteral("server"), QStringLiteral("virgola"),
     QStringLiteral("Torino"), QStringLiteral("progetto"), QStringLiteral("riunione")};
-
-class NullHost final : public QObject, public PipelineHost {
-public:
-    int pipelineToken() const override { return 1; }
-    void setState(AppDelegateState) override {}
-    void overlayRefresh() override {}
-    void showDictationError(const QString&) override {}
-    void openAccessibilitySettings() override {}
-    void setCaretWordCount(int) override {}
-    void countDelivery(const QString&, double) override {}
-};
 
 void BM_PipelineOverhead200Words(benchmark::State& state)
 {
@@ -59,7 +48,7 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
     services.setClipboard = [](const QString&) {};
     services.removePlaceholderSpace = [](const std::optional<QString>&, const QString&) {};
 
-    NullHost host;
+    NullPipelineHost host;
     DictationPipeline pipeline(&host, &host, services);
     PipelineRun run;
     run.clip = QDir(dir.path()).filePath(QStringLiteral("missing.caf"));

@@ -10,6 +10,7 @@
 // request_reply, typing (of which typing_pause is the pause between keys the typing speed asks for) and own,
 // the program's share: all but the server's answer and the pauses.
 #include "BenchSmoke.h"
+#include "NullPipelineHost.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/Injector.h"
 #include "dictation/pipeline/DictationPipeline.h"
@@ -41,17 +42,6 @@
 #include <cstdio>
 
 namespace {
-
-class NullHost final : public QObject, public PipelineHost {
-public:
-    int pipelineToken() const override { return 1; }
-    void setState(AppDelegateState) override {}
-    void overlayRefresh() override {}
-    void showDictationError(const QString&) override {}
-    void openAccessibilitySettings() override {}
-    void setCaretWordCount(int) override {}
-    void countDelivery(const QString&, double) override {}
-};
 
 // The program's own environment (resources, bundled model), with the speech server on a port free now.
 class BenchEngineEnvironment final : public EngineEnvironment {
@@ -226,7 +216,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
     services.setClipboard = [](const QString&) {};
     services.removePlaceholderSpace = [](const std::optional<QString>&, const QString&) {};
 
-    NullHost host;
+    NullPipelineHost host;
     DictationPipeline pipeline(&host, &host, services);
     PipelineRun run;
     run.token = 1;
