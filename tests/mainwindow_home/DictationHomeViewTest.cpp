@@ -133,6 +133,10 @@ struct HomePage : ::testing::Test {
     void TearDown() override
     {
         page.reset();
+        // A change this case made is announced through the event loop, and a notification hops through it
+        // twice: delivered here, it cannot reach the next case's page as an extra reload.
+        for (int hop = 0; hop < 2; ++hop)
+            QCoreApplication::sendPostedEvents();
         // Rows the page handed to deleteLater still tick on this fixture's clock: they go before it does.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         session->drainWorker();
