@@ -350,7 +350,8 @@ bool writeCensoredProbe(const QString& directory)
     image.fill(Qt::white);
     text(image, QPointF(padding, padding));
     // The second line blurred on its own layer, with room for the blur to spread.
-    QImage hidden(((line + QSizeF(4 * blurRadius, 4 * blurRadius)) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage hidden(
+        ((line + QSizeF(4 * blurRadius, 4 * blurRadius)) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     hidden.setDevicePixelRatio(scale);
     hidden.fill(Qt::transparent);
     text(hidden, QPointF(2 * blurRadius, 2 * blurRadius));

@@ -19,8 +19,8 @@ namespace OnboardingScenes {
 namespace {
 QString stepName(OnboardingFlow::Step step)
 {
-    static const char* names[] = { "signUp", "chooseHome", "nameSurvey", "controlData", "trustPrivacy",
-        "shortcutPick", "testMic", "done" };
+    static const char* names[]
+        = { "signUp", "chooseHome", "nameSurvey", "controlData", "trustPrivacy", "shortcutPick", "testMic", "done" };
     return QString::fromLatin1(names[int(step)]);
 }
 
@@ -83,8 +83,8 @@ public:
         rows->setSpacing(0);
         const QString home = QStringLiteral("bar");
         const QString hex = QStringLiteral("#141516");
-        rows->addWidget(new QVHomeSelectorRow({ [home] { return home; }, [](const QString&) {} },
-            { [hex] { return hex; }, [](const QString&) {} }));
+        rows->addWidget(new QVHomeSelectorRow(
+            { [home] { return home; }, [](const QString&) {} }, { [hex] { return hex; }, [](const QString&) {} }));
         const bool dark = scheme == ColorScheme::dark;
         rows->addWidget(new QVThemeSelectorRow({ [dark] { return dark; }, [](const bool&) {} }, {}));
     }
@@ -126,7 +126,7 @@ QList<UIShots::Scene> scenes()
     list.append({ QStringLiteral("onboarding-kit"), 640, 560, [](ColorScheme) { return kit(); } });
     for (const auto kind : { ModelDownloadNotice::Shown::Kind::progress, ModelDownloadNotice::Shown::Kind::failure })
         list.append({ kind == ModelDownloadNotice::Shown::Kind::failure ? QStringLiteral("model-download-failed")
-                                                                         : QStringLiteral("model-download-progress"),
+                                                                        : QStringLiteral("model-download-progress"),
             620, 120, [kind](ColorScheme) {
                 auto* notice = new ModelDownloadNotice(nullptr);
                 notice->present({ kind, 42 });

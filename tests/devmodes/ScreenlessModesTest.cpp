@@ -45,7 +45,8 @@ TEST(ScreenlessModes, aModeWhoseWindowsReachNoScreenFails)
         EXPECT_EQ(mark.linesWith(row.failure).size(), 1) << log.toStdString();
         // A self-test's summary says FAIL, never PASS.
         for (const QString& summary : mark.linesWith(QStringLiteral("/")))
-            if (summary.contains(QStringLiteral("SELFTEST caret: ")) || summary.contains(QStringLiteral("SELFTEST hud: ")))
+            if (summary.contains(QStringLiteral("SELFTEST caret: "))
+                || summary.contains(QStringLiteral("SELFTEST hud: ")))
                 EXPECT_TRUE(summary.endsWith(QStringLiteral("— FAIL"))) << summary.toStdString();
     }
 }

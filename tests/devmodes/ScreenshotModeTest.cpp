@@ -299,8 +299,8 @@ QList<std::pair<QString, QSize>> listedFiles()
         files.append({ named(QStringLiteral("action-menu")), { 320, 260 } });
         files.append({ named(QStringLiteral("hover-tip")), { 300, 120 } });
         files.append({ named(QStringLiteral("insights-voice-locked")), insights });
-        for (const char* step : { "signUp", "chooseHome", "nameSurvey", "controlData", "trustPrivacy", "shortcutPick",
-                 "testMic", "done" })
+        for (const char* step :
+            { "signUp", "chooseHome", "nameSurvey", "controlData", "trustPrivacy", "shortcutPick", "testMic", "done" })
             files.append({ named(QStringLiteral("onboarding-") + QLatin1String(step)), onboarding });
         const std::pair<const char*, QVHintKind> hints[] = { { "benvenuto", QVHintKind::benvenuto() },
             { "pronto", QVHintKind::pronto() }, { "disconnesso", QVHintKind::signedOut(true) } };

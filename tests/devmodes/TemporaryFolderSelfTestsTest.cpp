@@ -26,8 +26,7 @@ TEST(TemporaryFolderSelfTests, aTemporaryFolderThatCannotBeWrittenFailsTheRun)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.variable);
         const LogMark mark;
-        const ModeRun run = runMode(
-            modeEnvironment({ { row.variable, "1" }, { "TMPDIR", unwritable } }));
+        const ModeRun run = runMode(modeEnvironment({ { row.variable, "1" }, { "TMPDIR", unwritable } }));
         ASSERT_TRUE(run.finished) << run.err.toStdString();
         EXPECT_EQ(run.status, 1) << run.err.toStdString() << mark.since().toStdString();
         EXPECT_EQ(mark.linesWith(row.failure).size(), 1) << mark.since().toStdString();

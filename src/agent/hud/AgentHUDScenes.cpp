@@ -165,7 +165,6 @@ private:
 
 } // namespace
 
-
 namespace AgentHUDScenes {
 
 QList<Shot> shots()
