@@ -141,6 +141,8 @@ QLabel* wrappingLabel(
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
+    // Room for the ink some scripts draw past their first and last letter's advance.
+    label->setContentsMargins(2, 0, 2, 0);
     label->setFont(KitPaint::systemFont(points));
     label->setAlignment(alignment | Qt::AlignTop);
     QPalette palette = label->palette();
@@ -158,13 +160,6 @@ public:
     {
         setMaximumWidth(380);
         setObjectName(QStringLiteral("proposalCard"));
-    }
-
-    // Its wrapped lines need the height of the width the card really gets: the column's, up to its maximum.
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override
-    {
-        return layout() ? layout()->totalHeightForWidth(std::min(width, maximumWidth())) : 0;
     }
 
 protected:
@@ -463,7 +458,12 @@ QWidget* AssistantChatPanel::messageRow(const AssistantMessage& message, QWidget
         buttons->addWidget(cancel);
         buttons->addStretch(1);
         cardColumn->addLayout(buttons);
-        stack->addWidget(card);
+        // A row of its own with the room beside it: a column would ask the card's lines for their height at
+        // the column's width, wider than the card, and cut the lines that wrap.
+        auto* cardLine = new QHBoxLayout;
+        cardLine->addWidget(card, 1);
+        cardLine->addStretch(0);
+        stack->addLayout(cardLine);
     }
     for (const AssistantActionResult& done : message.done) {
         auto* result = new QHBoxLayout;
