@@ -142,8 +142,8 @@ TEST(AssistantChatPanel, ProposalLinesGetTheHeightOfTheirWrappedLines)
         terms.terms = words.first(count);
         SCOPED_TRACE(terms.summary().toStdString());
         QList<AssistantMessage> messages = greeting;
-        messages.append({ QUuid::createUuid(), AssistantMessage::Role::assistant, QStringLiteral("Ecco:"), { terms },
-            {} });
+        messages.append(
+            { QUuid::createUuid(), AssistantMessage::Role::assistant, QStringLiteral("Ecco:"), { terms }, {} });
         panel.model().showSample(messages, false);
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
