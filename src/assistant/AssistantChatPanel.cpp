@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -557,7 +558,9 @@ void AssistantChatPanel::paintEvent(QPaintEvent*)
 void AssistantChatPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_close->move(width() - 12 - m_close->width(), 10);
+    // In the top corner the reading ends at, clear of the assistant's chips on the side it starts from.
+    const QRect corner(width() - 12 - m_close->width(), 10, m_close->width(), m_close->height());
+    m_close->move(QStyle::visualRect(layoutDirection(), rect(), corner).topLeft());
     m_close->raise();
 }
 

@@ -154,6 +154,27 @@ TEST(AssistantChatPanel, ProposalLinesGetTheHeightOfTheirWrappedLines)
     }
 }
 
+// Read from the right, the assistant's chips stand on the right: the close button takes the other top corner.
+TEST(AssistantChatPanel, CloseButtonInTheCornerTheReadingEndsAt)
+{
+    for (const Qt::LayoutDirection direction : { Qt::LeftToRight, Qt::RightToLeft }) {
+        SCOPED_TRACE(int(direction));
+        QList<std::function<void()>> held;
+        int requests = 0;
+        AssistantChatPanel panel([] {}, scripted(&held, &requests));
+        panel.setLayoutDirection(direction);
+        panel.resize(560, 470);
+        panel.show();
+        QCoreApplication::processEvents();
+        const QRect close = panel.closeButton()->geometry();
+        EXPECT_EQ(close.top(), 10);
+        if (direction == Qt::RightToLeft)
+            EXPECT_EQ(close.left(), 12);
+        else
+            EXPECT_EQ(close.right(), 560 - 12 - 1);
+    }
+}
+
 TEST(AssistantChatPanel, BubbleTailAndTypingDots)
 {
     const QRectF r(10, 10, 100, 40);
