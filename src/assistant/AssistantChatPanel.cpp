@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -141,6 +142,8 @@ QLabel* wrappingLabel(
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
+    // Room for the ink some scripts draw past their first and last letter's advance.
+    label->setContentsMargins(2, 0, 2, 0);
     label->setFont(KitPaint::systemFont(points));
     label->setAlignment(alignment | Qt::AlignTop);
     QPalette palette = label->palette();
@@ -158,13 +161,6 @@ public:
     {
         setMaximumWidth(380);
         setObjectName(QStringLiteral("proposalCard"));
-    }
-
-    // Its wrapped lines need the height of the width the card really gets: the column's, up to its maximum.
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override
-    {
-        return layout() ? layout()->totalHeightForWidth(std::min(width, maximumWidth())) : 0;
     }
 
 protected:
@@ -463,7 +459,12 @@ QWidget* AssistantChatPanel::messageRow(const AssistantMessage& message, QWidget
         buttons->addWidget(cancel);
         buttons->addStretch(1);
         cardColumn->addLayout(buttons);
-        stack->addWidget(card);
+        // A row of its own with the room beside it: a column would ask the card's lines for their height at
+        // the column's width, wider than the card, and cut the lines that wrap.
+        auto* cardLine = new QHBoxLayout;
+        cardLine->addWidget(card, 1);
+        cardLine->addStretch(0);
+        stack->addLayout(cardLine);
     }
     for (const AssistantActionResult& done : message.done) {
         auto* result = new QHBoxLayout;
@@ -557,7 +558,9 @@ void AssistantChatPanel::paintEvent(QPaintEvent*)
 void AssistantChatPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_close->move(width() - 12 - m_close->width(), 10);
+    // In the top corner the reading ends at, clear of the assistant's chips on the side it starts from.
+    const QRect corner(width() - 12 - m_close->width(), 10, m_close->width(), m_close->height());
+    m_close->move(QStyle::visualRect(layoutDirection(), rect(), corner).topLeft());
     m_close->raise();
 }
 

@@ -1,6 +1,7 @@
 #include "assistant/AssistantScenes.h"
 
 #include "assistant/AssistantChatPanel.h"
+#include "core/L10nState.h"
 #include "core/Localization.h"
 
 namespace AssistantScenes {
@@ -17,16 +18,23 @@ AssistantChatModel::Dependencies offline()
     return d;
 }
 
-AssistantMessage message(
-    AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {},
+AssistantMessage message(AssistantMessage::Role role, const QString& text, QList<AssistantAction> pending = {},
     QList<AssistantActionResult> done = {})
 {
     return { QUuid::createUuid(), role, text, std::move(pending), std::move(done) };
 }
 
-QWidget* conversation()
+// The overlay as the main window holds it: its children read from the right in Arabic and Urdu.
+AssistantOverlay* overlayInWindowDirection()
 {
     auto* overlay = new AssistantOverlay(nullptr, true, offline());
+    overlay->setLayoutDirection(isRightToLeftLanguage(L10nState::shared().lang()) ? Qt::RightToLeft : Qt::LeftToRight);
+    return overlay;
+}
+
+QWidget* conversation()
+{
+    auto* overlay = overlayInWindowDirection();
     AssistantChatModel& model = overlay->panel()->model();
     QList<AssistantMessage> messages = model.messages();
     messages.append(message(AssistantMessage::Role::user,
@@ -59,8 +67,7 @@ QWidget* conversation()
 QList<UIShots::Scene> scenes()
 {
     return {
-        { QStringLiteral("assistant-chat-fresh"), 900, 600,
-            [](ColorScheme) { return new AssistantOverlay(nullptr, true, offline()); } },
+        { QStringLiteral("assistant-chat-fresh"), 900, 600, [](ColorScheme) { return overlayInWindowDirection(); } },
         { QStringLiteral("assistant-chat-conversation"), 900, 600, [](ColorScheme) { return conversation(); } },
     };
 }

@@ -123,6 +123,58 @@ TEST(AssistantChatPanel, FailedResultsCarryNoTick)
     }
 }
 
+// The card is narrower than the column it sits in: a line that wraps only at the card's width still gets the
+// height of all its lines. Summaries of growing length cross the card's width at some term.
+TEST(AssistantChatPanel, ProposalLinesGetTheHeightOfTheirWrappedLines)
+{
+    QList<std::function<void()>> held;
+    int requests = 0;
+    AssistantChatPanel panel([] {}, scripted(&held, &requests));
+    panel.resize(560, 470);
+    panel.show();
+    const QStringList words = { QStringLiteral("Kubernetes"), QStringLiteral("Terraform"), QStringLiteral("Grafana"),
+        QStringLiteral("PostgreSQL"), QStringLiteral("Prometheus"), QStringLiteral("Elasticsearch"),
+        QStringLiteral("OpenTelemetry"), QStringLiteral("Ansible") };
+    const QList<AssistantMessage> greeting = panel.model().messages();
+    for (qsizetype count = 1; count <= words.size(); ++count) {
+        AssistantAction terms;
+        terms.kind = AssistantAction::Kind::addDictionaryTerms;
+        terms.terms = words.first(count);
+        SCOPED_TRACE(terms.summary().toStdString());
+        QList<AssistantMessage> messages = greeting;
+        messages.append(
+            { QUuid::createUuid(), AssistantMessage::Role::assistant, QStringLiteral("Ecco:"), { terms }, {} });
+        panel.model().showSample(messages, false);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        const auto* card = panel.findChild<QWidget*>(QStringLiteral("proposalCard"));
+        ASSERT_TRUE(card);
+        for (const QLabel* label : card->findChildren<QLabel*>())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "width " << label->width();
+    }
+}
+
+// Read from the right, the assistant's chips stand on the right: the close button takes the other top corner.
+TEST(AssistantChatPanel, CloseButtonInTheCornerTheReadingEndsAt)
+{
+    for (const Qt::LayoutDirection direction : { Qt::LeftToRight, Qt::RightToLeft }) {
+        SCOPED_TRACE(int(direction));
+        QList<std::function<void()>> held;
+        int requests = 0;
+        AssistantChatPanel panel([] {}, scripted(&held, &requests));
+        panel.setLayoutDirection(direction);
+        panel.resize(560, 470);
+        panel.show();
+        QCoreApplication::processEvents();
+        const QRect close = panel.closeButton()->geometry();
+        EXPECT_EQ(close.top(), 10);
+        if (direction == Qt::RightToLeft)
+            EXPECT_EQ(close.left(), 12);
+        else
+            EXPECT_EQ(close.right(), 560 - 12 - 1);
+    }
+}
+
 TEST(AssistantChatPanel, BubbleTailAndTypingDots)
 {
     const QRectF r(10, 10, 100, 40);

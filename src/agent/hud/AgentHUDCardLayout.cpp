@@ -136,6 +136,20 @@ int AgentHUDCardLayout::wrappedLines(const QString& text, const QFont& font, dou
     return std::max(lines, 1);
 }
 
+double AgentHUDCardLayout::bodyLineHeight(const QString& text, bool monospaced)
+{
+    const double pitch = monospaced ? monoLineHeight : lineHeight;
+    if (text.isEmpty())
+        return pitch;
+    // One unbounded line holds every face the text is drawn with: its height is the tallest of them.
+    QTextLayout layout(text, bodyFont(monospaced));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return std::max(pitch, std::ceil(line.ascent() + line.descent()));
+}
+
 int AgentHUDCardLayout::bodyLineCount(const QString& text, double width, bool monospaced)
 {
     return wrappedLines(text, bodyFont(monospaced), width);
@@ -216,7 +230,7 @@ QSizeF AgentHUDCardLayout::fittingSize(const Input& input)
         return { cardWidth, 68 };
     const bool mono = monospacedBody(r);
     const int lines = std::min(bodyLineCount(cardText(input), measuringWidth(input), mono), r.summaryCard ? 12 : 3);
-    double h = lines * (mono ? monoLineHeight : lineHeight) + 40;
+    double h = lines * bodyLineHeight(cardText(input), mono) + 40;
     if (r.title2)
         h += 19;
     if (r.summaryCard && r.commandTool)
@@ -295,7 +309,7 @@ AgentHUDCardLayout::Layout AgentHUDCardLayout::layout(const Input& input, const 
         y -= 15 + 3;
     }
     const int lines = std::min(bodyLineCount(text, tw, mono), r.summaryCard ? 12 : 3);
-    const double bodyHeight = lines * (mono ? monoLineHeight : lineHeight);
+    const double bodyHeight = lines * bodyLineHeight(cardText(input), mono);
     out.body = TextBox { toView(16, y - bodyHeight, tw, bodyHeight), text, lines };
     double bottom = y - bodyHeight;
 

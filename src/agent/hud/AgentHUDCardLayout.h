@@ -75,6 +75,9 @@ public:
     // Lines the text takes when wrapped at the width (0 for an empty text).
     static int wrappedLines(const QString& text, const QFont& font, double width);
     static int bodyLineCount(const QString& text, double width, bool monospaced);
+    // The body's line pitch: the card's own, or the taller one a script's face asks for (Bengali's marks
+    // reach above and below the Latin line), so that lines do not run into each other.
+    static double bodyLineHeight(const QString& text, bool monospaced);
     static int hintLineCount(const QString& hint, const Input& input);
     static int replyLineCount(const QString& text, bool typed, const Input& input);
     // Cards that are not summaries show at most three lines: longer texts end in "…".

@@ -53,10 +53,19 @@ QString fitToLines(const QString& text, const QFont& font, double width, int max
     return cut + QStringLiteral("…");
 }
 
+// Words of a text drawn in another colour (a title's key word, the greeting's name).
+struct Highlight {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QColor colour;
+};
+
 // Wrapped text at a fixed line height, each line aligned in the box; what does not fit ends in "…".
-// The shadow is a soft copy one point lower, so the text stays readable over a busy desktop.
+// The shadow is a soft copy one point lower, so the text stays readable over a busy desktop. Highlighted
+// words are drawn in their colour in the same pass, where the shaping put them, in either direction.
 void drawText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& color,
-    Qt::Alignment alignment, double lineHeight, bool elide = false, bool shadow = true)
+    Qt::Alignment alignment, double lineHeight, bool elide = false, bool shadow = true,
+    std::optional<Highlight> highlight = std::nullopt)
 {
     if (text.isEmpty())
         return;
@@ -66,30 +75,38 @@ void drawText(QPainter& painter, const QRectF& box, const QString& text, const Q
         shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
     else if (AgentHUDCardLayout::wrappedLines(text, font, box.width()) > maxLines)
         shown = fitToLines(text, font, box.width(), maxLines);
-    QTextLayout textLayout(shown, font);
-    layOut(textLayout, box.width(), !elide);
-    const double pad = (lineHeight - QFontMetricsF(font).height()) / 2;
-    for (int i = 0; i < textLayout.lineCount() && i < maxLines; ++i) {
-        QTextLine line = textLayout.lineAt(i);
-        double x = 0;
-        if (alignment & Qt::AlignHCenter)
-            x = (box.width() - line.naturalTextWidth()) / 2;
-        else if (alignment & Qt::AlignRight)
-            x = box.width() - line.naturalTextWidth();
-        line.setPosition(QPointF(x, i * lineHeight + pad));
-    }
-    const auto drawLines = [&](const QPointF& origin) {
-        for (int i = 0; i < textLayout.lineCount() && i < maxLines; ++i)
-            textLayout.lineAt(i).draw(&painter, origin);
+    if (highlight && shown != text) // the words left before the "…"
+        highlight->length = std::min(highlight->length, shown.size() - 1 - highlight->start);
+    const auto drawLines = [&](const QPointF& origin, const QColor& ink, const QColor& highlightInk) {
+        QTextLayout textLayout(shown, font);
+        if (highlight && highlight->length > 0) {
+            QTextLayout::FormatRange range;
+            range.start = int(highlight->start);
+            range.length = int(highlight->length);
+            range.format.setForeground(highlightInk);
+            textLayout.setFormats({ range });
+        }
+        layOut(textLayout, box.width(), !elide);
+        painter.setPen(ink);
+        for (int i = 0; i < textLayout.lineCount() && i < maxLines; ++i) {
+            QTextLine line = textLayout.lineAt(i);
+            double x = 0;
+            if (alignment & Qt::AlignHCenter)
+                x = (box.width() - line.naturalTextWidth()) / 2;
+            else if (alignment & Qt::AlignRight)
+                x = box.width() - line.naturalTextWidth();
+            // Centred in its pitch by its own height: a line in a taller script's face is taller than the font's.
+            line.setPosition(QPointF(x, i * lineHeight + (lineHeight - line.ascent() - line.descent()) / 2));
+            line.draw(&painter, origin);
+        }
     };
     painter.save();
     painter.setClipRect(box.adjusted(-2, -2, 2, 2));
     if (shadow) {
-        painter.setPen(color.lightnessF() > 0.5 ? QColor(0, 0, 0, 60) : QColor(255, 255, 255, 90));
-        drawLines(box.topLeft() + QPointF(0, 1));
+        const QColor shade = color.lightnessF() > 0.5 ? QColor(0, 0, 0, 60) : QColor(255, 255, 255, 90);
+        drawLines(box.topLeft() + QPointF(0, 1), shade, shade);
     }
-    painter.setPen(color);
-    drawLines(box.topLeft());
+    drawLines(box.topLeft(), color, highlight ? highlight->colour : color);
     painter.restore();
 }
 
@@ -536,7 +553,8 @@ QColor AgentHUDView::highlightColour(QVHintTinta tinta, bool darkGlass)
 
 QList<QRectF> AgentHUDView::listeningWaveBars() const
 {
-    if (m_style != Style::notch || !m_notchListening || m_contentAlpha * (m_closeMorph ? m_closeMorph->fade : 1.0) <= 0.01)
+    if (m_style != Style::notch || !m_notchListening
+        || m_contentAlpha * (m_closeMorph ? m_closeMorph->fade : 1.0) <= 0.01)
         return {};
     // Half way up towards a louder voice, a tenth of the way down towards a quieter one.
     const double level = m_waveLevel ? double(m_waveLevel()) : 0.0;
@@ -636,21 +654,13 @@ void AgentHUDView::paintCard(QPainter& painter)
 
     if (layout.title2) {
         const auto& box = *layout.title2;
-        drawText(painter, box.rect, box.text, Layout::title2Font(), g.ink, Qt::AlignHCenter, 17, true);
         const auto& r = m_render;
+        std::optional<Highlight> highlight;
         if (r.tinta != QVHintTinta::nessuna && r.evidenzia) {
-            const auto at = box.text.indexOf(*r.evidenzia, 0, Qt::CaseInsensitive);
-            if (at >= 0) {
-                const QColor tint = highlightColour(r.tinta, g.dark);
-                const QFont f = Layout::title2Font();
-                const QFontMetricsF m(f);
-                const double full = m.horizontalAdvance(box.text);
-                const double start = box.rect.center().x() - full / 2 + m.horizontalAdvance(box.text.left(at));
-                const QString part = box.text.mid(at, r.evidenzia->size());
-                drawText(painter, QRectF(start, box.rect.top(), m.horizontalAdvance(part) + 2, 17), part, f, tint,
-                    Qt::AlignLeft, 17, false, false);
-            }
+            if (const auto at = box.text.indexOf(*r.evidenzia, 0, Qt::CaseInsensitive); at >= 0)
+                highlight = Highlight { at, r.evidenzia->size(), highlightColour(r.tinta, g.dark) };
         }
+        drawText(painter, box.rect, box.text, Layout::title2Font(), g.ink, Qt::AlignHCenter, 17, true, true, highlight);
     }
     if (layout.command)
         drawText(painter, layout.command->rect, layout.command->text, Layout::commandFont(), withAlpha(g.ink, 0.62),
@@ -659,7 +669,7 @@ void AgentHUDView::paintCard(QPainter& painter)
         const bool mono = layout.monospacedBody;
         drawText(painter, layout.body->rect, layout.body->text, Layout::bodyFont(mono),
             m_render.title2 ? withAlpha(g.ink, 0.62) : g.ink, mono ? Qt::AlignLeft : Qt::AlignHCenter,
-            mono ? Layout::monoLineHeight : Layout::lineHeight);
+            layout.body->rect.height() / std::max(layout.body->lines, 1));
     }
     if (layout.rowsShown) {
         painter.save();

@@ -200,9 +200,21 @@ QColor QVHeroMessage::currentTextColor() const
     return m_textColor.value_or(QVTheme(QVTheme::schemeOf(this)).text());
 }
 
+QVHeroMessage::Layout QVHeroMessage::placed(int width) const
+{
+    Layout l = layout(m_voice, m_text, m_chipWidth, m_size, m_stacked, width);
+    if (layoutDirection() == Qt::RightToLeft) {
+        const auto mirrored
+            = [width](const QRectF& r) { return QRectF(width - r.right(), r.y(), r.width(), r.height()); };
+        l.chip = mirrored(l.chip);
+        l.text = mirrored(l.text);
+    }
+    return l;
+}
+
 int QVHeroMessage::heightForWidth(int width) const
 {
-    return int(std::ceil(layout(m_voice, m_text, m_chipWidth, m_size, m_stacked, width).height));
+    return int(std::ceil(placed(width).height));
 }
 
 QSize QVHeroMessage::sizeHint() const
@@ -212,7 +224,7 @@ QSize QVHeroMessage::sizeHint() const
 
 void QVHeroMessage::resizeEvent(QResizeEvent*)
 {
-    m_label->setGeometry(layout(m_voice, m_text, m_chipWidth, m_size, m_stacked, width()).text.toAlignedRect());
+    m_label->setGeometry(placed(width()).text.toAlignedRect());
 }
 
 void QVHeroMessage::paintEvent(QPaintEvent*)
@@ -228,8 +240,7 @@ void QVHeroMessage::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Layout l = layout(m_voice, m_text, m_chipWidth, m_size, m_stacked, width());
-    paintChip(painter, m_voice, l.chip, dark, m_ticker->seconds() - m_shownAt);
+    paintChip(painter, m_voice, placed(width()).chip, dark, m_ticker->seconds() - m_shownAt);
 }
 
 namespace HeroReveal {

@@ -71,6 +71,8 @@ protected:
 
 private:
     [[nodiscard]] QColor currentTextColor() const;
+    // The layout in this widget, mirrored when it reads from the right.
+    [[nodiscard]] Layout placed(int width) const;
 
     QVChatVoice m_voice;
     QString m_text;

@@ -13,12 +13,22 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QScreen>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+// Whether the font's own face draws every character of the text, none left to a fallback face.
+bool drawsAllOf(const QFont& font, const QString& text)
+{
+    // The raw font is the face itself: the metrics would answer for the fallback faces too.
+    const QRawFont face = QRawFont::fromFont(font);
+    const QList<uint> codes = text.toUcs4();
+    return std::all_of(codes.begin(), codes.end(), [&](uint code) { return face.supportsCharacter(code); });
+}
+
 using Showcase::clamp01;
 using Showcase::smoothstep;
 
@@ -289,6 +299,13 @@ Line line(int scene, int phase, int typed, const QString& phrase, bool active, c
     return l;
 }
 
+QFont phaseLabelFont(double size, const QString& label)
+{
+    QFont serif = displayTitleFont(size);
+    serif.setWeight(QFont::DemiBold);
+    return drawsAllOf(serif, label) ? serif : KitPaint::systemFont(size, QFont::DemiBold);
+}
+
 } // namespace HomePreviewLook
 
 void drawBarIndicatorPreview(QPainter& painter, const QRectF& bounds, double t, double reveal, const QString& hex)
@@ -376,8 +393,7 @@ void drawDictationLine(QPainter& painter, int scene, int phase, int typed, const
         painter.setBrush(l.ink);
         for (const QRectF& r : l.waveBars)
             painter.drawRoundedRect(r, r.width() / 2, r.width() / 2);
-        QFont font = displayTitleFont(std::max(lh * 0.6, 5.5));
-        font.setWeight(QFont::DemiBold);
+        QFont font = HomePreviewLook::phaseLabelFont(std::max(lh * 0.6, 5.5), l.label);
         font.setLetterSpacing(QFont::AbsoluteSpacing, -0.025 * QFontInfo(font).pixelSize());
         QColor ink = l.ink;
         ink.setAlphaF(0.92f);

@@ -102,6 +102,9 @@ struct Line {
 };
 [[nodiscard]] Line line(int scene, int phase, int typed, const QString& phrase, bool active, const QRectF& lineRect,
     double t, const QString& hex);
+// The font of the phase label after the wave: semibold, in the serif design when its semibold face draws
+// every character of the label (a face that lacks one would mix two designs in one word), else the system's.
+[[nodiscard]] QFont phaseLabelFont(double size, const QString& label);
 
 } // namespace HomePreviewLook
 

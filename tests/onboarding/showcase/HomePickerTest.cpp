@@ -1,8 +1,11 @@
 #include "onboarding/showcase/QVHomeMiniView.h"
 
+#include "core/Localization.h"
 #include "overlay/OverlayHelpers.h"
 #include "support/ManualClock.h"
 #include "ShowcaseTestSupport.h"
+
+#include <QRawFont>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +165,27 @@ TEST(HomePickerLine, ListeningWritingAndTyped)
         QColor(0x14, 0x15, 0x16).rgb());
     EXPECT_EQ(HomePreviewLook::line(2, 1, 3, phrase, true, line, 1.0, QStringLiteral("x")).ink.rgb(),
         QColor(Qt::black).rgb());
+}
+
+// The phase label is drawn in one face: a serif whose semibold face lacks a letter of the label (an umlaut,
+// the ellipsis) would leave it to a fallback face, a word in two designs whose pieces run into each other.
+TEST(HomePickerLine, PhaseLabelInOneFaceInEveryLanguage)
+{
+    for (const QString& code : supportedLanguageCodes()) {
+        ScopedLanguage language(code);
+        for (const int phase : { 0, 1 }) {
+            const auto look = HomePreviewLook::line(
+                0, phase, 0, QStringLiteral("x"), true, QRectF(0, 0, 200, 20), 1.0, QStringLiteral("#141516"));
+            const QRawFont face = QRawFont::fromFont(HomePreviewLook::phaseLabelFont(12, look.label));
+            for (const uint code : look.label.toUcs4()) {
+                // The scripts the system face draws here; the others come from a face of their own anyway.
+                const QChar::Script script = QChar::script(code);
+                if (script == QChar::Script_Latin || script == QChar::Script_Common || script == QChar::Script_Cyrillic)
+                    EXPECT_TRUE(face.supportsCharacter(code))
+                        << look.label.toStdString() << ": U+" << std::hex << code << " from another face";
+            }
+        }
+    }
 }
 
 TEST(HomePickerView, RedrawsOnlyWhileShown)

@@ -7,6 +7,7 @@
 #include "support/ManualClock.h"
 #include "ShowcaseTestSupport.h"
 
+#include <QLabel>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -253,6 +254,28 @@ TEST(HeroBubbles, VoicesAndChips)
     EXPECT_NEAR(QVSpeakingBars::barScale(0, 0.525), 1, 1e-9);
     EXPECT_NEAR(QVSpeakingBars::barScale(0, 1.05), 0.3, 1e-9);
     EXPECT_DOUBLE_EQ(QVSpeakingBars::barScale(2, 0.2), 0.3) << "the third bar starts 0.24 s late";
+}
+
+// Read from the right, the chip stands right of its message and the message's label left of it.
+TEST(HeroBubbles, MirroredWhenReadFromTheRight)
+{
+    for (const Qt::LayoutDirection direction : { Qt::LeftToRight, Qt::RightToLeft }) {
+        SCOPED_TRACE(int(direction));
+        QVHeroMessage message(voice(QVSpeaker::korvin), QStringLiteral("مرحبًا"), 88.0);
+        message.setLayoutDirection(direction);
+        message.resize(400, message.heightForWidth(400));
+        message.show();
+        const auto* label = message.findChild<QLabel*>();
+        ASSERT_TRUE(label);
+        const auto laid
+            = QVHeroMessage::layout(voice(QVSpeaker::korvin), QStringLiteral("مرحبًا"), 88.0, 17, false, 400);
+        if (direction == Qt::RightToLeft) {
+            EXPECT_EQ(label->geometry().right() + 1, int(400 - laid.text.left()));
+            EXPECT_LT(label->geometry().left(), 400 - 88 - 12);
+        } else {
+            EXPECT_EQ(label->geometry().left(), int(laid.text.left()));
+        }
+    }
 }
 
 TEST(HeroBubbles, RevealCycle)
