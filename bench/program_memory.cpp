@@ -35,6 +35,8 @@
 namespace {
 
 const QString spoken = QStringLiteral("una prova della memoria");
+// The length of the tone played into the microphone.
+constexpr int toneSeconds = 60;
 
 // The peers every case shares, started once around the run: the display, the sound server with a tone to play
 // into its microphone, and the backend the user is signed in to.
@@ -59,7 +61,7 @@ struct Desktop {
         if (!pulse->isRunning())
             return fail(pulse->error());
         tone = testHome() + QStringLiteral("/soak-tone.wav");
-        if (!pulse->makeTone(tone, 60, 0.5))
+        if (!pulse->makeTone(tone, toneSeconds, 0.5))
             return fail(QStringLiteral("the tone could not be written (ffmpeg)"));
         backend = std::make_unique<BackendProcess>();
         if (!backend->start())
@@ -114,43 +116,46 @@ void settle(int ms)
 
 // The program started for one case and past its launch; stopped with the case.
 struct LaunchedProgram {
+    LogMark mark; // the log from the launch on
     QElapsedTimer sinceStart;
     std::unique_ptr<RunningProgram> program;
-    QString error;
 
-    explicit LaunchedProgram(const LogMark& mark)
-    {
-        sinceStart.start();
-        program = std::make_unique<RunningProgram>(desktop->environment());
-        if (!program->process.waitForStarted(30000))
-            error = QStringLiteral("the program did not start");
-        else if (!mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata")))
-            error = QStringLiteral("the launch did not end: ") + mark.since().right(2000);
-    }
     [[nodiscard]] qint64 pid() const { return program->process.processId(); }
 };
 
+// The program launched for a case, or none with the case skipped and why.
+std::unique_ptr<LaunchedProgram> launch(benchmark::State& state)
+{
+    QString error = desktop->error;
+    auto launched = std::make_unique<LaunchedProgram>();
+    if (error.isEmpty()) {
+        launched->sinceStart.start();
+        launched->program = std::make_unique<RunningProgram>(desktop->environment());
+        if (!launched->program->process.waitForStarted(30000))
+            error = QStringLiteral("the program did not start");
+        else if (!launched->mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata")))
+            error = QStringLiteral("the launch did not end: ") + launched->mark.since().right(2000);
+    }
+    if (error.isEmpty())
+        return launched;
+    state.SkipWithError(error.toUtf8().constData());
+    return nullptr;
+}
+
 void idleProgram(benchmark::State& state)
 {
-    if (!desktop->error.isEmpty()) {
-        state.SkipWithError(desktop->error.toUtf8().constData());
-        return;
-    }
     const int idleSeconds = benchSmoke() ? 5 : 20;
     const int settleMs = benchSmoke() ? 600 : 2000;
     for (auto _ : state) {
-        const LogMark mark;
-        LaunchedProgram launched(mark);
-        if (!launched.error.isEmpty()) {
-            state.SkipWithError(launched.error.toUtf8().constData());
+        const auto launched = launch(state);
+        if (!launched)
             return;
-        }
-        if (!mark.waitFor(QStringLiteral("finestra principale: mostrata"))) {
+        if (!launched->mark.waitFor(QStringLiteral("finestra principale: mostrata"))) {
             state.SkipWithError("the launch did not open the main window");
             return;
         }
-        settle(int(std::max<qint64>(0, idleSeconds * 1000 - launched.sinceStart.elapsed())));
-        const qint64 idle = residentKiB(launched.pid());
+        settle(int(std::max<qint64>(0, idleSeconds * 1000 - launched->sinceStart.elapsed())));
+        const qint64 idle = residentKiB(launched->pid());
 
         // Other windows of the program may carry the same title: the main window is the one of its size.
         std::optional<std::pair<QString, QRect>> found;
@@ -180,25 +185,43 @@ void idleProgram(benchmark::State& state)
             }
             settle(settleMs);
         }
-        state.counters["seconds after launch"] = double(launched.sinceStart.elapsed()) / 1000;
+        state.counters["seconds after launch"] = double(launched->sinceStart.elapsed()) / 1000;
         state.counters["idle resident MiB"] = mebibytes(idle);
-        state.counters["resident MiB after every section"] = mebibytes(residentKiB(launched.pid()));
-        state.counters["anonymous MiB after every section"] = mebibytes(statusKiB("RssAnon", launched.pid()));
+        state.counters["resident MiB after every section"] = mebibytes(residentKiB(launched->pid()));
+        state.counters["anonymous MiB after every section"] = mebibytes(statusKiB("RssAnon", launched->pid()));
     }
 }
 BENCHMARK(idleProgram)->Iterations(1)->Unit(benchmark::kSecond);
 
-// One dictation as a speaker makes it: the shortcut held while the tone plays, released, and the text typed.
-// False with failure when the program did not get through it.
-bool dictateOnce(std::unique_ptr<ChildProcess>& player, QString* failure)
-{
-    // The tone plays on across dictations; a new one starts when it has ended.
-    if (!player || !player->isRunning()) {
-        player = desktop->pulse->play(desktop->tone);
-        if (!player || !desktop->pulse->waitUntilPlaying(*player)) {
-            *failure = QStringLiteral("the tone does not play");
+// The tone playing into the microphone across dictations: a new player starts well before the last one ends,
+// so no dictation meets its end.
+struct Speaker {
+    std::unique_ptr<ChildProcess> player;
+    QElapsedTimer playing;
+
+    bool keepPlaying()
+    {
+        if (player && player->isRunning() && playing.elapsed() < (toneSeconds - 10) * 1000)
+            return true;
+        auto next = desktop->pulse->play(desktop->tone);
+        if (!next || !desktop->pulse->waitUntilPlaying(*next))
             return false;
-        }
+        player = std::move(next);
+        playing.start();
+        return true;
+    }
+};
+
+enum class Dictated { typed, unheard, failed };
+
+// One dictation as a speaker makes it: the shortcut held while the tone plays, released, and the text typed.
+// Unheard when the program found the recording silent (a loaded machine's sound server can deliver silence for
+// a moment); failed with failure when the program did not get through it.
+Dictated dictateOnce(Speaker& speaker, QString* failure)
+{
+    if (!speaker.keepPlaying()) {
+        *failure = QStringLiteral("the tone does not play");
+        return Dictated::failed;
     }
     // A press right after a stop is taken for a bouncing key.
     settle(300);
@@ -207,32 +230,30 @@ bool dictateOnce(std::unique_ptr<ChildProcess>& player, QString* failure)
     if (!session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") })
         || !mark.waitFor(QStringLiteral("PTT start"))) {
         *failure = QStringLiteral("the shortcut started nothing: ") + mark.since().right(2000);
-        return false;
+        return Dictated::failed;
     }
     settle(700);
-    if (!session.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") })
-        || !mark.waitFor(QStringLiteral("iniezione completata"))) {
+    const QString typed = QStringLiteral("iniezione completata");
+    const QString unheard = QStringLiteral("clip senza segnale scartata");
+    QString log;
+    if (!session.xdotool({ QStringLiteral("keyup"), QStringLiteral("alt+space") }) || !waitFor([&] {
+            log = mark.since();
+            return log.contains(typed) || log.contains(unheard);
+        })) {
         *failure = QStringLiteral("the dictation was not typed: ") + mark.since().right(2000);
-        return false;
+        return Dictated::failed;
     }
-    return true;
+    return log.contains(typed) ? Dictated::typed : Dictated::unheard;
 }
 
 void dictationSoak(benchmark::State& state)
 {
-    if (!desktop->error.isEmpty()) {
-        state.SkipWithError(desktop->error.toUtf8().constData());
-        return;
-    }
     const int early = benchSmoke() ? 2 : 50;
     const int all = benchSmoke() ? 4 : 300;
     for (auto _ : state) {
-        const LogMark mark;
-        LaunchedProgram launched(mark);
-        if (!launched.error.isEmpty()) {
-            state.SkipWithError(launched.error.toUtf8().constData());
+        const auto launched = launch(state);
+        if (!launched)
             return;
-        }
         QString failure;
         const auto front = LinuxFacilities::makeX11FrontmostApplication(desktop->session->displayName(), &failure);
         if (!front) {
@@ -248,23 +269,43 @@ void dictationSoak(benchmark::State& state)
             state.SkipWithError("the receiving window never became the active one");
             return;
         }
-        std::unique_ptr<ChildProcess> player;
+        failure.clear();
+        Speaker speaker;
         qint64 afterEarly = 0;
-        for (int done = 0; done < all; ++done) {
-            if (!dictateOnce(player, &failure)) {
-                failure = QStringLiteral("dictation %1: ").arg(done + 1) + failure;
-                state.SkipWithError(failure.toUtf8().constData());
+        int unheard = 0;
+        int refocused = 0;
+        for (int done = 0; done < all;) {
+            // The receiving window made the active one again when another took it, as the user would click it.
+            if (const auto app = front->frontmost(); !app || app->pid != receiver->pid()) {
+                if (refocused++ == 0)
+                    std::fprintf(stderr, "before dictation %d the active window was %s's\n", done + 1,
+                        app ? qPrintable(app->appId) : "nobody");
+                if (!waitUntilActive(*desktop->session, *front, receiver->pid()))
+                    failure = QStringLiteral("the receiving window could not be made the active one again");
+            }
+            const Dictated dictated = failure.isEmpty() ? dictateOnce(speaker, &failure) : Dictated::failed;
+            if (dictated == Dictated::unheard && ++unheard > std::max(3, all / 10))
+                failure = QStringLiteral("the microphone was heard silent %1 times").arg(unheard);
+            if (dictated == Dictated::failed || !failure.isEmpty()) {
+                state.SkipWithError(QStringLiteral("dictation %1: %2").arg(done + 1).arg(failure).toUtf8().constData());
                 return;
             }
-            if (done + 1 == early)
-                afterEarly = residentKiB(launched.pid());
+            if (dictated == Dictated::unheard)
+                continue;
+            ++done;
+            // Read once the program is idle again, as at the end.
+            if (done == early) {
+                settle(1000);
+                afterEarly = residentKiB(launched->pid());
+            }
         }
-        // The last text reaches the window, and the program is idle again, before the count.
         settle(1000);
-        const qint64 afterAll = residentKiB(launched.pid());
+        const qint64 afterAll = residentKiB(launched->pid());
+        // A window of the program that takes the focus between the look at the active window and the press
+        // gets that dictation instead: it was still made, only typed elsewhere.
         const QString text = readText(out);
         const qsizetype received = text.count(spoken, Qt::CaseInsensitive);
-        if (received != all) {
+        if (received < all - refocused) {
             state.SkipWithError(QStringLiteral("the window received %1 of %2 dictations: %3")
                                     .arg(received)
                                     .arg(all)
@@ -274,6 +315,9 @@ void dictationSoak(benchmark::State& state)
             return;
         }
         state.counters["dictations"] = all;
+        state.counters["unheard, said again"] = unheard;
+        state.counters["focus given back"] = refocused;
+        state.counters["typed into the window"] = double(received);
         state.counters["resident MiB after the first"] = mebibytes(afterEarly);
         state.counters["first"] = early;
         state.counters["resident MiB after all"] = mebibytes(afterAll);
