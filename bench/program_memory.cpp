@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -333,9 +334,15 @@ int main(int argc, char** argv)
 {
     // Never the user's own settings, history or log; the program started shares this home.
     QTemporaryDir home;
+    // The runtime folder too: the program finds its running copy there, and another run's copy must not answer.
     qputenv("HOME", home.path().toUtf8());
-    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME" })
-        qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toUtf8());
+    for (const char* name :
+        { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR" }) {
+        const QString folder = QDir(home.path()).filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(name, folder.toUtf8());
+    }
     qputenv("QV_SOURCE_DIR", QV_SOURCE_DIR);
     qputenv("QV_BINARY_DIR", QV_BINARY_DIR);
     // The stand-in servers stand in the program's resources; model files come from a port nobody answers on.
