@@ -228,12 +228,14 @@ Dictated dictateOnce(Speaker& speaker, QString* failure)
     settle(300);
     const LogMark mark;
     const XvfbSession& session = *desktop->session;
+    // Held well past the start the program logged: a release within the tap threshold of it (0.4 s) would
+    // leave the dictation running hands-free.
     if (!session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") })
-        || !mark.waitFor(QStringLiteral("PTT start"))) {
+        || !mark.waitFor(QStringLiteral("→ start"))) {
         *failure = QStringLiteral("the shortcut started nothing: ") + mark.since().right(2000);
         return Dictated::failed;
     }
-    settle(700);
+    settle(900);
     const QString typed = QStringLiteral("iniezione completata");
     const QString unheard = QStringLiteral("clip senza segnale scartata");
     QString log;
