@@ -228,10 +228,13 @@ Dictated dictateOnce(Speaker& speaker, QString* failure)
     settle(300);
     const LogMark mark;
     const XvfbSession& session = *desktop->session;
-    // Held well past the start the program logged: a release within the tap threshold of it (0.4 s) would
-    // leave the dictation running hands-free.
-    if (!session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") })
-        || !mark.waitFor(QStringLiteral("→ start"))) {
+    // Held well past the start the program logged (the shortcut's own, or the bare Alt hold's promotion): a
+    // release within the tap threshold of it (0.4 s) would leave the dictation running hands-free.
+    const auto started = [&] {
+        const QString log = mark.since();
+        return log.contains(QStringLiteral("hotkey: hotkey PTT start")) || log.contains(QStringLiteral("→ start"));
+    };
+    if (!session.xdotool({ QStringLiteral("keydown"), QStringLiteral("alt+space") }) || !waitFor(started)) {
         *failure = QStringLiteral("the shortcut started nothing: ") + mark.since().right(2000);
         return Dictated::failed;
     }
