@@ -4,6 +4,8 @@
 #include "app/MainWindowPages.h"
 #include "assistant/AssistantScenes.h"
 #include "core/Localization.h"
+#include "insights/InsightsCardView.h"
+#include "insights/InsightsHeader.h"
 #include "insights/InsightsScenes.h"
 #include "insights/InsightsTabBar.h"
 #include "mainwindow/MainAppView.h"
@@ -24,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -35,7 +39,8 @@ struct Window {
 };
 
 // Where a window shows that it reads from the right: its sidebar on the right half, the insights' first tab
-// right of the second. The number of such marks the view holds; a fault for each one on the wrong side.
+// right of the second, their header's button on the left, their cards' texts from the right edge. The number
+// of such marks the view holds; a fault for each one on the wrong side.
 int mirrorMarks(QWidget* view, QStringList& faults, const QString& where)
 {
     int marks = 0;
@@ -54,6 +59,34 @@ int mirrorMarks(QWidget* view, QStringList& faults, const QString& where)
         if (tabs->layoutDirection() != Qt::RightToLeft
             || tabs->tabRect(QStringLiteral("usage")).x() < tabs->tabRect(QStringLiteral("voice")).x())
             faults << where + QStringLiteral(": not mirrored, the first insights tab is on the left");
+    }
+    // The insights header's share button on the trailing side, the left one.
+    for (auto* header : view->findChildren<InsightsHeader*>()) {
+        ++marks;
+        if (header->shareButtonRect().center().x() > header->width() / 2.0)
+            faults << where + QStringLiteral(": not mirrored, the insights header's button is on the right");
+    }
+    // Each insights card's first text (its figure, title or header) starts from the card's right edge: nearer
+    // to it than to the left one (a centred text is neither).
+    const QList<TextFit::Shown> shown = TextFit::texts(view);
+    for (auto* card : view->findChildren<InsightsCardView*>()) {
+        const auto first = std::find_if(
+            shown.begin(), shown.end(), [card](const TextFit::Shown& s) { return s.widget == card; });
+        if (first == shown.end())
+            continue;
+        ++marks;
+        // The whole first line: a line of mixed directions is painted in pieces, in no reading order.
+        QRectF line = first->ink;
+        QString words;
+        for (const TextFit::Shown& s : shown) {
+            if (s.widget == card && std::abs(s.ink.center().y() - first->ink.center().y()) < first->ink.height() / 2) {
+                line |= s.ink;
+                words += s.text;
+            }
+        }
+        const QRectF box(card->mapTo(view, QPointF(0, 0)), QSizeF(card->size()));
+        if (box.right() - line.right() > line.left() - box.left() + 4)
+            faults << where + QStringLiteral(": not mirrored, the insights card's \"%1\" starts from the left").arg(words);
     }
     return marks;
 }

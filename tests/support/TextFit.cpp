@@ -210,7 +210,9 @@ bool joinedScript(const QString& text)
 
 } // namespace
 
-QList<Fault> check(QWidget* root)
+namespace {
+
+QList<Run> record(QWidget* root)
 {
     PaintWatcher watcher;
     Recorder recorder(root, watcher);
@@ -218,10 +220,24 @@ QList<Fault> check(QWidget* root)
     qApp->installEventFilter(&watcher);
     root->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
     qApp->removeEventFilter(&watcher);
+    return recorder.m_runs;
+}
 
+} // namespace
+
+QList<Shown> texts(QWidget* root)
+{
+    QList<Shown> out;
+    for (const Run& run : record(root))
+        out.append({ run.widget ? run.widget.data() : root, run.text, run.ink });
+    return out;
+}
+
+QList<Fault> check(QWidget* root)
+{
     QList<Fault> faults;
     QList<Run> shown;
-    for (const Run& run : recorder.m_runs) {
+    for (const Run& run : record(root)) {
         QWidget* widget = run.widget ? run.widget.data() : root;
         if (const auto viewport = viewportOf(widget, root);
             viewport && (run.ink.top() < viewport->top() || run.ink.bottom() > viewport->bottom()))

@@ -23,8 +23,17 @@ struct Fault {
     QString other;  // the text it overlaps
 };
 
+// One piece of text as painted: the widget that painted it and where its ink lies, in the root's coordinates.
+struct Shown {
+    QWidget* widget;
+    QString text;
+    QRectF ink;
+};
+
 // The faults of the tree, as it is laid out now (the root is given its size before).
 [[nodiscard]] QList<Fault> check(QWidget* root);
+// Every text the tree paints, in painting order.
+[[nodiscard]] QList<Shown> texts(QWidget* root);
 // One line per fault, for a test's failure message.
 [[nodiscard]] QString describe(const QList<Fault>& faults);
 
