@@ -4,6 +4,7 @@
 #include "app/MainWindowPages.h"
 #include "assistant/AssistantScenes.h"
 #include "core/Localization.h"
+#include "insights/HighlightsCardView.h"
 #include "insights/InsightsCardView.h"
 #include "insights/InsightsHeader.h"
 #include "insights/InsightsScenes.h"
@@ -88,6 +89,20 @@ int mirrorMarks(QWidget* view, QStringList& faults, const QString& where)
         if (box.right() - line.right() > line.left() - box.left() + 4)
             faults << where + QStringLiteral(": not mirrored, the insights card's \"%1\" starts from the left").arg(words);
     }
+    // The highlights card's web address, at its foot, on the leading side.
+    QList<HighlightsCardView*> highlights = view->findChildren<HighlightsCardView*>();
+    if (auto* self = qobject_cast<HighlightsCardView*>(view))
+        highlights.append(self);
+    for (auto* card : highlights) {
+        const auto address = std::find_if(shown.begin(), shown.end(), [card](const TextFit::Shown& s) {
+            return s.widget == card && s.text == HighlightsCardView::webAddress();
+        });
+        if (address == shown.end())
+            continue;
+        ++marks;
+        if (address->ink.center().x() < card->mapTo(view, QPointF(card->width() / 2.0, 0)).x())
+            faults << where + QStringLiteral(": not mirrored, the highlights card's address is on the left");
+    }
     return marks;
 }
 
@@ -102,12 +117,10 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
     return view;
 }
 
-// Off until the views it still finds faults in are mended (about sixty texts: the home page's feedback card,
-// the assistant's messages and proposal lines in Arabic, Urdu and Chinese, the snippets banner's chips held
-// short in French, a period after an italic word in the banners' titles, page titles and rows in
-// Arabic-script languages, the home mini-view's labels, the style banner's heading in Russian); run it by name
-// with --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps the PNGs. In Arabic and Urdu the windows
-// are also checked to be mirrored.
+// Off until the views it still finds faults in are mended (four texts: the assistant's proposal line in
+// Chinese, the dictionary banner's paragraph in Arabic whose lines' ink reaches past the label's left edge, the
+// sounds page's title in Bengali by a pixel); run it by name with --gtest_also_run_disabled_tests.
+// QV_KEEP_SHOTS=<folder> keeps the PNGs. In Arabic and Urdu the windows are also checked to be mirrored.
 TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");
