@@ -1,5 +1,8 @@
 #include "app/ScreenshotDemo.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 
 namespace ScreenshotDemo {
@@ -117,6 +120,17 @@ AudioItemWire summarisedImport(qint64 nowMs)
         "Il preventivo per il sito è pronto e arriva entro stasera; domani si decidono le tempistiche.");
     item.summary_title = QStringLiteral("Preventivo del sito");
     return item;
+}
+
+std::optional<AudioItemWire> importedAudioSample()
+{
+    static const char* const text = R"({"id":"6b1d7c0e-2f4a-4c1e-9a7b-3d2e1f0a9b8c","kind":"import","device":"ios-shot",
+"platform":"ios","created_at":1789370760000,"updated_at":1789370760000,"deleted":false,"title":null,
+"summary_title":"Scena del toelettatore","summary":"Prima scena dello spot: il padrone descrive al telefono un cane piccolo e in ordine, ma al toelettatore arriva un cane grande e arruffato. Il ritardo manda in crisi tutta l'agenda degli appuntamenti.",
+"text":"Allora, Tavi, la prima scena è quella praticamente che ti dicevo nell'audio, dove io devo passare subito il concetto: il padrone ti descrive il cane in un modo e arriva tutt'altro, capito? Quindi la scena era tipo la toelettatura al telefono che parla col padrone. Al telefono escono le frasi scritte di quello che il padrone dice: sì, è piccolino, il pelo è corto, è liscio, non ha nodi. Invece il cane arriva con il pelo tutto arruffato e il toelettatore pensa che ci metterà almeno il doppio del tempo, e tutta l'agenda degli appuntamenti salta.",
+"raw":"allora tavi la prima scena è quella praticamente che ti dicevo nell'audio","duration_sec":94,
+"has_audio":true,"audio_mime":"audio/ogg","audio_bytes":180000,"rev":7})";
+    return AudioItemWire::decode(QJsonDocument::fromJson(QByteArray(text)).object());
 }
 
 } // namespace ScreenshotDemo

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <optional>
+
 #include <vector>
 
 // The one account the screenshot mode shows: recent dictations in a few applications and six earlier
@@ -36,5 +38,8 @@ void sortRecordsNewestFirst(std::vector<TranscriptionRecord>& records);
 // The imported voice note as it arrives (no summary yet) and after its summary was written.
 [[nodiscard]] AudioItemWire plainImport(qint64 nowMs);
 [[nodiscard]] AudioItemWire summarisedImport(qint64 nowMs);
+// The imported voice note of the full run, summarised, as the sync service would send it; nothing when
+// its text does not decode.
+[[nodiscard]] std::optional<AudioItemWire> importedAudioSample();
 
 } // namespace ScreenshotDemo

@@ -85,9 +85,11 @@ int renderScenes(const QString& only)
         + InsightsScenes::scenes() + AssistantScenes::scenes() + MCPGuideScenes::scenes() + UpdateScenes::scenes()
         + OnboardingScenes::scenes() + PersonalizationScenes::scenes() + AdminScenes::scenes();
     const int failed = notchFailed + (signedOutShot ? 0 : 1) + UIShots::run(stoppable(scenes), true)
-        + ScreenshotScenes::render(ScreenshotScenes::mainWindowShots() + ScreenshotScenes::correctionShots()
+        + ScreenshotScenes::render(InsightsScenes::highlightsShots() + ScreenshotScenes::importedAudioShots()
+                + ScreenshotScenes::mainWindowShots() + ScreenshotScenes::correctionShots()
                 + ScreenshotScenes::audioShots() + ScreenshotScenes::mcpShots(),
-            directory);
+            directory)
+        + (ScreenshotScenes::writeCensoredProbe(directory) ? 0 : 1);
     qv::log(QStringLiteral("ui-shots: fine"));
     return failed;
 }

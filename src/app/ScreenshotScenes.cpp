@@ -9,6 +9,7 @@
 #include "assistant/AssistantChatPanel.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
+#include "insights/InsightsPaint.h"
 #include "insights/InsightsView.h"
 #include "account/AuthSession.h"
 #include "mainwindow/MainAppView.h"
@@ -28,12 +29,17 @@
 #include "personalization/sections/StyleSectionView.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "uikit/KitPaint.h"
 #include "uikit/UIShots.h"
 
+#include <QDir>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <memory>
 
@@ -306,6 +312,57 @@ QList<Shot> audioShots()
         }
     }
     return shots;
+}
+
+QList<Shot> importedAudioShots()
+{
+    QList<Shot> shots;
+    // A sample that does not decode has no picture.
+    const std::optional<AudioItemWire> sample = ScreenshotDemo::importedAudioSample();
+    if (!sample)
+        return shots;
+    for (ColorScheme scheme : passes)
+        shots.append({ QStringLiteral("audios-imported-detail-") + variant(scheme), 680, 700, scheme, [item = *sample] {
+                          auto* sheet = new ImportedAudioDetailSheet(item, nullptr, [] {});
+                          sheet->setSummarizer(ImportedAudioSummarizer::shared(), [] {});
+                          return new SceneBackground(sheet, 0, Qt::AlignCenter);
+                      } });
+    return shots;
+}
+
+bool writeCensoredProbe(const QString& directory)
+{
+    const QString sentence = QStringLiteral("Your dictations are detailed and structured.");
+    const QFont font = KitPaint::systemFont(16);
+    const QFontMetricsF metrics(font);
+    const QSizeF line(std::ceil(metrics.horizontalAdvance(sentence)), std::ceil(metrics.height()));
+    constexpr double padding = 20, spacing = 12, scale = 2, blurRadius = 7;
+    const QSizeF size(line.width() + 2 * padding, 2 * line.height() + spacing + 2 * padding);
+    const auto text = [&](QPaintDevice& device, QPointF at) {
+        QPainter painter(&device);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(at, line), Qt::AlignLeft | Qt::AlignVCenter, sentence);
+    };
+    QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    text(image, QPointF(padding, padding));
+    // The second line blurred on its own layer, with room for the blur to spread.
+    QImage hidden(
+        ((line + QSizeF(4 * blurRadius, 4 * blurRadius)) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    hidden.setDevicePixelRatio(scale);
+    hidden.fill(Qt::transparent);
+    text(hidden, QPointF(2 * blurRadius, 2 * blurRadius));
+    {
+        QPainter painter(&image);
+        painter.setOpacity(0.85);
+        painter.drawImage(QPointF(padding - 2 * blurRadius, padding + line.height() + spacing - 2 * blurRadius),
+            InsightsPaint::blurred(hidden, blurRadius));
+    }
+    QSaveFile file(QDir(directory).filePath(QStringLiteral("censored-probe.png")));
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }
 
 QList<Shot> mcpShots()

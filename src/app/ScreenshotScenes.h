@@ -28,6 +28,13 @@ using Shot = UIShots::FileShot;
 // the agent-mode explainer whole and frame by frame.
 [[nodiscard]] QList<Shot> mcpShots();
 
+// The imported voice note of the full run open in its detail sheet, summarised, in both schemes.
+[[nodiscard]] QList<Shot> importedAudioShots();
+
+// The probe of the censored text: a sentence plain, then blurred as the locked views hide it, black on
+// white at twice the size, as "censored-probe.png". Whether the file was written.
+bool writeCensoredProbe(const QString& directory);
+
 // The agent card at the notch: the wings with each alert, the card leaving and closing, the open card in
 // each content state and the resting dot.
 [[nodiscard]] QList<Shot> notchCardShots();

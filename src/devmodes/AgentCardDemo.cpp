@@ -75,6 +75,30 @@ double waveLevel(double seconds)
     return std::sin(3 * seconds) * 0.45 + 0.5;
 }
 
+namespace {
+// Ends a demo: status 0 when every step was seen on a screen, else 1, saying how many were not.
+[[noreturn]] void endDemo(const QString& area, int unseen, int steps, int drainMilliseconds)
+{
+    if (unseen == 0) {
+        qv::log(QStringLiteral("DEMO %1: fine").arg(area));
+        DevModes::endProcess(0, drainMilliseconds);
+    }
+    const QString line
+        = QStringLiteral("DEMO %1: fine — %2 su %3 non mostrati a schermo → FAIL").arg(area).arg(unseen).arg(steps);
+    qv::log(line);
+    DevModes::printError(line);
+    DevModes::endProcess(1, drainMilliseconds);
+}
+
+// The line of a step whose card could not be seen: no card, or no screen for it.
+QString unseenLine(const QString& prefix, const QString& name)
+{
+    const QString noScreen = DevModes::noScreenReason();
+    return QStringLiteral("%1 stato=%2: niente a schermo").arg(prefix, name)
+        + (noScreen.isEmpty() ? QString() : QStringLiteral(" (") + noScreen + QLatin1Char(')'));
+}
+} // namespace
+
 void runHUDDemo()
 {
     qv::log(QStringLiteral("DEMO hud: avvio — 8 stati, uno ogni 3 s"));
@@ -113,11 +137,11 @@ void runHUDDemo()
     if (wave)
         overlay->setLevelProvider([clock] { return float(waveLevel(double(clock->elapsed()) / 1000.0)); });
     auto counter = std::make_shared<int>(0);
-    const auto step = [states, counter, wave, clock] {
+    auto unseen = std::make_shared<int>(0);
+    const auto step = [states, counter, unseen, wave, clock] {
         if (*counter >= int(states.size())) {
             presenter->close({}, std::nullopt);
-            qv::log(QStringLiteral("DEMO hud: fine"));
-            DevModes::endProcess(0);
+            endDemo(QStringLiteral("hud"), *unseen, int(states.size()), 300);
         }
         const auto& [name, state] = states[*counter];
         presenter->present(renderHUD(state, name == QLatin1String("question")));
@@ -130,11 +154,16 @@ void runHUDDemo()
             view->setWaveLevel(name == QLatin1String("question")
                     ? std::function<float()>([clock] { return float(waveLevel(double(clock->elapsed()) / 1000.0)); })
                     : std::function<float()>());
-        QTimer::singleShot(500, [name] {
-            if (QGuiApplication::screens().isEmpty() || !presenter->hasPanel())
+        QTimer::singleShot(500, [name, unseen] {
+            const std::optional<QRectF> frame = DevModes::noScreenReason().isEmpty() && presenter->hasPanel()
+                ? presenter->cardScreenFrame()
+                : std::nullopt;
+            if (!frame) {
+                ++*unseen;
+                qv::log(unseenLine(QStringLiteral("DEMO hud"), name));
                 return;
-            if (const auto frame = presenter->cardScreenFrame())
-                qv::log(stateLine(name, *frame, CaretLocator::currentScreens().primaryTop));
+            }
+            qv::log(stateLine(name, *frame, CaretLocator::currentScreens().primaryTop));
         });
         ++*counter;
     };
@@ -208,21 +237,20 @@ void runHintDemo()
     overlay->activate();
     SignedOutCard& hint = hintCardBeside(*overlay);
     auto counter = std::make_shared<int>(0);
-    everyInterval([panels, counter, &hint] {
-        if (*counter >= int(panels.size())) {
+    auto unseen = std::make_shared<int>(0);
+    everyInterval([panels, counter, unseen, &hint] {
+        const int steps = int(panels.size());
+        if (*counter >= steps) {
             // The first closing ends the demo: later ticks have nothing left to show.
             static bool closing = false;
             if (std::exchange(closing, true))
                 return;
             hint.dismiss();
-            later(1.2, [] {
+            later(1.2, [unseen, steps] {
                 if (!haveScreen())
-                    DevModes::endProcess(0, 0);
+                    endDemo(QStringLiteral("hint"), *unseen, steps, 0);
                 qv::log(hintClosedLine(overlay->restingFrame(), overlay->restingVisible(), primaryTop()));
-                later(2.5, [] {
-                    qv::log(QStringLiteral("DEMO hint: fine"));
-                    DevModes::endProcess(0, 0);
-                });
+                later(2.5, [unseen, steps] { endDemo(QStringLiteral("hint"), *unseen, steps, 0); });
             });
             return;
         }
@@ -230,10 +258,14 @@ void runHintDemo()
         if (overlay->restingPanel() && haveScreen())
             qv::log(hintBarLine(overlay->restingFrame().value_or(QRectF()), overlay->restingVisible()));
         hint.show(kind, overlay->restingFrame().value_or(QRectF()));
-        later(0.9, [name, &hint] {
-            const std::optional<QRectF> frame = hint.cardFrame();
-            if (!frame || !haveScreen())
+        later(0.9, [name, unseen, &hint] {
+            const std::optional<QRectF> frame
+                = DevModes::noScreenReason().isEmpty() ? hint.cardFrame() : std::optional<QRectF>();
+            if (!frame) {
+                ++*unseen;
+                qv::log(unseenLine(QStringLiteral("DEMO hint"), name));
                 return;
+            }
             const std::optional<QRectF> bar
                 = overlay->restingPanel() ? overlay->restingFrame() : std::optional<QRectF>();
             qv::log(hintStateLine(name, *frame, bar, overlay->restingVisible(), primaryTop()));
@@ -286,7 +318,17 @@ void runHoverDemo()
         if (AgentCardPresenter* presenter = card->hosting.presenter())
             presenter->close(nullptr, std::nullopt);
     });
-    later(9.8, [] { DevModes::endProcess(0, 0); });
+    // No card measured at rest on a screen: nothing of the hover look was seen.
+    later(9.8, [] {
+        const QString noScreen = DevModes::noScreenReason();
+        if (noScreen.isEmpty() && measure.resting && measure.samples > 0)
+            DevModes::endProcess(0, 0);
+        const QString line = QStringLiteral("HOVERDEMO: nessuna card misurata a schermo → FAIL")
+            + (noScreen.isEmpty() ? QString() : QStringLiteral(" (") + noScreen + QLatin1Char(')'));
+        qv::log(line);
+        DevModes::printError(line);
+        DevModes::endProcess(1, 0);
+    });
 }
 
 } // namespace AgentCardDemo

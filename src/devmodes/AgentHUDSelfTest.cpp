@@ -251,7 +251,9 @@ void connectAndPermissions(Run& r, const Env& e1)
             || body == "Connect Claude in Terminal 1?",
         body);
     r.tally.check("bottoni-si-no", r.buttonIDs() == QStringList { "connect.yes", "connect.no" });
-    r.tally.check("pannello-a-schermo", r.panelShown());
+    // A card drawn into memory only (no window system) is on no screen.
+    r.tally.check(
+        "pannello-a-schermo", r.panelShown() && DevModes::noScreenReason().isEmpty(), DevModes::noScreenReason());
     const NonActivatingPanel* panel = r.cardPanel();
     r.tally.check("pannello-non-attivante",
         panel && panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)

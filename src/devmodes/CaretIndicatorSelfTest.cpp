@@ -90,7 +90,10 @@ void panelChecks(CheckTally& tally, CaretIndicator& indicator, FallbackRecorder&
     placement.strategy = CaretStrategy::axBounds;
     recorder.reset();
     indicator.update(CaretIndicatorPhase::listening, placement);
-    tally.check(QStringLiteral("pannello-a-schermo"), indicator.panel() && indicator.panel()->isVisible());
+    // A panel drawn into memory only (no window system) is on no screen.
+    tally.check(QStringLiteral("pannello-a-schermo"),
+        indicator.panel() && indicator.panel()->isVisible() && DevModes::noScreenReason().isEmpty(),
+        DevModes::noScreenReason());
     tally.check(QStringLiteral("pannello-senza-ripiego"), recorder.holdsNone());
 
     // The window manager answers the mapping in its own time: a panel that would take the focus has

@@ -149,15 +149,28 @@ void runProbe()
     const int rounds = int(envDouble("QUENVALE_CARET_ROUNDS", 20));
     auto* timer = new QTimer(QCoreApplication::instance());
     auto round = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, round, rounds] {
+    auto failed = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, round, failed, rounds] {
         ++*round;
         QJsonObject record = probeRecord(locate(), std::nullopt, CaretLocator::currentScreens().primaryTop);
         record.insert("giro", *round);
+        if (record.value("esito").toString() == QLatin1String("FAIL"))
+            ++*failed;
         emitRecord(QStringLiteral("SONDA caret [%1/%2] ").arg(*round).arg(rounds), record);
         if (*round >= rounds) {
             timer->stop();
-            qv::log(QStringLiteral("SONDA caret: fine"));
-            DevModes::endProcess(0);
+            if (*failed == 0) {
+                qv::log(QStringLiteral("SONDA caret: fine"));
+                DevModes::endProcess(0);
+            }
+            // A round whose caret was not found, or not where its field is, is a failed round.
+            const QString line
+                = QStringLiteral("SONDA caret: fine — %1 giri su %2 senza il cursore al suo posto → FAIL")
+                      .arg(*failed)
+                      .arg(*round);
+            qv::log(line);
+            DevModes::printError(line);
+            DevModes::endProcess(1);
         }
     });
     timer->start(1000);

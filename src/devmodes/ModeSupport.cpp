@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -28,6 +29,18 @@ void pumpSlice()
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 } // namespace
+
+QString noScreenReason()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QStringLiteral("nessuno schermo: niente finestre");
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return QStringLiteral("nessuno schermo: piattaforma ") + platform;
+    if (QGuiApplication::screens().isEmpty())
+        return QStringLiteral("nessuno schermo");
+    return {};
+}
 
 void pumpFor(double seconds)
 {

@@ -23,6 +23,10 @@ qint64 wholeSeconds(double seconds);
 // none could be made. Sockets and scripts of the modes go here, never at a guessable /tmp path.
 QString makePrivateFolder(const QString& prefix);
 
+// Why a window shown by this process reaches no screen someone can see (the offscreen and minimal
+// platforms draw into memory only); empty when it does.
+[[nodiscard]] QString noScreenReason();
+
 // One line on standard error, flushed.
 void printError(const QString& line);
 // One line on standard output, flushed.

@@ -168,7 +168,9 @@ bool runAnalyticsSelfTest()
         store.append(record(now, 200, QStringLiteral("com.apple.Safari")));
         store.append(record(now.addSecs(-172800), 100, QStringLiteral("com.microsoft.VSCode")));
         store.append(record(now.addSecs(-3456000), 300, std::nullopt));
-        const Summary s = analyticsSummary(store.records(), now, QTimeZone::systemTimeZone());
+        // Read back from the file, not the writer's memory: a history that could not be written fails.
+        TranscriptionHistoryStore stored(file, 2000, 3650);
+        const Summary s = analyticsSummary(stored.records(), now, QTimeZone::systemTimeZone());
         qv::log(QStringLiteral("analytics SELFTEST: dettature=%1 totWords=%2 7d=%3 oggi=%4 risparmio=%5 (%6 min)")
                     .arg(s.dictations)
                     .arg(s.totalWords)

@@ -61,9 +61,37 @@ QWidget* screen(std::vector<TranscriptionRecord> records, const QString& tab)
     return view;
 }
 
-HighlightsData highlights()
+// A busy Italian account: every figure large, three applications.
+HighlightsData italianSample()
 {
-    return HighlightsData(computeInsights(fullHistory(), std::nullopt, QTimeZone::utc(), sceneClock().now()));
+    HighlightsData data;
+    data.parole = 128450;
+    data.dettature = 2140;
+    data.giorniAttivi = 96;
+    data.seriePiuLunga = 21;
+    data.paroleAlMinuto = 138;
+    data.correzioni = 5320;
+    data.appPiuUsate = { QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("com.apple.Terminal"),
+        QStringLiteral("com.apple.Safari") };
+    return data;
+}
+
+// A sparse English account: no pace, no corrections, no applications.
+HighlightsData sparseEnglishSample()
+{
+    HighlightsData data;
+    data.parole = 9800;
+    data.dettature = 210;
+    data.giorniAttivi = 14;
+    data.seriePiuLunga = 1;
+    return data;
+}
+
+QWidget* card(const HighlightsData& data, HighlightsCardColor colour, const QString& lang)
+{
+    auto* view = new HighlightsCardView(data, colour, lang);
+    view->setAnimate(true);
+    return view;
 }
 
 } // namespace
@@ -78,15 +106,23 @@ QList<UIShots::Scene> scenes()
         { QStringLiteral("insights-voice-locked"), 940, 720,
             [](ColorScheme) { return screen(shortHistory(), QStringLiteral("voice")); } },
         { QStringLiteral("insights-empty"), 940, 720, [](ColorScheme) { return screen({}, QStringLiteral("usage")); } },
-        { QStringLiteral("highlights-sheet"), HighlightsSheet::sheetWidth, 470,
-            [](ColorScheme) { return new HighlightsSheet(highlights(), [] {}); } },
     };
-    for (HighlightsCardColor colour : HighlightsCardColors::allCases()) {
-        out.append({ QStringLiteral("highlights-card-") + HighlightsCardColors::rawValue(colour),
-            HighlightsCardView::cardWidth, HighlightsCardView::cardHeight,
-            [colour](ColorScheme) { return new HighlightsCardView(highlights(), colour); } });
-    }
     return out;
+}
+
+QList<UIShots::FileShot> highlightsShots()
+{
+    QList<UIShots::FileShot> shots;
+    for (HighlightsCardColor colour : HighlightsCardColors::allCases())
+        shots.append({ QStringLiteral("highlights-") + HighlightsCardColors::rawValue(colour) + QStringLiteral("-it"),
+            HighlightsCardView::cardWidth, HighlightsCardView::cardHeight, ColorScheme::light,
+            [colour] { return card(italianSample(), colour, QStringLiteral("it")); } });
+    shots.append({ QStringLiteral("highlights-scarno-en"), HighlightsCardView::cardWidth,
+        HighlightsCardView::cardHeight, ColorScheme::light,
+        [] { return card(sparseEnglishSample(), HighlightsCardColor::yellow, QStringLiteral("en")); } });
+    shots.append({ QStringLiteral("highlights-riquadro-it"), 548, 470, ColorScheme::light,
+        [] { return new HighlightsSheet(italianSample(), [] {}); } });
+    return shots;
 }
 
 } // namespace InsightsScenes

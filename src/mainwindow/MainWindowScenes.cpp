@@ -54,11 +54,10 @@ QList<UIShots::Scene> scenes(MainPageFactory pages)
     }
     list.append({ QStringLiteral("main-window-paused-unseen"), MainAppView::minimumWidth, MainAppView::minimumHeight,
         [pages](ColorScheme) { return window(MainSection::insights, pages, false, true); } });
-    list.append(
-        { QStringLiteral("main-whats-new"), WhatsNewPanel::panelWidth, WhatsNewPanel::panelHeight, [](ColorScheme) {
-             // A rendering marks nothing as seen.
-             return new WhatsNewPanel({}, WhatsNewPanel::Marking::never);
-         } });
+    list.append({ QStringLiteral("whats-new"), WhatsNewPanel::panelWidth, WhatsNewPanel::panelHeight, [](ColorScheme) {
+                     // A rendering marks nothing as seen.
+                     return new WhatsNewPanel({}, WhatsNewPanel::Marking::never);
+                 } });
     return list;
 }
 

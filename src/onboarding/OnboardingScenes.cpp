@@ -8,6 +8,8 @@
 #include "onboarding/QVPickerRows.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -17,8 +19,8 @@ namespace OnboardingScenes {
 namespace {
 QString stepName(OnboardingFlow::Step step)
 {
-    static const char* names[] = { "signUp", "chooseHome", "nameSurvey", "controlData", "trustPrivacy",
-        "shortcutPick", "testMic", "done" };
+    static const char* names[]
+        = { "signUp", "chooseHome", "nameSurvey", "controlData", "trustPrivacy", "shortcutPick", "testMic", "done" };
     return QString::fromLatin1(names[int(step)]);
 }
 
@@ -68,6 +70,51 @@ QWidget* themeRow(ColorScheme scheme)
     auto dark = std::make_shared<bool>(scheme == ColorScheme::dark);
     return new QVThemeSelectorRow({ [dark] { return *dark; }, [dark](const bool& v) { *dark = v; } }, {});
 }
+// The appearance page's two rows, home then theme, on the surface's rounded card at the top of the window's
+// background: the bar home in the darkest colour, the theme tile of the scheme lit.
+class AppearanceRows final : public QWidget {
+public:
+    explicit AppearanceRows(ColorScheme scheme)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_card = new QWidget(this);
+        auto* rows = new QVBoxLayout(m_card);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        const QString home = QStringLiteral("bar");
+        const QString hex = QStringLiteral("#141516");
+        rows->addWidget(new QVHomeSelectorRow(
+            { [home] { return home; }, [](const QString&) {} }, { [hex] { return hex; }, [](const QString&) {} }));
+        const bool dark = scheme == ColorScheme::dark;
+        rows->addWidget(new QVThemeSelectorRow({ [dark] { return dark; }, [](const bool&) {} }, {}));
+    }
+
+protected:
+    // The card keeps the rows' own heights at the scene's width: what the scene's height cannot hold is cut
+    // at its bottom edge, as a page longer than its window is, never squeezed.
+    void resizeEvent(QResizeEvent*) override
+    {
+        const int width = this->width() - 2 * margin;
+        const QLayout* rows = m_card->layout();
+        m_card->setGeometry(margin, margin, width,
+            rows->hasHeightForWidth() ? rows->totalHeightForWidth(width) : rows->totalSizeHint().height());
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        const QVTheme theme(QVTheme::schemeOf(this));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), theme.windowBackground());
+        QPainterPath card;
+        card.addRoundedRect(QRectF(m_card->geometry()), 18, 18);
+        painter.fillPath(card, theme.surface());
+    }
+
+private:
+    static constexpr int margin = 20;
+    QWidget* m_card = nullptr;
+};
 } // namespace
 
 QList<UIShots::Scene> scenes()
@@ -79,7 +126,7 @@ QList<UIShots::Scene> scenes()
     list.append({ QStringLiteral("onboarding-kit"), 640, 560, [](ColorScheme) { return kit(); } });
     for (const auto kind : { ModelDownloadNotice::Shown::Kind::progress, ModelDownloadNotice::Shown::Kind::failure })
         list.append({ kind == ModelDownloadNotice::Shown::Kind::failure ? QStringLiteral("model-download-failed")
-                                                                         : QStringLiteral("model-download-progress"),
+                                                                        : QStringLiteral("model-download-progress"),
             620, 120, [kind](ColorScheme) {
                 auto* notice = new ModelDownloadNotice(nullptr);
                 notice->present({ kind, 42 });
@@ -87,6 +134,8 @@ QList<UIShots::Scene> scenes()
             } });
     list.append({ QStringLiteral("picker-home-row"), 640, 480, [](ColorScheme) { return homeRow(); } });
     list.append({ QStringLiteral("picker-theme-row"), 640, 400, [](ColorScheme scheme) { return themeRow(scheme); } });
+    list.append({ QStringLiteral("settings-appearance-tema"), 650, 640,
+        [](ColorScheme scheme) -> QWidget* { return new AppearanceRows(scheme); } });
     for (const auto& entry : QVPanelsPreview::entries())
         list.append({ QStringLiteral("panels-") + entry.id, 1180, 800,
             [id = entry.id](ColorScheme scheme) { return new QVPanelsPreview(id, scheme == ColorScheme::dark); } });

@@ -64,7 +64,7 @@ QList<UIShots::Scene> scenes()
                  } });
     list.append({ QStringLiteral("settings-account-signed-in"), 940, 640,
         [](ColorScheme) { return viewOn(SettingsPageIds::account, sampleSignedInSession()); } });
-    list.append({ QStringLiteral("settings-shortcuts-sheet"), 640, 520,
+    list.append({ QStringLiteral("settings-scorciatoie"), 640, 520,
         [](ColorScheme) { return new ShortcutsSheet([] {}, [] {}); } });
     list.append({ QStringLiteral("settings-shortcuts-sheet-recording"), 640, 520, [](ColorScheme) {
                      auto* sheet = new ShortcutsSheet([] {}, [] {});

@@ -274,8 +274,8 @@ QWidget* hoverTipScene(ColorScheme)
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(20, 44, 20, 20);
-    layout->setSpacing(8);
-    for (const char* name : { "play", "doc.on.doc", "pencil", "flag" }) {
+    layout->setSpacing(6);
+    for (const char* name : { "play", "doc.on.doc", "flag" }) {
         const QString symbol = QString::fromLatin1(name);
         layout->addWidget(new QVIconButton({ symbol, 26, 13, QStringLiteral("Play audio"), 7,
             std::chrono::milliseconds(500), symbol == QStringLiteral("play") }));
@@ -294,11 +294,9 @@ QWidget* actionMenuScene(ColorScheme)
         i.disabled = disabled;
         return i;
     };
-    items << item("Rinomina", "pencil") << item("Copia testo", "doc.on.doc") << item("Esporta", "square.and.arrow.up")
-          << item("Segnala", "flag", false, true) << item("Elimina", "trash", true);
-    auto* view = new QVActionMenuView(items, {}, true);
-    view->setHovered(items[1].id);
-    return view;
+    items << item("Rename", "pencil") << item("Summarize again", "sparkles")
+          << item("Extract audio", "square.and.arrow.down", false, true) << item("Delete", "trash", true);
+    return new QVActionMenuView(items, {}, true);
 }
 
 QWidget* settingsScene(ColorScheme)
@@ -396,8 +394,8 @@ const QList<Scene>& kitScenes()
         { QStringLiteral("toggle-style"), 400, 260, toggleStyleScene },
         { QStringLiteral("change-popover"), 460, 440, changePopoverScene },
         { QStringLiteral("menu-field"), 400, 240, menuFieldScene },
-        { QStringLiteral("hover-tip"), 240, 110, hoverTipScene },
-        { QStringLiteral("action-menu"), 320, 300, actionMenuScene },
+        { QStringLiteral("hover-tip"), 300, 120, hoverTipScene },
+        { QStringLiteral("action-menu"), 320, 260, actionMenuScene },
         { QStringLiteral("settings-page"), 940, 640, settingsScene },
         { QStringLiteral("celebration"), 360, 260, celebrationScene },
         { QStringLiteral("mascot"), 860, 160, mascotScene },

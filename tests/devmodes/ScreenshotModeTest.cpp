@@ -5,7 +5,10 @@
 
 #include "app/IconSheet.h"
 #include "app/OverlayShots.h"
+#include "agent/hud/QVHintKind.h"
+#include "agent/hud/SignedOutCard.h"
 #include "app/ScreenshotScenes.h"
+#include "insights/InsightsScenes.h"
 #include "mcpguide/MCPGuideScenes.h"
 #include "platform/AppPaths.h"
 #include "support/LogLines.h"
@@ -277,6 +280,42 @@ TEST(ScreenshotMode, anInterruptedRunEndsBetweenTwoShotsAndLeavesTheUserFilesAlo
     EXPECT_TRUE(privateFoldersLeft().isEmpty());
 }
 
+// The files a whole run must write, each at its size in points: the list of the run's scenes.
+QList<std::pair<QString, QSize>> listedFiles()
+{
+    QList<std::pair<QString, QSize>> files { { QStringLiteral("onboarding-signup-loggedout-light"), { 1200, 786 } } };
+    const QSize settings(940, 640), insights(940, 720), onboarding(1200, 786);
+    for (const char* variant : { "light", "dark" }) {
+        const auto named = [variant](const QString& stem) { return stem + QLatin1Char('-') + QLatin1String(variant); };
+        for (const char* tab : { "general", "dictation", "appearance", "sounds", "advanced", "connectors", "mcp",
+                 "account", "team", "privacy", "dev" })
+            files.append({ named(QStringLiteral("settings-") + QLatin1String(tab)), settings });
+        files.append({ named(QStringLiteral("settings-appearance-tema")), { 650, 640 } });
+        files.append({ named(QStringLiteral("settings-dev-utenti")), settings });
+        files.append({ named(QStringLiteral("settings-scorciatoie")), { 640, 520 } });
+        files.append({ named(QStringLiteral("audios-imported-detail")), { 680, 700 } });
+        files.append({ named(QStringLiteral("insights-usage")), insights });
+        files.append({ named(QStringLiteral("insights-voice")), insights });
+        files.append({ named(QStringLiteral("action-menu")), { 320, 260 } });
+        files.append({ named(QStringLiteral("hover-tip")), { 300, 120 } });
+        files.append({ named(QStringLiteral("insights-voice-locked")), insights });
+        for (const char* step :
+            { "signUp", "chooseHome", "nameSurvey", "controlData", "trustPrivacy", "shortcutPick", "testMic", "done" })
+            files.append({ named(QStringLiteral("onboarding-") + QLatin1String(step)), onboarding });
+        const std::pair<const char*, QVHintKind> hints[] = { { "benvenuto", QVHintKind::benvenuto() },
+            { "pronto", QVHintKind::pronto() }, { "disconnesso", QVHintKind::signedOut(true) } };
+        for (const auto& [key, kind] : hints)
+            files.append({ named(QStringLiteral("hint-") + QLatin1String(key)),
+                (SignedOutCard::measureCard(kind) + QSizeF(40, 40)).toSize() });
+        files.append({ named(QStringLiteral("whats-new")), { 380, 480 } });
+    }
+    for (const char* colour : { "pink", "blue", "orange", "yellow" })
+        files.append({ QStringLiteral("highlights-%1-it").arg(QLatin1String(colour)), { 640, 400 } });
+    files.append({ QStringLiteral("highlights-scarno-en"), { 640, 400 } });
+    files.append({ QStringLiteral("highlights-riquadro-it"), { 548, 470 } });
+    return files;
+}
+
 TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
 {
     const QString folder = QDir(testHome()).filePath(QStringLiteral("shots-all"));
@@ -291,7 +330,8 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     ASSERT_TRUE(summary.hasMatch());
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: scrivo in ") + folder));
     EXPECT_TRUE(log.contains(QStringLiteral("ui-shots: fine")));
-    const QList<ScreenshotScenes::Shot> demoShots = ScreenshotScenes::mainWindowShots()
+    const QList<ScreenshotScenes::Shot> demoShots = InsightsScenes::highlightsShots()
+        + ScreenshotScenes::importedAudioShots() + ScreenshotScenes::mainWindowShots()
         + ScreenshotScenes::correctionShots() + ScreenshotScenes::audioShots() + ScreenshotScenes::mcpShots();
     QStringList demoNames;
     for (const ScreenshotScenes::Shot& shot : demoShots)
@@ -301,8 +341,43 @@ TEST(ScreenshotMode, theWholeRunWritesEveryShotDrawn)
     expectNotchCardShots(folder, notchCardShots);
     for (const ScreenshotScenes::Shot& shot : notchCardShots)
         demoNames.append(shot.name + QStringLiteral(".png"));
-    // The first scene, before the demo account signs in.
+    // The first scene, before the demo account signs in, and the probe of the censored text.
     demoNames.append(QStringLiteral("onboarding-signup-loggedout-light.png"));
+    demoNames.append(QStringLiteral("censored-probe.png"));
+    for (const auto& [name, points] : listedFiles()) {
+        const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+        SCOPED_TRACE(path.toStdString());
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size() / image.devicePixelRatio(), points);
+        EXPECT_TRUE(isDrawn(image));
+    }
+    // The card's colours never follow the scheme, and each colour, the sparse card and the sheet are pictures
+    // of their own.
+    QSet<QByteArray> highlights;
+    for (const char* name : { "highlights-pink-it", "highlights-blue-it", "highlights-orange-it",
+             "highlights-yellow-it", "highlights-scarno-en" }) {
+        const QImage image(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".png")));
+        highlights.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+    }
+    EXPECT_EQ(highlights.size(), 5);
+    EXPECT_NE(QImage(folder + QStringLiteral("/hint-benvenuto-light.png")),
+        QImage(folder + QStringLiteral("/hint-benvenuto-dark.png")));
+    // The probe: black text on white, its second line blurred into greys that never reach black.
+    const QImage probe(folder + QStringLiteral("/censored-probe.png"));
+    ASSERT_FALSE(probe.isNull());
+    EXPECT_EQ(probe.pixelColor(0, 0), QColor(Qt::white));
+    const auto inked = [&](int top, int bottom, int from, int to) {
+        int found = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < probe.width(); ++x)
+                found += qGray(probe.pixel(x, y)) >= from && qGray(probe.pixel(x, y)) <= to ? 1 : 0;
+        return found;
+    };
+    const int middle = probe.height() / 2;
+    EXPECT_GT(inked(0, middle, 0, 30), 0);
+    EXPECT_EQ(inked(middle, probe.height(), 0, 30), 0);
+    EXPECT_GT(inked(middle, probe.height(), 31, 240), probe.width());
     const QStringList files = QDir(folder).entryList({ "*.png" }, QDir::Files);
     // The audios section is both a main window scene and one of the audio scenes: one file.
     EXPECT_EQ(files.size(), summary.captured(1).toInt() + QSet<QString>(demoNames.begin(), demoNames.end()).size());

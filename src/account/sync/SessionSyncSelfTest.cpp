@@ -42,7 +42,8 @@ QString runSessionSyncScenario(MockSyncTransport::Result fallback)
         session.locale = QLocale::system().name();
         session.appVersion = appVersion();
         queue.append(session);
-        const int queued = queue.count();
+        // Counted from the file, as the next start would find it: a queue kept only in memory is no queue.
+        const int queued = SessionSyncQueue(path, 100, nullptr).count();
 
         SessionSyncUploader::Config config;
         config.queue = &queue;

@@ -9,6 +9,7 @@
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/NotchAlertOf.h"
 #include "agent/hud/QVHintKind.h"
+#include "agent/hud/SignedOutCard.h"
 #include "agent/terminal/TerminalText.h"
 #include "core/L10nState.h"
 #include "overlay/OverlayHelpers.h"
@@ -19,6 +20,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <memory>
@@ -136,6 +138,31 @@ public:
         view->setGeometry(childGeometry(wings));
     }
 };
+// A hint card as it stands beside the bar: on the desk's colour of the scheme, the card centred at its
+// measured size.
+class HintCardScene final : public QWidget {
+public:
+    HintCardScene(ColorScheme scheme, const QVHintKind& kind)
+        : m_fill(scheme == ColorScheme::dark ? QColor(42, 43, 46) : QColor(216, 210, 198))
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto* card = new AgentHUDView(AgentHUDView::Style::offscreen, this);
+        card->setRender(kind.render());
+        card->setExpanded(true);
+        card->setAnswersAlpha(1);
+        card->setFixedSize(SignedOutCard::measureCard(kind).toSize());
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(card, 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_fill); }
+
+private:
+    QColor m_fill;
+};
+
 } // namespace
 
 namespace AgentHUDScenes {
@@ -253,6 +280,13 @@ QList<UIShots::Scene> scenes()
                 view->setCloseMorph(AgentHUDView::CloseMorph::at(0.2, from));
                 return view;
             } });
+    }
+    const std::pair<const char*, QVHintKind> hints[] = { { "benvenuto", QVHintKind::benvenuto() },
+        { "pronto", QVHintKind::pronto() }, { "disconnesso", QVHintKind::signedOut(true) } };
+    for (const auto& [word, kind] : hints) {
+        const QSizeF card = SignedOutCard::measureCard(kind);
+        list.append({ QStringLiteral("hint-") + QLatin1String(word), card.width() + 40, card.height() + 40,
+            [kind](ColorScheme scheme) -> QWidget* { return new HintCardScene(scheme, kind); } });
     }
     return list;
 }

@@ -224,12 +224,12 @@ QRectF SignedOutCard::defaultDestFrame(const QRectF& bar, QSizeF card, const QRe
     return { x, y, card.width(), card.height() };
 }
 
-QSizeF SignedOutCard::measureCard()
+QSizeF SignedOutCard::measureCard(const QVHintKind& kind)
 {
     AgentHUDView view(AgentHUDView::Style::offscreen);
     view.resize(300, 200);
     view.setExpanded(true);
     view.setGlass(AgentHUDGlass::current());
-    view.setRender(QVHintKind::signedOut(true).render());
+    view.setRender(kind.render());
     return view.fittingSize();
 }

@@ -58,8 +58,8 @@ public:
 
     // Above the bar by 12 pt (below it when that passes the top), kept 12 pt inside the visible frame.
     [[nodiscard]] static QRectF defaultDestFrame(const QRectF& bar, QSizeF card, const QRectF& visibleFrame);
-    // The size of the signed-out card of a returning user.
-    [[nodiscard]] static QSizeF measureCard();
+    // The size of the card of a kind; by default the signed-out card of a returning user.
+    [[nodiscard]] static QSizeF measureCard(const QVHintKind& kind = QVHintKind::signedOut(true));
 
 private:
     void startCountdown(std::optional<double> seconds);
