@@ -248,8 +248,8 @@ void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, Hi
             const double top = content.top() + std::max(0.0, (content.height() - valueH - 2 - labelH) / 2);
             painter.setFont(valueFont);
             painter.setPen(ink());
-            painter.drawText(QRectF(content.left(), top, content.width(), valueH), leading | Qt::AlignVCenter,
-                voci.at(i).valore);
+            painter.drawText(
+                QRectF(content.left(), top, content.width(), valueH), leading | Qt::AlignVCenter, voci.at(i).valore);
             painter.setFont(labelFont);
             painter.setPen(ink(0.62));
             painter.drawText(QRectF(content.left(), top + valueH + 2, content.width(), labelH),

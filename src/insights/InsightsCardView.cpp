@@ -123,8 +123,9 @@ double bodyHeight(const CardItem& item, double width)
         return std::max(lineHeight(systemFont(18, QFont::DemiBold)), lineHeight(systemFont(14))) + 1
             + lineHeight(systemFont(11));
     case Kind::paceRow:
-        return std::max({ 24.0, wrappedHeight(paceLabelFont(), wrapped(paceLabelFont(), item.text, paceLabelWidth), 1e6),
-            wrappedHeight(paceRangeFont(), wrapped(paceRangeFont(), item.detail, paceRangeWidth), 1e6) });
+        return std::max(
+            { 24.0, wrappedHeight(paceLabelFont(), wrapped(paceLabelFont(), item.text, paceLabelWidth), 1e6),
+                wrappedHeight(paceRangeFont(), wrapped(paceRangeFont(), item.detail, paceRangeWidth), 1e6) });
     case Kind::bannerLine:
         return wrappedHeight(bannerFont(item.displayFace), item.text, width, Qt::AlignHCenter);
     case Kind::bannerHint:
@@ -231,8 +232,8 @@ void paintBar(QPainter& painter, const QRectF& track, double fill, const QString
     painter.drawPath(KitPaint::rounded(track, 6));
     if (fill > 0) {
         painter.setBrush(theme.accent());
-        painter.drawPath(KitPaint::rounded(
-            QRectF(rtl ? track.right() - fill : track.left(), track.top(), fill, track.height()), 6));
+        painter.drawPath(
+            KitPaint::rounded(QRectF(rtl ? track.right() - fill : track.left(), track.top(), fill, track.height()), 6));
     }
     if (!label.isEmpty() && labelOpacity > 0) {
         painter.save();
@@ -449,8 +450,7 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
             icon->paint(&painter, lead(iconBox).toRect());
         const double x = iconBox.right() + 12;
         drawText(painter, lead(QRectF(x, r.top(), std::max(0.0, r.right() - x), r.height())),
-            systemFont(14, QFont::DemiBold),
-            theme.text(),
+            systemFont(14, QFont::DemiBold), theme.text(),
             QFontMetricsF(systemFont(14, QFont::DemiBold)).elidedText(item.text, Qt::ElideRight, r.right() - x));
         break;
     }

@@ -73,8 +73,8 @@ QSize KitText::sizeHint() const
     if (m_wraps)
         return QSize(360, heightForWidth(360));
     const QMarginsF overhang = inkOverhang();
-    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text) + overhang.left() + overhang.right())) + 1,
-        singleLineHeight());
+    return QSize(
+        int(std::ceil(metrics.horizontalAdvance(m_text) + overhang.left() + overhang.right())) + 1, singleLineHeight());
 }
 
 QMarginsF KitText::inkOverhang() const

@@ -71,8 +71,8 @@ int mirrorMarks(QWidget* view, QStringList& faults, const QString& where)
     // to it than to the left one (a centred text is neither).
     const QList<TextFit::Shown> shown = TextFit::texts(view);
     for (auto* card : view->findChildren<InsightsCardView*>()) {
-        const auto first = std::find_if(
-            shown.begin(), shown.end(), [card](const TextFit::Shown& s) { return s.widget == card; });
+        const auto first
+            = std::find_if(shown.begin(), shown.end(), [card](const TextFit::Shown& s) { return s.widget == card; });
         if (first == shown.end())
             continue;
         ++marks;
@@ -87,16 +87,16 @@ int mirrorMarks(QWidget* view, QStringList& faults, const QString& where)
         }
         const QRectF box(card->mapTo(view, QPointF(0, 0)), QSizeF(card->size()));
         if (box.right() - line.right() > line.left() - box.left() + 4)
-            faults << where + QStringLiteral(": not mirrored, the insights card's \"%1\" starts from the left").arg(words);
+            faults << where
+                    + QStringLiteral(": not mirrored, the insights card's \"%1\" starts from the left").arg(words);
     }
     // The highlights card's web address, at its foot, on the leading side.
     QList<HighlightsCardView*> highlights = view->findChildren<HighlightsCardView*>();
     if (auto* self = qobject_cast<HighlightsCardView*>(view))
         highlights.append(self);
     for (auto* card : highlights) {
-        const auto address = std::find_if(shown.begin(), shown.end(), [card](const TextFit::Shown& s) {
-            return s.widget == card && s.text == HighlightsCardView::webAddress();
-        });
+        const auto address = std::find_if(shown.begin(), shown.end(),
+            [card](const TextFit::Shown& s) { return s.widget == card && s.text == HighlightsCardView::webAddress(); });
         if (address == shown.end())
             continue;
         ++marks;

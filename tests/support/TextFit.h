@@ -18,9 +18,9 @@ struct Fault {
     Kind kind;
     QString widget; // class name and object name of the widget that painted the text, with its parents
     QString text;
-    QRectF ink;     // where the text's ink lies, in the root widget's coordinates
-    QRectF box;     // the box it had to fit (cut) or the other text's ink (overlap)
-    QString other;  // the text it overlaps
+    QRectF ink; // where the text's ink lies, in the root widget's coordinates
+    QRectF box; // the box it had to fit (cut) or the other text's ink (overlap)
+    QString other; // the text it overlaps
 };
 
 // One piece of text as painted: the widget that painted it and where its ink lies, in the root's coordinates.

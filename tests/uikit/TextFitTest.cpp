@@ -281,7 +281,8 @@ TEST(TextFit, AOneLineKitTextHoldsItsWholeInk)
         root->setLayoutDirection(row.direction);
         QFont font = row.direction == Qt::LeftToRight ? displayItalicFont(26) : displayTitleFont(26);
         font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-        auto* text = new KitText(row.text, font, [](const QVTheme& t) { return t.text(); }, false, root.get());
+        auto* text = new KitText(
+            row.text, font, [](const QVTheme& t) { return t.text(); }, false, root.get());
         text->setGeometry(QRect(QPoint(20, 0), text->sizeHint()));
         const QList<TextFit::Fault> faults = TextFit::check(root.get());
         EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
