@@ -136,6 +136,9 @@ void KitText::paintEvent(QPaintEvent*)
     }
     painter.setFont(m_font);
     painter.setPen(m_ink(QVTheme(QVTheme::schemeOf(this))));
+    // A single line's ink reaching past its advance stays in the widget but not in the text's own box: the
+    // box does not clip it.
     const QMarginsF overhang = m_wraps ? QMarginsF() : inkOverhang();
-    painter.drawText(QRectF(rect()).marginsRemoved(overhang), textFlags(), m_text);
+    painter.drawText(
+        QRectF(rect()).marginsRemoved(overhang), textFlags() | (m_wraps ? 0 : int(Qt::TextDontClip)), m_text);
 }

@@ -119,9 +119,9 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
 
 // Off until the views it still finds faults in are mended (the appearance rows' theme tiles below the foot of
 // their 640-high scene in every language, the assistant's proposal line in Chinese, the dictionary banner's
-// paragraph in Arabic whose lines' ink reaches past the label's left edge, the sounds page's title in Bengali
-// by a pixel); run it by name with --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps the PNGs. In
-// Arabic and Urdu the windows are also checked to be mirrored.
+// paragraph in Arabic whose lines' ink reaches past the label's left edge); run it by name with
+// --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps the PNGs. In Arabic and Urdu the windows are
+// also checked to be mirrored.
 TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");

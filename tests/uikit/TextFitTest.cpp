@@ -274,12 +274,13 @@ TEST(TextFit, AOneLineKitTextHoldsItsWholeInk)
         { "Urdu", QStringLiteral("کنیکٹرز"), Qt::RightToLeft },
         { "Urdu, a final yeh", QStringLiteral("آڈیوز"), Qt::RightToLeft },
         { "Italian, slanted", QStringLiteral("Aspetto"), Qt::LeftToRight },
+        { "Bengali, a vowel sign before its consonant", QStringLiteral("শব্দ ও বিজ্ঞপ্তি"), Qt::LeftToRight },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto root = std::unique_ptr<QWidget>(frame(400, 60));
         root->setLayoutDirection(row.direction);
-        QFont font = row.direction == Qt::LeftToRight ? displayItalicFont(26) : displayTitleFont(26);
+        QFont font = row.text == QStringLiteral("Aspetto") ? displayItalicFont(26) : displayTitleFont(26);
         font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
         auto* text = new KitText(
             row.text, font, [](const QVTheme& t) { return t.text(); }, false, root.get());
