@@ -1,5 +1,6 @@
 #include "insights/HighlightsCardView.h"
 
+#include "core/L10nState.h"
 #include "core/Localization.h"
 #include "insights/AppIcons.h"
 #include "uikit/DisplayFonts.h"
@@ -134,7 +135,15 @@ void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, Hi
     }
 
     const QRectF inner = card.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
-    // Header: the apps block on the right, the headline in the room left.
+    // In Arabic and Urdu the card reads from the right: the headline and the figures from the right edge,
+    // the apps block on the left.
+    const bool rtl = isRightToLeftLanguage(lang.value_or(L10nState::shared().lang()));
+    const auto lead = [&](const QRectF& box) {
+        return rtl ? QRectF(inner.left() + inner.right() - box.right(), box.top(), box.width(), box.height()) : box;
+    };
+    const int leading = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const int trailing = Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
+    // Header: the apps block on the trailing side, the headline in the room left.
     const QList<QIcon> icons = appIcons(data);
     const QFont captionFont = KitPaint::systemFont(12);
     const QString caption = translate(
@@ -161,22 +170,34 @@ void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, Hi
     const double headlineTop = inner.top() + (headerHeight - headlineHeight) / 2;
     painter.setPen(ink());
     painter.setFont(titleFont);
-    painter.drawText(QPointF(inner.left(), headlineTop + titleMetrics.ascent()), first.trimmed() + QStringLiteral(" "));
+    // The first words, a space, then the slanted ones: from the right edge right to left. The space is laid
+    // out by hand, as a trailing space would sit on either side of a right-to-left run.
+    const QString firstWords = first.trimmed();
+    const double firstWidth = titleMetrics.horizontalAdvance(firstWords) + titleMetrics.horizontalAdvance(QChar(' '));
+    const double secondWidth = italicMetrics.horizontalAdvance(second);
+    painter.drawText(QPointF(rtl ? inner.right() - titleMetrics.horizontalAdvance(firstWords) : inner.left(),
+                         headlineTop + titleMetrics.ascent()),
+        firstWords);
     painter.setFont(italicFont);
-    if (oneLine)
-        painter.drawText(
-            QPointF(inner.left() + titleMetrics.horizontalAdvance(first), headlineTop + italicMetrics.ascent()),
+    if (oneLine) {
+        painter.drawText(QPointF(rtl ? inner.right() - firstWidth - secondWidth : inner.left() + firstWidth,
+                             headlineTop + italicMetrics.ascent()),
             second);
-    else
-        painter.drawText(QPointF(inner.left(), headlineTop + lineH + italicMetrics.ascent()), second);
+    } else {
+        painter.drawText(
+            QPointF(rtl ? inner.right() - secondWidth : inner.left(), headlineTop + lineH + italicMetrics.ascent()),
+            second);
+    }
 
     if (!icons.isEmpty()) {
         const double top = inner.top() + (headerHeight - appsHeight) / 2;
         painter.setFont(captionFont);
         painter.setPen(ink(0.62));
-        painter.drawText(QRectF(inner.right() - appsWidth, top, appsWidth, QFontMetricsF(captionFont).height()),
-            Qt::AlignRight | Qt::AlignVCenter, caption);
-        double x = inner.right() - (icons.size() * iconSide + (icons.size() - 1) * 12);
+        painter.drawText(lead(QRectF(inner.right() - appsWidth, top, appsWidth, QFontMetricsF(captionFont).height())),
+            trailing | Qt::AlignVCenter, caption);
+        const double row = icons.size() * iconSide + (icons.size() - 1) * 12;
+        // The most used app first, in reading order.
+        double x = rtl ? inner.left() + row - iconSide : inner.right() - row;
         const double y = top + QFontMetricsF(captionFont).height() + 8;
         for (int i = 0; i < icons.size(); ++i) {
             const double p = iconProgress ? iconProgress(i) : 1.0;
@@ -190,7 +211,7 @@ void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, Hi
             KitPaint::shadow(painter, KitPaint::rounded(box, 14), rgba8(0, 0, 0, 0.18), 6, QPointF(0, 3));
             icons.at(i).paint(&painter, box.toRect());
             painter.restore();
-            x += iconSide + 12;
+            x += rtl ? -(iconSide + 12) : iconSide + 12;
         }
     }
 
@@ -200,7 +221,7 @@ void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, Hi
     painter.setFont(footerFont);
     painter.setPen(ink(0.7));
     painter.drawText(QRectF(inner.left(), inner.bottom() - footerHeight, inner.width(), footerHeight),
-        Qt::AlignLeft | Qt::AlignVCenter, webAddress());
+        leading | Qt::AlignVCenter, webAddress());
 
     // The figures, three to a row, sharing the room between header and footer.
     const QList<HighlightsData::Voce> voci = data.voci(lang);
@@ -212,8 +233,8 @@ void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, Hi
         const double cellH = (grid.height() - (rows - 1) * gridSpacing) / rows;
         const QFont labelFont = KitPaint::systemFont(13);
         for (int i = 0; i < voci.size(); ++i) {
-            const QRectF cell(grid.left() + (i % 3) * (cellW + gridSpacing),
-                grid.top() + (i / 3) * (cellH + gridSpacing), cellW, cellH);
+            const QRectF cell = lead(QRectF(grid.left() + (i % 3) * (cellW + gridSpacing),
+                grid.top() + (i / 3) * (cellH + gridSpacing), cellW, cellH));
             painter.setPen(Qt::NoPen);
             painter.setBrush(rgba8(255, 255, 255, 0.55));
             painter.drawPath(KitPaint::rounded(cell, 14));
@@ -227,12 +248,12 @@ void HighlightsCardView::paint(QPainter& painter, const HighlightsData& data, Hi
             const double top = content.top() + std::max(0.0, (content.height() - valueH - 2 - labelH) / 2);
             painter.setFont(valueFont);
             painter.setPen(ink());
-            painter.drawText(QRectF(content.left(), top, content.width(), valueH), Qt::AlignLeft | Qt::AlignVCenter,
-                voci.at(i).valore);
+            painter.drawText(
+                QRectF(content.left(), top, content.width(), valueH), leading | Qt::AlignVCenter, voci.at(i).valore);
             painter.setFont(labelFont);
             painter.setPen(ink(0.62));
             painter.drawText(QRectF(content.left(), top + valueH + 2, content.width(), labelH),
-                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, voci.at(i).etichetta);
+                leading | Qt::AlignTop | Qt::TextWordWrap, voci.at(i).etichetta);
         }
     }
     painter.restore();

@@ -123,8 +123,9 @@ double bodyHeight(const CardItem& item, double width)
         return std::max(lineHeight(systemFont(18, QFont::DemiBold)), lineHeight(systemFont(14))) + 1
             + lineHeight(systemFont(11));
     case Kind::paceRow:
-        return std::max({ 24.0, wrappedHeight(paceLabelFont(), wrapped(paceLabelFont(), item.text, paceLabelWidth), 1e6),
-            wrappedHeight(paceRangeFont(), wrapped(paceRangeFont(), item.detail, paceRangeWidth), 1e6) });
+        return std::max(
+            { 24.0, wrappedHeight(paceLabelFont(), wrapped(paceLabelFont(), item.text, paceLabelWidth), 1e6),
+                wrappedHeight(paceRangeFont(), wrapped(paceRangeFont(), item.detail, paceRangeWidth), 1e6) });
     case Kind::bannerLine:
         return wrappedHeight(bannerFont(item.displayFace), item.text, width, Qt::AlignHCenter);
     case Kind::bannerHint:
@@ -158,9 +159,17 @@ QPainterPath semicircle(const QRectF& rect, double fraction)
     return path;
 }
 
-void paintGauge(QPainter& painter, const CardItem& item, const QRectF& rect, const QVTheme& theme, double progress)
+void paintGauge(
+    QPainter& painter, const CardItem& item, const QRectF& rect, const QVTheme& theme, double progress, bool rtl)
 {
     const double w = rect.width();
+    // Right to left, the arc fills from its right end.
+    painter.save();
+    if (rtl) {
+        painter.translate(rect.center().x(), 0);
+        painter.scale(-1, 1);
+        painter.translate(-rect.center().x(), 0);
+    }
     QPen pen(InsightsPaint::accentWash(theme), w * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(pen);
@@ -171,6 +180,7 @@ void paintGauge(QPainter& painter, const CardItem& item, const QRectF& rect, con
         painter.setPen(pen);
         painter.drawPath(semicircle(rect, fraction));
     }
+    painter.restore();
     const QFont top = InsightsPaint::withTracking(InsightsPaint::systemSerif(20), -0.3);
     const QFont bottom = systemFont(11);
     const double topH = lineHeight(top);
@@ -182,7 +192,7 @@ void paintGauge(QPainter& painter, const CardItem& item, const QRectF& rect, con
         Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
-void paintPills(QPainter& painter, const QRectF& rect, const QVTheme& theme)
+void paintPills(QPainter& painter, const QRectF& rect, const QVTheme& theme, bool rtl)
 {
     const double width = (rect.width() - 6) / 2;
     struct Pill {
@@ -195,35 +205,41 @@ void paintPills(QPainter& painter, const QRectF& rect, const QVTheme& theme)
         { QStringLiteral("desktopcomputer"), QStringLiteral("Desktop"), theme.inverseText(), theme.accent() },
         { QStringLiteral("iphone"), QStringLiteral("Mobile"), theme.accent(), InsightsPaint::accentWash(theme) },
     };
-    double x = rect.left();
+    // The first pill on the leading side, its symbol before its label.
+    double x = rtl ? rect.right() - width : rect.left();
     for (const Pill& pill : pills) {
         const QRectF box(x, rect.top(), width, rect.height());
         painter.setPen(Qt::NoPen);
         painter.setBrush(pill.fill);
         painter.drawPath(KitPaint::rounded(box, 9));
-        InsightsPaint::symbol(painter, pill.symbol, QPointF(box.left() + 12 + 7, box.center().y()), 12, pill.ink);
+        const double symbolX = rtl ? box.right() - 12 - 7 : box.left() + 12 + 7;
+        InsightsPaint::symbol(painter, pill.symbol, QPointF(symbolX, box.center().y()), 12, pill.ink);
         // The label in the pill, after the symbol.
         const double labelInset = 12 + 14 + 6;
-        drawText(painter, QRectF(box.left() + labelInset, box.top(), box.width() - labelInset, box.height()),
+        drawText(painter,
+            QRectF(rtl ? box.left() : box.left() + labelInset, box.top(), box.width() - labelInset, box.height()),
             systemFont(13, QFont::DemiBold), pill.ink, pill.label);
-        x += width + 6;
+        x += rtl ? -(width + 6) : width + 6;
     }
 }
 
+// The bar fills from the track's leading end (its right end, right to left).
 void paintBar(QPainter& painter, const QRectF& track, double fill, const QString& label, double labelOpacity,
-    const QVTheme& theme)
+    const QVTheme& theme, bool rtl)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(InsightsPaint::accentWash(theme));
     painter.drawPath(KitPaint::rounded(track, 6));
     if (fill > 0) {
         painter.setBrush(theme.accent());
-        painter.drawPath(KitPaint::rounded(QRectF(track.left(), track.top(), fill, track.height()), 6));
+        painter.drawPath(
+            KitPaint::rounded(QRectF(rtl ? track.right() - fill : track.left(), track.top(), fill, track.height()), 6));
     }
     if (!label.isEmpty() && labelOpacity > 0) {
         painter.save();
         painter.setOpacity(painter.opacity() * std::clamp(labelOpacity, 0.0, 1.0));
-        drawText(painter, track.adjusted(8, 0, 0, 0), systemFont(11, QFont::Bold), theme.inverseText(), label);
+        drawText(painter, rtl ? track.adjusted(0, 0, -8, 0) : track.adjusted(8, 0, 0, 0), systemFont(11, QFont::Bold),
+            theme.inverseText(), label);
         painter.restore();
     }
 }
@@ -347,6 +363,13 @@ void InsightsCardView::paintCard(QPainter& painter) const
 
 void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const QRectF& r, const QVTheme& theme) const
 {
+    // Right to left the card reads from its right edge: the texts' leading alignment follows the painter's
+    // direction, and every box placed from the leading edge is mirrored across the item.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    painter.setLayoutDirection(layoutDirection());
+    const auto lead = [&](const QRectF& box) {
+        return rtl ? QRectF(r.left() + r.right() - box.right(), box.top(), box.width(), box.height()) : box;
+    };
     switch (item.kind) {
     case Kind::bigNumber: {
         const double start = item.from.value_or(item.value);
@@ -370,7 +393,7 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
             painter, r, systemFont(12), theme.textAt(0.40), item.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
         break;
     case Kind::gauge:
-        paintGauge(painter, item, r, theme, m_motion.gauge());
+        paintGauge(painter, item, r, theme, m_motion.gauge(), rtl);
         break;
     case Kind::divider:
         painter.fillRect(QRectF(r.left(), r.top(), r.width(), 1), theme.divider());
@@ -379,17 +402,18 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         const QFont valueFont = systemFont(15, QFont::DemiBold);
         drawText(painter, r, valueFont, theme.text(), item.text);
         const double x = r.left() + textWidth(valueFont, item.text) + 6;
-        drawText(painter, QRectF(x, r.top(), detailLabelWidth(item, r.width()), r.height()), systemFont(14),
+        drawText(painter, lead(QRectF(x, r.top(), detailLabelWidth(item, r.width()), r.height())), systemFont(14),
             theme.textAt(0.64), item.detail, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
         if (!item.symbol.isEmpty())
-            InsightsPaint::symbol(painter, item.symbol, QPointF(r.right() - 7, r.center().y()), 12, theme.textAt(0.40));
+            InsightsPaint::symbol(painter, item.symbol, QPointF(rtl ? r.left() + 7 : r.right() - 7, r.center().y()), 12,
+                theme.textAt(0.40));
         break;
     }
     case Kind::paragraph:
         drawText(painter, r, systemFont(14), theme.text(), item.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
         break;
     case Kind::pills:
-        paintPills(painter, r, theme);
+        paintPills(painter, r, theme, rtl);
         break;
     case Kind::header: {
         const QRectF titleLine(
@@ -402,7 +426,8 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         if (headerOnOneLine(item, r.width())) {
             // The trailing label sits on the title's baseline.
             const double baseline = r.top() + QFontMetricsF(InsightsPaint::titleFont()).ascent();
-            painter.drawText(QPointF(r.right() - textWidth(small, item.detail), baseline), item.detail);
+            painter.drawText(
+                QPointF(rtl ? r.left() : r.right() - textWidth(small, item.detail), baseline), item.detail);
         } else {
             // Too long for one line with the title (German, French, Russian ...): below it, at the start.
             painter.drawText(QRectF(r.left(), titleLine.bottom() + 4, r.width(), lineHeight(small)),
@@ -417,15 +442,15 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
     case Kind::appRow: {
         const double f = item.value * m_motion.bar(item.index);
         const QRectF track(r.left(), r.top(), shareBarWidth, shareBarHeight);
-        paintBar(painter, track, InsightsFormat::shareFillWidth(f, shareBarWidth),
-            InsightsFormat::shareLabel(item.value), m_motion.bar(item.index), theme);
+        paintBar(painter, lead(track), InsightsFormat::shareFillWidth(f, shareBarWidth),
+            InsightsFormat::shareLabel(item.value), m_motion.bar(item.index), theme, rtl);
         const QRectF iconBox(track.right() + 12, r.center().y() - 12, 24, 24);
         const std::optional<QIcon> icon = m_iconOf ? m_iconOf(item.extra) : std::nullopt;
         if (icon && !icon->isNull())
-            icon->paint(&painter, iconBox.toRect());
+            icon->paint(&painter, lead(iconBox).toRect());
         const double x = iconBox.right() + 12;
-        drawText(painter, QRectF(x, r.top(), std::max(0.0, r.right() - x), r.height()), systemFont(14, QFont::DemiBold),
-            theme.text(),
+        drawText(painter, lead(QRectF(x, r.top(), std::max(0.0, r.right() - x), r.height())),
+            systemFont(14, QFont::DemiBold), theme.text(),
             QFontMetricsF(systemFont(14, QFont::DemiBold)).elidedText(item.text, Qt::ElideRight, r.right() - x));
         break;
     }
@@ -444,7 +469,7 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
                     const bool lit = m_motion.animate;
                     const bool filled = slot->active && lit;
                     const double grow = slot->active ? 0.35 + 0.65 * m_motion.heatCell(index) : 1.0;
-                    const QRectF cell(x, y, heatSide, heatSide);
+                    const QRectF cell = lead(QRectF(x, y, heatSide, heatSide));
                     const QPointF c = cell.center();
                     const QRectF shown(
                         c.x() - heatSide * grow / 2, c.y() - heatSide * grow / 2, heatSide * grow, heatSide * grow);
@@ -469,37 +494,33 @@ void InsightsCardView::paintItem(QPainter& painter, const CardItem& item, const 
         break;
     }
     case Kind::fluencyRow: {
-        InsightsPaint::symbol(painter, item.symbol, QPointF(r.left() + 11, r.center().y()), 15, theme.accent());
+        InsightsPaint::symbol(
+            painter, item.symbol, QPointF(rtl ? r.right() - 11 : r.left() + 11, r.center().y()), 15, theme.accent());
         const double x = r.left() + 22 + 12;
         const QFont figure = systemFont(18, QFont::DemiBold);
         const double top = lineHeight(figure);
-        drawText(painter, QRectF(x, r.top(), r.right() - x, top), figure, theme.text(), item.text);
+        drawText(painter, lead(QRectF(x, r.top(), r.right() - x, top)), figure, theme.text(), item.text);
         const double labelX = x + textWidth(figure, item.text) + 6;
-        drawText(
-            painter, QRectF(labelX, r.top(), r.right() - labelX, top), systemFont(14), theme.textAt(0.64), item.detail);
-        drawText(painter, QRectF(x, r.top() + top + 1, r.right() - x, r.bottom() - r.top() - top - 1), systemFont(11),
-            theme.textAt(0.40), item.extra);
+        drawText(painter, lead(QRectF(labelX, r.top(), r.right() - labelX, top)), systemFont(14), theme.textAt(0.64),
+            item.detail);
+        drawText(painter, lead(QRectF(x, r.top() + top + 1, r.right() - x, r.bottom() - r.top() - top - 1)),
+            systemFont(11), theme.textAt(0.40), item.extra);
         break;
     }
     case Kind::paceRow: {
         // The label on the leading side, the range on the trailing one.
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const int leading = rtl ? Qt::AlignRight : Qt::AlignLeft;
-        const int trailing = rtl ? Qt::AlignLeft : Qt::AlignRight;
-        drawText(painter, QRectF(rtl ? r.right() - paceLabelWidth : r.left(), r.top(), paceLabelWidth, r.height()),
-            paceLabelFont(), theme.text(), wrapped(paceLabelFont(), item.text, paceLabelWidth),
-            leading | Qt::AlignVCenter);
+        drawText(painter, lead(QRectF(r.left(), r.top(), paceLabelWidth, r.height())), paceLabelFont(), theme.text(),
+            wrapped(paceLabelFont(), item.text, paceLabelWidth), Qt::AlignLeft | Qt::AlignVCenter);
         const double barWidth = std::max(0.0, r.width() - paceLabelWidth - paceRangeWidth - 24);
-        const double barLeft = rtl ? r.left() + paceRangeWidth + 12 : r.left() + paceLabelWidth + 12;
         const double progress = m_motion.bar(item.index);
-        const QRectF track(barLeft, r.center().y() - 12, barWidth, 24);
+        const QRectF track(r.left() + paceLabelWidth + 12, r.center().y() - 12, barWidth, 24);
         const double fill
             = InsightsFormat::paceFillWidth(item.value * progress, barWidth, item.count >= 1 && m_motion.animate);
-        paintBar(painter, track, std::min(fill, barWidth),
-            item.count >= 1 ? InsightsFormat::percent(item.value) : QString(), progress, theme);
-        drawText(painter, QRectF(rtl ? r.left() : r.right() - paceRangeWidth, r.top(), paceRangeWidth, r.height()),
+        paintBar(painter, lead(track), std::min(fill, barWidth),
+            item.count >= 1 ? InsightsFormat::percent(item.value) : QString(), progress, theme, rtl);
+        drawText(painter, lead(QRectF(r.right() - paceRangeWidth, r.top(), paceRangeWidth, r.height())),
             paceRangeFont(), theme.textAt(0.40), wrapped(paceRangeFont(), item.detail, paceRangeWidth),
-            trailing | Qt::AlignVCenter);
+            Qt::AlignRight | Qt::AlignVCenter);
         break;
     }
     case Kind::bannerLine:

@@ -41,7 +41,8 @@ QRectF InsightsHeader::shareButtonRect() const
     const double w = look.padding.left() + 12 + 6 + QFontMetricsF(buttonFont()).horizontalAdvance(highlightsLabel)
         + look.padding.right();
     const double h = look.padding.top() + QFontMetricsF(buttonFont()).height() + look.padding.bottom();
-    return { width() - w, (height() - h) / 2, w, h };
+    // On the trailing side: the left one, right to left.
+    return { layoutDirection() == Qt::RightToLeft ? 0.0 : width() - w, (height() - h) / 2, w, h };
 }
 
 QSize InsightsHeader::sizeHint() const
@@ -60,6 +61,9 @@ void InsightsHeader::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QVTheme theme(QVTheme::schemeOf(this));
+    // The title on the leading side: the painter's direction turns its leading alignment to the right.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    painter.setLayoutDirection(layoutDirection());
     painter.setFont(titleFont());
     painter.setPen(theme.text());
     painter.drawText(QRectF(0, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Insights"));
@@ -70,13 +74,16 @@ void InsightsHeader::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(look.fill);
     painter.drawPath(KitPaint::rounded(button, look.radius));
-    const double x = button.left() + look.padding.left();
+    // The symbol before the label, from the button's leading edge.
+    const QRectF inner = button.adjusted(look.padding.left(), 0, -look.padding.right(), 0);
+    const double symbolX = rtl ? inner.right() - 6 : inner.left() + 6;
     KitPaint::symbol(
-        painter, QStringLiteral("square.and.arrow.up"), QPointF(x + 6, button.center().y()), 12, look.label, 0.6);
+        painter, QStringLiteral("square.and.arrow.up"), QPointF(symbolX, button.center().y()), 12, look.label, 0.6);
     painter.setFont(buttonFont());
     painter.setPen(look.label);
-    painter.drawText(QRectF(x + 18, button.top(), button.right() - x - 18, button.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, highlightsLabel);
+    const QRectF label = rtl ? button.adjusted(0, 0, -(look.padding.right() + 18), 0)
+                             : button.adjusted(look.padding.left() + 18, 0, 0, 0);
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, highlightsLabel);
 }
 
 void InsightsHeader::mousePressEvent(QMouseEvent* event)

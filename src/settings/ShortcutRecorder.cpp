@@ -9,9 +9,13 @@
 #include "uikit/QVTheme.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 ShortcutRecorder::ShortcutRecorder(
     const QString& label, bool allowsOption, bool autostart, OnRecord onRecord, QWidget* parent)
@@ -22,7 +26,7 @@ ShortcutRecorder::ShortcutRecorder(
     , m_monitor(Facility<InputMonitor>::get())
 {
     setFocusPolicy(Qt::ClickFocus);
-    setFixedSize(150, 32);
+    fitTexts();
     // Starting is idempotent and the monitor is shared with the dictation shortcut: it is never stopped here.
     m_monitorRunning = m_monitor->isAvailable() && m_monitor->start();
     connect(m_monitor.get(), &InputMonitor::modifiersChanged, this, [this](quint64 flags, bool) {
@@ -44,6 +48,7 @@ ShortcutRecorder::ShortcutRecorder(
 void ShortcutRecorder::setCurrentLabel(const QString& label)
 {
     m_currentLabel = label;
+    fitTexts();
     update();
 }
 
@@ -101,6 +106,21 @@ void ShortcutRecorder::handlePress(int keyCode, quint64 flags)
         m_onRecord(press->keyCode, press->flags, press->label);
     if (hasFocus())
         clearFocus();
+}
+
+void ShortcutRecorder::fitTexts()
+{
+    // 150 wide, or wider where the label or the prompt needs it ("Appuyez sur une touche…"): the size does not
+    // jump when recording starts.
+    const QFontMetricsF metrics(textFont());
+    const QString prompt = translate(QStringLiteral("Premi un tasto…"), QStringLiteral("Press a key…"));
+    const double text = std::max(metrics.horizontalAdvance(prompt), metrics.horizontalAdvance(m_currentLabel));
+    setFixedSize(std::max(150, int(std::ceil(text)) + 2 * 12), 32);
+}
+
+QFont ShortcutRecorder::textFont()
+{
+    return KitPaint::systemFont(12, QFont::Medium);
 }
 
 QString ShortcutRecorder::shownText() const
@@ -178,7 +198,7 @@ void ShortcutRecorder::paintEvent(QPaintEvent*)
         ink = theme.text();
     }
     KitPaint::fillAndStroke(p, KitPaint::rounded(box, 6), fill, stroke, 1);
-    p.setFont(KitPaint::systemFont(12, QFont::Medium));
+    p.setFont(textFont());
     p.setPen(ink);
     p.drawText(rect(), Qt::AlignCenter, shownText());
 }

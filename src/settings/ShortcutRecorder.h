@@ -46,6 +46,9 @@ private:
     [[nodiscard]] bool monitorDelivers() const;
     // Recording on or off, and the dictation shortcut off or live again with it.
     void setRecordingState(bool recording);
+    // As wide as the longer of its label and its prompt.
+    void fitTexts();
+    [[nodiscard]] static QFont textFont();
     void hold(bool on);
 
     OnRecord m_onRecord;

@@ -2,8 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 KitText::KitText(const QString& text, const QFont& font, Ink ink, bool wraps, QWidget* parent)
@@ -70,7 +72,22 @@ QSize KitText::sizeHint() const
     const QFontMetricsF metrics(m_font);
     if (m_wraps)
         return QSize(360, heightForWidth(360));
-    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text))) + 1, singleLineHeight());
+    const QMarginsF overhang = inkOverhang();
+    return QSize(
+        int(std::ceil(metrics.horizontalAdvance(m_text) + overhang.left() + overhang.right())) + 1, singleLineHeight());
+}
+
+QMarginsF KitText::inkOverhang() const
+{
+    // A glyph may reach past the line's advance: an Arabic-script word's last letter sweeps out on its left.
+    // The outline is laid out as it is drawn, in visual order, so that side is known.
+    QPainterPath outline;
+    outline.addText(0, 0, m_font, m_text);
+    const QRectF ink = outline.boundingRect();
+    if (ink.isEmpty())
+        return {};
+    const double advance = QFontMetricsF(m_font).horizontalAdvance(m_text);
+    return { std::max(0.0, -ink.left()), 0, std::max(0.0, ink.right() - advance), 0 };
 }
 
 int KitText::singleLineHeight() const
@@ -119,5 +136,9 @@ void KitText::paintEvent(QPaintEvent*)
     }
     painter.setFont(m_font);
     painter.setPen(m_ink(QVTheme(QVTheme::schemeOf(this))));
-    painter.drawText(rect(), textFlags(), m_text);
+    // A single line's ink reaching past its advance stays in the widget but not in the text's own box: the
+    // box does not clip it.
+    const QMarginsF overhang = m_wraps ? QMarginsF() : inkOverhang();
+    painter.drawText(
+        QRectF(rect()).marginsRemoved(overhang), textFlags() | (m_wraps ? 0 : int(Qt::TextDontClip)), m_text);
 }

@@ -3,6 +3,7 @@
 #include "uikit/QVTheme.h"
 
 #include <QFont>
+#include <QMarginsF>
 #include <QWidget>
 
 #include <functional>
@@ -37,6 +38,8 @@ protected:
 private:
     [[nodiscard]] int textFlags() const;
     [[nodiscard]] int singleLineHeight() const;
+    // How far a single line's ink reaches past its advance on either side.
+    [[nodiscard]] QMarginsF inkOverhang() const;
     [[nodiscard]] QString html(const QVTheme& theme) const;
     QString m_tail;
 

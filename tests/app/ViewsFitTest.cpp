@@ -4,6 +4,9 @@
 #include "app/MainWindowPages.h"
 #include "assistant/AssistantScenes.h"
 #include "core/Localization.h"
+#include "insights/HighlightsCardView.h"
+#include "insights/InsightsCardView.h"
+#include "insights/InsightsHeader.h"
 #include "insights/InsightsScenes.h"
 #include "insights/InsightsTabBar.h"
 #include "mainwindow/MainAppView.h"
@@ -24,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -35,7 +40,8 @@ struct Window {
 };
 
 // Where a window shows that it reads from the right: its sidebar on the right half, the insights' first tab
-// right of the second. The number of such marks the view holds; a fault for each one on the wrong side.
+// right of the second, their header's button on the left, their cards' texts from the right edge. The number
+// of such marks the view holds; a fault for each one on the wrong side.
 int mirrorMarks(QWidget* view, QStringList& faults, const QString& where)
 {
     int marks = 0;
@@ -55,6 +61,48 @@ int mirrorMarks(QWidget* view, QStringList& faults, const QString& where)
             || tabs->tabRect(QStringLiteral("usage")).x() < tabs->tabRect(QStringLiteral("voice")).x())
             faults << where + QStringLiteral(": not mirrored, the first insights tab is on the left");
     }
+    // The insights header's share button on the trailing side, the left one.
+    for (auto* header : view->findChildren<InsightsHeader*>()) {
+        ++marks;
+        if (header->shareButtonRect().center().x() > header->width() / 2.0)
+            faults << where + QStringLiteral(": not mirrored, the insights header's button is on the right");
+    }
+    // Each insights card's first text (its figure, title or header) starts from the card's right edge: nearer
+    // to it than to the left one (a centred text is neither).
+    const QList<TextFit::Shown> shown = TextFit::texts(view);
+    for (auto* card : view->findChildren<InsightsCardView*>()) {
+        const auto first
+            = std::find_if(shown.begin(), shown.end(), [card](const TextFit::Shown& s) { return s.widget == card; });
+        if (first == shown.end())
+            continue;
+        ++marks;
+        // The whole first line: a line of mixed directions is painted in pieces, in no reading order.
+        QRectF line = first->ink;
+        QString words;
+        for (const TextFit::Shown& s : shown) {
+            if (s.widget == card && std::abs(s.ink.center().y() - first->ink.center().y()) < first->ink.height() / 2) {
+                line |= s.ink;
+                words += s.text;
+            }
+        }
+        const QRectF box(card->mapTo(view, QPointF(0, 0)), QSizeF(card->size()));
+        if (box.right() - line.right() > line.left() - box.left() + 4)
+            faults << where
+                    + QStringLiteral(": not mirrored, the insights card's \"%1\" starts from the left").arg(words);
+    }
+    // The highlights card's web address, at its foot, on the leading side.
+    QList<HighlightsCardView*> highlights = view->findChildren<HighlightsCardView*>();
+    if (auto* self = qobject_cast<HighlightsCardView*>(view))
+        highlights.append(self);
+    for (auto* card : highlights) {
+        const auto address = std::find_if(shown.begin(), shown.end(),
+            [card](const TextFit::Shown& s) { return s.widget == card && s.text == HighlightsCardView::webAddress(); });
+        if (address == shown.end())
+            continue;
+        ++marks;
+        if (address->ink.center().x() < card->mapTo(view, QPointF(card->width() / 2.0, 0)).x())
+            faults << where + QStringLiteral(": not mirrored, the highlights card's address is on the left");
+    }
     return marks;
 }
 
@@ -69,12 +117,11 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
     return view;
 }
 
-// Off until the views it still finds faults in are mended (about sixty texts: the home page's feedback card,
-// the assistant's messages and proposal lines in Arabic, Urdu and Chinese, the snippets banner's chips held
-// short in French, a period after an italic word in the banners' titles, page titles and rows in
-// Arabic-script languages, the home mini-view's labels, the style banner's heading in Russian); run it by name
-// with --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps the PNGs. In Arabic and Urdu the windows
-// are also checked to be mirrored.
+// Off until the views it still finds faults in are mended (the appearance rows' theme tiles below the foot of
+// their 640-high scene in every language, the assistant's proposal line in Chinese, the dictionary banner's
+// paragraph in Arabic whose lines' ink reaches past the label's left edge); run it by name with
+// --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps the PNGs. In Arabic and Urdu the windows are
+// also checked to be mirrored.
 TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");

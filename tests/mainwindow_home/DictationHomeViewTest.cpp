@@ -825,6 +825,24 @@ TEST_F(HomePage, TheFeedbackCardsBoxGrowsWithItsForm)
         << "the history makes room";
 }
 
+// In a narrow page the card's texts wrap onto more lines than at the width of its hint: its box still holds
+// the whole card.
+TEST_F(HomePage, TheFeedbackCardsBoxHoldsTheCardAtTheWidthItGets)
+{
+    add(QStringLiteral("Testo"));
+    open();
+    for (const int width : { 900, 620, 520 }) {
+        SCOPED_TRACE(width);
+        page->resize(width, 760);
+        layOut();
+        HomeRevealBox* box = page->feedbackCardBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->height(), HomeRevealBox::gap + page->feedbackCard()->heightForWidth(box->width()));
+        EXPECT_EQ(page->feedbackCard()->height(), page->feedbackCard()->heightForWidth(box->width()));
+        EXPECT_LE(page->feedbackCard()->geometry().bottom(), box->rect().bottom());
+    }
+}
+
 TEST_F(HomePage, PlayAndStopTradePlacesWithTheSpringOnlyWhenToggledFromTheRow)
 {
     auto record = add(QStringLiteral("Con audio"));

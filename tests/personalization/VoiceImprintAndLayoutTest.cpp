@@ -3,11 +3,14 @@
 #include "core/Localization.h"
 #include "personalization/VoiceImprint.h"
 #include "personalization/sections/SectionParts.h"
+#include "personalization/sections/SnippetsSectionView.h"
 #include "personalization/sections/StyleData.h"
 #include "platform/UserDefaults.h"
 #include "settings/TeamPage.h"
+#include "support/TextFit.h"
 #include "uikit/KitPaint.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -95,6 +98,22 @@ TEST(StyleData, EveryBannerIconIsDrawn)
     for (const StyleData::Context& context : StyleData::contexts())
         for (const StyleData::AppIcon& icon : context.icons)
             EXPECT_TRUE(KitPaint::hasSymbol(icon.symbol)) << context.id.toStdString() << " " << icon.symbol.toStdString();
+}
+
+// In a page as narrow as the smallest window's, the snippets banner's French paragraph takes three lines
+// (more than at its hint's width): its example chips below it still get their whole height.
+TEST(SnippetsSection, TheBannersChipsShowWholeInANarrowPage)
+{
+    setAppLanguage(QStringLiteral("fr"));
+    // The snippets file's first visit lists its examples below the banner: the page scrolls.
+    SnippetsSectionView view(std::nullopt);
+    view.resize(640, 560);
+    view.show();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    const QList<TextFit::Fault> faults = TextFit::check(&view);
+    EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
+    setAppLanguage(QStringLiteral("it"));
 }
 
 TEST(TeamPage, InvitesOnlyAddressesThatLookValid)

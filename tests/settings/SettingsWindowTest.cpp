@@ -32,6 +32,7 @@
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
+#include "support/TextFit.h"
 #include "uikit/QVM3Switch.h"
 #include "uikit/QVPanelPage.h"
 #include "uikit/QVPanelPickerRow.h"
@@ -186,6 +187,25 @@ TEST_F(SettingsWindow, TheFirstPaintOfEachPageIsReported)
 }
 
 // The recorder: a click starts, a key press reports once in the stored forms, Escape only stops.
+// The recorder's prompt and label show whole in every language ("Appuyez sur une touche…" is longer than the
+// recorder's usual width), and it keeps its width when recording starts.
+TEST_F(SettingsWindow, TheRecordersPromptAndLabelFitInEveryLanguage)
+{
+    for (const QString& code : supportedLanguageCodes()) {
+        SCOPED_TRACE(code.toStdString());
+        setAppLanguage(code);
+        ShortcutRecorder recorder(QStringLiteral("Ctrl+Alt+Shift+Super+Page Down"), true, false, {});
+        recorder.show();
+        const int idle = recorder.width();
+        EXPECT_TRUE(TextFit::check(&recorder).isEmpty()) << TextFit::describe(TextFit::check(&recorder)).toStdString();
+        recorder.setRecording(true);
+        ASSERT_TRUE(recorder.isRecording());
+        EXPECT_EQ(recorder.width(), idle);
+        EXPECT_TRUE(TextFit::check(&recorder).isEmpty()) << TextFit::describe(TextFit::check(&recorder)).toStdString();
+        recorder.setRecording(false);
+    }
+}
+
 TEST_F(SettingsWindow, RecorderReportsOneKeyPressInTheStoredForms)
 {
     QList<std::tuple<int, quint64, QString>> recorded;

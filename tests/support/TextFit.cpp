@@ -2,11 +2,11 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,7 +32,29 @@ struct Run {
     QString text;
     QRectF ink;
     QRectF box;
+    QPainterPath outline; // the glyphs' outlines, in the root's coordinates
 };
+
+// The glyphs' outlines as the text item lays them out from its origin, in visual order: the font metrics'
+// tight box adds a right-to-left run's glyphs in logical order, which puts an Arabic-script word's ink a few
+// pixels left of where it is drawn.
+QPainterPath outlineOf(const QTextItem& item, const QPointF& origin)
+{
+    QPainterPath path;
+    path.addText(origin, item.font(), item.text());
+    return path;
+}
+
+// Where two texts' ink meets: their outlines inside the boxes they were drawn in, intersected. A box of
+// outlines is not enough: a slanted word's box reaches over the period after it, whose glyph it never touches.
+QRectF commonInk(const Run& a, const Run& b)
+{
+    QPainterPath boxA;
+    boxA.addRect(a.box);
+    QPainterPath boxB;
+    boxB.addRect(b.box);
+    return a.outline.intersected(boxA).intersected(b.outline.intersected(boxB)).boundingRect();
+}
 
 // Remembers which widget is painting: the paint event reaches the filter right before its paintEvent.
 class PaintWatcher final : public QObject {
@@ -97,15 +119,15 @@ public:
         if (!p || text.trimmed().isEmpty() || p->opacity() < 0.05 || p->pen().color().alpha() == 0)
             return;
         const QTransform toDevice = p->deviceTransform();
-        const QRectF tight = QFontMetricsF(item.font()).tightBoundingRect(text);
-        if (tight.isEmpty())
+        const QPainterPath outline = toDevice.map(outlineOf(item, origin));
+        const QRectF ink = outline.boundingRect();
+        if (ink.isEmpty())
             return;
-        const QRectF ink = toDevice.mapRect(tight.translated(origin));
         QRectF box = systemClip().isEmpty() ? QRectF(QPointF(0, 0), QSizeF(m_root->size()))
                                             : QRectF(systemClip().boundingRect());
         if (p->hasClipping())
             box &= toDevice.mapRect(p->clipBoundingRect());
-        m_runs.append({ m_watcher.current, text, ink, box });
+        m_runs.append({ m_watcher.current, text, ink, box, outline });
     }
 
     QList<Run> m_runs;
@@ -188,7 +210,9 @@ bool joinedScript(const QString& text)
 
 } // namespace
 
-QList<Fault> check(QWidget* root)
+namespace {
+
+QList<Run> record(QWidget* root)
 {
     PaintWatcher watcher;
     Recorder recorder(root, watcher);
@@ -196,10 +220,24 @@ QList<Fault> check(QWidget* root)
     qApp->installEventFilter(&watcher);
     root->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
     qApp->removeEventFilter(&watcher);
+    return recorder.m_runs;
+}
 
+} // namespace
+
+QList<Shown> texts(QWidget* root)
+{
+    QList<Shown> out;
+    for (const Run& run : record(root))
+        out.append({ run.widget ? run.widget.data() : root, run.text, run.ink });
+    return out;
+}
+
+QList<Fault> check(QWidget* root)
+{
     QList<Fault> faults;
     QList<Run> shown;
-    for (const Run& run : recorder.m_runs) {
+    for (const Run& run : record(root)) {
         QWidget* widget = run.widget ? run.widget.data() : root;
         if (const auto viewport = viewportOf(widget, root);
             viewport && (run.ink.top() < viewport->top() || run.ink.bottom() > viewport->bottom()))
@@ -218,7 +256,10 @@ QList<Fault> check(QWidget* root)
                     || joinedScript(b.text)))
                 continue; // the same words drawn twice on purpose (a shadow, an emboss), a line's runs, joined letters
             const QRectF common = (a.ink & a.box) & (b.ink & b.box);
-            if (common.width() > tolerance && common.height() > tolerance)
+            if (common.width() <= tolerance || common.height() <= tolerance)
+                continue;
+            const QRectF meeting = commonInk(a, b);
+            if (meeting.width() > tolerance && meeting.height() > tolerance)
                 faults.append({ Fault::Kind::overlap, pathOf(a.widget ? a.widget.data() : root, root), a.text, a.ink,
                     b.ink, b.text });
         }

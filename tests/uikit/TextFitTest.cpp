@@ -1,7 +1,10 @@
 // The shared fit check finds cut and overlapping texts, whatever paints them, and nothing else.
 #include "support/TextFit.h"
+#include "uikit/DisplayFonts.h"
+#include "uikit/KitText.h"
 #include "uikit/QVButton.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -46,6 +49,54 @@ QWidget* frame(int width, int height)
 {
     auto* root = new QWidget;
     root->resize(width, height);
+    return root;
+}
+
+// Paints whatever its function paints.
+class Painted final : public QWidget {
+public:
+    Painted(std::function<void(QPainter&)> paint, QWidget* parent)
+        : QWidget(parent)
+        , m_paint(std::move(paint))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        m_paint(p);
+    }
+
+private:
+    std::function<void(QPainter&)> m_paint;
+};
+
+QFont italic(int points)
+{
+    QFont font;
+    font.setPointSize(points);
+    font.setItalic(true);
+    return font;
+}
+
+// A word in a large face drawn from the left edge of a box as wide as its advance plus the given room, clipped
+// to it.
+QWidget* wordInItsAdvance(const QString& word, int room)
+{
+    auto* root = frame(400, 60);
+    (new Painted(
+         [word, room](QPainter& p) {
+             QFont font;
+             font.setPointSize(26);
+             p.setFont(font);
+             const double advance = QFontMetricsF(font).horizontalAdvance(word);
+             const QRectF box(20, 0, advance + room, 60);
+             p.setClipRect(box);
+             p.drawText(QPointF(box.left(), 40), word);
+         },
+         root))
+        ->setGeometry(0, 0, 400, 60);
     return root;
 }
 
@@ -133,6 +184,42 @@ TEST(TextFit, FindsCutAndOverlappingTextsAndNothingElse)
                 return root;
             },
             0, 0 },
+        { "a period right after a slanted word",
+            // The slanted word's box leans over the period; their ink does not meet.
+            [&] {
+                DisplayFonts::registerDisplayFonts();
+                auto* root = frame(400, 60);
+                auto* label = labelAt(root,
+                    QStringLiteral("<span style=\"font-family:'%1';\">scrive </span>"
+                                   "<span style=\"font-family:'%2';font-style:italic;\">come te</span>"
+                                   "<span style=\"font-family:'%1';\">.</span>")
+                        .arg(displayTitleFont(30).family(), displayItalicFont(30).family()),
+                    {});
+                QFont font = displayTitleFont(30);
+                font.setLetterSpacing(QFont::AbsoluteSpacing, -0.9);
+                label->setFont(font);
+                label->setGeometry(QRect(QPoint(0, 0), label->sizeHint()));
+                return root;
+            },
+            0, 0 },
+        { "two slanted words over each other",
+            [&] {
+                auto* root = frame(300, 40);
+                (new Painted(
+                     [](QPainter& p) {
+                         p.setFont(italic(18));
+                         p.drawText(QPointF(4, 30), QStringLiteral("come te"));
+                         p.drawText(QPointF(30, 30), QStringLiteral("Words"));
+                     },
+                     root))
+                    ->setGeometry(0, 0, 300, 40);
+                return root;
+            },
+            0, 1 },
+        { "a right-to-left word in a box as wide as its advance",
+            [&] { return wordInItsAdvance(QStringLiteral("والتنبيهات"), 0); }, 0, 0 },
+        { "a right-to-left word in a box narrower than its advance",
+            [&] { return wordInItsAdvance(QStringLiteral("والتنبيهات"), -12); }, 1, 0 },
         { "a kit button squeezed below its label",
             [&] {
                 auto* root = frame(300, 40);
@@ -170,5 +257,35 @@ TEST(TextFit, FindsCutAndOverlappingTextsAndNothingElse)
         };
         EXPECT_EQ(count(TextFit::Fault::Kind::cut), c.cuts) << TextFit::describe(faults).toStdString();
         EXPECT_EQ(count(TextFit::Fault::Kind::overlap), c.overlaps) << TextFit::describe(faults).toStdString();
+    }
+}
+
+// A one-line kit text is as wide as its ink, also where a glyph reaches past the line's advance (the last
+// letter of an Arabic-script word sweeps out on its left).
+TEST(TextFit, AOneLineKitTextHoldsItsWholeInk)
+{
+    DisplayFonts::registerDisplayFonts();
+    const struct {
+        const char* name;
+        QString text;
+        Qt::LayoutDirection direction;
+    } rows[] = {
+        { "Arabic", QStringLiteral("المظهر"), Qt::RightToLeft },
+        { "Urdu", QStringLiteral("کنیکٹرز"), Qt::RightToLeft },
+        { "Urdu, a final yeh", QStringLiteral("آڈیوز"), Qt::RightToLeft },
+        { "Italian, slanted", QStringLiteral("Aspetto"), Qt::LeftToRight },
+        { "Bengali, a vowel sign before its consonant", QStringLiteral("শব্দ ও বিজ্ঞপ্তি"), Qt::LeftToRight },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto root = std::unique_ptr<QWidget>(frame(400, 60));
+        root->setLayoutDirection(row.direction);
+        QFont font = row.text == QStringLiteral("Aspetto") ? displayItalicFont(26) : displayTitleFont(26);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+        auto* text = new KitText(
+            row.text, font, [](const QVTheme& t) { return t.text(); }, false, root.get());
+        text->setGeometry(QRect(QPoint(20, 0), text->sizeHint()));
+        const QList<TextFit::Fault> faults = TextFit::check(root.get());
+        EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
     }
 }

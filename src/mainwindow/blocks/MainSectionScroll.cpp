@@ -15,7 +15,10 @@ MainSectionScroll::MainSectionScroll(QWidget* parent)
     // The window paints the page background; the body stays transparent over it.
     m_column->setContentsMargins(sideMargin, topMargin, sideMargin, bottomMargin);
     m_column->setSpacing(spacing);
-    m_column->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    // Held at the top by a closing stretch, not by a top alignment: an aligned layout is as tall as its
+    // blocks' hints, shorter than the height their wrapped texts need in a narrow window, and squeezes them.
+    m_column->setAlignment(Qt::AlignLeading);
+    m_column->addStretch(1);
     setWidget(m_content);
     // The window paints the page background; the body stays transparent over it (setWidget turns
     // the content's own fill on).
@@ -25,5 +28,15 @@ MainSectionScroll::MainSectionScroll(QWidget* parent)
 
 void MainSectionScroll::addBlock(QWidget* block)
 {
-    m_column->addWidget(block);
+    m_column->insertWidget(m_column->count() - 1, block);
+}
+
+void MainSectionScroll::clearBlocks()
+{
+    while (m_column->count() > 1) {
+        QLayoutItem* item = m_column->takeAt(0);
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
 }

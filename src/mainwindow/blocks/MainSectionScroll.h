@@ -17,6 +17,8 @@ public:
     explicit MainSectionScroll(QWidget* parent = nullptr);
 
     void addBlock(QWidget* block);
+    // Removes every block (deleted later).
+    void clearBlocks();
     [[nodiscard]] QWidget* content() const { return m_content; }
 
 private:

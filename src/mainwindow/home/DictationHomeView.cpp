@@ -233,11 +233,7 @@ void DictationHomeView::buildPage()
     side->addWidget(m_statistics);
     side->addStretch(1);
     columns->addLayout(side);
-    delete m_scroll->content()->layout()->takeAt(0);
-    for (QObject* child : m_scroll->content()->children()) {
-        if (auto* widget = qobject_cast<QWidget*>(child))
-            widget->deleteLater();
-    }
+    m_scroll->clearBlocks();
     m_scroll->addBlock(page);
     refreshHeader();
     refreshTopBlocks();

@@ -12,7 +12,9 @@ HomeRevealBox::HomeRevealBox(QWidget* block, Clock& clock, Scheduler& scheduler,
     , m_fade(new QGraphicsOpacityEffect(this))
     , m_motion(clock, scheduler, 0, [this] { frame(); })
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height follows its width; a fixed policy would also cap it at the height of its hint's width, which
+    // cuts the block's wrapped lines in a narrow page. The column's closing stretch takes any room left.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     m_block->setParent(this);

@@ -170,13 +170,14 @@ void StatisticsColumn::setFigures(const InsightsData& data, const std::vector<Tr
     const QString label = HomeStatistics::voiceProfileLabel(data);
     auto* mascot = new QVMascot(HomeStatistics::voiceProfilePose(data), 60, label);
     // The column's width is fixed, so each wrapping text knows its width: it takes its height from it.
+    const int textWidth = cardInner - 12 - 6 - mascot->sizeHint().width();
     auto* labelText = text(label, KitPaint::systemFont(13), 0.64, true);
-    labelText->setFixedHeight(labelText->heightForWidth(cardInner - 12 - 6 - mascot->sizeHint().width()));
-    profileRow->addWidget(column(3,
-                              { text(translate(QStringLiteral("Profilo vocale"), QStringLiteral("Voice profile")),
-                                    KitPaint::systemFont(14, QFont::DemiBold), 1),
-                                  labelText }),
-        1);
+    labelText->setFixedHeight(labelText->heightForWidth(textWidth));
+    // The title wraps too: beside the mascot a longer language's title ("Голосовой профиль") needs two lines.
+    auto* titleText = text(translate(QStringLiteral("Profilo vocale"), QStringLiteral("Voice profile")),
+        KitPaint::systemFont(14, QFont::DemiBold), 1, true);
+    titleText->setFixedHeight(titleText->heightForWidth(textWidth));
+    profileRow->addWidget(column(3, { titleText, labelText }), 1);
     profileRow->addSpacing(6);
     profileRow->addWidget(mascot, 0, Qt::AlignVCenter);
     m_column->addWidget(new SectionCard(profile));
