@@ -1,5 +1,8 @@
 #include "onboarding/OnboardingScenes.h"
 
+#include "core/L10nState.h"
+#include "core/Localization.h"
+
 #include "onboarding/ModelDownloadNotice.h"
 #include "onboarding/OnboardingKit.h"
 #include "uikit/QVBrandLogo.h"
@@ -77,6 +80,8 @@ public:
     explicit AppearanceRows(ColorScheme scheme)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // The rows read in the direction the settings window would give them.
+        setLayoutDirection(isRightToLeftLanguage(L10nState::shared().lang()) ? Qt::RightToLeft : Qt::LeftToRight);
         m_card = new QWidget(this);
         auto* rows = new QVBoxLayout(m_card);
         rows->setContentsMargins(0, 0, 0, 0);

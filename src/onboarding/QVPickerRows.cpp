@@ -97,7 +97,11 @@ private:
 
 double mainScreenAspect()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    // An offscreen render (the screenshots, the checks) has only a square stand-in screen: the pictures take
+    // the shape of a laptop screen there, as they do with no screen at all.
+    const QScreen* screen = QGuiApplication::platformName() == QLatin1String("offscreen")
+        ? nullptr
+        : QGuiApplication::primaryScreen();
     const QRect frame = screen ? screen->geometry() : QRect(0, 0, 1512, 982);
     return frame.height() > 1 ? double(frame.width()) / frame.height() : 1.54;
 }

@@ -3,6 +3,7 @@
 // languages: no text cut by its box, none over another.
 #include "app/MainWindowPages.h"
 #include "assistant/AssistantScenes.h"
+#include "core/L10nState.h"
 #include "core/Localization.h"
 #include "insights/HighlightsCardView.h"
 #include "insights/InsightsCardView.h"
@@ -117,11 +118,10 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
     return view;
 }
 
-// Off until the views it still finds faults in are mended (the appearance rows' theme tiles below the foot of
-// their 640-high scene in every language, the assistant's proposal line in Chinese, the dictionary banner's
-// paragraph in Arabic whose lines' ink reaches past the label's left edge); run it by name with
-// --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps the PNGs. In Arabic and Urdu the windows are
-// also checked to be mirrored.
+// Off until the views it still finds faults in are mended (in Arabic: the dictionary banner's paragraph, whose
+// lines' ink reaches past the label's left edge, and the model download notice, whose letters reach below its
+// line); run it by name with --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps the PNGs. In Arabic
+// and Urdu the windows are also checked to be mirrored.
 TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");
@@ -140,6 +140,10 @@ TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
         for (const Window& window : windows) {
             int marks = 0;
             for (const UIShots::Scene& scene : window.scenes) {
+                // A scene may switch the language as it is built (the onboarding window shows its own choice):
+                // each scene starts in the language under check.
+                if (L10nState::shared().lang() != code)
+                    setAppLanguage(code);
                 const QSize own(int(scene.width), int(scene.height));
                 const QSize size = window.minimum.isValid() ? own.boundedTo(window.minimum) : own;
                 const auto view = laidOut(scene, size);
