@@ -27,7 +27,13 @@ void narrowFolder(const QString& folder)
 bool PrivateFiles::write(const QString& path, const QByteArray& data, QString* error)
 {
     const QString folder = QFileInfo(path).absolutePath();
+    const bool existed = QFileInfo::exists(folder);
     QDir().mkpath(folder);
-    narrowFolder(folder);
+    // A folder made here, or one of the user's own below the home folder, is narrowed. A folder that was
+    // there outside the home belongs to the system or another program (a temporary folder pointed anywhere,
+    // even /proc for a program run as root): it is left as it is.
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    if (!existed || folder.startsWith(home))
+        narrowFolder(folder);
     return writeFileAtomically(path, data, error, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

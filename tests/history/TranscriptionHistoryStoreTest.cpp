@@ -387,4 +387,15 @@ TEST(PrivateFilesFolders, OnlyAFolderOfItsOwnIsClosedToOthers)
     const QString own = dir.filePath(QStringLiteral("own/users/a"));
     ASSERT_TRUE(PrivateFiles::write(QDir(own).filePath(QStringLiteral("history.jsonl")), "{}\n"));
     EXPECT_EQ(modeOf(own), 0700u);
+
+    // A folder that was there, outside the home folder, is not this program's to close (a temporary folder
+    // pointed at a system folder, for a program run as root).
+    QByteArray outside = QByteArrayLiteral("/tmp/qv-private-files-XXXXXX");
+    ASSERT_NE(::mkdtemp(outside.data()), nullptr);
+    ASSERT_EQ(::chmod(outside.constData(), 0755), 0);
+    ASSERT_FALSE(QString::fromLocal8Bit(outside).startsWith(QDir::homePath() + QLatin1Char('/')));
+    ASSERT_TRUE(PrivateFiles::write(QString::fromLocal8Bit(outside) + QStringLiteral("/history.jsonl"), "{}\n"));
+    EXPECT_EQ(modeOf(QString::fromLocal8Bit(outside)), 0755u);
+    EXPECT_EQ(modeOf(QString::fromLocal8Bit(outside) + QStringLiteral("/history.jsonl")), 0600u);
+    QDir(QString::fromLocal8Bit(outside)).removeRecursively();
 }
