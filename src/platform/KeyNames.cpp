@@ -2,6 +2,8 @@
 
 #include "platform/KeyTable.h"
 
+#include <QKeySequence>
+
 #include <array>
 #include <utility>
 
@@ -59,6 +61,26 @@ QString shortcut(quint32 carbonModifiers, const QString& keyName)
     if (!keyName.isEmpty())
         parts.append(keyName);
     return parts.join(plus());
+}
+
+QString sequence(const QKeySequence& keys)
+{
+    QStringList chords;
+    for (int i = 0; i < keys.count(); ++i) {
+        const QKeyCombination chord = keys[i];
+        const Qt::KeyboardModifiers held = chord.keyboardModifiers();
+        quint32 modifiers = 0;
+        if (held & Qt::MetaModifier)
+            modifiers |= KeyTable::carbonCommand;
+        if (held & Qt::ControlModifier)
+            modifiers |= KeyTable::carbonControl;
+        if (held & Qt::AltModifier)
+            modifiers |= KeyTable::carbonOption;
+        if (held & Qt::ShiftModifier)
+            modifiers |= KeyTable::carbonShift;
+        chords.append(shortcut(modifiers, QKeySequence(chord.key()).toString(QKeySequence::NativeText)));
+    }
+    return chords.join(QStringLiteral(", "));
 }
 
 QString display(const QString& label)
