@@ -25,6 +25,14 @@ constexpr std::array<std::pair<char16_t, quint32>, 4> kGlyphs { {
     { 0x2318, KeyTable::carbonCommand },
 } };
 
+// Qt's modifiers with their Carbon bits; Qt's Meta is the Super key.
+constexpr std::array<std::pair<Qt::KeyboardModifier, quint32>, 4> kQtModifiers { {
+    { Qt::MetaModifier, KeyTable::carbonCommand },
+    { Qt::ControlModifier, KeyTable::carbonControl },
+    { Qt::AltModifier, KeyTable::carbonOption },
+    { Qt::ShiftModifier, KeyTable::carbonShift },
+} };
+
 } // namespace
 
 QString control()
@@ -68,16 +76,10 @@ QString sequence(const QKeySequence& keys)
     QStringList chords;
     for (int i = 0; i < keys.count(); ++i) {
         const QKeyCombination chord = keys[i];
-        const Qt::KeyboardModifiers held = chord.keyboardModifiers();
         quint32 modifiers = 0;
-        if (held & Qt::MetaModifier)
-            modifiers |= KeyTable::carbonCommand;
-        if (held & Qt::ControlModifier)
-            modifiers |= KeyTable::carbonControl;
-        if (held & Qt::AltModifier)
-            modifiers |= KeyTable::carbonOption;
-        if (held & Qt::ShiftModifier)
-            modifiers |= KeyTable::carbonShift;
+        for (const auto& [qt, carbon] : kQtModifiers)
+            if (chord.keyboardModifiers() & qt)
+                modifiers |= carbon;
         chords.append(shortcut(modifiers, QKeySequence(chord.key()).toString(QKeySequence::NativeText)));
     }
     return chords.join(QStringLiteral(", "));
