@@ -3,6 +3,7 @@
 #include "assistant/AssistantChatPanel.h"
 #include "core/L10nState.h"
 #include "core/Localization.h"
+#include "uikit/InterfaceDirection.h"
 
 namespace AssistantScenes {
 
@@ -28,7 +29,7 @@ AssistantMessage message(AssistantMessage::Role role, const QString& text, QList
 AssistantOverlay* overlayInWindowDirection()
 {
     auto* overlay = new AssistantOverlay(nullptr, true, offline());
-    overlay->setLayoutDirection(isRightToLeftLanguage(L10nState::shared().lang()) ? Qt::RightToLeft : Qt::LeftToRight);
+    overlay->setLayoutDirection(interfaceDirection());
     return overlay;
 }
 

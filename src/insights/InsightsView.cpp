@@ -3,6 +3,7 @@
 #include "core/AccountScope.h"
 #include "core/L10nState.h"
 #include "core/Localization.h"
+#include "uikit/InterfaceDirection.h"
 #include "core/Settings.h"
 #include "history/InsightsComputation.h"
 #include "history/LifetimeStatsStore.h"
@@ -163,7 +164,7 @@ InsightsView::InsightsView(
 void InsightsView::applyDirection()
 {
     // Arabic and Urdu read from the right: the header, the tabs and the cards' order mirror.
-    setLayoutDirection(isRightToLeftLanguage(L10nState::shared().lang()) ? Qt::RightToLeft : Qt::LeftToRight);
+    setLayoutDirection(interfaceDirection());
 }
 
 InsightsView::~InsightsView()

@@ -103,7 +103,7 @@ QSize textSize(const QFont& f, const QString& text)
 namespace OnboardingPaint {
 bool hasSymbol(const QString& name)
 {
-    static const QStringList own = { QStringLiteral("arrow.left"), QStringLiteral("arrow.up"),
+    static const QStringList own = { QStringLiteral("arrow.left"), QStringLiteral("arrow.right"), QStringLiteral("arrow.up"),
         QStringLiteral("chevron.right"), QStringLiteral("lock.fill"), QStringLiteral("checkmark.circle.fill"),
         QStringLiteral("circle"), QStringLiteral("person.2"), QStringLiteral("bird"), QStringLiteral("play.rectangle") };
     return own.contains(name) || KitPaint::hasSymbol(name);
@@ -115,11 +115,13 @@ void symbol(QPainter& painter, const QString& name, QPointF c, double size, cons
     painter.setRenderHint(QPainter::Antialiasing);
     const double s = size / 2;
     QPen pen(color, std::max(1.4, size * 0.13), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    if (name == QLatin1String("arrow.left") || name == QLatin1String("arrow.up")) {
+    if (name == QLatin1String("arrow.left") || name == QLatin1String("arrow.right") || name == QLatin1String("arrow.up")) {
         painter.setPen(pen);
         painter.translate(c);
         if (name == QLatin1String("arrow.up"))
             painter.rotate(90);
+        else if (name == QLatin1String("arrow.right"))
+            painter.rotate(180);
         painter.drawLine(QPointF(-s, 0), QPointF(s, 0));
         painter.drawLine(QPointF(-s, 0), QPointF(-s * 0.3, -s * 0.7));
         painter.drawLine(QPointF(-s, 0), QPointF(-s * 0.3, s * 0.7));
@@ -339,14 +341,16 @@ void QVOnbChip::paintEvent(QPaintEvent*)
     const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
     KitPaint::fillAndStroke(
         p, KitPaint::rounded(r, 12), m_selected ? accent16() : white(), m_selected ? accent() : ink12(), w);
+    // The symbol leads the text: on the right when the chip reads from the right.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     double x = 16;
     if (!m_icon.isEmpty()) {
-        OnboardingPaint::symbol(p, m_icon, QPointF(x + 7, height() / 2.0), 14, ink());
+        OnboardingPaint::symbol(p, m_icon, QPointF(rtl ? width() - x - 7 : x + 7, height() / 2.0), 14, ink());
         x += 22;
     }
     p.setFont(kitFont(15, QFont::Medium));
     p.setPen(ink());
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRectF(rtl ? 0 : x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeading, text());
 }
 
 // MARK: stepper and back link
@@ -397,18 +401,26 @@ void QVOnbStepper::paintEvent(QPaintEvent*)
         total += metrics.horizontalAdvance(m_titles.at(i)) + (i + 1 < m_titles.size() ? 14 + 11 + 14 : 0);
     double x = (width() - total) / 2;
     p.setFont(f);
+    // From the right the steps run leftwards, the chevrons pointing on to the next: the row is mirrored.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const auto across = [&](double left, double w) { return rtl ? width() - left - w : left; };
     for (int i = 0; i < m_titles.size(); ++i) {
         const double w = metrics.horizontalAdvance(m_titles.at(i));
         p.setPen(titleColor(i));
-        p.drawText(QRectF(x, 0, w + 2, 52), Qt::AlignVCenter | Qt::AlignLeft, m_titles.at(i));
+        p.drawText(QRectF(across(x, w + 2), 0, w + 2, 52), Qt::AlignVCenter | Qt::AlignLeading, m_titles.at(i));
         x += w + 14;
         if (i + 1 < m_titles.size()) {
-            OnboardingPaint::symbol(p, QStringLiteral("chevron.right"), QPointF(x + 5.5, 26), 11, chevronColor(i));
+            p.save();
+            p.translate(across(x, 11) + 5.5, 26);
+            if (rtl)
+                p.scale(-1, 1);
+            OnboardingPaint::symbol(p, QStringLiteral("chevron.right"), QPointF(0, 0), 11, chevronColor(i));
+            p.restore();
             x += 11 + 14;
         }
     }
     p.fillRect(QRectF(0, 52, width(), 2), ink12());
-    p.fillRect(QRectF(0, 52, progressWidth(), 2), accent());
+    p.fillRect(QRectF(across(0, progressWidth()), 52, progressWidth(), 2), accent());
 }
 
 QVOnbBackLink::QVOnbBackLink(std::function<void()> action, QWidget* parent)
@@ -438,10 +450,13 @@ void QVOnbBackLink::paintEvent(QPaintEvent*)
         setText(label);
         setFixedSize(sizeHint());
     }
-    OnboardingPaint::symbol(p, QStringLiteral("arrow.left"), QPointF(7, height() / 2.0), 14, ink62());
+    // From the right the arrow leads, pointing back the way the pages came: to the right.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    OnboardingPaint::symbol(p, rtl ? QStringLiteral("arrow.right") : QStringLiteral("arrow.left"),
+        QPointF(rtl ? width() - 7 : 7, height() / 2.0), 14, ink62());
     p.setFont(kitFont(15, QFont::Medium));
     p.setPen(ink62());
-    p.drawText(QRectF(21, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRectF(rtl ? 0 : 21, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeading, text());
 }
 
 // MARK: waveform

@@ -2,6 +2,7 @@
 
 #include "core/L10nState.h"
 #include "core/Localization.h"
+#include "uikit/InterfaceDirection.h"
 
 #include "onboarding/ModelDownloadNotice.h"
 #include "onboarding/OnboardingKit.h"
@@ -81,7 +82,7 @@ public:
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         // The rows read in the direction the settings window would give them.
-        setLayoutDirection(isRightToLeftLanguage(L10nState::shared().lang()) ? Qt::RightToLeft : Qt::LeftToRight);
+        setLayoutDirection(interfaceDirection());
         m_card = new QWidget(this);
         auto* rows = new QVBoxLayout(m_card);
         rows->setContentsMargins(0, 0, 0, 0);
@@ -134,6 +135,7 @@ QList<UIShots::Scene> scenes()
                                                                         : QStringLiteral("model-download-progress"),
             620, 120, [kind](ColorScheme) {
                 auto* notice = new ModelDownloadNotice(nullptr);
+                notice->setLayoutDirection(interfaceDirection());
                 notice->present({ kind, 42 });
                 return UIShots::padded(notice, 16);
             } });

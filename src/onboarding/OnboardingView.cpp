@@ -4,6 +4,7 @@
 
 #include "core/AccountScope.h"
 #include "core/Localization.h"
+#include "uikit/InterfaceDirection.h"
 #include "core/Settings.h"
 #include "onboarding/MockupViews.h"
 #include "onboarding/OnboardingHost.h"
@@ -234,6 +235,7 @@ OnboardingView::OnboardingView(
     // change it.
     if (!loginOnly && !resumed && !uiShotsMode())
         setAppLanguage(QStringLiteral("en"));
+    followInterfaceDirection(this);
 
     m_background = new QVFlowBackground(this);
     m_background->setGeometry(rect());

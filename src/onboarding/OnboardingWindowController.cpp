@@ -9,6 +9,7 @@
 #include "onboarding/OnboardingView.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "uikit/InterfaceDirection.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -34,6 +35,9 @@ public:
         setObjectName(QStringLiteral("onboarding-window"));
         // Closing hides it: the controller keeps it and may show it again.
         setAttribute(Qt::WA_DeleteOnClose, false);
+        // The pages and the downloads' notice over them read in the interface language's direction, also
+        // after the language step changes it.
+        followInterfaceDirection(this);
         const QSize size(OnboardingWindowController::width, OnboardingWindowController::height);
         if (frame == Frame::none) {
             setFixedSize(size);

@@ -1,6 +1,7 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "onboarding/MockupSelfCheck.h"
+#include "onboarding/ModelDownloadNotice.h"
 #include "onboarding/MockupViews.h"
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingKit.h"
@@ -462,6 +463,70 @@ TEST(OnboardingWindow, ALaterStartPicksTheOnboardingUpWhereTheUserLeftIt)
     ASSERT_TRUE(replay.view());
     EXPECT_EQ(replay.view()->step(), Step::signUp);
     EXPECT_EQ(appLanguage(), QStringLiteral("en"));
+    clearKeys();
+}
+
+// In Arabic and Urdu the onboarding window reads from the right: a start in such a language, and the language
+// step choosing one, mirror its pages and the downloads' notice over them; a left-to-right language does not.
+TEST(OnboardingWindow, ReadsFromTheRightInArabicAndUrdu)
+{
+    const auto centreX = [](QWidget* w, QWidget* window) {
+        return w->mapTo(window, QPointF(w->width() / 2.0, 0)).x();
+    };
+    const auto settle = [] {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    };
+    struct Row {
+        const char* language;
+        bool fromRight;
+    };
+    for (const Row& row : { Row { "ar", true }, Row { "ur", true }, Row { "de", false } }) {
+        SCOPED_TRACE(row.language);
+        const QString code = QString::fromLatin1(row.language);
+        clearKeys();
+        auto host = std::make_shared<RecordingHost>();
+
+        // The sign-in-only window keeps the language it is opened in: its sign-in column leads.
+        setAppLanguage(code);
+        OnboardingWindowController signIn(host, {});
+        signIn.showSignInOnly([] {});
+        ASSERT_TRUE(signIn.view());
+        settle();
+        QWidget* window = signIn.window();
+        EXPECT_EQ(window->layoutDirection(), row.fromRight ? Qt::RightToLeft : Qt::LeftToRight);
+        QWidget* button = signIn.view()->body()->findChild<QWidget*>(QStringLiteral("sign-in"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(centreX(button, window) > window->width() / 2.0, row.fromRight)
+            << "the sign-in button at x " << centreX(button, window);
+        signIn.dropWindow();
+
+        // The full onboarding starts in English, from the left; the language step's choice turns it.
+        OnboardingWindowController controller(host, {});
+        controller.show();
+        ASSERT_TRUE(controller.view());
+        window = controller.window();
+        EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
+        OnboardingView* view = controller.view();
+        while (view->step() != Step::nameSurvey)
+            view->advance();
+        view->pickLanguage(code);
+        view->setUserName(QStringLiteral("Ada"));
+        view->advance();
+        ASSERT_EQ(view->step(), Step::controlData);
+        settle();
+        EXPECT_EQ(window->layoutDirection(), row.fromRight ? Qt::RightToLeft : Qt::LeftToRight);
+        EXPECT_EQ(view->layoutDirection(), window->layoutDirection());
+        auto* notice = window->findChild<ModelDownloadNotice*>();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->layoutDirection(), window->layoutDirection());
+        // The back link at the top of the reading side, the consent cards' texts from that side too.
+        auto* back = view->body()->findChild<QVOnbBackLink*>();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(centreX(back, window) > window->width() / 2.0, row.fromRight)
+            << "the back link at x " << centreX(back, window);
+        controller.dropWindow();
+    }
     clearKeys();
 }
 

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 
 #include <QUrlQuery>
 
@@ -134,6 +135,88 @@ TEST(DictionarySection, TheBannersArabicParagraphKeepsItsInkInside)
         QCoreApplication::processEvents();
         const QList<TextFit::Fault> faults = TextFit::check(&page);
         EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
+    }
+    setAppLanguage(QStringLiteral("it"));
+}
+
+// The section banners read in the interface language's direction: from the right in Arabic and Urdu, though the
+// dictionary's title starts with the program's Latin name. The title's line starts at the reading side, the
+// close button sits at the top of the other one, the first chip (the add button) leads its row.
+TEST(SectionPromoBanners, ReadFromTheInterfaceLanguagesSide)
+{
+    struct Row {
+        const char* language;
+        bool fromRight;
+    };
+    struct Kind {
+        const char* name;
+        std::function<SectionPromoBanner*()> make;
+        QString addItalian, addEnglish;
+    };
+    const Kind kinds[] = {
+        { "dictionary",
+            [] {
+                return makeDictionaryPromoBanner(
+                    { QStringLiteral("Quenvale"), QStringLiteral("Kanban") }, [] {}, [](const QString&) {}, [] {});
+            },
+            QStringLiteral("Aggiungi parola"), QStringLiteral("Add new word") },
+        { "snippets", [] { return makeSnippetPromoBanner([] {}, [](const QString&, const QString&) {}, [] {}); },
+            QStringLiteral("Aggiungi nuovo snippet"), QStringLiteral("Add new snippet") },
+    };
+    for (const Row& row : { Row { "ar", true }, Row { "ur", true }, Row { "en", false }, Row { "it", false } }) {
+        setAppLanguage(QString::fromLatin1(row.language));
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(row.language) + " " + kind.name);
+            // A page as wide as a large window's: the title takes one line, shorter than the banner.
+            constexpr int width = 1000;
+            QWidget page;
+            SectionPromoBanner* banner = kind.make();
+            banner->setParent(&page);
+            banner->setGeometry(0, 0, width, banner->heightForWidth(width));
+            page.resize(banner->size());
+            page.show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(banner->layoutDirection(), row.fromRight ? Qt::RightToLeft : Qt::LeftToRight);
+
+            const double middle = width / 2.0;
+            const QRect close = banner->closeButton()->geometry();
+            EXPECT_LT(close.top(), 30);
+            EXPECT_EQ(close.center().x() < middle, row.fromRight) << "close button at x " << close.x();
+
+            QLabel* title = nullptr;
+            for (auto* label : banner->findChildren<QLabel*>())
+                if (label->text().contains(QLatin1String("<span")))
+                    title = label;
+            ASSERT_TRUE(title);
+            QRectF ink;
+            for (const TextFit::Shown& shown : TextFit::texts(&page))
+                if (shown.widget == title)
+                    ink |= shown.ink;
+            ASSERT_FALSE(ink.isEmpty());
+            // The title's box less the close button's room, in the banner.
+            const QRectF box(title->mapTo(banner, QPointF(0, 0)), QSizeF(title->size()));
+            const double leftGap = ink.left() - box.left();
+            const double rightGap = box.right() - ink.right();
+            EXPECT_EQ(rightGap < leftGap, row.fromRight) << "title ink " << ink.left() << ".." << ink.right()
+                                                         << " in " << box.left() << ".." << box.right();
+            EXPECT_FALSE(close.intersects(ink.toAlignedRect())) << "the close button over the title";
+
+            // The add button leads: the rightmost chip of its line when reading from the right.
+            QList<ChipButton*> chips = banner->findChildren<ChipButton*>();
+            ASSERT_FALSE(chips.isEmpty());
+            const auto centreX = [banner](QWidget* w) { return w->mapTo(banner, QPointF(w->width() / 2.0, 0)).x(); };
+            ChipButton* add = nullptr;
+            for (ChipButton* chip : chips)
+                if (chip->text() == translate(kind.addItalian, kind.addEnglish))
+                    add = chip;
+            ASSERT_TRUE(add);
+            EXPECT_EQ(centreX(add) > middle, row.fromRight) << "add chip at x " << centreX(add);
+            for (ChipButton* chip : chips) {
+                if (chip == add || std::abs(chip->mapTo(banner, QPoint()).y() - add->mapTo(banner, QPoint()).y()) > 2)
+                    continue;
+                EXPECT_EQ(centreX(chip) < centreX(add), row.fromRight) << chip->text().toStdString();
+            }
+        }
     }
     setAppLanguage(QStringLiteral("it"));
 }

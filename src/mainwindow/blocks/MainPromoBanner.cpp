@@ -2,6 +2,7 @@
 
 #include "mainwindow/blocks/BannerPillButton.h"
 #include "uikit/DisplayFonts.h"
+#include "uikit/InterfaceDirection.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/QVTheme.h"
@@ -29,6 +30,10 @@ public:
         DisplayFonts::registerDisplayFonts();
         m_document.setDocumentMargin(0);
         QTextCursor cursor(&m_document);
+        // The paragraph reads in the interface language's direction, whatever its first word's script.
+        QTextBlockFormat block;
+        block.setLayoutDirection(interfaceDirection());
+        cursor.setBlockFormat(block);
         for (const auto& part : parts) {
             QTextCharFormat format;
             QFont font = part.italic ? displayItalicFont(28) : displayTitleFont(28);
@@ -163,6 +168,8 @@ MainPromoBanner::MainPromoBanner(Content content, QWidget* parent)
     : QWidget(parent)
     , m_content(std::move(content))
 {
+    // Its texts are in the interface language of its making: it reads in that language's direction.
+    setLayoutDirection(interfaceDirection());
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -224,7 +231,7 @@ void MainPromoBanner::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // 10 points in from the top and trailing edges, to the symbol's 8 points of room.
     if (m_close)
-        m_close->move(width() - 10 - m_close->width(), 10);
+        m_close->move(layoutDirection() == Qt::RightToLeft ? 10 : width() - 10 - m_close->width(), 10);
 }
 
 void MainPromoBanner::paintEvent(QPaintEvent*)

@@ -3,6 +3,7 @@
 #include "core/Localization.h"
 #include "personalization/sections/SectionParts.h"
 #include "uikit/DisplayFonts.h"
+#include "uikit/InterfaceDirection.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 
@@ -23,7 +24,11 @@ QString titleHtml(const SectionPromoBanner::Frame& frame)
         return QStringLiteral("<span style=\"font-family:'%1';%2\">%3</span>")
             .arg(family, isItalic ? QStringLiteral("font-style:italic;") : QString(), text.toHtmlEscaped());
     };
-    return span(plain, frame.title1, false) + span(italic, frame.titleItalic, true) + span(plain, frame.title3, false);
+    // The paragraph takes the interface language's direction, not its first word's: an Arabic title may
+    // start with the program's Latin name.
+    const QString dir = interfaceDirection() == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
+    return QStringLiteral("<div dir=\"%1\">").arg(dir) + span(plain, frame.title1, false)
+        + span(italic, frame.titleItalic, true) + span(plain, frame.title3, false) + QStringLiteral("</div>");
 }
 
 // A plain button around a row: the whole rectangle takes the click.
@@ -52,6 +57,8 @@ SectionPromoBanner::SectionPromoBanner(
     : QWidget(parent)
     , m_frame(frame)
 {
+    // Its texts are in the interface language of its making: it reads in that language's direction.
+    setLayoutDirection(interfaceDirection());
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(28, 28, 28, 28);
     m_column->setSpacing(16);
@@ -62,8 +69,12 @@ SectionPromoBanner::SectionPromoBanner(
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.9);
     title->setFont(titleFont);
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    title->setContentsMargins(0, 0, 40, 0);
-    m_column->addWidget(title);
+    // The room kept for the close button, on the trailing side, mirrors with the layout.
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(0);
+    titleRow->addWidget(title, 1);
+    titleRow->addSpacing(40);
+    m_column->addLayout(titleRow);
     // The kit's text keeps room for its lines' ink (a right-to-left line's last letter sweeps out past its end);
     // its height follows its width, not its narrowest form. No maximum width: a wrapping text under one is
     // measured at the full width and comes out cut. The gap on its trailing side mirrors with the layout.
@@ -93,7 +104,9 @@ int SectionPromoBanner::heightForWidth(int width) const
 
 void SectionPromoBanner::resizeEvent(QResizeEvent*)
 {
-    m_close->move(width() - 18 - m_close->width(), 18);
+    // Top right, or top left when the banner reads from the right.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_close->move(rtl ? 18 : width() - 18 - m_close->width(), 18);
     m_close->raise();
 }
 
@@ -139,7 +152,8 @@ SectionPromoBanner* makeSnippetPromoBanner(std::function<void()> onAdd,
         auto* name = new ChipButton(QStringLiteral("“") + example.name + QStringLiteral("”"), italic, kInk, chipFill);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name);
-        auto* arrow = new QLabel(QStringLiteral("→"));
+        // The arrow leads from the trigger to its text, leftwards when the row reads from the right.
+        auto* arrow = new QLabel(interfaceDirection() == Qt::RightToLeft ? QStringLiteral("←") : QStringLiteral("→"));
         arrow->setFont(KitPaint::systemFont(13, QFont::DemiBold));
         arrow->setStyleSheet(QStringLiteral("color: rgba(255,255,255,217); background: transparent;"));
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);

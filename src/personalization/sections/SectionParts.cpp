@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -269,6 +270,8 @@ void QVWrap::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     const QList<QRectF> rects = place(sizes(), m_spacing, QRectF(rect));
+    // From the right, each line starts at the right edge: the placing mirrors inside the rectangle.
+    const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
     for (qsizetype i = 0; i < m_items.size(); ++i)
-        m_items[i]->setGeometry(rects[i].toRect());
+        m_items[i]->setGeometry(QStyle::visualRect(direction, rect, rects[i].toRect()));
 }
