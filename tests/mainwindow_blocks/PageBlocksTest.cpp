@@ -1,5 +1,6 @@
 // The page blocks: the tab bar's selection rule and taps, the rename sheet's hand-over, the banner's
 // optional parts and picture cache, and every block drawn offscreen in both schemes.
+#include "core/Localization.h"
 #include "mainwindow/blocks/AudioRenameSheet.h"
 #include "mainwindow/blocks/BannerPillButton.h"
 #include "mainwindow/blocks/BlockScenes.h"
@@ -8,11 +9,13 @@
 #include "mainwindow/blocks/MainSectionScroll.h"
 #include "mainwindow/blocks/QVUnderlineTabBar.h"
 #include "support/ManualClock.h"
+#include "support/TextFit.h"
 #include "uikit/KitTextField.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVModalCard.h"
 #include "uikit/UIShots.h"
 
+#include <QCoreApplication>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QTest>
@@ -119,6 +122,41 @@ TEST(PromoBanner, OptionalPartsFollowTheContent)
     EXPECT_EQ(full.closeButton()->y(), 10);
     QTest::mouseClick(full.closeButton(), Qt::LeftButton);
     EXPECT_EQ(closed, 1);
+}
+
+// The banner reads in the interface language's direction, though its title may start with a Latin name: from
+// the right in Arabic and Urdu, its title's line from the right edge, its action leading on the right and its
+// close button at the top left.
+TEST(PromoBanner, ReadsFromTheInterfaceLanguagesSide)
+{
+    struct Row {
+        const char* language;
+        bool fromRight;
+    };
+    for (const Row& row : { Row { "ar", true }, Row { "ur", true }, Row { "en", false } }) {
+        SCOPED_TRACE(row.language);
+        setAppLanguage(QString::fromLatin1(row.language));
+        MainPromoBanner banner({ { { "Quenvale ", false }, { "يكتب", true }, { " مثلك.", false } }, "نص",
+            QStringLiteral("جرّبه"), std::nullopt, "nessuna-immagine", [] {}, {}, [] {} });
+        banner.resize(900, banner.heightForWidth(900));
+        banner.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(banner.layoutDirection(), row.fromRight ? Qt::RightToLeft : Qt::LeftToRight);
+        ASSERT_TRUE(banner.closeButton());
+        EXPECT_EQ(banner.closeButton()->y(), 10);
+        EXPECT_EQ(banner.closeButton()->x(), row.fromRight ? 10 : 900 - 10 - banner.closeButton()->width());
+        const double primary = banner.primaryButton()->mapTo(&banner, QPointF(banner.primaryButton()->width() / 2.0, 0)).x();
+        EXPECT_EQ(primary > 450, row.fromRight) << "the action at x " << primary;
+        QRectF title;
+        for (const TextFit::Shown& shown : TextFit::texts(&banner))
+            if (QStringLiteral("Quenvale يكتب مثلك.").contains(shown.text.trimmed()) && !shown.text.trimmed().isEmpty())
+                title |= shown.ink;
+        ASSERT_FALSE(title.isEmpty());
+        const double leftGap = title.left() - MainPromoBanner::padding;
+        const double rightGap = 900 - MainPromoBanner::padding - title.right();
+        EXPECT_EQ(rightGap < leftGap, row.fromRight) << "the title's ink " << title.left() << ".." << title.right();
+    }
+    setAppLanguage(QStringLiteral("it"));
 }
 
 TEST(PromoBanner, AMissingPictureIsLookedUpOnce)
