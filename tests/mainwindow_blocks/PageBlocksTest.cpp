@@ -136,10 +136,15 @@ TEST(PromoBanner, ReadsFromTheInterfaceLanguagesSide)
     for (const Row& row : { Row { "ar", true }, Row { "ur", true }, Row { "en", false } }) {
         SCOPED_TRACE(row.language);
         setAppLanguage(QString::fromLatin1(row.language));
+        // In a page that reads as the main window makes it.
+        QWidget page;
+        page.setLayoutDirection(row.fromRight ? Qt::RightToLeft : Qt::LeftToRight);
         MainPromoBanner banner({ { { "Quenvale ", false }, { "يكتب", true }, { " مثلك.", false } }, "نص",
-            QStringLiteral("جرّبه"), std::nullopt, "nessuna-immagine", [] {}, {}, [] {} });
+                                   QStringLiteral("جرّبه"), std::nullopt, "nessuna-immagine", [] {}, {}, [] {} },
+            &page);
         banner.resize(900, banner.heightForWidth(900));
-        banner.show();
+        page.resize(banner.size());
+        page.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(banner.layoutDirection(), row.fromRight ? Qt::RightToLeft : Qt::LeftToRight);
         ASSERT_TRUE(banner.closeButton());

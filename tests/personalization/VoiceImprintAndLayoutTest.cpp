@@ -169,7 +169,9 @@ TEST(SectionPromoBanners, ReadFromTheInterfaceLanguagesSide)
             SCOPED_TRACE(std::string(row.language) + " " + kind.name);
             // A page as wide as a large window's: the title takes one line, shorter than the banner.
             constexpr int width = 1000;
+            // The page reads as the main window makes it.
             QWidget page;
+            page.setLayoutDirection(row.fromRight ? Qt::RightToLeft : Qt::LeftToRight);
             SectionPromoBanner* banner = kind.make();
             banner->setParent(&page);
             banner->setGeometry(0, 0, width, banner->heightForWidth(width));
