@@ -16,3 +16,8 @@ void followInterfaceDirection(QWidget* widget)
     QObject::connect(&L10nState::shared(), &L10nState::langChanged, widget,
         [widget] { widget->setLayoutDirection(interfaceDirection()); });
 }
+
+QString onwardArrow()
+{
+    return interfaceDirection() == Qt::RightToLeft ? QStringLiteral("←") : QStringLiteral("→");
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <Qt>
 
 class QWidget;
@@ -8,3 +9,5 @@ class QWidget;
 [[nodiscard]] Qt::LayoutDirection interfaceDirection();
 // The widget (and what it holds) takes the interface language's direction now and at every change of it.
 void followInterfaceDirection(QWidget* widget);
+// The arrow leading on in reading order, from one thing to what it gives: "→", or "←" from the right.
+[[nodiscard]] QString onwardArrow();

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 #include <QPainterPath>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -167,5 +168,13 @@ void KitText::paintEvent(QPaintEvent*)
     // Ink reaching past the lines' box stays in the widget but not in the text's own box: the box does not clip
     // it.
     const QMarginsF room = m_wraps ? wrappedInkRoom() : inkOverhang();
-    painter.drawText(QRectF(rect()).marginsRemoved(room), textFlags() | int(Qt::TextDontClip), m_text);
+    const QRectF box = QRectF(rect()).marginsRemoved(room);
+    // A line starts at the view's leading side: the right one in a view that reads from the right. Lines that
+    // wrap keep to the left: Qt's right alignment counts a right-to-left line's trailing space on its visible
+    // side and pushes its last letter out of the box.
+    int flags = textFlags();
+    const QMarginsF overhang = inkOverhang();
+    if (QFontMetricsF(m_font).horizontalAdvance(m_text) + overhang.left() + overhang.right() <= box.width())
+        flags = (flags & ~int(Qt::AlignHorizontal_Mask)) | int(QStyle::visualAlignment(layoutDirection(), m_alignment));
+    painter.drawText(box, flags | int(Qt::TextDontClip), m_text);
 }

@@ -10,6 +10,7 @@
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 #include "support/StandInServer.h"
+#include "support/TextFit.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -329,6 +330,18 @@ TEST(ModelDownloadNoticeLayout, FitsInEveryLanguageAtItsNarrowestWidth)
         EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the text is cut";
         EXPECT_GE(button.width(), notice->retryButton()->sizeHint().width()) << "the button's label is cut";
         EXPECT_EQ(text->geometry().center().x() > button.center().x(), rtl) << "the row is not mirrored";
+        // At a width its text fits in one line, the line starts at the reading side: the full stop lands on the
+        // other side, next to the button.
+        notice->setGeometry(0, 0, 1200, notice->heightForWidth(1200));
+        notice->layout()->activate();
+        QRectF ink;
+        for (const TextFit::Shown& shown : TextFit::texts(&frame))
+            if (shown.widget == text)
+                ink |= shown.ink;
+        ASSERT_FALSE(ink.isEmpty());
+        const QRectF box(text->mapTo(&frame, QPointF(0, 0)), QSizeF(text->size()));
+        EXPECT_EQ(box.right() - ink.right() < ink.left() - box.left(), rtl)
+            << "the text " << ink.left() << ".." << ink.right() << " in " << box.left() << ".." << box.right();
         EXPECT_EQ(notice->message(), ModelDownloadNotice::failureText());
     }
     setAppLanguage(before);

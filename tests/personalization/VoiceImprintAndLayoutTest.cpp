@@ -190,6 +190,10 @@ TEST(SectionPromoBanners, ReadFromTheInterfaceLanguagesSide)
                 if (label->text().contains(QLatin1String("<span")))
                     title = label;
             ASSERT_TRUE(title);
+            // The snippets' arrows point on from each trigger to its text.
+            for (auto* label : banner->findChildren<QLabel*>())
+                if (label != title)
+                    EXPECT_EQ(label->text(), row.fromRight ? QStringLiteral("←") : QStringLiteral("→"));
             QRectF ink;
             for (const TextFit::Shown& shown : TextFit::texts(&page))
                 if (shown.widget == title)

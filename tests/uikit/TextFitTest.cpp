@@ -293,6 +293,61 @@ TEST(TextFit, AOneLineKitTextHoldsItsWholeInk)
     }
 }
 
+// A kit text wider than its words starts them at the view's leading side: the right one in a view that reads
+// from the right, whatever script its first word is in; a centred one stays centred.
+TEST(KitText, StartsAtTheLeadingSideOfItsView)
+{
+    enum class Side { left, right, centre };
+    const struct {
+        const char* name;
+        QString text;
+        Qt::LayoutDirection direction;
+        bool wraps;
+        Qt::Alignment alignment;
+        Side side;
+    } rows[] = {
+        { "Arabic in a view from the right", QStringLiteral("جارٍ تنزيل النماذج."), Qt::RightToLeft, true, Qt::AlignLeft,
+            Side::right },
+        { "a Latin first word in a view from the right", QStringLiteral("Quenvale يكتب مثلك."), Qt::RightToLeft, false,
+            Qt::AlignLeft, Side::right },
+        { "Italian in a view from the right", QStringLiteral("Scarica i modelli."), Qt::RightToLeft, true,
+            Qt::AlignLeft, Side::right },
+        { "Italian in a view from the left", QStringLiteral("Scarica i modelli."), Qt::LeftToRight, true,
+            Qt::AlignLeft, Side::left },
+        { "Arabic in a view from the left", QStringLiteral("جارٍ تنزيل النماذج."), Qt::LeftToRight, false,
+            Qt::AlignLeft, Side::left },
+        { "centred, from the right", QStringLiteral("جارٍ تنزيل النماذج."), Qt::RightToLeft, true, Qt::AlignHCenter,
+            Side::centre },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto root = std::unique_ptr<QWidget>(frame(600, 80));
+        root->setLayoutDirection(row.direction);
+        auto* text = new KitText(
+            row.text, KitPaint::systemFont(14), [](const QVTheme& t) { return t.text(); }, row.wraps, root.get());
+        text->setHorizontalAlignment(row.alignment);
+        text->setGeometry(20, 10, 560, text->heightForWidth(560));
+        QRectF ink;
+        for (const TextFit::Shown& shown : TextFit::texts(root.get()))
+            if (shown.widget == text)
+                ink |= shown.ink;
+        ASSERT_FALSE(ink.isEmpty());
+        const double leftGap = ink.left() - 20;
+        const double rightGap = 580 - ink.right();
+        switch (row.side) {
+        case Side::left:
+            EXPECT_LT(leftGap, 4) << ink.left();
+            break;
+        case Side::right:
+            EXPECT_LT(rightGap, 4) << ink.right();
+            break;
+        case Side::centre:
+            EXPECT_NEAR(leftGap, rightGap, 4);
+            break;
+        }
+    }
+}
+
 // A wrapped kit text is as tall as its lines' ink, also where Arabic letters reach below the line's descent, and
 // keeps the ink of its lines' ends inside it: each text is put at widths where a line fills it to its last pixel.
 TEST(TextFit, AWrappedKitTextHoldsItsWholeInk)

@@ -152,8 +152,7 @@ SectionPromoBanner* makeSnippetPromoBanner(std::function<void()> onAdd,
         auto* name = new ChipButton(QStringLiteral("“") + example.name + QStringLiteral("”"), italic, kInk, chipFill);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name);
-        // The arrow leads from the trigger to its text, leftwards when the row reads from the right.
-        auto* arrow = new QLabel(interfaceDirection() == Qt::RightToLeft ? QStringLiteral("←") : QStringLiteral("→"));
+        auto* arrow = new QLabel(onwardArrow());
         arrow->setFont(KitPaint::systemFont(13, QFont::DemiBold));
         arrow->setStyleSheet(QStringLiteral("color: rgba(255,255,255,217); background: transparent;"));
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -8,6 +8,7 @@
 #include "personalization/sections/PromoBanners.h"
 #include "personalization/sections/SectionParts.h"
 #include "platform/NotificationCenter.h"
+#include "uikit/InterfaceDirection.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/KitTextField.h"
@@ -159,7 +160,7 @@ void SnippetsSectionView::rebuild()
         line->addWidget(new KitText(
             pair.trigger, KitPaint::systemFont(14, QFont::Medium), [](const QVTheme& t) { return t.text(); }));
         line->addWidget(
-            new KitText(QStringLiteral("→"), KitPaint::systemFont(11), [](const QVTheme& t) { return t.textAt(0.4); }));
+            new KitText(onwardArrow(), KitPaint::systemFont(11), [](const QVTheme& t) { return t.textAt(0.4); }));
         QString oneLine = pair.text;
         oneLine.replace(u'\n', u' ');
         line->addWidget(new ElidedText(oneLine, KitPaint::systemFont(14)), 1);
