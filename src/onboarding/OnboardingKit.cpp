@@ -350,7 +350,8 @@ void QVOnbChip::paintEvent(QPaintEvent*)
     }
     p.setFont(kitFont(15, QFont::Medium));
     p.setPen(ink());
-    p.drawText(QRectF(rtl ? 0 : x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeading, text());
+    p.drawText(QRectF(rtl ? 0 : x, 0, width() - x, height()), Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+        text());
 }
 
 // MARK: stepper and back link
@@ -407,7 +408,7 @@ void QVOnbStepper::paintEvent(QPaintEvent*)
     for (int i = 0; i < m_titles.size(); ++i) {
         const double w = metrics.horizontalAdvance(m_titles.at(i));
         p.setPen(titleColor(i));
-        p.drawText(QRectF(across(x, w + 2), 0, w + 2, 52), Qt::AlignVCenter | Qt::AlignLeading, m_titles.at(i));
+        p.drawText(QRectF(across(x, w + 2), 0, w + 2, 52), Qt::AlignVCenter | Qt::AlignLeft, m_titles.at(i));
         x += w + 14;
         if (i + 1 < m_titles.size()) {
             p.save();
@@ -456,7 +457,8 @@ void QVOnbBackLink::paintEvent(QPaintEvent*)
         QPointF(rtl ? width() - 7 : 7, height() / 2.0), 14, ink62());
     p.setFont(kitFont(15, QFont::Medium));
     p.setPen(ink62());
-    p.drawText(QRectF(rtl ? 0 : 21, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeading, text());
+    p.drawText(QRectF(rtl ? 0 : 21, 0, width() - 21, height()), Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+        text());
 }
 
 // MARK: waveform

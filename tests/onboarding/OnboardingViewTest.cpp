@@ -14,6 +14,7 @@
 #include "support/Contrast.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
+#include "support/TextFit.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -528,6 +529,39 @@ TEST(OnboardingWindow, ReadsFromTheRightInArabicAndUrdu)
         controller.dropWindow();
     }
     clearKeys();
+}
+
+// The chips and the back link paint their symbol on the reading side and their words inside their padding,
+// beside the symbol: mirrored in a view that reads from the right.
+TEST(OnboardingKit, ChipsAndTheBackLinkPaintFromTheReadingSide)
+{
+    setAppLanguage(QStringLiteral("en"));
+    for (const Qt::LayoutDirection direction : { Qt::LeftToRight, Qt::RightToLeft }) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "from the right" : "from the left");
+        const bool rtl = direction == Qt::RightToLeft;
+        QWidget page;
+        page.setLayoutDirection(direction);
+        auto* chip = new QVOnbChip(QStringLiteral("X / Twitter"), QStringLiteral("bird"), false, [] {}, &page);
+        chip->setGeometry(QRect(QPoint(10, 10), chip->sizeHint()));
+        auto* back = new QVOnbBackLink([] {}, &page);
+        back->move(10, 80);
+        page.resize(400, 140);
+        page.show();
+        QCoreApplication::processEvents();
+        for (QWidget* widget : { static_cast<QWidget*>(chip), static_cast<QWidget*>(back) }) {
+            QRectF ink;
+            for (const TextFit::Shown& shown : TextFit::texts(&page))
+                if (shown.widget == widget)
+                    ink |= shown.ink;
+            ASSERT_FALSE(ink.isEmpty());
+            const QRectF box(widget->geometry());
+            const double padding = widget == chip ? 16 : 0;
+            // The symbol's room (its width and gap) is on the reading side, the words against it.
+            const double symbolRoom = widget == chip ? 22 : 21;
+            EXPECT_GE(ink.left(), box.left() + (rtl ? padding : padding + symbolRoom) - 2) << ink.left();
+            EXPECT_LE(ink.right(), box.right() - (rtl ? padding + symbolRoom : 0) + 2) << ink.right();
+        }
+    }
 }
 
 TEST(PanelsGallery, ListsThePanelsAndStagesTheSelectedOne)
