@@ -174,7 +174,14 @@ void KitText::paintEvent(QPaintEvent*)
     // side and pushes its last letter out of the box.
     int flags = textFlags();
     const QMarginsF overhang = inkOverhang();
-    if (QFontMetricsF(m_font).horizontalAdvance(m_text) + overhang.left() + overhang.right() <= box.width())
-        flags = (flags & ~int(Qt::AlignHorizontal_Mask)) | int(QStyle::visualAlignment(layoutDirection(), m_alignment));
+    if (QFontMetricsF(m_font).horizontalAdvance(m_text) + overhang.left() + overhang.right() <= box.width()) {
+        // The painter takes the words' own direction (so a full stop ends an Arabic line on its left) and is
+        // given the side relative to it.
+        const Qt::LayoutDirection words = m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        painter.setLayoutDirection(words);
+        Qt::Alignment side = QStyle::visualAlignment(layoutDirection(), m_alignment) & ~Qt::AlignAbsolute;
+        side = QStyle::visualAlignment(words, side) & ~Qt::AlignAbsolute;
+        flags = (flags & ~int(Qt::AlignHorizontal_Mask)) | int(side);
+    }
     painter.drawText(box, flags | int(Qt::TextDontClip), m_text);
 }
