@@ -53,7 +53,10 @@ QLabel* fit(QLabel* text, int width);
 QLabel* label(const QString& text, double points, QFont::Weight weight, const QColor& color,
     Qt::Alignment alignment = Qt::AlignLeft, bool wrap = false, int width = 760)
 {
-    auto* l = new QLabel(text);
+    // A text whose first word is Latin (the program's name) still reads from the right in an interface that
+    // does: a right-to-left mark leads it.
+    const bool marked = interfaceDirection() == Qt::RightToLeft && !text.isEmpty() && !text.isRightToLeft();
+    auto* l = new QLabel(marked ? QChar(0x200F) + text : text);
     l->setFont(KitPaint::systemFont(points, weight));
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);
