@@ -1,15 +1,21 @@
 // The account's hot paths: the token read every backend client makes (16 threads at once), and a
-// sign-in round trip against the real backend service on loopback (requests per second).
+// sign-in round trip against the real backend service on loopback (requests per second). A refused
+// sign-in takes as long for an address with no account as for a known one with a wrong password, and
+// sixteen clients sending their requests a byte at a time do not hold a sign-in up.
 #include "BackendServer.h"
 #include "account/AuthClient.h"
 #include "account/AuthTokenStore.h"
+#include "support/RawClient.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -59,9 +65,15 @@ struct Backend {
     }
 };
 
-void BM_BackendSignIn(benchmark::State& state)
+Backend& backendWithOneAccount()
 {
     static Backend backend;
+    return backend;
+}
+
+void BM_BackendSignIn(benchmark::State& state)
+{
+    const Backend& backend = backendWithOneAccount();
     for (auto _ : state) {
         const auto outcome
             = AuthClient::login(backend.base, QStringLiteral("bench@example.com"), QStringLiteral("segreto123"));
@@ -71,6 +83,50 @@ void BM_BackendSignIn(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BackendSignIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(4);
+
+void BM_BackendSignInRefused(benchmark::State& state)
+{
+    const Backend& backend = backendWithOneAccount();
+    const QString email = state.range(0) ? QStringLiteral("bench@example.com") : QStringLiteral("nobody@example.com");
+    for (auto _ : state) {
+        if (AuthClient::login(backend.base, email, QStringLiteral("sbagliata")).ok())
+            state.SkipWithError("a wrong password was taken");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BackendSignInRefused)->ArgName("known")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Sixteen connections that keep a sign-in request going a byte every half second while the benchmark signs in.
+void BM_BackendSignInBesideSlowClients(benchmark::State& state)
+{
+    const Backend& backend = backendWithOneAccount();
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 16; ++i) {
+        slow.push_back(std::make_unique<RawClient>(backend.server->port()));
+        if (!slow.back()->connected()
+            || !slow.back()->send("POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ")) {
+            state.SkipWithError("a slow client could not connect");
+            return;
+        }
+    }
+    std::atomic<bool> stop { false };
+    std::thread trickle([&] {
+        while (!stop) {
+            for (auto& client : slow)
+                client->send("a");
+            for (int i = 0; i < 10 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    for (auto _ : state) {
+        if (!AuthClient::login(backend.base, QStringLiteral("bench@example.com"), QStringLiteral("segreto123")).ok())
+            state.SkipWithError("sign-in failed");
+    }
+    stop = true;
+    trickle.join();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BackendSignInBesideSlowClients)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
