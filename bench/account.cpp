@@ -12,10 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <memory>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -100,30 +97,15 @@ BENCHMARK(BM_BackendSignInRefused)->ArgName("known")->Arg(1)->Arg(0)->Unit(bench
 void BM_BackendSignInBesideSlowClients(benchmark::State& state)
 {
     const Backend& backend = backendWithOneAccount();
-    std::vector<std::unique_ptr<RawClient>> slow;
-    for (int i = 0; i < 16; ++i) {
-        slow.push_back(std::make_unique<RawClient>(backend.server->port()));
-        if (!slow.back()->connected()
-            || !slow.back()->send("POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ")) {
-            state.SkipWithError("a slow client could not connect");
-            return;
-        }
+    const TricklingClients slow(backend.server->port(), 16);
+    if (!slow.connected()) {
+        state.SkipWithError("a slow client could not connect");
+        return;
     }
-    std::atomic<bool> stop { false };
-    std::thread trickle([&] {
-        while (!stop) {
-            for (auto& client : slow)
-                client->send("a");
-            for (int i = 0; i < 10 && !stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
     for (auto _ : state) {
         if (!AuthClient::login(backend.base, QStringLiteral("bench@example.com"), QStringLiteral("segreto123")).ok())
             state.SkipWithError("sign-in failed");
     }
-    stop = true;
-    trickle.join();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BackendSignInBesideSlowClients)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -13,10 +13,6 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-#include <atomic>
-#include <thread>
-#include <vector>
-
 namespace {
 
 class BackendHardeningTest : public ::testing::Test {
@@ -67,22 +63,8 @@ TEST_F(BackendHardeningTest, ABodyBeyondItsRoutesLimitIsRefusedBeforeItIsRead)
 TEST_F(BackendHardeningTest, SixteenSlowClientsDoNotStallASignIn)
 {
     ASSERT_FALSE(backend.signUp(QStringLiteral("veloce@example.com")).isEmpty());
-    std::vector<std::unique_ptr<RawClient>> slow;
-    for (int i = 0; i < 16; ++i) {
-        slow.push_back(std::make_unique<RawClient>(backend.baseUrl().port()));
-        ASSERT_TRUE(slow.back()->connected());
-        ASSERT_TRUE(slow.back()->send("POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "));
-    }
-    // Each keeps its request going a byte at a time, never long enough silent to be dropped.
-    std::atomic<bool> stop { false };
-    std::thread trickle([&] {
-        while (!stop) {
-            for (auto& client : slow)
-                client->send("a");
-            for (int i = 0; i < 10 && !stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
+    const TricklingClients slow(backend.baseUrl().port(), 16);
+    ASSERT_TRUE(slow.connected());
     HttpRequest login;
     login.method = "POST";
     login.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/login"));
@@ -91,8 +73,6 @@ TEST_F(BackendHardeningTest, SixteenSlowClientsDoNotStallASignIn)
     // Far more than a sign-in takes: with its workers all held by the slow clients the backend never answers.
     login.timeout = std::chrono::seconds(15);
     const HttpResult result = HttpClient::perform(login);
-    stop = true;
-    trickle.join();
     EXPECT_EQ(result.error, HttpError::none) << HttpClient::describe(result).toStdString();
     EXPECT_EQ(result.response.status, 200);
 }

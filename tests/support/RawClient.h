@@ -8,6 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
 // A raw connection to the backend's port: what a client that does not behave sends.
 class RawClient final {
 public:
@@ -48,4 +54,43 @@ public:
 private:
     int m_socket = -1;
     bool m_connected = false;
+};
+
+// Clients that each keep a sign-in request going a byte every half second, never silent long enough to be
+// dropped, for as long as they live.
+class TricklingClients final {
+public:
+    TricklingClients(int port, int count)
+    {
+        m_connected = true;
+        for (int i = 0; i < count; ++i) {
+            m_clients.push_back(std::make_unique<RawClient>(port));
+            m_connected = m_connected && m_clients.back()->connected()
+                && m_clients.back()->send("POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+        }
+        m_trickle = std::thread([this] {
+            while (!m_stop) {
+                for (auto& client : m_clients)
+                    client->send("a");
+                for (int i = 0; i < 10 && !m_stop; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~TricklingClients()
+    {
+        m_stop = true;
+        m_trickle.join();
+    }
+    TricklingClients(const TricklingClients&) = delete;
+    TricklingClients& operator=(const TricklingClients&) = delete;
+
+    // Every client connected and sent the start of its request.
+    [[nodiscard]] bool connected() const { return m_connected; }
+
+private:
+    std::vector<std::unique_ptr<RawClient>> m_clients;
+    std::atomic<bool> m_stop { false };
+    bool m_connected = false;
+    std::thread m_trickle;
 };
