@@ -1,5 +1,7 @@
 #include "app/MenuBuilder.h"
 
+#include "platform/KeyNames.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QKeySequence>
@@ -32,8 +34,15 @@ void MenuBuilder::fill(QMenu* menu, const std::vector<MenuEntry>& entries, const
             }
             choices->addAction(action);
         }
-        if (!entry.shortcut.isEmpty())
-            action->setShortcut(QKeySequence(entry.shortcut));
+        if (!entry.shortcut.isEmpty()) {
+            const QKeySequence keys(entry.shortcut);
+            action->setShortcut(keys);
+            // The menu writes the keys after a tab in its text in place of Qt's own words, which call Super
+            // "Meta"; where the two agree the title stays alone.
+            const QString shown = KeyNames::sequence(keys);
+            if (shown != keys.toString(QKeySequence::NativeText))
+                action->setText(entry.title + QLatin1Char('\t') + shown);
+        }
         if (entry.action != MenuAction::none) {
             const MenuAction what = entry.action;
             const QVariant payload = entry.payload;

@@ -265,7 +265,7 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
     const QColor menuInk = rgb(0, 0, 0, 0.75);
     double x = 12;
     for (const auto& [label, weight] : { std::pair { QStringLiteral(""), QFont::DemiBold },
-             std::pair { t < 1.55 ? QStringLiteral("Finder") : name, QFont::Bold },
+             std::pair { t < 1.55 ? QStringLiteral("Files") : name, QFont::Bold },
              std::pair { QStringLiteral("File"), QFont::Normal },
              std::pair { QStringLiteral("Edit"), QFont::Normal } }) {
         if (label.isEmpty()) {

@@ -2,6 +2,8 @@
 
 #include "platform/KeyTable.h"
 
+#include <QKeySequence>
+
 #include <array>
 #include <utility>
 
@@ -21,6 +23,14 @@ constexpr std::array<std::pair<char16_t, quint32>, 4> kGlyphs { {
     { 0x2325, KeyTable::carbonOption },
     { 0x21E7, KeyTable::carbonShift },
     { 0x2318, KeyTable::carbonCommand },
+} };
+
+// Qt's modifiers with their Carbon bits; Qt's Meta is the Super key.
+constexpr std::array<std::pair<Qt::KeyboardModifier, quint32>, 4> kQtModifiers { {
+    { Qt::MetaModifier, KeyTable::carbonCommand },
+    { Qt::ControlModifier, KeyTable::carbonControl },
+    { Qt::AltModifier, KeyTable::carbonOption },
+    { Qt::ShiftModifier, KeyTable::carbonShift },
 } };
 
 } // namespace
@@ -59,6 +69,20 @@ QString shortcut(quint32 carbonModifiers, const QString& keyName)
     if (!keyName.isEmpty())
         parts.append(keyName);
     return parts.join(plus());
+}
+
+QString sequence(const QKeySequence& keys)
+{
+    QStringList chords;
+    for (int i = 0; i < keys.count(); ++i) {
+        const QKeyCombination chord = keys[i];
+        quint32 modifiers = 0;
+        for (const auto& [qt, carbon] : kQtModifiers)
+            if (chord.keyboardModifiers() & qt)
+                modifiers |= carbon;
+        chords.append(shortcut(modifiers, QKeySequence(chord.key()).toString(QKeySequence::NativeText)));
+    }
+    return chords.join(QStringLiteral(", "));
 }
 
 QString display(const QString& label)

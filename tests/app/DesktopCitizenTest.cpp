@@ -270,12 +270,14 @@ TEST(DesktopCitizen, withATrayTheMessageStaysInTheTrayAndNoNotificationGoesOut)
     EXPECT_FALSE(mark.since().contains(QStringLiteral("nessuna area di notifica")));
     ASSERT_NO_FATAL_FAILURE(pressDictationKeys(desktop.session));
     ASSERT_TRUE(mark.waitFor(QStringLiteral("errore dettatura: "))) << mark.since().toStdString();
-    // The icon and its menu still answer, and the server got nothing from the program.
-    ASSERT_TRUE(tray.clickIcon()) << tray.error().toStdString();
-    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
     pump(1000);
     EXPECT_FALSE(desktop.notifications->printed().contains(QStringLiteral("Quenvale")))
         << desktop.notifications->printed().toStdString();
+    // The icon and its menu still answer: the menu opens from the icon and its last entry quits.
+    ASSERT_TRUE(tray.chooseFromMenuBottom(1)) << tray.error().toStdString();
+    ASSERT_TRUE(program.process.waitForFinished(int(peerDeadline.count()))) << "the tray's Quit did not quit";
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process.exitCode(), 0);
 }
 
 // The program's windows carry the main menu: Ctrl+, on the main window opens the settings, a minimized settings

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionMenuItem>
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,7 @@ TEST(MenuBuilder, qtMenuMirrorsTheModelAndDispatchesChoices)
 
     const auto actions = menu.actions();
     ASSERT_EQ(actions.size(), 13);
-    EXPECT_EQ(actions[2]->text(), QStringLiteral("Incolla ultima trascrizione"));
+    EXPECT_EQ(actions[2]->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("Incolla ultima trascrizione"));
     EXPECT_FALSE(actions[2]->isEnabled());
     EXPECT_TRUE(actions[3]->isSeparator());
     ASSERT_NE(actions[5]->menu(), nullptr);
@@ -256,6 +257,40 @@ TEST(MenuBuilder, qtMenuMirrorsTheModelAndDispatchesChoices)
     EXPECT_EQ(chosen[1].first, MenuAction::selectLanguage);
     EXPECT_EQ(chosen[1].second.toString(), QStringLiteral("misto"));
     EXPECT_EQ(chosen[2].first, MenuAction::openMainWindow);
+}
+
+// What a menu draws for each of its entries with keys: the text after the tab is the keys' name.
+class DrawnMenu final : public QMenu {
+public:
+    QStringList drawnKeys()
+    {
+        QStringList keys;
+        for (QAction* action : actions()) {
+            QStyleOptionMenuItem option;
+            initStyleOption(&option, action);
+            if (option.text.contains(QLatin1Char('\t')))
+                keys << option.text.section(QLatin1Char('\t'), 1);
+        }
+        return keys;
+    }
+};
+
+// The keys a menu shows are named as Linux names them: Super, not Qt's "Meta".
+TEST(MenuBuilder, theMenusShowTheirKeysWithTheLinuxNames)
+{
+    auto in = baseInputs();
+    in.lastFinalText = QStringLiteral("ciao");
+    DrawnMenu status;
+    MenuBuilder::fill(&status, StatusMenuModel::entries(in), [](MenuAction, const QVariant&) { });
+    EXPECT_EQ(status.drawnKeys().join(QStringLiteral(" | ")), QStringLiteral("Super+Ctrl+V | Ctrl+' | Ctrl+Q"));
+
+    const auto main = MainMenuModel::entries(italian);
+    DrawnMenu edit;
+    MenuBuilder::fill(&edit, main[1].submenu, [](MenuAction, const QVariant&) { });
+    EXPECT_EQ(edit.drawnKeys().join(QStringLiteral(" | ")),
+        QStringLiteral("Ctrl+Z | Ctrl+Shift+Z | Ctrl+X | Ctrl+C | Ctrl+V | Ctrl+A"));
+    for (QAction* action : edit.actions())
+        EXPECT_FALSE(action->text().contains(QLatin1Char('\t'))) << "Qt's own names agree: the title stays alone";
 }
 
 } // namespace

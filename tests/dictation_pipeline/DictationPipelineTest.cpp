@@ -114,9 +114,10 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
         pipeline.run(runFor(world.makeClip()));
         drainMainQueue();
         EXPECT_EQ(queued.size(), row.queuedNow);
-        if (row.queuedNow)
+        if (row.queuedNow) {
             EXPECT_EQ(queued.first(),
                 QStringLiteral("ciao mondo come stai | ciao mondo come stai (pulito) | org.gnome.TextEditor | - | -"));
+        }
         EXPECT_EQ(watched, row.watched);
         // The watch's end queues the session with what it saw, only when sharing is on.
         EXPECT_EQ(bool(ended), row.watch && row.reward && row.shareWords);

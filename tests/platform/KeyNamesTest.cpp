@@ -2,6 +2,8 @@
 
 #include "platform/KeyTable.h"
 
+#include <QKeySequence>
+
 #include <gtest/gtest.h>
 
 using namespace KeyTable;
@@ -25,6 +27,27 @@ TEST(KeyNames, ShortcutsNameTheirModifiersTheLinuxWay)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(KeyNames::shortcut(c.modifiers, QString::fromUtf8(c.key)), QString::fromUtf8(c.expected));
+    }
+}
+
+// A menu's Qt shortcut in the same names: Super where Qt says Meta, the platform's order.
+TEST(KeyNames, QtSequencesAreNamedTheLinuxWay)
+{
+    const struct {
+        const char* keys;
+        const char* shown;
+    } cases[] = {
+        { "Ctrl+Meta+V", "Super+Ctrl+V" },
+        { "Meta+Space", "Super+Space" },
+        { "Ctrl+Shift+Z", "Ctrl+Shift+Z" },
+        { "Ctrl+,", "Ctrl+," },
+        { "Alt+Shift+F4", "Alt+Shift+F4" },
+        { "F5", "F5" },
+        { "Ctrl+K, Ctrl+Meta+S", "Ctrl+K, Super+Ctrl+S" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(KeyNames::sequence(QKeySequence(QString::fromUtf8(c.keys))), QString::fromUtf8(c.shown));
     }
 }
 

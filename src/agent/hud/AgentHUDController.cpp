@@ -634,8 +634,7 @@ void AgentHUDController::cardClicked()
                 if (self->closeCard)
                     self->closeCard();
             } else {
-                self->showTransientHint(translate(QStringLiteral("Non trovo la finestra del terminale"),
-                    QStringLiteral("I can't find the terminal window")));
+                self->showTransientHint(terminalMissingHint());
             }
         });
     }).detach();
@@ -646,8 +645,7 @@ void AgentHUDController::bringAgentToFront(const QString& sessionID)
     const std::optional<QString> key = m_notchCard.key;
     const auto terminal = lastTerminal(sessionID);
     const auto missing = [this] {
-        showTransientHint(translate(
-            QStringLiteral("Non trovo la finestra del terminale"), QStringLiteral("I can't find the terminal window")));
+        showTransientHint(terminalMissingHint());
         rerenderOpenCard();
     };
     if (!terminal || !m_typer) {

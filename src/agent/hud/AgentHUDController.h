@@ -30,6 +30,8 @@ class AgentTerminalTyping;
 
 // The hint shown after a spoken reply was copied to the clipboard, tailored to the agent's menu.
 [[nodiscard]] QString clipboardFallbackHint(const AgentHUDState& state, AgentKind agent);
+// The hint shown when the agent's terminal cannot be brought to the front.
+[[nodiscard]] QString terminalMissingHint();
 
 // Turns the agent sessions into the card on screen and the user's clicks, keys and spoken answers
 // into hook replies and keys typed into the agent's terminal. Main thread only; the typing runs on a

@@ -82,13 +82,13 @@ std::optional<AgentHUDRender::ReplyRow> replyRow(const QString& text, bool typed
         return std::nullopt;
     return AgentHUDRender::ReplyRow { shown, typed };
 }
+} // namespace
 
-QString terminalMissing()
+QString terminalMissingHint()
 {
     return translate(
         QStringLiteral("Non trovo la finestra del terminale"), QStringLiteral("I can't find the terminal window"));
 }
-} // namespace
 
 QString clipboardFallbackHint(const AgentHUDState& state, AgentKind agent)
 {

@@ -159,7 +159,7 @@ AgenticDemoFrame frameAt(double t, const QSizeF& cardSize)
 {
     AgenticDemoFrame f;
     f.t = t;
-    f.front = t >= 10.15 && t < 11.5 ? QStringLiteral("Terminal") : QStringLiteral("Finder");
+    f.front = t >= 10.15 && t < 11.5 ? QStringLiteral("Terminal") : QStringLiteral("Files");
     f.claudeActive = f.front == QStringLiteral("Terminal");
     f.level = voiceLevel(t);
     f.listening = t >= 6 && t < 8.2;
@@ -382,7 +382,7 @@ void AgenticDemoView::paintDesktop(QPainter& painter) const
     painter.fillRect(QRectF(0, 0, W, 32), QColor(0, 0, 0, int(0.12 * 255)));
     const double m = 16;
     double x = 20; // the maker's logo of the menu bar has no symbol here
-    const QString front = m_lastFront.isEmpty() ? QStringLiteral("Finder") : m_lastFront;
+    const QString front = m_lastFront.isEmpty() ? QStringLiteral("Files") : m_lastFront;
     const QFont bold = KitPaint::systemFont(13.5, QFont::Bold);
     const QFont menu = KitPaint::systemFont(13.5, QFont::Normal);
     auto centredText = [&](double left, const QString& text, const QFont& font, const QColor& color) {

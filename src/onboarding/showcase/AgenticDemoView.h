@@ -37,7 +37,7 @@ struct AgenticDemoFrame {
     };
 
     double t = 0;
-    QString front; // "Terminal" or "Finder"
+    QString front; // "Terminal" or "Files"
     bool claudeActive = false;
     float level = 0;
     bool listening = false;

@@ -69,7 +69,7 @@ TEST(AgentFilmScene, MomentsOfTheLoop)
     ASSERT_EQ(click.rings.size(), 1);
     EXPECT_GT(click.rings[0].radius, 8);
     EXPECT_EQ(menus(click.front).first(), QStringLiteral("Shell"));
-    EXPECT_EQ(menus(QStringLiteral("Finder")).first(), QStringLiteral("File"));
+    EXPECT_EQ(menus(QStringLiteral("Files")).first(), QStringLiteral("File"));
 
     const auto closing = frameAt(10.8, card);
     ASSERT_TRUE(closing.card);
@@ -80,7 +80,7 @@ TEST(AgentFilmScene, MomentsOfTheLoop)
     const auto done = frameAt(12.0, card);
     ASSERT_TRUE(done.wings);
     EXPECT_EQ(done.wings->alert, NotchAlert::done);
-    EXPECT_EQ(done.front, QStringLiteral("Finder"));
+    EXPECT_EQ(done.front, QStringLiteral("Files"));
     EXPECT_NEAR(frameAt(15.9, card).blackout, 1, 1e-9);
     EXPECT_DOUBLE_EQ(frameAt(8.0, card).blackout, 0);
 }
