@@ -171,6 +171,20 @@ TEST_F(BackendHardeningTest, EachDeviceReadsTheSumOfTheAccountsOtherDevices)
     ASSERT_EQ(call("DELETE", QStringLiteral("/api/auth/account"), {}, stranger).status, 204);
 }
 
+TEST_F(BackendHardeningTest, AnAssistantsDictationsAreStoredWithOrWithoutTheirDevice)
+{
+    const QString token = backend.signUp(QStringLiteral("assistente@example.com"));
+    ASSERT_FALSE(token.isEmpty());
+    const HttpResponse taken = call("POST", QStringLiteral("/api/mcp/dictations"),
+        R"({"items":[{"id":"d1","text":"Senza dispositivo.","created_at":1000,"words":2},)"
+        R"({"id":"d2","text":"Dal portatile.","created_at":2000,"words":2,"device":"portatile"}]})",
+        token);
+    EXPECT_EQ(taken.status, 200);
+    EXPECT_EQ(jsonOf(taken).value(QStringLiteral("stored")).toInt(), 2);
+    const HttpResponse status = call("GET", QStringLiteral("/api/mcp/status"), {}, token);
+    EXPECT_EQ(jsonOf(status).value(QStringLiteral("synced_dictations")).toInt(), 2);
+}
+
 TEST_F(BackendHardeningTest, SharedWordsAreTakenWithoutAnAccount)
 {
     QJsonArray words;
