@@ -33,8 +33,9 @@ XvfbSession::XvfbSession(QSize screen)
 {
     // One deadline for the whole desktop: the server, then the window manager.
     const QDeadlineTimer deadline(peerDeadline);
-    const QString base = temporaryDirectory()
-        + QStringLiteral("/xvfb-%1-%2").arg(QCoreApplication::applicationPid()).arg(quintptr(this));
+    const QString base = temporaryDirectory() + QStringLiteral("/xvfb-%1-%2")
+                                                    .arg(QCoreApplication::applicationPid())
+                                                    .arg(quintptr(this));
     // Xvfb picks a free display number itself and writes it to the given descriptor once it accepts
     // connections: no race with other tests starting displays at the same time.
     const QString numberFile = base + QStringLiteral("-display");

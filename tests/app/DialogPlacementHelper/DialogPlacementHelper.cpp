@@ -58,9 +58,12 @@ int main(int argc, char** argv)
     } else if (which == QLatin1String("update")) {
         UpdateFeedEntry entry;
         entry.version = QStringLiteral("2.4.0");
-        entry.changelog = QStringLiteral("- Dictation starts faster after the computer wakes.\n"
-                                         "- The history finds words inside long dictations.\n"
-                                         "- Fixed the bar jumping between screens of different sizes.");
+        // Notes of a large release: taller than a small screen.
+        const QStringList notes = { QStringLiteral("- Dictation starts faster after the computer wakes."),
+            QStringLiteral("- The history finds words inside long dictations."),
+            QStringLiteral("- Fixed the bar jumping between screens of different sizes.") };
+        for (int i = 0; i < 10; ++i)
+            entry.changelog += notes.join(u'\n') + u'\n';
         UpdateAlertWindow::present(Updater::makeUpdateAlert(entry, QStringLiteral("2.3.1")), true, [](int) {});
     } else if (which == QLatin1String("admin")) {
         dashboard = std::make_unique<AdminDashboardWindowController>();
