@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@ KitText::KitText(const QString& text, const QFont& font, Ink ink, bool wraps, QW
 void KitText::setText(const QString& text)
 {
     m_text = text;
+    m_wrappedInkRoom.reset();
     updateGeometry();
     update();
 }
@@ -37,6 +39,7 @@ void KitText::setInk(Ink ink)
 void KitText::setLetterSpacing(double points)
 {
     m_font.setLetterSpacing(QFont::AbsoluteSpacing, points);
+    m_wrappedInkRoom.reset();
     updateGeometry();
 }
 
@@ -90,6 +93,29 @@ QMarginsF KitText::inkOverhang() const
     return { std::max(0.0, -ink.left()), 0, std::max(0.0, ink.right() - advance), 0 };
 }
 
+QMarginsF KitText::wrappedInkRoom() const
+{
+    if (m_wrappedInkRoom)
+        return *m_wrappedInkRoom;
+    // The letters against the line they lay out in, whose ascent and descent are those of the fonts it uses: a
+    // fallback script's letters may still reach past them (Arabic's reach below). A line's ends need none: the
+    // line breaker counts the last glyph's overhang in the width.
+    QPainterPath outline;
+    outline.addText(0, 0, m_font, m_text);
+    const QRectF ink = outline.boundingRect();
+    QTextLayout layout(m_text, m_font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QMarginsF room;
+    if (!ink.isEmpty() && line.isValid()) {
+        room.setTop(std::max(0.0, -ink.top() - line.ascent()));
+        room.setBottom(std::max(0.0, ink.bottom() - line.descent()));
+    }
+    m_wrappedInkRoom = room;
+    return room;
+}
+
 int KitText::singleLineHeight() const
 {
     // A script the font lacks is drawn in a fallback font whose line may be taller (Devanagari is): the line
@@ -118,7 +144,9 @@ int KitText::heightForWidth(int width) const
         document.setTextWidth(width);
         return int(std::ceil(document.size().height()));
     }
-    return int(std::ceil(metrics.boundingRect(QRectF(0, 0, width, 1e6), textFlags(), m_text).height()));
+    const QMarginsF room = wrappedInkRoom();
+    return int(std::ceil(
+        metrics.boundingRect(QRectF(0, 0, width, 1e6), textFlags(), m_text).height() + room.top() + room.bottom()));
 }
 
 void KitText::paintEvent(QPaintEvent*)
@@ -136,9 +164,8 @@ void KitText::paintEvent(QPaintEvent*)
     }
     painter.setFont(m_font);
     painter.setPen(m_ink(QVTheme(QVTheme::schemeOf(this))));
-    // A single line's ink reaching past its advance stays in the widget but not in the text's own box: the
-    // box does not clip it.
-    const QMarginsF overhang = m_wraps ? QMarginsF() : inkOverhang();
-    painter.drawText(
-        QRectF(rect()).marginsRemoved(overhang), textFlags() | (m_wraps ? 0 : int(Qt::TextDontClip)), m_text);
+    // Ink reaching past the lines' box stays in the widget but not in the text's own box: the box does not clip
+    // it.
+    const QMarginsF room = m_wraps ? wrappedInkRoom() : inkOverhang();
+    painter.drawText(QRectF(rect()).marginsRemoved(room), textFlags() | int(Qt::TextDontClip), m_text);
 }

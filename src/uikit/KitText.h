@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 // A line or paragraph of text whose colour is a theme token, read at paint time so the text follows
 // the scheme of the view it sits in. Shown verbatim; wraps when asked to, never truncates.
@@ -40,6 +41,8 @@ private:
     [[nodiscard]] int singleLineHeight() const;
     // How far a single line's ink reaches past its advance on either side.
     [[nodiscard]] QMarginsF inkOverhang() const;
+    // The room a wrapped text's ink needs above and below its lines' ascent and descent. Measured once a text.
+    [[nodiscard]] QMarginsF wrappedInkRoom() const;
     [[nodiscard]] QString html(const QVTheme& theme) const;
     QString m_tail;
 
@@ -48,4 +51,5 @@ private:
     Ink m_ink;
     bool m_wraps;
     Qt::Alignment m_alignment = Qt::AlignLeft;
+    mutable std::optional<QMarginsF> m_wrappedInkRoom;
 };

@@ -20,6 +20,7 @@
 #include "settings/SettingsScenes.h"
 #include "settings/SettingsSidebar.h"
 #include "support/TextFit.h"
+#include "uikit/QVTheme.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,9 +109,10 @@ int mirrorMarks(QWidget* view, QStringList& faults, const QString& where)
 }
 
 // The scene laid out at the size, as its window would show it.
-std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
+std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size, ColorScheme scheme = ColorScheme::light)
 {
-    std::unique_ptr<QWidget> view(scene.build(ColorScheme::light));
+    std::unique_ptr<QWidget> view(scene.build(scheme));
+    QVTheme::setScheme(view.get(), scheme);
     view->resize(size);
     view->show();
     for (int i = 0; i < 3; ++i)
@@ -118,11 +120,9 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size)
     return view;
 }
 
-// Off until the views it still finds faults in are mended (in Arabic: the dictionary banner's paragraph, whose
-// lines' ink reaches past the label's left edge, and the model download notice, whose letters reach below its
-// line); run it by name with --gtest_also_run_disabled_tests. QV_KEEP_SHOTS=<folder> keeps the PNGs. In Arabic
-// and Urdu the windows are also checked to be mirrored.
-TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
+// QV_KEEP_SHOTS=<folder> keeps the PNGs, in both schemes. In Arabic and Urdu the windows are also checked to be
+// mirrored.
+TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");
     QStringList faults;
@@ -154,8 +154,11 @@ TEST(ViewsFit, DISABLED_EveryViewAtTheSmallestSizeInEveryLanguage)
                     marks += mirrorMarks(view.get(), faults, code + QLatin1Char(' ') + scene.name);
                 if (!keep.isEmpty()) {
                     QDir().mkpath(keep);
-                    view->grab().save(
-                        keep + QLatin1Char('/') + code + QLatin1Char('-') + scene.name + QStringLiteral(".png"));
+                    const QString stem = keep + QLatin1Char('/') + code + QLatin1Char('-') + scene.name;
+                    view->grab().save(stem + QStringLiteral("-light.png"));
+                    if (L10nState::shared().lang() != code)
+                        setAppLanguage(code);
+                    laidOut(scene, size, ColorScheme::dark)->grab().save(stem + QStringLiteral("-dark.png"));
                 }
             }
             if (isRightToLeftLanguage(code) && window.minimum.isValid() && marks == 0)

@@ -2,6 +2,7 @@
 #include "core/AppFolders.h"
 #include "core/Localization.h"
 #include "personalization/VoiceImprint.h"
+#include "personalization/sections/PromoBanners.h"
 #include "personalization/sections/SectionParts.h"
 #include "personalization/sections/SnippetsSectionView.h"
 #include "personalization/sections/StyleData.h"
@@ -113,6 +114,27 @@ TEST(SnippetsSection, TheBannersChipsShowWholeInANarrowPage)
         QCoreApplication::processEvents();
     const QList<TextFit::Fault> faults = TextFit::check(&view);
     EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
+    setAppLanguage(QStringLiteral("it"));
+}
+
+// In Arabic the dictionary banner's paragraph keeps its lines' ink inside it at any width the page gives: a line's
+// last letter sweeps out past the line's end, on its left.
+TEST(DictionarySection, TheBannersArabicParagraphKeepsItsInkInside)
+{
+    setAppLanguage(QStringLiteral("ar"));
+    for (int width = 560; width <= 760; width += 2) {
+        SCOPED_TRACE(width);
+        QWidget page;
+        page.setLayoutDirection(Qt::RightToLeft);
+        auto* banner = makeDictionaryPromoBanner({ QStringLiteral("Quenvale"), QStringLiteral("Kanban") }, {}, {}, {});
+        banner->setParent(&page);
+        banner->setGeometry(0, 0, width, banner->heightForWidth(width));
+        page.resize(banner->size());
+        page.show();
+        QCoreApplication::processEvents();
+        const QList<TextFit::Fault> faults = TextFit::check(&page);
+        EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
+    }
     setAppLanguage(QStringLiteral("it"));
 }
 

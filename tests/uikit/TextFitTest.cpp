@@ -1,6 +1,7 @@
 // The shared fit check finds cut and overlapping texts, whatever paints them, and nothing else.
 #include "support/TextFit.h"
 #include "uikit/DisplayFonts.h"
+#include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/QVButton.h"
 
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -287,5 +290,50 @@ TEST(TextFit, AOneLineKitTextHoldsItsWholeInk)
         text->setGeometry(QRect(QPoint(20, 0), text->sizeHint()));
         const QList<TextFit::Fault> faults = TextFit::check(root.get());
         EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
+    }
+}
+
+// A wrapped kit text is as tall as its lines' ink, also where Arabic letters reach below the line's descent, and
+// keeps the ink of its lines' ends inside it: each text is put at widths where a line fills it to its last pixel.
+TEST(TextFit, AWrappedKitTextHoldsItsWholeInk)
+{
+    const QString arabic = QStringLiteral(
+        "يتعلم Quenvale كلماتك وأسماءك الخاصة — تلقائيًا أو يدويًا. أضف مصطلحات شخصية أو لغة شركتك أو أسماء "
+        "العملاء أو مفردات مجالك: سيكتبها تمامًا هكذا. شاركها مع زملائك من تبويب Team.");
+    const QString urdu = QStringLiteral(
+        "Quenvale آپ کے منفرد الفاظ اور نام سیکھتا ہے — خودکار طور پر یا دستی طور پر۔ ذاتی اصطلاحات، کمپنی کی "
+        "زبان، کلائنٹس کے نام یا اپنے شعبے کی بولی شامل کریں");
+    const QString italian = QStringLiteral(
+        "Quenvale impara le tue parole e i tuoi nomi — da solo o a mano. Aggiungi nomi propri, gergo aziendale, "
+        "clienti o termini tecnici: li scriverà esattamente così.");
+    const struct {
+        const char* name;
+        QString text;
+        int points;
+        Qt::LayoutDirection direction;
+    } rows[] = {
+        { "Arabic, one short line", QStringLiteral("جارٍ تنزيل النماذج: 42%"), 13, Qt::RightToLeft },
+        { "Arabic, a paragraph", arabic, 15, Qt::RightToLeft },
+        { "Urdu, a paragraph", urdu, 15, Qt::RightToLeft },
+        { "Italian, a paragraph", italian, 15, Qt::LeftToRight },
+    };
+    for (const auto& row : rows) {
+        const QFont font = KitPaint::systemFont(row.points);
+        const QFontMetricsF metrics(font);
+        // Widths as wide as the text's first words' advance: a line that fills the box whole.
+        const QStringList words = row.text.split(QLatin1Char(' '));
+        for (qsizetype count = 1; count <= words.size(); ++count) {
+            const int width = int(std::ceil(metrics.horizontalAdvance(words.mid(0, count).join(QLatin1Char(' ')))));
+            if (width < 120 || width > 560)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(width) + " wide");
+            auto root = std::unique_ptr<QWidget>(frame(600, 400));
+            root->setLayoutDirection(row.direction);
+            auto* text = new KitText(
+                row.text, font, [](const QVTheme& t) { return t.text(); }, true, root.get());
+            text->setGeometry(20, 10, width, text->heightForWidth(width));
+            const QList<TextFit::Fault> faults = TextFit::check(root.get());
+            EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
+        }
     }
 }

@@ -4,6 +4,7 @@
 #include "personalization/sections/SectionParts.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/KitPaint.h"
+#include "uikit/KitText.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -63,13 +64,17 @@ SectionPromoBanner::SectionPromoBanner(
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     title->setContentsMargins(0, 0, 40, 0);
     m_column->addWidget(title);
-    auto* paragraph = new QLabel(frame.paragraph);
-    paragraph->setWordWrap(true);
-    paragraph->setFont(KitPaint::systemFont(15));
-    // No maximum width: a wrapping label under one is measured at the full width and comes out cut.
-    paragraph->setContentsMargins(0, 0, 40, 0);
-    paragraph->setStyleSheet(QStringLiteral("color: rgba(255,255,255,230); background: transparent;"));
-    m_column->addWidget(paragraph);
+    // The kit's text keeps room for its lines' ink (a right-to-left line's last letter sweeps out past its end);
+    // its height follows its width, not its narrowest form. No maximum width: a wrapping text under one is
+    // measured at the full width and comes out cut. The gap on its trailing side mirrors with the layout.
+    auto* paragraph = new KitText(
+        frame.paragraph, KitPaint::systemFont(15), [](const QVTheme&) { return QColor(255, 255, 255, 230); }, true);
+    paragraph->setMinimumSize(1, 1);
+    auto* paragraphRow = new QHBoxLayout;
+    paragraphRow->setSpacing(0);
+    paragraphRow->addWidget(paragraph, 1);
+    paragraphRow->addSpacing(40);
+    m_column->addLayout(paragraphRow);
     m_column->addWidget(samples);
 
     auto* close = new InkSymbolButton(
