@@ -26,6 +26,29 @@ function(qv_sanitize target)
 endfunction()
 qv_sanitize(qv_pch)
 
+# Every program of the ThreadSanitizer build starts its child processes as the sanitizer expects (see the
+# file); called once every program is declared.
+function(qv_link_sanitizer_children)
+  if(NOT QV_SANITIZE_THREAD)
+    return()
+  endif()
+  add_library(qv_sanitizer_children OBJECT ${CMAKE_SOURCE_DIR}/cmake/ThreadSanitizerChildren.cpp)
+  set_target_properties(qv_sanitizer_children PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+  set(_folders ${CMAKE_SOURCE_DIR})
+  while(_folders)
+    list(POP_FRONT _folders _folder)
+    get_property(_subfolders DIRECTORY ${_folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND _folders ${_subfolders})
+    get_property(_targets DIRECTORY ${_folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+      get_target_property(_type ${_target} TYPE)
+      if(_type STREQUAL "EXECUTABLE")
+        target_sources(${_target} PRIVATE $<TARGET_OBJECTS:qv_sanitizer_children>)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
 # Every unit test program and what it runs (helpers, stand-ins, the backend): what the sanitizer run builds.
 add_custom_target(qv_unit_tests)
 

@@ -213,7 +213,9 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             q.addBindValue(item.contains(QStringLiteral("app")) ? QVariant(item.value(QStringLiteral("app")).toString())
                                                                 : QVariant());
             q.addBindValue(item.value(QStringLiteral("words")).toInt());
-            q.addBindValue(item.value(QStringLiteral("device")).toString());
+            // The device is optional for other clients; a null string would be bound as NULL, which the
+            // column refuses, and the item would be dropped while the reply still said 200.
+            q.addBindValue(item.value(QStringLiteral("device")).toString(QStringLiteral("")));
             if (q.exec())
                 ++stored;
         }

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 
 void onMain(QObject* context, std::function<void()> fn)
 {
@@ -27,6 +29,26 @@ void onMain(QObject* context, std::function<void()> fn)
 void onMain(std::function<void()> fn)
 {
     onMain(QCoreApplication::instance(), std::move(fn));
+}
+
+void onMainAndWait(const std::function<void()>& fn)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || isMainThread()) {
+        fn();
+        return;
+    }
+    // Kept when the queued call goes, run or dropped, as a blocking connection's wait ends; through a
+    // std::promise, which the ThreadSanitizer build follows (it cannot see Qt's semaphore), so what fn wrote
+    // is ordered before the caller reads it there too.
+    struct Done {
+        std::promise<void> promise;
+        ~Done() { promise.set_value(); }
+    };
+    auto done = std::make_shared<Done>();
+    std::future<void> finished = done->promise.get_future();
+    QMetaObject::invokeMethod(app, [&fn, done = std::move(done)] { fn(); }, Qt::QueuedConnection);
+    finished.wait();
 }
 
 bool isMainThread()

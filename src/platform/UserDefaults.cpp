@@ -268,20 +268,20 @@ bool UserDefaults::flush()
         adopt(disk, stamp);
         return false;
     }
-    QVariantMap merged;
+    QJsonObject object;
     {
         std::lock_guard lock(m_mutex);
-        merged = withPending(disk.values);
+        m_values = withPending(disk.values);
         m_pending.clear();
         m_pendingRemoveAll = false;
-        m_values = merged;
         m_unreadable = false;
         // The next read compares against the file as it was, so it reloads what this write leaves.
         m_stamp = stamp;
+        // Read here, under the lock: a copy read outside it shared its data with m_values, which another
+        // thread's change may alter in place once the copy lets go of it.
+        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+            object.insert(it.key(), toJson(it.value()));
     }
-    QJsonObject object;
-    for (auto it = merged.begin(); it != merged.end(); ++it)
-        object.insert(it.key(), toJson(it.value()));
     QString error;
     if (!writeFileAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented), &error)) {
         qv::log(QStringLiteral("defaults: scrittura fallita: ") + error);

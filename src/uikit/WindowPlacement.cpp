@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -19,6 +20,59 @@ void bringWindowToFront(QWidget* window)
     window->raise();
     window->activateWindow();
 }
+
+namespace {
+// Sizes the window to the wanted size within the area less its frame, and stands the frame centred on the point
+// and inside the area. move() places a top-level window's frame.
+void place(QWidget* window, QSize wanted, bool fixed, const QRect& area, QPoint centre, const QMargins& frame)
+{
+    const QSize size = wanted.boundedTo(area.size().shrunkBy(frame));
+    if (fixed)
+        window->setFixedSize(size);
+    else
+        window->resize(size);
+    QRect outer(QPoint(), size.grownBy(frame));
+    outer.moveCenter(centre);
+    outer.moveLeft(std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    window->move(outer.topLeft());
+}
+
+// The window manager's frame is known only once it has taken the window: the window is placed again then, with
+// its title bar and borders counted, once.
+class PlaceWhenFramed final : public QObject {
+public:
+    PlaceWhenFramed(QWidget* window, QSize wanted, bool fixed, const QRect& area, QPoint centre)
+        : QObject(window)
+        , m_wanted(wanted)
+        , m_fixed(fixed)
+        , m_area(area)
+        , m_centre(centre)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = static_cast<QWidget*>(watched);
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && window->windowHandle()) {
+            const QMargins frame = window->windowHandle()->frameMargins();
+            if (!frame.isNull()) {
+                window->removeEventFilter(this);
+                deleteLater();
+                place(window, m_wanted, m_fixed, m_area, m_centre, frame);
+            }
+        }
+        return false;
+    }
+
+private:
+    QSize m_wanted;
+    bool m_fixed;
+    QRect m_area;
+    QPoint m_centre;
+};
+} // namespace
 
 void fitAndCentre(QWidget* window)
 {
@@ -42,14 +96,7 @@ void fitAndCentre(QWidget* window)
         const int width = std::min(window->sizeHint().width(), area.width());
         size = QSize(width, layout->totalHeightForWidth(width));
     }
-    size = size.boundedTo(area.size());
-    if (fixed)
-        window->setFixedSize(size);
-    else
-        window->resize(size);
-    QRect frame(QPoint(), size);
-    frame.moveCenter(anchor ? anchor->geometry().center() : area.center());
-    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
-    window->move(frame.topLeft());
+    const QPoint centre = anchor ? anchor->frameGeometry().center() : area.center();
+    place(window, size, fixed, area, centre, QMargins());
+    new PlaceWhenFramed(window, size, fixed, area, centre);
 }

@@ -2,6 +2,7 @@
 // that send slowly not stalling the others, files readable by the service's user alone, tokens that
 // end, and the request routes the program uses that the backend used to lack.
 #include "BackendCalls.h"
+#include "support/RawClient.h"
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -12,58 +13,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
-#include <vector>
-
 namespace {
-
-// A raw connection to the backend's port: what a client that does not behave sends.
-class RawClient final {
-public:
-    explicit RawClient(int port)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(quint16(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        timeval wait { 30, 0 };
-        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    }
-    ~RawClient() { ::close(m_socket); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-
-    [[nodiscard]] bool connected() const { return m_connected; }
-    bool send(const QByteArray& bytes)
-    {
-        return ::send(m_socket, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
-    }
-    // The status line of the answer, or empty when none came.
-    QByteArray statusLine()
-    {
-        QByteArray received;
-        char buffer[512];
-        while (!received.contains("\r\n")) {
-            const ssize_t got = ::recv(m_socket, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            received.append(buffer, qsizetype(got));
-        }
-        return received.left(received.indexOf("\r\n"));
-    }
-
-private:
-    int m_socket = -1;
-    bool m_connected = false;
-};
 
 class BackendHardeningTest : public ::testing::Test {
 protected:
@@ -113,22 +63,8 @@ TEST_F(BackendHardeningTest, ABodyBeyondItsRoutesLimitIsRefusedBeforeItIsRead)
 TEST_F(BackendHardeningTest, SixteenSlowClientsDoNotStallASignIn)
 {
     ASSERT_FALSE(backend.signUp(QStringLiteral("veloce@example.com")).isEmpty());
-    std::vector<std::unique_ptr<RawClient>> slow;
-    for (int i = 0; i < 16; ++i) {
-        slow.push_back(std::make_unique<RawClient>(backend.baseUrl().port()));
-        ASSERT_TRUE(slow.back()->connected());
-        ASSERT_TRUE(slow.back()->send("POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "));
-    }
-    // Each keeps its request going a byte at a time, never long enough silent to be dropped.
-    std::atomic<bool> stop { false };
-    std::thread trickle([&] {
-        while (!stop) {
-            for (auto& client : slow)
-                client->send("a");
-            for (int i = 0; i < 10 && !stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
+    const TricklingClients slow(backend.baseUrl().port(), 16);
+    ASSERT_TRUE(slow.connected());
     HttpRequest login;
     login.method = "POST";
     login.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/login"));
@@ -137,8 +73,6 @@ TEST_F(BackendHardeningTest, SixteenSlowClientsDoNotStallASignIn)
     // Far more than a sign-in takes: with its workers all held by the slow clients the backend never answers.
     login.timeout = std::chrono::seconds(15);
     const HttpResult result = HttpClient::perform(login);
-    stop = true;
-    trickle.join();
     EXPECT_EQ(result.error, HttpError::none) << HttpClient::describe(result).toStdString();
     EXPECT_EQ(result.response.status, 200);
 }
@@ -235,6 +169,20 @@ TEST_F(BackendHardeningTest, EachDeviceReadsTheSumOfTheAccountsOtherDevices)
 
     // Deleting the account takes its statistics along.
     ASSERT_EQ(call("DELETE", QStringLiteral("/api/auth/account"), {}, stranger).status, 204);
+}
+
+TEST_F(BackendHardeningTest, AnAssistantsDictationsAreStoredWithOrWithoutTheirDevice)
+{
+    const QString token = backend.signUp(QStringLiteral("assistente@example.com"));
+    ASSERT_FALSE(token.isEmpty());
+    const HttpResponse taken = call("POST", QStringLiteral("/api/mcp/dictations"),
+        R"({"items":[{"id":"d1","text":"Senza dispositivo.","created_at":1000,"words":2},)"
+        R"({"id":"d2","text":"Dal portatile.","created_at":2000,"words":2,"device":"portatile"}]})",
+        token);
+    EXPECT_EQ(taken.status, 200);
+    EXPECT_EQ(jsonOf(taken).value(QStringLiteral("stored")).toInt(), 2);
+    const HttpResponse status = call("GET", QStringLiteral("/api/mcp/status"), {}, token);
+    EXPECT_EQ(jsonOf(status).value(QStringLiteral("synced_dictations")).toInt(), 2);
 }
 
 TEST_F(BackendHardeningTest, SharedWordsAreTakenWithoutAnAccount)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QString>
 
 #include <atomic>
@@ -116,4 +117,21 @@ TEST(DispatchQueue, SettlingWaitsForDueWorkOnEveryQueueWithinTheBound)
     opener.join();
     EXPECT_FALSE(busy.contains(QStringLiteral("quenvale.test-leaked")));
     EXPECT_EQ(finished.load(), 2) << "settled only once the due block after the running one ran too";
+}
+
+// A child process started while the worker runs (Qt starts it in the parent's memory until it runs its
+// program) changes nothing in the hand-overs that follow: the caller's write before the block and the
+// block's write before the caller goes on stay ordered. The ThreadSanitizer build checks exactly that.
+TEST(DispatchQueue, HandOversAfterAChildProcessStartedStayOrdered)
+{
+    DispatchQueue queue(QStringLiteral("quenvale.test.child"));
+    queue.sync([] {});
+    int value = 1;
+    QProcess child;
+    child.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(child.waitForFinished(30000)) << child.errorString().toStdString();
+    EXPECT_EQ(child.exitCode(), 0);
+    value = 2;
+    queue.sync([&value] { value *= 10; });
+    EXPECT_EQ(value, 20);
 }

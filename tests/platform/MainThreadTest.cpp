@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 // Runs the main thread's event loop until done says so (a bound only so a lost call fails, not hangs).
@@ -61,6 +62,31 @@ TEST(OnMain, RunsOnTheMainThreadWhateverThreadTheContextLivesOn)
     onMain([&] { later = true; });
     ASSERT_TRUE(processEventsUntil([&] { return later; }));
     EXPECT_FALSE(ran);
+}
+
+// From another thread the call runs on the main thread and the caller goes on once it ran, seeing what it
+// wrote; on the main thread it runs inline.
+TEST(OnMain, AndWaitRunsOnTheMainThreadAndHandsItsWritesBack)
+{
+    std::thread::id ranOn;
+    int value = 0;
+    std::atomic<bool> returned { false };
+    std::thread caller([&] {
+        onMainAndWait([&] {
+            ranOn = std::this_thread::get_id();
+            value = 42;
+        });
+        EXPECT_EQ(value, 42);
+        returned = true;
+    });
+    const bool done = processEventsUntil([&] { return returned.load(); });
+    caller.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+    bool inlineRan = false;
+    onMainAndWait([&] { inlineRan = true; });
+    EXPECT_TRUE(inlineRan);
 }
 
 TEST(NotificationCenter, MainDeliveryRunsOnTheMainThreadForAContextElsewhere)

@@ -1,6 +1,6 @@
 // Every page that offers a sign-in opens it the one way, which marks it pending: the return link
 // that follows is honoured instead of being refused as one nobody asked for.
-#include "BrowserStandIn.h"
+#include "support/BrowserStandIn.h"
 #include "account/LoginRouter.h"
 #include "account/PendingSignIn.h"
 #include "settings/ConnectorsPage.h"

@@ -29,7 +29,7 @@ QString howItEnded(ChildProcess& child)
 }
 } // namespace
 
-XvfbSession::XvfbSession()
+XvfbSession::XvfbSession(QSize screen)
 {
     // One deadline for the whole desktop: the server, then the window manager.
     const QDeadlineTimer deadline(peerDeadline);
@@ -43,7 +43,8 @@ XvfbSession::XvfbSession()
     ChildProcess::Options options;
     options.program = QStringLiteral("Xvfb");
     options.arguments = { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+        QStringLiteral("-nolisten"), QStringLiteral("tcp"),
         // No reset when the last client leaves: a reset between the readiness probe's connections and
         // the window manager's would greet the manager with a server in the middle of regenerating.
         QStringLiteral("-noreset") };

@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -11,7 +12,7 @@
 // announced itself on the root window; otherwise error() names the peer that failed and why.
 class XvfbSession final {
 public:
-    XvfbSession();
+    explicit XvfbSession(QSize screen = QSize(1024, 768));
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;

@@ -8,10 +8,8 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include <cerrno>
 #include <chrono>
@@ -32,17 +30,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto readDeadline = std::chrono::seconds(15);
 constexpr int chunkSize = 16384;
-
-// Runs fn on the main thread and waits for it; inline when already there.
-void runOnMainSync(const std::function<void()>& fn)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (isMainThread() || !app) {
-        fn();
-        return;
-    }
-    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
-}
 
 void writeAll(int fd, const QByteArray& bytes)
 {
@@ -471,7 +458,7 @@ std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentE
     std::optional<AgentSessionStore::Pending> pending;
     AgentSessionStore* target = &theStore();
     const bool answeredHere = autoAllow;
-    runOnMainSync([&] {
+    onMainAndWait([&] {
         pending = target->handleAgentEvent(event);
         if (!pending)
             return;
@@ -490,7 +477,7 @@ std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentE
         return std::nullopt;
     const QString requestID = pending->requestID;
     if (autoAllow)
-        runOnMainSync([&] { target->answer(requestID, automaticAnswer(event)); });
+        onMainAndWait([&] { target->answer(requestID, automaticAnswer(event)); });
 
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(qint64(waitSeconds * 1000.0));
     bool woken = false;
@@ -513,7 +500,7 @@ std::optional<QString> AgentBridgeServer::Core::awaitAnswer(int fd, const AgentE
             break; // nobody is left to read the reply: expire, so a later answer is not reported delivered
     }
     if (!woken)
-        runOnMainSync([&] { target->expireRequest(requestID); });
+        onMainAndWait([&] { target->expireRequest(requestID); });
     std::optional<AgentAnswer> answer;
     {
         std::lock_guard lock(box->mutex);

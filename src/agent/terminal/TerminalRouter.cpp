@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -123,12 +122,8 @@ void TerminalRouter::sleep(std::chrono::milliseconds duration)
 
 template <class F> auto TerminalRouter::onMainSync(F fn) -> decltype(fn())
 {
-    auto* app = QCoreApplication::instance();
-    if (!app || isMainThread())
-        return fn();
     decltype(fn()) result {};
-    QMetaObject::invokeMethod(
-        app, [&] { result = fn(); }, Qt::BlockingQueuedConnection);
+    onMainAndWait([&] { result = fn(); });
     return result;
 }
 

@@ -1,4 +1,4 @@
-#include "BrowserStandIn.h"
+#include "support/BrowserStandIn.h"
 
 #include <QDesktopServices>
 

@@ -1,0 +1,18 @@
+// The audios section's sign-in, as the program wires it, opens the browser the one way: the sign-in is
+// marked pending, so the return link that follows is honoured.
+#include "account/PendingSignIn.h"
+#include "app/MainWindowPages.h"
+#include "support/BrowserStandIn.h"
+
+#include <gtest/gtest.h>
+
+TEST(AudiosSignInWiring, TheAudiosSectionsSignInMarksItPending)
+{
+    BrowserStandIn browser;
+    (void)PendingSignIn::shared().accept();
+    const AudiosSectionServices services = MainWindowPages::audiosServices();
+    ASSERT_TRUE(services.openSignIn);
+    services.openSignIn();
+    EXPECT_EQ(browser.opened.size(), 1) << "the sign-in page was not opened";
+    EXPECT_TRUE(PendingSignIn::shared().accept()) << "its return link would be refused";
+}

@@ -1,0 +1,88 @@
+// qv_dialog_placement_helper <notice|update|admin>: opens one of the program's dialogs the way the program
+// does, on the display it is given, and prints the X windows to watch:
+//   parent <window>   (the notice only: the window it stands on)
+//   dialog <window>
+// then stays until it is ended.
+#include "admin/AdminDashboardView.h"
+#include "audios/views/AudiosSyncIntro.h"
+#include "update/UpdateAlert.h"
+#include "update/Updater.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+
+namespace {
+void print(const char* role, const QWidget* window)
+{
+    std::printf("%s %llu\n", role, static_cast<unsigned long long>(window->winId()));
+    std::fflush(stdout);
+}
+
+// Waits, events flowing, until the condition holds or ten seconds pass.
+bool settle(const std::function<bool()>& condition)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!condition() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return condition();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    // A window off the screen's centre for the notice to stand on, active as the program's windows are when
+    // the notice comes.
+    QWidget parent;
+    std::unique_ptr<AdminDashboardWindowController> dashboard;
+    std::set<QWidget*> before;
+    if (which == QLatin1String("notice")) {
+        parent.setWindowTitle(QStringLiteral("parent"));
+        parent.setGeometry(60, 120, 620, 520);
+        parent.show();
+        parent.activateWindow();
+        if (!settle([&] { return QApplication::activeWindow() == &parent; })) {
+            std::fputs("the parent window never became active\n", stderr);
+            return 2;
+        }
+        print("parent", &parent);
+        before.insert(&parent);
+        AudiosSyncIntro::dialog()([](AudiosSyncIntro::Answer) {});
+    } else if (which == QLatin1String("update")) {
+        UpdateFeedEntry entry;
+        entry.version = QStringLiteral("2.4.0");
+        // Notes of a large release: taller than a small screen.
+        const QStringList notes = { QStringLiteral("- Dictation starts faster after the computer wakes."),
+            QStringLiteral("- The history finds words inside long dictations."),
+            QStringLiteral("- Fixed the bar jumping between screens of different sizes.") };
+        for (int i = 0; i < 10; ++i)
+            entry.changelog += notes.join(u'\n') + u'\n';
+        UpdateAlertWindow::present(Updater::makeUpdateAlert(entry, QStringLiteral("2.3.1")), true, [](int) {});
+    } else if (which == QLatin1String("admin")) {
+        dashboard = std::make_unique<AdminDashboardWindowController>();
+        dashboard->show();
+    } else {
+        std::fputs("usage: qv_dialog_placement_helper <notice|update|admin>\n", stderr);
+        return 2;
+    }
+    QWidget* dialog = nullptr;
+    settle([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && !before.contains(window))
+                dialog = window;
+        return dialog != nullptr;
+    });
+    if (!dialog) {
+        std::fputs("no dialog opened\n", stderr);
+        return 2;
+    }
+    print("dialog", dialog);
+    return QApplication::exec();
+}
