@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QStyle>
 #include <QPainterPath>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextOption>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -146,6 +149,10 @@ int KitText::heightForWidth(int width) const
         return int(std::ceil(document.size().height()));
     }
     const QMarginsF room = wrappedInkRoom();
+    if (wrapsFromTheRight()) {
+        QTextLayout layout(m_text, m_font);
+        return int(std::ceil(layOutLines(layout, wrapWidth(width)) + room.top() + room.bottom()));
+    }
     return int(std::ceil(
         metrics.boundingRect(QRectF(0, 0, width, 1e6), textFlags(), m_text).height() + room.top() + room.bottom()));
 }
@@ -169,12 +176,16 @@ void KitText::paintEvent(QPaintEvent*)
     // it.
     const QMarginsF room = m_wraps ? wrappedInkRoom() : inkOverhang();
     const QRectF box = QRectF(rect()).marginsRemoved(room);
-    // A line starts at the view's leading side: the right one in a view that reads from the right. Lines that
-    // wrap keep to the left: Qt's right alignment counts a right-to-left line's trailing space on its visible
-    // side and pushes its last letter out of the box.
+    // A line starts at the view's leading side: the right one in a view that reads from the right.
     int flags = textFlags();
     const QMarginsF overhang = inkOverhang();
-    if (QFontMetricsF(m_font).horizontalAdvance(m_text) + overhang.left() + overhang.right() <= box.width()) {
+    const bool oneLine
+        = QFontMetricsF(m_font).horizontalAdvance(m_text) + overhang.left() + overhang.right() <= box.width();
+    if (!oneLine && wrapsFromTheRight()) {
+        drawLinesFromTheRight(painter, box);
+        return;
+    }
+    if (oneLine) {
         // The painter takes the words' own direction (so a full stop ends an Arabic line on its left) and is
         // given the side relative to it.
         const Qt::LayoutDirection words = m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
@@ -184,4 +195,69 @@ void KitText::paintEvent(QPaintEvent*)
         flags = (flags & ~int(Qt::AlignHorizontal_Mask)) | int(side);
     }
     painter.drawText(box, flags | int(Qt::TextDontClip), m_text);
+}
+
+bool KitText::wrapsFromTheRight() const
+{
+    return m_wraps && m_tail.isEmpty() && layoutDirection() == Qt::RightToLeft
+        && (QStyle::visualAlignment(layoutDirection(), m_alignment) & Qt::AlignRight);
+}
+
+double KitText::wrapWidth(double boxWidth) const
+{
+    const QMarginsF overhang = inkOverhang();
+    return std::max(1.0, boxWidth - overhang.left() - overhang.right());
+}
+
+double KitText::layOutLines(QTextLayout& layout, double width) const
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(layoutDirection());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.setFont(m_font);
+    const double leading = QFontMetricsF(m_font).leading();
+    double height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height = std::ceil(height + (line.lineNumber() > 0 ? leading : 0));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+namespace {
+
+// Where a laid-out line's letters reach across, by their outlines rather than their advances.
+QRectF lineInk(const QTextLine& line)
+{
+    QRectF ink;
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            ink |= font.pathForGlyph(glyphs[i]).boundingRect().translated(positions[i]);
+    }
+    return ink;
+}
+
+} // namespace
+
+void KitText::drawLinesFromTheRight(QPainter& painter, const QRectF& box) const
+{
+    // Qt's right alignment counts a right-to-left line's trailing space on its visible side and pushes its last
+    // letter out of the box: each line is placed by where its letters' ink ends instead.
+    QTextLayout layout(m_text, m_font);
+    const double height = layOutLines(layout, wrapWidth(box.width()));
+    const double top = box.top() + std::max(0.0, (box.height() - height) / 2);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const QRectF ink = lineInk(line);
+        const double right = ink.isEmpty() ? line.x() + line.naturalTextWidth() : ink.right();
+        line.draw(&painter, QPointF(std::floor(box.right() - right), top));
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <QFont>
 #include <QMarginsF>
+class QPainter;
+class QTextLayout;
 #include <QWidget>
 
 #include <functional>
@@ -44,6 +46,14 @@ private:
     // The room a wrapped text's ink needs above and below its lines' ascent and descent. Measured once a text.
     [[nodiscard]] QMarginsF wrappedInkRoom() const;
     [[nodiscard]] QString html(const QVTheme& theme) const;
+    // Whether its wrapped lines start at the right edge: the view reads from the right and the text keeps to
+    // its leading side.
+    [[nodiscard]] bool wrapsFromTheRight() const;
+    // Lays its lines out at the width they wrap to, one under the other as drawText stacks them; the height.
+    [[nodiscard]] double layOutLines(QTextLayout& layout, double width) const;
+    // The width its lines wrap to in a box this wide: short of the room its letters reach past the line's ends.
+    [[nodiscard]] double wrapWidth(double boxWidth) const;
+    void drawLinesFromTheRight(QPainter& painter, const QRectF& box) const;
     QString m_tail;
 
     QString m_text;

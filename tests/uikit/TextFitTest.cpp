@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -389,6 +390,98 @@ TEST(TextFit, AWrappedKitTextHoldsItsWholeInk)
             text->setGeometry(20, 10, width, text->heightForWidth(width));
             const QList<TextFit::Fault> faults = TextFit::check(root.get());
             EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
+        }
+    }
+}
+
+namespace {
+
+// The columns a painted text's ink spans on each of its lines, top to bottom: rows of ink with no blank row
+// between them make one line, or only a row of marks above or below one (an accent, Urdu's dots).
+struct LineInk {
+    int left;
+    int right;
+    int rows;
+};
+
+QList<LineInk> inkedLines(QWidget* text)
+{
+    QImage image(text->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    text->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QList<LineInk> lines;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        int left = image.width();
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 40) {
+                left = std::min(left, x);
+                right = x;
+            }
+        }
+        if (right < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine)
+            lines.append({ left, right, 0 });
+        lines.last().left = std::min(lines.last().left, left);
+        lines.last().right = std::max(lines.last().right, right);
+        ++lines.last().rows;
+        inLine = true;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(TextFit, AWrappedKitTextStartsItsLinesAtTheLeadingSide)
+{
+    const QString arabic = QStringLiteral(
+        "يتعلم Quenvale كلماتك وأسماءك الخاصة — تلقائيًا أو يدويًا. أضف مصطلحات شخصية أو لغة شركتك أو أسماء "
+        "العملاء أو مفردات مجالك: سيكتبها تمامًا هكذا.");
+    const QString urdu = QStringLiteral(
+        "Quenvale آپ کے منفرد الفاظ اور نام سیکھتا ہے — خودکار طور پر یا دستی طور پر۔ ذاتی اصطلاحات، کمپنی کی "
+        "زبان، کلائنٹس کے نام یا اپنے شعبے کی بولی شامل کریں");
+    const QString italian = QStringLiteral(
+        "Quenvale impara le tue parole e i tuoi nomi — da solo o a mano. Aggiungi nomi propri, gergo aziendale, "
+        "clienti o termini tecnici: li scriverà esattamente così.");
+    const QString english = QStringLiteral(
+        "Quenvale learns your unique words and names — automatically or manually. Add personal terms, company "
+        "jargon, client names or industry-specific lingo.");
+    const struct {
+        const char* name;
+        QString text;
+        Qt::LayoutDirection direction;
+    } rows[] = {
+        { "Arabic", arabic, Qt::RightToLeft },
+        { "Urdu", urdu, Qt::RightToLeft },
+        { "Italian", italian, Qt::LeftToRight },
+        { "English", english, Qt::LeftToRight },
+    };
+    const QFont font = KitPaint::systemFont(13);
+    for (const auto& row : rows) {
+        for (const int width : { 180, 260, 340, 420 }) {
+            SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(width) + " wide");
+            auto root = std::unique_ptr<QWidget>(frame(600, 400));
+            root->setLayoutDirection(row.direction);
+            auto* text = new KitText(
+                row.text, font, [](const QVTheme& t) { return t.text(); }, true, root.get());
+            text->setGeometry(0, 0, width, text->heightForWidth(width));
+            const QList<LineInk> lines = inkedLines(text);
+            ASSERT_GE(lines.size(), 2);
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                SCOPED_TRACE("line " + std::to_string(i + 1));
+                EXPECT_GE(lines[i].left, 0);
+                EXPECT_LE(lines[i].right, width - 1);
+                if (lines[i].rows < QFontMetricsF(font).height() / 3)
+                    continue;
+                if (row.direction == Qt::RightToLeft)
+                    EXPECT_GE(lines[i].right, width - 2) << "the line's ink ends short of the right edge";
+                else
+                    EXPECT_LE(lines[i].left, 2) << "the line starts away from the left edge";
+            }
         }
     }
 }
