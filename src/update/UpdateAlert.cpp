@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -46,10 +45,12 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override { return { 0, 0 }; }
 
 protected:
+    // The viewport's resizes come here too: the room is the area's own, whatever was resized.
     void resizeEvent(QResizeEvent* event) override
     {
-        int width = event->size().width();
-        if (m_body->heightForWidth(width) > event->size().height())
+        const QSize room = contentsRect().size();
+        int width = room.width();
+        if (m_body->heightForWidth(width) > room.height())
             width -= verticalScrollBar()->sizeHint().width();
         m_body->resize(width, m_body->heightForWidth(width));
         QScrollArea::resizeEvent(event);

@@ -3,6 +3,7 @@
 #include "update/UpdateAlert.h"
 #include "update/Updater.h"
 
+#include "support/TextFit.h"
 #include "uikit/KitText.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVTheme.h"
@@ -59,10 +60,9 @@ TEST(UpdateAlertFit, AnOfferShorterThanItsNotesKeepsTitleAndButtonsWholeAndScrol
         window->setFixedSize(UpdateAlertView::viewWidth, fit.height);
         window->show();
         QApplication::processEvents();
-        if (const QByteArray dump = qgetenv("QV_ALERT_FIT_DUMP"); !dump.isEmpty())
-            window->grab().save(QString::fromLocal8Bit(dump) + QString::number(fit.height)
-                + (fit.scheme == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
 
+        const QList<TextFit::Fault> faults = TextFit::check(window.get());
+        EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
         const QRect inside = window->rect();
         QList<QRect> whole;
         KitText* title = nullptr;
@@ -98,12 +98,45 @@ TEST(UpdateAlertFit, AnOfferShorterThanItsNotesKeepsTitleAndButtonsWholeAndScrol
         ASSERT_TRUE(body) << "the notes area does not hold the notes";
         // Exactly its lines' height: a squeezed text is cut, a stretched one sits away from where it scrolls.
         EXPECT_EQ(body->height(), body->heightForWidth(body->width()));
+        EXPECT_LE(body->width(), notes->viewport()->width()) << "the text runs under the scroller";
         notes->verticalScrollBar()->setValue(notes->verticalScrollBar()->maximum());
         QApplication::processEvents();
         const QRect bodyInView(body->mapTo(notes->viewport(), QPoint()), body->size());
         EXPECT_LE(bodyInView.bottom(), notes->viewport()->rect().bottom()) << "the last line cannot be scrolled to";
         EXPECT_GT(notes->verticalScrollBar()->maximum(), 0);
     }
+}
+
+// Notes whose lines grow a short word at a time: at any width some line only just fits, so a height reckoned
+// at a width other than the text's own is off by a line.
+UpdateAlert steppedOffer()
+{
+    UpdateFeedEntry entry;
+    entry.version = QStringLiteral("2.4.0");
+    QString line = QStringLiteral("• Fixed");
+    for (int i = 0; i < 40; ++i) {
+        line += QStringLiteral(" a");
+        entry.changelog += line + u'\n';
+    }
+    return Updater::makeUpdateAlert(entry, QStringLiteral("2.3.1"));
+}
+
+TEST(UpdateAlertFit, AtItsOwnHeightTheOfferShowsItsWholeTextWithoutScrolling)
+{
+    const UpdateAlert alert = steppedOffer();
+    std::unique_ptr<QWidget> window(UpdateAlertWindow::makeWindow(alert, [](int) {}));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    QApplication::processEvents();
+    auto* notes = window->findChild<QScrollArea*>();
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->verticalScrollBar()->maximum(), 0) << "the window's own height leaves part of the text out";
+    EXPECT_FALSE(notes->verticalScrollBar()->isVisible());
+    ASSERT_TRUE(notes->widget());
+    EXPECT_EQ(notes->widget()->width(), notes->viewport()->width()) << "the text leaves room for a scroller";
+    EXPECT_EQ(notes->viewport()->height(), notes->widget()->height()) << "the window is taller than its text";
+    const QList<TextFit::Fault> faults = TextFit::check(window.get());
+    EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
 }
 
 } // namespace
