@@ -57,7 +57,7 @@ protected:
     }
     void showEvent(QShowEvent* event) override
     {
-        // Known once the alert sits in its window.
+        // The scheme is known once the alert sits in its window.
         styleSlimScroller(verticalScrollBar(), this);
         QScrollArea::showEvent(event);
     }
@@ -126,9 +126,9 @@ UpdateAlertView::UpdateAlertView(const UpdateAlert& alert, QWidget* parent)
         alert.title, KitPaint::systemFont(15, QFont::Bold), [](const QVTheme& t) { return t.text(); }, true, this);
     column->addWidget(title);
     if (!alert.text.isEmpty()) {
-        m_body = new KitText(alert.text, KitPaint::systemFont(13), [](const QVTheme& t) { return t.textAt(0.78); }, true);
-        m_bodyScroll = new BodyScroll(m_body, this);
-        column->addWidget(m_bodyScroll, 1);
+        m_body = new KitText(
+            alert.text, KitPaint::systemFont(13), [](const QVTheme& t) { return t.textAt(0.78); }, true);
+        column->addWidget(new BodyScroll(m_body, this), 1);
     }
     column->addSpacing(10);
     auto* buttons = new QHBoxLayout;

@@ -7,7 +7,6 @@
 #include <functional>
 
 class KitText;
-class QScrollArea;
 
 // What a small alert of this subsystem says: the update offers, the up-to-date and failure notes, the
 // feedback prompt and the what's-new note. The first button is the default one (Return).
@@ -48,7 +47,6 @@ private:
     UpdateAlert m_alert;
     std::function<void(int)> m_answer;
     KitText* m_body = nullptr;
-    QScrollArea* m_bodyScroll = nullptr;
 };
 
 namespace UpdateAlertWindow {
