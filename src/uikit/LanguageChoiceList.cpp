@@ -1,5 +1,7 @@
 #include "uikit/LanguageChoiceList.h"
 
+#include "uikit/SlimScroller.h"
+
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 
@@ -103,14 +105,7 @@ LanguageChoiceList::LanguageChoiceList(const QString& title, LanguageChoiceLook:
 void LanguageChoiceList::showEvent(QShowEvent* event)
 {
     // A slim scroller in the scheme's ink, drawn once the list knows the scheme it sits in.
-    const QColor thumb = QVTheme(QVTheme::schemeOf(this)).textAt(0.28);
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px;"
-                       " margin: 0 1px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(thumb.name(QColor::HexArgb)));
+    styleSlimScroller(m_scroll->verticalScrollBar(), this);
     QWidget::showEvent(event);
 }
 

@@ -4,6 +4,7 @@
 #include "uikit/KitText.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVTheme.h"
+#include "uikit/SlimScroller.h"
 #include "uikit/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -12,10 +13,58 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int tileSide = 44;
+constexpr QMargins viewMargins(22, 22, 22, 18);
+
+// The text's area asks for no height: the layout gives it what the title and the buttons leave, and the view's
+// natural height adds the text's whole height. The text is as tall as its lines at the width left beside the
+// scroller, when there is one.
+class BodyScroll final : public QScrollArea {
+public:
+    BodyScroll(KitText* body, QWidget* parent)
+        : QScrollArea(parent)
+        , m_body(body)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        setFocusPolicy(Qt::NoFocus);
+        // The view's background shows through, as around the title.
+        viewport()->setAutoFillBackground(false);
+        setWidget(body);
+        body->setAutoFillBackground(false);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override { return { widget()->sizeHint().width(), 0 }; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return { 0, 0 }; }
+
+protected:
+    // The viewport's resizes come here too: the room is the area's own, whatever was resized.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        const QSize room = contentsRect().size();
+        int width = room.width();
+        if (m_body->heightForWidth(width) > room.height())
+            width -= verticalScrollBar()->sizeHint().width();
+        m_body->resize(width, m_body->heightForWidth(width));
+        QScrollArea::resizeEvent(event);
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        // The scheme is known once the alert sits in its window.
+        styleSlimScroller(verticalScrollBar(), this);
+        QScrollArea::showEvent(event);
+    }
+
+private:
+    KitText* m_body;
+};
 
 // A window that answers -1 once when it is closed without a button.
 class AlertWindow final : public QWidget {
@@ -68,7 +117,7 @@ UpdateAlertView::UpdateAlertView(const UpdateAlert& alert, QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(22, 22, 22, 18);
+    outer->setContentsMargins(viewMargins);
     outer->setSpacing(16);
     outer->addSpacing(tileSide);
     auto* column = new QVBoxLayout;
@@ -76,9 +125,11 @@ UpdateAlertView::UpdateAlertView(const UpdateAlert& alert, QWidget* parent)
     auto* title = new KitText(
         alert.title, KitPaint::systemFont(15, QFont::Bold), [](const QVTheme& t) { return t.text(); }, true, this);
     column->addWidget(title);
-    if (!alert.text.isEmpty())
-        column->addWidget(new KitText(
-            alert.text, KitPaint::systemFont(13), [](const QVTheme& t) { return t.textAt(0.78); }, true, this));
+    if (!alert.text.isEmpty()) {
+        m_body = new KitText(
+            alert.text, KitPaint::systemFont(13), [](const QVTheme& t) { return t.textAt(0.78); }, true);
+        column->addWidget(new BodyScroll(m_body, this), 1);
+    }
     column->addSpacing(10);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -98,6 +149,16 @@ UpdateAlertView::UpdateAlertView(const UpdateAlert& alert, QWidget* parent)
     }
     column->addLayout(buttons);
     outer->addLayout(column, 1);
+}
+
+int UpdateAlertView::heightForWidth(int width) const
+{
+    const int height = layout()->totalHeightForWidth(width);
+    if (!m_body)
+        return height;
+    // A box layout leaves no spacing beside the tile's spacer.
+    const int textWidth = width - viewMargins.left() - viewMargins.right() - tileSide;
+    return height + m_body->heightForWidth(textWidth);
 }
 
 void UpdateAlertView::paintEvent(QPaintEvent*)

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class KitText;
+
 // What a small alert of this subsystem says: the update offers, the up-to-date and failure notes, the
 // feedback prompt and the what's-new note. The first button is the default one (Return).
 struct UpdateAlert {
@@ -22,6 +24,8 @@ struct UpdateAlert {
 using AlertPresenter = std::function<void(const UpdateAlert& alert, bool activate, std::function<void(int)> answer)>;
 
 // The alert drawn with the kit: the symbol in a rounded tile, the title, the text, the buttons on the right.
+// When the window is shorter than the whole text (long release notes on a small screen), the text scrolls
+// between the title and the buttons, which stay whole.
 class UpdateAlertView final : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +35,9 @@ public:
     // Called with the index of a button when it is pressed.
     void setOnAnswer(std::function<void(int)> answer) { m_answer = std::move(answer); }
     [[nodiscard]] const UpdateAlert& alert() const { return m_alert; }
+    // The height that shows the whole text without scrolling.
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +46,7 @@ protected:
 private:
     UpdateAlert m_alert;
     std::function<void(int)> m_answer;
+    KitText* m_body = nullptr;
 };
 
 namespace UpdateAlertWindow {
