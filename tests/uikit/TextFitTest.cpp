@@ -349,19 +349,25 @@ TEST(KitText, StartsAtTheLeadingSideOfItsView)
     }
 }
 
+namespace {
+
+// Paragraphs that wrap, in two scripts that read from the right and one that reads from the left.
+const QString arabic = QStringLiteral(
+    "يتعلم Quenvale كلماتك وأسماءك الخاصة — تلقائيًا أو يدويًا. أضف مصطلحات شخصية أو لغة شركتك أو أسماء "
+    "العملاء أو مفردات مجالك: سيكتبها تمامًا هكذا. شاركها مع زملائك من تبويب Team.");
+const QString urdu = QStringLiteral(
+    "Quenvale آپ کے منفرد الفاظ اور نام سیکھتا ہے — خودکار طور پر یا دستی طور پر۔ ذاتی اصطلاحات، کمپنی کی "
+    "زبان، کلائنٹس کے نام یا اپنے شعبے کی بولی شامل کریں");
+const QString italian = QStringLiteral(
+    "Quenvale impara le tue parole e i tuoi nomi — da solo o a mano. Aggiungi nomi propri, gergo aziendale, "
+    "clienti o termini tecnici: li scriverà esattamente così.");
+
+} // namespace
+
 // A wrapped kit text is as tall as its lines' ink, also where Arabic letters reach below the line's descent, and
 // keeps the ink of its lines' ends inside it: each text is put at widths where a line fills it to its last pixel.
 TEST(TextFit, AWrappedKitTextHoldsItsWholeInk)
 {
-    const QString arabic = QStringLiteral(
-        "يتعلم Quenvale كلماتك وأسماءك الخاصة — تلقائيًا أو يدويًا. أضف مصطلحات شخصية أو لغة شركتك أو أسماء "
-        "العملاء أو مفردات مجالك: سيكتبها تمامًا هكذا. شاركها مع زملائك من تبويب Team.");
-    const QString urdu = QStringLiteral(
-        "Quenvale آپ کے منفرد الفاظ اور نام سیکھتا ہے — خودکار طور پر یا دستی طور پر۔ ذاتی اصطلاحات، کمپنی کی "
-        "زبان، کلائنٹس کے نام یا اپنے شعبے کی بولی شامل کریں");
-    const QString italian = QStringLiteral(
-        "Quenvale impara le tue parole e i tuoi nomi — da solo o a mano. Aggiungi nomi propri, gergo aziendale, "
-        "clienti o termini tecnici: li scriverà esattamente così.");
     const struct {
         const char* name;
         QString text;
@@ -438,15 +444,6 @@ QList<LineInk> inkedLines(QWidget* text)
 
 TEST(TextFit, AWrappedKitTextStartsItsLinesAtTheLeadingSide)
 {
-    const QString arabic = QStringLiteral(
-        "يتعلم Quenvale كلماتك وأسماءك الخاصة — تلقائيًا أو يدويًا. أضف مصطلحات شخصية أو لغة شركتك أو أسماء "
-        "العملاء أو مفردات مجالك: سيكتبها تمامًا هكذا.");
-    const QString urdu = QStringLiteral(
-        "Quenvale آپ کے منفرد الفاظ اور نام سیکھتا ہے — خودکار طور پر یا دستی طور پر۔ ذاتی اصطلاحات، کمپنی کی "
-        "زبان، کلائنٹس کے نام یا اپنے شعبے کی بولی شامل کریں");
-    const QString italian = QStringLiteral(
-        "Quenvale impara le tue parole e i tuoi nomi — da solo o a mano. Aggiungi nomi propri, gergo aziendale, "
-        "clienti o termini tecnici: li scriverà esattamente così.");
     const QString english = QStringLiteral(
         "Quenvale learns your unique words and names — automatically or manually. Add personal terms, company "
         "jargon, client names or industry-specific lingo.");
