@@ -527,9 +527,11 @@ TEST(OnboardingWindow, ReadsFromTheRightInArabicAndUrdu)
         EXPECT_EQ(centreX(back, window) > window->width() / 2.0, row.fromRight)
             << "the back link at x " << centreX(back, window);
         // Each text reads in the interface's direction, also one that starts with the program's Latin name.
-        for (auto* label : view->body()->findChildren<QLabel*>())
-            if (!label->text().isEmpty())
+        for (auto* label : view->body()->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
                 EXPECT_EQ(label->text().isRightToLeft(), row.fromRight) << label->text().toStdString();
+            }
+        }
         controller.dropWindow();
     }
     clearKeys();
