@@ -127,7 +127,9 @@ int KitText::singleLineHeight() const
     const QFontMetricsF metrics(m_font);
     const double laidOut
         = m_text.isEmpty() ? 0 : metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), textFlags(), m_text).height();
-    return int(std::ceil(std::max(metrics.height(), laidOut)));
+    // Letters reaching past that line (Arabic's below it) keep their room, as in wrapped texts.
+    const QMarginsF room = m_text.isEmpty() ? QMarginsF() : wrappedInkRoom();
+    return int(std::ceil(std::max(metrics.height(), laidOut) + room.top() + room.bottom()));
 }
 
 QSize KitText::minimumSizeHint() const
@@ -174,7 +176,8 @@ void KitText::paintEvent(QPaintEvent*)
     painter.setPen(m_ink(QVTheme(QVTheme::schemeOf(this))));
     // Ink reaching past the lines' box stays in the widget but not in the text's own box: the box does not clip
     // it.
-    const QMarginsF room = m_wraps ? wrappedInkRoom() : inkOverhang();
+    const QMarginsF vertical = wrappedInkRoom();
+    const QMarginsF room = m_wraps ? vertical : inkOverhang() + QMarginsF(0, vertical.top(), 0, vertical.bottom());
     const QRectF box = QRectF(rect()).marginsRemoved(room);
     // A line starts at the view's leading side: the right one in a view that reads from the right.
     int flags = textFlags();

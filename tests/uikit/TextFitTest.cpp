@@ -277,6 +277,7 @@ TEST(TextFit, AOneLineKitTextHoldsItsWholeInk)
         { "Arabic", QStringLiteral("المظهر"), Qt::RightToLeft },
         { "Urdu", QStringLiteral("کنیکٹرز"), Qt::RightToLeft },
         { "Urdu, a final yeh", QStringLiteral("آڈیوز"), Qt::RightToLeft },
+        { "Arabic, a mark below the line", QStringLiteral("جارٍ التحميل…"), Qt::RightToLeft },
         { "Italian, slanted", QStringLiteral("Aspetto"), Qt::LeftToRight },
         { "Bengali, a vowel sign before its consonant", QStringLiteral("শব্দ ও বিজ্ঞপ্তি"), Qt::LeftToRight },
     };
