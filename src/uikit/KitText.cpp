@@ -29,7 +29,7 @@ KitText::KitText(const QString& text, const QFont& font, Ink ink, bool wraps, QW
 void KitText::setText(const QString& text)
 {
     m_text = text;
-    m_wrappedInkRoom.reset();
+    m_verticalInkRoom.reset();
     updateGeometry();
     update();
 }
@@ -43,7 +43,7 @@ void KitText::setInk(Ink ink)
 void KitText::setLetterSpacing(double points)
 {
     m_font.setLetterSpacing(QFont::AbsoluteSpacing, points);
-    m_wrappedInkRoom.reset();
+    m_verticalInkRoom.reset();
     updateGeometry();
 }
 
@@ -97,10 +97,10 @@ QMarginsF KitText::inkOverhang() const
     return { std::max(0.0, -ink.left()), 0, std::max(0.0, ink.right() - advance), 0 };
 }
 
-QMarginsF KitText::wrappedInkRoom() const
+QMarginsF KitText::verticalInkRoom() const
 {
-    if (m_wrappedInkRoom)
-        return *m_wrappedInkRoom;
+    if (m_verticalInkRoom)
+        return *m_verticalInkRoom;
     // The letters against the line they lay out in, whose ascent and descent are those of the fonts it uses: a
     // fallback script's letters may still reach past them (Arabic's reach below). A line's ends need none: the
     // line breaker counts the last glyph's overhang in the width.
@@ -116,7 +116,7 @@ QMarginsF KitText::wrappedInkRoom() const
         room.setTop(std::max(0.0, -ink.top() - line.ascent()));
         room.setBottom(std::max(0.0, ink.bottom() - line.descent()));
     }
-    m_wrappedInkRoom = room;
+    m_verticalInkRoom = room;
     return room;
 }
 
@@ -128,7 +128,7 @@ int KitText::singleLineHeight() const
     const double laidOut
         = m_text.isEmpty() ? 0 : metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), textFlags(), m_text).height();
     // Letters reaching past that line (Arabic's below it) keep their room, as in wrapped texts.
-    const QMarginsF room = m_text.isEmpty() ? QMarginsF() : wrappedInkRoom();
+    const QMarginsF room = m_text.isEmpty() ? QMarginsF() : verticalInkRoom();
     return int(std::ceil(std::max(metrics.height(), laidOut) + room.top() + room.bottom()));
 }
 
@@ -150,7 +150,7 @@ int KitText::heightForWidth(int width) const
         document.setTextWidth(width);
         return int(std::ceil(document.size().height()));
     }
-    const QMarginsF room = wrappedInkRoom();
+    const QMarginsF room = verticalInkRoom();
     if (wrapsFromTheRight()) {
         QTextLayout layout(m_text, m_font);
         return int(std::ceil(layOutLines(layout, wrapWidth(width)) + room.top() + room.bottom()));
@@ -176,7 +176,7 @@ void KitText::paintEvent(QPaintEvent*)
     painter.setPen(m_ink(QVTheme(QVTheme::schemeOf(this))));
     // Ink reaching past the lines' box stays in the widget but not in the text's own box: the box does not clip
     // it.
-    const QMarginsF vertical = wrappedInkRoom();
+    const QMarginsF vertical = verticalInkRoom();
     const QMarginsF room = m_wraps ? vertical : inkOverhang() + QMarginsF(0, vertical.top(), 0, vertical.bottom());
     const QRectF box = QRectF(rect()).marginsRemoved(room);
     // A line starts at the view's leading side: the right one in a view that reads from the right.

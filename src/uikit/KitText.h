@@ -43,8 +43,9 @@ private:
     [[nodiscard]] int singleLineHeight() const;
     // How far a single line's ink reaches past its advance on either side.
     [[nodiscard]] QMarginsF inkOverhang() const;
-    // The room a wrapped text's ink needs above and below its lines' ascent and descent. Measured once a text.
-    [[nodiscard]] QMarginsF wrappedInkRoom() const;
+    // The room a text's ink needs above and below its lines' ascent and descent, wrapped or on one line.
+    // Measured once a text.
+    [[nodiscard]] QMarginsF verticalInkRoom() const;
     [[nodiscard]] QString html(const QVTheme& theme) const;
     // Whether its wrapped lines start at the right edge: the view reads from the right and the text keeps to
     // its leading side.
@@ -61,5 +62,5 @@ private:
     Ink m_ink;
     bool m_wraps;
     Qt::Alignment m_alignment = Qt::AlignLeft;
-    mutable std::optional<QMarginsF> m_wrappedInkRoom;
+    mutable std::optional<QMarginsF> m_verticalInkRoom;
 };
