@@ -21,7 +21,7 @@ BackendReply callBackend(const BackendProcess& backend, const QByteArray& method
     if (!token.isEmpty())
         request.headers.append({ QByteArray("Authorization"), "Bearer " + token.toUtf8() });
     const HttpResult result = HttpClient::perform(request);
-    return { result.response.status, QJsonDocument::fromJson(result.response.body).object() };
+    return { result.response.status, QJsonDocument::fromJson(result.response.body).object(), result.errorText };
 }
 
 bool AdminSeed::fill(const BackendProcess& backend, int count, int sharing, int sessionsEach, QString* error)
@@ -57,7 +57,7 @@ bool AdminSeed::fill(const BackendProcess& backend, int count, int sharing, int 
                     { QStringLiteral("words"), user.dictations * 12 }, { QStringLiteral("platform"), user.platform },
                     { QStringLiteral("version"), user.version }, { QStringLiteral("locale"), QStringLiteral("it") } });
             if (reply.status != 200) {
-                *error = QStringLiteral("usage report refused: %1").arg(reply.status);
+                *error = QStringLiteral("usage report refused: %1 %2").arg(reply.status).arg(reply.transportError);
                 return false;
             }
         }
@@ -81,10 +81,13 @@ bool AdminSeed::fill(const BackendProcess& backend, int count, int sharing, int 
                 }
                 batch.append(session);
                 if (batch.size() == 500 || s + 1 == sessionsEach) {
-                    const BackendReply reply = callBackend(backend, "POST", QStringLiteral("/api/sync/sessions"),
-                        user.token, { { QStringLiteral("sessions"), batch } });
+                    // A batch whose reply was lost is sent again, as the program does: it replaces itself.
+                    BackendReply reply;
+                    for (int attempt = 0; attempt < 2 && reply.status == 0; ++attempt)
+                        reply = callBackend(backend, "POST", QStringLiteral("/api/sync/sessions"), user.token,
+                            { { QStringLiteral("sessions"), batch } });
                     if (reply.status != 200) {
-                        *error = QStringLiteral("sessions refused: %1").arg(reply.status);
+                        *error = QStringLiteral("sessions refused: %1 %2").arg(reply.status).arg(reply.transportError);
                         return false;
                     }
                     batch = {};

@@ -32,6 +32,7 @@ struct AdminSeed {
 struct BackendReply {
     int status = 0;
     QJsonObject body;
+    QString transportError; // why no answer came, when none did
 };
 [[nodiscard]] BackendReply callBackend(const BackendProcess& backend, const QByteArray& method, const QString& path,
     const QString& token = {}, const QJsonObject& body = {});
