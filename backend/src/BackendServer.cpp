@@ -9,9 +9,17 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 namespace {
 constexpr size_t kConnectionCeiling = 512;
 constexpr time_t kSocketWaitSeconds = 5;
+// cpp-httplib listens with room for five connections the server has not yet taken. Beyond those the
+// kernel drops a connection's handshake, or its first request, and the client tries again a second,
+// three, seven seconds later: on a loaded machine a burst of clients (a sign-in per user at once) then
+// waits for nothing, and a request the client thought delivered can go unanswered. The kernel bounds
+// this by its own ceiling (net.core.somaxconn).
+constexpr int kAcceptQueue = SOMAXCONN;
 } // namespace
 
 BackendServer::BackendServer(const QString& databasePath)
@@ -30,6 +38,11 @@ BackendServer::BackendServer(const QString& databasePath)
     m_server->set_write_timeout(kSocketWaitSeconds, 0);
     m_server->set_keep_alive_timeout(kSocketWaitSeconds);
     m_server->set_payload_max_length(RequestLimits::largestBody);
+    // The last socket made is the one that was bound: the library tries an address's forms in turn.
+    m_server->set_socket_options([this](int socket) {
+        httplib::default_socket_options(socket);
+        m_listening = socket;
+    });
     installRequestLimits(*m_server, m_context);
     addAccountRoutes(*m_server, m_context);
     addSignInPageRoutes(*m_server, m_context);
@@ -93,6 +106,11 @@ bool BackendServer::start(const QString& host, int port, QString* error, int liv
     }
     if (m_port <= 0) {
         *error = QStringLiteral("cannot listen on %1:%2").arg(host).arg(port);
+        return false;
+    }
+    // Listening again on a listening socket only sets the room of its queue.
+    if (::listen(m_listening, kAcceptQueue) != 0) {
+        *error = QStringLiteral("cannot widen the connection queue on %1:%2").arg(host).arg(m_port);
         return false;
     }
     if (!m_live.start(host, livePort, error))

@@ -50,4 +50,5 @@ private:
     AudiosLiveServer m_live;
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
+    int m_listening = -1; // the HTTP server's listening socket
 };

@@ -1,19 +1,142 @@
 // The backend as a server anyone on the machine can reach: bodies refused before they are read, clients
 // that send slowly not stalling the others, files readable by the service's user alone, tokens that
-// end, and the request routes the program uses that the backend used to lack.
+// end, the request routes the program uses that the backend used to lack, and a burst of connections
+// arriving while the server is busy.
 #include "BackendCalls.h"
 #include "support/RawClient.h"
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
+#include <optional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+
 namespace {
+
+// The backend's process held still (SIGSTOP) for as long as this lives: a server whose accepting thread
+// gets no processor time, as on a loaded machine.
+class HeldStill final {
+public:
+    explicit HeldStill(qint64 pid)
+        : m_pid(pid_t(pid))
+    {
+        m_held = m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0;
+        // The signal is taken asynchronously: wait until the process shows as stopped.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        for (int i = 0; m_held && i < 500; ++i) {
+            if (stat.open(QIODevice::ReadOnly)) {
+                const QByteArray line = stat.readAll();
+                stat.close();
+                if (line.mid(line.lastIndexOf(')') + 2, 1) == "T")
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_held = false;
+    }
+    ~HeldStill()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+    }
+    HeldStill(const HeldStill&) = delete;
+    HeldStill& operator=(const HeldStill&) = delete;
+    [[nodiscard]] bool held() const { return m_held; }
+
+private:
+    pid_t m_pid;
+    bool m_held = false;
+};
+
+// Connections opened all at once to a loopback port; each counts as connected once the kernel completed
+// its handshake, whether or not the server has taken it yet.
+class ConnectionBurst final {
+public:
+    ConnectionBurst(int port, int count)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            m_sockets.push_back(socket);
+        }
+    }
+    ~ConnectionBurst()
+    {
+        for (const int socket : m_sockets)
+            ::close(socket);
+    }
+    ConnectionBurst(const ConnectionBurst&) = delete;
+    ConnectionBurst& operator=(const ConnectionBurst&) = delete;
+
+    // How many handshakes completed within the wait; the sockets are blocking from here on.
+    int connectedWithin(std::chrono::milliseconds wait)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        std::vector<bool> done(m_sockets.size(), false);
+        int connected = 0;
+        while (connected < int(m_sockets.size()) && std::chrono::steady_clock::now() < deadline) {
+            std::vector<pollfd> waiting;
+            for (size_t i = 0; i < m_sockets.size(); ++i)
+                if (!done[i])
+                    waiting.push_back({ m_sockets[i], POLLOUT, 0 });
+            ::poll(waiting.data(), waiting.size(), 50);
+            for (const pollfd& entry : waiting) {
+                if (!(entry.revents & (POLLOUT | POLLERR | POLLHUP)))
+                    continue;
+                const size_t i = size_t(std::find(m_sockets.begin(), m_sockets.end(), entry.fd) - m_sockets.begin());
+                done[i] = true;
+                int error = 0;
+                socklen_t size = sizeof error;
+                ::getsockopt(entry.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+                if (error == 0)
+                    ++connected;
+            }
+        }
+        for (const int socket : m_sockets) {
+            ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) & ~O_NONBLOCK);
+            timeval receive { 30, 0 };
+            ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive);
+        }
+        return connected;
+    }
+    // Sends the request on every connection and answers the status line each got (empty: none came).
+    std::vector<QByteArray> statusLines(const QByteArray& request)
+    {
+        for (const int socket : m_sockets)
+            ::send(socket, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        std::vector<QByteArray> lines;
+        for (const int socket : m_sockets) {
+            QByteArray received;
+            char buffer[512];
+            while (!received.contains("\r\n")) {
+                const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                received.append(buffer, qsizetype(got));
+            }
+            lines.push_back(received.left(received.indexOf("\r\n")));
+        }
+        return lines;
+    }
+
+private:
+    std::vector<int> m_sockets;
+};
 
 class BackendHardeningTest : public ::testing::Test {
 protected:
@@ -196,6 +319,26 @@ TEST_F(BackendHardeningTest, SharedWordsAreTakenWithoutAnAccount)
     EXPECT_EQ(taken.status, 200);
     EXPECT_EQ(jsonOf(taken).value(QStringLiteral("stored")).toInt(), 50) << "at most fifty words a request";
     EXPECT_EQ(call("POST", QStringLiteral("/api/improve/words"), R"({"words":"Kubernetes"})").status, 400);
+}
+
+TEST_F(BackendHardeningTest, ABurstOfConnectionsWhileTheServerIsBusyIsQueuedAndEachAnswered)
+{
+    // As many clients at once as the program's users may bring: the kernel completes their handshakes on
+    // its own, with the server busy elsewhere, as long as the server's accept queue has room for them.
+    constexpr int clients = 200;
+    std::optional<HeldStill> busy(std::in_place, backend.processId());
+    ASSERT_TRUE(busy->held());
+    ConnectionBurst burst(backend.baseUrl().port(), clients);
+    // A handshake the kernel dropped is tried again by the client a second later, then three, then seven:
+    // its request waits that long for nothing, or past the client's time-out.
+    EXPECT_EQ(burst.connectedWithin(std::chrono::seconds(2)), clients);
+    busy.reset();
+    const std::vector<QByteArray> lines
+        = burst.statusLines("GET /api/auth/me HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    int answered = 0;
+    for (const QByteArray& line : lines)
+        answered += line.startsWith("HTTP/1.1 401") ? 1 : 0;
+    EXPECT_EQ(answered, clients) << "each connection is answered once the server runs again";
 }
 
 } // namespace
