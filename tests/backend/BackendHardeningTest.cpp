@@ -120,17 +120,8 @@ public:
         for (const int socket : m_sockets)
             ::send(socket, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
         std::vector<QByteArray> lines;
-        for (const int socket : m_sockets) {
-            QByteArray received;
-            char buffer[512];
-            while (!received.contains("\r\n")) {
-                const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
-                if (got <= 0)
-                    break;
-                received.append(buffer, qsizetype(got));
-            }
-            lines.push_back(received.left(received.indexOf("\r\n")));
-        }
+        for (const int socket : m_sockets)
+            lines.push_back(RawClient::statusLineOf(socket));
         return lines;
     }
 

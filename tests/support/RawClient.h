@@ -38,12 +38,14 @@ public:
         return ::send(m_socket, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
     // The status line of the answer, or empty when none came.
-    QByteArray statusLine()
+    QByteArray statusLine() { return statusLineOf(m_socket); }
+    // The same from any connected socket.
+    static QByteArray statusLineOf(int socket)
     {
         QByteArray received;
         char buffer[512];
         while (!received.contains("\r\n")) {
-            const ssize_t got = ::recv(m_socket, buffer, sizeof buffer, 0);
+            const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
             if (got <= 0)
                 break;
             received.append(buffer, qsizetype(got));
