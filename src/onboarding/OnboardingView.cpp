@@ -40,7 +40,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 using namespace QVOnbPalette;
 using Step = OnboardingFlow::Step;
 
@@ -75,7 +74,8 @@ double inkOverhang(const QFont& font, const QString& text)
 // Gives the label's lines the room their letters need inside its box, for the text it holds now.
 void keepInkRoom(QLabel* l)
 {
-    const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+    const bool rich
+        = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
     const QString words = rich ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text();
     const int room = int(std::ceil(inkOverhang(l->font(), words)));
     // Qt sets a wrapped line that reads from the right up to a space's width past its box's left edge, as if its
