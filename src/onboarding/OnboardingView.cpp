@@ -1135,8 +1135,9 @@ QWidget* OnboardingView::trustPage()
         auto* h = new QHBoxLayout;
         h->setSpacing(8);
         auto* check = new SymbolView(QStringLiteral("checkmark"), 15, green());
-        // The word keeps the width of its longer form, so the title beside it wraps once, not at each change.
-        auto* allow = label(tr2("Riprova", "Try again"), 13, QFont::DemiBold, accent());
+        // The word keeps the width of its longer form, at the row's trailing end, so the title beside it wraps
+        // once, not at each change.
+        auto* allow = label(tr2("Riprova", "Try again"), 13, QFont::DemiBold, accent(), Qt::AlignRight);
         allow->setMinimumWidth(allow->sizeHint().width());
         setLabelText(allow, tr2("Consenti", "Allow"));
         allow->setObjectName(QStringLiteral("permission-allow"));
