@@ -19,8 +19,11 @@
 #include "overlay/notch/NotchScenes.h"
 #include "settings/SettingsScenes.h"
 #include "settings/SettingsSidebar.h"
+#include "support/DesktopTestHelpers.h"
 #include "support/TextFit.h"
 #include "uikit/QVTheme.h"
+#include "uikit/QVToastCenter.h"
+#include "uikit/ToastLook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -125,6 +128,13 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size, ColorS
 TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");
+    // A toast an earlier case showed (switching dictation off) may still be sliding in over the main window's
+    // scenes, half above its top edge: the check is of the views at rest.
+    const QVToastCenter& toast = QVToastCenter::shared();
+    ASSERT_TRUE(waitFor([&toast] {
+        return !toast.isVisible()
+            && ToastMotion::at(false, toast.clock().uptime() - toast.changedAt(), ToastLook::make(toast.kind(), toast.text()).size.height()).settled;
+    }));
     QStringList faults;
     for (const QString& code : supportedLanguageCodes()) {
         setAppLanguage(code);
