@@ -316,7 +316,11 @@ TEST_F(BackendHardeningTest, ABurstOfConnectionsWhileTheServerIsBusyIsQueuedAndE
 {
     // As many clients at once as the program's users may bring: the kernel completes their handshakes on
     // its own, with the server busy elsewhere, as long as the server's accept queue has room for them.
-    constexpr int clients = 200;
+    // The kernel's ceiling on any accept queue (net.core.somaxconn) bounds it too.
+    QFile ceiling(QStringLiteral("/proc/sys/net/core/somaxconn"));
+    ASSERT_TRUE(ceiling.open(QIODevice::ReadOnly));
+    const int clients = std::min(200, ceiling.readAll().trimmed().toInt());
+    ASSERT_GE(clients, 64);
     std::optional<HeldStill> busy(std::in_place, backend.processId());
     ASSERT_TRUE(busy->held());
     ConnectionBurst burst(backend.baseUrl().port(), clients);
