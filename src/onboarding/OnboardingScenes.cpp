@@ -126,9 +126,10 @@ private:
 QList<UIShots::Scene> scenes()
 {
     QList<UIShots::Scene> list;
+    // Each step as a user who picks the onboarding up again sees it: in the interface language they chose.
     for (const OnboardingFlow::Step step : OnboardingFlow::allSteps())
         list.append({ QStringLiteral("onboarding-") + stepName(step), 1200, 786,
-            [step](ColorScheme) { return new OnboardingView(nullptr, {}, step, false); } });
+            [step](ColorScheme) { return new OnboardingView(nullptr, {}, step, false, true); } });
     list.append({ QStringLiteral("onboarding-kit"), 640, 560, [](ColorScheme) { return kit(); } });
     for (const auto kind : { ModelDownloadNotice::Shown::Kind::progress, ModelDownloadNotice::Shown::Kind::failure })
         list.append({ kind == ModelDownloadNotice::Shown::Kind::failure ? QStringLiteral("model-download-failed")

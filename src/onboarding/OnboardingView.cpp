@@ -29,11 +29,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 
 using namespace QVOnbPalette;
 using Step = OnboardingFlow::Step;
@@ -49,15 +54,58 @@ QString tr2(const char* italian, const char* english)
 
 QLabel* fit(QLabel* text, int width);
 
-// A text of the steps; a wrapping one is laid out at the width (the centred pages' 760 pt by default).
-QLabel* label(const QString& text, double points, QFont::Weight weight, const QColor& color,
-    Qt::Alignment alignment = Qt::AlignLeft, bool wrap = false, int width = 760)
+// How far the text's letters reach past its words' advances, on either side. A line may end at any word and a
+// label lays its lines out to its box's edges: an Arabic word's last letter sweeping out on its left, or a
+// Bengali vowel sign on its right, would be cut by the box without this room.
+double inkOverhang(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    double room = 0;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        QPainterPath outline;
+        outline.addText(0, 0, font, word);
+        const QRectF ink = outline.boundingRect();
+        if (!ink.isEmpty())
+            room = std::max({ room, -ink.left(), ink.right() - metrics.horizontalAdvance(word) });
+    }
+    return room;
+}
+
+// Gives the label's lines the room their letters need inside its box, for the text it holds now.
+void keepInkRoom(QLabel* l)
+{
+    const bool rich
+        = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+    const QString words = rich ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text();
+    const int room = int(std::ceil(inkOverhang(l->font(), words)));
+    // Qt sets a wrapped line that reads from the right up to a space's width past its box's left edge, as if its
+    // trailing space stood at the line's visible end. The label may have no parent yet: the interface's direction.
+    const int drift = l->wordWrap() && interfaceDirection() == Qt::RightToLeft
+        ? int(std::ceil(QFontMetricsF(l->font()).horizontalAdvance(QLatin1Char(' '))))
+        : 0;
+    l->setContentsMargins(room + drift, 0, room, 0);
+}
+
+// Puts the text on a label of the steps; a wrapping one takes the height its lines need at its width.
+void setLabelText(QLabel* l, const QString& text)
 {
     // A text whose first word is Latin (the program's name) still reads from the right in an interface that
     // does: a right-to-left mark leads it.
     const bool marked = interfaceDirection() == Qt::RightToLeft && !text.isEmpty() && !text.isRightToLeft();
-    auto* l = new QLabel(marked ? QChar(0x200F) + text : text);
+    l->setText(marked ? QChar(0x200F) + text : text);
+    if (l->wordWrap() && l->minimumWidth() == l->maximumWidth())
+        fit(l, l->minimumWidth());
+    else
+        keepInkRoom(l);
+}
+
+// A text of the steps; a wrapping one is laid out at the width (the centred pages' 760 pt by default).
+QLabel* label(const QString& text, double points, QFont::Weight weight, const QColor& color,
+    Qt::Alignment alignment = Qt::AlignLeft, bool wrap = false, int width = 760)
+{
+    auto* l = new QLabel;
     l->setFont(KitPaint::systemFont(points, weight));
+    setLabelText(l, text);
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
@@ -146,6 +194,7 @@ private:
 QLabel* fit(QLabel* text, int width)
 {
     text->setWordWrap(true);
+    keepInkRoom(text);
     text->setFixedWidth(width);
     text->setFixedHeight(std::max(0, text->heightForWidth(width)));
     return text;
@@ -619,7 +668,7 @@ QWidget* OnboardingView::signInPage()
     fit(problem, 380);
     problem->setVisible(!m_state.signInProblem.isEmpty());
     m_refreshers.append([this, problem] {
-        problem->setText(m_state.signInProblem);
+        setLabelText(problem, m_state.signInProblem);
         problem->setVisible(!m_state.signInProblem.isEmpty());
     });
     const QString site
@@ -1085,11 +1134,18 @@ QWidget* OnboardingView::trustPage()
         v->setSpacing(6);
         auto* h = new QHBoxLayout;
         h->setSpacing(8);
-        h->addWidget(label(title, 15, QFont::Medium, ink()));
-        h->addStretch(1);
         auto* check = new SymbolView(QStringLiteral("checkmark"), 15, green());
-        auto* allow = label(tr2("Consenti", "Allow"), 13, QFont::DemiBold, accent());
+        // The word keeps the width of its longer form, at the row's trailing end, so the title beside it wraps
+        // once, not at each change.
+        auto* allow = label(tr2("Riprova", "Try again"), 13, QFont::DemiBold, accent(), Qt::AlignRight);
+        allow->setMinimumWidth(allow->sizeHint().width());
+        setLabelText(allow, tr2("Consenti", "Allow"));
         allow->setObjectName(QStringLiteral("permission-allow"));
+        // The title takes what the word leaves of the row and goes on a second line when a language needs it.
+        const int wordWidth = std::max({ allow->minimumWidth(), allow->sizeHint().width(), check->width() });
+        const int titleWidth = 400 - 36 - h->spacing() - wordWidth;
+        h->addWidget(label(title, 15, QFont::Medium, ink(), Qt::AlignLeft, true, titleWidth));
+        h->addStretch(1);
         h->addWidget(check);
         h->addWidget(allow);
         v->addLayout(h);
@@ -1112,8 +1168,8 @@ QWidget* OnboardingView::trustPage()
             const bool ok = granted();
             check->setVisible(ok);
             allow->setVisible(!ok);
-            allow->setText(*tried ? tr2("Riprova", "Try again") : tr2("Consenti", "Allow"));
-            why->setText(ok ? QString() : reason());
+            setLabelText(allow, *tried ? tr2("Riprova", "Try again") : tr2("Consenti", "Allow"));
+            setLabelText(why, ok ? QString() : reason());
             why->setVisible(!ok && !why->text().isEmpty());
             view->setToolTip(ok ? QString() : reason());
         });
@@ -1178,7 +1234,7 @@ QWidget* OnboardingView::shortcutPage()
     auto* capLabel = label(OnboardingFlow::dictationKeyLabel(), 26, QFont::DemiBold, ink(), Qt::AlignHCenter);
     capLabel->setObjectName(QStringLiteral("key-cap"));
     capLayout->addWidget(capLabel);
-    m_refreshers.append([capLabel] { capLabel->setText(OnboardingFlow::dictationKeyLabel()); });
+    m_refreshers.append([capLabel] { setLabelText(capLabel, OnboardingFlow::dictationKeyLabel()); });
     auto* change = new QVOnbPillButton(tr2("Cambia tasto", "Change key"), QVOnbPillButton::Kind::soft, 15);
     change->setObjectName(QStringLiteral("change-key"));
     connect(change, &QAbstractButton::clicked, this, [this] { beginShortcutEdit(); });

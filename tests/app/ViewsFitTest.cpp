@@ -19,8 +19,11 @@
 #include "overlay/notch/NotchScenes.h"
 #include "settings/SettingsScenes.h"
 #include "settings/SettingsSidebar.h"
+#include "support/DesktopTestHelpers.h"
 #include "support/TextFit.h"
 #include "uikit/QVTheme.h"
+#include "uikit/QVToastCenter.h"
+#include "uikit/ToastLook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -125,6 +128,13 @@ std::unique_ptr<QWidget> laidOut(const UIShots::Scene& scene, QSize size, ColorS
 TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
 {
     const QString keep = qEnvironmentVariable("QV_KEEP_SHOTS");
+    // A toast an earlier case showed (switching dictation off) may still be sliding in over the main window's
+    // scenes, half above its top edge: the check is of the views at rest.
+    const QVToastCenter& toast = QVToastCenter::shared();
+    ASSERT_TRUE(waitFor([&toast] {
+        return !toast.isVisible()
+            && ToastMotion::at(false, toast.clock().uptime() - toast.changedAt(), ToastLook::make(toast.kind(), toast.text()).size.height()).settled;
+    }));
     QStringList faults;
     for (const QString& code : supportedLanguageCodes()) {
         setAppLanguage(code);
@@ -140,13 +150,16 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
         for (const Window& window : windows) {
             int marks = 0;
             for (const UIShots::Scene& scene : window.scenes) {
-                // A scene may switch the language as it is built (the onboarding window shows its own choice):
-                // each scene starts in the language under check.
-                if (L10nState::shared().lang() != code)
-                    setAppLanguage(code);
                 const QSize own(int(scene.width), int(scene.height));
                 const QSize size = window.minimum.isValid() ? own.boundedTo(window.minimum) : own;
                 const auto view = laidOut(scene, size);
+                // A scene that switched the language as it was built shows another language than the one
+                // under check: its texts were never checked in this one.
+                if (L10nState::shared().lang() != code) {
+                    faults << code + QLatin1Char(' ') + scene.name + QStringLiteral(": built in \"")
+                            + L10nState::shared().lang() + QStringLiteral("\", not in the language under check");
+                    setAppLanguage(code);
+                }
                 for (const TextFit::Fault& fault : TextFit::check(view.get()))
                     faults << code + QLatin1Char(' ') + scene.name + QStringLiteral(": ")
                             + TextFit::describe({ fault });
@@ -156,8 +169,6 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
                     QDir().mkpath(keep);
                     const QString stem = keep + QLatin1Char('/') + code + QLatin1Char('-') + scene.name;
                     view->grab().save(stem + QStringLiteral("-light.png"));
-                    if (L10nState::shared().lang() != code)
-                        setAppLanguage(code);
                     laidOut(scene, size, ColorScheme::dark)->grab().save(stem + QStringLiteral("-dark.png"));
                 }
             }

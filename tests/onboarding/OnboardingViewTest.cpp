@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using Step = OnboardingFlow::Step;
 
 namespace {
@@ -68,7 +70,8 @@ public:
     }
     bool notched = false;
     bool hasNotchedScreen() const override { return notched; }
-    Permission accessibility() override { return { false, QStringLiteral("no bus") }; }
+    QString accessibilityReason = QStringLiteral("no bus");
+    Permission accessibility() override { return { false, accessibilityReason }; }
     Permission microphone() override { return { true, {} }; }
     void requestAccessibility() override { calls.append(QStringLiteral("ax")); }
     void openShortcutsEditor(QWidget*, std::function<void()> closed) override
@@ -153,6 +156,49 @@ TEST(OnboardingView, AFailedBrowserSignInEndsTheWaitWithItsReason)
     host->problem.reset();
     host->signIn();
     EXPECT_EQ(view.step(), Step::chooseHome);
+    clearKeys();
+}
+
+// A reason that takes more than one line, under the sign-in button or on a permission's row, shows whole: its
+// text arrives after the page was built, with no text.
+TEST(OnboardingView, AReasonLongerThanALineShowsWhole)
+{
+    const QString reason = QStringLiteral("The desktop's accessibility bus did not answer, so nothing can be typed "
+                                          "for you yet: start it from your session's settings and try again.");
+    const struct {
+        const char* name;
+        Step step;
+        std::function<void(RecordingHost&, OnboardingView&)> give;
+    } cases[] = {
+        { "sign-in problem", Step::signUp,
+            [&](RecordingHost& host, OnboardingView& view) {
+                view.startSignIn();
+                host.failSignIn(reason);
+            } },
+        { "permission reason", Step::trustPrivacy,
+            [&](RecordingHost& host, OnboardingView& view) {
+                host.accessibilityReason = reason;
+                view.pollAccessibility();
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearKeys();
+        setAppLanguage(QStringLiteral("en"));
+        auto host = std::make_shared<RecordingHost>();
+        host->accessibilityReason.clear();
+        OnboardingView view(host, {}, c.step, false);
+        view.resize(1200, 786);
+        view.show();
+        c.give(*host, view);
+        QCoreApplication::processEvents();
+        const QList<TextFit::Fault> faults = TextFit::check(&view);
+        EXPECT_TRUE(faults.isEmpty()) << TextFit::describe(faults).toStdString();
+        bool shown = false;
+        for (const TextFit::Shown& text : TextFit::texts(&view))
+            shown = shown || (text.text.trimmed().size() > 20 && reason.contains(text.text.trimmed()));
+        EXPECT_TRUE(shown) << "the reason is not on the page";
+    }
     clearKeys();
 }
 
