@@ -200,7 +200,7 @@ function(qv_add_test name)
   endif()
   set(_properties LABELS "${ARG_LABELS}" TIMEOUT ${_timeout} RUN_SERIAL ${_serial})
   if(ARG_LOCK)
-    # Cases under one lock run one after another, the longest chain of the whole run: they start first,
+    # Cases under one lock run one after another, the longest chains of the whole run: they start first,
     # before a first run has recorded any times, and the rest fill the other processors around them.
     list(APPEND _properties RESOURCE_LOCK "${ARG_LOCK}" COST 1000)
   endif()
