@@ -149,7 +149,10 @@ endfunction()
 # program in one process with its cases shuffled (test_<name>.shuffled); QV_TEST_EACH_CASE also makes
 # each of its cases a test of its own. Programs that drive a desktop, a sound server or terminals
 # (labels x11, pulse, tmux) run each case alone, in its own process.
-# LOCK: CTest resource locks; tests holding the same lock never run at the same time.
+# LOCK: CTest resource locks; tests holding the same lock never run at the same time. "desktop": the
+# program as it starts (its speech and language-model servers on their fixed loopback ports, its sweep of
+# servers left behind by any run). "display": a private display and nothing the program shares, so these run
+# beside the "desktop" ones.
 # SERIAL: the test drives a whole desktop and must not compete with the rest for the processors.
 # WHOLE_RUN_SKIPS: gtest patterns left out of the shuffled whole run: cases that run the whole program for
 # minutes and share nothing with the other cases of their process, so a second run only costs time.
@@ -197,7 +200,7 @@ function(qv_add_test name)
   endif()
   set(_properties LABELS "${ARG_LABELS}" TIMEOUT ${_timeout} RUN_SERIAL ${_serial})
   if(ARG_LOCK)
-    # Cases under one lock run one after another, the longest chain of the whole run: they start first,
+    # Cases under one lock run one after another, the longest chains of the whole run: they start first,
     # before a first run has recorded any times, and the rest fill the other processors around them.
     list(APPEND _properties RESOURCE_LOCK "${ARG_LOCK}" COST 1000)
   endif()

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -115,7 +116,9 @@ void terminalWindowCase(Counts& counts, const QString& folder)
                     shell = words[0].toInt();
                     tty = words[1];
                 }
-                return tty && router.desktop()->runningApplication(qint32(window->processId())).has_value();
+                // An xterm that has already ended will open no window: nothing more can come.
+                return (tty && router.desktop()->runningApplication(qint32(window->processId())).has_value())
+                    || window->state() == QProcess::NotRunning;
             },
             10);
     }
@@ -176,7 +179,8 @@ void tmuxCase(Counts& counts, const QString& folder)
                     QStringLiteral("-F"), QStringLiteral("#{pane_id}") });
             if (pane)
                 pane = pane->trimmed();
-            return pane && pane->startsWith(QLatin1Char('%'));
+            // new-session returns once its server listens: without the server's socket no pane can come.
+            return (pane && pane->startsWith(QLatin1Char('%'))) || !QFileInfo::exists(socket);
         },
         3);
     const bool havePane = pane && pane->startsWith(QLatin1Char('%'));
