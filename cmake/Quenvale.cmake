@@ -26,8 +26,6 @@ function(qv_sanitize target)
 endfunction()
 qv_sanitize(qv_pch)
 
-# Every program of the ThreadSanitizer build starts its child processes as the sanitizer expects (see the
-# file); called once every program is declared.
 # Every target of the build, in all folders.
 function(qv_all_targets out)
   set(_all "")
@@ -42,6 +40,8 @@ function(qv_all_targets out)
   set(${out} ${_all} PARENT_SCOPE)
 endfunction()
 
+# Every program of the ThreadSanitizer build starts its child processes as the sanitizer expects (see the
+# file); called once every program is declared.
 function(qv_link_sanitizer_children)
   if(NOT QV_SANITIZE_THREAD)
     return()
@@ -59,7 +59,7 @@ endfunction()
 
 # Moc runs only for targets that have something to moc. Most test programs have none, yet each would
 # scan its files and compile an empty moc unit that loads the whole precompiled header: minutes of a
-# cold two-core build. A source that does not exist yet (generated) keeps moc on, as do its neighbours.
+# cold two-core build. A source that does not exist yet (generated) keeps moc on for its target.
 function(qv_moc_only_where_needed)
   qv_all_targets(_targets)
   foreach(_target ${_targets})

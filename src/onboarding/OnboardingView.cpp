@@ -1131,6 +1131,7 @@ QWidget* OnboardingView::trustPage()
         view->setCursor(Qt::PointingHandCursor);
         auto* v = new QVBoxLayout(view);
         v->setContentsMargins(18, 16, 18, 16);
+        const int inner = view->width() - v->contentsMargins().left() - v->contentsMargins().right();
         v->setSpacing(6);
         auto* h = new QHBoxLayout;
         h->setSpacing(8);
@@ -1143,7 +1144,7 @@ QWidget* OnboardingView::trustPage()
         allow->setObjectName(QStringLiteral("permission-allow"));
         // The title takes what the word leaves of the row and goes on a second line when a language needs it.
         const int wordWidth = std::max({ allow->minimumWidth(), allow->sizeHint().width(), check->width() });
-        const int titleWidth = 400 - 36 - h->spacing() - wordWidth;
+        const int titleWidth = inner - h->spacing() - wordWidth;
         h->addWidget(label(title, 15, QFont::Medium, ink(), Qt::AlignLeft, true, titleWidth));
         h->addStretch(1);
         h->addWidget(check);
@@ -1151,7 +1152,7 @@ QWidget* OnboardingView::trustPage()
         v->addLayout(h);
         // Why the permission is missing here (no X11 session, no accessibility bus, no source) is said on
         // the row itself, where the user looks, not only in a tooltip.
-        auto* why = label(QString(), 12, QFont::Normal, ink62(), Qt::AlignLeft, true, 400 - 36);
+        auto* why = label(QString(), 12, QFont::Normal, ink62(), Qt::AlignLeft, true, inner);
         why->setObjectName(QStringLiteral("permission-reason"));
         v->addWidget(why);
         // An Allow that changed nothing says so: its word turns to "Try again" under the reason.
