@@ -6,16 +6,25 @@
 #include "platform/MainThread.h"
 #include "platform/ResumableDownload.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
-#include <QSet>
-#include <QUuid>
 
+#include <cerrno>
 #include <cstdio>
-#include <mutex>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString hostOf(const QUrl& url)
@@ -38,49 +47,122 @@ qint64 megabytes(qint64 bytes)
     return bytes / 1048576;
 }
 
-// The temporaries of the downloads running in this process. Any other temporary of an entry was left by a
-// run that was killed or crashed (one copy of the program runs at a time), and can be gigabytes.
-struct LiveTemporaries {
-    std::mutex mutex;
-    QSet<QString> paths;
+// The download's temporary is held through a lock file beside it, by whichever download of the entry runs,
+// in this copy of the program or another: a second one waits and never touches the first one's bytes.
+class TemporaryLock final {
+public:
+    TemporaryLock() = default;
+    TemporaryLock(const TemporaryLock&) = delete;
+    TemporaryLock& operator=(const TemporaryLock&) = delete;
+    ~TemporaryLock() { release(); }
+
+    // Waits for the lock until cancelled; false when cancelled or the lock file cannot be made (error says why).
+    bool acquire(const QString& path, const QString& label, const CancelFlag& cancel, QString* error)
+    {
+        m_path = path;
+        const QByteArray name = QFile::encodeName(path);
+        bool waiting = false;
+        while (!cancel->load()) {
+            const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                *error = QStringLiteral("lock del download non creato: ") + QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                // The holder before us removes the file as it lets go: a lock on a removed file holds nothing.
+                struct stat held {};
+                struct stat named {};
+                if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_ino == named.st_ino
+                    && held.st_dev == named.st_dev) {
+                    m_fd = fd;
+                    return true;
+                }
+            } else if (!waiting) {
+                waiting = true;
+                qv::log(QStringLiteral("download: %1 è già in corso, si attende").arg(label));
+            }
+            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    void release()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(QFile::encodeName(m_path).constData());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
 };
 
-LiveTemporaries& liveTemporaries()
+// What is known of the bytes in a download's partial file, kept beside it so a later run (after a quit or a
+// crash) resumes only what belongs to the same file.
+struct PartialInfo {
+    QString fileName;
+    qint64 expectedSize = 0;
+    QString url;
+    QByteArray etag;
+    QByteArray lastModified;
+
+    static std::optional<PartialInfo> read(const QString& path)
+    {
+        const auto data = readWholeFile(path);
+        if (!data)
+            return std::nullopt;
+        const QJsonObject o = QJsonDocument::fromJson(*data).object();
+        if (!o.value(QStringLiteral("file")).isString())
+            return std::nullopt;
+        return PartialInfo { o.value(QStringLiteral("file")).toString(),
+            qint64(o.value(QStringLiteral("size")).toDouble()), o.value(QStringLiteral("url")).toString(),
+            o.value(QStringLiteral("etag")).toString().toUtf8(),
+            o.value(QStringLiteral("lastModified")).toString().toUtf8() };
+    }
+    bool write(const QString& path) const
+    {
+        const QJsonObject o { { QStringLiteral("file"), fileName }, { QStringLiteral("size"), double(expectedSize) },
+            { QStringLiteral("url"), url }, { QStringLiteral("etag"), QString::fromUtf8(etag) },
+            { QStringLiteral("lastModified"), QString::fromUtf8(lastModified) } };
+        return writeFileAtomically(path, QJsonDocument(o).toJson(QJsonDocument::Compact));
+    }
+};
+
+// A weak entity tag does not promise the same bytes, so it cannot vouch for resuming.
+QByteArray strongTag(const QByteArray& etag)
 {
-    static auto* live = new LiveTemporaries; // used by download queues up to the end of the process
-    return *live;
+    return etag.startsWith("W/") ? QByteArray() : etag;
 }
 
-// Registers the new attempt's temporary and removes the entry's temporaries that no running download owns.
-void claimTemporary(const QString& destination, const QString& temporary)
+// Temporaries with a random suffix, left by earlier versions that never resumed: they belong to no one.
+void removeStaleTemporaries(const QString& destination)
 {
     const QFileInfo info(destination);
     const QDir folder = info.absoluteDir();
     const QString prefix = info.fileName() + QStringLiteral(".download-");
-    LiveTemporaries& live = liveTemporaries();
-    std::lock_guard lock(live.mutex);
-    live.paths.insert(temporary);
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.startsWith(prefix))
-            continue;
-        const QString path = folder.filePath(name);
-        QString owner = path;
-        if (owner.endsWith(QStringLiteral(".part")))
-            owner.chop(5);
-        if (live.paths.contains(owner))
-            continue;
-        if (QFile::remove(path))
+        if (name.startsWith(prefix) && QFile::remove(folder.filePath(name)))
             qv::log(QStringLiteral("download: rimosso il temporaneo rimasto %1").arg(name));
     }
 }
 
-void releaseTemporary(const QString& temporary)
+// Keeps the partial file only when what is recorded beside it says it is the start of this entry's file.
+void checkPartial(const QString& partial, const std::optional<PartialInfo>& info, const ModelCatalog::Entry& entry)
 {
-    QFile::remove(temporary);
-    QFile::remove(temporary + QStringLiteral(".part"));
-    LiveTemporaries& live = liveTemporaries();
-    std::lock_guard lock(live.mutex);
-    live.paths.remove(temporary);
+    const QFileInfo part(partial);
+    if (!part.exists())
+        return;
+    const bool belongs = info && info->fileName == entry.fileName && info->expectedSize == entry.expectedSize
+        && (entry.expectedSize <= 0 || part.size() <= entry.expectedSize);
+    if (belongs) {
+        qv::log(QStringLiteral("download: %1 riprende da %2 MB").arg(entry.fileName).arg(megabytes(part.size())));
+        return;
+    }
+    QFile::remove(partial);
+    qv::log(QStringLiteral("download: parte di %1 non riconosciuta, si ricomincia da zero").arg(entry.fileName));
 }
 } // namespace
 
@@ -88,8 +170,7 @@ Downloader::Downloader(ModelCatalog::Entry entry, const QString& modelsDirectory
     : m_entry(std::move(entry))
     , m_destination(modelsDirectory + QLatin1Char('/') + m_entry.fileName)
     , m_urls(candidateURLs(m_entry, EngineSettings::modelMirrorBase(), ModelCatalog::hubBase()))
-    , m_temporary(
-          m_destination + QStringLiteral(".download-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8))
+    , m_temporary(m_destination + QStringLiteral(".download"))
     , m_scheduler(scheduler)
 {
 }
@@ -98,8 +179,7 @@ Downloader::~Downloader()
 {
     if (m_cancel)
         m_cancel->store(true);
-    m_queue.reset(); // joins the worker once its transfer has stopped
-    releaseTemporary(m_temporary);
+    m_queue.reset(); // joins the worker once its transfer has stopped; what arrived stays for the next run
 }
 
 QList<QUrl> Downloader::candidateURLs(const ModelCatalog::Entry& entry, const QString& mirrorBase, const QUrl& hub)
@@ -190,10 +270,39 @@ void Downloader::start()
             });
             return;
         }
-        claimTemporary(destination, temporary);
+        TemporaryLock lock;
+        QString lockError;
+        if (!lock.acquire(temporary + QStringLiteral(".lock"), entry.fileName, cancel, &lockError)) {
+            const std::optional<EngineError> error
+                = cancel->load() ? std::nullopt : std::optional(EngineError { EngineError::transport, lockError });
+            onMain(self, [=] {
+                if (self)
+                    self->finishAttempt(generation, error, !error);
+            });
+            return;
+        }
+        removeStaleTemporaries(destination);
+        const QString partial = temporary + QStringLiteral(".part");
+        const QString infoPath = temporary + QStringLiteral(".json");
+        const std::optional<PartialInfo> known = PartialInfo::read(infoPath);
+        checkPartial(partial, known, entry);
+        // The validators seen with the kept bytes; another location may tag the same file differently.
+        PartialInfo info { entry.fileName, entry.expectedSize, url.toString(), {}, {} };
+        if (known && known->url == info.url && QFile::exists(partial)) {
+            info.etag = known->etag;
+            info.lastModified = known->lastModified;
+        }
+        HttpRequest ranged = request;
+        // The server sends the rest only while the file is the one the kept bytes came from, the whole file otherwise.
+        if (!strongTag(info.etag).isEmpty())
+            ranged.headers.append({ QByteArrayLiteral("If-Range"), info.etag });
+        else if (!info.lastModified.isEmpty())
+            ranged.headers.append({ QByteArrayLiteral("If-Range"), info.lastModified });
+        if (!info.write(infoPath))
+            qv::log(QStringLiteral("download: dati della parte di %1 non scritti").arg(entry.fileName));
         const qint64 fallbackTotal = std::max<qint64>(1, entry.expectedSize);
         const HttpResult result = HttpClient::resumableDownload(
-            request, temporary,
+            ranged, temporary,
             [=](qint64 written, qint64 expected) {
                 const qint64 total = expected < 1 ? fallbackTotal : expected;
                 onMain(self, [=] {
@@ -201,10 +310,28 @@ void Downloader::start()
                         self->m_onProgress(double(written) / double(total), written, total);
                 });
             },
-            cancel);
+            cancel,
+            [&info, &infoPath, &entry](const HttpResponse& response, qint64 kept) {
+                const QByteArray etag = response.headers.value("etag");
+                const QByteArray lastModified = response.headers.value("last-modified");
+                // A server that ignores If-Range still tells, by its validators, that the file changed.
+                if (kept > 0
+                    && ((!info.etag.isEmpty() && !etag.isEmpty() && etag != info.etag)
+                        || (!info.lastModified.isEmpty() && !lastModified.isEmpty() && lastModified != info.lastModified))) {
+                    qv::log(QStringLiteral("download: %1 è cambiato sul server").arg(entry.fileName));
+                    return false;
+                }
+                if (etag != info.etag || lastModified != info.lastModified) {
+                    info.etag = etag;
+                    info.lastModified = lastModified;
+                    if (!info.write(infoPath))
+                        qv::log(QStringLiteral("download: dati della parte di %1 non scritti").arg(entry.fileName));
+                }
+                return true;
+            });
         std::optional<EngineError> error;
         bool cancelled = result.error == HttpError::cancelled;
-        bool keepPart = true; // what arrived stays for the next attempt, which asks only for the rest
+        bool keepPart = true; // what arrived stays for the next attempt or run, which asks only for the rest
         if (!result.ok() && !cancelled) {
             error = EngineError{EngineError::transport, HttpClient::describe(result)};
         } else if (!cancelled) {
@@ -220,8 +347,12 @@ void Downloader::start()
             if (error)
                 qv::log(QStringLiteral("errore salvataggio %1: %2").arg(entry.fileName, error->description));
         }
-        if (!keepPart)
-            releaseTemporary(temporary);
+        if (!keepPart) {
+            QFile::remove(temporary);
+            QFile::remove(partial);
+            QFile::remove(infoPath);
+        }
+        lock.release();
         onMain(self, [=] {
             if (self)
                 self->finishAttempt(generation, error, cancelled);
@@ -256,7 +387,7 @@ void Downloader::handleFailure(const EngineError& error)
         return;
     }
     if (m_urlIndex + 1 >= m_urls.size()) {
-        releaseTemporary(m_temporary);
+        // What arrived stays: trying again resumes it.
         if (m_onCompletion)
             m_onCompletion(error);
         return;

@@ -17,8 +17,8 @@ class DispatchQueue;
 // Fetches one catalog entry's file into the models folder with retries, mirror fall-back and a
 // verification, reporting on the main thread. The file is written beside its destination under a
 // temporary name and moved over it only once complete and verified, so an installed copy is never
-// lost to a failed download. Temporaries that a killed or crashed run left behind are removed when the
-// same entry is downloaded again.
+// lost to a failed download. The temporary is the same for every run of the entry, so what arrived before a
+// quit, a crash or a failure is kept and only the rest is asked for; one download of an entry runs at a time.
 class Downloader final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Downloader)
@@ -56,7 +56,7 @@ private:
     ModelCatalog::Entry m_entry;
     QString m_destination;
     QList<QUrl> m_urls;
-    // This download's temporary file, the same for every attempt: a retry continues what the last one got.
+    // The entry's temporary file, the same for every attempt and run: a retry continues what the last one got.
     QString m_temporary;
     int m_urlIndex = 0;
     int m_retriesLeft = 3;

@@ -23,6 +23,10 @@ struct EngineTimeouts {
     ms whisperReadyFast{3000};
     ms whisperRequest{125000};
     ms whisperRequestFast{20000};
+    // A listening server that leaves two probes in a row this long unanswered while a dictation waits has
+    // hung (a loading server refuses connections instead): it is replaced and the request sent again.
+    ms whisperHangProbe{3000};
+    ms whisperWatch{2000}; // between those probes while the request runs
     ms cloudRecognition{14000};
     ms cloudRecognitionFast{8000};
     ms audioConversion{30000};

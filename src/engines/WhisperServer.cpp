@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <condition_variable>
 #include <cstdio>
 #include <thread>
 
@@ -95,6 +96,71 @@ bool endsSoon()
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+enum class Readiness { ready, notReady, hung };
+
+// Waits for our server to answer. A server that accepts connections but leaves two probes in a row
+// unanswered has hung, and waiting on would only run out the clock.
+Readiness waitForServer(std::chrono::milliseconds timeout)
+{
+    const auto& timeouts = EngineTimeouts::current();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int silent = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        switch (WhisperServer::probe(std::max(std::min(timeouts.whisperHangProbe, left), std::chrono::milliseconds(1)))) {
+        case WhisperServer::Probe::answers:
+            return Readiness::ready;
+        case WhisperServer::Probe::silent:
+            if (++silent >= 2)
+                return Readiness::hung;
+            continue;
+        case WhisperServer::Probe::refuses:
+            silent = 0;
+            break;
+        }
+        if (endedByItself())
+            return Readiness::notReady; // it will never answer: no need to wait out the deadline
+        std::this_thread::sleep_for(timeouts.whisperPoll);
+    }
+    return Readiness::notReady;
+}
+
+// Sends the request while a watcher probes the server; when the server hangs the request is cancelled
+// and *hung set, rather than waiting out the request's whole time limit.
+HttpResult performWatched(const HttpRequest& request, bool* hung)
+{
+    const auto& timeouts = EngineTimeouts::current();
+    const CancelFlag cancel = makeCancelFlag();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread watcher([&] {
+        int silent = 0;
+        std::unique_lock lock(mutex);
+        while (!changed.wait_for(lock, timeouts.whisperWatch, [&] { return done; })) {
+            lock.unlock();
+            const WhisperServer::Probe probe = WhisperServer::probe(timeouts.whisperHangProbe);
+            lock.lock();
+            if (done)
+                return;
+            silent = probe == WhisperServer::Probe::silent ? silent + 1 : 0;
+            if (silent >= 2) {
+                *hung = true;
+                cancel->store(true);
+                return;
+            }
+        }
+    });
+    HttpResult result = HttpClient::perform(request, cancel);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    watcher.join();
+    return result;
 }
 } // namespace
 
@@ -177,31 +243,38 @@ void WhisperServer::stop()
 
 bool WhisperServer::isHealthy()
 {
+    return probe(EngineTimeouts::current().whisperHealth) == Probe::answers;
+}
+
+WhisperServer::Probe WhisperServer::probe(std::chrono::milliseconds timeout)
+{
     auto& s = state();
     {
         std::lock_guard lock(s.mutex);
         if (!s.process || !s.process->isRunning())
-            return false;
+            return Probe::refuses;
     }
     HttpRequest request;
     request.url = serverURL(QStringLiteral("/"));
-    request.timeout = EngineTimeouts::current().whisperHealth;
-    request.connectTimeout = request.timeout;
+    request.timeout = timeout;
+    request.connectTimeout = timeout;
     const HttpResult result = HttpClient::perform(request);
-    return result.error == HttpError::none && result.response.status > 0;
+    if (result.error == HttpError::none && result.response.status > 0)
+        return Probe::answers;
+    return result.error == HttpError::timedOut ? Probe::silent : Probe::refuses;
+}
+
+void WhisperServer::restart()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    stop();
+    start();
 }
 
 bool WhisperServer::waitUntilReady(std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (isHealthy())
-            return true;
-        if (endedByItself())
-            return false; // it will never answer: no need to wait out the deadline
-        std::this_thread::sleep_for(EngineTimeouts::current().whisperPoll);
-    }
-    return false;
+    return waitForServer(timeout) == Readiness::ready;
 }
 
 bool WhisperServer::refuseVadModel()
@@ -249,7 +322,9 @@ QByteArray WhisperServer::inferenceBody(const QByteArray& clip, const QByteArray
     return body;
 }
 
-RecognitionResult transcribeLocal(const QByteArray& clip, bool fast)
+namespace {
+// One recognition on the server as it is; *hung is set when the server stopped answering meanwhile.
+RecognitionResult transcribeOnce(const QByteArray& clip, bool fast, bool* hung)
 {
     const auto& timeouts = EngineTimeouts::current();
     WhisperServer::start();
@@ -262,7 +337,13 @@ RecognitionResult transcribeLocal(const QByteArray& clip, bool fast)
         return RecognitionResult::failure(
             {EngineError::serverNotResponding, QStringLiteral("whisper-server non avviato: ") + why});
     }
-    if (!WhisperServer::waitUntilReady(fast ? timeouts.whisperReadyFast : timeouts.whisperReady)) {
+    const auto readyWait = fast ? timeouts.whisperReadyFast : timeouts.whisperReady;
+    const auto ready = [&] {
+        const Readiness readiness = waitForServer(readyWait);
+        *hung = readiness == Readiness::hung;
+        return readiness == Readiness::ready;
+    };
+    if (!ready()) {
         if (const auto code = endedByItself())
             return RecognitionResult::failure(
                 { EngineError::serverNotResponding, ServerOutput::reportEnd(serverName, *code) });
@@ -275,16 +356,20 @@ RecognitionResult transcribeLocal(const QByteArray& clip, bool fast)
     request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
     request.body = WhisperServer::inferenceBody(clip, boundary);
     request.timeout = fast ? timeouts.whisperRequestFast : timeouts.whisperRequest;
-    HttpResult result = HttpClient::perform(request);
+    HttpResult result = performWatched(request, hung);
+    if (*hung)
+        return RecognitionResult::failure(EngineError::serverDown());
     // A voice-activity model the server loads at the first request and fails with (an error reply, or the
     // server ending) fails every request: the server goes on without it.
     const bool failedWithVad = (result.error == HttpError::none && result.response.status == 500)
         || (result.error != HttpError::none && result.error != HttpError::timedOut && WhisperServer::vadActive()
             && endsSoon());
     if (failedWithVad && WhisperServer::vadActive() && WhisperServer::refuseVadModel()) {
-        if (!WhisperServer::waitUntilReady(fast ? timeouts.whisperReadyFast : timeouts.whisperReady))
+        if (!ready())
             return RecognitionResult::failure(EngineError::serverDown());
-        result = HttpClient::perform(request);
+        result = performWatched(request, hung);
+        if (*hung)
+            return RecognitionResult::failure(EngineError::serverDown());
     }
     if (result.error == HttpError::timedOut)
         return RecognitionResult::failure(EngineError::badServerReply()); // no reply within the wait
@@ -295,6 +380,25 @@ RecognitionResult transcribeLocal(const QByteArray& clip, bool fast)
     if (!document.isObject() || !text.isString())
         return RecognitionResult::failure(EngineError::badServerReply());
     return RecognitionResult::success(RecognizedTextCleanup::cleanRecognizedText(text.toString()));
+}
+} // namespace
+
+RecognitionResult transcribeLocal(const QByteArray& clip, bool fast)
+{
+    bool hung = false;
+    RecognitionResult result = transcribeOnce(clip, fast, &hung);
+    if (!hung)
+        return result;
+    // A hung server answers nothing more, this dictation or the next: a new one gets the clip once more.
+    qv::log(QStringLiteral("whisper-server non risponde più: riavvio e nuovo tentativo"));
+    WhisperServer::restart();
+    hung = false;
+    result = transcribeOnce(clip, fast, &hung);
+    if (hung) {
+        qv::log(QStringLiteral("whisper-server non risponde neanche dopo il riavvio"));
+        WhisperServer::restart(); // the next dictation finds a fresh server at least
+    }
+    return result;
 }
 
 void WhisperServer::ensureVADModel()

@@ -22,6 +22,12 @@ public:
     // True when our own server answers any HTTP reply; a server we did not start never counts.
     static bool isHealthy();
     static bool waitUntilReady(std::chrono::milliseconds timeout);
+    // How our server met one probe: it answered, it refused or is not running (loading, ended), or it
+    // accepted the connection and said nothing within the timeout (hung).
+    enum class Probe { answers, refuses, silent };
+    static Probe probe(std::chrono::milliseconds timeout);
+    // Stops the server, whatever its age, and starts a new one.
+    static void restart();
     // The server runs with voice-activity detection.
     static bool vadActive();
     // After the running server failed a request with its voice-activity model: restarts it without that

@@ -37,6 +37,8 @@ struct Transfer {
     CURL* handle = nullptr;
     CancelFlag cancel;
     std::function<bool(const char*, size_t, int)> sink; // (data, size, status); false aborts the transfer
+    std::function<bool(const HttpResponse&)> bodyStart; // before the first 2xx byte; false aborts the transfer
+    bool bodyStarted = false;
     QUrl original;
     qint64 maxBodyBytes = 0;
     qint64 bodyBytes = 0;
@@ -91,6 +93,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     long code = 0;
     curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &code);
     transfer->response->status = int(code);
+    if (transfer->bodyStart && !transfer->bodyStarted && code >= 200 && code < 300) {
+        transfer->bodyStarted = true;
+        if (!transfer->bodyStart(*transfer->response)) {
+            transfer->stoppedBySink = true;
+            return 0;
+        }
+    }
     if (transfer->sink && !transfer->sink(data, bytes, transfer->response->status)) {
         transfer->stoppedBySink = true;
         return 0;
@@ -125,7 +134,8 @@ QByteArray noProxyList()
 }
 
 HttpResult run(const HttpRequest& request, const CancelFlag& cancel, std::function<bool(const char*, size_t, int)> sink,
-               qint64 defaultMaxBody, const std::function<void(qint64, qint64)>& progress = {})
+               qint64 defaultMaxBody, const std::function<void(qint64, qint64)>& progress = {},
+               std::function<bool(const HttpResponse&)> bodyStart = {})
 {
     initialiseOnce();
     HttpResult result;
@@ -141,6 +151,7 @@ HttpResult run(const HttpRequest& request, const CancelFlag& cancel, std::functi
     transfer.handle = handle.get();
     transfer.cancel = cancel;
     transfer.sink = std::move(sink);
+    transfer.bodyStart = std::move(bodyStart);
     transfer.original = request.url;
     transfer.maxBodyBytes = request.maxBodyBytes > 0 ? request.maxBodyBytes : defaultMaxBody;
     transfer.stallTimeout = request.stallTimeout;
@@ -303,7 +314,8 @@ HttpResult streamLines(const HttpRequest& request, const std::function<bool(cons
 
 namespace {
 HttpResult downloadTo(const HttpRequest& request, const QString& destination,
-    const std::function<void(qint64, qint64)>& progress, const CancelFlag& cancel, bool resume)
+    const std::function<void(qint64, qint64)>& progress, const CancelFlag& cancel, bool resume,
+    const std::function<bool(const HttpResponse&, qint64)>& bodyStart = {})
 {
     const QString partial = destination + QStringLiteral(".part");
     QFile file(partial);
@@ -319,6 +331,7 @@ HttpResult downloadTo(const HttpRequest& request, const QString& destination,
         ranged.headers.append(
             { QByteArrayLiteral("Range"), QByteArrayLiteral("bytes=") + QByteArray::number(kept) + '-' });
     qint64 offset = kept; // what the file held before this body's first byte
+    bool refused = false;
     bool started = false;
     QByteArray errorBody;
     bool writeFailed = false;
@@ -352,7 +365,21 @@ HttpResult downloadTo(const HttpRequest& request, const QString& destination,
         [&](qint64 received, qint64 expected) {
             if (progress)
                 progress(offset + received, expected < 0 ? expected : offset + expected);
+        },
+        [&](const HttpResponse& response) {
+            if (!bodyStart || bodyStart(response, response.status == 206 ? kept : 0))
+                return true;
+            refused = true;
+            return false;
         });
+    if (refused) {
+        // The caller saw the body is not the one the kept part belongs to: the next call starts afresh.
+        file.close();
+        QFile::remove(partial);
+        result.error = HttpError::other;
+        result.errorText = QStringLiteral("il file sul server è cambiato: il download ricomincia");
+        return result;
+    }
     // A part that does not start where the kept one ends would corrupt the file: it starts again next time.
     if (result.ok() && result.response.status == 206) {
         const QByteArray range = result.response.headers.value("content-range");
@@ -403,9 +430,10 @@ HttpResult download(const HttpRequest& request, const QString& destination,
 }
 
 HttpResult resumableDownload(const HttpRequest& request, const QString& destination,
-                             const std::function<void(qint64, qint64)>& progress, const CancelFlag& cancel)
+                             const std::function<void(qint64, qint64)>& progress, const CancelFlag& cancel,
+                             const std::function<bool(const HttpResponse&, qint64)>& bodyStart)
 {
-    return downloadTo(request, destination, progress, cancel, true);
+    return downloadTo(request, destination, progress, cancel, true, bodyStart);
 }
 
 QString describe(const HttpResult& result)

@@ -1,11 +1,13 @@
 #include "dictation/pipeline/DictationPipeline.h"
 
 #include "PipelineFakes.h"
+#include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -151,10 +153,6 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
             {QStringLiteral("state idle"), QStringLiteral("overlay"),
                 QStringLiteral("error Non ho sentito nulla — controlla il microfono nel menu")},
             {}, {}},
-        // Nothing would ever retry a kept recording: a failure deletes it and says why.
-        {"recognition failure", RecognitionResult::failure(EngineError::serverDown()),
-            {QStringLiteral("state idle"), QStringLiteral("overlay"), QStringLiteral("failed whisper-server non risponde")},
-            {}, {}},
         {"conversion failure", RecognitionResult::success(QStringLiteral("mai")),
             {QStringLiteral("state idle"), QStringLiteral("overlay"),
                 QStringLiteral("failed conversione audio fallita: file non leggibile")},
@@ -180,6 +178,74 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
         EXPECT_TRUE(world.history.empty());
         EXPECT_FALSE(QFile::exists(clip));
         EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"))));
+    }
+}
+
+// The speech of a failed recognition is kept in the history with its audio and no text, for a retry from
+// there, whenever the history keeps audio at all; otherwise it goes, and the message says only why.
+TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetry)
+{
+    const QString kept = QStringLiteral(
+        "failed whisper-server non risponde — audio salvato nella cronologia: «Ritrascrivi» per riprovare");
+    const QString lost = QStringLiteral("failed whisper-server non risponde");
+    struct Row {
+        const char* name;
+        const char* key;
+        QVariant value;
+        bool archiveWorks;
+        bool recorded;
+    };
+    const Row rows[] = {
+        {"history with audio", nullptr, {}, true, true},
+        {"history off", "historyEnabled", false, true, false},
+        {"no local data", "localDataStorage", QStringLiteral("none"), true, false},
+        {"audio not kept", "keepDictationAudio", false, true, false},
+        {"archiving fails", nullptr, {}, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.events.clear();
+        world.history.clear();
+        world.typed.clear();
+        world.recognition = RecognitionResult::failure(EngineError::serverDown());
+        QStringList archived;
+        PipelineServices services = world.services();
+        services.archiveAudio = [&](const QString& wav, const QString& id) -> std::optional<QString> {
+            archived.append(QFileInfo(wav).fileName());
+            if (!row.archiveWorks)
+                return std::nullopt;
+            return id + QStringLiteral(".m4a");
+        };
+        if (row.key)
+            UserDefaults::standard().set(QString::fromLatin1(row.key), row.value);
+        const QString clip = world.makeClip();
+        DictationPipeline pipeline(&host, &host, services);
+        pipeline.run(runFor(clip));
+        drainMainQueue();
+        if (row.key)
+            UserDefaults::standard().remove(QString::fromLatin1(row.key));
+
+        EXPECT_EQ(host.events,
+            QStringList({QStringLiteral("state idle"), QStringLiteral("overlay"), row.recorded ? kept : lost}));
+        EXPECT_TRUE(world.typed.isEmpty());
+        // The archive holds the copy: the recorder's files go either way.
+        EXPECT_FALSE(QFile::exists(clip));
+        EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"))));
+        if (!row.recorded) {
+            EXPECT_TRUE(world.history.empty());
+            continue;
+        }
+        EXPECT_EQ(archived, QStringList({QStringLiteral("quenvale-clip.wav")}));
+        ASSERT_EQ(world.history.size(), 1u);
+        const TranscriptionRecord& record = world.history.front();
+        EXPECT_EQ(record.audioFile, record.id + QStringLiteral(".m4a"));
+        EXPECT_TRUE(record.raw.isEmpty());
+        EXPECT_TRUE(record.finalText.isEmpty());
+        EXPECT_EQ(record.targetBundleID, QStringLiteral("org.gnome.TextEditor"));
+        EXPECT_EQ(record.durationSeconds, 2.5);
+        EXPECT_EQ(record.displayTitle(), QStringLiteral("Non trascritta — «Ritrascrivi» per riprovare"));
+        EXPECT_TRUE(DictationReprocessor::isUntranscribed(record));
+        EXPECT_EQ(world.statsRecorded, 0);
     }
 }
 

@@ -98,6 +98,42 @@ TEST_F(Reprocessor, KeepsEveryFieldItDoesNotRecompute)
     EXPECT_TRUE(retryFiles().isEmpty());
 }
 
+// A dictation whose recognition failed is in the history with its audio: retried once the recognizer
+// answers, it gets its text and loses the title that said it had none; a title the user gave stays.
+TEST_F(Reprocessor, AFailedDictationKeptInTheHistoryGetsItsTextOnRetry)
+{
+    FakePipelineHost host;
+    PipelineRun run;
+    run.clip = world.makeClip();
+    run.token = 1;
+    run.target = QStringLiteral("org.gnome.TextEditor");
+    world.recognition = RecognitionResult::failure(EngineError::badServerReply());
+    {
+        DictationPipeline pipeline(&host, &host, world.services());
+        pipeline.run(run);
+        drainMainQueue();
+    }
+    ASSERT_EQ(world.history.size(), 1u);
+    const TranscriptionRecord kept = world.history.front();
+    ASSERT_TRUE(kept.audioFile);
+
+    world.recognition = RecognitionResult::success(QStringLiteral("ciao mondo come stai"));
+    const auto outcome = DictationReprocessor::reprocessDictation(parts(), kept);
+    ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(outcome));
+    const TranscriptionRecord retried = std::get<TranscriptionRecord>(outcome);
+    EXPECT_EQ(retried.raw, QStringLiteral("ciao mondo come stai"));
+    EXPECT_EQ(retried.finalText, QStringLiteral("Pulito: ciao mondo come stai."));
+    EXPECT_EQ(retried.title, std::nullopt);
+    EXPECT_EQ(retried.displayTitle(), retried.finalText);
+    EXPECT_EQ(retried.audioFile, kept.audioFile);
+
+    TranscriptionRecord named = kept;
+    named.title = QStringLiteral("Riunione di lunedì");
+    const auto renamed = DictationReprocessor::reprocessDictation(parts(), named);
+    ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(renamed));
+    EXPECT_EQ(std::get<TranscriptionRecord>(renamed).title, QStringLiteral("Riunione di lunedì"));
+}
+
 // The re-run cleans in the writing style of the application the dictation went into, as the dictation did.
 TEST_F(Reprocessor, CleansWithTheStyleOfTheDictationsApplication)
 {

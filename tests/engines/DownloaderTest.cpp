@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -78,6 +80,26 @@ protected:
             }
             respondHalfThenDrop(response, content);
         });
+        // A file server for resuming across runs: its first answer breaks off halfway; later ones send the
+        // file it holds now, as the row's server would (see Versioned).
+        server.get("/versioned/model.bin", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(versionedMutex);
+            ranges.append(QString::fromStdString(request.get_header_value("Range")));
+            ifRanges.append(QString::fromStdString(request.get_header_value("If-Range")));
+            const Versioned& v = versioned;
+            response.set_header("ETag", v.etag);
+            if (ranges.size() == 1) {
+                respondHalfThenDrop(response, v.content);
+                return;
+            }
+            const bool stale = request.has_header("If-Range") && request.get_header_value("If-Range") != v.etag;
+            if (!v.acceptRanges || (v.honourIfRange && stale)) {
+                response.status = 200; // the whole file, whatever was asked
+                respondChunks(response, { v.content }, 0, "application/octet-stream");
+                return;
+            }
+            response.set_content(v.content.toStdString(), "application/octet-stream");
+        });
         ASSERT_TRUE(server.start());
         // A folder of its own: other engine tests leave model files in the home's models folder.
         ASSERT_TRUE(folder.isValid());
@@ -131,7 +153,15 @@ protected:
     ManualClock clock;
     QByteArray content = payload(300000);
     QString models;
-    QStringList ranges; // the Range header of each request to /drops
+    QStringList ranges; // the Range header of each request to /drops and /versioned
+    QStringList ifRanges; // the If-Range header of each request to /versioned
+    struct Versioned {
+        QByteArray content;
+        std::string etag;
+        bool acceptRanges = true;
+        bool honourIfRange = true;
+    } versioned;
+    std::mutex versionedMutex;
 };
 
 TEST_F(DownloaderTest, DownloadsVerifiesAndReportsProgress)
@@ -172,16 +202,80 @@ TEST_F(DownloaderTest, TemporariesOfAnEarlierRunAreRemovedAtTheNextDownload)
     EXPECT_EQ(left, expected);
     EXPECT_TRUE(mark.since().contains(QStringLiteral("download: rimosso il temporaneo rimasto model.bin.download-deadbeef.part")));
 
-    // A download of the same entry still running in this process keeps its temporary.
+    // A second download of the same entry waits for the running one and never touches its bytes: both end
+    // with the whole file.
+    QFile::remove(models + QStringLiteral("/model.bin"));
     Downloader slow(entry(QStringLiteral("/slow/model.bin")), models, clock);
     Downloader quick(entry(QStringLiteral("/ok/model.bin")), models, clock);
     Run slowRun;
     watch(slow, slowRun);
     slow.start();
-    ASSERT_TRUE(pumpUntil([&] { return leftovers().size() > kept.size(); })) << "the slow download wrote nothing";
-    EXPECT_FALSE(download(quick).error.has_value());
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo(models + QStringLiteral("/model.bin.download.part")).size() > 0; }))
+        << "the slow download wrote nothing";
+    const LogMark waited;
+    const Run quickRun = download(quick);
+    EXPECT_FALSE(quickRun.error.has_value());
     ASSERT_TRUE(pumpUntil([&] { return slowRun.finished; }));
     EXPECT_FALSE(slowRun.error.has_value());
+    EXPECT_TRUE(waited.since().contains(QStringLiteral("download: model.bin è già in corso, si attende")));
+    EXPECT_EQ(readWholeFile(models + QStringLiteral("/model.bin")).value_or(QByteArray()), content);
+}
+
+// What arrived before the program quit (or crashed) is kept beside the model with what the server said of the
+// file, and the next run asks only for the rest; it starts from zero only when the server sends the whole
+// file or says the file changed.
+TEST_F(DownloaderTest, WhatArrivedBeforeAQuitIsResumedByTheNextRun)
+{
+    QByteArray changed = content;
+    std::reverse(changed.begin(), changed.end());
+    const QString half = QStringLiteral("bytes=%1-").arg(content.size() / 2);
+    struct Row {
+        const char* name;
+        bool changes;
+        bool acceptRanges;
+        bool honourIfRange;
+        QStringList ranges; // asked by the second run
+    } rows[] = {
+        { "same file", false, true, true, { half } },
+        { "changed, the server sends it whole", true, true, true, { half } },
+        { "changed, the server sends the rest of the new file", true, true, false, { half, QString() } },
+        { "ranges refused", false, false, true, { half } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(models).removeRecursively();
+        {
+            std::lock_guard lock(versionedMutex);
+            ranges.clear();
+            ifRanges.clear();
+            versioned = { content, "\"v1\"", true, true };
+        }
+        {
+            // The first run gets half the file, then the program quits while the retry waits.
+            Downloader first(entry(QStringLiteral("/versioned/model.bin")), models, clock);
+            Run run;
+            watch(first, run);
+            first.start();
+            ASSERT_TRUE(pumpUntil([&] { return clock.pending() > 0; })) << "the first answer did not fail";
+        }
+        EXPECT_EQ(QFileInfo(models + QStringLiteral("/model.bin.download.part")).size(), content.size() / 2);
+        EXPECT_FALSE(QFile::exists(models + QStringLiteral("/model.bin")));
+        {
+            std::lock_guard lock(versionedMutex);
+            versioned = { row.changes ? changed : content, row.changes ? "\"v2\"" : "\"v1\"", row.acceptRanges,
+                row.honourIfRange };
+        }
+        Downloader next(entry(QStringLiteral("/versioned/model.bin")), models, clock);
+        const Run run = download(next);
+        ASSERT_TRUE(run.finished);
+        EXPECT_FALSE(run.error.has_value()) << run.error->description.toStdString();
+        EXPECT_EQ(readWholeFile(models + QStringLiteral("/model.bin")).value_or(QByteArray()),
+            row.changes ? changed : content);
+        std::lock_guard lock(versionedMutex);
+        EXPECT_EQ(ranges.mid(1), row.ranges);
+        EXPECT_EQ(ifRanges.value(1), QStringLiteral("\"v1\""));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST_F(DownloaderTest, RedirectsAndUnknownLengthsWork)

@@ -233,3 +233,56 @@ TEST_F(WhisperServerTest, AVoiceActivityModelTheServerCannotUseIsLeftOut)
     EXPECT_FALSE(WhisperServer::vadActive());
     qunsetenv("STANDIN_WHISPER_STATUS_WITH_VAD");
 }
+
+// A server that stops answering (a stopped process accepts connections and says nothing) is replaced
+// while the dictation waits, and the dictation goes to the new one once; a server that hangs again is
+// given up on, and a fresh one waits for the next dictation.
+TEST_F(WhisperServerTest, AHungServerIsReplacedAndTheDictationSentOnceMore)
+{
+    EngineTimeouts timeouts = EngineTimeouts::current();
+    timeouts.whisperRequest = peerDeadline; // the hang is found by the probes, well before this
+    timeouts.whisperHangProbe = std::chrono::milliseconds(1000);
+    timeouts.whisperWatch = std::chrono::milliseconds(200);
+    ScopedEngineTimeouts shorter(timeouts);
+    struct Row {
+        const char* name;
+        bool stoppedBefore; // hung before the request, else while answering it
+        bool hangsAgain;
+    } rows[] = {
+        { "hung before the dictation", true, false },
+        { "hangs while transcribing", false, false },
+        { "the new server hangs too", false, true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WhisperServer::stop();
+        const QString flag = recordDir + QStringLiteral("/hung-%1").arg(row.name);
+        if (!row.stoppedBefore)
+            qputenv("STANDIN_WHISPER_HANG", row.hangsAgain ? QByteArray("1") : flag.toUtf8());
+        WhisperServer::start();
+        ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
+        const auto hung = WhisperServer::processId();
+        ASSERT_TRUE(hung);
+        if (row.stoppedBefore)
+            ::kill(*hung, SIGSTOP);
+
+        const auto result = transcribeLocal(makeWav(1), false);
+        qunsetenv("STANDIN_WHISPER_HANG");
+        const auto fresh = WhisperServer::processId();
+        ASSERT_TRUE(fresh);
+        EXPECT_NE(*fresh, *hung);
+        EXPECT_NE(::kill(*hung, 0), 0) << "the hung server still runs";
+        if (row.hangsAgain) {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error.code, EngineError::serverNotResponding);
+            EXPECT_TRUE(engineLog().contains(QStringLiteral("whisper-server non risponde neanche dopo il riavvio")));
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
+        EXPECT_EQ(*result.text, QStringLiteral("ciao mondo"));
+        EXPECT_TRUE(engineLog().contains(QStringLiteral("whisper-server non risponde più: riavvio e nuovo tentativo")));
+        // The next dictation goes straight to the new server.
+        EXPECT_TRUE(transcribeLocal(makeWav(1), false).ok());
+        EXPECT_EQ(WhisperServer::processId(), fresh);
+    }
+}

@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -38,7 +39,11 @@ public:
     {
         const QByteArray path = "/ggerganov/whisper.cpp/resolve/main/" + model.fileName.toUtf8();
         const qint64 size = model.expectedSize;
-        m_server.get(path, [this, size](const httplib::Request&, httplib::Response& response) {
+        m_server.get(path, [this, size](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_ranges.append(QString::fromStdString(request.get_header_value("Range")));
+            }
             response.set_content_provider(
                 size_t(size), "application/octet-stream", [this, size](size_t offset, size_t, httplib::DataSink& sink) {
                     std::string chunk(size_t(std::min<qint64>(1 << 20, size - qint64(offset))), '\0');
@@ -62,6 +67,12 @@ public:
     [[nodiscard]] QString base() const { return m_server.baseUrl(); }
     void setHolding(bool holding) { m_holding = holding; }
     [[nodiscard]] qint64 sent() const { return m_sent; }
+    // The Range header of each request, in order (empty: the whole file was asked for).
+    [[nodiscard]] QStringList ranges() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ranges;
+    }
 
     static constexpr qint64 holdAfter = 8 << 20;
 
@@ -70,6 +81,8 @@ private:
     std::atomic<bool> m_holding { true };
     std::atomic<bool> m_stopping { false };
     std::atomic<qint64> m_sent { 0 };
+    mutable std::mutex m_mutex;
+    QStringList m_ranges;
 };
 
 // The files the models folder holds for one model: the model itself and its download temporaries.
@@ -105,9 +118,9 @@ bool isTheServedModel(const QString& path, qint64 size, QString* why)
 } // namespace
 
 // A first start downloads the speech model in the background while the onboarding shows. Killed outright
-// midway, the program leaves no model file in place (only a temporary); the next start downloads it
-// again from the beginning, installs the whole verified file and leaves no temporary behind.
-TEST(OnboardingModelDownload, KilledMidwayTheNextStartInstallsAWholeModel)
+// midway, the program leaves no model file in place, only the part that arrived; the next start asks the hub
+// for the rest only, installs the whole verified file and leaves nothing else behind.
+TEST(OnboardingModelDownload, KilledMidwayTheNextStartResumesAndInstallsAWholeModel)
 {
     for (const char* program : { "Xvfb", "openbox" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
@@ -119,6 +132,7 @@ TEST(OnboardingModelDownload, KilledMidwayTheNextStartInstallsAWholeModel)
     UserDefaults::standard().removeAll();
     QDir(modelsDirectory()).removeRecursively();
     const QString destination = modelsDirectory() + QLatin1Char('/') + model.fileName;
+    const QString partial = destination + QStringLiteral(".download.part");
 
     QProcessEnvironment env = programEnvironment(session.displayName());
     env.insert(QStringLiteral("QUENVALE_MODEL_HUB_BASE"), hub.base());
@@ -136,9 +150,7 @@ TEST(OnboardingModelDownload, KilledMidwayTheNextStartInstallsAWholeModel)
         })) << first.since().toStdString();
         // Midway: part of the file is on disk under a temporary name, none under the model's own.
         ASSERT_TRUE(waitFor([&] {
-            const QStringList files = filesOf(model);
-            return hub.sent() >= ModelHub::holdAfter && files.size() == 1 && files.first() != model.fileName
-                && QFileInfo(modelsDirectory() + QLatin1Char('/') + files.first()).size() > 0;
+            return hub.sent() >= ModelHub::holdAfter && QFileInfo(partial).size() >= ModelHub::holdAfter / 2;
         })) << filesOf(model).join(u' ').toStdString();
         program.process.kill();
         ASSERT_TRUE(program.process.waitForFinished(10000));
@@ -147,8 +159,11 @@ TEST(OnboardingModelDownload, KilledMidwayTheNextStartInstallsAWholeModel)
     EXPECT_FALSE(QFile::exists(destination)) << "a partial model is never left in place";
     EXPECT_FALSE(ModelCatalog::isInstalled(model, modelsDirectory()));
     EXPECT_FALSE(first.since().contains(QStringLiteral("download modelli in background COMPLETATO")));
+    const qint64 kept = QFileInfo(partial).size();
+    ASSERT_GT(kept, 0) << "the killed run's bytes are gone: " << filesOf(model).join(u' ').toStdString();
+    const qint64 sentBefore = hub.sent();
 
-    // The next start: the onboarding shows again and downloads the model afresh, at full speed this time.
+    // The next start: the onboarding shows again and asks for the rest of the model, at full speed this time.
     hub.setHolding(false);
     const LogMark second;
     RunningProgram program(env);
@@ -163,7 +178,12 @@ TEST(OnboardingModelDownload, KilledMidwayTheNextStartInstallsAWholeModel)
         QStringLiteral("onboarding: ") + model.fileName + QStringLiteral(" scaricato in background")));
     EXPECT_FALSE(
         second.since().contains(QStringLiteral("onboarding: download ") + model.fileName + QStringLiteral(" fallito")));
-    EXPECT_TRUE(second.waitFor(QStringLiteral("download: rimosso il temporaneo rimasto ") + model.fileName));
+    EXPECT_TRUE(second.since().contains(QStringLiteral("download: ") + model.fileName + QStringLiteral(" riprende da")))
+        << second.since().toStdString();
+    const QStringList ranges = hub.ranges();
+    ASSERT_GE(ranges.size(), 2);
+    EXPECT_EQ(ranges.at(1), QStringLiteral("bytes=%1-").arg(kept));
+    EXPECT_LT(hub.sent() - sentBefore, model.expectedSize) << "the whole model was sent again";
     QString why;
     EXPECT_TRUE(isTheServedModel(destination, model.expectedSize, &why)) << why.toStdString();
     EXPECT_TRUE(ModelCatalog::isInstalled(model, modelsDirectory()));

@@ -4,6 +4,8 @@
 //   STANDIN_RECORD_DIR  folder for <mode>.args, <mode>.pid and the request bodies
 //   STANDIN_LOADING_MS  model loading time: whisper does not listen yet, llama answers /health 503
 //   STANDIN_WHISPER_REPLY / STANDIN_WHISPER_STATUS  the /inference reply
+//   STANDIN_WHISPER_HANG  stop (SIGSTOP) itself on /inference, as a hung server; when it names a file, only
+//     while that file does not exist, creating it first (so the next server answers)
 //   STANDIN_WHISPER_STATUS_WITH_VAD  the /inference status when started with --vad (a model it fails with)
 //   STANDIN_LLAMA_REPLY  the non-streamed answer; STANDIN_LLAMA_STREAM deltas separated by '|'
 //   STANDIN_LLAMA_RAW  a raw chat reply body instead (malformed replies)
@@ -13,6 +15,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -115,6 +118,13 @@ int main(int argc, char** argv)
                 record("inference." + name, file.content);
             }
             record("inference.parts", parts);
+            if (const std::string hang = env("STANDIN_WHISPER_HANG"); !hang.empty()) {
+                if (hang == "1" || !std::ifstream(hang)) {
+                    if (hang != "1")
+                        std::ofstream(hang) << "hung";
+                    ::raise(SIGSTOP);
+                }
+            }
             record("inference.ctype", request.get_header_value("Content-Type"));
             if (!request.has_file("file") || request.get_file_value("file").content.compare(0, 4, "RIFF") != 0) {
                 response.status = 400;

@@ -4,6 +4,7 @@
 
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/PipelineHost.h"
 #include "dictation/pipeline/RawTranscriptFilters.h"
 #include "dictation/pipeline/RecentContext.h"
@@ -25,6 +26,12 @@ namespace {
 QString quoted(const QString& text)
 {
     return u'"' + text + u'"';
+}
+
+QString keptForRetryNote()
+{
+    return translate(QStringLiteral(" — audio salvato nella cronologia: «Ritrascrivi» per riprovare"),
+        QStringLiteral(" — audio saved in your history: \"Retry transcript\" to try again"));
 }
 
 QString nothingHeardMessage()
@@ -230,9 +237,10 @@ void DictationPipeline::run(const PipelineRun& input)
 
     const RecognitionResult recognized = m_services.transcribe(*v.wav);
     if (!recognized.ok()) {
-        QFile::remove(*v.wav);
-        QFile::remove(input.clip);
-        failRun(recognized.error.description, token);
+        // The speech is the one thing the user cannot type again: it waits in the history for a retry.
+        const bool kept = keepUntranscribed(v);
+        deleteFiles(input.clip, v.wav);
+        failRun(kept ? recognized.error.description + keptForRetryNote() : recognized.error.description, token);
         return;
     }
     v.raw = *recognized.text;
@@ -477,6 +485,29 @@ void DictationPipeline::recordDictation(Values& v)
     } else if (sync) {
         m_services.enqueueSync(v.raw, v.finalText, in.target, std::nullopt, std::nullopt);
     }
+}
+
+bool DictationPipeline::keepUntranscribed(const Values& v)
+{
+    const PipelineRun& in = v.in;
+    if (!v.wav || !m_services.archiveAudio || !readSetting(SettingsKeys::historyEnabled) || !localDataStorageEnabled()
+        || !readSetting(SettingsKeys::keepDictationAudio))
+        return false;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const std::optional<QString> audio = m_services.archiveAudio(*v.wav, id);
+    if (!audio)
+        return false;
+    TranscriptionRecord record;
+    record.id = id;
+    record.timestamp = m_services.now().toUTC();
+    record.targetBundleID = in.target;
+    if (in.duration > 0)
+        record.durationSeconds = in.duration;
+    record.audioFile = audio;
+    record.title = DictationReprocessor::untranscribedTitle();
+    m_services.appendHistory(record);
+    qv::log(QStringLiteral("dettatura non trascritta: audio %1 tenuto in cronologia").arg(*audio));
+    return true;
 }
 
 void DictationPipeline::answerAgentCard(const Values& v, bool openCard)

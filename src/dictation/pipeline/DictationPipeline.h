@@ -52,6 +52,9 @@ private:
     void logChange(const QString& label, const QString& before, const QString& after) const;
     void deleteFiles(const QString& clip, const std::optional<QString>& wav) const;
     void failRun(const QString& description, int token);
+    // A dictation whose recognition failed goes into the history with its audio and no text, so it can
+    // be transcribed again from there; false when the history or the kept audio is off, or archiving failed.
+    bool keepUntranscribed(const Values& v);
     bool cleanup(Values& v);
     void finalText(Values& v);
     void recordDictation(Values& v);

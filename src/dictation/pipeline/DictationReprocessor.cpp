@@ -28,6 +28,22 @@ QString userText(Failure failure)
         QStringLiteral("Non ho sentito nulla nell'audio"), QStringLiteral("I couldn't hear anything in the audio"));
 }
 
+namespace {
+const QString untranscribedItalian = QStringLiteral("Non trascritta — «Ritrascrivi» per riprovare");
+const QString untranscribedEnglish = QStringLiteral("Not transcribed — \"Retry transcript\" to try again");
+} // namespace
+
+QString untranscribedTitle()
+{
+    return translate(untranscribedItalian, untranscribedEnglish);
+}
+
+bool isUntranscribed(const TranscriptionRecord& record)
+{
+    return record.raw.isEmpty() && record.finalText.isEmpty()
+        && (record.title == untranscribedItalian || record.title == untranscribedEnglish);
+}
+
 QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, const std::optional<QString>& bundleId)
 {
     const QString spoken = TranscriptTransforms::spokenForms(s, s.dedupRepeatedWords(raw), dictationLanguage());
@@ -68,6 +84,8 @@ std::variant<TranscriptionRecord, Error> reprocessDictation(const Parts& parts, 
                 .arg(Text::graphemeCount(raw))
                 .arg(Text::graphemeCount(cleaned)));
     TranscriptionRecord updated = record;
+    if (isUntranscribed(record))
+        updated.title.reset();
     updated.raw = raw;
     updated.finalText = cleaned;
     return done(updated);

@@ -29,6 +29,11 @@ struct Parts {
     std::function<std::optional<QString>(const QString& source, const QString& wav)> decodeToWAV;
 };
 
+// The title of a dictation kept in the history because its recognition failed (in the current language),
+// and whether a record is one such, in either language: a retry gives it back its text.
+[[nodiscard]] QString untranscribedTitle();
+[[nodiscard]] bool isUntranscribed(const TranscriptionRecord& record);
+
 [[nodiscard]] QString cleanRetryTranscript(
     const PipelineServices& services, const QString& raw, const std::optional<QString>& bundleId);
 // The record with the new transcript and final text; every field the re-run does not recompute stays.

@@ -5,7 +5,9 @@
 #include "agent/terminal/TerminalRouter.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
+#include "dictation/AudioArchive.h"
 #include "dictation/pipeline/DictationPipeline.h"
+#include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/DictationSessionController.h"
 #include "engines/EngineTimeouts.h"
 #include "engines/LlamaServer.h"
@@ -50,6 +52,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+
+#include <csignal>
 
 namespace {
 
@@ -280,23 +284,70 @@ TEST_F(EndToEndTest, ASnippetAddedInTheSectionIsTypedForItsTrigger)
     EXPECT_EQ(cleanup.model().remove(QStringLiteral("firma demo")), std::nullopt);
 }
 
-TEST_F(EndToEndTest, RecognitionFailureEndsWithItsMessageAndLeavesNoAudio)
+// A recognizer that answers garbage: the speech waits in the history with its audio, and the history's
+// retry transcribes it once the recognizer works again.
+TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
 {
     qputenv("STANDIN_WHISPER_STATUS", "500");
     qputenv("STANDIN_WHISPER_REPLY", "internal error");
     restartSpeechServer();
     startReceiver();
-    dictate();
     const size_t before = TranscriptionHistoryStore::shared().records().size();
+    dictate();
     ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 60000)) << "states " << states.size();
-    EXPECT_EQ(messages.first(), QStringLiteral("risposta whisper-server non valida"));
+    EXPECT_EQ(messages.first(),
+        QStringLiteral(
+            "risposta whisper-server non valida — audio salvato nella cronologia: «Ritrascrivi» per riprovare"));
     EXPECT_TRUE(idleAgain());
     EXPECT_TRUE(received().isEmpty());
-    EXPECT_EQ(TranscriptionHistoryStore::shared().records().size(), before);
-    // Nothing would retry it: the recording goes with the failure.
+    const auto records = TranscriptionHistoryStore::shared().records();
+    ASSERT_EQ(records.size(), before + 1);
+    const TranscriptionRecord kept = records.back();
+    EXPECT_TRUE(kept.finalText.isEmpty());
+    ASSERT_TRUE(kept.audioFile);
+    const auto audio = sharedAudioArchive().audioURL({ kept.id, kept.audioFile });
+    ASSERT_TRUE(audio) << "the archive holds no audio for the kept dictation";
+    EXPECT_GT(QFileInfo(*audio).size(), 0);
+    // The archive holds the copy: the recorder's own files go.
     const auto left
         = QDir(AudioRecorder::temporaryClipsDirectory()).entryList({ QStringLiteral("quenvale-*") }, QDir::Files);
     EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+
+    // The recognizer works again: the history's retry gives the dictation its text.
+    qunsetenv("STANDIN_WHISPER_STATUS");
+    qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
+    restartSpeechServer();
+    DictationReprocessor::Parts parts { PipelineServices::production(*recorder),
+        [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL({ record.id, record.audioFile }); },
+        [](const QString& source, const QString& wav) -> std::optional<QString> {
+            if (const auto error = sharedAudioArchive().decodeToWAV(source, wav))
+                return error->description;
+            return std::nullopt;
+        } };
+    const auto retried = DictationReprocessor::reprocessDictation(parts, kept);
+    ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(retried))
+        << std::get<DictationReprocessor::Error>(retried).description.toStdString();
+    EXPECT_EQ(std::get<TranscriptionRecord>(retried).raw, spoken);
+    EXPECT_EQ(std::get<TranscriptionRecord>(retried).finalText, cleaned);
+}
+
+// A speech server that hangs (its process stopped) is replaced while the dictation waits, and the
+// dictation is typed from the new server; the next dictation goes to the new server too.
+TEST_F(EndToEndTest, AHungSpeechServerIsReplacedAndTheDictationStillTyped)
+{
+    const auto hung = WhisperServer::processId();
+    ASSERT_TRUE(hung);
+    ASSERT_TRUE(waitFor([] { return WhisperServer::isHealthy(); }));
+    ::kill(*hung, SIGSTOP);
+    startReceiver();
+    dictate();
+    ASSERT_TRUE(waitFor([&] { return received() == cleaned; }, 60000))
+        << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString();
+    const auto fresh = WhisperServer::processId();
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(*fresh, *hung);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
 }
 
 TEST_F(EndToEndTest, NothingHeardWhenTheRecognizerReturnsAnArtefact)
