@@ -199,20 +199,30 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
         requestReply += phase.nsecsElapsed() / 1e6;
         return result;
     };
+    QElapsedTimer whole;
+    double typedAt = 0; // from the release to the last character typed: what the user waits for
     services.typeText = [&](const QString& text, const std::optional<QString>&, bool shiftReturn) {
         const auto pause = Injector::pauseForTypingSpeed(UserDefaults::standard().stringValue(QStringLiteral("typingSpeed")));
         phase.start();
         auto block = Injector::typeUnicode(text, pause, shiftReturn);
         typing += phase.nsecsElapsed() / 1e6;
         typingPause += text.size() * (pause.count() / 1000.0);
+        typedAt = whole.nsecsElapsed() / 1e6;
         return block;
     };
     services.accessibilityTrusted = [] { return true; };
     services.injectionBlock = [](const std::optional<QString>&) { return std::optional<Injector::Block>(); };
-    services.archiveAudio = {};
-    services.appendHistory = [](const TranscriptionRecord&) {};
-    services.pruneArchive = {};
-    services.recordLifetimeStats = [](const TranscriptionRecord&) {};
+    // The history, the audio archive (on by default) and the statistics as the user has them; timed apart, as
+    // they follow the typing.
+    double archive = 0;
+    const auto archiveAudio = services.archiveAudio;
+    services.archiveAudio = [&archive, archiveAudio](const QString& wav, const QString& id) {
+        QElapsedTimer encode;
+        encode.start();
+        auto name = archiveAudio(wav, id);
+        archive += encode.nsecsElapsed() / 1e6;
+        return name;
+    };
     services.setClipboard = [](const QString&) {};
     services.removePlaceholderSpace = [](const std::optional<QString>&, const QString&) {};
 
@@ -231,8 +241,8 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
             state.SkipWithError("the dictation could not be prepared (see above)");
             return;
         }
-        QElapsedTimer whole;
         whole.start();
+        typedAt = 0;
         run.releasedAt = QDateTime::currentDateTime();
         run.clip = release();
         stop += whole.nsecsElapsed() / 1e6;
@@ -241,8 +251,15 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
             return;
         }
         pipeline.run(run);
+        if (typedAt <= 0) {
+            state.SkipWithError("nothing was typed");
+            return;
+        }
+        total += typedAt;
+        state.PauseTiming();
+        pipeline.waitForRecording(); // the next dictation starts once this one is recorded, as the user's would
         QCoreApplication::processEvents();
-        total += whole.nsecsElapsed() / 1e6;
+        state.ResumeTiming();
     }
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["stop"] = stop / n;
@@ -250,6 +267,8 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
     state.counters["request_reply"] = requestReply / n;
     state.counters["typing"] = typing / n;
     state.counters["typing_pause"] = typingPause / n;
+    state.counters["archive"] = archive / n; // after the typing: not in own
+    // From the release to the last character typed, less the recognizer's reply and the typing speed's pauses.
     state.counters["own"] = (total - requestReply - typingPause) / n;
 }
 

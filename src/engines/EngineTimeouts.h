@@ -27,6 +27,9 @@ struct EngineTimeouts {
     // hung (a loading server refuses connections instead): it is replaced and the request sent again.
     ms whisperHangProbe{3000};
     ms whisperWatch{2000}; // between those probes while the request runs
+    // The short silent request a new server gets once loaded: with voice-activity detection the model finds no
+    // speech and answers at once, so a model that takes longer than this is dropped before the first dictation.
+    ms whisperVadProbe{15000};
     ms cloudRecognition{14000};
     ms cloudRecognitionFast{8000};
     ms audioConversion{30000};

@@ -15,10 +15,12 @@
 
 #include <QFile>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <thread>
@@ -32,6 +34,9 @@ struct ServerState {
     QString startFailure; // why the last start left no server running; empty once one runs
     QString refusedVadModel; // the voice-activity model file the server failed with (fileIdentity): not passed again
     std::unique_ptr<Downloader> vadDownloader; // main thread only
+    quint64 generation = 0; // of the server launched last
+    bool warming = false; // its warm-up runs
+    std::condition_variable_any warmed;
 };
 
 const QString serverName = QStringLiteral("whisper-server");
@@ -162,13 +167,63 @@ HttpResult performWatched(const HttpRequest& request, bool* hung)
     watcher.join();
     return result;
 }
+
+void endWarmUp(quint64 generation)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.generation != generation)
+        return; // a newer server warms up on its own
+    s.warming = false;
+    s.warmed.notify_all();
+}
+
+// The first request to a new server loads what it loads lazily: a short silent one, sent as soon as the server
+// answers, makes the first dictation cost what the later ones do. It also tries the voice-activity model on
+// something it must answer at once; a model that fails or takes too long is left out now, not during a dictation.
+void warmUp(quint64 generation)
+{
+    const auto& timeouts = EngineTimeouts::current();
+    if (waitForServer(timeouts.whisperReady) != Readiness::ready) {
+        endWarmUp(generation);
+        return;
+    }
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.generation != generation)
+            return;
+    }
+    const bool vad = WhisperServer::vadActive();
+    const QByteArray boundary = RecognitionPrompt::newBoundary();
+    HttpRequest request;
+    request.method = "POST";
+    request.url = serverURL(QStringLiteral("/inference"));
+    request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
+    request.body = WhisperServer::inferenceBody(WhisperServer::silentClip(), boundary);
+    request.timeout = vad ? timeouts.whisperVadProbe : timeouts.whisperRequest;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool hung = false;
+    const HttpResult result = performWatched(request, &hung);
+    const bool answered = result.error == HttpError::none && result.response.status == 200;
+    if (vad && !hung && !answered && (result.error == HttpError::timedOut || result.response.status == 500 || endsSoon())) {
+        qv::log(QStringLiteral("VAD: la prova all'avvio non riesce (%1)").arg(HttpClient::describe(result)));
+        if (WhisperServer::refuseVadModel())
+            return; // the new server warms up on its own
+    }
+    if (answered)
+        qv::log(QStringLiteral("whisper-server pronto e riscaldato in %1 ms").arg(elapsed.elapsed()));
+    endWarmUp(generation);
+}
 } // namespace
 
 QStringList WhisperServer::launchArguments(const QString& modelPath, int port, const std::optional<QString>& vadModel)
 {
     QStringList arguments = {QStringLiteral("-m"),     modelPath,           QStringLiteral("--host"),
                              QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port),
-                             QStringLiteral("-bs"),    QStringLiteral("5")};
+                             QStringLiteral("-bs"),    QStringLiteral("5"), QStringLiteral("-t"),
+                             QString::number(threadCount(int(std::thread::hardware_concurrency())))};
     if (vadModel) {
         arguments << QStringLiteral("--vad") << QStringLiteral("-vm") << *vadModel << QStringLiteral("-vt")
                   << QString::number(double(EngineSettings::vadThreshold()), 'g', 7) << QStringLiteral("-vspd")
@@ -176,6 +231,11 @@ QStringList WhisperServer::launchArguments(const QString& modelPath, int port, c
                   << QString::number(EngineSettings::vadSpeechPadMs());
     }
     return arguments;
+}
+
+int WhisperServer::threadCount(int cores)
+{
+    return std::clamp(cores / 2, 1, 4);
 }
 
 void WhisperServer::start()
@@ -200,6 +260,9 @@ void WhisperServer::start()
     ChildProcess::Options options;
     options.program = environment->whisperServerPath();
     options.arguments = launchArguments(environment->asrModelPath(), environment->whisperServerPort(), vadModel);
+    // Threads that wait for work sleep instead of spinning: spinning threads starve everything else on a busy
+    // machine, the server's own other threads included.
+    options.extraEnvironment.insert(QStringLiteral("OMP_WAIT_POLICY"), QStringLiteral("passive"));
     ServerOutput::routeInto(options, serverName);
     QString error;
     std::unique_ptr<ChildProcess> child;
@@ -221,6 +284,9 @@ void WhisperServer::start()
     s.process = std::move(child);
     s.startedAt = std::chrono::steady_clock::now();
     s.startFailure.clear();
+    const quint64 generation = ++s.generation;
+    s.warming = true;
+    std::thread([generation] { warmUp(generation); }).detach();
 }
 
 QString WhisperServer::startFailure()
@@ -239,6 +305,9 @@ void WhisperServer::stop()
     s.process.reset();
     s.startedAt.reset();
     s.vadActive = false;
+    ++s.generation;
+    s.warming = false;
+    s.warmed.notify_all();
 }
 
 bool WhisperServer::isHealthy()
@@ -262,6 +331,41 @@ WhisperServer::Probe WhisperServer::probe(std::chrono::milliseconds timeout)
     if (result.error == HttpError::none && result.response.status > 0)
         return Probe::answers;
     return result.error == HttpError::timedOut ? Probe::silent : Probe::refuses;
+}
+
+bool WhisperServer::waitForWarmUp(std::chrono::milliseconds timeout)
+{
+    auto& s = state();
+    std::unique_lock lock(s.mutex);
+    return s.warmed.wait_for(lock, timeout, [&] { return !s.warming; });
+}
+
+QByteArray WhisperServer::silentClip()
+{
+    const quint32 samples = 8000;
+    QByteArray wav;
+    const auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav.append(char((v >> (8 * i)) & 0xff));
+    };
+    const auto u16 = [&](quint16 v) {
+        wav.append(char(v & 0xff));
+        wav.append(char(v >> 8));
+    };
+    wav.append("RIFF");
+    u32(36 + samples * 2);
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(16000);
+    u32(32000);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(samples * 2);
+    wav.append(QByteArray(int(samples * 2), '\0'));
+    return wav;
 }
 
 void WhisperServer::restart()
@@ -343,7 +447,9 @@ RecognitionResult transcribeOnce(const QByteArray& clip, bool fast, bool* hung)
         *hung = readiness == Readiness::hung;
         return readiness == Readiness::ready;
     };
-    if (!ready()) {
+    // The warm-up goes first (the server answers one request at a time anyway); it may replace the server.
+    const bool warmed = ready() && WhisperServer::waitForWarmUp(readyWait);
+    if (!warmed || !ready()) {
         if (const auto code = endedByItself())
             return RecognitionResult::failure(
                 { EngineError::serverNotResponding, ServerOutput::reportEnd(serverName, *code) });

@@ -35,7 +35,14 @@ public:
     static bool refuseVadModel();
 
     static QStringList launchArguments(const QString& modelPath, int port, const std::optional<QString>& vadModel);
+    // Threads for the server: half the cores, from one to four, so a busy machine still answers quickly.
+    static int threadCount(int cores);
+    // Waits, at most timeout, until the new server's warm-up (a short silent request, which also tries the
+    // voice-activity model) has ended; true when none runs.
+    static bool waitForWarmUp(std::chrono::milliseconds timeout);
     static QByteArray inferenceBody(const QByteArray& clip, const QByteArray& boundary);
+    // Half a second of silence as a 16 kHz mono 16-bit WAV.
+    static QByteArray silentClip();
     static std::optional<pid_t> processId();
     // Why the last start left no server running (no model, the program missing or not startable);
     // empty once a server runs.

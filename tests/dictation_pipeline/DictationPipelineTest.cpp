@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +71,42 @@ TEST_F(DictationPipelineTest, OrdinaryRunCleansRecordsAndTypesInOrder)
     EXPECT_EQ(record.targetBundleID, QStringLiteral("org.gnome.TextEditor"));
     EXPECT_EQ(record.durationSeconds, 2.5);
     EXPECT_EQ(record.audioFile, record.id + QStringLiteral(".m4a"));
+    EXPECT_EQ(world.statsRecorded, 1);
+    EXPECT_FALSE(QFile::exists(clip));
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"))));
+}
+
+// The user waits for the text, not for the history or the audio's encoding: the text is typed first, and the
+// recording runs off the pipeline queue, so the run (and the next dictation) never waits for the encoder.
+TEST_F(DictationPipelineTest, TheTextIsTypedBeforeTheDictationIsRecorded)
+{
+    std::promise<void> encoderMayFinish;
+    std::shared_future<void> mayFinish = encoderMayFinish.get_future().share();
+    std::atomic<bool> encoderWaitedOut { false };
+    std::atomic<bool> onRunThread { false };
+    const std::thread::id runThread = std::this_thread::get_id();
+    PipelineServices services = world.services();
+    services.archiveAudio = [&](const QString&, const QString& id) -> std::optional<QString> {
+        onRunThread = std::this_thread::get_id() == runThread;
+        encoderWaitedOut = mayFinish.wait_for(peerDeadline) == std::future_status::timeout;
+        return id + QStringLiteral(".m4a");
+    };
+    QStringList typedBeforeRecording;
+    const QString clip = world.makeClip();
+    {
+        DictationPipeline pipeline(&host, &host, services);
+        pipeline.run(runFor(clip));
+        typedBeforeRecording = world.typed;
+        EXPECT_TRUE(world.history.empty()) << "recorded before the run returned";
+        encoderMayFinish.set_value();
+        pipeline.waitForRecording();
+        drainMainQueue();
+    }
+    EXPECT_EQ(typedBeforeRecording, QStringList { QStringLiteral("ciao mondo come stai (pulito)") });
+    EXPECT_FALSE(encoderWaitedOut) << "the run waited for the encoder";
+    EXPECT_FALSE(onRunThread);
+    ASSERT_EQ(world.history.size(), 1u);
+    EXPECT_EQ(world.history.front().audioFile, world.history.front().id + QStringLiteral(".m4a"));
     EXPECT_EQ(world.statsRecorded, 1);
     EXPECT_FALSE(QFile::exists(clip));
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"))));

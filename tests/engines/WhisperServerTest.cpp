@@ -2,6 +2,7 @@
 
 #include "EngineFixture.h"
 #include "platform/UserDefaults.h"
+#include "support/DesktopTestHelpers.h"
 
 #include <httplib.h>
 
@@ -30,9 +31,15 @@ TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
     WhisperServer::start();
     ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
     const QString port = QString::number(env().whisperPort);
+    const QString threads = QString::number(WhisperServer::threadCount(int(std::thread::hardware_concurrency())));
     EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.args")),
-        argsText({ "-m", env().asrModel, "--host", "127.0.0.1", "--port", port, "-bs", "5", "--vad", "-vm",
-            *env().vadModel, "-vt", "0.5", "-vspd", "120", "-vp", "200" }));
+        argsText({ "-m", env().asrModel, "--host", "127.0.0.1", "--port", port, "-bs", "5", "-t", threads, "--vad",
+            "-vm", *env().vadModel, "-vt", "0.5", "-vspd", "120", "-vp", "200" }));
+    // Waiting threads sleep rather than spin.
+    EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.env")), QByteArray("OMP_WAIT_POLICY=passive"));
+    // Once loaded it is warmed with a short silent clip, before any dictation.
+    EXPECT_TRUE(WhisperServer::waitForWarmUp(peerDeadline));
+    EXPECT_EQ(awaitRecorded(QStringLiteral("inference.file")), WhisperServer::silentClip());
     EXPECT_TRUE(WhisperServer::vadActive());
     const auto pid = WhisperServer::processId();
     ASSERT_TRUE(pid);
@@ -44,16 +51,43 @@ TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
     forget(QStringLiteral("whisper-server.args"));
     WhisperServer::start();
     EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.args")),
-              argsText({"-m", env().asrModel, "--host", "127.0.0.1", "--port", port, "-bs", "5"}));
+              argsText({"-m", env().asrModel, "--host", "127.0.0.1", "--port", port, "-bs", "5", "-t", threads}));
     EXPECT_FALSE(WhisperServer::vadActive());
     EXPECT_TRUE(engineLog().contains(QStringLiteral("VAD non disponibile: whisper-server parte senza (fallback RMS attivo)")));
 
     UserDefaults::standard().set(QStringLiteral("vadEnabled"), true);
     UserDefaults::standard().set(QStringLiteral("vadThreshold"), 0.35);
-    EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).mid(5, 7),
-              (QStringList{"8765", "-bs", "5", "--vad", "-vm", "v", "-vt"}));
-    EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).value(12),
+    EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).mid(5, 9),
+              (QStringList{"8765", "-bs", "5", "-t", threads, "--vad", "-vm", "v", "-vt"}));
+    EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).value(14),
               QStringLiteral("0.35"));
+
+    // Half the cores, at least one and at most four.
+    const std::pair<int, int> cores[] = { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 4, 2 }, { 8, 4 }, { 64, 4 } };
+    for (const auto& [count, expected] : cores)
+        EXPECT_EQ(WhisperServer::threadCount(count), expected) << count << " cores";
+}
+
+// A voice-activity model that makes the server hang is tried at the start with a silent clip and left out
+// before the first dictation, which is then answered at once instead of after the request's time limit.
+TEST_F(WhisperServerTest, AVoiceActivityModelThatHangsIsDroppedAtStart)
+{
+    EngineTimeouts timeouts = EngineTimeouts::current();
+    timeouts.whisperRequest = peerDeadline;
+    timeouts.whisperVadProbe = std::chrono::milliseconds(2000);
+    ScopedEngineTimeouts shorter(timeouts);
+    env().vadModel = vadModelFile(QStringLiteral("vad-lento.bin"));
+    qputenv("STANDIN_WHISPER_SLOW_WITH_VAD", "1");
+    WhisperServer::start();
+    ASSERT_TRUE(waitFor([] { return !WhisperServer::vadActive(); })) << "the model was not dropped at the start";
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("VAD: la prova all'avvio non riesce")));
+    EXPECT_TRUE(
+        engineLog().contains(QStringLiteral("VAD: whisper-server fallisce con vad-lento.bin; riavvio senza VAD")));
+    EXPECT_FALSE(awaitRecorded(QStringLiteral("whisper-server.args")).contains("--vad"));
+    const RecognitionResult result = transcribeLocal(makeWav(1), false);
+    qunsetenv("STANDIN_WHISPER_SLOW_WITH_VAD");
+    ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
+    EXPECT_EQ(*result.text, QStringLiteral("ciao mondo"));
 }
 
 TEST_F(WhisperServerTest, HealthNeedsOurOwnProcessAndAnyReply)
@@ -219,7 +253,6 @@ TEST_F(WhisperServerTest, AVoiceActivityModelTheServerCannotUseIsLeftOut)
     env().vadModel = vadModelFile(QStringLiteral("vad-guasto.bin"));
     qputenv("STANDIN_WHISPER_STATUS_WITH_VAD", "500");
     WhisperServer::start();
-    ASSERT_TRUE(WhisperServer::vadActive());
     const RecognitionResult result = transcribeLocal(makeWav(1), false);
     ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
     EXPECT_EQ(*result.text, QStringLiteral("ciao mondo"));
@@ -263,6 +296,7 @@ TEST_F(WhisperServerTest, AHungServerIsReplacedAndTheDictationSentOnceMore)
         ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
         const auto hung = WhisperServer::processId();
         ASSERT_TRUE(hung);
+        ASSERT_TRUE(WhisperServer::waitForWarmUp(peerDeadline));
         if (row.stoppedBefore)
             ::kill(*hung, SIGSTOP);
 

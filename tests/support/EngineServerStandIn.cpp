@@ -1,11 +1,13 @@
 // A stand-in for the speech-recognition server and the language-model server: the same program
 // answers as either, chosen by the name it was started under (whisper-server or llama-server).
 // It speaks their wire formats on 127.0.0.1 and records what it received for the tests:
-//   STANDIN_RECORD_DIR  folder for <mode>.args, <mode>.pid and the request bodies
+//   STANDIN_RECORD_DIR  folder for <mode>.args, <mode>.pid, <mode>.env (its OMP_WAIT_POLICY) and the request bodies
 //   STANDIN_LOADING_MS  model loading time: whisper does not listen yet, llama answers /health 503
 //   STANDIN_WHISPER_REPLY / STANDIN_WHISPER_STATUS  the /inference reply
-//   STANDIN_WHISPER_HANG  stop (SIGSTOP) itself on /inference, as a hung server; when it names a file, only
-//     while that file does not exist, creating it first (so the next server answers)
+//   STANDIN_WHISPER_HANG  stop (SIGSTOP) itself on an /inference of sound (not of the warm-up's silence), as a
+//     hung server; when it names a file, only while that file does not exist, creating it first (so the next
+//     server answers)
+//   STANDIN_WHISPER_SLOW_WITH_VAD  when started with --vad, /inference never answers (a model it hangs with)
 //   STANDIN_WHISPER_STATUS_WITH_VAD  the /inference status when started with --vad (a model it fails with)
 //   STANDIN_LLAMA_REPLY  the non-streamed answer; STANDIN_LLAMA_STREAM deltas separated by '|'
 //   STANDIN_LLAMA_RAW  a raw chat reply body instead (malformed replies)
@@ -93,6 +95,7 @@ int main(int argc, char** argv)
     }
     record(mode + ".args", args);
     record(mode + ".pid", std::to_string(::getpid()));
+    record(mode + ".env", "OMP_WAIT_POLICY=" + env("OMP_WAIT_POLICY"));
     const int loadingMs = std::atoi(env("STANDIN_LOADING_MS", "0").c_str());
     const auto started = std::chrono::steady_clock::now();
     auto loading = [&] {
@@ -118,7 +121,9 @@ int main(int argc, char** argv)
                 record("inference." + name, file.content);
             }
             record("inference.parts", parts);
-            if (const std::string hang = env("STANDIN_WHISPER_HANG"); !hang.empty()) {
+            const std::string clip = request.get_file_value("file").content;
+            const bool silent = clip.size() > 44 && clip.find_first_not_of('\0', 44) == std::string::npos;
+            if (const std::string hang = env("STANDIN_WHISPER_HANG"); !hang.empty() && !silent) {
                 if (hang == "1" || !std::ifstream(hang)) {
                     if (hang != "1")
                         std::ofstream(hang) << "hung";
@@ -129,6 +134,10 @@ int main(int argc, char** argv)
             if (!request.has_file("file") || request.get_file_value("file").content.compare(0, 4, "RIFF") != 0) {
                 response.status = 400;
                 return;
+            }
+            if (vad && env("STANDIN_WHISPER_SLOW_WITH_VAD") == "1") {
+                while (true)
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
             }
             response.status = std::atoi(env("STANDIN_WHISPER_STATUS", "200").c_str());
             if (const std::string failing = env("STANDIN_WHISPER_STATUS_WITH_VAD"); vad && !failing.empty()) {

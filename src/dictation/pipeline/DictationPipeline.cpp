@@ -9,6 +9,7 @@
 #include "dictation/pipeline/RawTranscriptFilters.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "dictation/pipeline/TranscriptTransforms.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/Text.h"
@@ -103,6 +104,7 @@ struct DictationPipeline::Values {
     QMap<QString, QString> snippets;
     QString dictationId;
     bool debug = false;
+    QDateTime recordedAt;
     std::function<void()> afterDelivery;
     bool ended = false;
 };
@@ -111,8 +113,11 @@ DictationPipeline::DictationPipeline(QObject* context, PipelineHost* host, Pipel
     : m_context(context)
     , m_host(host)
     , m_services(std::move(services))
+    , m_recordQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.dictation-record")))
 {
 }
+
+DictationPipeline::~DictationPipeline() = default;
 
 bool DictationPipeline::useStreaming(const StreamingConditions& c)
 {
@@ -314,15 +319,21 @@ void DictationPipeline::run(const PipelineRun& input)
     }
     if (!v.streamed)
         finalText(v);
-    recordDictation(v);
+    prepareAfterDelivery(v);
 
     const QDateTime now = m_services.now();
     const double sinceRelease = input.releasedAt.isValid() ? input.releasedAt.msecsTo(now) / 1000.0 : 0;
     qv::log(QString::asprintf("tempi: clip %.1fs, testo finale +%.1fs dal rilascio", input.duration, sinceRelease)
         + (v.streamed ? QStringLiteral(" (streaming)") : QString()));
 
+    // The text goes out first: the user waits for it, not for the history or the audio's encoding.
     deliver(v);
-    deleteFiles(input.clip, v.wav);
+    recordDictation(v);
+}
+
+void DictationPipeline::waitForRecording()
+{
+    m_recordQueue->sync([] {});
 }
 
 bool DictationPipeline::cleanup(Values& v)
@@ -437,34 +448,17 @@ void DictationPipeline::finalText(Values& v)
     v.finalText = text;
 }
 
-void DictationPipeline::recordDictation(Values& v)
+void DictationPipeline::prepareAfterDelivery(Values& v)
 {
     const PipelineRun& in = v.in;
     const QDateTime now = m_services.now();
     if (!v.finalText.isEmpty())
         RecentContext::record(v.finalText, in.target, now);
     v.dictationId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
-    if (!v.finalText.isEmpty()) {
-        TranscriptionRecord record;
-        record.id = v.dictationId;
-        record.timestamp = now.toUTC();
-        record.raw = v.raw;
-        record.finalText = v.finalText;
-        record.targetBundleID = in.target;
-        if (in.duration > 0)
-            record.durationSeconds = in.duration;
-        if (history) {
-            if (readSetting(SettingsKeys::keepDictationAudio) && v.wav && m_services.archiveAudio)
-                record.audioFile = m_services.archiveAudio(*v.wav, v.dictationId);
-            m_services.appendHistory(record);
-            if (m_services.pruneArchive)
-                m_services.pruneArchive();
-        }
-        m_services.recordLifetimeStats(record);
-    }
+    v.recordedAt = now;
 
     // What follows the delivery: the edit watch and the reward observation, and session sync.
+    const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
     const bool sync = readSetting(SettingsKeys::shareWordsEnabled) && bool(m_services.enqueueSync);
     const bool mayLearn = history && !readSetting(SettingsKeys::werCapture);
     const bool reward = readSetting(SettingsKeys::rewardCaptureEnabled);
@@ -485,6 +479,40 @@ void DictationPipeline::recordDictation(Values& v)
     } else if (sync) {
         m_services.enqueueSync(v.raw, v.finalText, in.target, std::nullopt, std::nullopt);
     }
+}
+
+void DictationPipeline::recordDictation(const Values& v)
+{
+    const PipelineRun& in = v.in;
+    const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
+    const bool keepAudio = history && readSetting(SettingsKeys::keepDictationAudio) && v.wav;
+    std::optional<TranscriptionRecord> record;
+    if (!v.finalText.isEmpty()) {
+        record.emplace();
+        record->id = v.dictationId;
+        record->timestamp = v.recordedAt.toUTC();
+        record->raw = v.raw;
+        record->finalText = v.finalText;
+        record->targetBundleID = in.target;
+        if (in.duration > 0)
+            record->durationSeconds = in.duration;
+    }
+    // On a queue of its own: the audio's encoding would otherwise hold up the next dictation too.
+    m_recordQueue->async([services = m_services, record, history, keepAudio, clip = in.clip, wav = v.wav]() mutable {
+        if (record) {
+            if (history) {
+                if (keepAudio && services.archiveAudio)
+                    record->audioFile = services.archiveAudio(*wav, record->id);
+                services.appendHistory(*record);
+                if (services.pruneArchive)
+                    services.pruneArchive();
+            }
+            services.recordLifetimeStats(*record);
+        }
+        QFile::remove(clip);
+        if (wav)
+            QFile::remove(*wav);
+    });
 }
 
 bool DictationPipeline::keepUntranscribed(const Values& v)

@@ -6,6 +6,9 @@
 
 #include <QPointer>
 
+#include <memory>
+
+class DispatchQueue;
 class PipelineHost;
 class QObject;
 
@@ -20,8 +23,15 @@ public:
 
     // context: the host's QObject; once it is gone a run does nothing more.
     DictationPipeline(QObject* context, PipelineHost* host, PipelineServices services);
+    // Waits for the recordings still running (history, audio archive, statistics).
+    ~DictationPipeline();
+    DictationPipeline(const DictationPipeline&) = delete;
+    DictationPipeline& operator=(const DictationPipeline&) = delete;
 
     void run(const PipelineRun& input);
+    // Returns once the dictations delivered so far are recorded (they are recorded after the delivery, on a
+    // queue of their own).
+    void waitForRecording();
 
     // Pure decisions, exposed for tests.
     struct StreamingConditions {
@@ -57,7 +67,11 @@ private:
     bool keepUntranscribed(const Values& v);
     bool cleanup(Values& v);
     void finalText(Values& v);
-    void recordDictation(Values& v);
+    // Before the delivery: the recent context, the dictation id and what follows the delivery.
+    void prepareAfterDelivery(Values& v);
+    // After the delivery, off the pipeline queue: the history record with its audio and the statistics; then the
+    // clip and the WAV go.
+    void recordDictation(const Values& v);
     void deliver(Values& v);
     void guardInjection(const QString& text, const Injector::Block& block, const Values& v);
     // openCard: the card open under the notch takes the text as its reply.
@@ -66,4 +80,5 @@ private:
     QPointer<QObject> m_context;
     PipelineHost* m_host;
     PipelineServices m_services;
+    std::unique_ptr<DispatchQueue> m_recordQueue;
 };

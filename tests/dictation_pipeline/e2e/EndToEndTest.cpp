@@ -250,8 +250,11 @@ TEST_F(EndToEndTest, ShortcutDictationIsCleanedTypedRecordedAndTimed)
     ASSERT_TRUE(waitFor([&] { return received() == cleaned; }, 30000))
         << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString();
     EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
+    // Recorded after the typing, with the audio archived.
+    pipeline->waitForRecording();
     const auto records = TranscriptionHistoryStore::shared().records();
     ASSERT_FALSE(records.empty());
+    EXPECT_TRUE(records.back().audioFile.has_value());
     EXPECT_EQ(records.back().raw, spoken);
     EXPECT_EQ(records.back().finalText, cleaned);
     EXPECT_EQ(records.back().targetBundleID, QStringLiteral("qvreceiver"));
@@ -338,6 +341,7 @@ TEST_F(EndToEndTest, AHungSpeechServerIsReplacedAndTheDictationStillTyped)
     const auto hung = WhisperServer::processId();
     ASSERT_TRUE(hung);
     ASSERT_TRUE(waitFor([] { return WhisperServer::isHealthy(); }));
+    ASSERT_TRUE(WhisperServer::waitForWarmUp(peerDeadline));
     ::kill(*hung, SIGSTOP);
     startReceiver();
     dictate();
@@ -605,6 +609,7 @@ TEST_F(EndToEndTest, SecondDictationWhileTheFirstStillRuns)
         << "\nlog: " << log().toStdString();
     EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
     EXPECT_EQ(controller->pipelineToken(), 2);
+    pipeline->waitForRecording();
     EXPECT_EQ(TranscriptionHistoryStore::shared().records().size(), before + 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
