@@ -5,11 +5,15 @@
 #include "platform/Log.h"
 #include "platform/linux/LinuxFacilities.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 #include <samplerate.h>
 #include <sndfile.h>
 
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -204,6 +208,36 @@ QString ffmpegError(const CommandResult& r)
 }
 
 // libsndfile and libsamplerate in the process; ffmpeg and ffprobe as child processes for AAC.
+// A dictation's clip is encoded for the cloud upload and, once typed, again for the archive: the second encode of
+// the same bytes at the same rate takes the result of the first instead of running ffmpeg again.
+class LastEncode {
+public:
+    std::optional<QByteArray> find(const QByteArray& source, int bitsPerSecond)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_bitsPerSecond != bitsPerSecond || m_sourceHash.isEmpty() || m_sourceHash != hash(source))
+            return std::nullopt;
+        return m_encoded;
+    }
+    void keep(const QByteArray& source, int bitsPerSecond, const QByteArray& encoded)
+    {
+        std::lock_guard lock(m_mutex);
+        m_sourceHash = hash(source);
+        m_bitsPerSecond = bitsPerSecond;
+        m_encoded = encoded;
+    }
+
+private:
+    static QByteArray hash(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+    std::mutex m_mutex;
+    QByteArray m_sourceHash;
+    int m_bitsPerSecond = 0;
+    QByteArray m_encoded;
+};
+
+// Clips longer than this (about ten minutes of 16 kHz speech) are encoded each time rather than kept in memory.
+constexpr qint64 kReusableSourceBytes = 20 * 1024 * 1024;
+
 class LinuxAudioTools final : public AudioTools {
 public:
     bool isAvailable() const override { return true; }
@@ -258,13 +292,32 @@ public:
 
     Result encodeAac(const QString& source, const QString& destination, int bitsPerSecond) override
     {
+        std::optional<QByteArray> sourceBytes;
+        if (QFileInfo(source).size() <= kReusableSourceBytes)
+            sourceBytes = readWholeFile(source);
+        if (sourceBytes) {
+            if (const auto encoded = m_lastEncode.find(*sourceBytes, bitsPerSecond)) {
+                QString error;
+                if (writeFileAtomically(destination, *encoded, &error)) {
+                    qv::log(QStringLiteral("AAC: codifica riusata (%1 byte)").arg(encoded->size()));
+                    return { true, {} };
+                }
+                return failure(error);
+            }
+        }
         const auto r = runCommand(QStringLiteral("ffmpeg"),
             { QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                 QStringLiteral("-i"), source, QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                 QStringLiteral("-b:a"), QString::number(bitsPerSecond), QStringLiteral("-f"), QStringLiteral("mp4"),
                 destination },
             120s);
-        return r.succeeded() ? Result { true, {} } : failure(ffmpegError(r));
+        if (!r.succeeded())
+            return failure(ffmpegError(r));
+        if (sourceBytes) {
+            if (const auto encoded = readWholeFile(destination))
+                m_lastEncode.keep(*sourceBytes, bitsPerSecond, *encoded);
+        }
+        return { true, {} };
     }
 
     Result decodeToWav16kMono(const QString& source, const QString& destination) override
@@ -302,6 +355,9 @@ public:
         const double seconds = QString::fromUtf8(r.standardOutput.trimmed()).toDouble(&ok);
         return ok ? std::optional(seconds) : std::nullopt;
     }
+
+private:
+    LastEncode m_lastEncode;
 };
 } // namespace
 

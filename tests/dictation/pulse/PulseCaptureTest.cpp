@@ -2,6 +2,8 @@
 #include "dictation/AudioDevices.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/MusicMuter.h"
+#include "engines/CloudRecognition.h"
+#include "platform/AtomicFile.h"
 
 #include "platform/AudioCapture.h"
 #include "platform/AudioDeviceList.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -218,4 +221,46 @@ TEST_F(PulseCaptureTest, ArchivesAsAacAndDecodesBack)
     bad.close();
     EXPECT_EQ(archive.archiveAudio(bad.fileName(), QStringLiteral("rec-2")), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(archive.fileURL(QStringLiteral("rec-2.m4a"))));
+}
+
+// The clip encoded for the cloud upload is the one the archive keeps: ffmpeg runs once for both, and the
+// archived file holds the uploaded bytes.
+TEST_F(PulseCaptureTest, TheUploadsEncodeIsTheArchivesToo)
+{
+    const QString tone = testHome() + QStringLiteral("/shared-tone.wav");
+    ASSERT_TRUE(server.makeTone(tone, 3.0, 2.0));
+    // ffmpeg behind a wrapper that notes each run.
+    const QString bin = testHome() + QStringLiteral("/counting-bin");
+    const QString runs = testHome() + QStringLiteral("/ffmpeg-runs");
+    QDir().mkpath(bin);
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(real.isEmpty());
+    ASSERT_TRUE(writeFileAtomically(bin + QStringLiteral("/ffmpeg"),
+        ("#!/bin/sh\necho run >> '" + runs + "'\nexec '" + real + "' \"$@\"\n").toUtf8()));
+    QFile::setPermissions(bin + QStringLiteral("/ffmpeg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    ScopedFacility<AudioTools> installed(tools);
+
+    const auto uploaded = CloudRecognition::compressForUpload(readWholeFile(tone).value_or(QByteArray()));
+    AudioArchive archive(testHome() + QStringLiteral("/users/u1/audio"), tools);
+    const auto name = archive.archiveAudio(tone, QStringLiteral("rec-shared"));
+    qputenv("PATH", path);
+    ASSERT_TRUE(uploaded.has_value());
+    ASSERT_EQ(name, QStringLiteral("rec-shared.m4a"));
+    EXPECT_EQ(readWholeFile(archive.fileURL(*name)).value_or(QByteArray()), *uploaded);
+    EXPECT_EQ(readWholeFile(runs).value_or(QByteArray()), QByteArray("run\n")) << "ffmpeg ran more than once";
+    const auto seconds = tools->durationSeconds(archive.fileURL(*name));
+    ASSERT_TRUE(seconds);
+    EXPECT_NEAR(*seconds, 3.0, 0.1);
+
+    // Other bytes are encoded afresh.
+    const QString other = testHome() + QStringLiteral("/other-tone.wav");
+    ASSERT_TRUE(server.makeTone(other, 1.0, 2.0));
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    const auto second = archive.archiveAudio(other, QStringLiteral("rec-other"));
+    qputenv("PATH", path);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(readWholeFile(runs).value_or(QByteArray()), QByteArray("run\nrun\n"));
+    EXPECT_NEAR(tools->durationSeconds(archive.fileURL(*second)).value_or(0), 1.0, 0.1);
 }
