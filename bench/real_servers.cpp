@@ -1,14 +1,16 @@
 // From the release of the key to the text typed, with the real whisper-server (built by scripts/setup) and the
 // tiny speech model the tests write, on a 5 s clip: the pipeline as the program runs it, the request to the
-// server and its reply, and the typing into a private Xvfb display. The history, archive and statistics are
-// left out. Two ways to the WAV the server reads:
+// server and its reply, and the typing into a private Xvfb display. The history, the audio archive (on, as by
+// default) and the statistics follow the typing and are timed apart (archive). Two ways to the WAV the server reads:
 // - releaseToTypedText: as a dictation goes, the recorder records 5 s of a tone from a private sound server
 //   and makes the WAV while recording; the release stops the recorder (timed);
 // - releaseToTypedTextConvertedWhole: the fall-back, a clip that was not converted while recording is
 //   converted whole after the release.
 // Counters, in milliseconds per dictation: stop (the recorder's stop, with the end of the WAV), conversion,
 // request_reply, typing (of which typing_pause is the pause between keys the typing speed asks for) and own,
-// the program's share: all but the server's answer and the pauses.
+// the program's share from the release to the last character typed: all but the server's answer and the pauses.
+// firstRequestAfterStart/laterRequests: the recognition of the converted clip by a server started just before
+// (it has answered its health probe) against the same request to a server that has answered before.
 #include "BenchSmoke.h"
 #include "NullPipelineHost.h"
 #include "dictation/AudioRecorder.h"
@@ -316,6 +318,60 @@ void releaseToTypedTextConvertedWhole(benchmark::State& state)
     measureRelease(state, recorder, prepare, [&] { return clip; });
 }
 BENCHMARK(releaseToTypedTextConvertedWhole)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(10));
+
+// The 16 kHz WAV of the clip template, as the pipeline hands it to the recognizer.
+QByteArray convertedClip()
+{
+    const QString wav = speech->folder.filePath(QStringLiteral("converted.wav"));
+    if (!QFile::exists(wav) && !Facility<AudioTools>::get()->convertToWav16kMono(speech->clip, wav).ok)
+        return {};
+    QFile file(wav);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void firstRequestAfterStart(benchmark::State& state)
+{
+    if (!speech->error.isEmpty()) {
+        state.SkipWithError(speech->error.toUtf8().constData());
+        return;
+    }
+    const QByteArray clip = convertedClip();
+    for (auto _ : state) {
+        state.PauseTiming();
+        WhisperServer::stop();
+        WhisperServer::start();
+        if (!WhisperServer::waitUntilReady(std::chrono::seconds(90))) {
+            state.SkipWithError("whisper-server did not become ready");
+            return;
+        }
+        state.ResumeTiming();
+        if (!transcribeLocal(clip, false).ok()) {
+            state.SkipWithError("the first request failed");
+            return;
+        }
+    }
+}
+BENCHMARK(firstRequestAfterStart)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5))->UseRealTime();
+
+void laterRequests(benchmark::State& state)
+{
+    if (!speech->error.isEmpty()) {
+        state.SkipWithError(speech->error.toUtf8().constData());
+        return;
+    }
+    const QByteArray clip = convertedClip();
+    if (!transcribeLocal(clip, false).ok()) {
+        state.SkipWithError("the server does not answer");
+        return;
+    }
+    for (auto _ : state) {
+        if (!transcribeLocal(clip, false).ok()) {
+            state.SkipWithError("a request failed");
+            return;
+        }
+    }
+}
+BENCHMARK(laterRequests)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5))->UseRealTime();
 
 } // namespace
 
