@@ -347,6 +347,8 @@ void Downloader::start()
             if (error)
                 qv::log(QStringLiteral("errore salvataggio %1: %2").arg(entry.fileName, error->description));
         }
+        if (keepPart && QFileInfo(partial).size() <= 0)
+            keepPart = false; // nothing arrived (a refusal): nothing to resume
         if (!keepPart) {
             QFile::remove(temporary);
             QFile::remove(partial);

@@ -83,7 +83,11 @@ TEST_F(WhisperServerTest, AVoiceActivityModelThatHangsIsDroppedAtStart)
     EXPECT_TRUE(engineLog().contains(QStringLiteral("VAD: la prova all'avvio non riesce")));
     EXPECT_TRUE(
         engineLog().contains(QStringLiteral("VAD: whisper-server fallisce con vad-lento.bin; riavvio senza VAD")));
-    EXPECT_FALSE(awaitRecorded(QStringLiteral("whisper-server.args")).contains("--vad"));
+    // The new server, started without the model, has written its command line.
+    EXPECT_TRUE(waitFor([&] {
+        const QByteArray args = recorded(QStringLiteral("whisper-server.args"));
+        return !args.isEmpty() && !args.contains("--vad");
+    }));
     const RecognitionResult result = transcribeLocal(makeWav(1), false);
     qunsetenv("STANDIN_WHISPER_SLOW_WITH_VAD");
     ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
