@@ -104,7 +104,7 @@ struct DictationPipeline::Values {
     QMap<QString, QString> snippets;
     QString dictationId;
     bool debug = false;
-    QDateTime recordedAt;
+    std::optional<TranscriptionRecord> record; // what the history keeps of a run with a final text
     std::function<void()> afterDelivery;
     bool ended = false;
 };
@@ -455,7 +455,17 @@ void DictationPipeline::prepareAfterDelivery(Values& v)
     if (!v.finalText.isEmpty())
         RecentContext::record(v.finalText, in.target, now);
     v.dictationId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    v.recordedAt = now;
+    // The record holds the final text as it was before the delivery, which may hand part of it to an agent.
+    if (!v.finalText.isEmpty()) {
+        v.record.emplace();
+        v.record->id = v.dictationId;
+        v.record->timestamp = now.toUTC();
+        v.record->raw = v.raw;
+        v.record->finalText = v.finalText;
+        v.record->targetBundleID = in.target;
+        if (in.duration > 0)
+            v.record->durationSeconds = in.duration;
+    }
 
     // What follows the delivery: the edit watch and the reward observation, and session sync.
     const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
@@ -486,19 +496,8 @@ void DictationPipeline::recordDictation(const Values& v)
     const PipelineRun& in = v.in;
     const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
     const bool keepAudio = history && readSetting(SettingsKeys::keepDictationAudio) && v.wav;
-    std::optional<TranscriptionRecord> record;
-    if (!v.finalText.isEmpty()) {
-        record.emplace();
-        record->id = v.dictationId;
-        record->timestamp = v.recordedAt.toUTC();
-        record->raw = v.raw;
-        record->finalText = v.finalText;
-        record->targetBundleID = in.target;
-        if (in.duration > 0)
-            record->durationSeconds = in.duration;
-    }
     // On a queue of its own: the audio's encoding would otherwise hold up the next dictation too.
-    m_recordQueue->async([services = m_services, record, history, keepAudio, clip = in.clip, wav = v.wav]() mutable {
+    m_recordQueue->async([services = m_services, record = v.record, history, keepAudio, clip = in.clip, wav = v.wav]() mutable {
         if (record) {
             if (history) {
                 if (keepAudio && services.archiveAudio)

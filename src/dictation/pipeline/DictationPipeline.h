@@ -67,7 +67,7 @@ private:
     bool keepUntranscribed(const Values& v);
     bool cleanup(Values& v);
     void finalText(Values& v);
-    // Before the delivery: the recent context, the dictation id and what follows the delivery.
+    // Before the delivery: the recent context, the dictation id, the history record and what follows the delivery.
     void prepareAfterDelivery(Values& v);
     // After the delivery, off the pipeline queue: the history record with its audio and the statistics; then the
     // clip and the WAV go.
