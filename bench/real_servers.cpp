@@ -10,7 +10,8 @@
 // request_reply, typing (of which typing_pause is the pause between keys the typing speed asks for) and own,
 // the program's share from the release to the last character typed: all but the server's answer and the pauses.
 // firstRequestAfterStart/laterRequests: the recognition of the converted clip by a server started just before
-// (it has answered its health probe) against the same request to a server that has answered before.
+// (ready and warmed up; warm_up: from ready to the end of its warm-up, untimed) against the same request to a
+// server that has answered dictations before.
 #include "BenchSmoke.h"
 #include "NullPipelineHost.h"
 #include "dictation/AudioRecorder.h"
@@ -336,6 +337,7 @@ void firstRequestAfterStart(benchmark::State& state)
         return;
     }
     const QByteArray clip = convertedClip();
+    double warmUp = 0;
     for (auto _ : state) {
         state.PauseTiming();
         WhisperServer::stop();
@@ -344,12 +346,18 @@ void firstRequestAfterStart(benchmark::State& state)
             state.SkipWithError("whisper-server did not become ready");
             return;
         }
+        // The user's first dictation comes seconds after the start: the server has warmed up by then.
+        QElapsedTimer warming;
+        warming.start();
+        WhisperServer::waitForWarmUp(std::chrono::seconds(90));
+        warmUp += warming.nsecsElapsed() / 1e6;
         state.ResumeTiming();
         if (!transcribeLocal(clip, false).ok()) {
             state.SkipWithError("the first request failed");
             return;
         }
     }
+    state.counters["warm_up"] = warmUp / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(firstRequestAfterStart)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5))->UseRealTime();
 
