@@ -127,6 +127,8 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         const auto account = context.authenticate(request, response);
         if (!account || !prepareMcpTables(context.database, response))
             return;
+        // Read before the store's lock is taken here: the grants take it themselves.
+        const auto grants = context.accounts.mcpGrants(account->id).value_or(QList<AccountStore::McpGrant>());
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
         q.prepare(QStringLiteral("SELECT sync_enabled, consent_at FROM mcp_settings WHERE account_id = ?"));
@@ -146,22 +148,49 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             count(QStringLiteral("SELECT COUNT(*) FROM mcp_dictations WHERE account_id = ?")));
         status.insert(QStringLiteral("pending_terms"),
             count(QStringLiteral("SELECT COUNT(*) FROM mcp_inbox WHERE account_id = ? AND acked = 0")));
+        // The connected apps are the assistants holding a token: what the user can revoke.
         QJsonArray clients;
-        q.prepare(QStringLiteral("SELECT client_id, name, connected_at, last_used_at FROM mcp_clients WHERE account_id "
-                                 "= ? ORDER BY connected_at"));
-        q.addBindValue(account->id);
-        if (q.exec())
-            while (q.next()) {
-                QJsonObject c { { QStringLiteral("client_id"), q.value(0).toString() },
-                    { QStringLiteral("name"), q.value(1).toString() },
-                    { QStringLiteral("connected_at"), q.value(2).toDouble() } };
-                if (!q.value(3).isNull())
-                    c.insert(QStringLiteral("last_used_at"), q.value(3).toDouble());
-                clients.append(c);
-            }
+        for (const auto& grant : grants) {
+            QJsonObject c { { QStringLiteral("client_id"), grant.id }, { QStringLiteral("name"), grant.name },
+                { QStringLiteral("connected_at"), double(grant.authorizedAt) * 1000 } };
+            if (grant.lastUsedAt)
+                c.insert(QStringLiteral("last_used_at"), double(*grant.lastUsedAt) * 1000);
+            clients.append(c);
+        }
         status.insert(QStringLiteral("clients"), clients);
         BackendHttp::replyJson(response, 200, status);
     });
+
+    // The assistants with access to the account, and the end of one's access.
+    server.Get("/api/mcp/tokens", [&context](const httplib::Request& request, httplib::Response& response) {
+        const auto account = context.authenticate(request, response);
+        if (!account)
+            return;
+        const auto grants = context.accounts.mcpGrants(account->id);
+        if (!grants) {
+            BackendHttp::replyError(response, 500, QStringLiteral("store_failed"));
+            return;
+        }
+        QJsonArray list;
+        for (const auto& grant : *grants) {
+            QJsonObject g { { QStringLiteral("id"), grant.id }, { QStringLiteral("name"), grant.name },
+                { QStringLiteral("authorized_at"), double(grant.authorizedAt) * 1000 } };
+            g.insert(QStringLiteral("last_used_at"),
+                grant.lastUsedAt ? QJsonValue(double(*grant.lastUsedAt) * 1000) : QJsonValue(QJsonValue::Null));
+            list.append(g);
+        }
+        BackendHttp::replyJson(response, 200, { { QStringLiteral("tokens"), list } });
+    });
+    server.Delete(
+        R"(/api/mcp/tokens/([0-9a-f]{16}))", [&context](const httplib::Request& request, httplib::Response& response) {
+            const auto account = context.authenticate(request, response);
+            if (!account)
+                return;
+            if (context.accounts.revokeMcpGrant(account->id, QString::fromStdString(request.matches[1])))
+                response.status = 204;
+            else
+                BackendHttp::replyError(response, 404, QStringLiteral("not_found"));
+        });
 
     server.Post("/api/mcp/sync", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
@@ -173,6 +202,11 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             return;
         }
         const bool enabled = body->value(QStringLiteral("enabled")).toBool();
+        // Sharing turned off: no assistant keeps reading.
+        if (!enabled && !context.accounts.revokeMcpTokens(account->id)) {
+            BackendHttp::replyError(response, 500, QStringLiteral("store_failed"));
+            return;
+        }
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
         q.prepare(QStringLiteral("INSERT INTO mcp_settings (account_id, sync_enabled, consent_at) VALUES (?, ?, ?)"
@@ -404,11 +438,12 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         if (McpAuthorization::authenticate(context, request, response))
             response.status = 405;
     });
-    // The client ends its session: it is no longer a connected app.
+    // The client ends its session: it is no longer a connected app, and an assistant's token ends with it.
     server.Delete("/mcp", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = McpAuthorization::authenticate(context, request, response);
         if (!account || !prepareMcpTables(context.database, response))
             return;
+        (void)context.accounts.revokeMcpToken(*BackendHttp::bearerToken(request));
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
         q.prepare(QStringLiteral("DELETE FROM mcp_clients WHERE account_id = ? AND client_id = ?"));
