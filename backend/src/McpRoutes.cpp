@@ -61,6 +61,17 @@ QJsonObject rpcError(const QJsonValue& id, int code, const QString& message)
             QJsonObject { { QStringLiteral("code"), code }, { QStringLiteral("message"), message } } } };
 }
 
+QJsonObject initializeResult(const QJsonValue& id, const QJsonObject& params)
+{
+    const QString version = params.value(QStringLiteral("protocolVersion")).toString(QStringLiteral("2025-03-26"));
+    return rpcResult(id,
+        { { QStringLiteral("protocolVersion"), version },
+            { QStringLiteral("capabilities"), QJsonObject { { QStringLiteral("tools"), QJsonObject {} } } },
+            { QStringLiteral("serverInfo"),
+                QJsonObject { { QStringLiteral("name"), QStringLiteral("quenvale") },
+                    { QStringLiteral("version"), QStringLiteral("1.0.0") } } } });
+}
+
 QJsonObject textContent(const QJsonValue& value, bool isError = false)
 {
     const QString text = value.isString()
@@ -157,6 +168,19 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
                 c.insert(QStringLiteral("last_used_at"), double(*grant.lastUsedAt) * 1000);
             clients.append(c);
         }
+        // Clients that speak the protocol with the account's own token have only their session.
+        q.prepare(QStringLiteral("SELECT client_id, name, connected_at, last_used_at FROM mcp_clients WHERE account_id "
+                                 "= ? ORDER BY connected_at"));
+        q.addBindValue(account->id);
+        if (q.exec())
+            while (q.next()) {
+                QJsonObject c { { QStringLiteral("client_id"), q.value(0).toString() },
+                    { QStringLiteral("name"), q.value(1).toString() },
+                    { QStringLiteral("connected_at"), q.value(2).toDouble() } };
+                if (!q.value(3).isNull())
+                    c.insert(QStringLiteral("last_used_at"), q.value(3).toDouble());
+                clients.append(c);
+            }
         status.insert(QStringLiteral("clients"), clients);
         BackendHttp::replyJson(response, 200, status);
     });
@@ -181,12 +205,23 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         }
         BackendHttp::replyJson(response, 200, { { QStringLiteral("tokens"), list } });
     });
-    server.Delete(
-        R"(/api/mcp/tokens/([0-9a-f]{16}))", [&context](const httplib::Request& request, httplib::Response& response) {
+    server.Delete(R"(/api/mcp/tokens/([0-9a-f-]{16,36}))",
+        [&context](const httplib::Request& request, httplib::Response& response) {
             const auto account = context.authenticate(request, response);
-            if (!account)
+            if (!account || !prepareMcpTables(context.database, response))
                 return;
-            if (context.accounts.revokeMcpGrant(account->id, QString::fromStdString(request.matches[1])))
+            const QString id = QString::fromStdString(request.matches[1]);
+            bool ended = context.accounts.revokeMcpGrant(account->id, id);
+            // A session of a client using the account's own token leaves the list.
+            if (!ended) {
+                std::lock_guard guard(context.database.lock());
+                QSqlQuery q(context.database.connection());
+                q.prepare(QStringLiteral("DELETE FROM mcp_clients WHERE account_id = ? AND client_id = ?"));
+                q.addBindValue(account->id);
+                q.addBindValue(id);
+                ended = q.exec() && q.numRowsAffected() > 0;
+            }
+            if (ended)
                 response.status = 204;
             else
                 BackendHttp::replyError(response, 404, QStringLiteral("not_found"));
@@ -315,6 +350,9 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             return;
         }
         const QString method = message->value(QStringLiteral("method")).toString();
+        // An assistant with a token of its own is listed by its token, not once more by each session.
+        const bool ownToken = method == QStringLiteral("initialize")
+            && context.accounts.accountForMcpToken(*BackendHttp::bearerToken(request)).has_value();
         const QJsonValue id = message->value(QStringLiteral("id"));
         const QJsonObject params = message->value(QStringLiteral("params")).toObject();
         if (id.isUndefined()) {
@@ -324,6 +362,12 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         std::string session = request.get_header_value("Mcp-Session-Id");
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
+        if (method == QStringLiteral("initialize") && ownToken) {
+            session = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+            response.set_header("Mcp-Session-Id", session);
+            BackendHttp::replyJson(response, 200, initializeResult(id, params));
+            return;
+        }
         if (method == QStringLiteral("initialize")) {
             session = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
             QString name
@@ -346,15 +390,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             q.addBindValue(nowMs());
             q.exec();
             response.set_header("Mcp-Session-Id", session);
-            const QString version
-                = params.value(QStringLiteral("protocolVersion")).toString(QStringLiteral("2025-03-26"));
-            BackendHttp::replyJson(response, 200,
-                rpcResult(id,
-                    { { QStringLiteral("protocolVersion"), version },
-                        { QStringLiteral("capabilities"), QJsonObject { { QStringLiteral("tools"), QJsonObject {} } } },
-                        { QStringLiteral("serverInfo"),
-                            QJsonObject { { QStringLiteral("name"), QStringLiteral("quenvale") },
-                                { QStringLiteral("version"), QStringLiteral("1.0.0") } } } }));
+            BackendHttp::replyJson(response, 200, initializeResult(id, params));
             return;
         }
         if (!session.empty()) {

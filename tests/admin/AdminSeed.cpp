@@ -54,7 +54,7 @@ bool AdminSeed::fill(const BackendProcess& backend, int count, int sharing, int 
 {
     // Sign-ups hash a password each: sent all at once, the backend takes a few and asks the rest to wait.
     std::vector<std::future<QString>> tokens;
-    std::vector<QString> failures(size_t(count));
+    std::vector<QString> failures(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         tokens.push_back(std::async(std::launch::async, [&backend, &failures, i] {
             return signUpWhenHeard(

@@ -135,7 +135,13 @@ TEST_F(SignInGuardTest, AnAssistantsAccessEndsWhenItsUserSaysSo)
         std::function<void(const QString& assistant)> end;
     } rows[] = {
         { "revoked from the list",
-            [this](const QString&) {
+            [this](const QString& assistant) {
+                // A session it starts does not list it twice.
+                ASSERT_EQ(loopbackExchange("127.0.0.1", port(), "POST", "/mcp",
+                              R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"clientInfo":{"name":"x"}}})",
+                              "Content-Type: application/json\r\nAuthorization: Bearer " + assistant.toUtf8() + "\r\n")
+                              .status,
+                    200);
                 const QJsonArray tokens
                     = jsonOf(backendCall(backend, "GET", QStringLiteral("/api/mcp/tokens"), {}, userToken))
                           .value(QStringLiteral("tokens"))
