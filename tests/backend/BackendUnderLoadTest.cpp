@@ -176,4 +176,64 @@ TEST_F(BackendUnderLoadTest, AHundredMegabytesAfterRefusedHeadersAreNeverHeld)
         << "sent " << sent << " bytes; peak before " << before << " KiB";
 }
 
+TEST_F(BackendUnderLoadTest, WritesWithoutAnAccountAreLimitedPerAddress)
+{
+    const QByteArray report = QJsonDocument(
+        QJsonObject { { QStringLiteral("rating"), 4 }, { QStringLiteral("text"), QString(20000, QLatin1Char('x')) },
+            { QStringLiteral("email"), QString() }, { QStringLiteral("appVersion"), QStringLiteral("1.0") },
+            { QStringLiteral("macos"), QStringLiteral("Linux") } })
+                                  .toJson(QJsonDocument::Compact);
+    // One address sending report after report: a few are kept, then it is told to wait.
+    int stored = 0;
+    LoopbackAnswer refused;
+    for (int i = 0; i < 200 && refused.status == 0; ++i) {
+        const LoopbackAnswer answer
+            = loopbackExchange("127.0.0.2", backend.baseUrl().port(), "POST", "/api/feedback", report);
+        ASSERT_TRUE(answer.status == 201 || answer.status == 429) << answer.status;
+        if (answer.status == 429)
+            refused = answer;
+        else
+            ++stored;
+    }
+    ASSERT_EQ(refused.status, 429) << stored << " reports stored from one address";
+    EXPECT_GE(refused.header("Retry-After").toInt(), 1);
+    // Another address is not held back by it.
+    EXPECT_EQ(loopbackExchange("127.0.0.3", backend.baseUrl().port(), "POST", "/api/feedback", report).status, 201);
+}
+
+// The addresses the assistants are sent to are the service's own, whatever a request's Host header claims.
+TEST(BackendPublicAddress, TheAssistantsMetadataNamesTheServiceNotTheHostHeader)
+{
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString expected; // empty: the address the backend listens on
+    } rows[] = {
+        { "listening address", {}, {} },
+        { "configured public address", { QStringLiteral("--public-url"), QStringLiteral("https://api.example.com/") },
+            QStringLiteral("https://api.example.com") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BackendProcess backend;
+        backend.setExtraArguments(row.arguments);
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        const QString expected = row.expected.isEmpty() ? backend.baseUrl().toString() : row.expected;
+        const int socket = loopbackSocket("127.0.0.1", backend.baseUrl().port());
+        ASSERT_GE(socket, 0);
+        const QByteArray request = "GET /.well-known/oauth-authorization-server HTTP/1.1\r\nHost: attacker.example\r\n"
+                                   "Connection: close\r\n\r\n";
+        ASSERT_EQ(::send(socket, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+        QByteArray received;
+        char buffer[4096];
+        for (ssize_t got; (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
+            received.append(buffer, qsizetype(got));
+        ::close(socket);
+        const QJsonObject metadata = QJsonDocument::fromJson(parseLoopbackAnswer(received).body).object();
+        EXPECT_EQ(metadata.value(QStringLiteral("issuer")).toString(), expected);
+        EXPECT_EQ(metadata.value(QStringLiteral("authorization_endpoint")).toString(),
+            expected + QStringLiteral("/oauth/authorize"));
+    }
+}
+
 } // namespace
