@@ -2,6 +2,7 @@
 #include "AccountDeletion.h"
 #include "AccountRules.h"
 #include "BackendContext.h"
+#include "PasswordHash.h"
 
 #include <QJsonObject>
 
@@ -43,7 +44,11 @@ void addAccountRoutes(httplib::Server& server, BackendContext& context)
         }
         AccountStore::Error error = AccountStore::Error::none;
         const std::optional<AccountStore::Issued> issued = context.accounts.signUp(email, password, &error);
-        if (error == AccountStore::Error::emailTaken)
+        if (issued)
+            context.signIns.succeeded(AccountStore::emailKey(email), request.remote_addr);
+        if (error == AccountStore::Error::busy)
+            replyTryLater(response, 503, PasswordHash::retryAfterSeconds());
+        else if (error == AccountStore::Error::emailTaken)
             replyError(response, 409, QStringLiteral("email_taken"));
         else if (!issued)
             replyError(response, 500, QStringLiteral("store_failed"));
@@ -56,9 +61,15 @@ void addAccountRoutes(httplib::Server& server, BackendContext& context)
         QString password;
         if (!readCredentials(request, response, &email, &password))
             return;
-        const std::optional<AccountStore::Issued> issued = context.accounts.logIn(email, password);
-        if (!issued)
+        const BackendContext::SignIn signIn = context.checkSignIn(request, email, password);
+        const std::optional<AccountStore::Issued> issued
+            = signIn.account ? context.accounts.issueSignIn(*signIn.account) : std::nullopt;
+        if (signIn.status == 429 || signIn.status == 503)
+            replyTryLater(response, signIn.status, signIn.retryAfter);
+        else if (signIn.status == 401)
             replyError(response, 401, QStringLiteral("invalid_credentials"));
+        else if (!issued)
+            replyError(response, 500, QStringLiteral("store_failed"));
         else
             replyJson(response, 200, issuedJson(*issued));
     });
@@ -69,9 +80,12 @@ void addAccountRoutes(httplib::Server& server, BackendContext& context)
     });
 
     server.Post("/api/auth/logout", [&context](const httplib::Request& request, httplib::Response& response) {
-        if (!context.authenticate(request, response))
+        const auto account = context.authenticate(request, response);
+        if (!account)
             return;
         context.accounts.revokeToken(*bearerToken(request));
+        // The assistants the user let in end with the sign-out.
+        (void)context.accounts.revokeMcpTokens(account->id);
         response.status = 204;
     });
 

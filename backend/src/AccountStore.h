@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -20,18 +21,39 @@ public:
         Account account;
         QString token;
     };
-    enum class Error { none, emailTaken, storeFailed };
+    // busy: the password could not be checked now (too many at once); try again after
+    // PasswordHash::retryAfterSeconds().
+    enum class Error { none, emailTaken, storeFailed, busy };
 
     explicit AccountStore(Database& database);
 
     [[nodiscard]] std::optional<Issued> signUp(const QString& email, const QString& password, Error* error);
-    // None for an unknown e-mail or a wrong password (the two are not told apart).
-    [[nodiscard]] std::optional<Issued> logIn(const QString& email, const QString& password);
+    // None for an unknown e-mail or a wrong password (the two are not told apart: *error none), or when the
+    // password could not be checked (*error says why).
+    [[nodiscard]] std::optional<Issued> logIn(const QString& email, const QString& password, Error* error);
+    // A new sign-in token for an account whose password was checked; none when it could not be stored.
+    [[nodiscard]] std::optional<Issued> issueSignIn(const Account& account);
     // The same check without a token issued (an assistant's authorization).
-    [[nodiscard]] std::optional<Account> verifyCredentials(const QString& email, const QString& password);
-    // A token an outside assistant uses on /mcp alone; none when it could not be stored.
-    [[nodiscard]] std::optional<QString> issueMcpToken(const QString& accountId, const QString& clientId);
+    [[nodiscard]] std::optional<Account> verifyCredentials(const QString& email, const QString& password, Error* error);
+    // A token an outside assistant (clientId, named name) uses on /mcp alone; none when it could not be stored.
+    [[nodiscard]] std::optional<QString> issueMcpToken(
+        const QString& accountId, const QString& clientId, const QString& name);
+    // The account of an assistant's token, its use noted; none for an unknown, revoked or expired one.
     [[nodiscard]] std::optional<Account> accountForMcpToken(const QString& token);
+    // An assistant's access as its user sees it: id is what revokeMcpToken takes (not the token).
+    struct McpGrant {
+        QString id;
+        QString name;
+        qint64 authorizedAt = 0; // seconds since the epoch
+        std::optional<qint64> lastUsedAt;
+    };
+    [[nodiscard]] std::optional<QList<McpGrant>> mcpGrants(const QString& accountId);
+    // Ends one assistant's access; false when the account has no such grant.
+    bool revokeMcpGrant(const QString& accountId, const QString& grantId);
+    // Ends the access of the assistant holding this token.
+    bool revokeMcpToken(const QString& token);
+    // Ends every assistant's access to the account; false when the store failed.
+    bool revokeMcpTokens(const QString& accountId);
     // A sign-in's token is good for this long, then the program asks the user to sign in again.
     static constexpr qint64 tokenLifetimeSeconds = 90LL * 24 * 3600;
 
@@ -54,6 +76,8 @@ public:
 private:
     [[nodiscard]] std::optional<QString> issueToken(const QString& accountId);
     [[nodiscard]] std::optional<Account> accountById(const QString& id);
+    // What an unknown address's password is checked against, so its answer takes as long as a known one's.
+    [[nodiscard]] static QString standInHash();
 
     Database& m_database;
 };

@@ -56,25 +56,36 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
             return;
         }
         const QString device = body->value(QStringLiteral("device")).toString();
-        QJsonArray results;
+        // The valid items go to the store together; the invalid ones are answered in their place.
+        QList<std::pair<QString, QJsonObject>> valid;
+        QList<bool> isValid;
         for (const QJsonValue& value : items) {
             const QJsonObject item = value.toObject();
             const QString id = item.value(QStringLiteral("id")).toString().toLower();
-            QJsonObject result { { QStringLiteral("id"), id } };
             const auto updatedAt = integer(item.value(QStringLiteral("updated_at")));
             const QString kind = item.value(QStringLiteral("kind")).toString();
-            if (!AudiosStore::isSafeId(id) || !updatedAt
-                || (kind != QLatin1String("dictation") && kind != QLatin1String("import"))) {
+            isValid.append(AudiosStore::isSafeId(id) && updatedAt
+                && (kind == QLatin1String("dictation") || kind == QLatin1String("import")));
+            if (isValid.last())
+                valid.append({ id, item });
+        }
+        const auto stored = store.pushBatch(account->id, valid, device);
+        if (!stored) {
+            replyError(response, 500, QStringLiteral("store_failed"));
+            return;
+        }
+        QJsonArray results;
+        qsizetype next = 0;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QJsonObject result { { QStringLiteral("id"),
+                items[i].toObject().value(QStringLiteral("id")).toString().toLower() } };
+            if (!isValid[i]) {
                 result.insert(QStringLiteral("applied"), false);
                 result.insert(QStringLiteral("reason"), QStringLiteral("invalid_item"));
                 results.append(result);
                 continue;
             }
-            const AudiosStore::PushResult pushed = store.push(account->id, id, item, device);
-            if (pushed.error) {
-                replyError(response, 500, QStringLiteral("store_failed"));
-                return;
-            }
+            const AudiosStore::PushResult& pushed = (*stored)[next++];
             result.insert(QStringLiteral("applied"), pushed.applied);
             if (pushed.rev)
                 result.insert(QStringLiteral("rev"), *pushed.rev);
@@ -128,13 +139,17 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
             }
             qint64 received = 0;
             bool tooLarge = false;
+            bool writeFailed = false;
             const bool complete = reader([&](const char* data, size_t length) {
                 received += qint64(length);
                 if (received > kMaxAudioBytes) {
                     tooLarge = true;
                     return false;
                 }
-                return upload->write(data, qint64(length)) == qint64(length);
+                // A failed write (a full disk) lets the rest of the body pass unkept, so the client, still
+                // sending, gets the answer that says why.
+                writeFailed = writeFailed || upload->write(data, qint64(length)) != qint64(length);
+                return true;
             });
             if (tooLarge) {
                 upload->cancelWriting();
@@ -149,8 +164,13 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
             QString mime = QString::fromStdString(request.get_header_value("Content-Type"));
             if (mime.isEmpty())
                 mime = QStringLiteral("application/octet-stream");
-            if (!store.finishUpload(account->id, id, *upload, mime, received, deviceOf(request))) {
-                replyError(response, 500, QStringLiteral("store_failed"));
+            if (writeFailed || !store.finishUpload(account->id, id, *upload, mime, received, deviceOf(request))) {
+                // The file's own error says whether the disk was full (written out at the latest on commit).
+                const bool full = upload->error() == QFileDevice::ResourceError;
+                const QString reason = upload->errorString();
+                upload->cancelWriting();
+                replyError(response, full ? 507 : 500,
+                    full ? QStringLiteral("insufficient_storage") : QStringLiteral("store_failed"), reason);
                 return;
             }
             replyJson(response, 200, { { QStringLiteral("ok"), true }, { QStringLiteral("audio_bytes"), received } });

@@ -105,67 +105,89 @@ void AudiosStore::announce(const QString& account, const QString& device)
     onChange(account, rev, epoch, device);
 }
 
-AudiosStore::PushResult AudiosStore::push(
-    const QString& account, const QString& id, const QJsonObject& item, const QString& device)
+std::optional<QList<AudiosStore::PushResult>> AudiosStore::pushBatch(
+    const QString& account, const QList<std::pair<QString, QJsonObject>>& items, const QString& device)
 {
-    PushResult result;
+    QList<PushResult> results;
+    bool applied = false;
     {
         std::lock_guard guard(m_database.lock());
-        if (!prepare()) {
-            result.error = true;
-            return result;
+        if (!prepare())
+            return std::nullopt;
+        // One commit for the batch: a commit each cost a sync of the file per item.
+        QSqlDatabase connection = m_database.connection();
+        if (!connection.transaction())
+            return std::nullopt;
+        for (const auto& [id, item] : items) {
+            const PushResult result = pushLocked(account, id, item);
+            if (result.error) {
+                connection.rollback();
+                return std::nullopt;
+            }
+            applied = applied || result.applied;
+            results.append(result);
         }
-        QSqlQuery query(m_database.connection());
-        query.prepare(
-            QStringLiteral("SELECT updated_at, has_audio FROM audio_items WHERE account_id = ? AND item_id = ?"));
-        query.addBindValue(account);
-        query.addBindValue(id);
-        if (!query.exec()) {
-            result.error = true;
-            return result;
+        if (!connection.commit()) {
+            connection.rollback();
+            return std::nullopt;
         }
-        const qint64 updatedAt = qint64(item.value(QStringLiteral("updated_at")).toDouble());
-        const bool deleted = item.value(QStringLiteral("deleted")).toBool();
-        if (query.next()) {
-            result.hasAudio = query.value(1).toBool();
-            // An older version never replaces a newer one; the same time is taken (a device resending).
-            if (query.value(0).toLongLong() > updatedAt)
-                return result;
-        }
-        const auto rev = nextRev(account);
-        if (!rev) {
-            result.error = true;
-            return result;
-        }
-        QJsonObject stored = clientPart(item);
-        stored.insert(QStringLiteral("id"), id);
-        if (deleted) {
-            result.hasAudio = false;
-            QFile::remove(QDir(audioFolder(account)).filePath(id));
-        }
-        query.prepare(QStringLiteral(
-            "INSERT INTO audio_items (account_id, item_id, updated_at, rev, body, has_audio) VALUES (?, ?, ?, ?, ?, ?)"
-            " ON CONFLICT(account_id, item_id) DO UPDATE SET updated_at = excluded.updated_at, rev = excluded.rev,"
-            " body = excluded.body, has_audio = CASE WHEN ? THEN 0 ELSE has_audio END,"
-            " audio_mime = CASE WHEN ? THEN NULL ELSE audio_mime END,"
-            " audio_bytes = CASE WHEN ? THEN NULL ELSE audio_bytes END"));
-        query.addBindValue(account);
-        query.addBindValue(id);
-        query.addBindValue(updatedAt);
-        query.addBindValue(*rev);
-        query.addBindValue(QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
-        query.addBindValue(0);
-        query.addBindValue(deleted);
-        query.addBindValue(deleted);
-        query.addBindValue(deleted);
-        if (!query.exec()) {
-            result.error = true;
-            return result;
-        }
-        result.applied = true;
-        result.rev = rev;
     }
-    announce(account, device);
+    if (applied)
+        announce(account, device);
+    return results;
+}
+
+AudiosStore::PushResult AudiosStore::pushLocked(const QString& account, const QString& id, const QJsonObject& item)
+{
+    PushResult result;
+    QSqlQuery query(m_database.connection());
+    query.prepare(QStringLiteral("SELECT updated_at, has_audio FROM audio_items WHERE account_id = ? AND item_id = ?"));
+    query.addBindValue(account);
+    query.addBindValue(id);
+    if (!query.exec()) {
+        result.error = true;
+        return result;
+    }
+    const qint64 updatedAt = qint64(item.value(QStringLiteral("updated_at")).toDouble());
+    const bool deleted = item.value(QStringLiteral("deleted")).toBool();
+    if (query.next()) {
+        result.hasAudio = query.value(1).toBool();
+        // An older version never replaces a newer one; the same time is taken (a device resending).
+        if (query.value(0).toLongLong() > updatedAt)
+            return result;
+    }
+    const auto rev = nextRev(account);
+    if (!rev) {
+        result.error = true;
+        return result;
+    }
+    QJsonObject stored = clientPart(item);
+    stored.insert(QStringLiteral("id"), id);
+    if (deleted) {
+        result.hasAudio = false;
+        QFile::remove(QDir(audioFolder(account)).filePath(id));
+    }
+    query.prepare(QStringLiteral(
+        "INSERT INTO audio_items (account_id, item_id, updated_at, rev, body, has_audio) VALUES (?, ?, ?, ?, ?, ?)"
+        " ON CONFLICT(account_id, item_id) DO UPDATE SET updated_at = excluded.updated_at, rev = excluded.rev,"
+        " body = excluded.body, has_audio = CASE WHEN ? THEN 0 ELSE has_audio END,"
+        " audio_mime = CASE WHEN ? THEN NULL ELSE audio_mime END,"
+        " audio_bytes = CASE WHEN ? THEN NULL ELSE audio_bytes END"));
+    query.addBindValue(account);
+    query.addBindValue(id);
+    query.addBindValue(updatedAt);
+    query.addBindValue(*rev);
+    query.addBindValue(QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    query.addBindValue(0);
+    query.addBindValue(deleted);
+    query.addBindValue(deleted);
+    query.addBindValue(deleted);
+    if (!query.exec()) {
+        result.error = true;
+        return result;
+    }
+    result.applied = true;
+    result.rev = rev;
     return result;
 }
 

@@ -42,7 +42,10 @@ public:
 
     [[nodiscard]] static bool isSafeId(const QString& id);
 
-    PushResult push(const QString& account, const QString& id, const QJsonObject& item, const QString& device);
+    // A device's batch (ids already checked), stored in one transaction and announced once; none when the
+    // store failed, and then nothing of the batch is kept.
+    [[nodiscard]] std::optional<QList<PushResult>> pushBatch(
+        const QString& account, const QList<std::pair<QString, QJsonObject>>& items, const QString& device);
     [[nodiscard]] std::optional<Page> page(const QString& account, qint64 since, int limit);
     // A file to stream an upload into; none when the account has no such item.
     [[nodiscard]] std::unique_ptr<QSaveFile> beginUpload(const QString& account, const QString& id);
@@ -63,6 +66,8 @@ private:
     // Raises the account's revision (lock held); none on failure.
     std::optional<qint64> nextRev(const QString& account);
     void announce(const QString& account, const QString& device);
+    // One item's push inside the caller's lock (and transaction).
+    PushResult pushLocked(const QString& account, const QString& id, const QJsonObject& item);
 
     Database& m_database;
     bool m_prepared = false;

@@ -1,5 +1,7 @@
 #include "BackendContext.h"
 
+#include "PasswordHash.h"
+
 #include <QJsonDocument>
 
 #include <httplib.h>
@@ -12,6 +14,47 @@ std::optional<AccountStore::Account> BackendContext::authenticate(
     if (!account)
         BackendHttp::replyError(response, 401, QStringLiteral("unauthorized"));
     return account;
+}
+
+BackendContext::SignIn BackendContext::checkSignIn(
+    const httplib::Request& request, const QString& email, const QString& password)
+{
+    const QString key = AccountStore::emailKey(email);
+    SignIn result;
+    result.retryAfter = signIns.waitBefore(key, request.remote_addr);
+    if (result.retryAfter > 0) {
+        result.status = 429;
+        return result;
+    }
+    AccountStore::Error error = AccountStore::Error::none;
+    result.account = accounts.verifyCredentials(email, password, &error);
+    if (result.account) {
+        signIns.succeeded(key, request.remote_addr);
+        result.status = 200;
+    } else if (error == AccountStore::Error::busy) {
+        result.status = 503;
+        result.retryAfter = PasswordHash::retryAfterSeconds();
+    } else if (error == AccountStore::Error::none) {
+        signIns.failed(key, request.remote_addr);
+    } else {
+        result.status = 500;
+    }
+    return result;
+}
+
+bool BackendContext::allowAnonymousWrite(const httplib::Request& request, httplib::Response& response)
+{
+    const int wait = anonymousWrites.take(request.remote_addr);
+    if (wait > 0)
+        BackendHttp::replyTryLater(response, 429, wait);
+    return wait == 0;
+}
+
+void BackendHttp::replyTryLater(httplib::Response& response, int status, int retryAfter)
+{
+    replyError(response, status, status == 429 ? QStringLiteral("too_many_requests") : QStringLiteral("busy"),
+        QStringLiteral("try again in %1 s").arg(retryAfter));
+    response.set_header("Retry-After", std::to_string(retryAfter));
 }
 
 void BackendHttp::replyJson(httplib::Response& response, int status, const QJsonObject& body)

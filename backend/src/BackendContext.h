@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AccountStore.h"
+#include "AnonymousWrites.h"
+#include "SignInAttempts.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -9,6 +11,7 @@
 #include <optional>
 
 class AudiosStore;
+class SpeechServer;
 class Database;
 
 namespace httplib {
@@ -25,12 +28,30 @@ struct BackendContext {
     // The OpenAI-compatible chat service the assistant routes forward to (its base, e.g. a local
     // llama-server); empty: they answer "not available".
     QString chatModel;
-    // The whisper-server /api/asr forwards to (its address); empty: recognition answers "not available".
-    QString speechServer;
+    // The whisper-server /api/asr forwards to; none or unset: recognition answers "not available".
+    SpeechServer* speech = nullptr;
     // The stand-in provider sign-in page connectors start at; empty: no provider is set up.
     QString connectorPage;
+    // Where clients reach the service (e.g. https://api.example.com), for the addresses it hands out.
+    QString publicAddress;
     // Assistant requests one account may make per minute.
     int assistantPerMinute = 30;
+    SignInAttempts signIns;
+    AnonymousWrites anonymousWrites;
+
+    // A write without an account from the request's address within its allowance; otherwise answers 429
+    // with the wait and gives false.
+    [[nodiscard]] bool allowAnonymousWrite(const httplib::Request& request, httplib::Response& response);
+
+    // A password check within the attempt limits, for every road that signs in.
+    struct SignIn {
+        std::optional<AccountStore::Account> account;
+        // 200 when account is set; 401 wrong e-mail or password; 429 too many attempts, 503 too many checks
+        // at once (both with retryAfter seconds); 500 the store failed.
+        int status = 401;
+        int retryAfter = 0;
+    };
+    [[nodiscard]] SignIn checkSignIn(const httplib::Request& request, const QString& email, const QString& password);
 
     // The account of the request's "Authorization: Bearer" token; otherwise answers 401 and gives none.
     [[nodiscard]] std::optional<AccountStore::Account> authenticate(
@@ -47,6 +68,8 @@ void replyError(httplib::Response& response, int status, const QString& code, co
 [[nodiscard]] std::optional<QString> bearerToken(const httplib::Request& request);
 // {"id", "email", "name"}; name is null when unknown.
 [[nodiscard]] QJsonObject userJson(const AccountStore::Account& account);
+// 429 or 503 with Retry-After: the client is told when to come back.
+void replyTryLater(httplib::Response& response, int status, int retryAfter);
 } // namespace BackendHttp
 
 // One function per group of routes, each in its own file.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QUrl>
 
 std::optional<BackendOptions> BackendOptions::parse(const QStringList& arguments, QString* error)
 {
@@ -21,6 +22,15 @@ std::optional<BackendOptions> BackendOptions::parse(const QStringList& arguments
             options.database = arguments[++i];
             if (options.database.isEmpty()) {
                 *error = QStringLiteral("--database needs a file path");
+                return std::nullopt;
+            }
+        } else if (name == QStringLiteral("--public-url") && hasValue) {
+            options.publicUrl = arguments[++i];
+            const QUrl url(options.publicUrl);
+            if (!url.isValid() || (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http"))
+                || url.host().isEmpty()) {
+                *error
+                    = QStringLiteral("--public-url needs an http or https address, not \"%1\"").arg(options.publicUrl);
                 return std::nullopt;
             }
         } else if (name == QStringLiteral("--connector-page") && hasValue) {
@@ -76,6 +86,7 @@ const char* BackendOptions::usage()
 {
     return "usage: quenvale-backend [--port N] [--database FILE] [--chat-model URL] [--assistant-limit N]\n"
            "       [--connector-page URL] [--live-port N] [--admin EMAIL]... [--asr-server URL | --asr-model FILE]\n"
+           "       [--public-url URL]\n"
            "       quenvale-backend [--database FILE] --grant-admin EMAIL...\n"
            "  --port N         loopback port to listen on; 0 (the default) picks a free one\n"
            "  --database FILE  SQLite database (default: Quenvale/backend/backend.sqlite in the data folder)\n"
@@ -86,6 +97,8 @@ const char* BackendOptions::usage()
            "  --asr-model FILE  a speech model: the backend runs a whisper-server of its own with it for /api/asr;\n"
            "                    without either, /api/asr answers 501 not_available\n"
            "  --connector-page URL  provider sign-in page connectors start at; without it they answer 503\n"
+           "  --public-url URL  where clients reach the service (e.g. https://api.example.com), for the\n"
+           "                    assistants' sign-in addresses; default: the address it listens on\n"
            "  --live-port N    port of the live audios channel (WebSocket); 0 (the default) picks a free one\n"
            "  --grant-admin EMAIL  gives the existing account with this e-mail the administrator role\n"
            "                   (repeatable), kept in the database, and exits; an address without an\n"

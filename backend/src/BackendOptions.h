@@ -16,6 +16,7 @@ struct BackendOptions {
     QString asrModel; // --asr-model FILE: a speech model for a whisper-server of the backend's own
     int assistantPerMinute = 30; // --assistant-limit N
     QString connectorPage; // --connector-page URL: a provider sign-in page
+    QString publicUrl; // --public-url URL: where clients reach the service (OAuth metadata)
     // --admin EMAIL, repeatable: existing accounts given the administrator role as the service starts.
     QStringList administrators;
     // --grant-admin EMAIL, repeatable: gives existing accounts the role and exits without serving.

@@ -1,5 +1,6 @@
 #include "BackendServer.h"
 
+#include "BackendHttpServer.h"
 #include "ConnectionWorkers.h"
 #include "PasswordHash.h"
 #include "RequestLimits.h"
@@ -12,7 +13,7 @@
 #include <sys/socket.h>
 
 namespace {
-constexpr size_t kConnectionCeiling = 512;
+constexpr size_t kConnectionCeiling = 1024;
 constexpr time_t kSocketWaitSeconds = 5;
 // cpp-httplib listens with room for five connections the server has not yet taken. Beyond those the
 // kernel drops a connection's handshake, or its first request, and the client tries again a second,
@@ -28,7 +29,7 @@ BackendServer::BackendServer(const QString& databasePath)
     , m_context { m_database, m_accounts }
     , m_audios(m_database)
     , m_live(m_accounts, m_audios)
-    , m_server(std::make_unique<httplib::Server>())
+    , m_server(std::make_unique<BackendHttpServer>())
 {
     m_context.audios = &m_audios;
     m_server->new_task_queue = [] { return new ConnectionWorkers(kConnectionCeiling); };
@@ -69,6 +70,11 @@ BackendServer::BackendServer(const QString& databasePath)
 void BackendServer::setConnectorPage(const QString& page)
 {
     m_context.connectorPage = page;
+}
+
+void BackendServer::setPublicAddress(const QString& address)
+{
+    m_context.publicAddress = address;
 }
 
 void BackendServer::setAssistantModel(const QString& chatModel, int perMinute)
@@ -113,6 +119,8 @@ bool BackendServer::start(const QString& host, int port, QString* error, int liv
         *error = QStringLiteral("cannot widen the connection queue on %1:%2").arg(host).arg(m_port);
         return false;
     }
+    if (m_context.publicAddress.isEmpty())
+        m_context.publicAddress = QStringLiteral("http://%1:%2").arg(host).arg(m_port);
     if (!m_live.start(host, livePort, error))
         return false;
     m_audios.onChange = [this](const QString& account, qint64 rev, qint64 epoch, const QString& device) {
@@ -126,14 +134,14 @@ void BackendServer::serve()
     m_server->listen_after_bind();
 }
 
-void BackendServer::setSpeechServer(const QString& address)
+void BackendServer::setSpeechServer(SpeechServer* speech)
 {
-    m_context.speechServer = address;
+    m_context.speech = speech;
 }
 
 void BackendServer::interrupt()
 {
-    m_server->stop();
+    m_server->stopAndCut();
 }
 
 void BackendServer::stop()

@@ -10,9 +10,9 @@
 
 #include <memory>
 
-namespace httplib {
-class Server;
-}
+class SpeechServer;
+
+class BackendHttpServer;
 
 // The whole service: the store, the route groups and the HTTP server on a loopback port.
 class BackendServer final {
@@ -24,10 +24,12 @@ public:
 
     // The language model behind the assistant routes and their per-account limit; before start().
     void setAssistantModel(const QString& chatModel, int perMinute);
-    // The whisper-server behind /api/asr (its address; empty: none); before start().
-    void setSpeechServer(const QString& address);
+    // The whisper-server behind /api/asr (none: recognition is not offered); before start().
+    void setSpeechServer(SpeechServer* speech);
     // The provider sign-in page connectors start at (empty: none set up); before start().
     void setConnectorPage(const QString& page);
+    // Where clients reach the service (empty: the address it listens on); before start().
+    void setPublicAddress(const QString& address);
     // Gives the administrator role to the existing account of this e-mail; after start().
     [[nodiscard]] AccountStore::Grant grantAdministrator(const QString& email);
     // Opens the database and binds the port (0: a free one); false with a message when either fails.
@@ -48,7 +50,7 @@ private:
     BackendContext m_context;
     AudiosStore m_audios;
     AudiosLiveServer m_live;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<BackendHttpServer> m_server;
     int m_port = 0;
     int m_listening = -1; // the HTTP server's listening socket
 };

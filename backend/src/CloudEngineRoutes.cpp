@@ -13,7 +13,7 @@ void addCloudEngineRoutes(httplib::Server& server, BackendContext& context)
             response, 501, QStringLiteral("not_available"), QStringLiteral("not available on this backend"));
     };
     server.Post("/api/asr", [&context, refuse](const httplib::Request& request, httplib::Response& response) {
-        if (context.speechServer.isEmpty()) {
+        if (!context.speech || !context.speech->isSet()) {
             refuse(request, response);
             return;
         }
@@ -28,9 +28,8 @@ void addCloudEngineRoutes(httplib::Server& server, BackendContext& context)
                                           : QString();
         };
         QString error;
-        const auto text
-            = recognizeSpeech(context.speechServer, QByteArray::fromStdString(request.get_file_value("file").content),
-                field("language"), field("prompt"), &error);
+        const auto text = context.speech->recognize(QByteArray::fromStdString(request.get_file_value("file").content),
+            field("language"), field("prompt"), &error);
         if (!text) {
             BackendHttp::replyError(response, 502, QStringLiteral("asr_unavailable"), error);
             return;

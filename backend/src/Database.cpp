@@ -84,5 +84,18 @@ bool Database::open(QString* error)
             return false;
         }
     }
+    // Columns later versions added to a table an earlier one created.
+    QStringList tokenColumns;
+    query.exec(QStringLiteral("PRAGMA table_info(mcp_tokens)"));
+    while (query.next())
+        tokenColumns.append(query.value(1).toString());
+    for (const auto& [column, type] : { std::pair { QStringLiteral("name"), QStringLiteral("TEXT") },
+             std::pair { QStringLiteral("last_used_at"), QStringLiteral("INTEGER") } }) {
+        if (!tokenColumns.contains(column)
+            && !query.exec(QStringLiteral("ALTER TABLE mcp_tokens ADD COLUMN %1 %2").arg(column, type))) {
+            *error = QStringLiteral("cannot prepare %1: %2").arg(m_path, query.lastError().text());
+            return false;
+        }
+    }
     return true;
 }

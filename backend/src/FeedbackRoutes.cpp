@@ -16,11 +16,15 @@ namespace {
 // text. Anything far beyond both is not feedback.
 constexpr qsizetype kMaxTextLength = 20000;
 constexpr qsizetype kMaxFieldLength = 320;
+// Reports kept at most: beyond, new ones wait until the old ones are read and cleared.
+constexpr int kMaxStoredReports = 100000;
 } // namespace
 
 void addFeedbackRoutes(httplib::Server& server, BackendContext& context)
 {
     server.Post("/api/feedback", [&context](const httplib::Request& request, httplib::Response& response) {
+        if (!context.allowAnonymousWrite(request, response))
+            return;
         const std::optional<QJsonObject> body = jsonBody(request);
         if (!body) {
             replyError(response, 400, QStringLiteral("invalid_request"));
@@ -48,6 +52,12 @@ void addFeedbackRoutes(httplib::Server& server, BackendContext& context)
             return;
         std::lock_guard guard(context.database.lock());
         QSqlQuery query(context.database.connection());
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM feedback LIMIT ?)"));
+        query.addBindValue(kMaxStoredReports);
+        if (query.exec() && query.next() && query.value(0).toInt() >= kMaxStoredReports) {
+            replyTryLater(response, 429, 3600);
+            return;
+        }
         query.prepare(QStringLiteral("INSERT INTO feedback (rating, text, email, app_version, system, received_at)"
                                      " VALUES (?, ?, ?, ?, ?, ?)"));
         for (const QVariant& value : { QVariant(rating.toInteger()), QVariant(*message), QVariant(*email),

@@ -24,7 +24,8 @@ constexpr qsizetype kMaxWordLength = 64;
 void addImproveWordsRoutes(httplib::Server& server, BackendContext& context)
 {
     server.Post("/api/improve/words", [&context](const httplib::Request& request, httplib::Response& response) {
-        if (!prepareRouteTables(context.database, improveSchema, response))
+        if (!context.allowAnonymousWrite(request, response)
+            || !prepareRouteTables(context.database, improveSchema, response))
             return;
         const std::optional<QJsonObject> body = jsonBody(request);
         if (!body || !body->value(QStringLiteral("words")).isArray()) {

@@ -33,9 +33,9 @@ constexpr qint64 kCodeLifetimeSeconds = 600;
 constexpr qsizetype kMaxRedirects = 10;
 constexpr qsizetype kMaxClientNameLength = 100;
 
-QJsonObject protectedResource(const httplib::Request& request)
+QJsonObject protectedResource(const BackendContext& context)
 {
-    const QString origin = McpAuthorization::origin(request);
+    const QString origin = McpAuthorization::origin(context);
     return {
         { QStringLiteral("resource"), origin + QStringLiteral("/mcp") },
         { QStringLiteral("authorization_servers"), QJsonArray { origin } },
@@ -44,9 +44,9 @@ QJsonObject protectedResource(const httplib::Request& request)
     };
 }
 
-QJsonObject authorizationServer(const httplib::Request& request)
+QJsonObject authorizationServer(const BackendContext& context)
 {
-    const QString origin = McpAuthorization::origin(request);
+    const QString origin = McpAuthorization::origin(context);
     return {
         { QStringLiteral("issuer"), origin },
         { QStringLiteral("authorization_endpoint"), origin + QStringLiteral("/oauth/authorize") },
@@ -163,17 +163,20 @@ void tokenError(httplib::Response& response, const QString& code)
 }
 } // namespace
 
-QString McpAuthorization::origin(const httplib::Request& request)
+QString McpAuthorization::origin(const BackendContext& context)
 {
-    return QStringLiteral("http://") + QString::fromStdString(request.get_header_value("Host"));
+    QString origin = context.publicAddress;
+    while (origin.endsWith(QLatin1Char('/')))
+        origin.chop(1);
+    return origin;
 }
 
-void McpAuthorization::challenge(const httplib::Request& request, httplib::Response& response)
+void McpAuthorization::challenge(const BackendContext& context, httplib::Response& response)
 {
     replyError(response, 401, QStringLiteral("unauthorized"));
     response.set_header("WWW-Authenticate",
         QStringLiteral("Bearer resource_metadata=\"%1/.well-known/oauth-protected-resource/mcp\"")
-            .arg(origin(request))
+            .arg(origin(context))
             .toStdString());
 }
 
@@ -188,23 +191,24 @@ std::optional<AccountStore::Account> McpAuthorization::authenticate(
             account = context.accounts.accountForToken(*token);
     }
     if (!account)
-        challenge(request, response);
+        challenge(context, response);
     return account;
 }
 
 void addMcpOAuthRoutes(httplib::Server& server, BackendContext& context)
 {
     for (const char* path : { "/.well-known/oauth-protected-resource", "/.well-known/oauth-protected-resource/mcp" })
-        server.Get(path, [](const httplib::Request& request, httplib::Response& response) {
-            replyJson(response, 200, protectedResource(request));
+        server.Get(path, [&context](const httplib::Request&, httplib::Response& response) {
+            replyJson(response, 200, protectedResource(context));
         });
     for (const char* path : { "/.well-known/oauth-authorization-server", "/.well-known/openid-configuration" })
-        server.Get(path, [](const httplib::Request& request, httplib::Response& response) {
-            replyJson(response, 200, authorizationServer(request));
+        server.Get(path, [&context](const httplib::Request&, httplib::Response& response) {
+            replyJson(response, 200, authorizationServer(context));
         });
 
     server.Post("/oauth/register", [&context](const httplib::Request& request, httplib::Response& response) {
-        if (!prepareRouteTables(context.database, oauthSchema, response))
+        if (!context.allowAnonymousWrite(request, response)
+            || !prepareRouteTables(context.database, oauthSchema, response))
             return;
         const std::optional<QJsonObject> body = jsonBody(request);
         const QJsonArray redirects = body ? body->value(QStringLiteral("redirect_uris")).toArray() : QJsonArray();
@@ -284,11 +288,17 @@ void addMcpOAuthRoutes(httplib::Server& server, BackendContext& context)
             return;
         }
         const QString email = formField(form, "email");
-        const auto account = context.accounts.verifyCredentials(email, formField(form, "password"));
+        const BackendContext::SignIn signIn = context.checkSignIn(request, email, formField(form, "password"));
+        const auto& account = signIn.account;
         if (!account) {
-            replyAuthorizePage(response, 401,
-                signInForm(
-                    a, clientName(context.database, a.clientId), email, QStringLiteral("Wrong email or password.")));
+            if (signIn.retryAfter > 0)
+                response.set_header("Retry-After", std::to_string(signIn.retryAfter));
+            const QString problem = signIn.status == 429 ? QStringLiteral("Too many attempts. Try again in a moment.")
+                : signIn.status == 503                   ? QStringLiteral("The service is busy. Try again in a moment.")
+                : signIn.status == 401                   ? QStringLiteral("Wrong email or password.")
+                                                         : QStringLiteral("Something went wrong. Try again.");
+            replyAuthorizePage(
+                response, signIn.status, signInForm(a, clientName(context.database, a.clientId), email, problem));
             return;
         }
         const QString code = PasswordHash::newToken();
@@ -352,7 +362,8 @@ void addMcpOAuthRoutes(httplib::Server& server, BackendContext& context)
             }
             accountId = query.value(1).toString();
         }
-        const std::optional<QString> token = context.accounts.issueMcpToken(accountId, formField(form, "client_id"));
+        const std::optional<QString> token = context.accounts.issueMcpToken(
+            accountId, formField(form, "client_id"), clientName(context.database, formField(form, "client_id")));
         if (!token) {
             replyError(response, 500, QStringLiteral("store_failed"));
             return;

@@ -61,6 +61,17 @@ QJsonObject rpcError(const QJsonValue& id, int code, const QString& message)
             QJsonObject { { QStringLiteral("code"), code }, { QStringLiteral("message"), message } } } };
 }
 
+QJsonObject initializeResult(const QJsonValue& id, const QJsonObject& params)
+{
+    const QString version = params.value(QStringLiteral("protocolVersion")).toString(QStringLiteral("2025-03-26"));
+    return rpcResult(id,
+        { { QStringLiteral("protocolVersion"), version },
+            { QStringLiteral("capabilities"), QJsonObject { { QStringLiteral("tools"), QJsonObject {} } } },
+            { QStringLiteral("serverInfo"),
+                QJsonObject { { QStringLiteral("name"), QStringLiteral("quenvale") },
+                    { QStringLiteral("version"), QStringLiteral("1.0.0") } } } });
+}
+
 QJsonObject textContent(const QJsonValue& value, bool isError = false)
 {
     const QString text = value.isString()
@@ -127,6 +138,8 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         const auto account = context.authenticate(request, response);
         if (!account || !prepareMcpTables(context.database, response))
             return;
+        // Read before the store's lock is taken here: the grants take it themselves.
+        const auto grants = context.accounts.mcpGrants(account->id).value_or(QList<AccountStore::McpGrant>());
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
         q.prepare(QStringLiteral("SELECT sync_enabled, consent_at FROM mcp_settings WHERE account_id = ?"));
@@ -146,7 +159,16 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             count(QStringLiteral("SELECT COUNT(*) FROM mcp_dictations WHERE account_id = ?")));
         status.insert(QStringLiteral("pending_terms"),
             count(QStringLiteral("SELECT COUNT(*) FROM mcp_inbox WHERE account_id = ? AND acked = 0")));
+        // The connected apps are the assistants holding a token: what the user can revoke.
         QJsonArray clients;
+        for (const auto& grant : grants) {
+            QJsonObject c { { QStringLiteral("client_id"), grant.id }, { QStringLiteral("name"), grant.name },
+                { QStringLiteral("connected_at"), double(grant.authorizedAt) * 1000 } };
+            if (grant.lastUsedAt)
+                c.insert(QStringLiteral("last_used_at"), double(*grant.lastUsedAt) * 1000);
+            clients.append(c);
+        }
+        // Clients that speak the protocol with the account's own token have only their session.
         q.prepare(QStringLiteral("SELECT client_id, name, connected_at, last_used_at FROM mcp_clients WHERE account_id "
                                  "= ? ORDER BY connected_at"));
         q.addBindValue(account->id);
@@ -163,6 +185,48 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         BackendHttp::replyJson(response, 200, status);
     });
 
+    // The assistants with access to the account, and the end of one's access.
+    server.Get("/api/mcp/tokens", [&context](const httplib::Request& request, httplib::Response& response) {
+        const auto account = context.authenticate(request, response);
+        if (!account)
+            return;
+        const auto grants = context.accounts.mcpGrants(account->id);
+        if (!grants) {
+            BackendHttp::replyError(response, 500, QStringLiteral("store_failed"));
+            return;
+        }
+        QJsonArray list;
+        for (const auto& grant : *grants) {
+            QJsonObject g { { QStringLiteral("id"), grant.id }, { QStringLiteral("name"), grant.name },
+                { QStringLiteral("authorized_at"), double(grant.authorizedAt) * 1000 } };
+            g.insert(QStringLiteral("last_used_at"),
+                grant.lastUsedAt ? QJsonValue(double(*grant.lastUsedAt) * 1000) : QJsonValue(QJsonValue::Null));
+            list.append(g);
+        }
+        BackendHttp::replyJson(response, 200, { { QStringLiteral("tokens"), list } });
+    });
+    server.Delete(R"(/api/mcp/tokens/([0-9a-f-]{16,36}))",
+        [&context](const httplib::Request& request, httplib::Response& response) {
+            const auto account = context.authenticate(request, response);
+            if (!account || !prepareMcpTables(context.database, response))
+                return;
+            const QString id = QString::fromStdString(request.matches[1]);
+            bool ended = context.accounts.revokeMcpGrant(account->id, id);
+            // A session of a client using the account's own token leaves the list.
+            if (!ended) {
+                std::lock_guard guard(context.database.lock());
+                QSqlQuery q(context.database.connection());
+                q.prepare(QStringLiteral("DELETE FROM mcp_clients WHERE account_id = ? AND client_id = ?"));
+                q.addBindValue(account->id);
+                q.addBindValue(id);
+                ended = q.exec() && q.numRowsAffected() > 0;
+            }
+            if (ended)
+                response.status = 204;
+            else
+                BackendHttp::replyError(response, 404, QStringLiteral("not_found"));
+        });
+
     server.Post("/api/mcp/sync", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = context.authenticate(request, response);
         const auto body = BackendHttp::jsonBody(request);
@@ -173,6 +237,11 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             return;
         }
         const bool enabled = body->value(QStringLiteral("enabled")).toBool();
+        // Sharing turned off: no assistant keeps reading.
+        if (!enabled && !context.accounts.revokeMcpTokens(account->id)) {
+            BackendHttp::replyError(response, 500, QStringLiteral("store_failed"));
+            return;
+        }
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
         q.prepare(QStringLiteral("INSERT INTO mcp_settings (account_id, sync_enabled, consent_at) VALUES (?, ?, ?)"
@@ -281,6 +350,9 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             return;
         }
         const QString method = message->value(QStringLiteral("method")).toString();
+        // An assistant with a token of its own is listed by its token, not once more by each session.
+        const bool ownToken = method == QStringLiteral("initialize")
+            && context.accounts.accountForMcpToken(*BackendHttp::bearerToken(request)).has_value();
         const QJsonValue id = message->value(QStringLiteral("id"));
         const QJsonObject params = message->value(QStringLiteral("params")).toObject();
         if (id.isUndefined()) {
@@ -290,6 +362,12 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         std::string session = request.get_header_value("Mcp-Session-Id");
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
+        if (method == QStringLiteral("initialize") && ownToken) {
+            session = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+            response.set_header("Mcp-Session-Id", session);
+            BackendHttp::replyJson(response, 200, initializeResult(id, params));
+            return;
+        }
         if (method == QStringLiteral("initialize")) {
             session = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
             QString name
@@ -312,15 +390,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             q.addBindValue(nowMs());
             q.exec();
             response.set_header("Mcp-Session-Id", session);
-            const QString version
-                = params.value(QStringLiteral("protocolVersion")).toString(QStringLiteral("2025-03-26"));
-            BackendHttp::replyJson(response, 200,
-                rpcResult(id,
-                    { { QStringLiteral("protocolVersion"), version },
-                        { QStringLiteral("capabilities"), QJsonObject { { QStringLiteral("tools"), QJsonObject {} } } },
-                        { QStringLiteral("serverInfo"),
-                            QJsonObject { { QStringLiteral("name"), QStringLiteral("quenvale") },
-                                { QStringLiteral("version"), QStringLiteral("1.0.0") } } } }));
+            BackendHttp::replyJson(response, 200, initializeResult(id, params));
             return;
         }
         if (!session.empty()) {
@@ -404,11 +474,12 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         if (McpAuthorization::authenticate(context, request, response))
             response.status = 405;
     });
-    // The client ends its session: it is no longer a connected app.
+    // The client ends its session: it is no longer a connected app, and an assistant's token ends with it.
     server.Delete("/mcp", [&context](const httplib::Request& request, httplib::Response& response) {
         const auto account = McpAuthorization::authenticate(context, request, response);
         if (!account || !prepareMcpTables(context.database, response))
             return;
+        (void)context.accounts.revokeMcpToken(*BackendHttp::bearerToken(request));
         std::lock_guard guard(context.database.lock());
         QSqlQuery q(context.database.connection());
         q.prepare(QStringLiteral("DELETE FROM mcp_clients WHERE account_id = ? AND client_id = ?"));

@@ -1,27 +1,85 @@
 #include "PasswordHash.h"
 
+#include "CurrentConnection.h"
+
 #include <QCryptographicHash>
 
 #include <sodium.h>
 
 #include <algorithm>
-#include <semaphore>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
-// Each hash holds 64 MiB while it runs: however many requests arrive at once, only a few hash together.
-std::counting_semaphore<64>& hashing()
-{
-    static std::counting_semaphore<64> slots(std::ptrdiff_t(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)));
-    return slots;
-}
+using Clock = std::chrono::steady_clock;
 
-struct HashSlot {
-    HashSlot() { hashing().acquire(); }
-    ~HashSlot() { hashing().release(); }
-    HashSlot(const HashSlot&) = delete;
-    HashSlot& operator=(const HashSlot&) = delete;
+// The hashes running and waiting, and how long one takes here lately: from these a request knows at once
+// whether its turn would come within the longest wait.
+class HashQueue final {
+public:
+    HashQueue()
+        : m_slots(int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)))
+    {
+    }
+
+    // Runs the work in a free slot; busy when the turn would come too late, failed when the client left.
+    template <typename Work> PasswordHash::Status run(Work work)
+    {
+        std::unique_lock lock(m_mutex);
+        if (expectedWaitLocked() > PasswordHash::maxWaitSeconds)
+            return PasswordHash::Status::busy;
+        ++m_waiting;
+        const bool turn = m_free.wait_until(lock, Clock::now() + std::chrono::seconds(PasswordHash::maxWaitSeconds),
+            [this] { return m_running < m_slots; });
+        --m_waiting;
+        if (!turn)
+            return PasswordHash::Status::busy;
+        // Nobody would read the answer.
+        if (CurrentConnection::clientGone())
+            return PasswordHash::Status::failed;
+        ++m_running;
+        lock.unlock();
+        const auto started = Clock::now();
+        const bool ok = work();
+        const double took = std::chrono::duration<double>(Clock::now() - started).count();
+        lock.lock();
+        --m_running;
+        m_seconds = m_seconds * 0.8 + took * 0.2;
+        lock.unlock();
+        m_free.notify_one();
+        return ok ? PasswordHash::Status::done : PasswordHash::Status::failed;
+    }
+
+    int retryAfterSeconds()
+    {
+        std::lock_guard guard(m_mutex);
+        return std::max(1, int(std::ceil(expectedWaitLocked())));
+    }
+
+private:
+    // Seconds until one more request would start: the queue ahead of it drains a slot's worth at a time.
+    double expectedWaitLocked() const
+    {
+        const int ahead = m_running + m_waiting - m_slots + 1;
+        return ahead <= 0 ? 0.0 : std::ceil(double(ahead) / m_slots) * m_seconds;
+    }
+
+    const int m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    int m_running = 0;
+    int m_waiting = 0;
+    double m_seconds = 0.1; // a hash on an ordinary machine, until measured
 };
+
+HashQueue& queue()
+{
+    static HashQueue hashes;
+    return hashes;
+}
 } // namespace
 
 bool PasswordHash::initialize()
@@ -29,24 +87,34 @@ bool PasswordHash::initialize()
     return sodium_init() >= 0;
 }
 
-std::optional<QString> PasswordHash::hash(const QString& password)
+PasswordHash::Status PasswordHash::hash(const QString& password, QString* result)
 {
     const QByteArray bytes = password.toUtf8();
-    const HashSlot slot;
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-            crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0)
-        return std::nullopt;
-    return QString::fromLatin1(out);
+    return queue().run([&] {
+        char out[crypto_pwhash_STRBYTES];
+        if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                crypto_pwhash_MEMLIMIT_INTERACTIVE)
+            != 0)
+            return false;
+        *result = QString::fromLatin1(out);
+        return true;
+    });
 }
 
-bool PasswordHash::verify(const QString& hash, const QString& password)
+PasswordHash::Status PasswordHash::verify(const QString& hash, const QString& password, bool* matches)
 {
     const QByteArray stored = hash.toLatin1();
     const QByteArray bytes = password.toUtf8();
-    const HashSlot slot;
-    return crypto_pwhash_str_verify(stored.constData(), bytes.constData(), quint64(bytes.size())) == 0;
+    *matches = false;
+    return queue().run([&] {
+        *matches = crypto_pwhash_str_verify(stored.constData(), bytes.constData(), quint64(bytes.size())) == 0;
+        return true;
+    });
+}
+
+int PasswordHash::retryAfterSeconds()
+{
+    return queue().retryAfterSeconds();
 }
 
 QString PasswordHash::newToken()

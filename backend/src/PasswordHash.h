@@ -5,13 +5,25 @@
 
 #include <optional>
 
-// Passwords are kept only as libsodium's Argon2id strings (salt and cost inside the string).
+// Passwords are kept only as libsodium's Argon2id strings (salt and cost inside the string). Each hash
+// holds 64 MiB and a core for a while, so only a few run at once and the rest wait in a short queue:
+// a request that would wait longer than maxWait is refused at once (the client is told when to try
+// again), and one whose client hung up while it waited is dropped before its hash starts.
 namespace PasswordHash {
+enum class Status {
+    done,
+    busy, // the queue is full: try again after retryAfterSeconds()
+    failed, // out of memory, or the client is gone
+};
+inline constexpr int maxWaitSeconds = 3;
+
 // Must be called once before any other function; false when the library cannot start.
 [[nodiscard]] bool initialize();
-// None when the hash could not be computed (out of memory).
-[[nodiscard]] std::optional<QString> hash(const QString& password);
-[[nodiscard]] bool verify(const QString& hash, const QString& password);
+[[nodiscard]] Status hash(const QString& password, QString* result);
+// *matches tells whether the password is the one of the hash; meaningful when done.
+[[nodiscard]] Status verify(const QString& hash, const QString& password, bool* matches);
+// When a refused request should come back: about when the queue will have room.
+[[nodiscard]] int retryAfterSeconds();
 // A random bearer token: 32 bytes, hexadecimal.
 [[nodiscard]] QString newToken();
 // How a token is stored: its SHA-256, so a copy of the database holds no usable token.

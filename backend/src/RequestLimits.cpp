@@ -1,6 +1,7 @@
 #include "RequestLimits.h"
 
 #include "BackendContext.h"
+#include "CurrentConnection.h"
 
 #include <httplib.h>
 
@@ -33,6 +34,7 @@ httplib::Server::HandlerResponse refuse(httplib::Response& response, int status,
     BackendHttp::replyError(response, status, code);
     // The body stays unread on the socket: the connection cannot carry another request.
     response.set_header("Connection", "close");
+    CurrentConnection::closeAfterAnswer();
     return httplib::Server::HandlerResponse::Handled;
 }
 } // namespace

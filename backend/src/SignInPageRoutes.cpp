@@ -2,6 +2,7 @@
 // opening the program's return link, quenvale://auth#token=...&email=..., as the browser's last step.
 #include "AccountRules.h"
 #include "BackendContext.h"
+#include "PasswordHash.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -37,6 +38,12 @@ QString errorText(const QString& code, const QString& lang)
                   : QStringLiteral("An account with this email already exists.");
     if (code == QStringLiteral("invalid_credentials"))
         return it ? QStringLiteral("Email o password non corretti.") : QStringLiteral("Wrong email or password.");
+    if (code == QStringLiteral("too_many_attempts"))
+        return it ? QStringLiteral("Troppi tentativi: riprova tra poco.")
+                  : QStringLiteral("Too many attempts. Try again in a moment.");
+    if (code == QStringLiteral("busy"))
+        return it ? QStringLiteral("Il servizio è occupato: riprova tra poco.")
+                  : QStringLiteral("The service is busy. Try again in a moment.");
     return it ? QStringLiteral("Qualcosa non ha funzionato. Riprova.")
               : QStringLiteral("Something went wrong. Try again.");
 }
@@ -116,6 +123,7 @@ void addSignInPageRoutes(httplib::Server& server, BackendContext& context)
         std::optional<AccountStore::Issued> issued;
         QString problem;
         int status = 200;
+        int retryAfter = 0;
         if (signUp) {
             if (const auto rule = AccountRules::signUpProblem(email, password)) {
                 problem = *rule;
@@ -123,19 +131,30 @@ void addSignInPageRoutes(httplib::Server& server, BackendContext& context)
             } else {
                 AccountStore::Error error = AccountStore::Error::none;
                 issued = context.accounts.signUp(email, password, &error);
-                if (!issued) {
+                if (issued) {
+                    context.signIns.succeeded(AccountStore::emailKey(email), request.remote_addr);
+                } else if (error == AccountStore::Error::busy) {
+                    problem = QStringLiteral("busy");
+                    status = 503;
+                    retryAfter = PasswordHash::retryAfterSeconds();
+                } else {
                     problem = error == AccountStore::Error::emailTaken ? QStringLiteral("email_taken")
                                                                        : QStringLiteral("store_failed");
                     status = error == AccountStore::Error::emailTaken ? 409 : 500;
                 }
             }
         } else {
-            issued = context.accounts.logIn(email, password);
-            if (!issued) {
-                problem = QStringLiteral("invalid_credentials");
-                status = 401;
-            }
+            const BackendContext::SignIn signIn = context.checkSignIn(request, email, password);
+            issued = signIn.account ? context.accounts.issueSignIn(*signIn.account) : std::nullopt;
+            status = signIn.account && !issued ? 500 : signIn.status;
+            retryAfter = signIn.retryAfter;
+            problem = status == 429 ? QStringLiteral("too_many_attempts")
+                : status == 503     ? QStringLiteral("busy")
+                : status == 401     ? QStringLiteral("invalid_credentials")
+                                    : QStringLiteral("store_failed");
         }
+        if (retryAfter > 0)
+            response.set_header("Retry-After", std::to_string(retryAfter));
         if (!issued) {
             replyHtml(response, status, formPage(lang, email, errorText(problem, lang)));
             return;

@@ -2,15 +2,31 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QThread>
 #include <QUrl>
 
 #include <httplib.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 QString whisperServerProgram()
@@ -25,10 +41,20 @@ QString whisperServerProgram()
     return QStandardPaths::findExecutable(QStringLiteral("whisper-server"));
 }
 
+// A loopback port nobody listens on now (workers call this too: no Qt sockets off the main thread).
 int freePort()
 {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
 }
 
 httplib::Client clientFor(const QUrl& url)
@@ -59,70 +85,14 @@ std::optional<QByteArray> asWav(QByteArray audio, QString* error)
     }
     return ffmpeg.readAllStandardOutput();
 }
-} // namespace
+enum class Failure { none, noAnswer, timedOut, refused };
 
-SpeechServer::~SpeechServer()
+// One request to the server at that address; failure says whether the server itself failed to answer.
+std::optional<QString> recognizeAt(const QString& address, const QByteArray& wav, const QString& language,
+    const QString& prompt, QString* error, Failure* failure)
 {
-    stop();
-}
-
-bool SpeechServer::start(const QString& modelPath, QString* error)
-{
-    const QString program = whisperServerProgram();
-    if (program.isEmpty()) {
-        *error = QStringLiteral("whisper-server not found (scripts/setup builds it into resources/bin)");
-        return false;
-    }
-    if (!QFileInfo(modelPath).isFile()) {
-        *error = QStringLiteral("--asr-model: no file at %1").arg(modelPath);
-        return false;
-    }
-    const int port = freePort();
-    m_address = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(program,
-        { QStringLiteral("-m"), modelPath, QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-            QStringLiteral("--port"), QString::number(port) });
-    if (!m_process.waitForStarted(10000)) {
-        *error = QStringLiteral("whisper-server could not start: ") + m_process.errorString();
-        return false;
-    }
-    // It listens once its model is loaded.
-    const QDeadlineTimer deadline(std::chrono::minutes(2));
-    auto client = clientFor(QUrl(m_address));
-    client.set_connection_timeout(1);
-    while (!deadline.hasExpired()) {
-        if (client.Get("/"))
-            return true;
-        if (m_process.waitForFinished(200)) {
-            const QStringList lines = QString::fromUtf8(m_process.readAll()).trimmed().split(QLatin1Char('\n'));
-            *error = QStringLiteral("whisper-server ended while loading %1: %2").arg(modelPath, lines.last());
-            return false;
-        }
-    }
-    *error = QStringLiteral("whisper-server did not answer within two minutes");
-    stop();
-    return false;
-}
-
-void SpeechServer::stop()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
-
-std::optional<QString> recognizeSpeech(
-    const QString& address, QByteArray audio, const QString& language, const QString& prompt, QString* error)
-{
-    const auto wav = asWav(std::move(audio), error);
-    if (!wav)
-        return std::nullopt;
-    httplib::MultipartFormDataItems form { { "file", wav->toStdString(), "audio.wav", "audio/wav" },
+    *failure = Failure::none;
+    httplib::MultipartFormDataItems form { { "file", wav.toStdString(), "audio.wav", "audio/wav" },
         { "response_format", "json", "", "" },
         // Without it the server cuts the text into 60-character segments, inside words.
         { "token_timestamps", "false", "", "" } };
@@ -133,21 +103,206 @@ std::optional<QString> recognizeSpeech(
     const QUrl url(address);
     auto client = clientFor(url);
     client.set_connection_timeout(5);
-    client.set_read_timeout(120);
+    // The program gives up on the backend far sooner: a server silent this long is stuck.
+    client.set_read_timeout(30);
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     const auto result = client.Post((path + QStringLiteral("/inference")).toStdString(), form);
     if (!result) {
+        *failure = result.error() == httplib::Error::Read ? Failure::timedOut : Failure::noAnswer;
         *error = QStringLiteral("the speech server did not answer");
         return std::nullopt;
     }
     const QJsonValue text
         = QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object().value(QStringLiteral("text"));
     if (result->status != 200 || !text.isString()) {
+        *failure = Failure::refused;
         *error = QStringLiteral("the speech server answered %1").arg(result->status);
         return std::nullopt;
     }
     // One line per segment; each segment carries its own leading blank.
     return text.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' ')).simplified();
+}
+
+// The last line the server wrote to its log: why it ended.
+QString lastLogLine(const QString& path)
+{
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    if (log.size() > 4096)
+        log.seek(log.size() - 4096);
+    const QStringList lines = QString::fromUtf8(log.readAll()).trimmed().split(QLatin1Char('\n'));
+    return lines.last();
+}
+} // namespace
+
+SpeechServer::~SpeechServer()
+{
+    stop();
+}
+
+void SpeechServer::useAddress(const QString& address)
+{
+    std::lock_guard guard(m_mutex);
+    m_address = address;
+}
+
+bool SpeechServer::isSet() const
+{
+    std::lock_guard guard(m_mutex);
+    return !m_address.isEmpty();
+}
+
+QString SpeechServer::address() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_address;
+}
+
+bool SpeechServer::start(const QString& modelPath, const QString& logPath, QString* error)
+{
+    if (!QFileInfo(modelPath).isFile()) {
+        *error = QStringLiteral("--asr-model: no file at %1").arg(modelPath);
+        return false;
+    }
+    // The database's folder, where the log goes, may not be made yet.
+    QDir().mkpath(QFileInfo(logPath).absolutePath());
+    std::lock_guard guard(m_mutex);
+    m_model = modelPath;
+    m_log = logPath;
+    return launch(true, error);
+}
+
+bool SpeechServer::launch(bool emptyLog, QString* error)
+{
+    const QString program = whisperServerProgram();
+    if (program.isEmpty()) {
+        *error = QStringLiteral("whisper-server not found (scripts/setup builds it into resources/bin)");
+        return false;
+    }
+    const int port = freePort();
+    const int log = ::open(
+        QFile::encodeName(m_log).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | (emptyLog ? O_TRUNC : O_APPEND), 0600);
+    if (log < 0) {
+        *error = QStringLiteral("the speech server's log %1 cannot be written").arg(m_log);
+        return false;
+    }
+    std::vector<QByteArray> arguments { QFile::encodeName(program), "-m", QFile::encodeName(m_model), "--host",
+        "127.0.0.1", "--port", QByteArray::number(port) };
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // Nothing of ours but the log reaches the child: an inherited client socket would stay open in it.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, log, 1);
+    posix_spawn_file_actions_adddup2(&actions, log, 2);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // The child starts with no signal blocked: the backend blocks SIGTERM for its waiting thread.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(log);
+    if (spawned != 0) {
+        *error = QStringLiteral("whisper-server could not start: %1").arg(QString::fromLocal8Bit(strerror(spawned)));
+        return false;
+    }
+    m_pid = pid;
+    m_address = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    // It listens once its model is loaded.
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
+    auto client = clientFor(QUrl(m_address));
+    client.set_connection_timeout(1);
+    while (!deadline.hasExpired() && !m_halted) {
+        if (client.Get("/"))
+            return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            m_pid = 0;
+            *error = QStringLiteral("whisper-server ended while loading %1: %2").arg(m_model, lastLogLine(m_log));
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    *error = QStringLiteral("whisper-server did not answer within two minutes");
+    endProcess(SIGKILL);
+    return false;
+}
+
+void SpeechServer::endProcess(int signal)
+{
+    const pid_t pid = m_pid.exchange(0);
+    if (pid <= 0)
+        return;
+    ::kill(pid, signal);
+    for (int i = 0; i < 50; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+std::optional<QString> SpeechServer::recognize(
+    QByteArray audio, const QString& language, const QString& prompt, QString* error)
+{
+    const auto wav = asWav(std::move(audio), error);
+    if (!wav)
+        return std::nullopt;
+    const QString at = address();
+    Failure failure = Failure::none;
+    std::optional<QString> text = recognizeAt(at, *wav, language, prompt, error, &failure);
+    if (failure == Failure::noAnswer || failure == Failure::timedOut)
+        replaceIfStuck(at, failure == Failure::timedOut);
+    return text;
+}
+
+void SpeechServer::replaceIfStuck(const QString& address, bool timedOut)
+{
+    std::lock_guard guard(m_mutex);
+    // Someone else replaced it already, or it is not ours to replace.
+    if (m_address != address || m_model.isEmpty() || m_halted)
+        return;
+    const pid_t pid = m_pid;
+    const bool running = pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0;
+    if (running && !timedOut) {
+        auto client = clientFor(QUrl(address));
+        client.set_connection_timeout(2);
+        client.set_read_timeout(2);
+        if (client.Get("/"))
+            return; // it answers: the failure was the request's own
+    }
+    std::fprintf(stderr, "quenvale-backend: the speech server %s; starting a new one\n",
+        running ? "stopped answering" : "ended");
+    endProcess(SIGKILL);
+    QString error;
+    if (!launch(false, &error))
+        std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
+}
+
+void SpeechServer::halt()
+{
+    m_halted = true;
+    const pid_t pid = m_pid;
+    if (pid > 0)
+        ::kill(pid, SIGKILL);
+}
+
+void SpeechServer::stop()
+{
+    m_halted = true;
+    std::lock_guard guard(m_mutex);
+    endProcess(SIGTERM);
 }

@@ -6,11 +6,15 @@
 
 #include <QCoreApplication>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <pthread.h>
 #include <thread>
 
@@ -55,6 +59,7 @@ int main(int argc, char** argv)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1); // lets the waiting thread go when serve() ends by itself
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     QCoreApplication app(argc, argv);
@@ -70,22 +75,30 @@ int main(int argc, char** argv)
     }
     // Whatever the service creates (database, audio files) is readable by its user alone.
     umask(077);
+    // Each connection and each worker's database handle is a descriptor: the usual soft limit of 1024 is
+    // reached long before the workers' ceiling.
+    rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (!options->grantAdministrators.isEmpty())
         return grantAndExit(options->database, options->grantAdministrators);
     // Recognition: a whisper-server given by its address, or one of our own with the given model.
     SpeechServer speech;
-    QString speechAddress = options->asrServer;
-    if (!options->asrModel.isEmpty()) {
-        if (!speech.start(options->asrModel, &error)) {
-            std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
-            return 1;
-        }
-        speechAddress = speech.address();
+    if (!options->asrServer.isEmpty())
+        speech.useAddress(options->asrServer);
+    // Its output goes beside the database, where the service's other files are.
+    if (!options->asrModel.isEmpty()
+        && !speech.start(options->asrModel, options->database + QStringLiteral(".speech.log"), &error)) {
+        std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
+        return 1;
     }
     BackendServer server(options->database);
-    server.setSpeechServer(speechAddress);
+    server.setSpeechServer(&speech);
     server.setAssistantModel(options->chatModel, options->assistantPerMinute);
     server.setConnectorPage(options->connectorPage);
+    server.setPublicAddress(options->publicUrl);
     if (!server.start(options->host, options->port, &error, options->livePort)) {
         std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
         return 1;
@@ -98,12 +111,25 @@ int main(int argc, char** argv)
     // ended: a stop from that thread raced the one of the server's destructor (the live channel's thread
     // was stopped twice at once) and the thread outlived the server it pointed at.
     std::atomic<bool> signalled { false };
-    std::thread stopper([&server, &signalled, stopSignals] {
+    std::mutex ending;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        if (signal == SIGINT || signal == SIGTERM)
-            signalled = true;
+        if (signal != SIGINT && signal != SIGTERM)
+            return; // serve() ended by itself
+        signalled = true;
         server.interrupt();
+        // A recognition in flight fails now rather than at its time-out.
+        speech.halt();
+        // Whatever else is in flight (a model's answer, a hash) gets a few seconds; then the service ends
+        // anyway: the database keeps only committed work, and our speech server is already gone.
+        std::unique_lock lock(ending);
+        if (!ended.wait_for(lock, std::chrono::seconds(4), [&] { return done; })) {
+            std::fputs("quenvale-backend: requests still in flight at the stop; ended without them\n", stderr);
+            std::_Exit(0);
+        }
     });
     // The live channel's address comes first, so it is known when the readiness line arrives.
     std::printf("quenvale-backend live on ws://%s:%d/api/audios/live\n", qPrintable(options->host), server.livePort());
@@ -112,8 +138,14 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     server.serve();
     if (!signalled)
-        pthread_kill(stopper.native_handle(), SIGTERM); // serve() ended by itself: the waiting thread is let go
-    stopper.join();
+        pthread_kill(stopper.native_handle(), SIGUSR1); // serve() ended by itself: the waiting thread is let go
     server.stop();
+    speech.stop();
+    {
+        std::lock_guard guard(ending);
+        done = true;
+    }
+    ended.notify_all();
+    stopper.join();
     return 0;
 }

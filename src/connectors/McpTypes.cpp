@@ -212,6 +212,13 @@ bool ackVocab(const QUrl& base, const QStringList& ids, const QString& token)
         .has_value();
 }
 
+bool revokeMCPClient(const QUrl& base, const QString& clientId, const QString& token)
+{
+    return send(base, "DELETE",
+        QStringLiteral("/api/mcp/tokens/") + QString::fromLatin1(QUrl::toPercentEncoding(clientId)), token)
+        .has_value();
+}
+
 bool setMCPSync(const QUrl& base, bool enabled, const QString& token)
 {
     return send(

@@ -74,5 +74,7 @@ enum class MCPConnectKind { claude, chatgpt };
 [[nodiscard]] bool uploadDictations(const QUrl& base, const QList<DictationUpload>& items, const QString& token);
 [[nodiscard]] bool ackVocab(const QUrl& base, const QStringList& ids, const QString& token);
 [[nodiscard]] bool setMCPSync(const QUrl& base, bool enabled, const QString& token);
+// Ends one connected app's access (its client id from the status); false when the backend refused.
+[[nodiscard]] bool revokeMCPClient(const QUrl& base, const QString& clientId, const QString& token);
 
 } // namespace ConnectorsClient

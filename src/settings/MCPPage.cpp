@@ -155,6 +155,9 @@ MCPPage::Services MCPPage::production()
     s.uploadPending = [](const ConnectorsClient::MCPStatus& status) { MCPSync::uploadPending(status); };
     s.copy = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
     s.signIn = [] { LoginRouter().openSignIn(); };
+    s.revoke = [](const QString& token, const QString& clientId) {
+        return ConnectorsClient::revokeMCPClient(ConnectorsClient::base(), clientId, token);
+    };
     s.connectURL = MCPConnectKinds::serverAddress();
     if (!qEnvironmentVariable("QUENVALE_UI_SHOTS").isEmpty())
         s.demo = demoStatus();
@@ -166,14 +169,15 @@ SlotInventory MCPPage::Services::slotInventory() const
 {
     // A structured binding of every member: a member added to the services must be named here.
     // connectURL and demo are values, not slots.
-    const auto& [token, status, presentGuide, uploadPending, copy, signIn, connectURL, demo] = *this;
+    const auto& [token, status, presentGuide, uploadPending, copy, signIn, revoke, connectURL, demo] = *this;
     return SlotInventory("MCPPage::Services")
         .slot("token", token)
         .slot("status", status)
         .slot("presentGuide", presentGuide)
         .slot("uploadPending", uploadPending)
         .slot("copy", copy)
-        .slot("signIn", signIn);
+        .slot("signIn", signIn)
+        .slot("revoke", revoke);
 }
 
 MCPPage::MCPPage(AuthSession& session, Services services, QWidget* parent)
@@ -267,6 +271,26 @@ void MCPPage::presentGuide(MCPConnectKind kind)
     qv::log(QStringLiteral("MCP: guida di collegamento non presente in questa build"));
 }
 
+void MCPPage::revokeAccess(MCPConnectKind kind)
+{
+    const auto token = m_services.token ? m_services.token() : std::nullopt;
+    const auto app = m_status ? ConnectorsClient::connectedApp(kind, m_status->clients) : std::nullopt;
+    if (!token || !app || !m_services.revoke)
+        return;
+    const QPointer<MCPPage> self(this);
+    QThreadPool::globalInstance()->start([self, revoke = m_services.revoke, token = *token, app = *app] {
+        bool all = true;
+        for (const QString& id : app.clientIds)
+            all = revoke(token, id) && all;
+        if (!all)
+            qv::log(QStringLiteral("MCP: accesso di %1 non revocato del tutto").arg(app.name));
+        onMain([self] {
+            if (self)
+                self->refreshOnAppear();
+        });
+    });
+}
+
 QWidget* MCPPage::assistantRow(MCPConnectKind kind)
 {
     const bool claude = kind == MCPConnectKind::claude;
@@ -290,6 +314,8 @@ QWidget* MCPPage::assistantRow(MCPConnectKind kind)
         line->addWidget(
             SettingsWidgets::softButton(translate(QStringLiteral("Rivedi i passi"), QStringLiteral("Show steps")),
                 [this, kind] { presentGuide(kind); }));
+        line->addWidget(SettingsWidgets::softButton(
+            translate(QStringLiteral("Revoca"), QStringLiteral("Revoke")), [this, kind] { revokeAccess(kind); }, true));
     } else {
         line->addWidget(SettingsWidgets::darkButton(
             translate(QStringLiteral("Aggiungi a ") + title, QStringLiteral("Add to ") + title),

@@ -28,6 +28,8 @@ public:
         std::function<void(const ConnectorsClient::MCPStatus&)> uploadPending;
         std::function<void(const QString&)> copy;
         std::function<void()> signIn;
+        // Ends a connected app's access (the token, the app's client id); false when it could not.
+        std::function<bool(const QString& token, const QString& clientId)> revoke;
         QString connectURL;
         // The screenshot mode's sample status instead of reading one.
         std::optional<ConnectorsClient::MCPStatus> demo;
@@ -42,6 +44,8 @@ public:
     void refreshOnAppear();
     void copyConnectURL();
     void presentGuide(ConnectorsClient::MCPConnectKind kind);
+    // Ends the access of every token the assistant holds, then reads the status again.
+    void revokeAccess(ConnectorsClient::MCPConnectKind kind);
 
     [[nodiscard]] static QString lastAccessText(const std::optional<double>& lastUsedAtMs);
     // The caption of an assistant row and whether it counts as connected.

@@ -1,11 +1,16 @@
 #include "AdminSeed.h"
 
 #include "platform/HttpClient.h"
+#include "support/TestEnvironment.h"
 
 #include <QJsonArray>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <chrono>
 #include <future>
+#include <thread>
 #include <vector>
 
 BackendReply callBackend(const BackendProcess& backend, const QByteArray& method, const QString& path,
@@ -21,16 +26,39 @@ BackendReply callBackend(const BackendProcess& backend, const QByteArray& method
     if (!token.isEmpty())
         request.headers.append({ QByteArray("Authorization"), "Bearer " + token.toUtf8() });
     const HttpResult result = HttpClient::perform(request);
-    return { result.response.status, QJsonDocument::fromJson(result.response.body).object(), result.errorText };
+    return { result.response.status, QJsonDocument::fromJson(result.response.body).object(), result.errorText,
+        result.response.headers.value("retry-after").toInt() };
 }
+
+namespace {
+// A sign-up that a busy backend refused (it hashes only a few passwords at once and says when to come back)
+// is sent again after the wait it gave, so the seed holds however slowly the machine hashes.
+QString signUpWhenHeard(const BackendProcess& backend, const QString& email, QString* failure)
+{
+    const QDeadlineTimer patience(peerDeadline);
+    for (;;) {
+        const BackendReply reply = callBackend(backend, "POST", QStringLiteral("/api/auth/signup"), {},
+            { { QStringLiteral("email"), email }, { QStringLiteral("password"), QStringLiteral("segreto123") } });
+        if (reply.status == 201)
+            return reply.body.value(QStringLiteral("token")).toString();
+        if (reply.status != 503 || patience.hasExpired()) {
+            *failure = QStringLiteral("%1 %2").arg(reply.status).arg(reply.transportError);
+            return {};
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(std::max(1, reply.retryAfter)));
+    }
+}
+} // namespace
 
 bool AdminSeed::fill(const BackendProcess& backend, int count, int sharing, int sessionsEach, QString* error)
 {
-    // Sign-ups hash a password each: a few at a time.
+    // Sign-ups hash a password each: sent all at once, the backend takes a few and asks the rest to wait.
     std::vector<std::future<QString>> tokens;
+    std::vector<QString> failures(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        tokens.push_back(std::async(std::launch::async, [&backend, i] {
-            return backend.signUp(QStringLiteral("utente%1@example.com").arg(i, 2, 10, QChar(u'0')));
+        tokens.push_back(std::async(std::launch::async, [&backend, &failures, i] {
+            return signUpWhenHeard(
+                backend, QStringLiteral("utente%1@example.com").arg(i, 2, 10, QChar(u'0')), &failures[size_t(i)]);
         }));
     static const QStringList apps { QStringLiteral("Firefox"), QStringLiteral("Terminale"), QStringLiteral("Mail") };
     for (int i = 0; i < count; ++i) {
@@ -38,7 +66,7 @@ bool AdminSeed::fill(const BackendProcess& backend, int count, int sharing, int 
         user.email = QStringLiteral("utente%1@example.com").arg(i, 2, 10, QChar(u'0'));
         user.token = tokens[i].get();
         if (user.token.isEmpty()) {
-            *error = QStringLiteral("sign-up refused for ") + user.email;
+            *error = QStringLiteral("sign-up refused for %1: %2").arg(user.email, failures[size_t(i)]);
             return false;
         }
         user.id = callBackend(backend, "GET", QStringLiteral("/api/auth/me"), user.token)

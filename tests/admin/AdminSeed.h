@@ -33,6 +33,7 @@ struct BackendReply {
     int status = 0;
     QJsonObject body;
     QString transportError; // why no answer came, when none did
+    int retryAfter = 0; // seconds a busy backend asked to wait
 };
 [[nodiscard]] BackendReply callBackend(const BackendProcess& backend, const QByteArray& method, const QString& path,
     const QString& token = {}, const QJsonObject& body = {});

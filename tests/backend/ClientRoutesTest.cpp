@@ -21,6 +21,8 @@ const QMap<QString, QStringList>& composedPaths()
         { QStringLiteral("/api/team"),
             { QString(), QStringLiteral("join"), QStringLiteral("leave"), QStringLiteral("terms") } },
         { QStringLiteral("/api/connectors/"), { QStringLiteral("x1/start"), QStringLiteral("x1") } },
+        // A connected app's id, as the MCP status lists it.
+        { QStringLiteral("/api/mcp/tokens/"), { QStringLiteral("0123456789abcdef") } },
     };
     return table;
 }

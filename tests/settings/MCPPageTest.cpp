@@ -90,6 +90,47 @@ TEST(MCPPage, StatusReadCopyAndGuide)
     EXPECT_EQ(guide, MCPConnectKind::claude);
 }
 
+// The connected row's revoke ends the access of every token the assistant holds, then the page reads the
+// status again and shows it no more.
+TEST(MCPPage, RevokeEndsEachTokenOfTheAssistantAndReadsTheStatusAgain)
+{
+    PageSetUp setUp;
+    MCPPage::Services& services = setUp.services;
+    std::mutex mutex;
+    QStringList revoked;
+    std::atomic<int> reads = 0;
+    services.status = [&](const QString&) {
+        ++reads;
+        std::lock_guard lock(mutex);
+        QList<MCPClient> clients { MCPClient { QStringLiteral("c3"), QStringLiteral("Codex"), 1, {} } };
+        for (const QString& id : { QStringLiteral("c1"), QStringLiteral("c2") })
+            if (!revoked.contains(id))
+                clients.append(MCPClient { id, QStringLiteral("ChatGPT"), 1, 2000 });
+        return std::optional<MCPStatus>(withClients(clients));
+    };
+    services.revoke = [&](const QString& token, const QString& clientId) {
+        EXPECT_EQ(token, QStringLiteral("t"));
+        std::lock_guard lock(mutex);
+        revoked.append(clientId);
+        return true;
+    };
+    services.uploadPending = [](const MCPStatus&) {};
+    MCPPage page(*setUp.session, services);
+    QDeadlineTimer deadline(std::chrono::seconds(10));
+    while (!page.status() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(MCPPage::rowState(MCPConnectKind::chatgpt, page.status()).connected);
+    page.revokeAccess(MCPConnectKind::chatgpt);
+    while (MCPPage::rowState(MCPConnectKind::chatgpt, page.status()).connected && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(MCPPage::rowState(MCPConnectKind::chatgpt, page.status()).connected);
+    std::lock_guard lock(mutex);
+    revoked.sort();
+    EXPECT_EQ(revoked, (QStringList { QStringLiteral("c1"), QStringLiteral("c2") }))
+        << "the other app keeps its access";
+    EXPECT_GE(reads.load(), 2);
+}
+
 // The account changes while the status is on its way: the page shows nothing of the old account's
 // status and sends none of its dictations.
 TEST(MCPPage, AStatusForAnotherAccountIsDropped)

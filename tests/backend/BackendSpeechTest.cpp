@@ -1,0 +1,185 @@
+// Recognition through the backend's own whisper-server, as a busy service sees it: many requests in a
+// row, a server that ends or stops answering, and a stop while a request hangs.
+#include "BackendCalls.h"
+#include "support/TestEnvironment.h"
+#include "support/TinyModels.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <future>
+
+#include <signal.h>
+
+namespace {
+
+// One second of silence, 16 kHz mono 16-bit: the tiny model answers its sentence whatever it hears.
+QByteArray silentWav()
+{
+    const quint32 samples = 16000;
+    QByteArray wav;
+    const auto put32 = [&wav](quint32 v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto put16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    wav.append("RIFF");
+    put32(36 + samples * 2);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(16000);
+    put32(32000);
+    put16(2);
+    put16(16);
+    wav.append("data");
+    put32(samples * 2);
+    wav.append(QByteArray(int(samples * 2), '\0'));
+    return wav;
+}
+
+// The whisper-server the backend started: its only child process. 0 when there is none (yet).
+pid_t speechChildOf(qint64 backend)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(backend));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task) + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child.trimmed())));
+            if (!child.trimmed().isEmpty() && command.open(QIODevice::ReadOnly)
+                && command.readAll().contains("whisper"))
+                return pid_t(child.trimmed().toInt());
+        }
+    }
+    return 0;
+}
+
+// The port the speech server listens on, from its command line.
+quint16 speechPortOf(pid_t speech)
+{
+    QFile command(QStringLiteral("/proc/%1/cmdline").arg(speech));
+    if (!command.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> arguments = command.readAll().split('\0');
+    const qsizetype at = arguments.indexOf("--port");
+    return at >= 0 && at + 1 < arguments.size() ? quint16(arguments[at + 1].toUInt()) : 0;
+}
+
+// Some connection to that loopback port is established.
+bool connectedTo(quint16 port)
+{
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray remote = ":" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields[3] == "01" && fields[2].endsWith(remote))
+            return true;
+    }
+    return false;
+}
+
+class BackendSpeechTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString missing = missingRealServers();
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+        const QString model = testHome() + QStringLiteral("/tiny-speech-load.bin");
+        QString error;
+        ASSERT_TRUE(writeTinySpeechModel(model, &error)) << error.toStdString();
+        backend.setExtraArguments({ QStringLiteral("--asr-model"), model });
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        token = backend.signUp(QStringLiteral("ascolto@example.com"));
+        ASSERT_FALSE(token.isEmpty());
+    }
+
+    // One recognition as the program sends it; the status and the text.
+    std::pair<int, QString> recognise(std::chrono::milliseconds timeout = peerDeadline) const
+    {
+        static const QByteArray wav = silentWav();
+        const QByteArray boundary = "qvspeechboundary";
+        QByteArray body = "--" + boundary
+            + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n"
+              "Content-Type: audio/wav\r\n\r\n"
+            + wav + "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"language\"\r\n\r\nit\r\n--"
+            + boundary + "--\r\n";
+        HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/asr"));
+        request.headers.append({ "Content-Type", "multipart/form-data; boundary=" + boundary });
+        request.headers.append({ "Authorization", "Bearer " + token.toUtf8() });
+        request.body = body;
+        request.timeout = timeout;
+        const HttpResult result = HttpClient::perform(request);
+        return { result.response.status, jsonOf(result.response).value(QStringLiteral("text")).toString() };
+    }
+
+    BackendProcess backend;
+    QString token;
+};
+
+TEST_F(BackendSpeechTest, ThreeHundredRecognitionsInARowAreEachAnswered)
+{
+    // Each request leaves a few hundred bytes of the server's output: a pipe nobody reads is full after
+    // about 130 of them, and the server then stalls in its write.
+    for (int i = 0; i < 300; ++i) {
+        const auto [status, text] = recognise();
+        ASSERT_EQ(status, 200) << "recognition " << i;
+        ASSERT_EQ(text, tinyModelSentence) << "recognition " << i;
+    }
+    // The output went to the log beside the database.
+    EXPECT_GT(QFileInfo(backend.databasePath() + QStringLiteral(".speech.log")).size(), 0);
+}
+
+TEST_F(BackendSpeechTest, ASpeechServerThatEndsOrStopsAnsweringIsReplaced)
+{
+    ASSERT_EQ(recognise().first, 200);
+    const struct {
+        const char* name;
+        int signal;
+    } rows[] = { { "it ended", SIGKILL }, { "it stopped answering", SIGSTOP } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const pid_t first = speechChildOf(backend.processId());
+        ASSERT_GT(first, 0);
+        ASSERT_EQ(::kill(first, row.signal), 0);
+        // The request that finds it gone or silent fails; the next one is answered by a new server.
+        EXPECT_NE(recognise().first, 200);
+        const auto [status, text] = recognise();
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(text, tinyModelSentence);
+        const pid_t second = speechChildOf(backend.processId());
+        EXPECT_GT(second, 0);
+        EXPECT_NE(second, first);
+        ::kill(first, SIGKILL); // a stopped one the backend left behind would be ours to end
+    }
+}
+
+TEST_F(BackendSpeechTest, AStopEndsTheBackendWhileARecognitionHangs)
+{
+    ASSERT_EQ(recognise().first, 200);
+    const pid_t speech = speechChildOf(backend.processId());
+    ASSERT_GT(speech, 0);
+    ASSERT_EQ(::kill(speech, SIGSTOP), 0);
+    auto hanging = std::async(std::launch::async, [this] { return recognise(std::chrono::seconds(60)).first; });
+    // The request reached the stopped server once a connection to its port is open.
+    const quint16 port = speechPortOf(speech);
+    ASSERT_GT(port, 0);
+    QDeadlineTimer reached(peerDeadline);
+    while (!connectedTo(port) && !reached.hasExpired())
+        ASSERT_NE(hanging.wait_for(std::chrono::milliseconds(50)), std::future_status::ready);
+    const auto started = std::chrono::steady_clock::now();
+    backend.stop();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(backend.endedCleanly());
+    // A stop that waited for the hanging request took the request's whole time-out (minutes).
+    EXPECT_LT(took, std::chrono::seconds(15));
+    EXPECT_NE(hanging.get(), 200);
+    ::kill(speech, SIGKILL);
+}
+
+} // namespace
