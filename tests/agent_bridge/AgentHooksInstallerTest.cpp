@@ -280,7 +280,7 @@ TEST(AgentHooksInstallerScripts, InstallingTheScriptPutsTheSenderBesideItAndKeep
     ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
     EXPECT_EQ(inodeOf(script), before);
     // Executable by the user alone: nobody else may read or change what the user's hooks run.
-    EXPECT_EQ(QFileInfo(script).permissions() & 0x0777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(QFileInfo(script).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
     EXPECT_TRUE(QFileInfo(script).isExecutable());
     const QString launcher = QDir(folder).filePath(QStringLiteral("qv-codex-launcher.sh"));
     ASSERT_TRUE(AgentHooksInstaller::installCodexLauncher(launcher));
