@@ -72,7 +72,10 @@ ExportOutcome exportVoiceImprint(const std::optional<QByteArray>& imprint, const
         return { false, QStringLiteral("unavailable") };
     }
     QString error;
-    if (!writeFileAtomically(path, *imprint, &error)) {
+    // The user chose the folder: one that is not there is a failure, never made on the way.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        error = QStringLiteral("no such folder: ") + QFileInfo(path).absolutePath();
+    if (!error.isEmpty() || !writeFileAtomically(path, *imprint, &error)) {
         qv::log(QStringLiteral("impronta vocale: export fallito (") + error + QStringLiteral(")"));
         return { false, error };
     }
