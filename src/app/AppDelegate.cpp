@@ -16,6 +16,7 @@
 #include "onboarding/TestMicrophone.h"
 #include "platform/Clock.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/UnsavedWrites.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Facility.h"
 #include "platform/Log.h"
@@ -249,6 +250,72 @@ void AppDelegate::observeNotifications()
         [this](const QVariantMap&) { m_services.windows->showSettings(QStringLiteral("general")); });
     observe(QStringLiteral("qzReplayOnboarding"), [this](const QVariantMap&) { replayOnboarding(); });
     observe(QStringLiteral("qzRestartEngines"), [this](const QVariantMap&) { restartEngines(); });
+    observe(UnsavedWrites::setAsideNotification, [this](const QVariantMap& payload) {
+        showSetAside(payload.value(QStringLiteral("store")).toString(), payload.value(QStringLiteral("path")).toString(),
+            payload.value(QStringLiteral("copy")).toString());
+    });
+    // Files set aside before anyone listened (the settings are read first of all).
+    for (const UnsavedWrites::SetAside& aside : UnsavedWrites::shared().setAsideSoFar())
+        showSetAside(aside.store, aside.path, aside.copy);
+    observe(UnsavedWrites::failedNotification, [this](const QVariantMap& payload) {
+        showStatusWarning(tr2(QStringLiteral("Salvataggio non riuscito"), QStringLiteral("Not saved")),
+            unsavedWriteMessage(payload.value(QStringLiteral("store")).toString(),
+                payload.value(QStringLiteral("path")).toString(), payload.value(QStringLiteral("error")).toString()));
+    });
+}
+
+void AppDelegate::showSetAside(const QString& store, const QString& path, const QString& copy)
+{
+    if (m_setAsideShown.contains(copy))
+        return;
+    m_setAsideShown.insert(copy);
+    const bool settings = store == QLatin1String("settings");
+    const QString text = settings
+        ? tr2(QStringLiteral("Le impostazioni erano danneggiate e sono state messe da parte"),
+              QStringLiteral("The settings were damaged and have been set aside"))
+        : tr2(QStringLiteral("La cronologia conteneva dati danneggiati, messi da parte"),
+              QStringLiteral("The history held damaged data, which has been set aside"));
+    const QString details = tr2(
+        QStringLiteral("Quenvale non riusciva a leggere %1 e riparte senza quei dati. Una copia è in %2.").arg(path, copy),
+        QStringLiteral("Quenvale could not read %1 and goes on without that data. A copy is in %2.").arg(path, copy));
+    qv::log(QStringLiteral("avviso file messo da parte: %1 -> %2").arg(path, copy));
+    // Not modal, like the other alerts of the launch: it waits for the user without holding the start up.
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("qvSetAsideAlert"));
+    box->setWindowTitle(QStringLiteral("Quenvale"));
+    box->setIcon(QMessageBox::Warning);
+    box->setText(text);
+    box->setInformativeText(details);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->show();
+    box->raise();
+}
+
+QString AppDelegate::unsavedWriteMessage(const QString& store, const QString& path, const QString& error)
+{
+    const struct {
+        const char* store;
+        const char* italian;
+        const char* english;
+    } names[] = {
+        { "history", "la cronologia delle dettature", "the dictation history" },
+        { "settings", "le impostazioni", "the settings" },
+        { "sync-queue", "le sessioni da sincronizzare", "the sessions waiting to sync" },
+        { "audios-sync", "i vocali sincronizzati", "the synced voice notes" },
+    };
+    QString italian = QStringLiteral("i dati");
+    QString english = QStringLiteral("the data");
+    for (const auto& name : names)
+        if (store == QLatin1String(name.store)) {
+            italian = QString::fromUtf8(name.italian);
+            english = QString::fromUtf8(name.english);
+        }
+    return tr2(QStringLiteral("Quenvale non riesce a salvare %1 in %2 (%3): restano in memoria e vengono salvati "
+                              "appena il disco lo permette.")
+                   .arg(italian, path, error),
+        QStringLiteral("Quenvale cannot save %1 in %2 (%3): kept in memory and saved as soon as the disk allows.")
+            .arg(english, path, error));
 }
 
 void AppDelegate::applyAppearance(bool dark)

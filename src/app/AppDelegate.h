@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 #include <memory>
@@ -65,6 +66,10 @@ public:
     void toggleDictationEnabled();
     void updateStatusIcon();
     void showStatusWarning(const QString& title, const QString& message);
+    // What the user reads when a store could not write its file (the store as UnsavedWrites names it).
+    [[nodiscard]] static QString unsavedWriteMessage(const QString& store, const QString& path, const QString& error);
+    // Once per copy: which damaged file was set aside and where the copy is, in a window that stays until read.
+    void showSetAside(const QString& store, const QString& path, const QString& copy);
     // The alert about a taken shortcut; it does not block: its buttons act when the user answers.
     void showShortcutConflict();
     void reinstallHotKey();
@@ -127,4 +132,6 @@ private:
     bool m_showInDock = true;
     quint64 m_warningToken = 0;
     QPointer<QMessageBox> m_conflictAlert;
+    // The damaged files the user was already told about (by the path of their copy).
+    QSet<QString> m_setAsideShown;
 };

@@ -2,13 +2,17 @@
 
 #include "core/AppInfo.h"
 #include "app/AppDelegate.h"
+#include "app/DataFolderLock.h"
 #include "app/DeveloperModeRunner.h"
 #include "app/DeveloperSwitches.h"
 #include "app/DictationCommandService.h"
 #include "app/SettingsWindowRouting.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "core/AppFolders.h"
+#include "platform/AppPaths.h"
 #include "platform/Log.h"
+#include "platform/OwnerOnly.h"
 #include "platform/PlatformLoader.h"
 
 #include <QApplication>
@@ -18,7 +22,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 QStringList deepLinkArguments(const QStringList& arguments)
 {
@@ -45,6 +51,26 @@ int sendDictationCommandFromCommandLine(const QString& command)
     return 0;
 }
 
+std::atomic<bool> g_openingDisplay = false;
+QtMessageHandler g_logHandler = nullptr;
+
+// Without a display Qt's start ends in an abort with nothing on standard error: one line there says why,
+// and the status is an ordinary failure.
+void leaveWhenNoDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_logHandler)
+        g_logHandler(type, context, message);
+    if (type != QtFatalMsg || !g_openingDisplay)
+        return;
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "quenvale: no display to open (DISPLAY=%s, WAYLAND_DISPLAY=%s): Quenvale needs a graphical session\n",
+        display.isEmpty() ? "unset" : display.constData(), wayland.isEmpty() ? "unset" : wayland.constData());
+    std::fflush(stderr);
+    qv::flushLog();
+    std::_Exit(1);
+}
+
 bool hasVisibleWindows()
 {
     for (const QWidget* widget : QApplication::topLevelWidgets()) {
@@ -65,6 +91,8 @@ std::unique_ptr<AppDelegate> makeWiredDelegate()
 
 int runQuenvale(int argc, char** argv)
 {
+    // Whatever the session's umask, what the program makes is the user's alone.
+    OwnerOnly::restrictNewFiles();
     // Before anything else, the application object included: a mode creates only what it needs, so the
     // ones that show nothing run without a display.
     if (const auto chosen = DeveloperSwitches::choose(QProcessEnvironment::systemEnvironment()))
@@ -80,7 +108,10 @@ int runQuenvale(int argc, char** argv)
     }
 
     qv::installQtMessageHandler();
+    g_logHandler = qInstallMessageHandler(leaveWhenNoDisplay);
+    g_openingDisplay = true;
     QApplication app(argc, argv);
+    g_openingDisplay = false;
     QApplication::setApplicationName(QStringLiteral("Quenvale"));
     QApplication::setDesktopFileName(QStringLiteral("quenvale"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -95,6 +126,19 @@ int runQuenvale(int argc, char** argv)
         qv::flushLog();
         return 0;
     }
+    // The lock above lives in this session's runtime folder; another session, user switch or shell may run
+    // a copy on the same data, which only a lock in the data folder itself sees.
+    DataFolderLock dataLock(appSupportDirectory());
+    if (dataLock.claim() == DataFolderLock::Claim::otherRunning) {
+        const QString pid = dataLock.otherPid() > 0 ? QStringLiteral(" (pid %1)").arg(dataLock.otherPid()) : QString();
+        std::fprintf(stderr, "quenvale: another copy of Quenvale%s is using the data folder %s; this one exits\n",
+            qPrintable(pid), qPrintable(appSupportDirectory()));
+        qv::log(QStringLiteral("istanza: un'altra copia%1 usa la cartella dei dati %2, esco").arg(pid, appSupportDirectory()));
+        qv::flushLog();
+        return 1;
+    }
+    for (const QString& folder : { appSupportDirectory(), configDirectory(), logsDirectory(), cachesDirectory() })
+        OwnerOnly::narrowProgramFolder(folder);
 
     qv::log(QStringLiteral("avvio Quenvale ") + appVersion());
     loadPlatformFacilities();

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UnsavedWrites.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <utility>
 
 TranscriptionHistoryStore::TranscriptionHistoryStore(QString fileURL, int maxEntries, int maxAgeDays)
     : m_fileURL(std::move(fileURL))
@@ -112,6 +114,7 @@ bool TranscriptionHistoryStore::moveKeptLinesAside()
     }
     qv::log(
         QStringLiteral("cronologia: %1 righe non decodificabili spostate in %2").arg(m_keptLines.size()).arg(target));
+    UnsavedWrites::shared().setAside(QStringLiteral("history"), m_fileURL, target);
     m_keptLines.clear();
     return true;
 }
@@ -127,6 +130,7 @@ void TranscriptionHistoryStore::save(std::vector<TranscriptionRecord> records)
             return;
         }
         qv::log(QStringLiteral("cronologia: file illeggibile spostato in %1").arg(aside));
+        UnsavedWrites::shared().setAside(QStringLiteral("history"), m_fileURL, aside);
     }
     m_fileUnreadable = false;
     if (!m_keptLinesFailed)
@@ -137,8 +141,33 @@ void TranscriptionHistoryStore::save(std::vector<TranscriptionRecord> records)
     for (const auto& record : *m_cache)
         text.append(encodeHistoryLine(record)).append('\n');
     QString error;
-    if (!PrivateFiles::write(m_fileURL, text, &error))
+    if (!PrivateFiles::write(m_fileURL, text, &error)) {
         qv::log(QStringLiteral("cronologia: scrittura fallita (%1)").arg(error));
+        // The records stay in memory and are written again until the disk takes them.
+        m_unsaved = true;
+        UnsavedWrites::shared().failed(unsavedKey(), QStringLiteral("history"), m_fileURL, error, [this] {
+            bool written = false;
+            m_queue.sync([&] {
+                if (m_unsaved && m_cache)
+                    save(std::move(*m_cache));
+                written = !m_unsaved;
+            });
+            return written;
+        });
+        return;
+    }
+    if (std::exchange(m_unsaved, false))
+        UnsavedWrites::shared().saved(unsavedKey());
+}
+
+QString TranscriptionHistoryStore::unsavedKey() const
+{
+    return QStringLiteral("history:") + QString::number(quintptr(this));
+}
+
+TranscriptionHistoryStore::~TranscriptionHistoryStore()
+{
+    UnsavedWrites::shared().forget(unsavedKey());
 }
 
 void TranscriptionHistoryStore::prune(const QDateTime& reference)
@@ -275,6 +304,12 @@ void TranscriptionHistoryStore::switchTo(const QString& fileURL)
 {
     if (fileURL == m_fileURL)
         return;
+    if (m_unsaved && m_cache)
+        save(std::move(*m_cache));
+    if (std::exchange(m_unsaved, false)) {
+        qv::log(QStringLiteral("cronologia: cambio account con modifiche non salvate in %1").arg(m_fileURL));
+        UnsavedWrites::shared().abandon(unsavedKey());
+    }
     m_fileURL = fileURL;
     m_cache.reset();
     m_keptLines.clear();

@@ -28,6 +28,7 @@ public:
     // A store whose file follows followedFile, asked again at every operation (a change drops the
     // cache, as setFileURL does), so it never keeps reading the account that was signed in before.
     TranscriptionHistoryStore(std::function<QString()> followedFile, int maxEntries, int maxAgeDays);
+    ~TranscriptionHistoryStore();
     Q_DISABLE_COPY_MOVE(TranscriptionHistoryStore)
 
     // The current account's history.jsonl, 2,000 records, 30 days; made on first use, follows the account.
@@ -73,6 +74,7 @@ private:
     void prune(const QDateTime& reference);
     bool moveKeptLinesAside();
     static void postChanged();
+    [[nodiscard]] QString unsavedKey() const;
 
     ChangeHandler m_onChange;
     std::function<QString()> m_followedFile;
@@ -89,5 +91,7 @@ private:
     bool m_fileUnreadable = false;
     // False once an unreadable file was met: its records are not in memory (even after it was moved aside).
     bool m_readWhole = true;
+    // The last write failed: the records in memory are newer than the file.
+    bool m_unsaved = false;
     DispatchQueue m_queue { QStringLiteral("quenvale.history") };
 };

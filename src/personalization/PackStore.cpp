@@ -3,13 +3,13 @@
 #include "core/AppFolders.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <mutex>
 
@@ -210,14 +210,8 @@ std::optional<StylePack> StylePacks::install(const QByteArray& bytes, PackError*
         return std::nullopt;
     }
     const StylePack pack = std::get<StylePack>(decoded);
-    QDir().mkpath(appSupportDirectory());
-    QSaveFile file(packPath(kFileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(encodeStylePack(sanitizeStylePack(pack))) < 0
-        || !file.commit()) {
-        if (writeError)
-            *writeError = file.errorString();
+    if (!writeFileAtomically(packPath(kFileName), encodeStylePack(sanitizeStylePack(pack)), writeError))
         return std::nullopt;
-    }
     {
         std::lock_guard guard(packLock());
         styleCache().loaded = true;

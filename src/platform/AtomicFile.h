@@ -7,9 +7,16 @@
 #include <optional>
 
 // Writes the whole file through a temporary and a rename, so readers see the old or the new
-// content, never a half. Creates missing parent folders. Returns false (and the reason in error) on failure.
+// content, never a half: the data and then the folder are synced to the disk, and any failure (a full disk,
+// a read-only folder) leaves the old file untouched. Creates missing parent folders. A new file gets
+// permissions, else 0600; a replaced one keeps its mode unless permissions says otherwise.
+// Returns false (and the reason in error) on failure.
 [[nodiscard]] bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr,
                                        std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+// Appends data at the end of a file of lines (created 0600 when missing) and syncs it; a last line that a
+// crash left without its newline is closed first, so the new data starts a line of its own. On failure the file is cut back to what it held and false returned.
+[[nodiscard]] bool appendToFileDurably(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 // Reads a whole file; nullopt when it cannot be opened (the reason in error).
 [[nodiscard]] std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nullptr);

@@ -1,9 +1,10 @@
 #include "platform/OwnerOnlyFileSecretStore.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 constexpr QFileDevice::Permissions ownerFolder
@@ -65,16 +66,8 @@ bool OwnerOnlyFileSecretStore::write(
 {
     if (!prepareFolder(error))
         return false;
-    QSaveFile file(filePath(service, account));
     // The temporary file is made owner-only before the secret goes in.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerFile) || file.write(data) != data.size()
-        || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(filePath(service, account), data, error, ownerFile);
 }
 
 bool OwnerOnlyFileSecretStore::remove(const QString& service, const QString& account)

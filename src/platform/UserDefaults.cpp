@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/UnsavedWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -134,6 +136,11 @@ UserDefaults::UserDefaults(QString filePath, QObject* parent)
     refresh();
 }
 
+UserDefaults::~UserDefaults()
+{
+    UnsavedWrites::shared().forget(unsavedKey());
+}
+
 namespace {
 std::mutex standardFileMutex;
 QString standardFileOverride;
@@ -213,6 +220,8 @@ void UserDefaults::refresh() const
         if (disk.state == FileState::unparsable) {
             const QString kept = moveAsideBadFile(m_filePath);
             qv::log(QStringLiteral("defaults: file illeggibile (%1), copia in %2").arg(disk.error, kept));
+            if (!kept.isEmpty())
+                UnsavedWrites::shared().setAside(QStringLiteral("settings"), m_filePath, kept);
             disk = readDisk();
         }
         stamp = FileStamp::of(m_filePath);
@@ -259,6 +268,8 @@ bool UserDefaults::flush()
     if (disk.state == FileState::unparsable) {
         const QString kept = moveAsideBadFile(m_filePath);
         qv::log(QStringLiteral("defaults: file illeggibile (%1), copia in %2").arg(disk.error, kept));
+        if (!kept.isEmpty())
+            UnsavedWrites::shared().setAside(QStringLiteral("settings"), m_filePath, kept);
         disk = Disk();
         stamp = FileStamp::of(m_filePath);
     }
@@ -269,11 +280,13 @@ bool UserDefaults::flush()
         return false;
     }
     QJsonObject object;
+    QVariantMap written;
+    bool writtenRemoveAll = false;
     {
         std::lock_guard lock(m_mutex);
         m_values = withPending(disk.values);
-        m_pending.clear();
-        m_pendingRemoveAll = false;
+        written = std::exchange(m_pending, {});
+        writtenRemoveAll = std::exchange(m_pendingRemoveAll, false);
         m_unreadable = false;
         // The next read compares against the file as it was, so it reloads what this write leaves.
         m_stamp = stamp;
@@ -285,9 +298,32 @@ bool UserDefaults::flush()
     QString error;
     if (!writeFileAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented), &error)) {
         qv::log(QStringLiteral("defaults: scrittura fallita: ") + error);
+        {
+            // The changes stay pending (behind any made since), so a reload keeps them and a retry writes them.
+            std::lock_guard lock(m_mutex);
+            for (auto it = written.cbegin(); it != written.cend(); ++it)
+                if (!m_pending.contains(it.key()))
+                    m_pending.insert(it.key(), it.value());
+            m_pendingRemoveAll = m_pendingRemoveAll || writtenRemoveAll;
+        }
+        UnsavedWrites::shared().failed(unsavedKey(), QStringLiteral("settings"), m_filePath, error, [this] {
+            return flush();
+        });
         return false;
     }
+    UnsavedWrites::shared().saved(unsavedKey());
     return true;
+}
+
+bool UserDefaults::hasUnsavedChanges() const
+{
+    std::shared_lock lock(m_mutex);
+    return !m_pending.isEmpty() || m_pendingRemoveAll;
+}
+
+QString UserDefaults::unsavedKey() const
+{
+    return QStringLiteral("settings:") + m_filePath;
 }
 
 void UserDefaults::removeStaleTemporaries()
@@ -298,11 +334,16 @@ void UserDefaults::removeStaleTemporaries()
     if (!fileLock.locked())
         return;
     const QFileInfo file(m_filePath);
+    // Two forms: <file>.XXXXXX from older versions, .<file>.tmp-XXXXXX from the atomic write.
     static const QRegularExpression temporary(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
     QDir folder = file.absoluteDir();
     const QString prefix = file.fileName();
-    for (const QString& name : folder.entryList({prefix + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
-        if (temporary.match(QStringView(name).mid(prefix.size())).hasMatch() && folder.remove(name))
+    const QString hidden = QLatin1Char('.') + prefix + QStringLiteral(".tmp-");
+    for (const QString& name :
+        folder.entryList({ prefix + QStringLiteral(".*"), hidden + QLatin1Char('*') }, QDir::Files | QDir::Hidden)) {
+        const bool stale = name.startsWith(hidden) ? name.size() == hidden.size() + 6
+                                                   : temporary.match(QStringView(name).mid(prefix.size())).hasMatch();
+        if (stale && folder.remove(name))
             qv::log(QStringLiteral("defaults: rimosso file temporaneo rimasto: ") + name);
     }
 }

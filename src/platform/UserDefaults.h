@@ -24,6 +24,7 @@ class UserDefaults final : public QObject {
     Q_DISABLE_COPY_MOVE(UserDefaults)
 public:
     explicit UserDefaults(QString filePath, QObject* parent = nullptr);
+    ~UserDefaults() override;
 
     static UserDefaults& standard();
     // Makes standard() read and write another file, for a process that must leave the user's own
@@ -34,7 +35,7 @@ public:
     // The stored value, or an invalid QVariant when absent.
     [[nodiscard]] QVariant object(const QString& key) const;
     // Stores a value; an invalid QVariant removes the key. False when the file could not be written:
-    // the value then lives in memory only and is lost at the next start.
+    // the value then lives in memory and is written by the next write or by the retries of UnsavedWrites.
     bool set(const QString& key, const QVariant& value);
     // Stores a value only when the file takes it: otherwise the key keeps what it held, in memory
     // too, and nothing is left to be written later. For a change the user is told failed.
@@ -61,6 +62,8 @@ public:
     static double toDouble(const QVariant& value);
 
     QString filePath() const { return m_filePath; }
+    // Changes made here that the file does not hold yet (its last write failed).
+    [[nodiscard]] bool hasUnsavedChanges() const;
 
 Q_SIGNALS:
     // Emitted on the writing thread after the change is stored.
@@ -84,6 +87,7 @@ private:
     // Writes every change not yet written: under the file lock, on top of what the file holds now.
     bool flush();
     void removeStaleTemporaries();
+    [[nodiscard]] QString unsavedKey() const;
     [[nodiscard]] QVariant lookup(const QString& key) const;
 
     QString m_filePath;

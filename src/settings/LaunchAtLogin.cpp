@@ -1,11 +1,11 @@
 #include "settings/LaunchAtLogin.h"
 
+#include "platform/AtomicFile.h"
 #include "update/UpdateInstaller.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace LaunchAtLogin {
@@ -55,15 +55,7 @@ bool setEnabled(bool on, QString* error)
             *error = QStringLiteral("cannot create ") + QFileInfo(path).absolutePath();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(entry(UpdateInstaller::launcherExecutable(UpdateInstaller::runningLayout()))) < 0
-        || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, entry(UpdateInstaller::launcherExecutable(UpdateInstaller::runningLayout())), error);
 }
 
 } // namespace LaunchAtLogin

@@ -9,6 +9,7 @@
 #include "core/AppFolders.h"
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace PrivacyActions {
 
@@ -71,10 +71,13 @@ ExportOutcome exportVoiceImprint(const std::optional<QByteArray>& imprint, const
         qv::log(QStringLiteral("impronta vocale: export fallito (non disponibile in questa versione)"));
         return { false, QStringLiteral("unavailable") };
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*imprint) != imprint->size() || !file.commit()) {
-        qv::log(QStringLiteral("impronta vocale: export fallito (") + file.errorString() + QStringLiteral(")"));
-        return { false, file.errorString() };
+    QString error;
+    // The user chose the folder: one that is not there is a failure, never made on the way.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        error = QStringLiteral("no such folder: ") + QFileInfo(path).absolutePath();
+    if (!error.isEmpty() || !writeFileAtomically(path, *imprint, &error)) {
+        qv::log(QStringLiteral("impronta vocale: export fallito (") + error + QStringLiteral(")"));
+        return { false, error };
     }
     qv::log(QStringLiteral("impronta vocale esportata in ") + path);
     return { true, {} };

@@ -279,8 +279,8 @@ TEST(AgentHooksInstallerScripts, InstallingTheScriptPutsTheSenderBesideItAndKeep
     const ino_t before = inodeOf(script);
     ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
     EXPECT_EQ(inodeOf(script), before);
-    EXPECT_EQ(QFileInfo(script).permissions() & 0x0777 & ~0x0700,
-        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    // Executable by the user alone: nobody else may read or change what the user's hooks run.
+    EXPECT_EQ(QFileInfo(script).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
     EXPECT_TRUE(QFileInfo(script).isExecutable());
     const QString launcher = QDir(folder).filePath(QStringLiteral("qv-codex-launcher.sh"));
     ASSERT_TRUE(AgentHooksInstaller::installCodexLauncher(launcher));

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -108,6 +109,159 @@ TEST(SingleInstanceProgram, secondStartRefusesAndHandsItsLinkOver)
     EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.process().exitCode(), 0);
     EXPECT_TRUE(mark.waitFor(QStringLiteral("chiusura: arresto dei server locali")));
+}
+
+// Without any display the program says so in one line on standard error and ends with status 1, instead of
+// aborting with nothing said.
+TEST(SingleInstanceProgram, withoutADisplayOneLineSaysSoAndTheStatusIsOne)
+{
+    const Finished run = runSecond({}, { QStringLiteral("QT_QPA_PLATFORM=xcb") },
+        { QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY") });
+    EXPECT_EQ(run.exitCode, 1) << run.errorOutput.toStdString();
+    const QStringList lines = run.errorOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << run.errorOutput.toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("quenvale: no display to open"))) << lines.first().toStdString();
+}
+
+// A second copy on the same data from another session (its own runtime folder, so the session's lock does not
+// see the first): it says plainly that another copy holds the data folder and exits, leaving the first alone.
+TEST(SingleInstanceProgram, aCopyFromAnotherSessionOnTheSameDataSaysSoAndExits)
+{
+    const LogMark mark;
+    RunningProgram first;
+    ASSERT_TRUE(first.process().waitForStarted(10000));
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+    QTemporaryDir otherSession;
+    ASSERT_TRUE(QFile::setPermissions(otherSession.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    const Finished second = runSecond({}, { QStringLiteral("XDG_RUNTIME_DIR=") + otherSession.path() });
+    EXPECT_EQ(second.exitCode, 1) << second.errorOutput.toStdString();
+    EXPECT_TRUE(second.errorOutput.contains(
+        QStringLiteral("another copy of Quenvale (pid %1) is using the data folder %2")
+            .arg(first.process().processId())
+            .arg(applicationSupportDirectory())))
+        << second.errorOutput.toStdString();
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+}
+
+// The program on folders of its own (data, config, state, cache, runtime below root), so a test can prepare
+// them and read the log it writes there; stopped at the end of the test.
+class ProgramInFolders {
+public:
+    explicit ProgramInFolders(const QString& root)
+        : m_root(root)
+    {
+        QDir().mkpath(folder(QStringLiteral("runtime")));
+        QFile::setPermissions(folder(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    ~ProgramInFolders()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(30000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    QString folder(const QString& kind) const { return m_root + QLatin1Char('/') + kind; }
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [variable, kind] : { std::pair { "XDG_DATA_HOME", "data" }, { "XDG_CONFIG_HOME", "config" },
+                 { "XDG_STATE_HOME", "state" }, { "XDG_CACHE_HOME", "cache" }, { "XDG_RUNTIME_DIR", "runtime" } })
+            env.insert(QString::fromLatin1(variable), folder(QString::fromLatin1(kind)));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(programPath());
+        return m_process.waitForStarted(10000);
+    }
+    QString log() const
+    {
+        QFile file(folder(QStringLiteral("state/Quenvale/Quenvale.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    bool waitForLog(const QString& text) const
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!log().contains(text)) {
+            if (elapsed.elapsed() > peerDeadline.count())
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+    QProcess& process() { return m_process; }
+
+private:
+    QString m_root;
+    QProcess m_process;
+};
+
+// Started under a umask of 000, the program makes its folders and files for the user alone, and narrows
+// those an earlier start left open.
+TEST(SingleInstanceProgram, whatTheProgramKeepsIsTheUsersAloneWhateverTheUmask)
+{
+    QTemporaryDir root;
+    ProgramInFolders program(root.path());
+    const QString data = program.folder(QStringLiteral("data/Quenvale"));
+    QDir().mkpath(data);
+    ::chmod(QFile::encodeName(data).constData(), 0777);
+    {
+        QFile history(data + QStringLiteral("/history.jsonl"));
+        ASSERT_TRUE(history.open(QIODevice::WriteOnly));
+    }
+    ::chmod(QFile::encodeName(data + QStringLiteral("/history.jsonl")).constData(), 0666);
+
+    const mode_t previous = ::umask(0);
+    const bool started = program.start();
+    ::umask(previous);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(program.waitForLog(QStringLiteral("avvio: sequenza di lancio completata"))) << program.log().toStdString();
+    program.process().terminate();
+    EXPECT_TRUE(program.process().waitForFinished(30000));
+
+    QStringList open;
+    int seen = 0;
+    for (const QString& top : { QStringLiteral("data"), QStringLiteral("config"), QStringLiteral("state") }) {
+        const QString folder = program.folder(top + QStringLiteral("/Quenvale"));
+        QStringList paths { folder };
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+            QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString& path : paths) {
+            struct stat info { };
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode) || S_ISSOCK(info.st_mode))
+                continue;
+            ++seen;
+            if ((info.st_mode & 077) != 0)
+                open << QStringLiteral("%1 %2").arg(info.st_mode & 07777, 0, 8).arg(path);
+        }
+    }
+    EXPECT_GT(seen, 3);
+    EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
+}
+
+// Settings that cannot be read are set aside, and the user is told once, in a window of the program, what was
+// set aside and where the copy is.
+TEST(SingleInstanceProgram, damagedSettingsAreSetAsideAndTheUserIsToldWhereTheCopyIs)
+{
+    QTemporaryDir root;
+    ProgramInFolders program(root.path());
+    const QString settings = program.folder(QStringLiteral("config/Quenvale/defaults.json"));
+    QDir().mkpath(QFileInfo(settings).absolutePath());
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"accountEmail\": \"ada@exa");
+    }
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("avviso file messo da parte: ") + settings + QStringLiteral(" -> ")))
+        << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("avvio: sequenza di lancio completata")));
+    const QStringList copies = QDir(QFileInfo(settings).absolutePath()).entryList({ QStringLiteral("defaults.json.bad-*") });
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(program.log().count(QStringLiteral("avviso file messo da parte: ")), 1);
+    EXPECT_TRUE(program.log().contains(QDir(QFileInfo(settings).absolutePath()).filePath(copies.first())));
 }
 
 // A mode that shows windows cannot run without a display: it names itself and ends with status 2

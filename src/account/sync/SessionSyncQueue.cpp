@@ -6,12 +6,16 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UnsavedWrites.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 const QString kAnon = QStringLiteral("anon");
@@ -42,6 +46,7 @@ SessionSyncQueue::SessionSyncQueue(const QString& fileURL, int cap, std::nullptr
 
 SessionSyncQueue::~SessionSyncQueue()
 {
+    UnsavedWrites::shared().forget(unsavedKey());
     if (m_identityObserver)
         NotificationCenter::shared().remove(m_identityObserver);
 }
@@ -90,6 +95,7 @@ QList<SyncSession>& SessionSyncQueue::load(File& file)
                     broken = true;
             }
             // Lines that do not decode leave the queue at its next write; a copy keeps them.
+            file.holdsBrokenLines = broken;
             if (broken)
                 QFile::copy(file.path,
                     file.path + QStringLiteral(".bad-")
@@ -100,7 +106,7 @@ QList<SyncSession>& SessionSyncQueue::load(File& file)
     return *file.cache;
 }
 
-void SessionSyncQueue::persist(File& file, QList<SyncSession> list)
+bool SessionSyncQueue::persist(File& file, QList<SyncSession> list)
 {
     QByteArray text;
     for (const SyncSession& record : list) {
@@ -109,10 +115,58 @@ void SessionSyncQueue::persist(File& file, QList<SyncSession> list)
     }
     file.cache = std::move(list);
     if (file.unwritable)
+        return false;
+    QString error;
+    if (!writeFileAtomically(file.path, text, &error)) {
+        noteUnsaved(file, error);
+        return false;
+    }
+    file.holdsBrokenLines = false;
+    noteSaved(file);
+    return true;
+}
+
+bool SessionSyncQueue::appendLine(File& file, const SyncSession& session)
+{
+    load(file).append(session);
+    if (file.unwritable)
+        return false;
+    // One line at the end: the file is rewritten only when sessions leave it.
+    QString error;
+    if (!appendToFileDurably(file.path, session.toLine() + '\n', &error)) {
+        noteUnsaved(file, error);
+        return false;
+    }
+    return true;
+}
+
+void SessionSyncQueue::noteUnsaved(File& file, const QString& error)
+{
+    qv::log(QStringLiteral("session-sync: scrittura della coda fallita (%1), sessioni tenute in memoria").arg(error));
+    file.dirty = true;
+    // Only the file in use keeps its list between operations; another account's file is read again each time.
+    if (&file != &m_file)
         return;
-    QDir().mkpath(QFileInfo(file.path).absolutePath());
-    // A failed write leaves the list newer than the file until the next successful one.
-    (void)writeFileAtomically(file.path, text);
+    UnsavedWrites::shared().failed(unsavedKey(), QStringLiteral("sync-queue"), file.path, error, [this] {
+        bool written = false;
+        m_queue->sync([&] {
+            if (m_file.dirty && m_file.cache)
+                persist(m_file, *m_file.cache);
+            written = !m_file.dirty;
+        });
+        return written;
+    });
+}
+
+void SessionSyncQueue::noteSaved(File& file)
+{
+    if (std::exchange(file.dirty, false) && &file == &m_file)
+        UnsavedWrites::shared().saved(unsavedKey());
+}
+
+QString SessionSyncQueue::unsavedKey() const
+{
+    return QStringLiteral("sync-queue:") + QString::number(quintptr(this));
 }
 
 void SessionSyncQueue::followActiveUser()
@@ -126,6 +180,8 @@ void SessionSyncQueue::followActiveUser()
     const QString folder = scope == kAnon ? QFileInfo(*m_identityBase).fileName() : scope;
     qv::log(QStringLiteral("session-sync: coda ri-agganciata all'utente attivo (") + folder + QStringLiteral(")"));
     m_attachedScope = scope;
+    if (m_file.dirty)
+        UnsavedWrites::shared().abandon(unsavedKey());
     m_file = File { path, std::nullopt, false };
 }
 
@@ -144,11 +200,18 @@ bool SessionSyncQueue::append(const SyncSession& session, const std::optional<QS
         followActiveUser();
         File other;
         File& file = fileOf(scope, other);
-        QList<SyncSession> list = load(file);
-        for (const SyncSession& queued : list)
-            if (queued.id == session.id)
-                return;
-        const qsizetype before = list.size();
+        const QList<SyncSession>& queued = load(file);
+        if (std::any_of(queued.cbegin(), queued.cend(), [&](const SyncSession& q) { return q.id == session.id; }))
+            return;
+        if (&file == &other)
+            qv::log(QStringLiteral("session-sync: sessione accodata all'account che l'ha dettata (") + *scope
+                + QStringLiteral("), non a quello attivo"));
+        const qsizetype before = queued.size();
+        if (before < m_cap && !file.dirty && !file.holdsBrokenLines) {
+            stored = appendLine(file, session);
+            return;
+        }
+        QList<SyncSession> list = queued;
         list.append(session);
         if (before >= m_cap) {
             const qsizetype dropped = list.size() - m_cap;
@@ -157,11 +220,7 @@ bool SessionSyncQueue::append(const SyncSession& session, const std::optional<QS
                         .arg(dropped)
                         .arg(m_cap));
         }
-        if (&file == &other)
-            qv::log(QStringLiteral("session-sync: sessione accodata all'account che l'ha dettata (") + *scope
-                + QStringLiteral("), non a quello attivo"));
-        persist(file, std::move(list));
-        stored = true;
+        stored = persist(file, std::move(list));
     });
     return stored;
 }

@@ -13,7 +13,8 @@
 class DispatchQueue;
 
 // The per-account file of dictation sessions waiting for upload (sync-queue.jsonl, one JSON object a
-// line, oldest first, at most cap records). Every operation runs synchronously on the queue's own serial
+// line, oldest first, at most cap records). A session is appended as one synced line; the file is rewritten
+// whole only when sessions leave it. Every operation runs synchronously on the queue's own serial
 // queue; never call one from that queue. A queue built on a base folder follows the signed-in account;
 // one built on a fixed file ignores account changes.
 class SessionSyncQueue final {
@@ -34,7 +35,8 @@ public:
     // sync-queue.jsonl of the scope below base ("anon": in base itself).
     [[nodiscard]] static QString fileFor(const QString& baseDirectory, const QString& scope);
 
-    // False when a record with that id is already queued. scope: the account the session was made
+    // False when a record with that id is already queued, or when the session did not reach the disk
+    // (it then waits in memory and is written when the disk takes it). scope: the account the session was made
     // under; a session never lands in another account's file, whoever is signed in when it arrives.
     bool append(const SyncSession& session, const std::optional<QString>& scope = std::nullopt);
     [[nodiscard]] QList<SyncSession> pending();
@@ -53,10 +55,17 @@ private:
         QString path;
         std::optional<QList<SyncSession>> cache;
         bool unwritable = false; // an unreadable file that could not be set aside is never overwritten
+        bool dirty = false; // the list holds sessions the file does not: the next write rewrites it whole
+        bool holdsBrokenLines = false; // lines that did not decode leave at the next write, a whole one
     };
 
     QList<SyncSession>& load(File& file);
-    void persist(File& file, QList<SyncSession> list);
+    // True once the list is on disk.
+    bool persist(File& file, QList<SyncSession> list);
+    bool appendLine(File& file, const SyncSession& session);
+    void noteUnsaved(File& file, const QString& error);
+    void noteSaved(File& file);
+    [[nodiscard]] QString unsavedKey() const;
     // On the serial queue: follows the signed-in account when it changed since the last operation.
     void followActiveUser();
     // The file of the scope given, the one in use when none or equal.

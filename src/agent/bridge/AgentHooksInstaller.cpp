@@ -76,9 +76,8 @@ bool installBytes(const QString& destination, const QByteArray& bytes, const QSt
             return false;
         }
     }
-    QFile::setPermissions(destination,
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-            | QFile::ExeOther);
+    // The user's alone: a script another user could change would run their code in the user's next hook.
+    QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return true;
 }
 

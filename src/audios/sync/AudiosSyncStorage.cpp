@@ -1,6 +1,7 @@
 #include "audios/sync/AudiosSyncStorage.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/UnsavedWrites.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -156,10 +157,10 @@ AudiosSyncState AudiosSyncStorage::loadState() const
     return {};
 }
 
-void AudiosSyncStorage::saveState(const AudiosSyncState& state) const
+bool AudiosSyncStorage::saveState(const AudiosSyncState& state) const
 {
     QDir().mkpath(m_dir);
-    (void)writeFileAtomically(stateFile(), state.encoded());
+    return saveReported(stateFile(), state.encoded());
 }
 
 QMap<QString, AudioItemWire> AudiosSyncStorage::loadImports() const
@@ -191,13 +192,27 @@ QMap<QString, AudioItemWire> AudiosSyncStorage::loadImports() const
     return {};
 }
 
-void AudiosSyncStorage::saveImports(const QMap<QString, AudioItemWire>& imports) const
+bool AudiosSyncStorage::saveImports(const QMap<QString, AudioItemWire>& imports) const
 {
     QJsonObject o;
     for (auto it = imports.begin(); it != imports.end(); ++it)
         o.insert(it.key(), it->cached());
     QDir().mkpath(m_dir);
-    (void)writeFileAtomically(importsFile(), QJsonDocument(o).toJson(QJsonDocument::Compact));
+    return saveReported(importsFile(), QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+bool AudiosSyncStorage::saveReported(const QString& path, const QByteArray& bytes)
+{
+    // The next sync writes these files again from what the server holds; the user is told meanwhile.
+    QString error;
+    const QString key = QStringLiteral("audios-sync:") + path;
+    if (!writeFileAtomically(path, bytes, &error)) {
+        qv::log(QStringLiteral("audios-sync: scrittura fallita di %1 (%2)").arg(path, error));
+        UnsavedWrites::shared().failed(key, QStringLiteral("audios-sync"), path, error, {});
+        return false;
+    }
+    UnsavedWrites::shared().saved(key);
+    return true;
 }
 
 void AudiosSyncStorage::wipe() const

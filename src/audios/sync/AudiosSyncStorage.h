@@ -48,17 +48,19 @@ public:
     // The empty state when the file is missing. A file that cannot be decoded is moved aside first
     // (its pending changes stay readable there) so the next save never replaces it.
     [[nodiscard]] AudiosSyncState loadState() const;
-    void saveState(const AudiosSyncState& state) const;
+    // False (logged and reported to the user) when the file could not be written; the old file stays.
+    bool saveState(const AudiosSyncState& state) const;
     // Keys are lower-case ids. An undecodable file is moved aside and the pull cursor goes back to 0,
     // so the next pull brings the imports again.
     [[nodiscard]] QMap<QString, AudioItemWire> loadImports() const;
-    void saveImports(const QMap<QString, AudioItemWire>& imports) const;
+    bool saveImports(const QMap<QString, AudioItemWire>& imports) const;
     void wipe() const;
     // The fetched audio (id + "." + an extension) and its playable copy (id + ".playable.m4a"), by lower-cased
     // name; files of an id that goes on with a dot ("abc.def" beside "abc") stay.
     void removeImportedAudio(const QString& id) const;
 
 private:
+    static bool saveReported(const QString& path, const QByteArray& bytes);
     QString m_dir;
 };
 

@@ -818,9 +818,9 @@ bool AudiosSyncer::mergePulledPage(const AudiosSyncStorage& storage, const std::
                 updates.push_back(updated);
             }
         }
-        storage.saveState(state);
-        if (importsTouched)
-            storage.saveImports(imports);
+        // The cursor moves on only once the texts it passed are stored; otherwise the next pull brings them again.
+        if (!importsTouched || storage.saveImports(imports))
+            storage.saveState(state);
     }
     bool changed = importsChanged;
     for (const auto& [record, updatedAt] : removals) {

@@ -1,0 +1,139 @@
+#include "platform/UnsavedWrites.h"
+
+#include "platform/DispatchQueue.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+
+#include <algorithm>
+#include <vector>
+
+UnsavedWrites::UnsavedWrites(std::chrono::milliseconds retryEvery)
+    : m_retryEvery(retryEvery)
+    , m_queue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.unsaved-writes")))
+{
+}
+
+UnsavedWrites::~UnsavedWrites() = default;
+
+UnsavedWrites& UnsavedWrites::shared()
+{
+    static auto* const registry = new UnsavedWrites; // stores report until the process ends
+    return *registry;
+}
+
+void UnsavedWrites::failed(
+    const QString& key, const QString& store, const QString& path, const QString& error, Retry retry)
+{
+    bool first = false;
+    const bool retries = bool(retry);
+    {
+        std::lock_guard lock(m_mutex);
+        auto [it, inserted] = m_entries.insert_or_assign(key, Entry { store, path, error, std::move(retry) });
+        first = inserted;
+    }
+    if (first) {
+        qv::log(QStringLiteral("salvataggio fallito: %1 (%2): %3, tenuto in memoria e riprovato").arg(store, path, error));
+        NotificationCenter::shared().post(failedNotification,
+            { { QStringLiteral("store"), store }, { QStringLiteral("path"), path }, { QStringLiteral("error"), error } });
+    }
+    if (retries)
+        scheduleRetry();
+}
+
+void UnsavedWrites::saved(const QString& key)
+{
+    Entry entry;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_entries.find(key);
+        if (it == m_entries.end())
+            return;
+        entry = std::move(it->second);
+        m_entries.erase(it);
+    }
+    qv::log(QStringLiteral("salvataggio riuscito dopo un errore: %1 (%2)").arg(entry.store, entry.path));
+    NotificationCenter::shared().post(
+        savedNotification, { { QStringLiteral("store"), entry.store }, { QStringLiteral("path"), entry.path } });
+}
+
+void UnsavedWrites::forget(const QString& key)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_entries.contains(key))
+            return;
+    }
+    // Erased on the queue, between retries: a retry running now could otherwise put the entry back.
+    auto erase = [&] {
+        std::lock_guard lock(m_mutex);
+        m_entries.erase(key);
+    };
+    if (m_queue->isCurrent() || !m_queue->sync(erase))
+        erase();
+}
+
+void UnsavedWrites::abandon(const QString& key)
+{
+    std::lock_guard lock(m_mutex);
+    m_entries.erase(key);
+}
+
+bool UnsavedWrites::retryNow()
+{
+    std::vector<std::pair<QString, Retry>> retries;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [key, entry] : m_entries)
+            if (entry.retry)
+                retries.emplace_back(key, entry.retry);
+    }
+    // Outside the lock: a retry reports back through failed() or saved().
+    for (const auto& [key, retry] : retries)
+        if (retry())
+            saved(key);
+    std::lock_guard lock(m_mutex);
+    return std::none_of(m_entries.cbegin(), m_entries.cend(), [](const auto& e) { return bool(e.second.retry); });
+}
+
+QStringList UnsavedWrites::pending() const
+{
+    std::lock_guard lock(m_mutex);
+    QStringList lines;
+    for (const auto& [key, entry] : m_entries)
+        lines.append(entry.store + QStringLiteral(" (") + entry.path + QStringLiteral("): ") + entry.error);
+    return lines;
+}
+
+void UnsavedWrites::setAside(const QString& store, const QString& path, const QString& copy)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_setAside.push_back({ store, path, copy });
+    }
+    NotificationCenter::shared().post(setAsideNotification,
+        { { QStringLiteral("store"), store }, { QStringLiteral("path"), path }, { QStringLiteral("copy"), copy } });
+}
+
+std::vector<UnsavedWrites::SetAside> UnsavedWrites::setAsideSoFar() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_setAside;
+}
+
+void UnsavedWrites::scheduleRetry()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_retryScheduled)
+            return;
+        m_retryScheduled = true;
+    }
+    m_queue->asyncAfter(m_retryEvery, [this] {
+        {
+            std::lock_guard lock(m_mutex);
+            m_retryScheduled = false;
+        }
+        if (!retryNow())
+            scheduleRetry();
+    });
+}

@@ -1,0 +1,72 @@
+#include "history/TranscriptionHistoryStore.h"
+
+#include "HistoryTestSupport.h"
+#include "platform/AtomicFile.h"
+#include "platform/UnsavedWrites.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/SmallDisk.h"
+#include "support/TestEnvironment.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+// Before any thread exists: the history's queue then sees the small disks the tests mount.
+static const bool g_historyDiskMounts = SmallDisk::enterPrivateMountNamespace();
+
+// A dictation made while the data folder is full or read-only: the file keeps the records it had (it is
+// not emptied), the new record is shown from memory, the user is told once, and the record reaches the
+// file by itself once the disk takes writes again, so a restart finds it.
+TEST(HistoryDiskFault, recordsTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesThem)
+{
+    (void)g_historyDiskMounts;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const struct {
+        const char* name;
+        bool readOnly;
+    } faults[] = { { "full disk", false }, { "read-only disk", true } };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/history-disk-") + QLatin1String(fault.name).left(4), 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        const QString path = disk.path() + QStringLiteral("/Quenvale/history.jsonl");
+        std::vector<TranscriptionRecord> records;
+        for (int n = 0; n < 4; ++n)
+            records.push_back(recordAt(now.addSecs(n - 10), QStringLiteral("dettatura %1 ").arg(n).repeated(20)));
+        std::atomic<int> failures = 0;
+        const auto observer = NotificationCenter::shared().observe(
+            UnsavedWrites::failedNotification, nullptr,
+            [&](const NotificationCenter::Payload& payload) {
+                if (payload.value(QStringLiteral("path")).toString() == path
+                    && payload.value(QStringLiteral("store")).toString() == QStringLiteral("history"))
+                    ++failures;
+            },
+            NotificationCenter::Delivery::poster);
+        {
+            TranscriptionHistoryStore store(path, 2000, 30);
+            for (int n = 0; n < 3; ++n)
+                store.append(records[size_t(n)]);
+            const QByteArray before = readWholeFile(path).value_or(QByteArray());
+            ASSERT_EQ(before.count('\n'), 3);
+            ASSERT_TRUE(fault.readOnly ? disk.setReadOnly(true) : disk.fill());
+
+            store.append(records[3]);
+            EXPECT_EQ(readWholeFile(path).value_or(QByteArray()), before) << "the history file was changed or emptied";
+            EXPECT_EQ(store.records().size(), 4u);
+            EXPECT_EQ(failures.load(), 1) << "the user is not told the record was not saved";
+
+            if (fault.readOnly)
+                disk.setReadOnly(false);
+            else
+                disk.freeSpace();
+            EXPECT_TRUE(waitFor([&] { return readWholeFile(path).value_or(QByteArray()).count('\n') == 4; }, 60000))
+                << "the record never reached the file once the disk took writes";
+        }
+        TranscriptionHistoryStore restarted(path, 2000, 30);
+        const auto kept = restarted.records();
+        ASSERT_EQ(kept.size(), 4u);
+        EXPECT_EQ(kept.back().id, records[3].id);
+        NotificationCenter::shared().remove(observer);
+    }
+}

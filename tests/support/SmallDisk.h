@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// A tmpfs of a few kilobytes, mounted over a folder in the test program's own mount namespace, that a test
+// fills, empties or makes read-only to see what the program does on a full or read-only disk. Needs the right
+// to mount (CI runs as root); where mounting is refused, mounted() is false and error() says why, so the test
+// can skip with that message.
+class SmallDisk final {
+public:
+    // Call once, before the program has threads (a namespace-scope constant of the test file): moves the
+    // process into a mount namespace of its own, so nothing it mounts is seen outside it.
+    static bool enterPrivateMountNamespace();
+
+    SmallDisk(const QString& mountPoint, int kilobytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    [[nodiscard]] bool mounted() const { return m_mounted; }
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QString path() const { return m_mountPoint; }
+
+    // Takes every free byte with a filler file; true once a write fails with "no space".
+    bool fill();
+    // Gives the filler's space back.
+    void freeSpace();
+    bool setReadOnly(bool readOnly);
+
+private:
+    QString m_mountPoint;
+    bool m_mounted = false;
+    QString m_error;
+};
