@@ -444,7 +444,8 @@ AgentAnswer AgentBridgeServer::automaticAnswer(const AgentEvent& event)
         return AgentAnswer::freeText(QStringLiteral("S\u00EC"));
     if (event.kind == AgentEvent::Kind::permissionRequest) {
         const DestructiveVerdict verdict
-            = event.prepared ? event.prepared->verdict : destructiveVerdict(event.tool, event.input);
+            = event.prepared ? event.prepared->verdict
+                             : destructiveVerdict(event.tool, event.input, event.common.cwd);
         if (verdict.isDestructive())
             return AgentAnswer::permission(
                 false, QStringLiteral("Richiesta distruttiva non approvata in automatico: ") + verdict.reason);
