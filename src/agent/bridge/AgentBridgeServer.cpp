@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -44,12 +46,83 @@ void writeAll(int fd, const QByteArray& bytes)
     }
 }
 
+// Requests being read and decoded share one memory budget: a connection waits for room before it
+// buffers more, so many large requests at once cannot balloon the program. What a request holds is
+// handed back as soon as it is decoded, before it waits for its answer.
+class RequestBudget final {
+public:
+    static constexpr qint64 total = 4 * AgentBridgeServer::requestCap;
+
+    static RequestBudget& shared()
+    {
+        static RequestBudget budget;
+        return budget;
+    }
+    // Waits until bytes fit (a lone request always fits); false when the deadline came first.
+    bool take(qint64 bytes, SteadyClock::time_point deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_room.wait_until(lock, deadline, [&] { return m_used == 0 || m_used + bytes <= total; }))
+            return false;
+        m_used += bytes;
+        return true;
+    }
+    void give(qint64 bytes)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_used -= bytes;
+        }
+        m_room.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_room;
+    qint64 m_used = 0;
+};
+
+// One connection's share of the budget, handed back when it ends.
+class BudgetShare final {
+public:
+    explicit BudgetShare(SteadyClock::time_point deadline)
+        : m_deadline(deadline)
+    {
+    }
+    ~BudgetShare() { release(); }
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+
+    // Makes sure at least bytes are held.
+    bool cover(qint64 bytes)
+    {
+        if (bytes <= m_held)
+            return true;
+        const qint64 more = std::max<qint64>(bytes - m_held, step);
+        if (!RequestBudget::shared().take(more, m_deadline))
+            return false;
+        m_held += more;
+        return true;
+    }
+    void release()
+    {
+        if (m_held > 0)
+            RequestBudget::shared().give(m_held);
+        m_held = 0;
+    }
+
+private:
+    static constexpr qint64 step = 256 * 1024;
+    SteadyClock::time_point m_deadline;
+    qint64 m_held = 0;
+};
+
 // Reads up to the first line feed within one total deadline; nothing on EOF with no bytes, on a
-// time-out with no bytes, or when the line is longer than cap bytes. Each read is searched once.
-std::optional<QByteArray> readRequestLine(int fd, qint64 cap)
+// time-out with no bytes, when the line is longer than cap bytes, or when no room was found for it
+// in the budget in time. Each read is searched once.
+std::optional<QByteArray> readRequestLine(int fd, qint64 cap, SteadyClock::time_point deadline, BudgetShare& share)
 {
     QByteArray buffer;
-    const auto deadline = SteadyClock::now() + readDeadline;
     char chunk[chunkSize];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
@@ -61,6 +134,8 @@ std::optional<QByteArray> readRequestLine(int fd, qint64 cap)
             continue;
         if (ready <= 0)
             return buffer.isEmpty() ? std::nullopt : std::optional<QByteArray>(buffer);
+        if (!share.cover(buffer.size() + chunkSize))
+            return std::nullopt;
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
@@ -410,24 +485,32 @@ void AgentBridgeServer::Core::serveConnection(int fd)
     double wait = 0;
     bool large = false;
     {
-        // The request's text and its decoded form go before the wait: only the event stays.
-        const auto line = readRequestLine(fd, requestCap);
+        // The request's text and its decoded form go before the wait: only the event stays, and of
+        // a permission request only its summary and verdict.
+        BudgetShare share(SteadyClock::now() + readDeadline);
+        const auto line = readRequestLine(fd, requestCap, SteadyClock::now() + readDeadline, share);
         large = !line || line->size() > largeRequest;
-        const auto request = line ? HookPayloadParser::decodeRequest(*line) : std::nullopt;
+        // Decoding holds the text, its JSON and the event at once.
+        const bool room = line && share.cover(3 * line->size());
+        const auto request = room ? HookPayloadParser::decodeRequest(*line) : std::nullopt;
         if (request) {
             event = HookPayloadParser::parseHookEvent(request->kind, request->env, request->payload);
             wait = request->waitSeconds.value_or(defaultWaitSeconds);
         }
+        if (event) {
+            AgentSessionStore::prepare(*event);
+            if (onEvent)
+                onEvent(*event);
+            if (event->prepared)
+                event->input = JSONValue();
+        }
     }
+    if (large)
+        returnFreedMemory();
     if (!event) {
         writeAll(fd, replyLine(std::nullopt));
-        if (large)
-            returnFreedMemory();
         return;
     }
-    AgentSessionStore::prepare(*event);
-    if (onEvent)
-        onEvent(*event);
     if (!(wait > 0))
         wait = 0;
     if (wait > 3600)
