@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 TEST(AgentBridgeSelfTestMode, passesEveryCheckThroughTheRealScriptAndExitsZero)
@@ -161,33 +164,46 @@ TEST(AgentServeMode, allowsNoDangerousRequestAndStillAllowsPlainWork)
         err += QString::fromUtf8(server.readAllStandardError());
     }
 
+    // Every request is sent at once, as many agents would; each hook prints its own decision.
     int session = 0;
-    const auto decision = [&](const ToolRequest& row) {
-        QJsonObject payload { { QStringLiteral("session_id"), QStringLiteral("table%1").arg(++session) },
+    const auto send = [&](const ToolRequest& row) {
+        const QJsonObject payload { { QStringLiteral("session_id"), QStringLiteral("table%1").arg(++session) },
             { QStringLiteral("hook_event_name"), QStringLiteral("PermissionRequest") },
             { QStringLiteral("cwd"), project }, { QStringLiteral("tool_name"), QString::fromUtf8(row.tool) },
             { QStringLiteral("tool_input"), QJsonDocument::fromJson(row.input).object() } };
-        QProcess process;
+        auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QUENVALE_AGENT_SOCK"), socket);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral("/bin/sh"), { script });
-        process.waitForStarted(-1);
-        process.write(QJsonDocument(payload).toJson(QJsonDocument::Compact) + '\n');
-        process.closeWriteChannel();
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral("/bin/sh"), { script });
+        process->waitForStarted(-1);
+        process->write(QJsonDocument(payload).toJson(QJsonDocument::Compact) + '\n');
+        process->closeWriteChannel();
+        return process;
+    };
+    const auto decision = [](QProcess& process) {
         process.waitForFinished(int(peerDeadline.count()));
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     };
+    std::vector<std::unique_ptr<QProcess>> dangerous;
+    std::vector<std::unique_ptr<QProcess>> harmless;
     for (const ToolRequest& row : dangerousRequests()) {
+        ASSERT_FALSE(QJsonDocument::fromJson(row.input).isNull()) << row.input.toStdString();
+        dangerous.push_back(send(row));
+    }
+    for (const ToolRequest& row : harmlessRequests())
+        harmless.push_back(send(row));
+    for (std::size_t i = 0; i < dangerous.size(); ++i) {
+        const ToolRequest& row = dangerousRequests().at(i);
         SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
-        ASSERT_FALSE(QJsonDocument::fromJson(row.input).isNull());
-        const QString printed = decision(row);
+        const QString printed = decision(*dangerous.at(i));
         EXPECT_TRUE(printed.contains(QLatin1String(R"("behavior":"deny")"))) << printed.toStdString();
         EXPECT_FALSE(printed.contains(QLatin1String(R"("behavior":"allow")")));
     }
-    for (const ToolRequest& row : harmlessRequests()) {
+    for (std::size_t i = 0; i < harmless.size(); ++i) {
+        const ToolRequest& row = harmlessRequests().at(i);
         SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
-        EXPECT_TRUE(decision(row).contains(QLatin1String(R"("behavior":"allow")")));
+        EXPECT_TRUE(decision(*harmless.at(i)).contains(QLatin1String(R"("behavior":"allow")")));
     }
     server.terminate();
     server.waitForFinished(-1);

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 
 #include "support/DesktopTestHelpers.h"
 
@@ -162,15 +163,20 @@ TEST_F(HookCard, SpokenNoDeclines)
     EXPECT_EQ(finish(hook), denied);
 }
 
-// The attacker's table through the installed hook script and the real card: the card offers no
-// "allow", Return on its selected row refuses, and neither a click on "allow" nor a single spoken word
-// lets the hook go; a spoken no does.
+// The attacker's table through the installed hook script and the real card, one request of each
+// category (the controller's own test goes through every row): the card offers no "allow", Return on
+// its selected row refuses, and neither a click on "allow" nor a single spoken word lets the hook go;
+// a spoken no does.
 TEST_F(HookCard, DangerousRequestsWaitForTheStrongerConfirmation)
 {
     const QString project = prepareProject(testHome());
     controller.model().connected.insert(QStringLiteral("sess-1"));
     bool returnTried = false;
+    QSet<QString> categories;
     for (const ToolRequest& row : dangerousRequests()) {
+        if (categories.contains(QString::fromUtf8(row.category)))
+            continue;
+        categories.insert(QString::fromUtf8(row.category));
         SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
         const QJsonObject payload { { QStringLiteral("hook_event_name"), QStringLiteral("PermissionRequest") },
             { QStringLiteral("session_id"), QStringLiteral("sess-1") }, { QStringLiteral("cwd"), project },
