@@ -110,6 +110,28 @@ void sendAndRead(const QString& path, const QByteArray& line)
     ::close(fd);
 }
 
+void sendPartsAndRead(const QString& path, const std::vector<QByteArray>& parts)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.toLocal8Bit().constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        for (const QByteArray& part : parts) {
+            qsizetype sent = 0;
+            while (sent < part.size()) {
+                const ssize_t n = ::send(fd, part.constData() + sent, part.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+        }
+        char buffer[256];
+        while (::read(fd, buffer, sizeof buffer) > 0) { }
+    }
+    ::close(fd);
+}
+
 // A 4 MiB permission request the whole way, with the main thread turning events as in the program:
 // the longest single main-thread step while it is handled (the stall a user would feel), and the
 // resident memory left once it expired.
@@ -186,16 +208,18 @@ void BM_FiftyConcurrentFourMiBPermissionRequests(benchmark::State& state)
     double worstStallMs = 0;
     double peakMiB = 0;
     double keptMiB = 0;
+    double held = 0;
     for (auto _ : state) {
         const qint64 before = residentKiB();
         std::atomic<int> finished { 0 };
         std::vector<std::thread> clients;
+        // The clients share one command text and send it in three parts, so their own memory stays
+        // out of what is measured.
         for (int i = 0; i < sessions; ++i) {
             clients.emplace_back([&, i] {
-                const QByteArray line = R"({"payload":{"hook_event_name":"PermissionRequest","session_id":"fifty-)"
-                    + QByteArray::number(i) + R"(","tool_name":"Bash","tool_input":{"command":")" + command
-                    + R"("}},"waitSeconds":120})" + "\n";
-                sendAndRead(path, line);
+                const QByteArray head = R"({"payload":{"hook_event_name":"PermissionRequest","session_id":"fifty-)"
+                    + QByteArray::number(i) + R"(","tool_name":"Bash","tool_input":{"command":")";
+                sendPartsAndRead(path, { head, command, R"("}},"waitSeconds":120})" "\n" });
                 ++finished;
             });
         }
@@ -205,9 +229,11 @@ void BM_FiftyConcurrentFourMiBPermissionRequests(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             worstStallMs = std::max(worstStallMs, double(step.nsecsElapsed()) / 1e6);
             peakMiB = std::max(peakMiB, double(residentKiB() - before) / 1024.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
         while (store.waiterIDs().size() < sessions && finished < sessions)
             turn();
+        held = std::max<double>(held, store.waiterIDs().size());
         for (const QString& id : store.waiterIDs())
             store.answer(id, AgentAnswer::permission(true));
         while (finished < sessions)
@@ -216,15 +242,14 @@ void BM_FiftyConcurrentFourMiBPermissionRequests(benchmark::State& state)
             client.join();
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 10000) {
+        while (settle.elapsed() < 10000)
             turn();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
         keptMiB = std::max(keptMiB, double(residentKiB() - before) / 1024.0);
     }
     server.stopBridge();
     state.counters["peak_extra_memory_MiB"] = peakMiB;
     state.counters["kept_after_10s_MiB"] = keptMiB;
+    state.counters["requests_held"] = held;
     state.counters["main_thread_stall_ms"] = worstStallMs;
 }
 BENCHMARK(BM_FiftyConcurrentFourMiBPermissionRequests)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -31,6 +31,8 @@
 namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto readDeadline = std::chrono::seconds(15);
+// How long a large request may wait for its turn to be read.
+constexpr auto placeDeadline = std::chrono::seconds(120);
 constexpr int chunkSize = 16384;
 
 void writeAll(int fd, const QByteArray& bytes)
@@ -46,40 +48,42 @@ void writeAll(int fd, const QByteArray& bytes)
     }
 }
 
-// Requests being read and decoded share one memory budget: a connection waits for room before it
-// buffers more, so many large requests at once cannot balloon the program. What a request holds is
-// handed back as soon as it is decoded, before it waits for its answer.
+// Requests being read and decoded share one memory budget: a request that grows beyond a small
+// size needs one of a few large-request places before it reads on, and keeps it until it is decoded.
+// A place is taken whole, so requests waiting for room never hold part of it (no one starves the
+// others); the rest wait their turn. What a request holds is handed back as soon as it is decoded,
+// before it waits for its answer.
 class RequestBudget final {
 public:
-    static constexpr qint64 total = 4 * AgentBridgeServer::requestCap;
+    static constexpr int largePlaces = 4;
 
     static RequestBudget& shared()
     {
         static RequestBudget budget;
         return budget;
     }
-    // Waits until bytes fit (a lone request always fits); false when the deadline came first.
-    bool take(qint64 bytes, SteadyClock::time_point deadline)
+    // False when the deadline came first.
+    bool take(SteadyClock::time_point deadline)
     {
         std::unique_lock lock(m_mutex);
-        if (!m_room.wait_until(lock, deadline, [&] { return m_used == 0 || m_used + bytes <= total; }))
+        if (!m_room.wait_until(lock, deadline, [&] { return m_taken < largePlaces; }))
             return false;
-        m_used += bytes;
+        ++m_taken;
         return true;
     }
-    void give(qint64 bytes)
+    void give()
     {
         {
             std::lock_guard lock(m_mutex);
-            m_used -= bytes;
+            --m_taken;
         }
-        m_room.notify_all();
+        m_room.notify_one();
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_room;
-    qint64 m_used = 0;
+    int m_taken = 0;
 };
 
 // One connection's share of the budget, handed back when it ends.
@@ -93,35 +97,34 @@ public:
     BudgetShare(const BudgetShare&) = delete;
     BudgetShare& operator=(const BudgetShare&) = delete;
 
-    // Makes sure at least bytes are held.
+    // Makes sure a request of this many bytes may be held.
     bool cover(qint64 bytes)
     {
-        if (bytes <= m_held)
+        if (bytes <= smallRequest || m_place)
             return true;
-        const qint64 more = std::max<qint64>(bytes - m_held, step);
-        if (!RequestBudget::shared().take(more, m_deadline))
-            return false;
-        m_held += more;
-        return true;
+        m_place = RequestBudget::shared().take(m_deadline);
+        return m_place;
     }
+    [[nodiscard]] bool holdsPlace() const { return m_place; }
     void release()
     {
-        if (m_held > 0)
-            RequestBudget::shared().give(m_held);
-        m_held = 0;
+        if (m_place)
+            RequestBudget::shared().give();
+        m_place = false;
     }
 
 private:
-    static constexpr qint64 step = 256 * 1024;
+    static constexpr qint64 smallRequest = 256 * 1024;
     SteadyClock::time_point m_deadline;
-    qint64 m_held = 0;
+    bool m_place = false;
 };
 
 // Reads up to the first line feed within one total deadline; nothing on EOF with no bytes, on a
 // time-out with no bytes, when the line is longer than cap bytes, or when no room was found for it
 // in the budget in time. Each read is searched once.
-std::optional<QByteArray> readRequestLine(int fd, qint64 cap, SteadyClock::time_point deadline, BudgetShare& share)
+std::optional<QByteArray> readRequestLine(int fd, qint64 cap, BudgetShare& share)
 {
+    auto deadline = SteadyClock::now() + readDeadline;
     QByteArray buffer;
     char chunk[chunkSize];
     for (;;) {
@@ -134,8 +137,12 @@ std::optional<QByteArray> readRequestLine(int fd, qint64 cap, SteadyClock::time_
             continue;
         if (ready <= 0)
             return buffer.isEmpty() ? std::nullopt : std::optional<QByteArray>(buffer);
+        const bool hadPlace = share.holdsPlace();
         if (!share.cover(buffer.size() + chunkSize))
             return std::nullopt;
+        // Time spent waiting for a place is not the client's delay.
+        if (!hadPlace && share.holdsPlace())
+            deadline = SteadyClock::now() + readDeadline;
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
@@ -223,7 +230,12 @@ QString moveAside(const QString& path)
 void ignoreSigpipeOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+    std::call_once(once, [] {
+        ::signal(SIGPIPE, SIG_IGN);
+        // Large blocks (a request's text, its JSON) come from their own mappings and go back to the
+        // system when freed: otherwise each connection thread's heap keeps what its request used.
+        ::mallopt(M_MMAP_THRESHOLD, int(largeRequest));
+    });
 }
 } // namespace
 
@@ -487,12 +499,10 @@ void AgentBridgeServer::Core::serveConnection(int fd)
     {
         // The request's text and its decoded form go before the wait: only the event stays, and of
         // a permission request only its summary and verdict.
-        BudgetShare share(SteadyClock::now() + readDeadline);
-        const auto line = readRequestLine(fd, requestCap, SteadyClock::now() + readDeadline, share);
+        BudgetShare share(SteadyClock::now() + placeDeadline);
+        const auto line = readRequestLine(fd, requestCap, share);
         large = !line || line->size() > largeRequest;
-        // Decoding holds the text, its JSON and the event at once.
-        const bool room = line && share.cover(3 * line->size());
-        const auto request = room ? HookPayloadParser::decodeRequest(*line) : std::nullopt;
+        const auto request = line ? HookPayloadParser::decodeRequest(*line) : std::nullopt;
         if (request) {
             event = HookPayloadParser::parseHookEvent(request->kind, request->env, request->payload);
             wait = request->waitSeconds.value_or(defaultWaitSeconds);
