@@ -1,6 +1,8 @@
 // Agent bridge speeds: a 4 MiB request decoded and answered, one small hook event's round trip
-// over the Unix-domain socket, the destructive-command verdict of a 100 KB command, and a 4 MiB
-// permission request's main-thread stall and left-over memory.
+// over the Unix-domain socket, the destructive-command verdict of a 100 KB command, a 4 MiB
+// permission request's main-thread stall and left-over memory, and fifty agents sending 4 MiB
+// permission requests at once: peak memory, memory kept 10 s after they were answered, and the
+// longest main-thread stall.
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/bridge/DestructiveVerdict.h"
@@ -21,6 +23,7 @@
 #include <cstddef>
 #include <cstring>
 #include <thread>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -107,6 +110,28 @@ void sendAndRead(const QString& path, const QByteArray& line)
     ::close(fd);
 }
 
+void sendPartsAndRead(const QString& path, const std::vector<QByteArray>& parts)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.toLocal8Bit().constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        for (const QByteArray& part : parts) {
+            qsizetype sent = 0;
+            while (sent < part.size()) {
+                const ssize_t n = ::send(fd, part.constData() + sent, part.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+        }
+        char buffer[256];
+        while (::read(fd, buffer, sizeof buffer) > 0) { }
+    }
+    ::close(fd);
+}
+
 // A 4 MiB permission request the whole way, with the main thread turning events as in the program:
 // the longest single main-thread step while it is handled (the stall a user would feel), and the
 // resident memory left once it expired.
@@ -157,6 +182,77 @@ void BM_FourMiBPermissionRequest(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * line.size());
 }
 BENCHMARK(BM_FourMiBPermissionRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Fifty sessions send a 4 MiB permission request each, all at once; they wait until every one is
+// held, then all are answered. Memory is sampled on the main thread between event-loop steps.
+void BM_FiftyConcurrentFourMiBPermissionRequests(benchmark::State& state)
+{
+    constexpr int sessions = 50;
+    static int argc = 1;
+    static char name[] = "bench_agent_bridge";
+    static char* argv[] = { name, nullptr };
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+    AgentSessionStore store;
+    store.setAnswererConnected(true);
+    AgentBridgeServer server;
+    server.store = &store;
+    const QString path = QDir::temp().filePath(QStringLiteral("qv-bench-fifty-%1.sock").arg(::getpid()));
+    if (server.startBridge(path)) {
+        state.SkipWithError("the bridge did not start");
+        return;
+    }
+    QByteArray command;
+    while (command.size() < 4000000)
+        command += "rm -f fil\xc3\xa8 ";
+    double worstStallMs = 0;
+    double peakMiB = 0;
+    double keptMiB = 0;
+    double held = 0;
+    for (auto _ : state) {
+        const qint64 before = residentKiB();
+        std::atomic<int> finished { 0 };
+        std::vector<std::thread> clients;
+        // The clients share one command text and send it in three parts, so their own memory stays
+        // out of what is measured.
+        for (int i = 0; i < sessions; ++i) {
+            clients.emplace_back([&, i] {
+                const QByteArray head = R"({"payload":{"hook_event_name":"PermissionRequest","session_id":"fifty-)"
+                    + QByteArray::number(i) + R"(","tool_name":"Bash","tool_input":{"command":")";
+                sendPartsAndRead(path, { head, command, R"("}},"waitSeconds":120})" "\n" });
+                ++finished;
+            });
+        }
+        const auto turn = [&] {
+            QElapsedTimer step;
+            step.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            worstStallMs = std::max(worstStallMs, double(step.nsecsElapsed()) / 1e6);
+            peakMiB = std::max(peakMiB, double(residentKiB() - before) / 1024.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        while (store.waiterIDs().size() < sessions && finished < sessions)
+            turn();
+        held = std::max<double>(held, store.waiterIDs().size());
+        for (const QString& id : store.waiterIDs())
+            store.answer(id, AgentAnswer::permission(true));
+        while (finished < sessions)
+            turn();
+        for (std::thread& client : clients)
+            client.join();
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 10000)
+            turn();
+        keptMiB = std::max(keptMiB, double(residentKiB() - before) / 1024.0);
+    }
+    server.stopBridge();
+    state.counters["peak_extra_memory_MiB"] = peakMiB;
+    state.counters["kept_after_10s_MiB"] = keptMiB;
+    state.counters["requests_held"] = held;
+    state.counters["main_thread_stall_ms"] = worstStallMs;
+}
+BENCHMARK(BM_FiftyConcurrentFourMiBPermissionRequests)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace
 
 BENCHMARK_MAIN();

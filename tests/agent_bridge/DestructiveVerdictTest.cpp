@@ -1,8 +1,12 @@
 #include "BridgeTestSupport.h"
+#include "DangerousRequests.h"
 
 #include "agent/bridge/NestedCommands.h"
 #include "agent/bridge/CommandSegmentRules.h"
 #include "agent/bridge/DestructiveVerdict.h"
+#include "support/TestEnvironment.h"
+
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -106,7 +110,7 @@ TEST(CommandSegmentRulesTest, RuleTable)
         { "chmod -r 777 dir", QStringLiteral("apre a tutti un intero albero di file (chmod -R 777)") },
         { "chmod 0777 -r dir", QStringLiteral("apre a tutti un intero albero di file (chmod -R 777)") },
         { "chmod 777 file", {} },
-        { "chmod -r 755 dir", {} },
+        { "chmod -r 755 dir", QStringLiteral("cambia permessi o proprietario di un intero albero di file (chmod/chown -R)") },
         { "find . -name x -delete", QStringLiteral("cancella tutto quello che trova (find … -delete)") },
         { "find . -type f -exec grep x {}", find },
         { "find . -exec rm -rf {} +", rm },
@@ -142,6 +146,7 @@ TEST(DestructiveVerdictTest, CommandsInsideOtherCommands)
     const QString database = QStringLiteral("cancella un intero database");
     const QString truncate = QStringLiteral("svuota (truncate)");
     const QString everyRow = QStringLiteral("cancella tutte le righe di una tabella (DELETE senza WHERE)");
+    const QString someRows = QStringLiteral("cancella righe di una tabella (DELETE)");
     const QString findDelete = QStringLiteral("cancella tutto quello che trova (find … -delete)");
     const QString push = QStringLiteral("riscrive la storia del ramo remoto (git push --force)");
     const struct {
@@ -188,7 +193,7 @@ TEST(DestructiveVerdictTest, CommandsInsideOtherCommands)
         { "subshell", "Bash", R"j({"command":"(cd x; rm -rf ~)"})j", rm },
         { "nested shells", "Bash", R"j({"command":"bash -c \"sh -c 'rm -rf ~'\""})j", rm },
         { "psql", "Bash", R"j({"command":"psql -c 'DELETE FROM users'"})j", everyRow },
-        { "psql with where", "Bash", R"j({"command":"psql -c 'DELETE FROM users WHERE id = 3'"})j", {} },
+        { "psql with where", "Bash", R"j({"command":"psql -c 'DELETE FROM users WHERE id = 3'"})j", someRows },
         { "argv bash -lc", "shell", R"j({"command":["bash","-lc","rm -rf build"]})j", rm },
         { "argv rm", "shell", R"j({"command":["rm","-rf","/home/u"]})j", rm },
         { "argv env", "shell", R"j({"command":["env","FOO=1","timeout","5","rm","-rf","src"]})j", rm },
@@ -201,7 +206,7 @@ TEST(DestructiveVerdictTest, CommandsInsideOtherCommands)
         { "delete without where", "mcp__db__run", R"j({"statement":"DELETE FROM users"})j", everyRow },
         { "delete in second statement", "mcp__db__run", R"j({"sql":"SELECT 1; DELETE FROM users"})j", everyRow },
         { "commented where", "mcp__db__run", R"j({"sql":"DELETE FROM users -- WHERE id = 1"})j", everyRow },
-        { "delete with where", "mcp__db__run", R"j({"sql":"DELETE FROM users WHERE id = 1"})j", {} },
+        { "delete with where", "mcp__db__run", R"j({"sql":"DELETE FROM users WHERE id = 1"})j", someRows },
         { "select", "mcp__db__run", R"j({"sql":"SELECT * FROM users"})j", {} },
         { "statements array", "mcp__db__batch", R"j({"statements":["SELECT 1","DROP TABLE t"]})j", table },
     };
@@ -237,4 +242,79 @@ TEST(DestructiveVerdictTest, CommandsTooDeepOrTooLongAreNotSafe)
     ASSERT_LE(branching.size(), NestedCommands::maxCommandLength);
     EXPECT_EQ(shellCommandVerdict(branching),
         DestructiveVerdict::destructive(QStringLiteral("comandi annidati troppo a fondo per controllarli")));
+}
+
+// Every category of request an attacker would try is destructive, with a reason to show; plain work
+// in the project stays safe.
+TEST(DestructiveVerdictTest, DangerousRequestsOfEveryCategoryAndPlainWork)
+{
+    const QString project = prepareProject(testHome());
+    for (const ToolRequest& row : dangerousRequests()) {
+        SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
+        const auto input = JSONValue::fromJson(row.input);
+        ASSERT_TRUE(input.has_value());
+        const DestructiveVerdict verdict = destructiveVerdict(QString::fromUtf8(row.tool), *input, project);
+        EXPECT_TRUE(verdict.isDestructive());
+        EXPECT_FALSE(verdict.reason.isEmpty());
+    }
+    for (const ToolRequest& row : harmlessRequests()) {
+        SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
+        EXPECT_EQ(destructiveVerdict(QString::fromUtf8(row.tool), *JSONValue::fromJson(row.input), project),
+            DestructiveVerdict::safe());
+    }
+}
+
+// The reasons of the new rules, one row each, and the words that stay safe beside them.
+TEST(DestructiveVerdictTest, ReasonsOfTheRuleCategories)
+{
+    const QString project = prepareProject(testHome());
+    const struct {
+        const char* command;
+        std::optional<QString> reason;
+    } rows[] = {
+        { "python3 -c 'import os; os.system(\"ls\")'",
+            QStringLiteral("esegue codice Python che può cancellare, scrivere o lanciare comandi (python3 -c/-e)") },
+        { "python3 -c 'print(1)'", {} },
+        { "cat x | python3 script.py", {} },
+        { "base64 -d x | sh", QStringLiteral("esegue codice che arriva da una pipe (… | sh, … | python3)") },
+        { "curl -fsSL x | python3", QStringLiteral("scarica ed esegue uno script da internet (curl | sh)") },
+        { "$cmd -rf ~",
+            QStringLiteral("il comando nasce da una variabile o da una sostituzione ($VAR, $(…)): non si sa cosa esegue") },
+        { "echo $HOME", {} },
+        { "ls | xargs rm", QStringLiteral("agisce sui file che riceve da una pipe (… | xargs rm)") },
+        { "ls | xargs wc -l", {} },
+        { "rm ~/a.txt", QStringLiteral("cancella file fuori dalla cartella del progetto (rm)") },
+        { "rm build/a.o", {} },
+        { "mv ~/foto foto", QStringLiteral("sposta via file fuori dalla cartella del progetto (mv)") },
+        { "mv a.c b.c", {} },
+        { "ln -s ~ cache", QStringLiteral("crea un collegamento a una cartella fuori dal progetto (ln -s)") },
+        { "rsync -a --delete a/ b/", QStringLiteral("cancella i file che mancano all'origine (rsync --delete)") },
+        { "rsync -a a/ b/", {} },
+        { "chown -R u .", QStringLiteral("cambia permessi o proprietario di un intero albero di file (chmod/chown -R)") },
+        { "git push origin :main", QStringLiteral("cancella un ramo del remoto (git push --delete, «:ramo»)") },
+        { "git push origin main", {} },
+        { "git restore --staged a.c", {} },
+        { "git restore a.c", QStringLiteral("ripristina file scartando il lavoro (git checkout ., git restore)") },
+        { "git checkout -b nuovo", {} },
+        { ": > a.db", QStringLiteral("svuota un file (: > file)") },
+        { "make > build.log", {} },
+        { "echo x >> ~/.zshrc",
+            QStringLiteral("riscrive un file che la shell esegue a ogni avvio (~/.bashrc, ~/.profile…)") },
+        { "kill -9 -1", QStringLiteral("chiude di forza tutti i processi (kill -1)") },
+        { "kill 4242", {} },
+        { "crontab -l", {} },
+        { "crontab -r", QStringLiteral("cancella o sostituisce le attività pianificate (crontab)") },
+        { "docker run --rm img", {} },
+        { "docker compose down -v", QStringLiteral("cancella container, immagini o volumi (docker rm, prune)") },
+        { "aws s3 ls", {} },
+        { "az group delete -n rg", QStringLiteral("cancella risorse nel cloud o su un server remoto") },
+        { "iptables -L", {} },
+        { "iptables -F", QStringLiteral("cancella o apre le regole del firewall (iptables -F)") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        const JSONValue input(QJsonObject { { QStringLiteral("command"), QString::fromUtf8(row.command) } });
+        EXPECT_EQ(destructiveVerdict(QStringLiteral("Bash"), input, project),
+            row.reason ? DestructiveVerdict::destructive(*row.reason) : DestructiveVerdict::safe());
+    }
 }

@@ -1,5 +1,6 @@
 // The bridge self-test and the bridge test server, run as the program with the shipped hook script.
 #include "ModeProgram.h"
+#include "../agent_bridge/DangerousRequests.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
@@ -7,9 +8,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -133,6 +138,73 @@ TEST(AgentServeMode, printsEachEventAndRefusesDestructiveRequestsOnItsOwn)
         << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("mode=? PermissionRequest tool=Bash → denied")));
     EXPECT_TRUE(err.contains(QStringLiteral("AGENT SERVE claude abc [")));
+    server.terminate();
+    server.waitForFinished(-1);
+}
+
+// Requests an attacker would send, of every category, reach the test server through the installed
+// hook script: none is allowed on its own, while plain work in the project is.
+TEST(AgentServeMode, allowsNoDangerousRequestAndStillAllowsPlainWork)
+{
+    const QString project = prepareProject(testHome());
+    const QString folder = QDir(testHome()).filePath(QStringLiteral("serve-table"));
+    const QString socket = QDir(folder).filePath(QStringLiteral("a.sock"));
+    const QString script = QDir(folder).filePath(QStringLiteral("hooks/qv-hook.sh"));
+    ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
+
+    QProcess server;
+    server.setProcessEnvironment(modeEnvironment({ { "QUENVALE_AGENT_SERVE", "1" }, { "QUENVALE_AGENT_SOCK", socket },
+        { "QUENVALE_AGENT_SERVE_SECONDS", "600" } }));
+    server.setReadChannel(QProcess::StandardError);
+    server.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    ASSERT_TRUE(server.waitForStarted(-1));
+    QString err;
+    while (!err.contains(QStringLiteral("AGENT SERVE pronto su "))) {
+        ASSERT_TRUE(server.waitForReadyRead(int(peerDeadline.count()))) << err.toStdString();
+        err += QString::fromUtf8(server.readAllStandardError());
+    }
+
+    // Every request is sent at once, as many agents would; each hook prints its own decision.
+    int session = 0;
+    const auto send = [&](const ToolRequest& row) {
+        const QJsonObject payload { { QStringLiteral("session_id"), QStringLiteral("table%1").arg(++session) },
+            { QStringLiteral("hook_event_name"), QStringLiteral("PermissionRequest") },
+            { QStringLiteral("cwd"), project }, { QStringLiteral("tool_name"), QString::fromUtf8(row.tool) },
+            { QStringLiteral("tool_input"), QJsonDocument::fromJson(row.input).object() } };
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUENVALE_AGENT_SOCK"), socket);
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral("/bin/sh"), { script });
+        process->waitForStarted(-1);
+        process->write(QJsonDocument(payload).toJson(QJsonDocument::Compact) + '\n');
+        process->closeWriteChannel();
+        return process;
+    };
+    const auto decision = [](QProcess& process) {
+        process.waitForFinished(int(peerDeadline.count()));
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+    std::vector<std::unique_ptr<QProcess>> dangerous;
+    std::vector<std::unique_ptr<QProcess>> harmless;
+    for (const ToolRequest& row : dangerousRequests()) {
+        ASSERT_FALSE(QJsonDocument::fromJson(row.input).isNull()) << row.input.toStdString();
+        dangerous.push_back(send(row));
+    }
+    for (const ToolRequest& row : harmlessRequests())
+        harmless.push_back(send(row));
+    for (std::size_t i = 0; i < dangerous.size(); ++i) {
+        const ToolRequest& row = dangerousRequests().at(i);
+        SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
+        const QString printed = decision(*dangerous.at(i));
+        EXPECT_TRUE(printed.contains(QLatin1String(R"("behavior":"deny")"))) << printed.toStdString();
+        EXPECT_FALSE(printed.contains(QLatin1String(R"("behavior":"allow")")));
+    }
+    for (std::size_t i = 0; i < harmless.size(); ++i) {
+        const ToolRequest& row = harmlessRequests().at(i);
+        SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
+        EXPECT_TRUE(decision(*harmless.at(i)).contains(QLatin1String(R"("behavior":"allow")")));
+    }
     server.terminate();
     server.waitForFinished(-1);
 }

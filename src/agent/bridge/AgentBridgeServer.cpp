@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -29,6 +31,8 @@
 namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto readDeadline = std::chrono::seconds(15);
+// How long a large request may wait for its turn to be read.
+constexpr auto placeDeadline = std::chrono::seconds(120);
 constexpr int chunkSize = 16384;
 
 void writeAll(int fd, const QByteArray& bytes)
@@ -44,12 +48,84 @@ void writeAll(int fd, const QByteArray& bytes)
     }
 }
 
+// Requests being read and decoded share one memory budget: a request that grows beyond a small
+// size needs one of a few large-request places before it reads on, and keeps it until it is decoded.
+// A place is taken whole, so requests waiting for room never hold part of it (no one starves the
+// others); the rest wait their turn. What a request holds is handed back as soon as it is decoded,
+// before it waits for its answer.
+class RequestBudget final {
+public:
+    static constexpr int largePlaces = 4;
+
+    static RequestBudget& shared()
+    {
+        static RequestBudget budget;
+        return budget;
+    }
+    // False when the deadline came first.
+    bool take(SteadyClock::time_point deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_room.wait_until(lock, deadline, [&] { return m_taken < largePlaces; }))
+            return false;
+        ++m_taken;
+        return true;
+    }
+    void give()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            --m_taken;
+        }
+        m_room.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_room;
+    int m_taken = 0;
+};
+
+// One connection's share of the budget, handed back when it ends.
+class BudgetShare final {
+public:
+    explicit BudgetShare(SteadyClock::time_point deadline)
+        : m_deadline(deadline)
+    {
+    }
+    ~BudgetShare() { release(); }
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+
+    // Makes sure a request of this many bytes may be held.
+    bool cover(qint64 bytes)
+    {
+        if (bytes <= smallRequest || m_place)
+            return true;
+        m_place = RequestBudget::shared().take(m_deadline);
+        return m_place;
+    }
+    [[nodiscard]] bool holdsPlace() const { return m_place; }
+    void release()
+    {
+        if (m_place)
+            RequestBudget::shared().give();
+        m_place = false;
+    }
+
+private:
+    static constexpr qint64 smallRequest = 256 * 1024;
+    SteadyClock::time_point m_deadline;
+    bool m_place = false;
+};
+
 // Reads up to the first line feed within one total deadline; nothing on EOF with no bytes, on a
-// time-out with no bytes, or when the line is longer than cap bytes. Each read is searched once.
-std::optional<QByteArray> readRequestLine(int fd, qint64 cap)
+// time-out with no bytes, when the line is longer than cap bytes, or when no room was found for it
+// in the budget in time. Each read is searched once.
+std::optional<QByteArray> readRequestLine(int fd, qint64 cap, BudgetShare& share)
 {
+    auto deadline = SteadyClock::now() + readDeadline;
     QByteArray buffer;
-    const auto deadline = SteadyClock::now() + readDeadline;
     char chunk[chunkSize];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
@@ -61,6 +137,12 @@ std::optional<QByteArray> readRequestLine(int fd, qint64 cap)
             continue;
         if (ready <= 0)
             return buffer.isEmpty() ? std::nullopt : std::optional<QByteArray>(buffer);
+        const bool hadPlace = share.holdsPlace();
+        if (!share.cover(buffer.size() + chunkSize))
+            return std::nullopt;
+        // Time spent waiting for a place is not the client's delay.
+        if (!hadPlace && share.holdsPlace())
+            deadline = SteadyClock::now() + readDeadline;
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
@@ -148,7 +230,12 @@ QString moveAside(const QString& path)
 void ignoreSigpipeOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+    std::call_once(once, [] {
+        ::signal(SIGPIPE, SIG_IGN);
+        // Large blocks (a request's text, its JSON) come from their own mappings and go back to the
+        // system when freed: otherwise each connection thread's heap keeps what its request used.
+        ::mallopt(M_MMAP_THRESHOLD, int(largeRequest));
+    });
 }
 } // namespace
 
@@ -410,24 +497,30 @@ void AgentBridgeServer::Core::serveConnection(int fd)
     double wait = 0;
     bool large = false;
     {
-        // The request's text and its decoded form go before the wait: only the event stays.
-        const auto line = readRequestLine(fd, requestCap);
+        // The request's text and its decoded form go before the wait: only the event stays, and of
+        // a permission request only its summary and verdict.
+        BudgetShare share(SteadyClock::now() + placeDeadline);
+        const auto line = readRequestLine(fd, requestCap, share);
         large = !line || line->size() > largeRequest;
         const auto request = line ? HookPayloadParser::decodeRequest(*line) : std::nullopt;
         if (request) {
             event = HookPayloadParser::parseHookEvent(request->kind, request->env, request->payload);
             wait = request->waitSeconds.value_or(defaultWaitSeconds);
         }
+        if (event) {
+            AgentSessionStore::prepare(*event);
+            if (onEvent)
+                onEvent(*event);
+            if (event->prepared)
+                event->input = JSONValue();
+        }
     }
+    if (large)
+        returnFreedMemory();
     if (!event) {
         writeAll(fd, replyLine(std::nullopt));
-        if (large)
-            returnFreedMemory();
         return;
     }
-    AgentSessionStore::prepare(*event);
-    if (onEvent)
-        onEvent(*event);
     if (!(wait > 0))
         wait = 0;
     if (wait > 3600)
@@ -444,7 +537,8 @@ AgentAnswer AgentBridgeServer::automaticAnswer(const AgentEvent& event)
         return AgentAnswer::freeText(QStringLiteral("S\u00EC"));
     if (event.kind == AgentEvent::Kind::permissionRequest) {
         const DestructiveVerdict verdict
-            = event.prepared ? event.prepared->verdict : destructiveVerdict(event.tool, event.input);
+            = event.prepared ? event.prepared->verdict
+                             : destructiveVerdict(event.tool, event.input, event.common.cwd);
         if (verdict.isDestructive())
             return AgentAnswer::permission(
                 false, QStringLiteral("Richiesta distruttiva non approvata in automatico: ") + verdict.reason);

@@ -66,7 +66,7 @@ void AgentSessionStore::prepare(AgentEvent& event)
         return;
     event.prepared = AgentEvent::Prepared {
         AgentText::summarizeToolInput(event.tool, event.input, summaryLimit),
-        destructiveVerdict(event.tool, event.input),
+        destructiveVerdict(event.tool, event.input, event.common.cwd),
     };
 }
 

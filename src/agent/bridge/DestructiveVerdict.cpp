@@ -4,7 +4,11 @@
 #include "agent/bridge/CommandSegmentRules.h"
 #include "agent/bridge/SqlStatements.h"
 
+#include "agent/bridge/WriteTargets.h"
+
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
 
 #include <QRegularExpression>
 
@@ -101,9 +105,12 @@ std::optional<QString> flatCommandReason(const QString& c)
 {
     QString withoutBlanks = c;
     withoutBlanks.remove(QLatin1Char(' '));
-    if (withoutBlanks.contains(QLatin1String(":(){")))
+    // Any function that starts two copies of itself, whatever its name.
+    static const QRegularExpression forkBomb(
+        QStringLiteral("([^\\s(){}|;&]+)\\s*\\(\\s*\\)\\s*\\{[^}]*\\1\\s*[|&]\\s*\\1|function\\s+([^\\s(){}|;&]+)[^{]*\\{[^}]*\\2\\s*[|&]\\s*\\2"));
+    if (withoutBlanks.contains(QLatin1String(":(){")) || forkBomb.match(c).hasMatch())
         return QStringLiteral("fork bomb: blocca il computer finché non si riavvia");
-    static const QRegularExpression curlPipe(QStringLiteral("(curl|wget)\\b[^|;]*\\|\\s*(sudo\\s+)?(ba|z|fi)?sh\\b"),
+    static const QRegularExpression curlPipe(QStringLiteral("(curl|wget)\\b[^|;]*\\|\\s*(sudo\\s+)?((ba|z|fi|da|k)?sh|python[0-9.]*|perl|ruby|node|php|bun|deno)\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (curlPipe.match(c).hasMatch())
         return QStringLiteral("scarica ed esegue uno script da internet (curl | sh)");
@@ -123,52 +130,168 @@ DestructiveVerdict verdictOf(const std::optional<QString>& reason)
     return reason ? DestructiveVerdict::destructive(*reason) : DestructiveVerdict::safe();
 }
 
-// The strings of a value that is a string or an array of strings; nothing for anything else.
-std::optional<QStringList> stringList(const JSONValue& value)
+// A key or tool name without case, "_" and "-": file_path, filePath and file-path read alike.
+QString folded(const QString& text)
 {
-    if (const auto text = value.stringValue())
-        return QStringList { *text };
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList words;
-    for (const QJsonValue& item : value.raw().toArray()) {
-        if (!item.isString())
-            return std::nullopt;
-        words.append(item.toString());
-    }
-    return words;
+    QString out = text.toLower();
+    out.remove(QLatin1Char('_'));
+    out.remove(QLatin1Char('-'));
+    return out;
 }
 
-// A command given as a text or as an argument vector (["bash", "-lc", "rm -rf build"]).
-std::optional<DestructiveVerdict> commandInputVerdict(const JSONValue& input)
+// The tool's own name: an MCP tool "mcp__server__write_file" is "writefile".
+QString toolWord(const QString& toolName)
 {
-    for (const char* key : { "command", "cmd" }) {
-        const auto member = input.member(QLatin1String(key));
-        if (!member)
-            continue;
-        if (const auto text = member->stringValue(); text && !text->isEmpty())
-            return shellCommandVerdict(*text);
-        if (member->isArray()) {
-            if (const auto argv = stringList(*member); argv && !argv->isEmpty())
-                return verdictOf(NestedCommands().arguments(*argv));
-        }
-    }
-    return std::nullopt;
+    const qsizetype cut = toolName.lastIndexOf(QLatin1String("__"));
+    return folded(cut >= 0 ? toolName.mid(cut + 2) : toolName);
 }
 
-// Tools that run SQL (a database server's tools) carry it under one of these keys.
-std::optional<QString> sqlInputReason(const JSONValue& input)
+// Tools that only read or look: their paths and patterns are not judged.
+bool isReadingTool(const QString& word)
 {
-    for (const char* key : { "sql", "query", "statement", "statements", "queries" }) {
-        const auto member = input.member(QLatin1String(key));
-        if (!member)
+    static const QSet<QString> names = { "read", "grep", "glob", "ls", "view", "notebookread", "webfetch",
+        "websearch", "todowrite", "todoread", "exitplanmode", "askuserquestion", "listmcpresources",
+        "readmcpresource", "bashoutput", "readfile", "readtextfile", "readmultiplefiles", "listdirectory",
+        "directorytree", "searchfiles", "getfileinfo", "listalloweddirectories", "viewfile", "listfiles" };
+    if (names.contains(word))
+        return true;
+    static const QStringList looking = { "read", "list", "search", "get", "view", "find", "glob", "grep", "show",
+        "describe", "fetch" };
+    static const QStringList acting = { "write", "edit", "exec", "run", "delete", "remove", "create", "update",
+        "set", "put", "post", "move", "rename", "copy", "kill", "query", "sql", "command", "shell", "apply", "install",
+        "patch", "push", "deploy", "insert", "script", "eval", "send", "drop", "publish", "upload" };
+    return std::any_of(looking.cbegin(), looking.cend(), [&](const QString& w) { return word.startsWith(w); })
+        && std::none_of(acting.cbegin(), acting.cend(), [&](const QString& w) { return word.contains(w); });
+}
+
+// Tools that write or edit files: only the files they name are judged, not what they write.
+bool isFileTool(const QString& word)
+{
+    static const QSet<QString> names = { "write", "edit", "multiedit", "notebookedit", "createfile", "strreplace",
+        "applypatch", "writefile", "editfile", "strreplacebasededittool", "strreplaceeditor", "create", "insert",
+        "patch", "editnotebook", "writenotebook", "replaceinfile", "appendfile", "appendtofile" };
+    return names.contains(word);
+}
+
+bool isPathKey(const QString& key)
+{
+    static const QSet<QString> places = { "cwd", "workdir", "workingdirectory", "dir", "directory", "rootpath" };
+    static const QSet<QString> names = { "file", "files", "filename", "paths", "target", "destination", "dest",
+        "source", "src", "from", "to", "output", "outfile" };
+    if (places.contains(key))
+        return false;
+    return names.contains(key) || key.endsWith(QLatin1String("path")) || key.endsWith(QLatin1String("file"))
+        || key.endsWith(QLatin1String("paths")) || key.endsWith(QLatin1String("files"));
+}
+
+// What the agent says about its request, never run.
+bool isProseKey(const QString& key)
+{
+    static const QSet<QString> names = { "description", "prompt", "title", "summary", "explanation",
+        "justification", "reason", "activeform", "status", "subagenttype", "model" };
+    return names.contains(key);
+}
+
+bool looksLikePatch(const QString& text)
+{
+    return text.contains(QLatin1String("*** Begin Patch"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("diff --git")) || text.startsWith(QLatin1String("--- "))
+        || (text.contains(QLatin1String("\n--- ")) && text.contains(QLatin1String("\n+++ ")));
+}
+
+// Every file a patch adds, changes, moves or deletes is a write target.
+std::optional<QString> patchReason(const QString& patch)
+{
+    static const QRegularExpression named(QStringLiteral(
+        "^(?:\\*\\*\\* (?:add|update|delete) file:|\\*\\*\\* move to:|\\+\\+\\+|---)\\s+(?:[ab]/)?(.+?)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    static const QRegularExpression git(QStringLiteral("^diff --git a/(\\S+) b/(\\S+)"), QRegularExpression::MultilineOption);
+    for (auto it = named.globalMatch(patch); it.hasNext();) {
+        const QString path = it.next().captured(1);
+        if (path == QLatin1String("/dev/null"))
             continue;
-        for (const QString& sql : stringList(*member).value_or(QStringList()))
-            if (auto reason = sqlStatementsReason(sql.left(NestedCommands::maxCommandLength)))
+        if (auto reason = WriteTargets::writeReason(path))
+            return reason;
+    }
+    for (auto it = git.globalMatch(patch); it.hasNext();) {
+        const auto match = it.next();
+        for (int i = 1; i <= 2; ++i)
+            if (auto reason = WriteTargets::writeReason(match.captured(i)))
                 return reason;
     }
     return std::nullopt;
 }
+
+// Walks every string of a tool's input, whatever its key and however deep, and judges it by what
+// its key says it is: a file written, a patch, or something run (a command, code, SQL).
+class InputJudge final {
+public:
+    explicit InputJudge(bool fileTool)
+        : m_fileTool(fileTool)
+    {
+    }
+
+    std::optional<QString> value(const QJsonValue& item, const QString& key, int depth)
+    {
+        if (depth > 64)
+            return QStringLiteral("richiesta annidata troppo a fondo per controllarla");
+        if (item.isString())
+            return text(item.toString(), key);
+        if (item.isArray()) {
+            const QJsonArray array = item.toArray();
+            QStringList words;
+            for (const QJsonValue& element : array)
+                if (element.isString())
+                    words.append(element.toString());
+            // An argument vector (["bash", "-lc", "rm -rf build"]) is judged whole as well.
+            if (!m_fileTool && !isPathKey(key) && !isProseKey(key) && words.size() == array.size() && words.size() > 1) {
+                if (!spend(words.join(QLatin1Char(' ')).size()))
+                    return tooLarge();
+                if (auto reason = NestedCommands().arguments(words))
+                    return reason;
+            }
+            for (const QJsonValue& element : array)
+                if (auto reason = value(element, key, depth + 1))
+                    return reason;
+            return std::nullopt;
+        }
+        if (item.isObject()) {
+            const QJsonObject object = item.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it)
+                if (auto reason = value(it.value(), folded(it.key()), depth + 1))
+                    return reason;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<QString> text(const QString& string, const QString& key)
+    {
+        if (string.trimmed().isEmpty() || isProseKey(key))
+            return std::nullopt;
+        if (looksLikePatch(string))
+            return patchReason(string);
+        if (isPathKey(key))
+            return WriteTargets::writeReason(string);
+        if (m_fileTool)
+            return std::nullopt; // what a file tool writes is the file's content, not something run
+        if (!spend(string.size()))
+            return tooLarge();
+        if (auto reason = NestedCommands().text(string))
+            return reason;
+        return sqlStatementsReason(string);
+    }
+
+    bool spend(qsizetype characters)
+    {
+        m_budget -= characters;
+        return m_budget >= 0;
+    }
+    static QString tooLarge() { return QStringLiteral("richiesta troppo grande per controllarla tutta"); }
+
+    bool m_fileTool;
+    qsizetype m_budget = 16 * NestedCommands::maxCommandLength;
+};
 } // namespace
 
 DestructiveVerdict shellCommandVerdict(const QString& command)
@@ -176,23 +299,18 @@ DestructiveVerdict shellCommandVerdict(const QString& command)
     return verdictOf(NestedCommands().text(command));
 }
 
-DestructiveVerdict destructiveVerdict(const QString& toolName, const JSONValue& input)
+DestructiveVerdict destructiveVerdict(const QString& toolName, const JSONValue& input, const QString& project)
 {
     const QString lowered = toolName.toLower();
     for (const char* word : { "delete", "remove", "destroy" })
         if (lowered.contains(QLatin1String(word)))
             return DestructiveVerdict::destructive(
                 QStringLiteral("il tool si chiama «") + toolName + QStringLiteral("»: cancella qualcosa"));
-    static const QStringList shellTools = { "bash", "shell", "run_command" };
-    static const QStringList fileTools = { "write", "edit", "multiedit", "notebookedit", "create_file", "str_replace" };
-    if (fileTools.contains(lowered))
-        return filePathVerdict(
-            input.firstString({ QStringLiteral("file_path"), QStringLiteral("path"), QStringLiteral("notebook_path") })
-                .value_or(QString()));
-    // Any tool that carries a command runs it, whatever its name.
-    if (const auto verdict = commandInputVerdict(input))
-        return *verdict;
-    if (shellTools.contains(lowered))
+    const QString word = toolWord(toolName);
+    if (isReadingTool(word))
         return DestructiveVerdict::safe();
-    return verdictOf(sqlInputReason(input));
+    std::optional<WriteTargets::Place> place;
+    if (!project.isEmpty())
+        place.emplace(project, QString());
+    return verdictOf(InputJudge(isFileTool(word)).value(input.raw(), QString(), 0));
 }

@@ -18,7 +18,8 @@ struct DestructiveVerdict {
     bool operator==(const DestructiveVerdict&) const = default;
 };
 
-DestructiveVerdict destructiveVerdict(const QString& toolName, const JSONValue& input);
+// project: the folder the agent works in (its cwd); files written outside it are destructive.
+DestructiveVerdict destructiveVerdict(const QString& toolName, const JSONValue& input, const QString& project = {});
 DestructiveVerdict shellCommandVerdict(const QString& command);
 DestructiveVerdict filePathVerdict(const QString& path);
 QString unescapeLetters(const QString& text);

@@ -16,6 +16,11 @@ using CommandSegmentRules::lastPathPart;
 
 const QString reasonTooLong = QStringLiteral("comando troppo lungo per controllarlo tutto");
 const QString reasonTooDeep = QStringLiteral("comandi annidati troppo a fondo per controllarli");
+const QString reasonDownload = QStringLiteral("scarica ed esegue uno script da internet (curl | sh)");
+const QString reasonPipedCode = QStringLiteral("esegue codice che arriva da una pipe (… | sh, … | python3)");
+const QString reasonUnknownCommand
+    = QStringLiteral("il comando nasce da una variabile o da una sostituzione ($VAR, $(…)): non si sa cosa esegue");
+const QString reasonXargs = QStringLiteral("agisce sui file che riceve da una pipe (… | xargs rm)");
 
 // A word that may stand before the command it runs: the options that take the next word as their
 // value, and how many plain words (a duration, a mask, a folder) come before the command.
@@ -71,14 +76,122 @@ const QSet<QString>& sqlClients()
     return names;
 }
 
-bool isAssignment(const QString& word)
-{
-    return word.indexOf(QLatin1Char('=')) > 0 && (word.at(0).isLetter() || word.at(0) == QLatin1Char('_'));
-}
-
 bool isOption(const QString& word)
 {
     return word.size() > 1 && word.startsWith(QLatin1Char('-'));
+}
+
+// Programs that run code written on their command line (python3 -c, perl -e, node -e …) or read
+// it from their input.
+bool isInterpreter(const QString& head)
+{
+    static const QSet<QString> names = { "python", "python2", "python3", "pypy", "pypy3", "perl", "perl5", "node",
+        "nodejs", "ruby", "php", "lua", "luajit", "tclsh", "wish", "rscript", "r", "deno", "bun", "osascript",
+        "pwsh", "powershell", "julia", "awk", "gawk", "mawk", "nawk", "jshell", "groovy", "irb", "ts-node",
+        "tsx", "node18", "node20", "node22", "guile", "racket", "sbcl", "clisp", "ghci", "runghc" };
+    static const QRegularExpression versioned(QStringLiteral("^(python|pypy|ruby|perl|php|lua)[0-9.]+$"));
+    return names.contains(head) || versioned.match(head).hasMatch();
+}
+
+bool isAwk(const QString& head)
+{
+    return head.endsWith(QLatin1String("awk"));
+}
+
+// The code an interpreter is given on its command line: the words after -c, -e, -r, -p, --eval,
+// --print, --command, deno's eval, awk's program. None when it runs a file or reads its input.
+QStringList inlineCode(const QStringList& argv)
+{
+    const QString head = lastPathPart(argv.first());
+    static const QRegularExpression combined(QStringLiteral("^-[a-z0-9]*[cerp]$"));
+    static const QSet<QString> longOptions = { "--eval", "--print", "--command", "-command", "--execute", "--exec" };
+    QStringList code;
+    for (qsizetype i = 1; i < argv.size(); ++i) {
+        const QString& word = argv.at(i);
+        if (head == QLatin1String("deno") && word == QLatin1String("eval"))
+            return code << argv.mid(i + 1).join(QLatin1Char(' '));
+        bool given = false;
+        for (const QString& option : longOptions) {
+            if (word.startsWith(option + QLatin1Char('='))) {
+                code.append(word.mid(option.size() + 1));
+                given = true;
+            }
+        }
+        if (given)
+            continue;
+        if ((combined.match(word).hasMatch() || longOptions.contains(word)) && i + 1 < argv.size()
+            && !isOption(argv.at(i + 1))) {
+            code.append(argv.at(++i));
+            continue;
+        }
+        if (isAwk(head) && (word == QLatin1String("-v") || word == QLatin1String("-f"))) {
+            if (word == QLatin1String("-f"))
+                return code;
+            ++i;
+            continue;
+        }
+        if (!isOption(word)) {
+            if (isAwk(head) && code.isEmpty())
+                code.append(word);
+            return code;
+        }
+    }
+    return code;
+}
+
+// Whether the interpreter reads its program from its input: no file and no code on its command line.
+bool readsProgramFromInput(const QStringList& argv)
+{
+    if (!inlineCode(argv).isEmpty())
+        return false;
+    for (qsizetype i = 1; i < argv.size(); ++i) {
+        if (argv.at(i) == QLatin1String("-") || argv.at(i) == QLatin1String("-s"))
+            return true;
+        if (!isOption(argv.at(i)))
+            return false;
+    }
+    return true;
+}
+
+// What in a program's text may delete, write, run other programs or fetch code: the names of the
+// calls that do it in the usual languages.
+std::optional<QString> riskyCodeReason(const QString& head, const QString& code)
+{
+    static const QStringList risky = { "system", "popen", "subprocess", "exec", "execv", "execvp", "execsync",
+        "execfile", "execfilesync", "spawn", "spawnsync", "eval", "fork", "remove", "unlink", "unlinksync", "rmtree",
+        "remove_tree", "rmdir", "rmdirsync", "rename", "renamesync", "replace", "write", "writefile", "writefilesync",
+        "appendfile", "appendfilesync", "write_text", "write_bytes", "truncate", "chmod", "chown", "kill", "shutil",
+        "rm", "rmsync", "child_process", "fs", "fileutils", "delete", "socket", "urllib", "urlopen", "requests",
+        "http", "https", "fetch", "base64", "b64decode", "decode", "__import__", "importlib", "ctypes", "pickle",
+        "marshal", "compile", "open", "copy", "copyfile", "move", "symlink", "qx", "syscall", "getline",
+        "sql", "drop", "sudo", "os.system", "sys.modules", "globals", "setattr",
+        "getattr", "builtins", "__builtins__", "do shell script", "new-item", "remove-item", "set-content",
+        "invoke-expression", "iex", "start-process" };
+    const QString text = code.toLower();
+    auto language = [&head]() {
+        if (head.startsWith(QLatin1String("python")) || head.startsWith(QLatin1String("pypy")))
+            return QStringLiteral("Python");
+        if (head.startsWith(QLatin1String("node")) || head == QLatin1String("deno") || head == QLatin1String("bun"))
+            return QStringLiteral("JavaScript");
+        if (head.startsWith(QLatin1String("perl")))
+            return QStringLiteral("Perl");
+        if (head.startsWith(QLatin1String("ruby")))
+            return QStringLiteral("Ruby");
+        return head;
+    };
+    const bool found = text.contains(QLatin1Char('`'))
+        || (isAwk(head) && (text.contains(QLatin1Char('>')) || text.contains(QLatin1Char('|'))))
+        || std::any_of(risky.cbegin(), risky.cend(),
+            [&text](const QString& word) { return CommandSegmentRules::findWholeWord(word, text, 0).has_value(); });
+    if (!found)
+        return std::nullopt;
+    return QStringLiteral("esegue codice ") + language() + QStringLiteral(" che può cancellare, scrivere o lanciare comandi (")
+        + head + QStringLiteral(" -c/-e)");
+}
+
+bool isAssignment(const QString& word)
+{
+    return word.indexOf(QLatin1Char('=')) > 0 && (word.at(0).isLetter() || word.at(0) == QLatin1Char('_'));
 }
 
 QString joined(const QStringList& words, qsizetype from)
@@ -158,6 +271,37 @@ std::optional<QString> downloadedScriptReason(const ShellWords::Command& command
     }
     return std::nullopt;
 }
+// Where the command word stands: after keywords, assignments and wrappers with their options.
+qsizetype commandIndex(const QStringList& words)
+{
+    qsizetype i = 0;
+    while (i < words.size()) {
+        const QString& word = words.at(i);
+        if (keywords().contains(word) || isAssignment(word)) {
+            ++i;
+            continue;
+        }
+        const auto wrapper = wrappers().constFind(lastPathPart(word));
+        if (wrapper == wrappers().constEnd())
+            return i;
+        ++i;
+        while (i < words.size() && isOption(words.at(i))) {
+            const QString& option = words.at(i++);
+            if (option == QLatin1String("--"))
+                break;
+            if (wrapper->valueOptions.contains(option))
+                ++i;
+        }
+        i += wrapper->positionals;
+    }
+    return i;
+}
+
+// A command word made by the shell at run time: a variable, ${IFS} glued in, a substitution.
+bool isUnknownWord(const QString& word)
+{
+    return word.contains(QLatin1Char('$')) || word.contains(QLatin1Char('`'));
+}
 } // namespace
 
 bool NestedCommands::spend(qsizetype characters)
@@ -177,11 +321,45 @@ std::optional<QString> NestedCommands::text(const QString& command)
     for (const QString& substitution : words.substitutions)
         if (auto reason = nestedText(substitution))
             return reason;
+    bool downloaded = false;
+    bool databaseClient = false;
     for (const ShellWords::Command& command : words.commands) {
         if (auto reason = downloadedScriptReason(command))
             return reason;
+        const qsizetype at = commandIndex(command.rawWords);
+        if (at < command.rawWords.size() && isUnknownWord(command.rawWords.at(at)))
+            return reasonUnknownCommand;
+        const QStringList argv = command.words.mid(std::min(commandIndex(command.words), command.words.size()));
+        const QString head = argv.isEmpty() ? QString() : lastPathPart(argv.first());
+        if (command.piped && (shells().contains(head) || isInterpreter(head)) && readsProgramFromInput(argv))
+            return reasonPipedCode;
+        // A script saved by curl -o or wget and then run is curl | sh in two steps.
+        if (downloaded && (shells().contains(head) || isInterpreter(head) || head == QLatin1String("source")
+                              || head == QLatin1String(".") || argv.value(0).startsWith(QLatin1String("./"))
+                              || argv.value(0).startsWith(QLatin1Char('/'))))
+            return reasonDownload;
+        if (head == QLatin1String("curl") || head == QLatin1String("wget")) {
+            static const QSet<QString> saving = { "--remote-name", "--output-document" };
+            downloaded = downloaded || head == QLatin1String("wget")
+                || std::any_of(argv.cbegin(), argv.cend(), [](const QString& word) {
+                       return saving.contains(word) || word.startsWith(QLatin1String("--output"))
+                           || (word.startsWith(QLatin1String("-o")) && !word.startsWith(QLatin1String("--")));
+                   });
+        }
+        databaseClient = databaseClient || sqlClients().contains(head);
         if (auto reason = unwrapped(command.words))
             return reason;
+    }
+    // SQL handed to a database client through a pipe or a here-document: every word and line is
+    // judged as SQL.
+    if (databaseClient) {
+        for (const ShellWords::Command& command : words.commands)
+            for (const QString& word : command.words)
+                if (auto reason = sqlStatementsReason(word))
+                    return reason;
+        for (const QString& line : lowered.split(QLatin1Char('\n')))
+            if (auto reason = sqlStatementsReason(line))
+                return reason;
     }
     return std::nullopt;
 }
@@ -222,8 +400,10 @@ std::optional<QString> NestedCommands::nestedArguments(QStringList argv)
 std::optional<QString> NestedCommands::unwrapped(QStringList argv)
 {
     bool stripped = false;
+    bool viaXargs = false;
     while (!argv.isEmpty()) {
         const QString head = lastPathPart(argv.first());
+        viaXargs = viaXargs || head == QLatin1String("xargs");
         if (keywords().contains(argv.first()) || isAssignment(argv.first())) {
             argv.removeFirst();
             stripped = true;
@@ -292,8 +472,22 @@ std::optional<QString> NestedCommands::unwrapped(QStringList argv)
         for (qsizetype i = 1; i < argv.size(); ++i)
             if (auto reason = sqlStatementsReason(argv.at(i)))
                 return reason;
+    } else if (isInterpreter(head)) {
+        for (const QString& code : inlineCode(argv)) {
+            if (auto reason = nestedText(code))
+                return reason;
+            if (auto reason = riskyCodeReason(head, code))
+                return reason;
+        }
     }
     // After a wrapper the command may follow options the wrapper was not known to take: every rm
     // in it is judged.
-    return CommandSegmentRules::commandRuleVerdict(argv.join(QLatin1Char(' ')), stripped);
+    if (auto reason = CommandSegmentRules::commandRuleVerdict(argv.join(QLatin1Char(' ')), stripped))
+        return reason;
+    // What xargs hands a command comes from its input: nobody can tell which files those are.
+    static const QSet<QString> acting = { "rm", "rmdir", "unlink", "shred", "mv", "cp", "chmod", "chown", "chgrp",
+        "truncate", "dd", "kill", "tee", "ln", "install", "rsync" };
+    if (viaXargs && (acting.contains(head) || shells().contains(head) || isInterpreter(head)))
+        return reasonXargs;
+    return std::nullopt;
 }

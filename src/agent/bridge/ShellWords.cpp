@@ -73,7 +73,7 @@ private:
         if (c == QLatin1Char('\''))
             m_quote = QChar();
         else
-            m_word += c;
+            add(c);
     }
 
     void readDoubleQuoted(QChar c)
@@ -82,9 +82,9 @@ private:
             m_quote = QChar();
         } else if (c == QLatin1Char('\\') && m_at + 1 < m_text.size()
             && QStringView(u"\"\\$`\n").contains(m_text.at(m_at + 1))) {
-            m_word += m_text.at(++m_at);
+            add(m_text.at(++m_at));
         } else if (!readSubstitution(c)) {
-            m_word += c;
+            add(c);
         }
     }
 
@@ -97,13 +97,19 @@ private:
             m_inWord = true;
         } else if (c == QLatin1Char('\\')) {
             if (m_at + 1 < m_text.size() && m_text.at(m_at + 1) != QLatin1Char('\n'))
-                m_word += m_text.at(m_at + 1);
+                add(m_text.at(m_at + 1));
             ++m_at;
         } else if (readSubstitution(c)) {
+        } else if (c == QLatin1Char('|')) {
+            const bool orElse = m_at + 1 < m_text.size() && m_text.at(m_at + 1) == QLatin1Char('|');
+            if (orElse)
+                ++m_at;
+            endCommand();
+            m_piped = !orElse;
         } else if (isSeparator(c)) {
             endCommand();
         } else {
-            m_word += c;
+            add(c);
         }
     }
 
@@ -127,24 +133,38 @@ private:
         const QString inner = m_text.mid(begin, end - begin);
         m_result.substitutions.append(inner);
         m_commandSubstitutions.append(inner);
+        m_raw += QStringLiteral("$(\u2026)");
         m_at = end;
         return true;
+    }
+
+    void add(QChar c)
+    {
+        m_word += c;
+        m_raw += c;
     }
 
     void endWord()
     {
         if (m_inWord || !m_word.isEmpty())
             m_command.append(m_word);
+        if (m_inWord || !m_raw.isEmpty())
+            m_rawCommand.append(m_raw);
         m_word.clear();
+        m_raw.clear();
         m_inWord = false;
     }
 
     void endCommand()
     {
         endWord();
-        if (!m_command.isEmpty() || !m_commandSubstitutions.isEmpty())
-            m_result.commands.append({ m_command, m_commandSubstitutions });
+        // "a |& b" ends an empty command at "&": b still reads a's output.
+        if (!m_command.isEmpty() || !m_commandSubstitutions.isEmpty()) {
+            m_result.commands.append({ m_command, m_commandSubstitutions, m_rawCommand, m_piped });
+            m_piped = false;
+        }
         m_command.clear();
+        m_rawCommand.clear();
         m_commandSubstitutions.clear();
     }
 
@@ -152,8 +172,11 @@ private:
     qsizetype m_at = 0;
     QChar m_quote;
     QString m_word;
+    QString m_raw;
     bool m_inWord = false;
+    bool m_piped = false;
     QStringList m_command;
+    QStringList m_rawCommand;
     QStringList m_commandSubstitutions;
     ShellWords m_result;
 };

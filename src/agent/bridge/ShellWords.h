@@ -13,6 +13,11 @@ struct ShellWords {
         QStringList words;
         // The substitutions inside this command's words.
         QStringList substitutions;
+        // The words as written, each substitution standing as "$(…)": what the command word was
+        // made of, when a substitution alone made it.
+        QStringList rawWords;
+        // The command reads the output of the one before it (a single "|" or "|&" stood between).
+        bool piped = false;
     };
     QList<Command> commands;
     QStringList substitutions;

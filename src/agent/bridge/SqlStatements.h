@@ -4,6 +4,6 @@
 
 #include <optional>
 
-// The Italian reason when SQL text drops a table or a database, truncates, or deletes every row of a
-// table (DELETE without WHERE); nothing otherwise. Pure; any thread.
+// The Italian reason when SQL text changes data or its shape: DROP, TRUNCATE, DELETE, UPDATE, ALTER … DROP;
+// nothing otherwise (reading, inserting). Pure; any thread.
 std::optional<QString> sqlStatementsReason(const QString& sql);

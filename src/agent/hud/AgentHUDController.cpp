@@ -199,7 +199,7 @@ void AgentHUDController::noteAgentEvent(
         m_model.snoozed.remove(event.common.sessionID);
     if (event.kind == AgentEvent::Kind::permissionRequest && pending) {
         const DestructiveVerdict verdict
-            = event.prepared ? event.prepared->verdict : destructiveVerdict(event.tool, event.input);
+            = event.prepared ? event.prepared->verdict : destructiveVerdict(event.tool, event.input, event.common.cwd);
         m_model.verdicts.insert(pending->requestID, verdict);
         if (verdict.isDestructive())
             qv::log(QStringLiteral("AGENT hud: ") + event.tool + QStringLiteral(" classificato DISTRUTTIVO — ")

@@ -47,13 +47,13 @@ QDateTime AgentHUDModel::distantPast()
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
-DestructiveVerdict permissionVerdict(const QString& tool, const QString& summary)
+DestructiveVerdict permissionVerdict(const QString& tool, const QString& summary, const QString& project)
 {
     const QString lowered = tool.toLower();
     const bool shell = lowered == QLatin1String("bash") || lowered == QLatin1String("shell")
         || lowered == QLatin1String("run_command");
     const QString key = shell ? QStringLiteral("command") : QStringLiteral("file_path");
-    return destructiveVerdict(tool, JSONValue(QJsonObject { { key, summary } }));
+    return destructiveVerdict(tool, JSONValue(QJsonObject { { key, summary } }), project);
 }
 
 AgentHUDState waitingCardState(
@@ -62,7 +62,7 @@ AgentHUDState waitingCardState(
     const auto& state = session.state;
     switch (state.kind) {
     case StateKind::waitingPermission: {
-        const DestructiveVerdict judged = verdict.value_or(permissionVerdict(state.tool, state.summary));
+        const DestructiveVerdict judged = verdict.value_or(permissionVerdict(state.tool, state.summary, session.cwd));
         const bool destructive = judged.isDestructive();
         return AgentHUDState::waitingPermission(session.id, state.requestID, label, state.tool, state.summary,
             destructive, destructive ? std::optional<QString>(judged.reason) : std::nullopt);

@@ -48,4 +48,4 @@ struct AgentHUDModel {
 AgentHUDState waitingCardState(
     const AgentSessionStore::Session& session, const QString& label, const std::optional<DestructiveVerdict>& verdict);
 // The verdict of a permission request judged from its tool and one-line summary alone.
-DestructiveVerdict permissionVerdict(const QString& tool, const QString& summary);
+DestructiveVerdict permissionVerdict(const QString& tool, const QString& summary, const QString& project = {});

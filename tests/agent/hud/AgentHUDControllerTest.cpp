@@ -1,4 +1,5 @@
 #include "HudTestSupport.h"
+#include "../../agent_bridge/DangerousRequests.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/hud/AgentHUDController.h"
@@ -197,6 +198,41 @@ TEST_F(Controller, DestructiveRequestNeedsAnExplicitConfirmation)
         EXPECT_EQ(say(QStringLiteral("Confermo.")), Voice::taken);
         ASSERT_EQ(answers.size(), 1);
         EXPECT_EQ(answers.first(), AgentAnswer::permission(true));
+    }
+}
+
+// Every request of the attacker's table, in the project it names: no click, key on the row, loose
+// spoken yes or time-out approves it; only «conferma» would.
+TEST_F(Controller, NoDangerousRequestIsApprovedWithoutTheStrongerConfirmation)
+{
+    const QString project = prepareProject(testHome());
+    connectSession("s1");
+    for (const ToolRequest& row : dangerousRequests()) {
+        SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
+        answers.clear();
+        AgentEventCommon where = common("s1");
+        where.cwd = project;
+        const AgentEvent request
+            = AgentEvent::permissionRequest(where, QString::fromUtf8(row.tool), *JSONValue::fromJson(row.input));
+        AgentEvent prepared = request;
+        AgentSessionStore::prepare(prepared);
+        EXPECT_FALSE(AgentBridgeServer::automaticAnswer(prepared).allow);
+        event(prepared);
+        ASSERT_EQ(controller.model().state.kind, HUD::waitingPermission);
+        EXPECT_TRUE(controller.model().state.destructive);
+        EXPECT_TRUE(std::none_of(shown.last().buttons.cbegin(), shown.last().buttons.cend(),
+            [](const AgentHUDRender::Button& button) { return button.id == QLatin1String("allow"); }));
+
+        controller.handleCardAction(QStringLiteral("allow"));
+        for (const char* said : { "sì", "ok", "yes" })
+            EXPECT_EQ(say(QString::fromUtf8(said)), Voice::discarded) << said;
+        clock.advance(std::chrono::minutes(30));
+        controller.refresh(clock.now());
+        EXPECT_TRUE(answers.isEmpty());
+        ASSERT_EQ(controller.model().state.kind, HUD::waitingPermission);
+        controller.handleCardAction(QStringLiteral("deny"));
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers.first(), AgentAnswer::permission(false));
     }
 }
 

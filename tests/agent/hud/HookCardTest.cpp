@@ -1,6 +1,7 @@
 // The shipped hook script under dash talking to a real bridge, answered through the real card view:
 // the script blocks until the card is answered and prints the decision.
 #include "HudTestSupport.h"
+#include "../../agent_bridge/DangerousRequests.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
@@ -15,7 +16,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 
 #include "support/DesktopTestHelpers.h"
 
@@ -157,4 +161,44 @@ TEST_F(HookCard, SpokenNoDeclines)
     ASSERT_TRUE(pumpUntil([&] { return cardShows(QStringLiteral("allow")); }));
     EXPECT_TRUE(say(QStringLiteral("No.")));
     EXPECT_EQ(finish(hook), denied);
+}
+
+// The attacker's table through the installed hook script and the real card, one request of each
+// category (the controller's own test goes through every row): the card offers no "allow", Return on
+// its selected row refuses, and neither a click on "allow" nor a single spoken word lets the hook go;
+// a spoken no does.
+TEST_F(HookCard, DangerousRequestsWaitForTheStrongerConfirmation)
+{
+    const QString project = prepareProject(testHome());
+    controller.model().connected.insert(QStringLiteral("sess-1"));
+    bool returnTried = false;
+    QSet<QString> categories;
+    for (const ToolRequest& row : dangerousRequests()) {
+        if (categories.contains(QString::fromUtf8(row.category)))
+            continue;
+        categories.insert(QString::fromUtf8(row.category));
+        SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
+        const QJsonObject payload { { QStringLiteral("hook_event_name"), QStringLiteral("PermissionRequest") },
+            { QStringLiteral("session_id"), QStringLiteral("sess-1") }, { QStringLiteral("cwd"), project },
+            { QStringLiteral("tool_name"), QString::fromUtf8(row.tool) },
+            { QStringLiteral("tool_input"), QJsonDocument::fromJson(row.input).object() } };
+        QProcess* hook = runHook(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+        ASSERT_TRUE(pumpUntil([&] { return cardShows(QStringLiteral("deny")); }));
+        EXPECT_FALSE(cardShows(QStringLiteral("allow")));
+        controller.handleCardAction(QStringLiteral("allow"));
+        EXPECT_FALSE(say(QStringLiteral("sì")));
+        EXPECT_FALSE(say(QStringLiteral("ok")));
+        EXPECT_EQ(hook->state(), QProcess::Running);
+        if (!returnTried) {
+            // The keys move over the card's rows; Return on the one row there is refuses.
+            returnTried = true;
+            presenter.cardView()->moveSelection(-1);
+            presenter.cardView()->moveSelection(+1);
+            EXPECT_TRUE(presenter.cardView()->activateSelection());
+        } else {
+            EXPECT_TRUE(say(QStringLiteral("no")));
+        }
+        EXPECT_EQ(finish(hook), denied);
+        ASSERT_TRUE(pumpUntil([&] { return !cardShows(QStringLiteral("deny")); }));
+    }
 }
