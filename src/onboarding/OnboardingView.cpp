@@ -919,6 +919,8 @@ namespace {
 // The list box of the language picker: its lower end fades while the rows overflow it.
 class FadingScroll final : public QScrollArea {
 public:
+    // Tab goes from control to control; the step's scroll area is no stop.
+    FadingScroll() { setFocusPolicy(Qt::NoFocus); }
     std::function<bool()> overflows;
 
 protected:

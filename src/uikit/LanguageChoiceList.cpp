@@ -97,6 +97,7 @@ LanguageChoiceList::LanguageChoiceList(const QString& title, LanguageChoiceLook:
     heading->setContentsMargins(0, 0, 0, int(LanguageChoiceLook::titleBottomPadding));
     layout->addWidget(heading);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the list takes the keys, not its scroll area
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);

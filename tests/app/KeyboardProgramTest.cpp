@@ -40,11 +40,12 @@ struct AccessibleProgram {
             << failure.toStdString();
         if (returning)
             ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
-        // This process reads the bus as a screen reader would; the program finds it without a session bus.
+        // This process reads the bus as a screen reader would; Qt's bridge in the program finds it through the
+        // private session bus, where no keyring answers (the token stays in its file).
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         qunsetenv("AT_SPI_BUS_ADDRESS");
         QProcessEnvironment env = programEnvironment(session.displayName(), &backend);
-        env.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), bus.accessibilityAddress());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         const LogMark mark;
         program = std::make_unique<RunningProgram>(env);
@@ -83,12 +84,15 @@ struct AccessibleProgram {
         return heard && heard->path != from ? heard : std::nullopt;
     }
 
-    // Tab from the focus now round to where the walk began: every stop on the way, in order.
+    // Tab round the window, from its first stop back to it: every stop on the way, in order. (Where the focus
+    // rests when the window opens need not be a stop.)
     QList<HeardFocus> walk() const
     {
         QList<HeardFocus> stops;
-        std::optional<HeardFocus> start;
-        waitFor([&] { return (start = heardFocus(pid())).has_value() || (key(QStringLiteral("Tab")), false); });
+        const std::optional<HeardFocus> opened = heardFocus(pid());
+        if (!key(QStringLiteral("Tab")))
+            return stops;
+        const std::optional<HeardFocus> start = focusAfter(opened ? opened->path : QString());
         if (!start)
             return stops;
         stops.append(*start);
@@ -187,10 +191,10 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     EXPECT_TRUE(toggle->has("checked"));
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return !s.has("checked"); }));
-    EXPECT_TRUE(waitUntil([&] { return !defaults.value(QStringLiteral("dictationEnabled"), true).toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return defaults.contains(QStringLiteral("dictationEnabled")) && !defaults.object(QStringLiteral("dictationEnabled")).toBool(); }));
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.has("checked"); }));
-    EXPECT_TRUE(waitUntil([&] { return defaults.value(QStringLiteral("dictationEnabled"), false).toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return defaults.object(QStringLiteral("dictationEnabled")).toBool(); }));
 
     // Return on a section's tab shows that section.
     const QString style = MainSections::title(MainSection::style);

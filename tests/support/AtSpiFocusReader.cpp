@@ -40,7 +40,8 @@ bool has(AtspiAccessible* node, AtspiStateType state)
 
 using Deadline = std::chrono::steady_clock::time_point;
 
-// Depth first through the showing objects: the deepest focused one.
+// Depth first through the showing objects: the first focused one that takes the focus itself, else the deepest
+// focused one (a scroll area's viewport says it is focused with its area).
 GPtr<AtspiAccessible> findFocused(AtspiAccessible* node, int depth, Deadline deadline)
 {
     if (depth > 40 || std::chrono::steady_clock::now() > deadline)
@@ -52,6 +53,8 @@ GPtr<AtspiAccessible> findFocused(AtspiAccessible* node, int depth, Deadline dea
         GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &childError.error));
         if (!child || childError.error || !has(child.get(), ATSPI_STATE_SHOWING))
             continue;
+        if (has(child.get(), ATSPI_STATE_FOCUSED) && has(child.get(), ATSPI_STATE_FOCUSABLE))
+            return child;
         if (auto deeper = findFocused(child.get(), depth + 1, deadline))
             return deeper;
         if (has(child.get(), ATSPI_STATE_FOCUSED))
