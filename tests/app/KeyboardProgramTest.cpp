@@ -240,7 +240,7 @@ TEST(KeyboardProgram, tabWalksTheOnboardingWhoseButtonsAnswerReturn)
     ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 600; }, &window));
     const QList<HeardFocus> stops = app.walk();
     SCOPED_TRACE(describe(stops).toStdString());
-    ASSERT_FALSE(stops.isEmpty());
+    ASSERT_FALSE(stops.isEmpty()) << heardWindows(app.pid()).toStdString();
     expectNamedControls(stops);
 
     app.program->stop();

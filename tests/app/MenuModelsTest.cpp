@@ -241,7 +241,7 @@ TEST(MenuBuilder, qtMenuMirrorsTheModelAndDispatchesChoices)
 
     const auto actions = menu.actions();
     ASSERT_EQ(actions.size(), 13);
-    EXPECT_EQ(actions[2]->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("Incolla ultima trascrizione"));
+    EXPECT_EQ(actions[2]->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("&Incolla ultima trascrizione"));
     EXPECT_FALSE(actions[2]->isEnabled());
     EXPECT_TRUE(actions[3]->isSeparator());
     ASSERT_NE(actions[5]->menu(), nullptr);

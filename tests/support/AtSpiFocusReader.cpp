@@ -107,3 +107,37 @@ std::optional<HeardFocus> heardFocus(qint64 pid)
     }
     return std::nullopt;
 }
+
+QString heardWindows(qint64 pid)
+{
+    static const bool ready = atspi_init() >= 0;
+    if (!ready)
+        return QStringLiteral("(no accessibility bus)");
+    GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return QStringLiteral("(no desktop on the bus)");
+    QStringList lines;
+    Error error;
+    const gint count = atspi_accessible_get_child_count(desktop.get(), &error.error);
+    for (gint i = 0; i < count && !error.error; ++i) {
+        Error childError, pidError;
+        GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &childError.error));
+        if (!app || childError.error || qint64(atspi_accessible_get_process_id(app.get(), &pidError.error)) != pid)
+            continue;
+        Error windowsError;
+        const gint windows = atspi_accessible_get_child_count(app.get(), &windowsError.error);
+        for (gint w = 0; w < windows; ++w) {
+            Error windowError, roleError, nameError;
+            GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, &windowError.error));
+            if (!window)
+                continue;
+            lines.append(QStringLiteral("%1 «%2» showing=%3 active=%4")
+                             .arg(owned(atspi_accessible_get_role_name(window.get(), &roleError.error)),
+                                 owned(atspi_accessible_get_name(window.get(), &nameError.error)))
+                             .arg(has(window.get(), ATSPI_STATE_SHOWING))
+                             .arg(has(window.get(), ATSPI_STATE_ACTIVE)));
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+    return QStringLiteral("(the program is not on the bus)");
+}

@@ -19,3 +19,6 @@ struct HeardFocus {
 // The deepest object of the program with that process id that says it is focused; none when none does (or the
 // program does not answer in time).
 std::optional<HeardFocus> heardFocus(qint64 pid);
+
+// The program's windows as the bus shows them (role, name, states), for a failure's message.
+QString heardWindows(qint64 pid);
