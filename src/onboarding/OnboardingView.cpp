@@ -953,6 +953,7 @@ QWidget* OnboardingView::nameSurveyPage()
     auto field = [](const QString& placeholder, const QString& value, std::function<void(const QString&)> changed) {
         auto* edit = new QLineEdit(value);
         edit->setPlaceholderText(placeholder);
+        edit->setAccessibleName(placeholder); // the words a screen reader reads once the field holds text
         edit->setFont(KitPaint::systemFont(15));
         edit->setMaximumWidth(380);
         edit->setStyleSheet(QStringLiteral("QLineEdit { background: #EFEADF; color: #141516; border: 1px solid "

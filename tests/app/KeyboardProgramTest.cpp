@@ -191,7 +191,10 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     EXPECT_TRUE(toggle->has("checked"));
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return !s.has("checked"); }));
-    EXPECT_TRUE(waitUntil([&] { return defaults.contains(QStringLiteral("dictationEnabled")) && !defaults.object(QStringLiteral("dictationEnabled")).toBool(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return defaults.contains(QStringLiteral("dictationEnabled"))
+            && !defaults.object(QStringLiteral("dictationEnabled")).toBool();
+    }));
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.has("checked"); }));
     EXPECT_TRUE(waitUntil([&] { return defaults.object(QStringLiteral("dictationEnabled")).toBool(); }));
@@ -232,7 +235,8 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     EXPECT_EQ(app.program->process.exitCode(), 0);
 }
 
-TEST(KeyboardProgram, tabWalksTheOnboardingWhoseButtonsAnswerReturn)
+// The onboarding of a new user, past the sign-in: its fields, chips and language rows are all Tab stops with names.
+TEST(KeyboardProgram, tabWalksTheOnboardingThroughNamedControls)
 {
     AccessibleProgram app;
     ASSERT_NO_FATAL_FAILURE(app.start(false));
@@ -242,6 +246,10 @@ TEST(KeyboardProgram, tabWalksTheOnboardingWhoseButtonsAnswerReturn)
     SCOPED_TRACE(describe(stops).toStdString());
     ASSERT_FALSE(stops.isEmpty()) << heardWindows(app.pid()).toStdString();
     expectNamedControls(stops);
+    EXPECT_TRUE(
+        std::any_of(stops.begin(), stops.end(), [](const HeardFocus& s) { return s.role == QStringLiteral("text"); }));
+    EXPECT_TRUE(std::any_of(
+        stops.begin(), stops.end(), [](const HeardFocus& s) { return s.role == QStringLiteral("push button"); }));
 
     app.program->stop();
     EXPECT_EQ(app.program->process.exitCode(), 0);

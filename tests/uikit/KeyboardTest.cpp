@@ -35,10 +35,7 @@ void keyTo(QWidget* widget, int code)
 struct KeyWindow {
     QWidget widget;
     QHBoxLayout* row = new QHBoxLayout(&widget);
-    KeyWindow()
-    {
-        widget.setAttribute(Qt::WA_DontShowOnScreen);
-    }
+    KeyWindow() { widget.setAttribute(Qt::WA_DontShowOnScreen); }
     void show()
     {
         widget.show();
@@ -69,7 +66,8 @@ TEST(KitKeyboard, SpaceAndReturnPressEveryControlAsAClickDoes)
         { "switch, Return", toggle, Qt::Key_Return, [&] { return !toggle->isOn(); } },
     };
     KeyWindow window;
-    for (QWidget* control : { static_cast<QWidget*>(button), static_cast<QWidget*>(icon), static_cast<QWidget*>(toggle) })
+    for (QWidget* control :
+        { static_cast<QWidget*>(button), static_cast<QWidget*>(icon), static_cast<QWidget*>(toggle) })
         window.row->addWidget(control);
     window.show();
     for (const Case& c : cases) {
@@ -209,9 +207,9 @@ TEST(KitKeyboard, ScreenReadersHearRoleNameAndState)
 TEST(KitKeyboard, AClosedMenuFieldStepsItsChoiceAndAnOpenOneMovesThroughItsRows)
 {
     KeyWindow window;
-    auto* field = new QVMenuField({ { QStringLiteral("a"), QStringLiteral("Alfa") },
-                                      { QStringLiteral("b"), QStringLiteral("Beta") },
-                                      { QStringLiteral("c"), QStringLiteral("Gamma") } },
+    auto* field = new QVMenuField(
+        { { QStringLiteral("a"), QStringLiteral("Alfa") }, { QStringLiteral("b"), QStringLiteral("Beta") },
+            { QStringLiteral("c"), QStringLiteral("Gamma") } },
         QStringLiteral("a"));
     window.row->addWidget(field);
     window.show();
@@ -242,7 +240,8 @@ TEST(KitKeyboard, AClosedMenuFieldStepsItsChoiceAndAnOpenOneMovesThroughItsRows)
 TEST(KitKeyboard, ArrowsMoveThroughTheActionMenuSkippingDisabledItemsAndReturnPicks)
 {
     QList<QVActionMenuItem> items;
-    for (const auto& [title, disabled] : { std::pair { "Rinomina", false }, { "Estrai", true }, { "Elimina", false } }) {
+    for (const auto& [title, disabled] :
+        { std::pair { "Rinomina", false }, { "Estrai", true }, { "Elimina", false } }) {
         QVActionMenuItem item;
         item.title = QString::fromUtf8(title);
         item.icon = QStringLiteral("pencil");
@@ -250,7 +249,8 @@ TEST(KitKeyboard, ArrowsMoveThroughTheActionMenuSkippingDisabledItemsAndReturnPi
         items.append(item);
     }
     QString picked;
-    QVActionMenuView view(items, [&](const QVActionMenuItem& item) { picked = item.title; }, true);
+    QVActionMenuView view(
+        items, [&](const QVActionMenuItem& item) { picked = item.title; }, true);
     keyTo(&view, Qt::Key_Down);
     keyTo(&view, Qt::Key_Down);
     keyTo(&view, Qt::Key_Return);
