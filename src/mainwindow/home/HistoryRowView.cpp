@@ -86,10 +86,14 @@ void HistoryRowView::focusMoved(QWidget* from, QWidget* to)
     const auto inRow = [this](QWidget* widget) { return widget && (widget == this || isAncestorOf(widget)); };
     if (!m_intents.hoverChanged || inRow(from) == inRow(to))
         return;
-    if (inRow(to))
-        m_intents.hoverChanged(true, m_model.record.id);
-    else if (!underMouse())
-        m_intents.hoverChanged(false, m_model.record.id);
+    // At the next turn, and only while the row lives: the focus also moves while the page around it is torn down.
+    const bool inside = inRow(to);
+    QTimer::singleShot(0, this, [this, inside] {
+        if (inside)
+            m_intents.hoverChanged(true, m_model.record.id);
+        else if (!underMouse() && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())))
+            m_intents.hoverChanged(false, m_model.record.id);
+    });
 }
 
 void HistoryRowView::setModel(const Model& model)
