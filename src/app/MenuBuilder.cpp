@@ -1,5 +1,6 @@
 #include "app/MenuBuilder.h"
 
+#include "app/MenuMnemonics.h"
 #include "platform/KeyNames.h"
 
 #include <QAction>
@@ -8,21 +9,36 @@
 #include <QMenu>
 #include <QMenuBar>
 
+namespace {
+// The titles of one level's entries (separators left out) with their Alt+letter keys.
+QStringList mnemonicTitles(const std::vector<MenuEntry>& entries)
+{
+    QStringList titles;
+    for (const MenuEntry& entry : entries)
+        if (entry.kind != MenuEntry::Kind::separator)
+            titles.append(entry.title);
+    return MenuMnemonics::assign(titles);
+}
+} // namespace
+
 void MenuBuilder::fill(QMenu* menu, const std::vector<MenuEntry>& entries, const Dispatch& dispatch)
 {
     // A list of choices (microphones, languages) shows as one exclusive group.
     QActionGroup* choices = nullptr;
+    const QStringList titles = mnemonicTitles(entries);
+    qsizetype shown = 0;
     for (const MenuEntry& entry : entries) {
         if (entry.kind == MenuEntry::Kind::separator) {
             menu->addSeparator();
             continue;
         }
+        const QString title = titles[shown++];
         if (entry.hasSubmenu) {
-            QMenu* sub = menu->addMenu(entry.title);
+            QMenu* sub = menu->addMenu(title);
             fill(sub, entry.submenu, dispatch);
             continue;
         }
-        QAction* action = menu->addAction(entry.title);
+        QAction* action = menu->addAction(title);
         action->setEnabled(entry.enabled);
         action->setCheckable(entry.checkable);
         action->setChecked(entry.checked);
@@ -39,9 +55,9 @@ void MenuBuilder::fill(QMenu* menu, const std::vector<MenuEntry>& entries, const
             action->setShortcut(keys);
             // The menu writes the keys after a tab in its text in place of Qt's own words, which call Super
             // "Meta"; where the two agree the title stays alone.
-            const QString shown = KeyNames::sequence(keys);
-            if (shown != keys.toString(QKeySequence::NativeText))
-                action->setText(entry.title + QLatin1Char('\t') + shown);
+            const QString keysShown = KeyNames::sequence(keys);
+            if (keysShown != keys.toString(QKeySequence::NativeText))
+                action->setText(title + QLatin1Char('\t') + keysShown);
         }
         if (entry.action != MenuAction::none) {
             const MenuAction what = entry.action;
@@ -53,8 +69,9 @@ void MenuBuilder::fill(QMenu* menu, const std::vector<MenuEntry>& entries, const
 
 void MenuBuilder::fill(QMenuBar* bar, const std::vector<MenuEntry>& entries, const Dispatch& dispatch)
 {
-    for (const MenuEntry& entry : entries) {
-        QMenu* menu = bar->addMenu(entry.title);
-        fill(menu, entry.submenu, dispatch);
+    const QStringList titles = mnemonicTitles(entries);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        QMenu* menu = bar->addMenu(titles[qsizetype(i)]);
+        fill(menu, entries[i].submenu, dispatch);
     }
 }

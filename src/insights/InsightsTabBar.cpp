@@ -1,6 +1,7 @@
 #include "insights/InsightsTabBar.h"
 
 #include "core/Localization.h"
+#include "uikit/KitItemKey.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 
@@ -40,12 +41,39 @@ InsightsTabBar::InsightsTabBar(QWidget* parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    KitItemKey::keep(m_keys, qsizetype(tabs().size()), QAccessible::PageTab, KitControl::Arrows::horizontal, this);
+    placeKeys();
+}
+
+void InsightsTabBar::placeKeys()
+{
+    const auto all = tabs();
+    for (qsizetype i = 0; i < m_keys.size(); ++i) {
+        const Tab& tab = all[size_t(i)];
+        m_keys[i]->setItem({ tab.title,
+            [this, id = tab.id] {
+                if (m_onSelect)
+                    m_onSelect(id);
+            },
+            [this, id = tab.id] { return m_selected == id; }, 4 });
+        m_keys[i]->setGeometry(tabRect(tab.id).toAlignedRect());
+    }
+}
+
+void InsightsTabBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeKeys();
 }
 
 void InsightsTabBar::setSelected(const QString& id)
 {
+    const bool moved = id != m_selected;
     m_selected = id;
     update();
+    if (moved)
+        for (KitItemKey* key : std::as_const(m_keys))
+            key->selectionChanged();
 }
 
 QRectF InsightsTabBar::tabRect(const QString& id) const

@@ -5,7 +5,10 @@
 
 #include <functional>
 
-// The two tabs of the insights screen over a hairline: the selected one bold with an underline.
+class KitItemKey;
+
+// The two tabs of the insights screen over a hairline: the selected one bold with an underline. Each tab takes the
+// focus (the arrows move between them) and Space or Return selects it.
 class InsightsTabBar final : public QWidget {
     Q_OBJECT
 public:
@@ -22,10 +25,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The height of the tab titles' line, as their script lays it out.
     [[nodiscard]] static double textHeight();
     QString m_selected = QStringLiteral("usage");
     std::function<void(const QString&)> m_onSelect;
+    QList<KitItemKey*> m_keys;
+    void placeKeys();
 };

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "platform/NotificationCenter.h"
 #include "uikit/KitPaint.h"
+#include "uikit/KitControl.h"
 #include "uikit/QVM3Switch.h"
 #include "uikit/QVToastCenter.h"
 
@@ -84,6 +85,8 @@ void QVDictationToggle::refresh()
     setToolTip(shown.tooltip);
     setAccessibleName(shown.accessibleName);
     setAccessibleDescription(shown.accessibleValue);
+    // The switch inside is what the keyboard and a screen reader reach: the pill's words name it.
+    KitAccessibility::nameFromLabel(m_switch, shown.accessibleName);
     updateGeometry();
     update();
 }

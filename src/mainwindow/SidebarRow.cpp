@@ -11,7 +11,7 @@
 #include <cmath>
 
 SidebarRow::SidebarRow(Kind kind, QString symbol, QString title, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(kind == Kind::section ? QAccessible::PageTab : QAccessible::Button, parent)
     , m_kind(kind)
     , m_symbol(std::move(symbol))
     , m_title(std::move(title))
@@ -20,7 +20,8 @@ SidebarRow::SidebarRow(Kind kind, QString symbol, QString title, QWidget* parent
     QSizePolicy policy(QSizePolicy::Preferred, kind == Kind::footer ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(kind == Kind::footer);
     setSizePolicy(policy);
-    setAccessibleName(m_title);
+    if (kind == Kind::section)
+        setArrows(Arrows::vertical);
 }
 
 QFont SidebarRow::titleFont() const
@@ -32,9 +33,9 @@ QFont SidebarRow::titleFont() const
 void SidebarRow::setTitle(const QString& title)
 {
     m_title = title;
-    setAccessibleName(title);
     updateGeometry();
     update();
+    announceName();
 }
 
 void SidebarRow::setSelected(bool selected)
@@ -44,6 +45,17 @@ void SidebarRow::setSelected(bool selected)
     m_selected = selected;
     updateGeometry();
     update();
+    QAccessible::State changed;
+    changed.selected = true;
+    announceState(changed);
+}
+
+void SidebarRow::addAccessibleState(QAccessible::State& state) const
+{
+    if (m_kind != Kind::section)
+        return;
+    state.selectable = true;
+    state.selected = m_selected;
 }
 
 void SidebarRow::click()
@@ -104,6 +116,7 @@ void SidebarRow::paintEvent(QPaintEvent*)
     painter.drawText(box, align,
         m_kind == Kind::footer ? KitPaint::wrappedLines(m_title, titleFont(), box.width()).join(QLatin1Char('\n'))
                                : m_title);
+    paintFocusRing(painter, KitPaint::rounded(QRectF(rect()), cornerRadius));
 }
 
 void SidebarRow::mouseReleaseEvent(QMouseEvent* event)

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include "uikit/KitControl.h"
 
 #include <functional>
 
 // One row of the sidebar: a symbol in a 20-point frame and a title, the whole rectangle clickable.
 // A section row draws its selection (surface fill, divider border, semibold title); a footer row
-// never does, and its title may wrap.
-class SidebarRow final : public QWidget {
+// never does, and its title may wrap. Section rows are the tabs of the window's pages (the arrows move between
+// them); footer rows are buttons.
+class SidebarRow final : public KitControl {
     Q_OBJECT
 public:
     enum class Kind { section, footer };
@@ -25,6 +26,9 @@ public:
     [[nodiscard]] bool isSelected() const { return m_selected; }
     void setAction(std::function<void()> action) { m_action = std::move(action); }
     void click();
+    void press() override { click(); }
+    [[nodiscard]] QString ownText() const override { return m_title; }
+    void addAccessibleState(QAccessible::State& state) const override;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

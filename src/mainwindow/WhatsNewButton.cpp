@@ -10,12 +10,13 @@
 #include <QPainter>
 
 WhatsNewButton::WhatsNewButton(QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::Button, parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     const auto tip = [this] {
         setToolTip(translate(QStringLiteral("Novità e aggiornamenti"), QStringLiteral("What's new and updates")));
+        announceName();
     };
     tip();
     connect(&L10nState::shared(), &L10nState::langChanged, this, tip);
@@ -48,17 +49,24 @@ void WhatsNewButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     MainSymbols::draw(
         painter, QStringLiteral("newspaper"), symbolBox().center(), symbolPoints, theme.textAt(0.64), 0.5);
-    if (!m_unseen)
-        return;
-    const QRectF dot = dotBox();
-    painter.setPen(QPen(theme.windowBackground(), 1.5));
-    painter.setBrush(theme.accent());
-    painter.drawEllipse(dot);
+    if (m_unseen) {
+        const QRectF dot = dotBox();
+        painter.setPen(QPen(theme.windowBackground(), 1.5));
+        painter.setBrush(theme.accent());
+        painter.drawEllipse(dot);
+    }
+    paintFocusRing(painter, KitPaint::rounded(QRectF(rect()), 7));
+}
+
+void WhatsNewButton::press()
+{
+    if (m_action)
+        m_action();
 }
 
 void WhatsNewButton::mouseReleaseEvent(QMouseEvent* event)
 {
     // Plain button: a release inside after a press inside is a click.
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
-        m_action();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        press();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QWidget>
+#include "uikit/KitControl.h"
 
 #include <functional>
 
 // The top bar's chromeless "newspaper" button, with the accent dot while there are unseen notes.
-class WhatsNewButton final : public QWidget {
+class WhatsNewButton final : public KitControl {
     Q_OBJECT
 public:
     static constexpr double symbolPoints = 15;
@@ -16,6 +16,8 @@ public:
     void setUnseen(bool unseen);
     [[nodiscard]] bool unseen() const { return m_unseen; }
     void setAction(std::function<void()> action) { m_action = std::move(action); }
+    void press() override;
+    [[nodiscard]] QString ownText() const override { return toolTip(); }
     // The symbol's box and the dot's, in the button's coordinates (the dot sits on the symbol's
     // top-trailing corner, 4 points further out and 3 up).
     [[nodiscard]] QRectF symbolBox() const;

@@ -119,6 +119,7 @@ WhatsNewPanel::WhatsNewPanel(std::function<void()> onSeen, Marking marking, QWid
     , m_marking(marking)
 {
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

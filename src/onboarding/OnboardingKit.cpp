@@ -1,7 +1,10 @@
 #include "onboarding/OnboardingKit.h"
 
 #include "core/Localization.h"
+#include "uikit/KitControl.h"
+#include "uikit/KitFocus.h"
 #include "uikit/KitPaint.h"
+#include "uikit/QVTheme.h"
 #include "uikit/ResourceBundle.h"
 
 #include <QDateTime>
@@ -97,6 +100,13 @@ QFont kitFont(double points, QFont::Weight weight = QFont::Normal)
 QSize textSize(const QFont& f, const QString& text)
 {
     return QFontMetrics(f).size(Qt::TextSingleLine, text);
+}
+
+// The kit's ring while the keyboard put the focus on the button.
+void paintRing(QPainter& p, const QWidget* button, const QPainterPath& shape)
+{
+    if (KitFocus::ringShown(button))
+        KitFocus::paintRing(p, shape, QVTheme(QVTheme::schemeOf(button)));
 }
 } // namespace
 
@@ -206,6 +216,7 @@ QVOnbPillButton::QVOnbPillButton(const QString& title, Kind kind, double size, Q
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+    KitFocus::adoptButton(this);
 }
 
 QSize QVOnbPillButton::sizeHint() const
@@ -238,6 +249,7 @@ void QVOnbPillButton::paintEvent(QPaintEvent*)
     p.setFont(kitFont(m_size, QFont::DemiBold));
     p.setPen(m_kind == Kind::solid ? cream() : ink());
     p.drawText(rect(), Qt::AlignCenter, text());
+    paintRing(p, this, KitPaint::capsule(QRectF(rect())));
 }
 
 QVOnbPrimaryButton::QVOnbPrimaryButton(const QString& title, std::function<void()> action, QWidget* parent)
@@ -245,6 +257,7 @@ QVOnbPrimaryButton::QVOnbPrimaryButton(const QString& title, std::function<void(
 {
     setText(title);
     setCursor(Qt::PointingHandCursor);
+    KitFocus::adoptButton(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
     if (action)
@@ -267,6 +280,7 @@ void QVOnbPrimaryButton::paintEvent(QPaintEvent*)
     p.setFont(kitFont(17, QFont::DemiBold));
     p.setPen(cream());
     p.drawText(rect(), Qt::AlignCenter, text());
+    paintRing(p, this, KitPaint::rounded(QRectF(rect()), 16));
 }
 
 // MARK: select card and chip
@@ -280,6 +294,9 @@ QVOnbSelectCard::QVOnbSelectCard(QWidget* content, std::function<void()> action,
     layout->addWidget(content);
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
     setCursor(Qt::PointingHandCursor);
+    KitFocus::adoptButton(this);
+    // The card has no words of its own: a screen reader reads those it holds.
+    setAccessibleName(KitAccessibility::wordsOf(content));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (action)
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
@@ -305,6 +322,7 @@ void QVOnbSelectCard::paintEvent(QPaintEvent*)
     const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
     KitPaint::fillAndStroke(
         p, KitPaint::rounded(r, 16), m_selected ? paper() : white(), m_selected ? ink() : ink12(), w);
+    paintRing(p, this, KitPaint::rounded(QRectF(rect()), 16));
 }
 
 QVOnbChip::QVOnbChip(
@@ -316,6 +334,7 @@ QVOnbChip::QVOnbChip(
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+    KitFocus::adoptButton(this);
     if (action)
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
@@ -352,6 +371,7 @@ void QVOnbChip::paintEvent(QPaintEvent*)
     p.setPen(ink());
     p.drawText(QRectF(rtl ? 0 : x, 0, width() - x, height()), Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
         text());
+    paintRing(p, this, KitPaint::rounded(QRectF(rect()), 12));
 }
 
 // MARK: stepper and back link
@@ -431,6 +451,7 @@ QVOnbBackLink::QVOnbBackLink(std::function<void()> action, QWidget* parent)
     setText(translate(QStringLiteral("Indietro"), QStringLiteral("Back")));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+    KitFocus::adoptButton(this);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), this);
     connect(shortcut, &QShortcut::activated, this, &QAbstractButton::click);
     if (action)
@@ -457,8 +478,9 @@ void QVOnbBackLink::paintEvent(QPaintEvent*)
         QPointF(rtl ? width() - 7 : 7, height() / 2.0), 14, ink62());
     p.setFont(kitFont(15, QFont::Medium));
     p.setPen(ink62());
-    p.drawText(QRectF(rtl ? 0 : 21, 0, width() - 21, height()), Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-        text());
+    p.drawText(QRectF(rtl ? 0 : 21, 0, width() - 21, height()),
+        Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+    paintRing(p, this, KitPaint::rounded(QRectF(rect()), 6));
 }
 
 // MARK: waveform

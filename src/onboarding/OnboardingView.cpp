@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "uikit/KitControl.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVCheckBurst.h"
 #include "uikit/QVConfetti.h"
@@ -116,16 +117,18 @@ QLabel* label(const QString& text, double points, QFont::Weight weight, const QC
     return l;
 }
 
-// A widget that paints a rounded outline (and fill) behind its children.
-class Framed final : public QWidget {
+// A widget that paints a rounded outline (and fill) behind its children. One that acts on a click is a button for
+// the keyboard and screen readers too, named by the words it holds.
+class Framed final : public KitControl {
 public:
     Framed(double radius, QColor fill, QColor stroke, double width, QWidget* parent = nullptr)
-        : QWidget(parent)
+        : KitControl(QAccessible::Button, parent)
         , m_radius(radius)
         , m_fill(std::move(fill))
         , m_stroke(std::move(stroke))
         , m_width(width)
     {
+        setFocusPolicy(Qt::NoFocus);
     }
     void setLook(QColor fill, QColor stroke, double width)
     {
@@ -134,7 +137,17 @@ public:
         m_width = width;
         update();
     }
-    std::function<void()> onClick;
+    void setOnClick(std::function<void()> onClick)
+    {
+        m_onClick = std::move(onClick);
+        setFocusPolicy(m_onClick ? Qt::StrongFocus : Qt::NoFocus);
+    }
+    void press() override
+    {
+        if (m_onClick)
+            m_onClick();
+    }
+    [[nodiscard]] QString ownText() const override { return KitAccessibility::wordsOf(this); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -144,18 +157,16 @@ protected:
         const double w = m_width;
         KitPaint::fillAndStroke(
             p, KitPaint::rounded(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), m_radius), m_fill, m_stroke, w);
+        paintFocusRing(p, KitPaint::rounded(QRectF(rect()), m_radius));
     }
-    void mouseReleaseEvent(QMouseEvent*) override
-    {
-        if (onClick)
-            onClick();
-    }
+    void mouseReleaseEvent(QMouseEvent*) override { press(); }
 
 private:
     double m_radius;
     QColor m_fill;
     QColor m_stroke;
     double m_width;
+    std::function<void()> m_onClick;
 };
 
 // A symbol of the kit as a fixed-size widget.
@@ -791,7 +802,7 @@ QWidget* OnboardingView::chooseHomePage()
             veil->setGeometry(frame->rect());
             veil->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
-        frame->onClick = [this, enabled, value] { pickHome(enabled, value); };
+        frame->setOnClick([this, enabled, value] { pickHome(enabled, value); });
         cardLayout->addWidget(frame, 0, Qt::AlignHCenter);
         auto* caption = new QHBoxLayout;
         caption->setSpacing(6);
@@ -908,6 +919,8 @@ namespace {
 // The list box of the language picker: its lower end fades while the rows overflow it.
 class FadingScroll final : public QScrollArea {
 public:
+    // Tab goes from control to control; the step's scroll area is no stop.
+    FadingScroll() { setFocusPolicy(Qt::NoFocus); }
     std::function<bool()> overflows;
 
 protected:
@@ -940,6 +953,7 @@ QWidget* OnboardingView::nameSurveyPage()
     auto field = [](const QString& placeholder, const QString& value, std::function<void(const QString&)> changed) {
         auto* edit = new QLineEdit(value);
         edit->setPlaceholderText(placeholder);
+        edit->setAccessibleName(placeholder); // the words a screen reader reads once the field holds text
         edit->setFont(KitPaint::systemFont(15));
         edit->setMaximumWidth(380);
         edit->setStyleSheet(QStringLiteral("QLineEdit { background: #EFEADF; color: #141516; border: 1px solid "
@@ -999,7 +1013,7 @@ QWidget* OnboardingView::nameSurveyPage()
         auto* check
             = new SymbolView(QStringLiteral("checkmark.circle.fill"), 15, QColor::fromRgbF(0.16f, 0.72f, 0.35f));
         h->addWidget(check);
-        rowView->onClick = [this, code = row.code] { pickLanguage(code); };
+        rowView->setOnClick([this, code = row.code] { pickLanguage(code); });
         m_refreshers.append([this, rowView, nameLabel, check, code = row.code] {
             const bool picked = m_state.pickedLanguage == code;
             rowView->setLook(picked ? KitPaint::withOpacity(ink(), 0.06) : sand(),
@@ -1157,14 +1171,14 @@ QWidget* OnboardingView::trustPage()
         v->addWidget(why);
         // An Allow that changed nothing says so: its word turns to "Try again" under the reason.
         auto tried = std::make_shared<bool>(false);
-        view->onClick = [this, granted, action, tried] {
+        view->setOnClick([this, granted, action, tried] {
             if (granted())
                 return;
             action();
             *tried = true;
             for (const auto& refresh : m_refreshers)
                 refresh();
-        };
+        });
         m_refreshers.append([granted, reason, check, allow, why, view, tried] {
             const bool ok = granted();
             check->setVisible(ok);

@@ -10,6 +10,7 @@
 #include "onboarding/QVAppWindowMini.h"
 #include "onboarding/showcase/QVHomeMiniView.h"
 #include "platform/UserDefaults.h"
+#include "uikit/KitFocus.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/QVBarColorRow.h"
@@ -117,6 +118,7 @@ QVChoiceTile::QVChoiceTile(
 {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
+    KitFocus::adoptButton(this);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -199,6 +201,9 @@ void QVChoiceTile::paintEvent(QPaintEvent*)
     painter.setPen(m_selected ? t.text() : t.textAt(0.64));
     painter.drawText(
         QRectF(left + markSize + 6, top, labelWidth + 2, captionHeight), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    // Around the picture, which covers whatever is drawn under it, in the room kept for the shadow.
+    if (KitFocus::ringShown(this))
+        KitFocus::paintRing(painter, KitPaint::rounded(picture.adjusted(-4, -4, 4, 4), pictureRadius + 4), t);
 }
 
 // MARK: home row

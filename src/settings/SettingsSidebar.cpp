@@ -4,6 +4,7 @@
 #include "core/Localization.h"
 #include "settings/SettingsColors.h"
 #include "settings/SideIcons.h"
+#include "uikit/KitItemKey.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 
@@ -55,6 +56,7 @@ SettingsSidebar::SettingsSidebar(
 {
     setFixedWidth(width);
     setMouseTracking(true);
+    m_refreshKey = new KitItemKey(QAccessible::Button, KitControl::Arrows::none, this);
 }
 
 void SettingsSidebar::setItems(
@@ -62,9 +64,42 @@ void SettingsSidebar::setItems(
 {
     m_settings = settings;
     m_account = account;
+    const bool moved = m_selected != selected;
     m_selected = selected;
     layoutRows();
     update();
+    if (moved)
+        for (KitItemKey* key : std::as_const(m_rowKeys))
+            key->selectionChanged();
+}
+
+void SettingsSidebar::placeKeys()
+{
+    KitItemKey::keep(m_rowKeys, m_rows.size(), QAccessible::PageTab, KitControl::Arrows::vertical, this);
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const QString id = m_rows[i].item.id;
+        m_rowKeys[i]->setGeometry(m_rows[i].rect.toRect());
+        m_rowKeys[i]->setItem({ m_rows[i].item.title,
+            [this, id] {
+                if (m_select)
+                    m_select(id);
+            },
+            [this, id] { return m_selected == id; }, 9 });
+    }
+    m_refreshKey->setGeometry(refreshButtonRect().adjusted(-2, -2, 2, 2).toRect());
+    m_refreshKey->setItem(
+        { translate(QStringLiteral("Aggiorna lo stato dell'account"), QStringLiteral("Refresh account status")),
+            [this] {
+                if (m_refresh)
+                    m_refresh();
+            },
+            {}, 6 });
+}
+
+void SettingsSidebar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeKeys();
 }
 
 void SettingsSidebar::layoutRows()
@@ -88,6 +123,7 @@ void SettingsSidebar::layoutRows()
     group(translate(QStringLiteral("IMPOSTAZIONI"), QStringLiteral("SETTINGS")), m_settings);
     y += sideGroupGap;
     group(QStringLiteral("ACCOUNT"), m_account);
+    placeKeys();
 }
 
 QStringList SettingsSidebar::rowIds() const

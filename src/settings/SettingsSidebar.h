@@ -5,10 +5,13 @@
 #include <QWidget>
 
 #include <functional>
+
+class KitItemKey;
 #include <optional>
 
 // The settings window's sidebar: the SETTINGS and ACCOUNT groups, the marked row, and the footer with the
-// version and the account refresh.
+// version and the account refresh. Each row and the refresh button take the focus as tabs and a button would (the
+// arrows move between the rows).
 class SettingsSidebar final : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +40,8 @@ private:
         QRectF rect;
     };
     void layoutRows();
+    void placeKeys();
+    void resizeEvent(QResizeEvent* event) override;
     [[nodiscard]] QRectF refreshButtonRect() const;
 
     std::function<void(const QString&)> m_select;
@@ -47,4 +52,6 @@ private:
     QList<Row> m_rows;
     QList<QPair<QString, double>> m_headers; // text, baseline top
     QString m_hovered;
+    QList<KitItemKey*> m_rowKeys;
+    KitItemKey* m_refreshKey = nullptr;
 };

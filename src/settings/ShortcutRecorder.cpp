@@ -5,6 +5,7 @@
 #include "platform/Facility.h"
 #include "platform/InputMonitor.h"
 #include "platform/KeyTable.h"
+#include "uikit/KitFocus.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 
@@ -25,7 +26,10 @@ ShortcutRecorder::ShortcutRecorder(
     , m_currentLabel(label)
     , m_monitor(Facility<InputMonitor>::get())
 {
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches it; Space or Return starts the recording as a click does.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(
+        translate(QStringLiteral("Registra una nuova combinazione"), QStringLiteral("Record a new combination")));
     fitTexts();
     // Starting is idempotent and the monitor is shared with the dictation shortcut: it is never stopped here.
     m_monitorRunning = m_monitor->isAvailable() && m_monitor->start();
@@ -135,12 +139,18 @@ bool ShortcutRecorder::event(QEvent* event)
         event->accept();
         return true;
     }
+    if (event->type() == QEvent::FocusIn)
+        KitFocus::noteFocusReason(this, static_cast<QFocusEvent*>(event)->reason());
     return QWidget::event(event);
 }
 
 void ShortcutRecorder::keyPressEvent(QKeyEvent* event)
 {
     if (!m_recording) {
+        if (KitFocus::isActivation(event) && !event->isAutoRepeat()) {
+            setRecording(true);
+            return;
+        }
         QWidget::keyPressEvent(event);
         return;
     }
@@ -201,4 +211,6 @@ void ShortcutRecorder::paintEvent(QPaintEvent*)
     p.setFont(textFont());
     p.setPen(ink);
     p.drawText(rect(), Qt::AlignCenter, shownText());
+    if (KitFocus::ringShown(this))
+        KitFocus::paintRing(p, KitPaint::rounded(box, 6), theme);
 }

@@ -4,7 +4,9 @@
 #include "uikit/OutsideClickWatcher.h"
 #include "uikit/QVTheme.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -30,6 +32,24 @@ KitPopover::KitPopover(QWidget* anchor, QWidget* content, double padding, std::o
 }
 
 KitPopover::~KitPopover() = default;
+
+void KitPopover::keyPressEvent(QKeyEvent* event)
+{
+    event->setAccepted(false);
+    // An event the content let go comes back here on its way up: it stops.
+    if (!m_content || m_forwarding)
+        return;
+    // A list somewhere inside the content answers them (a language list under its title).
+    QWidget* target = m_content;
+    for (QWidget* child : m_content->findChildren<QWidget*>())
+        if (child->property(keysProperty).toBool()) {
+            target = child;
+            break;
+        }
+    m_forwarding = true;
+    QCoreApplication::sendEvent(target, event);
+    m_forwarding = false;
+}
 
 void KitPopover::popUp()
 {

@@ -20,6 +20,9 @@ public:
     KitPopover(QWidget* anchor, QWidget* content, double padding, std::optional<double> width);
     ~KitPopover() override;
 
+    // The property by which a widget inside the content asks for the list keys the popover is given.
+    static constexpr const char* keysProperty = "qvPopoverKeys";
+
     // Places it under the anchor and shows it.
     void popUp();
     // Sizes and places it for an anchor within a visible area, both in the coordinates it is moved in
@@ -35,10 +38,13 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The keys of the rows inside (the focus stays with the anchor) go to the content.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<QWidget> m_anchor;
     QWidget* m_content;
+    bool m_forwarding = false;
     double m_padding;
     std::optional<double> m_width;
     PopoverLook m_look;

@@ -2,6 +2,7 @@
 #include "uikit/UIShots.h"
 
 #include "uikit/ChangePopoverButton.h"
+#include "uikit/KitControl.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitPopover.h"
 #include "uikit/LanguageChoiceList.h"
@@ -379,6 +380,39 @@ QWidget* heroScene(ColorScheme)
     return row;
 }
 
+// Each interactive control as the keyboard leaves it: the focus ring the kit draws for all of them.
+QWidget* keyboardFocusScene(ColorScheme)
+{
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setHorizontalSpacing(24);
+    layout->setVerticalSpacing(18);
+    QList<KitControl*> focused;
+    auto add = [&](KitControl* control, int row, int column) {
+        layout->addWidget(control, row, column, Qt::AlignCenter);
+        focused.append(control);
+    };
+    add(new QVM3Switch(false, { SwitchLook::Size::regular }, stillTime(), stillTime()), 0, 0);
+    add(new QVM3Switch(true, { SwitchLook::Size::regular, false, std::nullopt, false, true }, stillTime(), stillTime()),
+        0, 1);
+    add(new QVIconButton({ QStringLiteral("doc.on.doc"), 26, 13, QStringLiteral("Copia"), 7,
+            std::chrono::milliseconds(500), false }),
+        0, 2);
+    using S = ButtonLook::Style;
+    add(new QVButton(QStringLiteral("Continua"), { S::primary }), 1, 0);
+    add(new QVButton(QStringLiteral("Annulla"), { S::ghost }), 1, 1);
+    add(new QVButton(QStringLiteral("Salva"), { S::dark }), 1, 2);
+    add(new QVMenuField({ { QStringLiteral("it"), QStringLiteral("Italiano") },
+                            { QStringLiteral("en"), QStringLiteral("English") } },
+            QStringLiteral("it")),
+        2, 0);
+    add(new QVButton(QStringLiteral("Modifica"), { S::soft }), 2, 1);
+    for (KitControl* control : focused)
+        control->setFocusRingForShot(true);
+    return grid;
+}
+
 } // namespace
 
 const QList<Scene>& kitScenes()
@@ -401,6 +435,7 @@ const QList<Scene>& kitScenes()
         { QStringLiteral("mascot"), 860, 160, mascotScene },
         { QStringLiteral("share-picker"), 520, 100, shareScene },
         { QStringLiteral("hero-image"), 240, 120, heroScene },
+        { QStringLiteral("keyboard-focus"), 420, 220, keyboardFocusScene },
     };
     return scenes;
 }

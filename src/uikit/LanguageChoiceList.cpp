@@ -2,10 +2,13 @@
 
 #include "uikit/SlimScroller.h"
 
+#include "uikit/KitFocus.h"
 #include "uikit/KitPaint.h"
+#include "uikit/KitPopover.h"
 #include "uikit/KitText.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -46,7 +49,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(nameFont());
-        for (const auto& row : look.rows) {
+        for (qsizetype i = 0; i < look.rows.size(); ++i) {
+            const auto& row = look.rows[i];
+            if (i == m_list->keyRow()) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(theme.textAt(theme.isDark() ? 0.10 : 0.07));
+                painter.drawPath(KitPaint::rounded(row.rect.adjusted(-4, -2, 4, 2), 6));
+            }
             const double mark = LanguageChoiceLook::markPoints;
             KitPaint::symbol(painter, row.mark, QPointF(row.rect.left() + mark / 2 + 1, row.rect.center().y()), mark,
                 row.selected ? colours.tint(theme) : colours.off(theme));
@@ -88,6 +97,7 @@ LanguageChoiceList::LanguageChoiceList(const QString& title, LanguageChoiceLook:
     heading->setContentsMargins(0, 0, 0, int(LanguageChoiceLook::titleBottomPadding));
     layout->addWidget(heading);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the list takes the keys, not its scroll area
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
@@ -100,6 +110,35 @@ LanguageChoiceList::LanguageChoiceList(const QString& title, LanguageChoiceLook:
     m_scroll->setFixedHeight(height);
     m_column->setMinimumHeight(int(std::ceil(look().contentHeight)));
     layout->addWidget(m_scroll);
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty(KitPopover::keysProperty, true);
+    setAccessibleName(title);
+}
+
+void LanguageChoiceList::keyPressEvent(QKeyEvent* event)
+{
+    const LanguageChoiceLook shown = look();
+    if (const int step = KitFocus::listStep(event)) {
+        int from = m_keyRow;
+        if (from < 0)
+            for (qsizetype i = 0; i < shown.rows.size(); ++i)
+                if (shown.rows[i].selected)
+                    from = int(i);
+        m_keyRow = KitFocus::stepRow(from, int(shown.rows.size()), step, [](int) { return true; });
+        if (m_keyRow >= 0) {
+            const QRectF row = shown.rows[m_keyRow].rect;
+            m_scroll->ensureVisible(int(row.center().x()), int(row.center().y()), 0, int(row.height()));
+        }
+        m_column->update();
+        event->accept();
+        return;
+    }
+    if (KitFocus::isActivation(event) && m_keyRow >= 0 && m_keyRow < shown.rows.size()) {
+        event->accept();
+        pick(shown.rows[m_keyRow].code);
+        return;
+    }
+    event->ignore();
 }
 
 void LanguageChoiceList::showEvent(QShowEvent* event)

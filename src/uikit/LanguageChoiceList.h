@@ -10,7 +10,8 @@
 class QScrollArea;
 
 // A titled, scrolling radio list of languages. Clicking a row hands its code to onPick, where the
-// caller stores it; the mark moves when the caller passes the new code back (setSelected).
+// caller stores it; the mark moves when the caller passes the new code back (setSelected). The arrows move a
+// highlight through the rows (from the focus, or from the popover that holds the list) and Space or Return picks.
 class LanguageChoiceList final : public QWidget {
     Q_OBJECT
 public:
@@ -32,9 +33,12 @@ public:
     // The column of rows inside the scroll area.
     [[nodiscard]] QWidget* column() const { return m_column; }
     void pick(const QString& code);
+    // The row the arrows reached; -1 before any arrow.
+    [[nodiscard]] int keyRow() const { return m_keyRow; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     LanguageChoiceLook::Options m_options;
@@ -43,4 +47,5 @@ private:
     std::function<void(const QString&)> m_onPick;
     QScrollArea* m_scroll;
     QWidget* m_column;
+    int m_keyRow = -1;
 };

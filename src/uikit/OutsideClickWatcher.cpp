@@ -82,11 +82,23 @@ bool OutsideClickWatcher::eventFilter(QObject* watched, QEvent* event)
         dismissNow(Reason::clickElsewhere);
         return false; // the press goes on to its target
     }
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            dismissNow(Reason::escape);
+            return true;
+        }
+        // The panel never takes the focus: the arrows and Return that move through its rows and pick one reach it
+        // from whatever keeps the focus. A panel that does not answer them lets them go on.
+        static const QList<int> listKeys { Qt::Key_Up, Qt::Key_Down, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space };
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!m_panel || !listKeys.contains(key->key()) || !widget || widget == m_panel.data()
+            || m_panel->isAncestorOf(widget))
             return false;
-        dismissNow(Reason::escape);
-        return true;
+        key->setAccepted(false);
+        QCoreApplication::sendEvent(m_panel, key);
+        return key->isAccepted();
+    }
     default:
         return false;
     }

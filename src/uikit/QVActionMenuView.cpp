@@ -1,9 +1,11 @@
 #include "uikit/QVActionMenuView.h"
 
 #include "uikit/Easing.h"
+#include "uikit/KitFocus.h"
 #include "uikit/KitPaint.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -113,4 +115,26 @@ void QVActionMenuView::mouseReleaseEvent(QMouseEvent* event)
     if (!index || m_items[*index].disabled || !m_pick)
         return;
     m_pick(m_items[*index]);
+}
+
+void QVActionMenuView::keyPressEvent(QKeyEvent* event)
+{
+    int current = -1;
+    for (int i = 0; i < m_items.size(); ++i)
+        if (m_hovered == m_items[i].id)
+            current = i;
+    if (const int step = KitFocus::listStep(event)) {
+        const int next
+            = KitFocus::stepRow(current, int(m_items.size()), step, [this](int i) { return !m_items[i].disabled; });
+        if (next >= 0)
+            setHovered(m_items[next].id);
+        event->accept();
+        return;
+    }
+    if (KitFocus::isActivation(event) && current >= 0 && !m_items[current].disabled && m_pick) {
+        event->accept();
+        m_pick(m_items[current]);
+        return;
+    }
+    event->ignore();
 }

@@ -1,6 +1,7 @@
 #include "uikit/QVBarColorRow.h"
 
 #include "core/Localization.h"
+#include "uikit/KitControl.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 
@@ -13,15 +14,26 @@ namespace {
 constexpr int ringRoom = 4;
 
 // One swatch: the colour (black when unreadable), a divider outline, a ring when chosen.
-class Swatch final : public QWidget {
+// A radio button for the keyboard and screen readers, named by its colour; the arrows move between swatches.
+class Swatch final : public KitControl {
 public:
     Swatch(QVBarColorRow* row, QVBarColorRow::Option option)
-        : m_row(row)
+        : KitControl(QAccessible::RadioButton)
+        , m_row(row)
         , m_option(std::move(option))
     {
         setFixedSize(22 + 2 * ringRoom, 22 + 2 * ringRoom);
         setToolTip(m_option.name);
         setCursor(Qt::PointingHandCursor);
+        setArrows(Arrows::horizontal);
+    }
+
+    void press() override { m_row->choose(m_option.hex); }
+    [[nodiscard]] QString ownText() const override { return m_option.name; }
+    void addAccessibleState(QAccessible::State& state) const override
+    {
+        state.checkable = true;
+        state.checked = chosen();
     }
 
 protected:
@@ -34,11 +46,14 @@ protected:
         painter.setPen(QPen(theme.divider(), 1));
         painter.setBrush(colorFromHex(m_option.hex).value_or(QColor(Qt::black)));
         painter.drawEllipse(c, 11, 11);
-        if (m_row->selection().compare(m_option.hex, Qt::CaseInsensitive) == 0) {
+        if (chosen()) {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(theme.text(), 2));
             painter.drawEllipse(c, 14, 14);
         }
+        QPainterPath whole;
+        whole.addEllipse(QRectF(rect()));
+        paintFocusRing(painter, whole);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
@@ -47,6 +62,8 @@ protected:
     }
 
 private:
+    [[nodiscard]] bool chosen() const { return m_row->selection().compare(m_option.hex, Qt::CaseInsensitive) == 0; }
+
     QVBarColorRow* m_row;
     QVBarColorRow::Option m_option;
 };

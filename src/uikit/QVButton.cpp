@@ -9,7 +9,7 @@
 #include <cmath>
 
 QVButton::QVButton(const QString& label, Options options, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::Button, parent)
     , m_label(label)
     , m_options(options)
 {
@@ -19,9 +19,12 @@ QVButton::QVButton(const QString& label, Options options, QWidget* parent)
 
 void QVButton::setLabel(const QString& label)
 {
+    if (label == m_label)
+        return;
     m_label = label;
     updateGeometry();
     update();
+    announceName();
 }
 
 void QVButton::setPressed(bool pressed)
@@ -66,6 +69,7 @@ void QVButton::paintEvent(QPaintEvent*)
     painter.setFont(KitPaint::systemFont(l.fontPoints, l.weight));
     painter.setPen(l.label);
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, m_label);
+    paintFocusRing(painter, shape);
 }
 
 void QVButton::mousePressEvent(QMouseEvent* event)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "uikit/ButtonLook.h"
-
-#include <QWidget>
+#include "uikit/KitControl.h"
 
 #include <functional>
 
-// A kit button: paints its ButtonLook, one line of label, and runs its action on release inside.
-class QVButton final : public QWidget {
+// A kit button: paints its ButtonLook, one line of label, and runs its action on release inside, on Space and on
+// Return while it has the focus.
+class QVButton final : public KitControl {
     Q_OBJECT
 public:
     struct Options {
@@ -26,6 +26,12 @@ public:
     [[nodiscard]] ButtonLook look() const;
     // Runs the action when enabled (Return and Escape of a modal card come here too).
     void trigger();
+    void press() override { trigger(); }
+    [[nodiscard]] QString ownText() const override { return m_label; }
+    [[nodiscard]] QString label() const { return m_label; }
+    // The button Return presses in its dialog or card: screen readers hear it as the default.
+    void setDefault(bool isDefault) { m_default = isDefault; }
+    void addAccessibleState(QAccessible::State& state) const override { state.defaultButton = m_default; }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
@@ -40,5 +46,6 @@ private:
     QString m_label;
     Options m_options;
     bool m_pressed = false;
+    bool m_default = false;
     std::function<void()> m_action;
 };

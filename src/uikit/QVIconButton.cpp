@@ -14,11 +14,10 @@ QVIconButton::QVIconButton(Options options, QWidget* parent)
 }
 
 QVIconButton::QVIconButton(Options options, Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::Button, parent)
     , m_options(std::move(options))
     , m_state(scheduler, m_options.delay, [this] { refresh(); })
 {
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     if (m_options.forceTip)
@@ -61,8 +60,11 @@ void QVIconButton::setFace(const QString& symbol, const QString& tip)
         m_bubble->deleteLater();
         m_bubble = nullptr;
     }
+    const bool renamed = tip != m_options.tip;
     m_options.tip = tip;
     refresh();
+    if (renamed)
+        announceName();
 }
 
 void QVIconButton::refresh()
@@ -93,6 +95,13 @@ void QVIconButton::paintEvent(QPaintEvent*)
     }
     KitPaint::symbol(
         painter, m_options.symbol, QRectF(rect()).center(), m_options.symbolPoints, theme.textAt(0.64), 0.6);
+    paintFocusRing(painter, KitPaint::rounded(QRectF(rect()), m_options.cornerRadius));
+}
+
+void QVIconButton::press()
+{
+    if (m_action)
+        m_action();
 }
 
 void QVIconButton::enterEvent(QEnterEvent*)
@@ -123,6 +132,6 @@ void QVIconButton::moveEvent(QMoveEvent*)
 
 void QVIconButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
-        m_action();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        press();
 }

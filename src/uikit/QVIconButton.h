@@ -1,9 +1,9 @@
 #pragma once
 
 #include "uikit/HoverTipState.h"
+#include "uikit/KitControl.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -11,8 +11,9 @@
 class TipBubble;
 
 // A compact icon button with the kit's hover tip: a soft highlight at once, the tip after the delay.
-// The tip floats above the button inside the button's window and never takes a click or the focus.
-class QVIconButton final : public QWidget {
+// The tip floats above the button inside the button's window and never takes a click or the focus; the tip's
+// words name the button for screen readers.
+class QVIconButton final : public KitControl {
     Q_OBJECT
 public:
     struct Options {
@@ -40,6 +41,8 @@ public:
     [[nodiscard]] HoverTipState& tipState() { return m_state; }
     [[nodiscard]] bool tipVisible() const;
     [[nodiscard]] QSize sizeHint() const override;
+    void press() override;
+    [[nodiscard]] QString ownText() const override { return m_options.tip; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "uikit/QVM3Switch.h"
 
+#include "uikit/KitFocus.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVPanelRow.h"
 
@@ -12,13 +13,12 @@ QVM3Switch::QVM3Switch(bool isOn, Options options, QWidget* parent)
 }
 
 QVM3Switch::QVM3Switch(bool isOn, Options options, Clock& clock, Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::CheckBox, parent)
     , m_isOn(isOn)
     , m_options(std::move(options))
     , m_clock(clock)
     , m_ticker(clock, scheduler, [this](std::chrono::milliseconds) { update(); })
 {
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setProperty(QVPanelRow::overhangProperty, SwitchLook::haloRoom);
@@ -76,8 +76,24 @@ void QVM3Switch::changeState(bool on, bool pressed)
     m_pressed = pressed;
     m_ticker.start();
     update();
-    if (flipped)
+    if (flipped) {
+        QAccessible::State changed;
+        changed.checked = true;
+        announceState(changed);
         Q_EMIT toggled(m_isOn);
+    }
+}
+
+void QVM3Switch::press()
+{
+    if (isEnabled())
+        changeState(!m_isOn, false);
+}
+
+void QVM3Switch::addAccessibleState(QAccessible::State& state) const
+{
+    state.checkable = true;
+    state.checked = m_isOn;
 }
 
 void QVM3Switch::paintEvent(QPaintEvent*)
@@ -109,6 +125,9 @@ void QVM3Switch::paintEvent(QPaintEvent*)
     painter.drawEllipse(thumb, r, r);
     if (!look.symbol.isEmpty())
         KitPaint::symbol(painter, look.symbol, thumb, look.symbolSize, look.symbolColor, 1.0);
+    // The ring stands clear of the track, in the room the halo keeps.
+    const double gap = 1 + KitFocus::ringWidth;
+    paintFocusRing(painter, KitPaint::capsule(track.adjusted(-gap, -gap, gap, gap)));
 }
 
 bool QVM3Switch::onTrack(QPointF point) const

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "uikit/FrameTicker.h"
+#include "uikit/KitControl.h"
 #include "uikit/SwitchLook.h"
 
-#include <QWidget>
-
 // The kit's switch. A press grows the thumb and shows the halo; the release flips the value
-// wherever it happens, when the switch is enabled. Never takes the keyboard focus.
-class QVM3Switch final : public QWidget {
+// wherever it happens, when the switch is enabled. Space and Return flip it too; a screen reader hears a check
+// box named by the row beside it.
+class QVM3Switch final : public KitControl {
     Q_OBJECT
 public:
     struct Options {
@@ -30,6 +30,8 @@ public:
     [[nodiscard]] SwitchLook targetLook() const;
 
     [[nodiscard]] QSize sizeHint() const override;
+    void press() override;
+    void addAccessibleState(QAccessible::State& state) const override;
 
 Q_SIGNALS:
     void toggled(bool isOn);

@@ -1,9 +1,11 @@
 #include "uikit/QVMenuField.h"
 
+#include "uikit/KitFocus.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitPopover.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -48,6 +50,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (const int step = KitFocus::listStep(event)) {
+            m_field->setKeyRow(
+                KitFocus::stepRow(m_field->keyRow(), m_field->optionCount(), step, [](int) { return true; }));
+            event->accept();
+            return;
+        }
+        if (KitFocus::isActivation(event) && m_field->keyRow() >= 0) {
+            event->accept();
+            m_field->pick(m_field->keyRow());
+            return;
+        }
+        event->ignore();
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         const int index = rowAt(event->position());
@@ -61,7 +78,7 @@ private:
 } // namespace
 
 QVMenuField::QVMenuField(MenuFieldLook::Options options, QVariant selection, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::ComboBox, parent)
     , m_options(std::move(options))
     , m_selection(std::move(selection))
 {
@@ -81,11 +98,44 @@ MenuFieldLook QVMenuField::look() const
 
 void QVMenuField::setSelection(const QVariant& value)
 {
+    const bool changed = value != m_selection;
     m_selection = value;
     updateGeometry();
     update();
     if (m_list)
         m_list->update();
+    if (changed)
+        announceValue();
+}
+
+void QVMenuField::setKeyRow(int row)
+{
+    m_keyRow = row;
+    if (m_list)
+        m_list->update();
+}
+
+void QVMenuField::addAccessibleState(QAccessible::State& state) const
+{
+    state.expandable = true;
+    state.expanded = isOpen();
+    state.collapsed = !isOpen();
+}
+
+void QVMenuField::keyPressEvent(QKeyEvent* event)
+{
+    // Closed, the arrows step the choice as a combo box's do.
+    if (const int step = KitFocus::listStep(event); step && !isOpen()) {
+        const int current = int(look().checked.indexOf(true));
+        const int next = KitFocus::stepRow(current, optionCount(), step, [](int) { return true; });
+        if (next >= 0 && next != current) {
+            setSelection(m_options[next].first);
+            Q_EMIT picked(m_selection);
+        }
+        event->accept();
+        return;
+    }
+    KitControl::keyPressEvent(event);
 }
 
 QSize QVMenuField::sizeHint() const
@@ -108,6 +158,7 @@ void QVMenuField::paintEvent(QPaintEvent*)
     painter.drawText(box.adjusted(14, 0, -34, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.label);
     KitPaint::symbol(
         painter, QStringLiteral("chevron.down"), QPointF(box.right() - 14 - 5, box.center().y()), 10, l.chevron, 0.7);
+    paintFocusRing(painter, KitPaint::rounded(box, MenuFieldLook::radius));
 }
 
 void MenuFieldList::paintEvent(QPaintEvent*)
@@ -120,6 +171,11 @@ void MenuFieldList::paintEvent(QPaintEvent*)
     const int h = rowHeight();
     for (int i = 0; i < l.checked.size(); ++i) {
         const QRectF row(listPadding, listPadding + i * (h + listRowSpacing), width() - 2 * listPadding, h);
+        if (i == m_field->keyRow()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(theme.textAt(theme.isDark() ? 0.10 : 0.07));
+            painter.drawPath(KitPaint::rounded(row, 8));
+        }
         painter.setPen(theme.text());
         painter.drawText(row.adjusted(10, 0, -30, 0), Qt::AlignLeft | Qt::AlignVCenter,
             m_field->property("qvOptionLabels").toStringList().value(i));
@@ -142,10 +198,16 @@ void QVMenuField::setOpen(bool open)
 {
     if (open == isOpen())
         return;
+    if (open)
+        m_keyRow = int(look().checked.indexOf(true));
+    QAccessible::State expanded;
+    expanded.expanded = true;
+    expanded.collapsed = true;
     if (!open) {
         // A dismissal can come from inside the popover's own watcher: it goes at the next turn.
         static_cast<KitPopover*>(m_list.data())->dismissLater();
         m_list = nullptr;
+        announceState(expanded);
         return;
     }
     auto* popover = new KitPopover(this, makeList(), 0, std::nullopt);
@@ -155,6 +217,7 @@ void QVMenuField::setOpen(bool open)
     });
     m_list = popover;
     popover->popUp();
+    announceState(expanded);
 }
 
 void QVMenuField::pick(int index)

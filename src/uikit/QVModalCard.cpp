@@ -17,6 +17,7 @@ QVModalCard::QVModalCard(const Texts& texts, double width, QWidget* content, QWi
 {
     setFixedWidth(int(width));
     setFocusPolicy(Qt::StrongFocus);
+    m_confirm->setDefault(true);
     auto* column = new QVBoxLayout(this);
     const int p = int(padding);
     column->setContentsMargins(p, p, p, p);

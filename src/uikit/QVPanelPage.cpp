@@ -33,6 +33,8 @@ QVPanelPage::QVPanelPage(const QString& title, QWidget* trailing, QWidget* paren
     using namespace PanelMetrics;
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // Tab goes from control to control; the page itself is no stop (a screen reader would find nothing to read).
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_layout->setContentsMargins(int(pageLeft), int(pageTop), int(pageRight), int(pageBottom));
     m_layout->setSpacing(int(pageSpacing));

@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "platform/NotificationCenter.h"
+#include "uikit/KitControl.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/PanelMetrics.h"
@@ -86,12 +87,14 @@ void QVPanelRow::setControl(QWidget* control)
     m_row->setSpacing(int(rowSpacing) - room);
     m_text->setContentsMargins(0, room, 0, room);
     m_row->addWidget(control, 0, Qt::AlignVCenter);
+    KitAccessibility::nameFromLabel(control, m_texts.title);
 }
 
 void QVPanelRow::setTitle(const QString& title)
 {
     m_texts.title = title;
     m_title->setText(title);
+    KitAccessibility::nameFromLabel(m_control, title);
 }
 
 void QVPanelRow::setCaption(const QString& caption)

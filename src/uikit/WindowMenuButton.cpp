@@ -1,9 +1,12 @@
 #include "uikit/WindowMenuButton.h"
 
 #include "core/Localization.h"
+#include "uikit/KitFocus.h"
+#include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 
@@ -19,7 +22,7 @@ WindowMenuButton::WindowMenuButton(QWidget* parent, Placement placement)
     setObjectName(QStringLiteral("windowMenu"));
     setFixedSize(kSide, kSide);
     setAutoRaise(true);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMenu(m_menu);
     setPopupMode(QToolButton::InstantPopup);
@@ -64,4 +67,21 @@ void WindowMenuButton::paintEvent(QPaintEvent*)
     const double left = width() / 2.0 - 7, right = width() / 2.0 + 7, middle = height() / 2.0;
     for (const double y : { middle - 5, middle, middle + 5 })
         painter.drawLine(QPointF(left, y), QPointF(right, y));
+    if (KitFocus::ringShown(this))
+        KitFocus::paintRing(painter, KitPaint::rounded(QRectF(rect()), 6), theme);
+}
+
+void WindowMenuButton::keyPressEvent(QKeyEvent* event)
+{
+    if (KitFocus::isActivation(event) && !event->isAutoRepeat()) {
+        showMenu();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
+}
+
+void WindowMenuButton::focusInEvent(QFocusEvent* event)
+{
+    KitFocus::noteFocusReason(this, event->reason());
+    QToolButton::focusInEvent(event);
 }

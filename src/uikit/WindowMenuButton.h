@@ -6,7 +6,8 @@ class QMenu;
 
 // The window's menu button, as Linux applications without a menu bar show it: three lines that open the program's
 // menu. A view with a bar of its own places it there; otherwise it stands in the window's top right corner, keeps
-// it when the window is resized and takes no room from the window's content.
+// it when the window is resized and takes no room from the window's content. Tab reaches it; Space and Return open
+// the menu.
 class WindowMenuButton final : public QToolButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WindowMenuButton)
@@ -18,6 +19,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void keepCorner();

@@ -426,12 +426,12 @@ TEST_F(AppDelegateTest, aWindowMenuCarriesTheMainMenuAndItsKeysOnce)
         "Ctrl+A", "Ctrl+W", "Ctrl+M" };
     EXPECT_EQ(keys(), expected);
     ASSERT_EQ(menu.actions().size(), 3);
-    EXPECT_EQ(menu.actions()[0]->menu()->actions()[0]->text(), QStringLiteral("Impostazioni…"));
+    EXPECT_EQ(menu.actions()[0]->menu()->actions()[0]->text(), QStringLiteral("&Impostazioni…"));
     setAppLanguage(QStringLiteral("en"));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(keys(), expected);
-    EXPECT_EQ(menu.actions()[0]->menu()->actions()[0]->text(), QStringLiteral("Settings…"));
+    EXPECT_EQ(menu.actions()[0]->menu()->actions()[0]->text(), QStringLiteral("&Settings…"));
     setAppLanguage(QStringLiteral("it"));
     fake->clear();
     window.actions().first()->trigger();
@@ -607,17 +607,17 @@ TEST_F(AppDelegateTest, menusFollowTheUiLanguage)
     QMenuBar bar;
     delegate->installMainMenu(&bar);
     ASSERT_EQ(bar.actions().size(), 3);
-    EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("Modifica"));
-    EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("Apri Quenvale"));
+    EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("&Modifica"));
+    EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("&Apri Quenvale"));
 
     setAppLanguage(QStringLiteral("en"));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     ASSERT_EQ(bar.actions().size(), 3);
-    EXPECT_EQ(bar.actions()[0]->text(), QStringLiteral("Quenvale"));
-    EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("Edit"));
-    EXPECT_EQ(bar.actions()[2]->menu()->actions()[2]->text(), QStringLiteral("Zoom"));
-    EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("Open Quenvale"));
+    EXPECT_EQ(bar.actions()[0]->text(), QStringLiteral("&Quenvale"));
+    EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("&Edit"));
+    EXPECT_EQ(bar.actions()[2]->menu()->actions()[2]->text(), QStringLiteral("&Zoom"));
+    EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("&Open Quenvale"));
     setAppLanguage(QStringLiteral("it"));
 }
 

@@ -1,5 +1,6 @@
 #include "app/MainMenuModel.h"
 #include "app/MenuBuilder.h"
+#include "app/MenuMnemonics.h"
 #include "app/StatusIconModel.h"
 #include "app/StatusMenuModel.h"
 
@@ -240,7 +241,7 @@ TEST(MenuBuilder, qtMenuMirrorsTheModelAndDispatchesChoices)
 
     const auto actions = menu.actions();
     ASSERT_EQ(actions.size(), 13);
-    EXPECT_EQ(actions[2]->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("Incolla ultima trascrizione"));
+    EXPECT_EQ(actions[2]->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("&Incolla ultima trascrizione"));
     EXPECT_FALSE(actions[2]->isEnabled());
     EXPECT_TRUE(actions[3]->isSeparator());
     ASSERT_NE(actions[5]->menu(), nullptr);
@@ -291,6 +292,35 @@ TEST(MenuBuilder, theMenusShowTheirKeysWithTheLinuxNames)
         QStringLiteral("Ctrl+Z | Ctrl+Shift+Z | Ctrl+X | Ctrl+C | Ctrl+V | Ctrl+A"));
     for (QAction* action : edit.actions())
         EXPECT_FALSE(action->text().contains(QLatin1Char('\t'))) << "Qt's own names agree: the title stays alone";
+}
+
+// Each entry of a menu gets an Alt+letter no sibling has: a word's first letter first, its own ampersands kept.
+TEST(MenuMnemonics, EachEntryGetsAFreeLetterAndKeepsItsAmpersands)
+{
+    struct Case {
+        const char* name;
+        QStringList titles;
+        QStringList expected;
+    };
+    const QList<Case> cases {
+        { "first letters", { QStringLiteral("Apri"), QStringLiteral("Esci") },
+            { QStringLiteral("&Apri"), QStringLiteral("&Esci") } },
+        { "a taken first letter moves to the next word",
+            { QStringLiteral("Impostazioni…"), QStringLiteral("Incolla ultima trascrizione") },
+            { QStringLiteral("&Impostazioni…"), QStringLiteral("Incolla &ultima trascrizione") } },
+        { "then any letter", { QStringLiteral("Copia"), QStringLiteral("Chiudi") },
+            { QStringLiteral("&Copia"), QStringLiteral("C&hiudi") } },
+        { "case does not matter", { QStringLiteral("edit"), QStringLiteral("Esci") },
+            { QStringLiteral("&edit"), QStringLiteral("E&sci") } },
+        { "an ampersand stays text", { QStringLiteral("Dati & privacy") },
+            { QStringLiteral("&Dati && privacy") } },
+        { "no free letter, no mark", { QStringLiteral("ab"), QStringLiteral("ba"), QStringLiteral("a") },
+            { QStringLiteral("&ab"), QStringLiteral("&ba"), QStringLiteral("a") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MenuMnemonics::assign(c.titles), c.expected);
+    }
 }
 
 } // namespace

@@ -61,13 +61,19 @@ private:
 } // namespace
 
 AudioRow::AudioRow(QWidget* play, const QString& title, QWidget* meta, QList<QWidget*> buttons, std::function<void()> onTap)
-    : m_play(play)
+    : KitControl(QAccessible::ListItem)
+    , m_play(play)
     , m_title(new RowTitle(title))
     , m_meta(meta)
     , m_buttons(std::move(buttons))
     , m_onTap(std::move(onTap))
+    , m_titleText(title)
 {
     setAttribute(Qt::WA_Hover);
+    setArrows(Arrows::vertical);
+    // A row that opens nothing is read through its buttons; Tab passes it by.
+    if (!m_onTap)
+        setFocusPolicy(Qt::NoFocus);
     if (m_onTap)
         setCursor(Qt::PointingHandCursor);
     for (QWidget* part : { m_play, m_title, m_meta })
@@ -167,6 +173,13 @@ void AudioRow::paintEvent(QPaintEvent*)
     painter.setBrush(fill);
     painter.setPen(QPen(theme.divider(), 1));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    paintFocusRing(painter, KitPaint::rounded(QRectF(rect()), 14));
+}
+
+void AudioRow::press()
+{
+    if (m_onTap)
+        m_onTap();
 }
 
 void AudioRow::mousePressEvent(QMouseEvent* event)

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "uikit/KitControl.h"
+
 #include <QFont>
 #include <QList>
-#include <QWidget>
 
 #include <functional>
 
 // One row of the audios section, dictation or import: the play button, the title (at most two lines) over
 // the meta line, and the symbol buttons at the end, on the rounded row frame. It places its parts itself,
 // by the same arithmetic that gives its height, so a list can know every row's height without building it.
-class AudioRow final : public QWidget {
+class AudioRow final : public KitControl {
 public:
     static constexpr int horizontalPadding = 16;
     static constexpr int verticalPadding = 13;
@@ -23,6 +24,9 @@ public:
     // The meta widget takes the text column's width and its own height; buttons are buttonSize wide.
     AudioRow(QWidget* play, const QString& title, QWidget* meta, QList<QWidget*> buttons, std::function<void()> onTap);
 
+    // A row that opens something takes the focus and opens it on Space and Return; a screen reader reads its title.
+    void press() override;
+    [[nodiscard]] QString ownText() const override { return m_titleText; }
     [[nodiscard]] static QFont titleFont();
     [[nodiscard]] static QFont metaFont();
     [[nodiscard]] static int titleWidth(int rowWidth, int buttons);
@@ -51,4 +55,5 @@ private:
     QWidget* m_meta;
     QList<QWidget*> m_buttons;
     std::function<void()> m_onTap;
+    QString m_titleText;
 };

@@ -28,6 +28,7 @@
 #include "uikit/DisplayFonts.h"
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
+#include "uikit/KitControl.h"
 #include "uikit/QVActionMenuButton.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVIconButton.h"
@@ -50,14 +51,27 @@ namespace {
 const QString kTabKey = QStringLiteral("audiosActiveTab");
 
 // The round play button: a 34-point circle of the accent at 12 % with the face's symbol or a spinner.
-class PlayCircle final : public QWidget {
+class PlayCircle final : public KitControl {
 public:
     PlayCircle(AudiosSectionRules::PlayFace face, std::function<void()> action)
-        : m_face(std::move(face))
+        : KitControl(QAccessible::Button)
+        , m_face(std::move(face))
         , m_action(std::move(action))
     {
         setFixedSize(34, 34);
         setCursor(Qt::PointingHandCursor);
+    }
+
+    void press() override
+    {
+        if (m_action)
+            m_action();
+    }
+    [[nodiscard]] QString ownText() const override
+    {
+        if (m_face.symbol == QStringLiteral("stop.fill"))
+            return translate(QStringLiteral("Ferma"), QStringLiteral("Stop"));
+        return translate(QStringLiteral("Riproduci"), QStringLiteral("Play"));
     }
 
 protected:
@@ -76,15 +90,18 @@ protected:
             painter.setPen(QPen(theme.accent(), 2, Qt::SolidLine, Qt::RoundCap));
             painter.setBrush(Qt::NoBrush);
             painter.drawArc(QRectF(c.x() - 7, c.y() - 7, 14, 14), 90 * 16, -270 * 16);
-            return;
+        } else {
+            KitPaint::symbol(painter, m_face.symbol, c, 13, m_face.muted ? theme.textAt(0.4) : theme.accent(), 0.7);
         }
-        KitPaint::symbol(painter, m_face.symbol, c, 13, m_face.muted ? theme.textAt(0.4) : theme.accent(), 0.7);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(rect()));
+        paintFocusRing(painter, circle);
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (isEnabled() && event->button() == Qt::LeftButton && m_action)
-            m_action();
+        if (isEnabled() && event->button() == Qt::LeftButton)
+            press();
     }
 
 private:

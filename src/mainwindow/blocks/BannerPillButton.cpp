@@ -17,7 +17,7 @@ QFont pillFont()
 } // namespace
 
 BannerPillButton::BannerPillButton(const QString& label, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::Button, parent)
     , m_label(label)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -55,6 +55,7 @@ void BannerPillButton::paintEvent(QPaintEvent*)
     painter.setPen(rgba8(20, 21, 22));
     painter.setFont(pillFont());
     painter.drawText(QRectF(rect()), Qt::AlignCenter, m_label);
+    paintFocusRing(painter, KitPaint::capsule(QRectF(rect())));
 }
 
 void BannerPillButton::mousePressEvent(QMouseEvent* event)

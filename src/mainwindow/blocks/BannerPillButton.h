@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QWidget>
+#include "uikit/KitControl.h"
 
 #include <functional>
 
 // The banner's primary action: ink on a cream capsule in both schemes, 85 % opaque while pressed.
-class BannerPillButton final : public QWidget {
+class BannerPillButton final : public KitControl {
     Q_OBJECT
 public:
     explicit BannerPillButton(const QString& label, QWidget* parent = nullptr);
@@ -16,6 +16,8 @@ public:
     [[nodiscard]] QString label() const { return m_label; }
     [[nodiscard]] double opacity() const { return m_pressed ? 0.85 : 1.0; }
     void trigger();
+    void press() override { trigger(); }
+    [[nodiscard]] QString ownText() const override { return m_label; }
 
     [[nodiscard]] QSize sizeHint() const override;
 

@@ -1,6 +1,7 @@
 #include "mainwindow/blocks/QVUnderlineTabBar.h"
 
 #include "uikit/Easing.h"
+#include "uikit/KitItemKey.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 
@@ -110,6 +111,23 @@ QVUnderlineTabBar::QVUnderlineTabBar(
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    KitItemKey::keep(m_keys, m_tabs.size(), QAccessible::PageTab, KitControl::Arrows::horizontal, this);
+    for (qsizetype i = 0; i < m_tabs.size(); ++i)
+        m_keys[i]->setItem(
+            { m_tabs[i].title, [this, i] { tapTab(int(i)); }, [this, id = m_tabs[i].id] { return m_shown == id; }, 6 });
+}
+
+void QVUnderlineTabBar::placeKeys()
+{
+    const QList<QRectF> rects = tabRects();
+    for (qsizetype i = 0; i < m_keys.size() && i < rects.size(); ++i)
+        m_keys[i]->setGeometry(rects[i].toAlignedRect());
+}
+
+void QVUnderlineTabBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeKeys();
 }
 
 QString QVUnderlineTabBar::effectiveSelection(const QList<QVUnderlineTab>& tabs, const QString& bound)
@@ -196,6 +214,8 @@ void QVUnderlineTabBar::selectionChanged()
     m_progress = 0;
     m_ticker.start();
     update();
+    for (KitItemKey* key : std::as_const(m_keys))
+        key->selectionChanged();
 }
 
 double QVUnderlineTabBar::emphasis(int index) const

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class KitItemKey;
+
 struct QVUnderlineTab {
     QString id;
     QString title; // translated by the caller
@@ -19,7 +21,8 @@ struct QVUnderlineTab {
 };
 
 // The row of text tabs at the top of a section: the selected one darker and bolder with a bar under
-// it, a hairline under the whole row. The selection lives with the caller (a two-way binding).
+// it, a hairline under the whole row. The selection lives with the caller (a two-way binding). Each tab takes the
+// focus (the arrows move between them) and Space or Return selects it.
 class QVUnderlineTabBar final : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +54,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -61,6 +65,7 @@ private:
     };
     [[nodiscard]] QList<Tab> layoutTabs(double width) const;
     [[nodiscard]] double emphasis(int index) const; // 0: plain, 1: selected, in between while fading
+    void placeKeys();
 
     QList<QVUnderlineTab> m_tabs;
     Binding m_selection;
@@ -68,4 +73,5 @@ private:
     QString m_previous; // the one fading out
     FrameTicker m_ticker;
     double m_progress = 1;
+    QList<KitItemKey*> m_keys;
 };

@@ -45,6 +45,9 @@ DictationReportSheet::DictationReportSheet(
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(KitPaint::systemFont(13.5));
     m_editor->setPlaceholderText(DictationProblemReport::placeholder());
+    // Tab leaves the field instead of typing a tab (it would trap the keyboard); the prompt names it.
+    m_editor->setTabChangesFocus(true);
+    m_editor->setAccessibleName(DictationProblemReport::placeholder());
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     frameLayout->addWidget(m_editor);
 

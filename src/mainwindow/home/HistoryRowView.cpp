@@ -9,6 +9,7 @@
 #include "uikit/QVIconButton.h"
 #include "uikit/QVTheme.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ QFont noticeFont()
 } // namespace
 
 HistoryRowView::HistoryRowView(Intents intents, Clock& clock, Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::ListItem, parent)
     , m_intents(std::move(intents))
     , m_bar(new QWidget(this))
     , m_barLayout(new QHBoxLayout(m_bar))
@@ -64,6 +65,35 @@ HistoryRowView::HistoryRowView(Intents intents, Clock& clock, Scheduler& schedul
     setAttribute(Qt::WA_Hover);
     m_barLayout->setContentsMargins(0, 0, 0, 0);
     m_barLayout->setSpacing(barSpacing);
+    setArrows(Arrows::vertical);
+    connect(qApp, &QApplication::focusChanged, this, &HistoryRowView::focusMoved);
+}
+
+void HistoryRowView::press()
+{
+    // While editing, the keys belong to the editor: the row itself copies nothing.
+    if (!m_model.editing && m_intents.copy)
+        m_intents.copy(m_model.record);
+}
+
+QString HistoryRowView::ownText() const
+{
+    return m_model.record.displayTitle();
+}
+
+void HistoryRowView::focusMoved(QWidget* from, QWidget* to)
+{
+    const auto inRow = [this](QWidget* widget) { return widget && (widget == this || isAncestorOf(widget)); };
+    if (!m_intents.hoverChanged || inRow(from) == inRow(to))
+        return;
+    // At the next turn, and only while the row lives: the focus also moves while the page around it is torn down.
+    const bool inside = inRow(to);
+    QTimer::singleShot(0, this, [this, inside] {
+        if (inside)
+            m_intents.hoverChanged(true, m_model.record.id);
+        else if (!underMouse() && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())))
+            m_intents.hoverChanged(false, m_model.record.id);
+    });
 }
 
 void HistoryRowView::setModel(const Model& model)
@@ -229,6 +259,12 @@ void HistoryRowView::rebuildBar()
     menu->setOnHoverChange(hover);
     m_barLayout->addWidget(menu);
     m_bar->adjustSize();
+    // The bar's buttons come right after the row in the Tab order, though they are built after the whole list.
+    QWidget* previous = this;
+    for (KitControl* button : m_bar->findChildren<KitControl*>()) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
 }
 
 double HistoryRowView::titleWidth(double width) const
@@ -403,7 +439,9 @@ void HistoryRowView::paintEvent(QPaintEvent*)
         painter.setFont(noticeFont());
         painter.setPen(theme.textAt(0.64));
         painter.drawText(QRectF(x + 18, y, width() - x - 18, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.setOpacity(1);
     }
+    paintFocusRing(painter, KitPaint::rounded(bounds, 10));
 }
 
 void HistoryRowView::enterEvent(QEnterEvent* event)

@@ -4,10 +4,10 @@
 #include "mainwindow/home/HomeRowActions.h"
 #include "mainwindow/home/HomeRowNotice.h"
 #include "mainwindow/home/HomeTransition.h"
+#include "uikit/KitControl.h"
 #include "uikit/QVActionMenuItem.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -21,7 +21,7 @@ class QHBoxLayout;
 // under it. It shows the page's state and hands every click to the page.
 class QVIconButton;
 
-class HistoryRowView final : public QWidget {
+class HistoryRowView final : public KitControl {
     Q_OBJECT
 public:
     struct Model {
@@ -85,6 +85,11 @@ public:
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
 
+    // Space and Return copy the row as a click does; the keyboard's focus on the row or its buttons shows the
+    // buttons as the pointer's hover does, and Tab goes from the row through them.
+    void press() override;
+    [[nodiscard]] QString ownText() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -94,6 +99,7 @@ protected:
 
 private:
     void rebuildBar();
+    void focusMoved(QWidget* from, QWidget* to);
     void place();
     void barFrame();
     void editorFrame();

@@ -10,7 +10,7 @@
 #include <cmath>
 
 LinkButton::LinkButton(const QString& text, const QFont& font, Ink ink, std::function<void()> action, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::Link, parent)
     , m_text(text)
     , m_font(font)
     , m_ink(std::move(ink))
@@ -39,6 +39,7 @@ void LinkButton::paintEvent(QPaintEvent*)
     painter.setFont(m_font);
     painter.setPen(m_ink(QVTheme(QVTheme::schemeOf(this))));
     painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    paintFocusRing(painter, KitPaint::rounded(QRectF(rect()), 4));
 }
 
 void LinkButton::mouseReleaseEvent(QMouseEvent* event)
@@ -49,7 +50,7 @@ void LinkButton::mouseReleaseEvent(QMouseEvent* event)
 
 SymbolButton::SymbolButton(const QString& symbol, double points, double opacity, const QString& tip,
     std::function<void()> action, QWidget* parent)
-    : QWidget(parent)
+    : KitControl(QAccessible::Button, parent)
     , m_symbol(symbol)
     , m_points(points)
     , m_opacity(opacity)
@@ -71,6 +72,7 @@ void SymbolButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QVTheme theme(QVTheme::schemeOf(this));
     KitPaint::symbol(painter, m_symbol, QRectF(rect()).center(), m_points, theme.textAt(m_opacity), 0.5);
+    paintFocusRing(painter, KitPaint::rounded(QRectF(rect()), 4));
 }
 
 void SymbolButton::mouseReleaseEvent(QMouseEvent* event)

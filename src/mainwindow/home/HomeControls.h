@@ -1,14 +1,15 @@
 #pragma once
 
+#include "uikit/KitControl.h"
+
 #include <QFont>
-#include <QWidget>
 
 #include <functional>
 
 struct QVTheme;
 
 // A text without chrome that acts on a click (the name link, "Not now").
-class LinkButton final : public QWidget {
+class LinkButton final : public KitControl {
     Q_OBJECT
 public:
     using Ink = std::function<QColor(const QVTheme&)>;
@@ -16,6 +17,8 @@ public:
         const QString& text, const QFont& font, Ink ink, std::function<void()> action, QWidget* parent = nullptr);
     [[nodiscard]] QString text() const { return m_text; }
     void click();
+    void press() override { click(); }
+    [[nodiscard]] QString ownText() const override { return m_text; }
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
@@ -30,12 +33,14 @@ private:
 };
 
 // A symbol without chrome or highlight that acts on a click, with a tooltip (the search controls).
-class SymbolButton final : public QWidget {
+class SymbolButton final : public KitControl {
     Q_OBJECT
 public:
     SymbolButton(const QString& symbol, double points, double opacity, const QString& tip, std::function<void()> action,
         QWidget* parent = nullptr);
     void click();
+    void press() override { click(); }
+    [[nodiscard]] QString ownText() const override { return toolTip(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

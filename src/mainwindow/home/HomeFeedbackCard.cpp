@@ -170,6 +170,9 @@ HomeFeedbackCard::HomeFeedbackCard(
         translate(QStringLiteral("Cosa miglioreresti?"), QStringLiteral("What would you improve?")));
     m_field->setFont(KitPaint::systemFont(13));
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // Tab leaves the field instead of typing a tab (it would trap the keyboard); the question names it.
+    m_field->setTabChangesFocus(true);
+    m_field->setAccessibleName(m_field->placeholderText());
     m_field->document()->setDocumentMargin(0);
     frame->addWidget(m_field);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] { refresh(); });

@@ -1,0 +1,258 @@
+// The whole program on a display with the accessibility bus, driven only with the keyboard and read as a screen
+// reader reads it: Tab walks the main window, the settings and the onboarding through every control, each of which
+// tells its role and a name; Space and Return on a switch or a button change what a click changes.
+#include "ProgramLog.h"
+#include "core/Localization.h"
+#include "mainwindow/MainSection.h"
+#include "platform/UserDefaults.h"
+#include "settings/LaunchAtLogin.h"
+#include "support/AccessibilityBus.h"
+#include "support/AtSpiFocusReader.h"
+#include "support/BackendProcess.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+#include "support/ProgramOnDisplay.h"
+#include "support/TestEnvironment.h"
+#include "support/XvfbSession.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A program on a private display that exposes itself on a private accessibility bus, which this process reads.
+struct AccessibleProgram {
+    XvfbSession session;
+    AccessibilityBus bus;
+    BackendProcess backend;
+    std::unique_ptr<RunningProgram> program;
+
+    void start(bool returning)
+    {
+        for (const char* tool : { "Xvfb", "openbox", "xdotool", "dbus-daemon" })
+            ASSERT_TRUE(haveProgram(QString::fromLatin1(tool))) << tool << " is needed (scripts/setup installs it)";
+        ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+        ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        QString failure;
+        ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("tastiera@example.com"), &failure))
+            << failure.toStdString();
+        if (returning)
+            ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
+        // This process reads the bus as a screen reader would; Qt's bridge in the program finds it through the
+        // private session bus, where no keyring answers (the token stays in its file).
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+        QProcessEnvironment env = programEnvironment(session.displayName(), &backend);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        const LogMark mark;
+        program = std::make_unique<RunningProgram>(env);
+        ASSERT_TRUE(program->process.waitForStarted(30000));
+        ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+    }
+
+    [[nodiscard]] qint64 pid() const { return program->process.processId(); }
+
+    // The window that passes the test, raised and given the keyboard.
+    void activate(const std::function<bool(const QRect&)>& accept, QString* window)
+    {
+        std::optional<std::pair<QString, QRect>> found;
+        ASSERT_TRUE(waitUntil([&] {
+            found = findWindow(session, programWindows, accept);
+            return found.has_value();
+        })) << "the window is not on the display";
+        *window = found->first;
+        ASSERT_TRUE(waitUntil([&] {
+            (void)session.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), *window });
+            const auto active = session.xdotoolResult({ QStringLiteral("getactivewindow") });
+            return QString::fromUtf8(active.standardOutput).trimmed() == *window;
+        })) << "the window does not take the keyboard";
+    }
+
+    bool key(const QString& keys) const { return session.xdotool({ QStringLiteral("key"), keys }); }
+
+    // The focus as heard, once it is somewhere else than at `from`.
+    std::optional<HeardFocus> focusAfter(const QString& from) const
+    {
+        std::optional<HeardFocus> heard;
+        waitFor([&] {
+            heard = heardFocus(pid());
+            return heard && heard->path != from;
+        });
+        return heard && heard->path != from ? heard : std::nullopt;
+    }
+
+    // Tab round the window, from its first stop back to it: every stop on the way, in order. (Where the focus
+    // rests when the window opens need not be a stop.)
+    QList<HeardFocus> walk() const
+    {
+        QList<HeardFocus> stops;
+        const std::optional<HeardFocus> opened = heardFocus(pid());
+        if (!key(QStringLiteral("Tab")))
+            return stops;
+        const std::optional<HeardFocus> start = focusAfter(opened ? opened->path : QString());
+        if (!start)
+            return stops;
+        stops.append(*start);
+        for (;;) {
+            if (!key(QStringLiteral("Tab")))
+                break;
+            const auto next = focusAfter(stops.last().path);
+            if (!next || next->path == start->path)
+                break;
+            stops.append(*next);
+        }
+        return stops;
+    }
+
+    // Tab until the focus is on a stop the test names; false when the walk comes round without it.
+    std::optional<HeardFocus> tabTo(const std::function<bool(const HeardFocus&)>& wanted) const
+    {
+        std::optional<HeardFocus> heard = heardFocus(pid());
+        const QString start = heard ? heard->path : QString();
+        for (int lap = 0; heard && !wanted(*heard); ++lap) {
+            if (!key(QStringLiteral("Tab")))
+                return std::nullopt;
+            heard = focusAfter(heard->path);
+            if (heard && heard->path == start && lap > 0)
+                return std::nullopt;
+        }
+        return heard;
+    }
+
+    // The focused object once the condition holds of it (a state changed by a key).
+    std::optional<HeardFocus> heardOnce(const std::function<bool(const HeardFocus&)>& condition) const
+    {
+        std::optional<HeardFocus> heard;
+        waitUntil([&] {
+            heard = heardFocus(pid());
+            return heard && condition(*heard);
+        });
+        return heard && condition(*heard) ? heard : std::nullopt;
+    }
+};
+
+QString describe(const QList<HeardFocus>& stops)
+{
+    QStringList lines;
+    for (const HeardFocus& stop : stops)
+        lines.append(QStringLiteral("  %1 «%2» [%3]").arg(stop.role, stop.name, stop.states.join(QLatin1Char(' '))));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Every stop is a control a screen reader can name: a role of its own and words.
+void expectNamedControls(const QList<HeardFocus>& stops)
+{
+    static const QStringList noRole { QStringLiteral("unknown"), QStringLiteral("invalid"), QStringLiteral("filler"),
+        QStringLiteral("panel"), QStringLiteral("frame"), QStringLiteral("window"),
+        QStringLiteral("redundant object") };
+    for (const HeardFocus& stop : stops) {
+        EXPECT_FALSE(noRole.contains(stop.role)) << stop.role.toStdString() << " «" << stop.name.toStdString() << "»";
+        EXPECT_FALSE(stop.name.trimmed().isEmpty()) << "a " << stop.role.toStdString() << " without a name";
+    }
+}
+
+bool reached(const QList<HeardFocus>& stops, const QString& role, const QString& name)
+{
+    return std::any_of(
+        stops.begin(), stops.end(), [&](const HeardFocus& s) { return s.role == role && s.name == name; });
+}
+
+std::function<bool(const HeardFocus&)> is(const QString& role, const QString& name)
+{
+    return [role, name](const HeardFocus& s) { return s.role == role && s.name == name; };
+}
+
+TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAnswerSpaceAndReturn)
+{
+    AccessibleProgram app;
+    ASSERT_NO_FATAL_FAILURE(app.start(true));
+    UserDefaults& defaults = UserDefaults::standard();
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 900; }, &window));
+
+    // The main window: the sections, the dictation switch, the news and menu buttons, the footer, the page.
+    const QList<HeardFocus> main = app.walk();
+    SCOPED_TRACE(describe(main).toStdString());
+    expectNamedControls(main);
+    const QString tab = QStringLiteral("page tab"), button = QStringLiteral("push button");
+    for (const MainSection section : MainSections::allCases)
+        EXPECT_TRUE(reached(main, tab, MainSections::title(section))) << MainSections::title(section).toStdString();
+    const QString dictation = translate(QStringLiteral("Dettatura"), QStringLiteral("Dictation"));
+    EXPECT_TRUE(reached(main, QStringLiteral("check box"), dictation));
+    EXPECT_TRUE(reached(main, button, translate(QStringLiteral("Menu"), QStringLiteral("Menu"))));
+    EXPECT_TRUE(reached(main, button, translate(QStringLiteral("Impostazioni"), QStringLiteral("Settings"))));
+
+    // Space on the switch pauses dictation as a click does, and again resumes it.
+    const auto toggle = app.tabTo(is(QStringLiteral("check box"), dictation));
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->has("checked"));
+    ASSERT_TRUE(app.key(QStringLiteral("space")));
+    EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return !s.has("checked"); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return defaults.contains(QStringLiteral("dictationEnabled"))
+            && !defaults.object(QStringLiteral("dictationEnabled")).toBool();
+    }));
+    ASSERT_TRUE(app.key(QStringLiteral("space")));
+    EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.has("checked"); }));
+    EXPECT_TRUE(waitUntil([&] { return defaults.object(QStringLiteral("dictationEnabled")).toBool(); }));
+
+    // Return on a section's tab shows that section.
+    const QString style = MainSections::title(MainSection::style);
+    ASSERT_TRUE(app.tabTo(is(tab, style)));
+    const LogMark sectionMark;
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.has("selected"); }));
+    EXPECT_TRUE(sectionMark.waitFor(QStringLiteral("finestra principale: sezione style")))
+        << sectionMark.since().toStdString();
+
+    // Return on the footer's settings button opens the settings window.
+    ASSERT_TRUE(app.tabTo(is(button, translate(QStringLiteral("Impostazioni"), QStringLiteral("Settings")))));
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    QString settingsWindow;
+    ASSERT_NO_FATAL_FAILURE(
+        app.activate([](const QRect& r) { return std::abs(r.width() - 940) <= 2 && std::abs(r.height() - 640) <= 2; },
+            &settingsWindow));
+    const QList<HeardFocus> settings = app.walk();
+    SCOPED_TRACE(describe(settings).toStdString());
+    expectNamedControls(settings);
+    EXPECT_TRUE(std::any_of(
+        settings.begin(), settings.end(), [](const HeardFocus& s) { return s.role == QStringLiteral("check box"); }));
+
+    // Space on the launch-at-login switch writes and removes the autostart entry, as clicks do.
+    QFile::remove(LaunchAtLogin::autostartFile());
+    const QString launch = translate(QStringLiteral("Avvia l'app all'accesso"), QStringLiteral("Launch app at login"));
+    const auto launchSwitch = app.tabTo(is(QStringLiteral("check box"), launch));
+    ASSERT_TRUE(launchSwitch) << "no launch-at-login switch on the walk";
+    ASSERT_TRUE(app.key(QStringLiteral("space")));
+    EXPECT_TRUE(waitUntil([] { return QFile::exists(LaunchAtLogin::autostartFile()); }));
+    ASSERT_TRUE(app.key(QStringLiteral("space")));
+    EXPECT_TRUE(waitUntil([] { return !QFile::exists(LaunchAtLogin::autostartFile()); }));
+
+    app.program->stop();
+    EXPECT_EQ(app.program->process.exitCode(), 0);
+}
+
+// The onboarding of a new user, past the sign-in: its fields, chips and language rows are all Tab stops with names.
+TEST(KeyboardProgram, tabWalksTheOnboardingThroughNamedControls)
+{
+    AccessibleProgram app;
+    ASSERT_NO_FATAL_FAILURE(app.start(false));
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 600; }, &window));
+    const QList<HeardFocus> stops = app.walk();
+    SCOPED_TRACE(describe(stops).toStdString());
+    ASSERT_FALSE(stops.isEmpty()) << heardWindows(app.pid()).toStdString();
+    expectNamedControls(stops);
+    EXPECT_TRUE(
+        std::any_of(stops.begin(), stops.end(), [](const HeardFocus& s) { return s.role == QStringLiteral("text"); }));
+    EXPECT_TRUE(std::any_of(
+        stops.begin(), stops.end(), [](const HeardFocus& s) { return s.role == QStringLiteral("push button"); }));
+
+    app.program->stop();
+    EXPECT_EQ(app.program->process.exitCode(), 0);
+}
+
+} // namespace

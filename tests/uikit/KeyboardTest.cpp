@@ -1,0 +1,282 @@
+// The kit's controls as a keyboard user and a screen reader meet them, offscreen: each takes the focus from Tab,
+// answers Space and Return as a click, and tells its role, name and state through Qt's accessibility.
+#include "uikit/KitControl.h"
+#include "uikit/KitFocus.h"
+#include "uikit/KitItemKey.h"
+#include "uikit/QVActionMenuView.h"
+#include "uikit/QVBarColorRow.h"
+#include "uikit/QVButton.h"
+#include "uikit/QVIconButton.h"
+#include "uikit/QVM3Switch.h"
+#include "uikit/QVMenuField.h"
+#include "uikit/QVPanelToggle.h"
+#include "uikit/WindowMenuButton.h"
+
+#include "support/ManualClock.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void keyTo(QWidget* widget, int code)
+{
+    QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// A window that holds the controls and is active, so the focus can rest in it.
+struct KeyWindow {
+    QWidget widget;
+    QHBoxLayout* row = new QHBoxLayout(&widget);
+    KeyWindow() { widget.setAttribute(Qt::WA_DontShowOnScreen); }
+    void show()
+    {
+        widget.show();
+        QApplication::setActiveWindow(&widget);
+    }
+};
+
+TEST(KitKeyboard, SpaceAndReturnPressEveryControlAsAClickDoes)
+{
+    ManualClock clock;
+    int pressed = 0;
+    auto* button = new QVButton(QStringLiteral("Continua"), {});
+    button->setAction([&] { ++pressed; });
+    auto* icon = new QVIconButton({ QStringLiteral("doc.on.doc"), 26, 13, QStringLiteral("Copia") });
+    icon->setAction([&] { ++pressed; });
+    auto* toggle = new QVM3Switch(false, {}, clock, clock);
+    struct Case {
+        const char* name;
+        QWidget* control;
+        int key;
+        std::function<bool()> changed;
+    };
+    const QList<Case> cases {
+        { "button, Space", button, Qt::Key_Space, [&] { return pressed == 1; } },
+        { "button, Return", button, Qt::Key_Return, [&] { return pressed == 2; } },
+        { "icon button, Enter", icon, Qt::Key_Enter, [&] { return pressed == 3; } },
+        { "switch, Space", toggle, Qt::Key_Space, [&] { return toggle->isOn(); } },
+        { "switch, Return", toggle, Qt::Key_Return, [&] { return !toggle->isOn(); } },
+    };
+    KeyWindow window;
+    for (QWidget* control :
+        { static_cast<QWidget*>(button), static_cast<QWidget*>(icon), static_cast<QWidget*>(toggle) })
+        window.row->addWidget(control);
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.control->focusPolicy() & Qt::TabFocus) << "Tab passes it by";
+        c.control->setFocus(Qt::TabFocusReason);
+        keyTo(c.control, c.key);
+        EXPECT_TRUE(c.changed());
+    }
+
+    // A disabled button does nothing, whatever the key.
+    button->setEnabled(false);
+    keyTo(button, Qt::Key_Space);
+    EXPECT_EQ(pressed, 3);
+}
+
+TEST(KitKeyboard, TabWalksTheControlsInTheirOrderAndArrowsMoveWithinAGroup)
+{
+    ManualClock clock;
+    KeyWindow window;
+    auto* first = new QVButton(QStringLiteral("Uno"), {});
+    auto* toggle = new QVM3Switch(true, {}, clock, clock);
+    auto* menu = new WindowMenuButton(nullptr);
+    window.row->addWidget(first);
+    window.row->addWidget(toggle);
+    window.row->addWidget(menu);
+    QList<KitItemKey*> tabs;
+    auto* bar = new QWidget;
+    window.row->addWidget(bar);
+    QString chosen;
+    KitItemKey::keep(tabs, 3, QAccessible::PageTab, KitControl::Arrows::horizontal, bar);
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("scheda %1").arg(i);
+        tabs[i]->setItem({ name, [&chosen, name] { chosen = name; }, [&chosen, name] { return chosen == name; } });
+        tabs[i]->setGeometry(i * 60, 0, 50, 20);
+    }
+    window.show();
+    first->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> walked { QApplication::focusWidget() };
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        walked.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(walked, (QList<QWidget*> { first, toggle, menu, tabs[0], tabs[1], tabs[2] }));
+
+    // Within the tabs the arrows move, and stop at the ends; Return picks.
+    tabs[0]->setFocus(Qt::TabFocusReason);
+    keyTo(tabs[0], Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), tabs[1]);
+    keyTo(tabs[1], Qt::Key_Left);
+    keyTo(tabs[0], Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), tabs[0]);
+    keyTo(tabs[0], Qt::Key_Right);
+    keyTo(tabs[1], Qt::Key_Return);
+    EXPECT_EQ(chosen, QStringLiteral("scheda 1"));
+}
+
+TEST(KitKeyboard, TheRingShowsWhenTheKeyboardBroughtTheFocusNotAClick)
+{
+    KeyWindow window;
+    auto* button = new QVButton(QStringLiteral("Continua"), {});
+    auto* other = new QVButton(QStringLiteral("Altro"), {});
+    window.row->addWidget(button);
+    window.row->addWidget(other);
+    window.show();
+    button->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(KitFocus::ringShown(button));
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(KitFocus::ringShown(other));
+    button->setFocus(Qt::BacktabFocusReason);
+    EXPECT_TRUE(KitFocus::ringShown(button));
+    EXPECT_FALSE(KitFocus::ringShown(other));
+}
+
+TEST(KitKeyboard, ScreenReadersHearRoleNameAndState)
+{
+    ManualClock clock;
+    KeyWindow window;
+    auto* row = new QVPanelToggle(QStringLiteral("Suoni"), QStringLiteral("Suoni alle azioni"), false, true);
+    auto* button = new QVButton(QStringLiteral("Salva"), {});
+    button->setDefault(true);
+    auto* icon = new QVIconButton({ QStringLiteral("flag"), 26, 13, QStringLiteral("Segnala") });
+    auto* field = new QVMenuField(
+        { { QStringLiteral("it"), QStringLiteral("Italiano") }, { QStringLiteral("en"), QStringLiteral("English") } },
+        QStringLiteral("en"));
+    field->setLabelText(QStringLiteral("Lingua"));
+    auto* colours = new QVBarColorRow(QStringLiteral("#78A0C8"));
+    for (QWidget* w : { static_cast<QWidget*>(row), static_cast<QWidget*>(button), static_cast<QWidget*>(icon),
+             static_cast<QWidget*>(field), static_cast<QWidget*>(colours) })
+        window.row->addWidget(w);
+    window.show();
+    const auto heard = [](QObject* object) { return QAccessible::queryAccessibleInterface(object); };
+
+    QAccessibleInterface* toggle = heard(row->toggle());
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
+    EXPECT_EQ(toggle->text(QAccessible::Name), QStringLiteral("Suoni"));
+    EXPECT_TRUE(toggle->state().checkable);
+    EXPECT_TRUE(toggle->state().checked);
+    EXPECT_TRUE(toggle->state().focusable);
+    // The screen reader's own action does what a click does.
+    ASSERT_NE(toggle->actionInterface(), nullptr);
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(row->toggle()->isOn());
+    EXPECT_FALSE(toggle->state().checked);
+
+    QAccessibleInterface* save = heard(button);
+    EXPECT_EQ(save->role(), QAccessible::Button);
+    EXPECT_EQ(save->text(QAccessible::Name), QStringLiteral("Salva"));
+    EXPECT_TRUE(save->state().defaultButton);
+    button->setLabel(QStringLiteral("Salvato"));
+    EXPECT_EQ(save->text(QAccessible::Name), QStringLiteral("Salvato"));
+
+    EXPECT_EQ(heard(icon)->role(), QAccessible::Button);
+    EXPECT_EQ(heard(icon)->text(QAccessible::Name), QStringLiteral("Segnala"));
+
+    QAccessibleInterface* menu = heard(field);
+    EXPECT_EQ(menu->role(), QAccessible::ComboBox);
+    EXPECT_EQ(menu->text(QAccessible::Name), QStringLiteral("Lingua"));
+    EXPECT_EQ(menu->text(QAccessible::Value), QStringLiteral("English"));
+    EXPECT_TRUE(menu->state().collapsed);
+
+    // The swatches are radio buttons named by their colours, the chosen one checked.
+    QList<QAccessibleInterface*> swatches;
+    for (KitControl* control : colours->findChildren<KitControl*>())
+        swatches.append(heard(control));
+    ASSERT_EQ(swatches.size(), QVBarColorRow::options().size());
+    for (qsizetype i = 0; i < swatches.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(swatches[i]->role(), QAccessible::RadioButton);
+        EXPECT_EQ(swatches[i]->text(QAccessible::Name), QVBarColorRow::options()[i].name);
+        EXPECT_EQ(swatches[i]->state().checked, QVBarColorRow::options()[i].hex == QStringLiteral("#78A0C8"));
+    }
+}
+
+TEST(KitKeyboard, AClosedMenuFieldStepsItsChoiceAndAnOpenOneMovesThroughItsRows)
+{
+    KeyWindow window;
+    auto* field = new QVMenuField(
+        { { QStringLiteral("a"), QStringLiteral("Alfa") }, { QStringLiteral("b"), QStringLiteral("Beta") },
+            { QStringLiteral("c"), QStringLiteral("Gamma") } },
+        QStringLiteral("a"));
+    window.row->addWidget(field);
+    window.show();
+    QList<QVariant> picked;
+    QObject::connect(field, &QVMenuField::picked, [&](const QVariant& v) { picked.append(v); });
+    field->setFocus(Qt::TabFocusReason);
+    keyTo(field, Qt::Key_Down);
+    EXPECT_EQ(field->selection().toString(), QStringLiteral("b"));
+    keyTo(field, Qt::Key_Space);
+    ASSERT_TRUE(field->isOpen());
+    EXPECT_EQ(field->keyRow(), 1) << "the open list starts at the choice";
+    // The list never takes the focus: its keys come to it from the field that keeps it.
+    keyTo(field, Qt::Key_Down);
+    EXPECT_EQ(field->keyRow(), 2);
+    keyTo(field, Qt::Key_Down);
+    EXPECT_EQ(field->keyRow(), 2) << "the last row stops the arrow";
+    keyTo(field, Qt::Key_Return);
+    EXPECT_FALSE(field->isOpen());
+    EXPECT_EQ(field->selection().toString(), QStringLiteral("c"));
+    EXPECT_EQ(picked, (QList<QVariant> { QStringLiteral("b"), QStringLiteral("c") }));
+    keyTo(field, Qt::Key_Space);
+    ASSERT_TRUE(field->isOpen());
+    keyTo(field, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(field->isOpen());
+}
+
+TEST(KitKeyboard, ArrowsMoveThroughTheActionMenuSkippingDisabledItemsAndReturnPicks)
+{
+    QList<QVActionMenuItem> items;
+    for (const auto& [title, disabled] :
+        { std::pair { "Rinomina", false }, { "Estrai", true }, { "Elimina", false } }) {
+        QVActionMenuItem item;
+        item.title = QString::fromUtf8(title);
+        item.icon = QStringLiteral("pencil");
+        item.disabled = disabled;
+        items.append(item);
+    }
+    QString picked;
+    QVActionMenuView view(
+        items, [&](const QVActionMenuItem& item) { picked = item.title; }, true);
+    keyTo(&view, Qt::Key_Down);
+    keyTo(&view, Qt::Key_Down);
+    keyTo(&view, Qt::Key_Return);
+    EXPECT_EQ(picked, QStringLiteral("Elimina"));
+}
+
+TEST(KitKeyboard, StepRowSkipsWhatCannotBePickedAndStopsAtTheEnds)
+{
+    const auto even = [](int row) { return row % 2 == 0; };
+    struct Case {
+        const char* name;
+        int current, count, step;
+        int expected;
+    };
+    const QList<Case> cases {
+        { "down from none", -1, 5, 1, 0 },
+        { "up from none", -1, 5, -1, 4 },
+        { "down over a row", 0, 5, 1, 2 },
+        { "down at the end", 4, 5, 1, 4 },
+        { "up at the start", 0, 5, -1, 0 },
+        { "empty list", -1, 0, 1, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KitFocus::stepRow(c.current, c.count, c.step, even), c.expected);
+    }
+}
+
+} // namespace
