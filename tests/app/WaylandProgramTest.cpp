@@ -19,18 +19,6 @@ namespace wayland_program {
 // Latin, Greek, Cyrillic, CJK and emoji, as the speech server answers it.
 const QString kSpoken = QStringLiteral("Perché Ζεύς пишет 你好世界 👍🏽");
 
-// A terminal whose shell writes every byte it receives, once its window has the focus.
-std::unique_ptr<ChildProcess> startTerminal(
-    const SwaySession& sway, const QString& program, const QStringList& arguments, const QString& focusedAs, const QString& out)
-{
-    const QString shell = QStringLiteral("stty raw -echo; touch %1.ready; exec cat > %1").arg(out);
-    auto process = sway.spawn(program, arguments + QStringList { QStringLiteral("sh"), QStringLiteral("-c"), shell });
-    if (!process
-        || !waitFor([&] { return QFileInfo::exists(out + QStringLiteral(".ready")) && sway.focusedWindow() == focusedAs; }))
-        return nullptr;
-    return process;
-}
-
 TEST(WaylandProgram, dictationStartedAndStoppedByTheDesktopLandsInNativeAndXWaylandWindows)
 {
     ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
@@ -90,7 +78,7 @@ TEST(WaylandProgram, dictationStartedAndStoppedByTheDesktopLandsInNativeAndXWayl
     for (const auto& terminal : terminals) {
         SCOPED_TRACE(terminal.name);
         const QString out = sway.runtimeDir() + QStringLiteral("/dictated-%1").arg(QLatin1String(terminal.name));
-        const auto window = startTerminal(sway, terminal.program, terminal.arguments, terminal.focusedAs, out);
+        const auto window = sway.startTerminal(terminal.program, terminal.arguments, terminal.focusedAs, out);
         ASSERT_TRUE(window) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
         const LogMark dictation;
         ASSERT_TRUE(command(QStringLiteral("start"))) << "start was not taken";

@@ -1,9 +1,11 @@
 #include "support/SwaySession.h"
 
+#include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,14 +23,14 @@ namespace {
 // programs never do either.
 constexpr uid_t kNobody = 65534;
 
-QString logTail(const QString& path)
+QString swayLogTail(const QString& path)
 {
     QFile file(path);
     const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
     return text.isEmpty() ? QStringLiteral("(no output)") : QString::fromLocal8Bit(text.right(800));
 }
 
-bool writeFile(const QString& path, const QByteArray& content)
+bool writeSwayFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
@@ -66,12 +68,12 @@ SwaySession::SwaySession()
     const QString announce = m_runtimeDir + QStringLiteral("/announce.sh");
     const QString names = m_runtimeDir + QStringLiteral("/names");
     const QString config = m_runtimeDir + QStringLiteral("/config");
-    if (!writeFile(announce,
+    if (!writeSwayFile(announce,
             QStringLiteral("%1printf '%s\\n%s\\n%s\\n' \"$WAYLAND_DISPLAY\" \"$DISPLAY\" \"$SWAYSOCK\" > %2.part && "
                            "mv %2.part %2\n")
                 .arg(m_asNobody ? QStringLiteral("xhost +si:localuser:root >/dev/null && ") : QString(), names)
                 .toLocal8Bit())
-        || !writeFile(config,
+        || !writeSwayFile(config,
             QStringLiteral("xwayland enable\noutput HEADLESS-1 resolution 1024x768\ndefault_border none\n"
                            "focus_follows_mouse no\nexec sh %1\n")
                 .arg(announce)
@@ -107,7 +109,7 @@ SwaySession::SwaySession()
                           .arg(m_compositor->isRunning() ? QStringLiteral("no answer")
                                                          : QStringLiteral("exit status %1")
                                                                .arg(m_compositor->exitCode().value_or(-1)),
-                              logTail(m_log));
+                              swayLogTail(m_log));
             return;
         }
         QThread::msleep(20);
@@ -177,6 +179,17 @@ std::unique_ptr<ChildProcess> SwaySession::spawn(const QString& program, const Q
     options.arguments = command.mid(1) + QStringList { program } + arguments;
     options.stderrPath = m_runtimeDir + QStringLiteral("/%1.log").arg(program.section(QLatin1Char('/'), -1));
     return ChildProcess::spawn(options);
+}
+
+std::unique_ptr<ChildProcess> SwaySession::startTerminal(
+    const QString& program, const QStringList& arguments, const QString& focusedAs, const QString& out) const
+{
+    const QString shell = QStringLiteral("stty raw -echo; touch %1.ready; exec cat > %1").arg(out);
+    auto process = spawn(program, arguments + QStringList { QStringLiteral("sh"), QStringLiteral("-c"), shell });
+    if (!process
+        || !waitFor([&] { return QFileInfo::exists(out + QStringLiteral(".ready")) && focusedWindow() == focusedAs; }))
+        return nullptr;
+    return process;
 }
 
 std::optional<QByteArray> SwaySession::swaymsg(const QStringList& arguments) const

@@ -34,6 +34,11 @@ public:
     void stop();
     // Starts a program in the session as its user.
     std::unique_ptr<ChildProcess> spawn(const QString& program, const QStringList& arguments) const;
+    // A terminal (foot, or xterm -e) whose shell writes every byte it receives to out, unechoed and without
+    // the line discipline's buffering; null unless its window gets the focus (focusedAs, as focusedWindow
+    // names it) and the shell is ready.
+    std::unique_ptr<ChildProcess> startTerminal(
+        const QString& program, const QStringList& arguments, const QString& focusedAs, const QString& out) const;
     // Runs swaymsg against this compositor; its standard output, or none when it failed.
     [[nodiscard]] std::optional<QByteArray> swaymsg(const QStringList& arguments) const;
     // The focused window as sway's tree names it: its app_id for a native window, "x11:" and its class

@@ -29,9 +29,10 @@ std::shared_ptr<SyntheticTyper> makeX11SyntheticTyper(const QString& display, QS
 // display: a Wayland socket name or path (empty: $WAYLAND_DISPLAY).
 std::shared_ptr<SyntheticTyper> makeWaylandVirtualKeyboardTyper(const QString& display, QString* error = nullptr);
 // The typer of a Wayland session: the X11 typer on XWayland (xDisplay, empty: $DISPLAY) while an X client
-// has the focus, the virtual keyboard otherwise; nullptr when neither can be had.
+// has the focus, the virtual keyboard otherwise; nullptr when neither can be had. swaySocket: sway's IPC,
+// which tells the focused window's kind (empty: $SWAYSOCK, when set).
 std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(
-    const QString& waylandDisplay, const QString& xDisplay, QString* error = nullptr);
+    const QString& waylandDisplay, const QString& xDisplay, const QString& swaySocket, QString* error = nullptr);
 std::shared_ptr<GlobalHotKeys> makeX11GlobalHotKeys(const QString& display, QString* error = nullptr);
 std::shared_ptr<InputMonitor> makeX11InputMonitor(const QString& display, QString* error = nullptr);
 std::shared_ptr<Clipboard> makeX11Clipboard(const QString& display, QString* error = nullptr);

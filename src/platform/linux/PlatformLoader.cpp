@@ -75,7 +75,7 @@ void installInputFacilities()
 void installWaylandFacilities()
 {
     installOrExplain<SyntheticTyper>(QStringLiteral("scrittura sintetica"),
-        [](QString* e) { return LinuxFacilities::makeWaylandSessionTyper({}, {}, e); });
+        [](QString* e) { return LinuxFacilities::makeWaylandSessionTyper({}, {}, {}, e); });
     const bool xwayland = !qEnvironmentVariableIsEmpty("DISPLAY");
     const QString display; // XWayland's $DISPLAY
     if (!qEnvironmentVariableIsEmpty("SWAYSOCK"))

@@ -3,25 +3,10 @@
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/SwayIpc.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <mutex>
 
 namespace {
-// The focused leaf of sway's tree, or an empty object.
-QJsonObject focusedNode(const QJsonObject& node)
-{
-    if (node.value(QStringLiteral("focused")).toBool())
-        return node;
-    for (const char* children : { "nodes", "floating_nodes" })
-        for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
-            if (QJsonObject found = focusedNode(child.toObject()); !found.isEmpty())
-                return found;
-    return {};
-}
-
 // The focused window from sway's IPC: a native window's app_id (its desktop-file id, as Wayland clients
 // name themselves), an XWayland window's class, lower-cased as on X11.
 class SwayFrontmostApplication final : public FrontmostApplication {
@@ -46,13 +31,13 @@ public:
         const auto tree = m_ipc ? m_ipc->ask(SwayIpc::Request::getTree) : std::nullopt;
         if (!tree)
             return std::nullopt;
-        return identityOf(focusedNode(QJsonDocument::fromJson(*tree).object()));
+        return identityOf(swayFocusedWindow(*tree));
     }
 
     static std::optional<ApplicationIdentity> identityOf(const QJsonObject& node)
     {
-        if (node.isEmpty() || node.value(QStringLiteral("type")).toString() != QStringLiteral("con"))
-            return std::nullopt; // a workspace with no window
+        if (node.isEmpty())
+            return std::nullopt;
         ApplicationIdentity identity;
         identity.name = node.value(QStringLiteral("name")).toString();
         identity.pid = node.value(QStringLiteral("pid")).toInteger();

@@ -1,5 +1,8 @@
 #include "platform/linux/SwayIpc.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -116,4 +119,24 @@ std::optional<QByteArray> SwayIpc::ask(Request request, const QByteArray& payloa
         return std::nullopt;
     }
     return answer;
+}
+
+namespace {
+QJsonObject focusedLeaf(const QJsonObject& node)
+{
+    if (node.value(QStringLiteral("focused")).toBool())
+        return node;
+    for (const char* children : { "nodes", "floating_nodes" })
+        for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
+            if (QJsonObject found = focusedLeaf(child.toObject()); !found.isEmpty())
+                return found;
+    return {};
+}
+} // namespace
+
+QJsonObject swayFocusedWindow(const QByteArray& tree)
+{
+    QJsonObject node = focusedLeaf(QJsonDocument::fromJson(tree).object());
+    // A focused workspace is no window.
+    return node.value(QStringLiteral("type")).toString() == QStringLiteral("con") ? node : QJsonObject();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <chrono>
@@ -33,3 +34,6 @@ private:
     void close();
     int m_fd;
 };
+
+// The focused window in sway's tree (GET_TREE's answer); an empty object when none has the focus.
+[[nodiscard]] QJsonObject swayFocusedWindow(const QByteArray& tree);

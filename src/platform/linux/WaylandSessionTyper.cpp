@@ -2,8 +2,10 @@
 
 #include "platform/Log.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "platform/linux/SwayIpc.h"
 #include "platform/linux/X11EventLoop.h"
 
+#include <QJsonObject>
 #include <QTextBoundaryFinder>
 
 #include <X11/Xatom.h>
@@ -25,15 +27,17 @@ qsizetype graphemeCount(const QString& text)
 }
 
 // The typer of a Wayland session: the X11 typer (through XWayland) while an X client has the focus,
-// the compositor's virtual keyboard otherwise. The X window manager inside the compositor names an X
-// window as the active one only while an X client has the focus; with a native window focused it names
-// none.
+// the compositor's virtual keyboard otherwise. sway's IPC says which kind of window has the focus; elsewhere
+// the X window manager inside the compositor names an active X window (sway's keeps naming the last X
+// window after a native one took the focus, hence its IPC first).
 class WaylandSessionTyper final : public SyntheticTyper {
 public:
-    WaylandSessionTyper(std::shared_ptr<SyntheticTyper> native, std::shared_ptr<SyntheticTyper> x11, Display* display)
+    WaylandSessionTyper(std::shared_ptr<SyntheticTyper> native, std::shared_ptr<SyntheticTyper> x11, Display* display,
+        QString swaySocket)
         : m_native(std::move(native))
         , m_x11(std::move(x11))
         , m_display(display)
+        , m_swaySocket(std::move(swaySocket))
     {
         if (m_display) {
             X11EventLoop::watchConnection(m_display, &m_lost);
@@ -94,6 +98,15 @@ private:
         std::lock_guard lock(m_mutex);
         if (!m_display || m_lost)
             return false;
+        if (!m_swaySocket.isEmpty()) {
+            if (!m_sway || !m_sway->isOpen()) {
+                m_sway.reset();
+                if (auto fresh = SwayIpc::connect(m_swaySocket, nullptr))
+                    m_sway.emplace(std::move(*fresh));
+            }
+            if (const auto tree = m_sway ? m_sway->ask(SwayIpc::Request::getTree) : std::nullopt)
+                return swayFocusedWindow(*tree).value(QStringLiteral("shell")).toString() == QStringLiteral("xwayland");
+        }
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
@@ -117,13 +130,15 @@ private:
     Atom m_activeWindow = None;
     std::atomic<bool> m_lost = false;
     std::optional<bool> m_lastRouteX;
+    QString m_swaySocket;
+    std::optional<SwayIpc> m_sway;
 };
 } // namespace
 
 namespace LinuxFacilities {
 
 std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(
-    const QString& waylandDisplay, const QString& xDisplay, QString* error)
+    const QString& waylandDisplay, const QString& xDisplay, const QString& swaySocket, QString* error)
 {
     QString nativeError, x11Error;
     auto native = makeWaylandVirtualKeyboardTyper(waylandDisplay, &nativeError);
@@ -146,7 +161,8 @@ std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(
     }
     if (!x11)
         qv::log(QStringLiteral("scrittura Wayland: finestre X non raggiungibili (%1)").arg(x11Error));
-    return std::make_shared<WaylandSessionTyper>(std::move(native), std::move(x11), focus);
+    return std::make_shared<WaylandSessionTyper>(std::move(native), std::move(x11), focus,
+        swaySocket.isEmpty() ? qEnvironmentVariable("SWAYSOCK") : swaySocket);
 }
 
 } // namespace LinuxFacilities
