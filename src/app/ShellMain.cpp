@@ -108,6 +108,10 @@ int runQuenvale(int argc, char** argv)
     }
 
     qv::installQtMessageHandler();
+    // Overlays are placed, kept on top and never take the focus: Wayland lets a client do none of it, so
+    // on a Wayland session the program's windows run on XWayland, unless the user chose a platform.
+    if (isWaylandSession() && !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     g_logHandler = qInstallMessageHandler(leaveWhenNoDisplay);
     g_openingDisplay = true;
     QApplication app(argc, argv);

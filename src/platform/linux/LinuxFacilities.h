@@ -25,12 +25,22 @@ class SyntheticTyper;
 namespace LinuxFacilities {
 
 std::shared_ptr<SyntheticTyper> makeX11SyntheticTyper(const QString& display, QString* error = nullptr);
+// Typing through a Wayland compositor's virtual keyboard (zwp_virtual_keyboard_manager_v1).
+// display: a Wayland socket name or path (empty: $WAYLAND_DISPLAY).
+std::shared_ptr<SyntheticTyper> makeWaylandVirtualKeyboardTyper(const QString& display, QString* error = nullptr);
+// The typer of a Wayland session: the X11 typer on XWayland (xDisplay, empty: $DISPLAY) while an X client
+// has the focus, the virtual keyboard otherwise; nullptr when neither can be had. swaySocket: sway's IPC,
+// which tells the focused window's kind (empty: $SWAYSOCK, when set).
+std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(
+    const QString& waylandDisplay, const QString& xDisplay, const QString& swaySocket, QString* error = nullptr);
 std::shared_ptr<GlobalHotKeys> makeX11GlobalHotKeys(const QString& display, QString* error = nullptr);
 std::shared_ptr<InputMonitor> makeX11InputMonitor(const QString& display, QString* error = nullptr);
 std::shared_ptr<Clipboard> makeX11Clipboard(const QString& display, QString* error = nullptr);
 // The PRIMARY selection, with the clipboard's interface.
 std::shared_ptr<Clipboard> makeX11PrimarySelection(const QString& display, QString* error = nullptr);
 std::shared_ptr<FrontmostApplication> makeX11FrontmostApplication(const QString& display, QString* error = nullptr);
+// The focused window from sway's IPC (socket: a path, empty: $SWAYSOCK).
+std::shared_ptr<FrontmostApplication> makeSwayFrontmostApplication(const QString& socket, QString* error = nullptr);
 std::shared_ptr<Accessibility> makeAtSpiAccessibility(QString* error = nullptr);
 // The caret, text bounds and fonts of the focused element.
 std::shared_ptr<CaretAccess> makeAtSpiCaretAccess(QString* error = nullptr);

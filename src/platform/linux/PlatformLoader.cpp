@@ -25,11 +25,16 @@
 
 #include <QGuiApplication>
 
+bool isWaylandSession()
+{
+    // A compositor started from a text console leaves the login's session type ("tty"): only an X11
+    // session that merely inherited a compositor's socket says otherwise.
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariable("XDG_SESSION_TYPE") != QStringLiteral("x11");
+}
+
 bool isX11Session()
 {
-    const bool wayland = !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty()
-        && qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland");
-    return QGuiApplication::platformName() == QStringLiteral("xcb") && !wayland;
+    return QGuiApplication::platformName() == QStringLiteral("xcb") && !isWaylandSession();
 }
 
 namespace {
@@ -64,6 +69,34 @@ void installInputFacilities()
         [&](QString* e) { return LinuxFacilities::makeX11FrontmostApplication(display, e); });
 }
 
+// On Wayland: typing through the compositor (and through XWayland into X clients); the clipboard and the
+// primary selection through XWayland, which the compositor keeps in step with the native windows'; the
+// focused application from sway's IPC where sway runs, else from XWayland (X clients only).
+void installWaylandFacilities()
+{
+    installOrExplain<SyntheticTyper>(QStringLiteral("scrittura sintetica"),
+        [](QString* e) { return LinuxFacilities::makeWaylandSessionTyper({}, {}, {}, e); });
+    const bool xwayland = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const QString display; // XWayland's $DISPLAY
+    if (!qEnvironmentVariableIsEmpty("SWAYSOCK"))
+        installOrExplain<FrontmostApplication>(QStringLiteral("app in primo piano"),
+            [](QString* e) { return LinuxFacilities::makeSwayFrontmostApplication({}, e); });
+    else if (xwayland)
+        installOrExplain<FrontmostApplication>(QStringLiteral("app in primo piano"),
+            [&](QString* e) { return LinuxFacilities::makeX11FrontmostApplication(display, e); });
+    if (!xwayland) {
+        qv::log(QStringLiteral("platform: niente XWayland: il testo non raggiunge gli appunti"));
+        return;
+    }
+    installOrExplain<Clipboard>(
+        QStringLiteral("appunti"), [&](QString* e) { return LinuxFacilities::makeX11Clipboard(display, e); });
+    QString error;
+    if (auto primary = LinuxFacilities::makeX11PrimarySelection(display, &error))
+        PrimarySelection::install(std::move(primary));
+    else
+        qv::log(QStringLiteral("platform: selezione primaria non disponibile (%1)").arg(error));
+}
+
 void installAudioFacilities()
 {
     const QString server; // the default server ($PULSE_SERVER or the session's)
@@ -82,11 +115,17 @@ void installAudioFacilities()
 void loadPlatformFacilities()
 {
     const bool x11 = isX11Session();
-    qv::log(QStringLiteral("platform: sessione %1").arg(x11 ? QStringLiteral("X11") : QStringLiteral("senza X11")));
+    const bool wayland = !x11 && isWaylandSession();
+    qv::log(QStringLiteral("platform: sessione %1")
+                .arg(x11 ? QStringLiteral("X11") : wayland ? QStringLiteral("Wayland") : QStringLiteral("senza X11")));
     if (x11) {
         installInputFacilities();
         KeyTaps::install(makeX11KeyTap());
         DesktopApplicationsFacility::install(makeX11DesktopApplications());
+    } else if (wayland) {
+        installWaylandFacilities();
+        qv::log(QStringLiteral("platform: Wayland: la dettatura si comanda con le scorciatoie del desktop "
+                               "(quenvale --dictation start / stop)"));
     } else {
         qv::log(QStringLiteral(
             "platform: niente X11: tasti globali e scrittura non disponibili, il testo resta negli appunti"));
