@@ -53,12 +53,11 @@ void FeedbackPrompt::showWhatsNew(const AlertPresenter& ask, const QString& curr
 {
     UserDefaults& defaults = UserDefaults::standard();
     const std::optional<QString> notes = defaults.stringValue(SettingsKeys::pendingChangelog.name());
-    if (notes) {
-        const std::optional<QString> lastSeen = defaults.stringValue(SettingsKeys::lastSeenVersion.name());
-        if (lastSeen && !lastSeen->isEmpty() && *lastSeen != currentVersion) {
-            defaults.remove(SettingsKeys::pendingChangelog.name());
-            ask(whatsNewAlert(currentVersion, *notes), true, [](int) {});
-        }
-    }
+    const std::optional<QString> lastSeen = defaults.stringValue(SettingsKeys::lastSeenVersion.name());
+    // Recorded before the note shows: once it is on screen the version counts as seen.
     defaults.set(SettingsKeys::lastSeenVersion.name(), currentVersion);
+    if (notes && lastSeen && !lastSeen->isEmpty() && *lastSeen != currentVersion) {
+        defaults.remove(SettingsKeys::pendingChangelog.name());
+        ask(whatsNewAlert(currentVersion, *notes), true, [](int) {});
+    }
 }
