@@ -4,6 +4,7 @@
 
 #include "core/AccountScope.h"
 #include "core/Localization.h"
+#include "core/QuietMoments.h"
 #include "core/Settings.h"
 #include "app/DeepLink.h"
 #include "app/HotkeySelfTest.h"
@@ -23,6 +24,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
+#include "uikit/WindowPlacement.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -359,6 +361,7 @@ bool AppDelegate::isBusyForUpdate() const
 void AppDelegate::setState(State state)
 {
     m_state = state;
+    QuietMoments::shared().setBusy(QStringLiteral("dictation"), state != State::idle);
     updateStatusIcon();
     m_services.home->presentState(rawValue(state));
 }
@@ -552,9 +555,7 @@ void AppDelegate::showShortcutConflict()
             weak->m_services.windows->showSettings(QString());
     });
     m_conflictAlert = box;
-    box->show();
-    box->raise();
-    box->activateWindow();
+    presentUnasked(box, box->text());
 }
 
 void AppDelegate::reinstallHotKey()

@@ -43,7 +43,7 @@ void FeedbackPrompt::showFeedbackPromptIfDue(
         return;
     // Stored before the alert shows, so the 30 days count from the showing.
     UserDefaults::standard().set(QStringLiteral("feedbackPromptLastShown"), now);
-    ask(promptAlert(), true, [openFeedback = std::move(openFeedback)](int answer) {
+    ask(promptAlert(), false, [openFeedback = std::move(openFeedback)](int answer) {
         if (answer == 0 && openFeedback)
             openFeedback();
     });
@@ -58,6 +58,6 @@ void FeedbackPrompt::showWhatsNew(const AlertPresenter& ask, const QString& curr
     defaults.set(SettingsKeys::lastSeenVersion.name(), currentVersion);
     if (notes && lastSeen && !lastSeen->isEmpty() && *lastSeen != currentVersion) {
         defaults.remove(SettingsKeys::pendingChangelog.name());
-        ask(whatsNewAlert(currentVersion, *notes), true, [](int) {});
+        ask(whatsNewAlert(currentVersion, *notes), false, [](int) {});
     }
 }

@@ -84,9 +84,8 @@ AudiosSyncIntro::Ask AudiosSyncIntro::dialog()
         // Modal to the window it stands on only: the agent cards and the other overlays stay answerable.
         dialog->setWindowModality(Qt::WindowModal);
         fitAndCentre(dialog);
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
+        presentUnasked(dialog,
+            translate(QStringLiteral("I tuoi audio ora si sincronizzano"), QStringLiteral("Your audios now sync")));
     };
 }
 
