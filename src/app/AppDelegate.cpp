@@ -61,6 +61,8 @@ AppDelegate::AppDelegate(DelegateServices services, Scheduler& scheduler, Pendin
 
 AppDelegate::~AppDelegate()
 {
+    // A dictation this delegate ran does not hold the windows back after it.
+    QuietMoments::shared().setBusy(QStringLiteral("dictation"), false);
     delete m_conflictAlert.data();
 }
 

@@ -464,6 +464,14 @@ struct DictationIntoXterm {
             << "received: " << readText(received).toStdString() << "\n"
             << mark.since().toStdString();
     }
+    // The program's launch shows its main window (no tray here); the user goes back to the terminal.
+    void launch(const LogMark& mark) const
+    {
+        ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+        ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))
+            << mark.since().toStdString();
+        ASSERT_TRUE(waitUntilActive(desktop.session, *front, xterm->pid())) << "the xterm never came back to the front";
+    }
     // The active window is still the terminal's.
     [[nodiscard]] bool terminalInFront() const
     {
@@ -492,15 +500,22 @@ TEST(DesktopCitizen, theAudiosNoticeDueDuringADictationWaitsAndLeavesTheFocusToT
     ASSERT_NO_FATAL_FAILURE(run.setUp([] { UserDefaults::standard().remove(QStringLiteral("audiosSyncIntroAnswered")); }));
     const LogMark mark;
     RunningProgram program(run.env);
-    ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))
-        << mark.since().toStdString();
-    // The notice falls due four seconds after the launch: the dictation is under way by then.
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    // The notice falls due four seconds after the launch, before or during the dictation.
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
     EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione rifiutata"))) << mark.since().toStdString();
 
-    const QString notice = run.windowNamed(QStringLiteral("Quenvale"));
-    ASSERT_FALSE(notice.isEmpty()) << "the notice never opened\n" << mark.since().toStdString();
-    EXPECT_TRUE(run.terminalInFront()) << "the notice took the keyboard from the terminal";
+    // The notice is a narrow window of its own beside the main window.
+    const auto notice = [&] {
+        return findWindow(run.desktop.session, programWindows, [](const QRect& rect) { return rect.width() >= 400 && rect.width() < 600 && rect.height() >= 200; });
+    };
+    EXPECT_TRUE(waitFor([&] { return notice().has_value(); })) << "the notice never opened\n" << mark.since().toStdString();
+    EXPECT_TRUE(run.terminalInFront()) << "the notice took the keyboard from the terminal: "
+                                       << QString::fromUtf8(run.desktop.session
+                                                                .xdotoolResult({ QStringLiteral("getactivewindow"),
+                                                                    QStringLiteral("getwindowname") })
+                                                                .standardOutput)
+                                              .toStdString();
     EXPECT_TRUE(waitFor([&] { return run.desktop.notifications->printed().contains(QStringLiteral("sincronizzano")); }))
         << run.desktop.notifications->printed().toStdString();
     // What the user types next still reaches the terminal.
@@ -517,8 +532,7 @@ TEST(DesktopCitizen, theFeedbackPromptAfterTheTwentiethDictationLeavesTheNextOne
     ASSERT_NO_FATAL_FAILURE(run.setUp([] { setDictationCount(19); }));
     const LogMark mark;
     RunningProgram program(run.env);
-    ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))
-        << mark.since().toStdString();
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
     ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 2));
     EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione rifiutata"))) << mark.since().toStdString();
