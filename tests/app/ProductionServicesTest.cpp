@@ -291,7 +291,9 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
     };
     setDictationCount(20);
     session.recordUsage(QStringLiteral("uno due tre"), 1.0);
-    QWidget* prompt = promptWindow();
+    // The prompt opens at the first quiet moment: an earlier case's dictation may have ended just now.
+    QWidget* prompt = nullptr;
+    QTest::qWaitFor([&] { return (prompt = promptWindow()) != nullptr; }, 20000);
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(UserDefaults::standard().date(QStringLiteral("feedbackPromptLastShown")));
     prompt->close();
