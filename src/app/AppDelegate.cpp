@@ -4,6 +4,7 @@
 
 #include "core/AccountScope.h"
 #include "core/Localization.h"
+#include "core/QuietMoments.h"
 #include "core/Settings.h"
 #include "app/DeepLink.h"
 #include "app/HotkeySelfTest.h"
@@ -24,6 +25,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
+#include "uikit/WindowPlacement.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -60,6 +62,8 @@ AppDelegate::AppDelegate(DelegateServices services, Scheduler& scheduler, Pendin
 
 AppDelegate::~AppDelegate()
 {
+    // A dictation this delegate ran does not hold the windows back after it.
+    QuietMoments::shared().setBusy(QStringLiteral("dictation"), false);
     delete m_conflictAlert.data();
 }
 
@@ -426,6 +430,7 @@ bool AppDelegate::isBusyForUpdate() const
 void AppDelegate::setState(State state)
 {
     m_state = state;
+    QuietMoments::shared().setBusy(QStringLiteral("dictation"), state != State::idle);
     updateStatusIcon();
     m_services.home->presentState(rawValue(state));
 }
@@ -619,9 +624,7 @@ void AppDelegate::showShortcutConflict()
             weak->m_services.windows->showSettings(QString());
     });
     m_conflictAlert = box;
-    box->show();
-    box->raise();
-    box->activateWindow();
+    presentUnasked(box, box->text());
 }
 
 void AppDelegate::reinstallHotKey()

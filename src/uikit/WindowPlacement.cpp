@@ -1,5 +1,9 @@
 #include "uikit/WindowPlacement.h"
 
+#include "core/QuietMoments.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/Facility.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLayout>
@@ -19,6 +23,20 @@ void bringWindowToFront(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void presentUnasked(QWidget* window, const QString& title)
+{
+    if (!window)
+        return;
+    QuietMoments::shared().whenQuiet(window, [window, title] {
+        // Qt marks such a window with a zero user time, so the window manager leaves the focus where it is.
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->show();
+        window->raise();
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            Facility<DesktopNotifications>::get()->show(QStringLiteral("Quenvale"), title);
+    });
 }
 
 namespace {

@@ -43,7 +43,7 @@ void FeedbackPrompt::showFeedbackPromptIfDue(
         return;
     // Stored before the alert shows, so the 30 days count from the showing.
     UserDefaults::standard().set(QStringLiteral("feedbackPromptLastShown"), now);
-    ask(promptAlert(), true, [openFeedback = std::move(openFeedback)](int answer) {
+    ask(promptAlert(), false, [openFeedback = std::move(openFeedback)](int answer) {
         if (answer == 0 && openFeedback)
             openFeedback();
     });
@@ -53,12 +53,11 @@ void FeedbackPrompt::showWhatsNew(const AlertPresenter& ask, const QString& curr
 {
     UserDefaults& defaults = UserDefaults::standard();
     const std::optional<QString> notes = defaults.stringValue(SettingsKeys::pendingChangelog.name());
-    if (notes) {
-        const std::optional<QString> lastSeen = defaults.stringValue(SettingsKeys::lastSeenVersion.name());
-        if (lastSeen && !lastSeen->isEmpty() && *lastSeen != currentVersion) {
-            defaults.remove(SettingsKeys::pendingChangelog.name());
-            ask(whatsNewAlert(currentVersion, *notes), true, [](int) {});
-        }
-    }
+    const std::optional<QString> lastSeen = defaults.stringValue(SettingsKeys::lastSeenVersion.name());
+    // Recorded before the note shows: once it is on screen the version counts as seen.
     defaults.set(SettingsKeys::lastSeenVersion.name(), currentVersion);
+    if (notes && lastSeen && !lastSeen->isEmpty() && *lastSeen != currentVersion) {
+        defaults.remove(SettingsKeys::pendingChangelog.name());
+        ask(whatsNewAlert(currentVersion, *notes), false, [](int) {});
+    }
 }

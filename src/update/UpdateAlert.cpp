@@ -191,11 +191,12 @@ QWidget* UpdateAlertWindow::makeWindow(const UpdateAlert& alert, std::function<v
 void UpdateAlertWindow::present(const UpdateAlert& alert, bool activate, std::function<void(int)> answer)
 {
     QWidget* window = makeWindow(alert, std::move(answer));
-    if (!activate)
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
     fitAndCentre(window);
+    if (!activate) {
+        presentUnasked(window, alert.title);
+        return;
+    }
     window->show();
     window->raise();
-    if (activate)
-        window->activateWindow();
+    window->activateWindow();
 }

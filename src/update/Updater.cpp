@@ -155,7 +155,9 @@ void Updater::noteAvailable(const std::optional<FeedEntry>& entry)
 
 void Updater::presentFromLaunch(const FeedEntry& entry, bool deferred)
 {
-    showUpdateAlert(entry, !deferred);
+    Q_UNUSED(deferred)
+    // Nobody asked for this offer: it never takes the keyboard from the application in front.
+    showUpdateAlert(entry, false);
 }
 
 void Updater::showUpdateAlert(const FeedEntry& entry, bool activate)

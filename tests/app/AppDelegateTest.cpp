@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/KeyTable.h"
@@ -572,10 +573,16 @@ TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlertWithoutStoppingTheLaun
     drain(*delegate);
     EXPECT_EQ(fake->engineCalls(), (QStringList { "startSpeechServer" })) << "the engines start meanwhile";
 
+    // The alert opens at the first quiet moment: an earlier case's dictation may have ended just now.
     QMessageBox* alert = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-            alert = box;
+    QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    alert = box;
+            return alert != nullptr;
+        },
+        20000);
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Scorciatoia Alt+Space già in uso"));
     // The answer acts later, when it comes.

@@ -7,6 +7,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/FrontmostApplication.h"
+#include "core/Settings.h"
 #include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
@@ -392,6 +393,152 @@ TEST(DesktopCitizen, dictationToggledFromTheCommandLineTypesIntoTheFocusedWindow
     RunningProgram wrong(env, { QStringLiteral("--dictation"), QStringLiteral("pause") });
     ASSERT_TRUE(wrong.process.waitForFinished(int(peerDeadline.count())));
     EXPECT_EQ(wrong.process.exitCode(), 2);
+}
+
+// A signed-in user dictating from the command line into a real xterm on a desktop with a notification server:
+// speech plays on the sound server, the stand-in speech server hears `spoken`, and the terminal's program writes
+// every byte it receives to a file.
+struct DictationIntoXterm {
+    Desktop desktop;
+    PulseServer pulse;
+    BackendProcess backend;
+    QProcessEnvironment env;
+    QString received = testHome() + QStringLiteral("/xterm-received.txt");
+    QString spoken = QStringLiteral("parole per il terminale");
+    std::shared_ptr<FrontmostApplication> front;
+    std::unique_ptr<ChildProcess> xterm;
+    std::unique_ptr<ChildProcess> player;
+
+    // Everything up to the program's start; `prepare` changes the user's defaults before it.
+    void setUp(const std::function<void()>& prepare)
+    {
+        ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
+            << "the stand-in speech server is not built";
+        for (const char* program : { "pulseaudio", "pactl", "xterm" })
+            ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+        const QString failure = desktop.start();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+        const QString tone = testHome() + QStringLiteral("/xterm-speech.wav");
+        ASSERT_TRUE(pulse.makeTone(tone, 60.0, 0.5));
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        QString error;
+        ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("terminale@example.com"), &error)) << error.toStdString();
+        ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
+        prepare();
+        env = ::programEnvironment(desktop.session.displayName(), &backend);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), desktop.bus.address());
+        env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+        env.insert(QStringLiteral("PATH"),
+            qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}"));
+        front = LinuxFacilities::makeX11FrontmostApplication(desktop.session.displayName(), &error);
+        ASSERT_TRUE(front) << error.toStdString();
+        QFile::remove(received);
+        xterm = desktop.session.spawn(QStringLiteral("xterm"),
+            { QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("stty raw -echo; exec cat > '%1'").arg(received) });
+        ASSERT_TRUE(xterm);
+        ASSERT_TRUE(waitUntilActive(desktop.session, *front, xterm->pid())) << "the xterm never came to the front";
+        player = pulse.play(tone);
+        ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+    }
+    // `quenvale --dictation toggle`, as the desktop's shortcut runs it.
+    [[nodiscard]] bool toggle() const
+    {
+        RunningProgram command(env, { QStringLiteral("--dictation"), QStringLiteral("toggle") });
+        return command.process.waitForFinished(int(peerDeadline.count()))
+            && command.process.exitStatus() == QProcess::NormalExit && command.process.exitCode() == 0;
+    }
+    // One hands-free dictation, started and stopped from the command line; true once the terminal holds
+    // `times` copies of the words.
+    void dictate(const LogMark& mark, int times) const
+    {
+        const qsizetype started = mark.linesWith(QStringLiteral("PTT start")).size();
+        ASSERT_TRUE(toggle()) << "the first toggle was not taken";
+        ASSERT_TRUE(waitFor([&] { return mark.linesWith(QStringLiteral("PTT start")).size() > started; }))
+            << mark.since().toStdString();
+        pump(2500);
+        ASSERT_TRUE(toggle()) << "the second toggle was not taken";
+        EXPECT_TRUE(waitUntil([&] { return readText(received).count(spoken, Qt::CaseInsensitive) >= times; }))
+            << "received: " << readText(received).toStdString() << "\n"
+            << mark.since().toStdString();
+    }
+    // The program's launch shows its main window (no tray here); the user goes back to the terminal.
+    void launch(const LogMark& mark) const
+    {
+        ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+        ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))
+            << mark.since().toStdString();
+        ASSERT_TRUE(waitUntilActive(desktop.session, *front, xterm->pid())) << "the xterm never came back to the front";
+    }
+    // The active window is still the terminal's.
+    [[nodiscard]] bool terminalInFront() const
+    {
+        const auto app = front->frontmost();
+        return app && app->pid == xterm->pid();
+    }
+    // The program's visible window whose title holds the text.
+    [[nodiscard]] QString windowNamed(const QString& title) const
+    {
+        QString id;
+        waitFor([&] {
+            const CommandResult found = desktop.session.xdotoolResult(
+                { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title });
+            id = QString::fromUtf8(found.standardOutput).trimmed().section(u'\n', 0, 0);
+            return !id.isEmpty();
+        });
+        return id;
+    }
+};
+
+// Signed in a moment ago and dictating into a terminal: the audios notice that falls due then waits for the
+// dictation to end, and opens behind the terminal, which keeps the keyboard; a notification says it waits.
+TEST(DesktopCitizen, theAudiosNoticeDueDuringADictationWaitsAndLeavesTheFocusToTheTerminal)
+{
+    DictationIntoXterm run;
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] { UserDefaults::standard().remove(QStringLiteral("audiosSyncIntroAnswered")); }));
+    const LogMark mark;
+    RunningProgram program(run.env);
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    // The notice falls due four seconds after the launch, before or during the dictation.
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione rifiutata"))) << mark.since().toStdString();
+
+    // The notice is a narrow window of its own beside the main window.
+    const auto notice = [&] {
+        return findWindow(run.desktop.session, programWindows, [](const QRect& rect) { return rect.width() >= 400 && rect.width() < 600 && rect.height() >= 200; });
+    };
+    EXPECT_TRUE(waitFor([&] { return notice().has_value(); })) << "the notice never opened\n" << mark.since().toStdString();
+    EXPECT_TRUE(run.terminalInFront()) << "the notice took the keyboard from the terminal: "
+                                       << QString::fromUtf8(run.desktop.session
+                                                                .xdotoolResult({ QStringLiteral("getactivewindow"),
+                                                                    QStringLiteral("getwindowname") })
+                                                                .standardOutput)
+                                              .toStdString();
+    EXPECT_TRUE(waitFor([&] { return run.desktop.notifications->printed().contains(QStringLiteral("sincronizzano")); }))
+        << run.desktop.notifications->printed().toStdString();
+    // What the user types next still reaches the terminal.
+    ASSERT_TRUE(run.desktop.session.xdotool({ QStringLiteral("type"), QStringLiteral("ok") }));
+    EXPECT_TRUE(waitUntil([&] { return readText(run.received).endsWith(QStringLiteral("ok")); }))
+        << readText(run.received).toStdString();
+}
+
+// The twentieth dictation makes the feedback prompt due; the dictation right after it still reaches the
+// terminal, and the prompt is on screen without the keyboard.
+TEST(DesktopCitizen, theFeedbackPromptAfterTheTwentiethDictationLeavesTheNextOneToTheTerminal)
+{
+    DictationIntoXterm run;
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] { setDictationCount(19); }));
+    const LogMark mark;
+    RunningProgram program(run.env);
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 2));
+    EXPECT_FALSE(mark.since().contains(QStringLiteral("iniezione rifiutata"))) << mark.since().toStdString();
+    const QString prompt = run.windowNamed(QStringLiteral("Come ti trovi con Quenvale?"));
+    ASSERT_FALSE(prompt.isEmpty()) << "the prompt never opened\n" << mark.since().toStdString();
+    EXPECT_TRUE(run.terminalInFront()) << "the prompt took the keyboard from the terminal";
 }
 
 } // namespace desktop_citizen

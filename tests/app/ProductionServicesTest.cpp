@@ -220,9 +220,10 @@ TEST(ProductionServices, AccountTokenReachesEveryClientThatSendsIt)
 // report and the connectivity monitor, and an account deletion first deletes the synced sessions.
 TEST(ProductionServices, DictationsReachUsageAndSessionSync)
 {
-    const auto waitForLine = [](const LogMark& mark, const QString& text) {
+    // Waits until the log holds at least `count` such lines: the lines come from worker queues.
+    const auto waitForLine = [](const LogMark& mark, const QString& text, qsizetype count) {
         QDeadlineTimer deadline(std::chrono::seconds(60));
-        while (mark.linesWith(text).isEmpty() && !deadline.hasExpired())
+        while (mark.linesWith(text).size() < count && !deadline.hasExpired())
             QThread::msleep(10);
         return mark.linesWith(text).size();
     };
@@ -234,7 +235,7 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     const LogMark mark;
     session.recordUsage(QStringLiteral("uno due tre"), 2.4);
     delegate.services().account->pingUsageIfDue();
-    EXPECT_GE(waitForLine(mark, QStringLiteral("usage-ping: non loggato, rimando (")), 2);
+    EXPECT_GE(waitForLine(mark, QStringLiteral("usage-ping: non loggato, rimando ("), 2), 2);
     EXPECT_GE(defaults.integerValue(QStringLiteral("usagePendingWords")), 3);
 
     // The first start in this process says which network source it uses.
@@ -257,7 +258,7 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     EXPECT_EQ(SessionSyncQueue::shared().count(), before + 1);
     EXPECT_EQ(mark.linesWith(QStringLiteral("session-sync: sessione accodata (")).size(), 1);
     // Without consent nothing leaves.
-    EXPECT_GE(waitForLine(mark, QStringLiteral("session-sync: consenso mancante, upload saltato (")), 1);
+    EXPECT_GE(waitForLine(mark, QStringLiteral("session-sync: consenso mancante, upload saltato ("), 1), 1);
 
     const auto deleteServerData = AuthSession::Collaborators::production().deleteServerData;
     ASSERT_TRUE(deleteServerData);
@@ -290,7 +291,9 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
     };
     setDictationCount(20);
     session.recordUsage(QStringLiteral("uno due tre"), 1.0);
-    QWidget* prompt = promptWindow();
+    // The prompt opens at the first quiet moment: an earlier case's dictation may have ended just now.
+    QWidget* prompt = nullptr;
+    QTest::qWaitFor([&] { return (prompt = promptWindow()) != nullptr; }, 20000);
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(UserDefaults::standard().date(QStringLiteral("feedbackPromptLastShown")));
     prompt->close();

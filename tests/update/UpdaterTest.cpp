@@ -142,7 +142,8 @@ TEST_F(UpdaterTest, UpdateNowDownloadsVerifiesInstallsAndRelaunchesWithTheEngine
     h.launch();
     ASSERT_EQ(h.alerts.size(), 1);
     EXPECT_EQ(h.alerts[0], Updater::makeUpdateAlert(*h.updater->available(), QStringLiteral("1.0.0")));
-    EXPECT_EQ(h.activations, QList<bool> { true });
+    // Nobody asked for the offer at launch: it never takes the keyboard from the application in front.
+    EXPECT_EQ(h.activations, QList<bool> { false });
     ASSERT_TRUE(waitFor([&] { return !h.relaunched.isEmpty(); }, 60000));
     EXPECT_EQ(h.relaunched, QStringList { fixture.layout().root + QStringLiteral("/current/bin/quenvale") });
     EXPECT_EQ(h.enginesStopped, 1);

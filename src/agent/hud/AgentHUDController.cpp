@@ -7,6 +7,7 @@
 #include "agent/hud/SpokenReply.h"
 #include "agent/terminal/AgentTerminalTyping.h"
 #include "core/Localization.h"
+#include "core/QuietMoments.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -482,6 +483,7 @@ void AgentHUDController::typeQuestionAnswer(const QString& text, int index, bool
     if (!terminal || m_inFlightRequestID == state.requestID)
         return;
     m_inFlightRequestID = state.requestID;
+    QuietMoments::shared().setBusy(QStringLiteral("agent-question"), true);
     const QString trimmed = text.trimmed();
     const auto session = m_store.session(state.sessionID);
     const AgentKind agent = session ? session->agent : AgentKind::claude;
@@ -508,6 +510,7 @@ void AgentHUDController::typeQuestionAnswer(const QString& text, int index, bool
         onMain(self.data(), [self, succeeded, sessionID] {
             if (!self)
                 return;
+            QuietMoments::shared().setBusy(QStringLiteral("agent-question"), false);
             self->m_inFlightRequestID.reset();
             if (succeeded)
                 self->m_store.markQuestionAnswered(sessionID);

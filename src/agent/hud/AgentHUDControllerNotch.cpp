@@ -6,6 +6,7 @@
 #include "agent/terminal/AgentTerminalTyping.h"
 #include "agent/terminal/TerminalText.h"
 #include "core/Localization.h"
+#include "core/QuietMoments.h"
 #include "platform/KeyNames.h"
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
@@ -636,6 +637,7 @@ AgentHUDController::OpenCardDictation AgentHUDController::routeDictationToOpenCa
             m_activeReplyToken->cancel();
         auto token = std::make_shared<AgentReplyToken>(*captured);
         m_activeReplyToken = token;
+        QuietMoments::shared().setBusy(QStringLiteral("agent-reply"), true);
         const auto terminal = lastTerminal(state.sessionID);
         if (!terminal) {
             replyFinished(AgentReplyOutcome::failed(AgentReplyFailure::noTerminal), *captured, text);
@@ -673,6 +675,7 @@ AgentHUDController::OpenCardDictation AgentHUDController::routeDictationToOpenCa
 void AgentHUDController::replyFinished(const AgentReplyOutcome& outcome, const QString& key, const QString& text)
 {
     qv::log(QStringLiteral("AGENT risposta a voce: ") + outcome.logText());
+    QuietMoments::shared().setBusy(QStringLiteral("agent-reply"), false);
     if (m_activeReplyToken && m_activeReplyToken->key() == key)
         m_activeReplyToken.reset();
     const QString hint = outcome.hintText();

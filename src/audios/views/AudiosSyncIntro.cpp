@@ -81,12 +81,14 @@ AudiosSyncIntro::Ask AudiosSyncIntro::dialog()
             if (auto done = std::exchange(*answeredOnce, {}))
                 done(Answer::dismissed);
         });
-        // Modal to the window it stands on only: the agent cards and the other overlays stay answerable.
-        dialog->setWindowModality(Qt::WindowModal);
+        // Modal to the window it stands on only: the agent cards and the other overlays stay answerable. With no
+        // window of ours in front it stands alone: a modal window without a parent would hold the whole program
+        // and the window manager hands it the focus.
+        if (dialog->parentWidget())
+            dialog->setWindowModality(Qt::WindowModal);
         fitAndCentre(dialog);
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
+        presentUnasked(dialog,
+            translate(QStringLiteral("I tuoi audio ora si sincronizzano"), QStringLiteral("Your audios now sync")));
     };
 }
 

@@ -6,10 +6,12 @@
 #include "support/XvfbSession.h"
 #include "support/ProcessEnd.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 
 #include <httplib.h>
 
@@ -282,7 +284,14 @@ TEST_F(UpdateProgram, UpdatesRelaunchesAndShowsTheNotesOnce)
     started.append(pid);
     EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath(),
         QFileInfo(install.data + QStringLiteral("/versions/1.1.0/bin/quenvale")).canonicalFilePath());
-    const QJsonObject defaults = install.defaults();
+    // The new version records itself as it shows the note; on a busy machine the window can map first.
+    QJsonObject defaults = install.defaults();
+    QDeadlineTimer recorded(std::chrono::seconds(30));
+    while (defaults.value(QStringLiteral("lastSeenVersion")).toString() != QStringLiteral("1.1.0")
+        && !recorded.hasExpired()) {
+        QThread::msleep(50);
+        defaults = install.defaults();
+    }
     EXPECT_FALSE(defaults.contains(QStringLiteral("pendingChangelog"))) << "shown once: the notes are gone";
     EXPECT_EQ(defaults.value(QStringLiteral("lastSeenVersion")).toString(), QStringLiteral("1.1.0"));
 }

@@ -1,0 +1,76 @@
+#include "core/QuietMoments.h"
+
+#include "platform/Clock.h"
+
+QuietMoments::QuietMoments(Clock& clock, Scheduler& scheduler)
+    : m_clock(clock)
+    , m_scheduler(scheduler)
+{
+}
+
+QuietMoments::~QuietMoments()
+{
+    if (m_recheck)
+        m_scheduler.cancel(*m_recheck);
+}
+
+QuietMoments& QuietMoments::shared()
+{
+    static QuietMoments moments(Clock::system(), Scheduler::main());
+    return moments;
+}
+
+void QuietMoments::setBusy(const QString& activity, bool busy)
+{
+    if (busy) {
+        m_busy.insert(activity);
+        return;
+    }
+    if (!m_busy.remove(activity))
+        return;
+    m_lastEnded = m_clock.uptime();
+    if (m_busy.isEmpty() && !m_waiting.empty())
+        scheduleRecheck(settle);
+}
+
+bool QuietMoments::isQuiet() const
+{
+    return m_busy.isEmpty() && (!m_lastEnded || m_clock.uptime() - *m_lastEnded >= settle);
+}
+
+void QuietMoments::whenQuiet(QObject* context, std::function<void()> work)
+{
+    if (isQuiet()) {
+        work();
+        return;
+    }
+    m_waiting.push_back({ context, std::move(work) });
+    if (m_busy.isEmpty())
+        scheduleRecheck(settle - (m_clock.uptime() - *m_lastEnded));
+}
+
+void QuietMoments::scheduleRecheck(std::chrono::milliseconds delay)
+{
+    if (m_recheck)
+        m_scheduler.cancel(*m_recheck);
+    m_recheck = m_scheduler.schedule(std::max(delay, std::chrono::milliseconds(0)), [this] {
+        m_recheck.reset();
+        recheck();
+    });
+}
+
+void QuietMoments::recheck()
+{
+    if (m_waiting.empty())
+        return;
+    if (!isQuiet()) {
+        // Still settling after an activity that ended meanwhile; a busy one reschedules when it ends.
+        if (m_busy.isEmpty())
+            scheduleRecheck(settle - (m_clock.uptime() - *m_lastEnded));
+        return;
+    }
+    std::vector<Waiting> due = std::exchange(m_waiting, {});
+    for (Waiting& waiting : due)
+        if (waiting.context)
+            waiting.work();
+}

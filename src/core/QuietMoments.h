@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Clock;
+class Scheduler;
+
+// The moments when a window the user did not ask for may open: no dictation and no answer to an agent in
+// progress, and a few seconds since the last one ended. A window that opened in the middle of one took the
+// keyboard from the user's application and the words went into the window instead.
+class QuietMoments final {
+public:
+    static constexpr std::chrono::milliseconds settle { 5000 };
+
+    QuietMoments(Clock& clock, Scheduler& scheduler);
+    ~QuietMoments();
+    Q_DISABLE_COPY_MOVE(QuietMoments)
+
+    // The program's own, on the main thread's clock and scheduler.
+    static QuietMoments& shared();
+
+    // An activity (a dictation, an answer typed into a terminal) begins or ends; main thread only.
+    void setBusy(const QString& activity, bool busy);
+    [[nodiscard]] bool isQuiet() const;
+    // Runs the work now when the moment is quiet, else at the next quiet moment; work whose context is
+    // gone by then is dropped.
+    void whenQuiet(QObject* context, std::function<void()> work);
+
+private:
+    struct Waiting {
+        QPointer<QObject> context;
+        std::function<void()> work;
+    };
+    void recheck();
+    void scheduleRecheck(std::chrono::milliseconds delay);
+
+    Clock& m_clock;
+    Scheduler& m_scheduler;
+    QSet<QString> m_busy;
+    std::optional<std::chrono::milliseconds> m_lastEnded;
+    std::vector<Waiting> m_waiting;
+    std::optional<quint64> m_recheck;
+};

@@ -1,0 +1,69 @@
+#include "core/QuietMoments.h"
+
+#include "support/ManualClock.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// A window the program opens on its own waits while the user dictates or answers an agent, and for the
+// settling seconds after, then opens once.
+TEST(QuietMoments, WorkWaitsForTheEndOfEveryActivityAndTheSettlingTime)
+{
+    ManualClock clock;
+    QuietMoments moments(clock, clock);
+    QObject context;
+    int shown = 0;
+
+    moments.whenQuiet(&context, [&] { ++shown; });
+    EXPECT_EQ(shown, 1) << "nothing going on: at once";
+
+    moments.setBusy(QStringLiteral("dictation"), true);
+    moments.whenQuiet(&context, [&] { ++shown; });
+    moments.setBusy(QStringLiteral("agent-reply"), true);
+    clock.advance(60s);
+    EXPECT_EQ(shown, 1) << "never in the middle of a dictation";
+    moments.setBusy(QStringLiteral("dictation"), false);
+    clock.advance(60s);
+    EXPECT_EQ(shown, 1) << "an answer is still being typed";
+    moments.setBusy(QStringLiteral("agent-reply"), false);
+    clock.advance(QuietMoments::settle - 1ms);
+    EXPECT_EQ(shown, 1) << "not within the settling time";
+    // A new dictation right after the last one: the window waits again.
+    moments.setBusy(QStringLiteral("dictation"), true);
+    clock.advance(10s);
+    moments.setBusy(QStringLiteral("dictation"), false);
+    clock.advance(QuietMoments::settle - 1ms);
+    EXPECT_EQ(shown, 1);
+    clock.advance(1ms);
+    EXPECT_EQ(shown, 2);
+    clock.advance(60s);
+    EXPECT_EQ(shown, 2) << "once";
+
+    // Asked during the settling time: it opens when that time is up.
+    moments.setBusy(QStringLiteral("dictation"), true);
+    moments.setBusy(QStringLiteral("dictation"), false);
+    clock.advance(2s);
+    EXPECT_FALSE(moments.isQuiet());
+    moments.whenQuiet(&context, [&] { ++shown; });
+    clock.advance(QuietMoments::settle - 2s);
+    EXPECT_EQ(shown, 3);
+}
+
+TEST(QuietMoments, WorkWhoseWindowIsGoneIsDropped)
+{
+    ManualClock clock;
+    QuietMoments moments(clock, clock);
+    auto context = std::make_unique<QObject>();
+    int shown = 0;
+    moments.setBusy(QStringLiteral("dictation"), true);
+    moments.whenQuiet(context.get(), [&] { ++shown; });
+    context.reset();
+    moments.setBusy(QStringLiteral("dictation"), false);
+    clock.advance(QuietMoments::settle * 2);
+    EXPECT_EQ(shown, 0);
+}
