@@ -142,7 +142,7 @@ BENCHMARK(BM_AudiosSectionFollowsANewImport)->Arg(3000)->Arg(10000)->Unit(benchm
 void BM_DetailSheetOfALongNote(benchmark::State& state)
 {
     Section section(1);
-    AudioItemWire item = import(0);
+    AudioItemWire item = import(1); // not in the syncer's cache, whose copy the sheet would show instead
     static const QStringList words { "allora", "domani", "riunione", "sul", "progetto", "con", "il", "cliente", "e",
         "poi", "il", "treno", "per", "Roma", "delle", "nove,", "perché", "dobbiamo", "chiudere", "entro", "venerdì." };
     QStringList text;
