@@ -98,10 +98,10 @@ public:
         m_wake.notify_all();
         m_restorer.join();
         if (!m_lost) { // Xlib must not be called again on a lost connection
-            // Destroyed right after typing: the client may not have read the last keys yet. One that never
-            // shows it did keeps the characters on the spare keys, where it will still find them.
-            if (readersCaughtUp())
-                restoreSpare();
+            // Destroyed right after typing: the client may not have read the last keys yet. The keys go back
+            // even when it never shows it did: a later typer finds no spare keycode in a map left full.
+            readersCaughtUp();
+            restoreSpare();
             XCloseDisplay(m_display);
         }
         if (m_xkb)
@@ -406,7 +406,8 @@ private:
     }
 
     // The top-level client window the keys go to now: the one holding the focus, or the one under the
-    // pointer when the focus follows it; None when the keys reach no client.
+    // pointer when the focus follows it; None when the keys reach no managed client (the root, the window
+    // manager's own focus holder).
     Window keyReceiver()
     {
         Window focus = None;
@@ -436,8 +437,6 @@ private:
                 break;
             if (children)
                 XFree(children);
-            if (parent == root)
-                topLevel = w; // no window manager: the window right below the root
             w = parent;
         }
         X11EventLoop::takeLastError(); // the focus may have gone away while it was looked up
@@ -644,7 +643,9 @@ private:
         for (Slot& s : m_slots) {
             any = any || s.sym != NoSymbol;
             s.sym = NoSymbol;
+            s.unread = false;
         }
+        m_readers.clear();
         if (any)
             writeSpare();
         drainEvents();
@@ -664,10 +665,10 @@ private:
                 m_wake.wait_until(lock, due);
                 continue;
             }
-            // A client still reading the last keys would read them as nothing: one that does not show it
-            // read them keeps them (until a later typing gives the keys back).
-            if (readersCaughtUp())
-                restoreSpare();
+            // A client still reading the last keys would read them as nothing: it gets the wait to show it
+            // read them (the keys go back after it all the same, or no spare keycode would be left).
+            readersCaughtUp();
+            restoreSpare();
             m_restorePending = false;
         }
     }
