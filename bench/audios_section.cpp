@@ -1,10 +1,12 @@
-// The audios section with thousands of imported voice notes: opening it on the imported tab, and following
-// one more import that another device brought (the synced notice reloads the section on the main thread).
+// The audios section with thousands of imported voice notes: opening it on the imported tab, following one
+// more import that another device brought (the synced notice reloads the section on the main thread), and
+// opening the detail sheet of one long imported note.
 #include "OffscreenBenchMain.h"
 
 #include "audios/sync/AudiosSyncStorage.h"
 #include "audios/sync/AudiosSyncer.h"
 #include "audios/views/AudiosSectionView.h"
+#include "audios/views/ImportedAudioDetailSheet.h"
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/blocks/LazyRowList.h"
@@ -134,7 +136,30 @@ void BM_AudiosSectionFollowsANewImport(benchmark::State& state)
     }
     state.counters["rows built"] = double(view->rows()->builtRowCount());
 }
-BENCHMARK(BM_AudiosSectionFollowsANewImport)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AudiosSectionFollowsANewImport)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The detail sheet of an imported note whose transcript has this many words, from the click to its first paint.
+void BM_DetailSheetOfALongNote(benchmark::State& state)
+{
+    Section section(1);
+    AudioItemWire item = import(1); // not in the syncer's cache, whose copy the sheet would show instead
+    static const QStringList words { "allora", "domani", "riunione", "sul", "progetto", "con", "il", "cliente", "e",
+        "poi", "il", "treno", "per", "Roma", "delle", "nove,", "perché", "dobbiamo", "chiudere", "entro", "venerdì." };
+    QStringList text;
+    for (qint64 i = 0; i < state.range(0); ++i)
+        text << words.at(qsizetype(i % words.size()));
+    item.text = text.join(QLatin1Char(' '));
+    for (auto _ : state) {
+        ImportedAudioDetailSheet sheet(item, section.syncer, [] {});
+        sheet.setAttribute(Qt::WA_DontShowOnScreen);
+        sheet.show();
+        QImage frame(sheet.size(), QImage::Format_ARGB32_Premultiplied);
+        sheet.QWidget::render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.SetLabel("ms to first paint");
+}
+BENCHMARK(BM_DetailSheetOfALongNote)->Arg(1800)->Arg(18000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

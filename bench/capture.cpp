@@ -1,20 +1,29 @@
-// Pace of the capture and delivery ends: typing per grapheme through XTest (needs $DISPLAY),
-// key press to recorder start with the warm stream (needs a sound server), and the 16 kHz
-// conversion of a 120 s clip, whole and after a capture that converted while recording.
-// scripts/bench provides the display and the sound server.
+// Pace of the capture and delivery ends: typing per grapheme through XTest (needs $DISPLAY), typing
+// mixed scripts into a real xterm while a compile job loads every core, key press to recorder start with
+// the warm stream (needs a sound server), and the 16 kHz conversion of a 120 s clip, whole and after a
+// capture that converted while recording. scripts/bench provides the display and the sound server.
 #include "dictation/AudioRecorder.h"
 #include "platform/AppPaths.h"
 #include "platform/AudioTools.h"
+#include "platform/FrontmostApplication.h"
 #include "platform/SyntheticTyper.h"
 #include "platform/linux/LinuxFacilities.h"
 
+#include "BenchSmoke.h"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextBoundaryFinder>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,6 +90,122 @@ void BM_TypingPacePerGrapheme(benchmark::State& state)
     state.SetLabel(script.name);
 }
 BENCHMARK(BM_TypingPacePerGrapheme)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One compile job per core, each compiling the standard library's headers over and over, as a build does.
+class CompileLoad {
+public:
+    CompileLoad()
+    {
+        const int jobs = std::max(2, QThread::idealThreadCount());
+        for (int i = 0; i < jobs; ++i) {
+            auto job = std::make_unique<QProcess>();
+            job->start(QStringLiteral("sh"),
+                { QStringLiteral("-c"),
+                    QStringLiteral("while :; do printf '#include <bits/stdc++.h>\\nint main(){}\\n' | "
+                                   "c++ -O2 -std=c++20 -x c++ -c -o /dev/null - || exit 1; done") });
+            m_jobs.push_back(std::move(job));
+        }
+    }
+    ~CompileLoad()
+    {
+        for (auto& job : m_jobs) {
+            job->kill();
+            job->waitForFinished(5000);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_jobs;
+};
+
+// 200 graphemes of Latin, accented Latin, Greek, Cyrillic, CJK, emoji and a combining mark, a different mix
+// at each iteration, most of them off the keyboard.
+QString mixedGraphemes(int iteration)
+{
+    static const char32_t pools[][2] = { { U'a', 26 }, { 0x00E0, 30 }, { 0x03B1, 24 }, { 0x0430, 32 },
+        { 0x4E00, 5000 }, { 0x1F600, 64 } };
+    QString text;
+    int count = 0;
+    for (int i = 0; count < 200; ++i, ++count) {
+        const auto& pool = pools[i % 6];
+        const char32_t cp = pool[0] + char32_t((iteration * 37 + i * 7) % int(pool[1]));
+        text += QString::fromUcs4(&cp, 1);
+        if (i % 25 == 24)
+            text += QStringLiteral("e\u0301");
+        else if (i % 9 == 8)
+            text += QLatin1Char(' ');
+        else
+            continue;
+        ++count;
+    }
+    return text;
+}
+
+// Typing into a real terminal (it takes no pings) on a machine busy compiling: every grapheme must arrive as
+// typed. The terminal runs cat, which writes what it reads to a file.
+void BM_TypingIntoXtermUnderCompileLoad(benchmark::State& state)
+{
+    QString error;
+    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
+    auto front = LinuxFacilities::makeX11FrontmostApplication(QString(), &error);
+    if (!typer || !front) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("typed.txt"));
+    QProcess xterm;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xterm.setProcessEnvironment(environment);
+    xterm.start(QStringLiteral("xterm"),
+        { QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("stty -icanon; exec cat > \"$0\""), out });
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && !(front->frontmost() && front->frontmost()->pid == xterm.processId()))
+        QThread::msleep(50);
+    if (!front->frontmost() || front->frontmost()->pid != xterm.processId()) {
+        state.SkipWithError("xterm did not take the focus");
+        return;
+    }
+    const auto received = [&] {
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    CompileLoad load;
+    QString expected;
+    qint64 graphemes = 0;
+    qint64 intact = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        const QString text = mixedGraphemes(iteration++);
+        const auto result = typer->typeText(text, SyntheticTyper::Options {});
+        state.PauseTiming();
+        if (!result.complete()) {
+            state.SkipWithError(result.error.toUtf8().constData());
+            break;
+        }
+        expected += text;
+        graphemes += graphemeCount(text);
+        QDeadlineTimer arrival(120000);
+        while (!arrival.hasExpired() && received().size() < expected.size())
+            QThread::msleep(20);
+        const QString got = received().mid(expected.size() - text.size());
+        if (got != text) {
+            state.SkipWithError(
+                QStringLiteral("typed wrong: %1 instead of %2").arg(got, text).toUtf8().constData());
+            break;
+        }
+        intact += graphemeCount(got);
+        state.ResumeTiming();
+    }
+    xterm.kill();
+    xterm.waitForFinished(5000);
+    state.counters["intact"] = double(intact);
+    state.counters["per_char"]
+        = benchmark::Counter(double(graphemes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TypingIntoXtermUnderCompileLoad)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RecorderStartWithWarmStream(benchmark::State& state)
 {

@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
-#include <QPainterPath>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextOption>
@@ -29,7 +28,8 @@ KitText::KitText(const QString& text, const QFont& font, Ink ink, bool wraps, QW
 void KitText::setText(const QString& text)
 {
     m_text = text;
-    m_verticalInkRoom.reset();
+    m_inkRoom.reset();
+    m_heightForWidth.reset();
     updateGeometry();
     update();
 }
@@ -43,13 +43,15 @@ void KitText::setInk(Ink ink)
 void KitText::setLetterSpacing(double points)
 {
     m_font.setLetterSpacing(QFont::AbsoluteSpacing, points);
-    m_verticalInkRoom.reset();
+    m_inkRoom.reset();
+    m_heightForWidth.reset();
     updateGeometry();
 }
 
 void KitText::setEmphasisedTail(const QString& tail)
 {
     m_tail = tail;
+    m_heightForWidth.reset();
     updateGeometry();
     update();
 }
@@ -84,40 +86,63 @@ QSize KitText::sizeHint() const
         int(std::ceil(metrics.horizontalAdvance(m_text) + overhang.left() + overhang.right())) + 1, singleLineHeight());
 }
 
+namespace {
+
+// Where a laid-out line's letters reach, from each glyph's own box in its font's metrics rather than from its
+// advance (an outline of every glyph costs seconds on a long transcript).
+QRectF lineInk(const QTextLine& line)
+{
+    QRectF ink;
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            ink |= font.boundingRect(glyphs[i]).translated(positions[i]);
+    }
+    return ink;
+}
+
+} // namespace
+
+const KitText::InkRoom& KitText::inkRoom() const
+{
+    if (m_inkRoom)
+        return *m_inkRoom;
+    // The text on one line, laid out as it is drawn, in visual order from the left: a glyph may reach past the
+    // line's advance (an Arabic-script word's last letter sweeps out on its left) and past the ascent and descent
+    // of the fonts the line uses (a fallback script's letters, Arabic's below it). A wrapped text's lines' ends
+    // need no room: the line breaker counts the last glyph's overhang in the width.
+    InkRoom room;
+    QTextLayout layout(m_text, m_font);
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QRectF ink = line.isValid() ? lineInk(line) : QRectF();
+    if (!ink.isEmpty()) {
+        const double advance = QFontMetricsF(m_font).horizontalAdvance(m_text);
+        room.overhang = { std::max(0.0, -ink.left()), 0, std::max(0.0, ink.right() - advance), 0 };
+        room.vertical = { 0, std::max(0.0, line.y() - ink.top()), 0,
+            std::max(0.0, ink.bottom() - (line.y() + line.ascent() + line.descent())) };
+    }
+    m_inkRoom = room;
+    return *m_inkRoom;
+}
+
 QMarginsF KitText::inkOverhang() const
 {
-    // A glyph may reach past the line's advance: an Arabic-script word's last letter sweeps out on its left.
-    // The outline is laid out as it is drawn, in visual order, so that side is known.
-    QPainterPath outline;
-    outline.addText(0, 0, m_font, m_text);
-    const QRectF ink = outline.boundingRect();
-    if (ink.isEmpty())
-        return {};
-    const double advance = QFontMetricsF(m_font).horizontalAdvance(m_text);
-    return { std::max(0.0, -ink.left()), 0, std::max(0.0, ink.right() - advance), 0 };
+    return inkRoom().overhang;
 }
 
 QMarginsF KitText::verticalInkRoom() const
 {
-    if (m_verticalInkRoom)
-        return *m_verticalInkRoom;
-    // The letters against the line they lay out in, whose ascent and descent are those of the fonts it uses: a
-    // fallback script's letters may still reach past them (Arabic's reach below). A line's ends need none: the
-    // line breaker counts the last glyph's overhang in the width.
-    QPainterPath outline;
-    outline.addText(0, 0, m_font, m_text);
-    const QRectF ink = outline.boundingRect();
-    QTextLayout layout(m_text, m_font);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    QMarginsF room;
-    if (!ink.isEmpty() && line.isValid()) {
-        room.setTop(std::max(0.0, -ink.top() - line.ascent()));
-        room.setBottom(std::max(0.0, ink.bottom() - line.descent()));
-    }
-    m_verticalInkRoom = room;
-    return room;
+    return inkRoom().vertical;
 }
 
 int KitText::singleLineHeight() const
@@ -139,9 +164,20 @@ QSize KitText::minimumSizeHint() const
 
 int KitText::heightForWidth(int width) const
 {
-    const QFontMetricsF metrics(m_font);
     if (!m_wraps || m_text.isEmpty())
         return singleLineHeight();
+    // Layouts ask again and again for the same width; a long transcript takes a while to lay out.
+    const int key = width * 2 + (wrapsFromTheRight() ? 1 : 0);
+    if (m_heightForWidth && m_heightForWidth->first == key)
+        return m_heightForWidth->second;
+    const int height = wrappedHeight(width);
+    m_heightForWidth = { key, height };
+    return height;
+}
+
+int KitText::wrappedHeight(int width) const
+{
+    const QFontMetricsF metrics(m_font);
     if (!m_tail.isEmpty()) {
         QTextDocument document;
         document.setDefaultFont(m_font);
@@ -181,9 +217,9 @@ void KitText::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).marginsRemoved(room);
     // A line starts at the view's leading side: the right one in a view that reads from the right.
     int flags = textFlags();
-    const QMarginsF overhang = inkOverhang();
-    const bool oneLine
-        = QFontMetricsF(m_font).horizontalAdvance(m_text) + overhang.left() + overhang.right() <= box.width();
+    const double advance = QFontMetricsF(m_font).horizontalAdvance(m_text);
+    const bool oneLine = advance <= box.width()
+        && advance + inkOverhang().left() + inkOverhang().right() <= box.width();
     if (!oneLine && wrapsFromTheRight()) {
         drawLinesFromTheRight(painter, box);
         return;
@@ -231,24 +267,6 @@ double KitText::layOutLines(QTextLayout& layout, double width) const
     layout.endLayout();
     return height;
 }
-
-namespace {
-
-// Where a laid-out line's letters reach across, by their outlines rather than their advances.
-QRectF lineInk(const QTextLine& line)
-{
-    QRectF ink;
-    for (const QGlyphRun& run : line.glyphRuns()) {
-        const QRawFont font = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
-            ink |= font.pathForGlyph(glyphs[i]).boundingRect().translated(positions[i]);
-    }
-    return ink;
-}
-
-} // namespace
 
 void KitText::drawLinesFromTheRight(QPainter& painter, const QRectF& box) const
 {

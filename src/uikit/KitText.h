@@ -41,11 +41,17 @@ protected:
 private:
     [[nodiscard]] int textFlags() const;
     [[nodiscard]] int singleLineHeight() const;
+    struct InkRoom {
+        QMarginsF overhang;
+        QMarginsF vertical;
+    };
+    // Both measured once a text.
+    [[nodiscard]] const InkRoom& inkRoom() const;
     // How far a single line's ink reaches past its advance on either side.
     [[nodiscard]] QMarginsF inkOverhang() const;
     // The room a text's ink needs above and below its lines' ascent and descent, wrapped or on one line.
-    // Measured once a text.
     [[nodiscard]] QMarginsF verticalInkRoom() const;
+    [[nodiscard]] int wrappedHeight(int width) const;
     [[nodiscard]] QString html(const QVTheme& theme) const;
     // Whether its wrapped lines start at the right edge: the view reads from the right and the text keeps to
     // its leading side.
@@ -62,5 +68,7 @@ private:
     Ink m_ink;
     bool m_wraps;
     Qt::Alignment m_alignment = Qt::AlignLeft;
-    mutable std::optional<QMarginsF> m_verticalInkRoom;
+    mutable std::optional<InkRoom> m_inkRoom;
+    // The last width asked (doubled, plus one when its lines start from the right) and its height.
+    mutable std::optional<std::pair<int, int>> m_heightForWidth;
 };

@@ -9,9 +9,11 @@
 #include <QTextBoundaryFinder>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
 #include <poll.h>
@@ -22,6 +24,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -44,11 +47,14 @@ std::vector<KeySym> keysymsOf(const QString& grapheme)
 // one XKB request over the range of the changed ones, so that every client (the window manager too)
 // re-reads the map once per batch, not once per keycode; all of them are given back a little after
 // the typing ends. Between graphemes the typing pauses while the user holds any key.
-// Clients translate a key with the keyboard map they hold when they get to it, which can be well
-// after it was sent (a busy client) and after the map changed again: before a slot is given a new
-// character, the focused window is pinged (_NET_WM_PING) and the typing waits for its answer, which
-// comes only once the client has handled every key sent before it. A window that does not answer
-// pings gets kReuseGrace after the slot's last use instead.
+// Clients translate a key with the keyboard map they fetch when they get to it, which can be well
+// after it was sent (a busy client) and after the map changed again: a slot used since the window
+// last showed it had read its keys is never given a new character until it shows that again. The
+// window shows it by answering a ping (_NET_WM_PING) where it takes pings, else by redrawing a spot
+// it was told to repaint (a synthetic Expose, seen through the DAMAGE extension): either answer
+// comes out of the client's own event queue, behind every key sent before it. A window that gives
+// neither stops the typing there, reported as incomplete; the keys already sent keep their
+// characters until it catches up.
 class X11SyntheticTyper final : public SyntheticTyper {
 public:
     explicit X11SyntheticTyper(Display* display)
@@ -64,7 +70,7 @@ public:
                 empty = empty && map[(code - minCode) * perCode + i] == NoSymbol;
             if (empty)
                 for (int level = 0; level < 2; ++level)
-                    m_slots.push_back({ KeyCode(code), level, NoSymbol, NoSymbol, 0, {} });
+                    m_slots.push_back({ KeyCode(code), level, NoSymbol, NoSymbol, 0, false });
         }
         XFree(map);
         int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
@@ -73,6 +79,10 @@ public:
         X11EventLoop::watchConnection(m_display, &m_lost);
         m_wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
         m_wmPing = XInternAtom(display, "_NET_WM_PING", False);
+        m_wmState = XInternAtom(display, "WM_STATE", False);
+        int damageError = 0;
+        if (!XDamageQueryExtension(display, &m_damageEvent, &damageError))
+            m_damageEvent = -1;
         // The answers to pings are sent to the root window: by some toolkits for its substructure listeners,
         // by Qt for its structure listeners (and the window manager).
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask | StructureNotifyMask);
@@ -88,8 +98,9 @@ public:
         m_wake.notify_all();
         m_restorer.join();
         if (!m_lost) { // Xlib must not be called again on a lost connection
-            // Destroyed right after typing: the client may not have read the last keys yet.
-            waitForReaders();
+            // Destroyed right after typing: the client may not have read the last keys yet. The keys go back
+            // even when it never shows it did: a later typer finds no spare keycode in a map left full.
+            readersCaughtUp();
             restoreSpare();
             XCloseDisplay(m_display);
         }
@@ -121,7 +132,7 @@ public:
         }
         if (graphemes.isEmpty())
             return result;
-        m_silentWindow = None;
+        m_target = keyReceiver();
         // Keys the user holds (the shortcut of this dictation still going up, or of the next one, already
         // pressed) would mix into the typed text: the typing waits until every key is up, and never lets
         // a key go on the user's behalf, which would break the shortcut being held.
@@ -152,7 +163,11 @@ public:
                                                : QStringLiteral("carattere troppo complesso per la tastiera virtuale");
                 break;
             }
-            assignSpare(batch);
+            if (!assignSpare(batch)) {
+                result.graphemesSent = next;
+                result.error = QStringLiteral("la finestra non mostra di aver letto i tasti: scrittura interrotta");
+                break;
+            }
             for (; next < end; ++next) {
                 // The user's keys mix into synthetic ones (Alt turns letters into shortcuts, Shift
                 // changes their case): pause while any key is down. The query's round trip also
@@ -215,10 +230,14 @@ public:
         KeyCode code = XKeysymToKeycode(m_display, KeySym(*keysym));
         bool shift = false;
         if (code == 0 || isSpareCode(code)) {
-            assignSpare({ KeySym(*keysym) });
-            const Slot* slot = slotFor(KeySym(*keysym));
+            m_target = keyReceiver();
+            if (!assignSpare({ KeySym(*keysym) }))
+                return false;
+            Slot* slot = slotFor(KeySym(*keysym));
             code = slot ? slot->code : 0;
             shift = slot && slot->level == 1;
+            if (slot)
+                markUnread(*slot);
         }
         if (code == 0)
             return false;
@@ -237,9 +256,8 @@ public:
     }
 
 private:
-    static constexpr auto kReuseGrace = 60ms;
-    // A client that takes longer than this to answer a ping is taken to be hung, not busy.
-    static constexpr auto kPingWait = 2000ms;
+    // A client that takes longer than this to show it read its keys is taken to be hung, not busy.
+    static constexpr auto kReadWait = 5000ms;
 
     struct Slot {
         KeyCode code;
@@ -247,7 +265,7 @@ private:
         KeySym sym;
         KeySym written; // what the server has
         quint64 lastUse; // order of use, for the least recently used
-        std::chrono::steady_clock::time_point usedAt;
+        bool unread; // pressed since the windows last showed they had read their keys
     };
 
     static bool isSpecial(const QString& g)
@@ -283,46 +301,55 @@ private:
         return nullptr;
     }
 
-    // Gives every keysym of the batch a spare slot, reusing the least recently used ones.
-    void assignSpare(const std::vector<KeySym>& batch)
+    // Gives every keysym of the batch a spare slot, reusing the least recently used ones. False, with
+    // nothing changed, when a slot to reuse may still be unread by a window that does not show it read it.
+    [[nodiscard]] bool assignSpare(const std::vector<KeySym>& batch)
     {
         std::vector<KeySym> missing;
         for (const KeySym sym : batch)
             if (!slotFor(sym))
                 missing.push_back(sym);
         if (missing.empty())
-            return;
-        std::optional<std::chrono::steady_clock::time_point> lastReusedUse;
-        for (const KeySym sym : missing) {
+            return true;
+        std::vector<Slot*> victims;
+        for (size_t n = 0; n < missing.size(); ++n) {
             Slot* victim = nullptr;
             for (Slot& s : m_slots) {
                 if (s.sym != NoSymbol && std::find(batch.begin(), batch.end(), s.sym) != batch.end())
+                    continue;
+                if (std::find(victims.begin(), victims.end(), &s) != victims.end())
                     continue;
                 if (!victim || s.lastUse < victim->lastUse)
                     victim = &s;
             }
             if (!victim)
-                return;
-            if (victim->sym != NoSymbol)
-                lastReusedUse = std::max(lastReusedUse.value_or(victim->usedAt), victim->usedAt);
-            victim->sym = sym;
-            victim->lastUse = ++m_useCounter;
+                return false;
+            victims.push_back(victim);
         }
-        if (lastReusedUse && !focusedClientCaughtUp())
-            std::this_thread::sleep_until(*lastReusedUse + kReuseGrace);
+        const bool reusesUnread = std::any_of(victims.begin(), victims.end(), [](const Slot* s) { return s->unread; });
+        if (reusesUnread && !readersCaughtUp())
+            return false;
+        for (size_t i = 0; i < victims.size(); ++i) {
+            victims[i]->sym = missing[i];
+            victims[i]->lastUse = ++m_useCounter;
+        }
         writeSpare();
+        return true;
     }
 
-    // Before the spare keycodes lose their characters: waits until the focused window answered a
-    // ping, else until kReuseGrace after the last use of any of them.
-    void waitForReaders()
+    // Whether every window that got keys from spare slots since the last check has shown it read them
+    // (or is gone); the slots count as read from then on.
+    bool readersCaughtUp()
     {
-        std::optional<std::chrono::steady_clock::time_point> lastUse;
-        for (const Slot& s : m_slots)
-            if (s.written != NoSymbol && s.lastUse != 0)
-                lastUse = std::max(lastUse.value_or(s.usedAt), s.usedAt);
-        if (lastUse && !focusedClientCaughtUp())
-            std::this_thread::sleep_until(*lastUse + kReuseGrace);
+        if (std::none_of(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.unread; }))
+            return true;
+        for (const Window window : m_readers)
+            if (!caughtUp(window))
+                return false;
+        m_readers.clear();
+        for (Slot& s : m_slots)
+            s.unread = false;
+        return true;
     }
 
     // Writes the changed spare slots to the server: one request over the range of the changed
@@ -378,41 +405,88 @@ private:
         drainEvents();
     }
 
-    // The top-level window holding the keyboard focus when it answers pings; None otherwise.
-    Window focusedPingable()
+    // The top-level client window the keys go to now: the one holding the focus, or the one under the
+    // pointer when the focus follows it; None when the keys reach no managed client (the root, the window
+    // manager's own focus holder).
+    Window keyReceiver()
     {
         Window focus = None;
         int revert = 0;
         XGetInputFocus(m_display, &focus, &revert);
         const Window root = DefaultRootWindow(m_display);
-        while (focus != None && focus != PointerRoot && focus != root) {
-            Atom* protocols = nullptr;
-            int count = 0;
-            if (XGetWMProtocols(m_display, focus, &protocols, &count)) {
-                const bool pings = std::find(protocols, protocols + count, m_wmPing) != protocols + count;
-                XFree(protocols);
-                return pings ? focus : None;
+        if (focus == PointerRoot || focus == root) {
+            Window rootReturn = None, child = None;
+            int rx = 0, ry = 0, wx = 0, wy = 0;
+            unsigned mask = 0;
+            focus = None;
+            for (Window at = root;
+                 XQueryPointer(m_display, at, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask) && child != None;
+                 at = child)
+                focus = child;
+        }
+        Window topLevel = None;
+        for (Window w = focus; w != None && w != root;) {
+            if (hasProperty(w, m_wmState)) {
+                topLevel = w;
+                break;
             }
             Window parent = None, rootReturn = None;
             Window* children = nullptr;
             unsigned childCount = 0;
-            if (!XQueryTree(m_display, focus, &rootReturn, &parent, &children, &childCount))
-                return None;
+            if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &childCount))
+                break;
             if (children)
                 XFree(children);
-            focus = parent;
+            w = parent;
         }
-        return None;
+        X11EventLoop::takeLastError(); // the focus may have gone away while it was looked up
+        return topLevel;
     }
 
-    // Pings the focused window and waits for its answer: the client has then handled every key sent
-    // before. False when there is no such window or it did not answer within kPingWait.
-    bool focusedClientCaughtUp()
+    bool hasProperty(Window w, Atom property)
     {
-        const Window target = focusedPingable();
-        X11EventLoop::takeLastError(); // the focus may have gone away while it was looked up
-        if (target == None || target == m_silentWindow || m_lost)
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(m_display, w, property, 0, 0, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data)
+                == Success
+            && type != None;
+        if (data)
+            XFree(data);
+        return found;
+    }
+
+    // Whether the client of the window has handled every event sent to it before now: its answer to a
+    // ping where it takes pings, else its redrawing of a spot it was told to repaint. A window that is
+    // gone has no keys left to read. False when it gave no answer within kReadWait.
+    bool caughtUp(Window target)
+    {
+        if (m_lost)
             return false;
+        Atom* protocols = nullptr;
+        int count = 0;
+        bool pings = false;
+        if (XGetWMProtocols(m_display, target, &protocols, &count)) {
+            pings = std::find(protocols, protocols + count, m_wmPing) != protocols + count;
+            XFree(protocols);
+        }
+        XWindowAttributes attributes {};
+        const bool exists = XGetWindowAttributes(m_display, target, &attributes) != 0;
+        X11EventLoop::takeLastError();
+        if (!exists)
+            return true;
+        const auto deadline = std::chrono::steady_clock::now() + kReadWait;
+        const bool answered = pings ? pingAnswered(target, deadline) : redrawnOnRequest(target, deadline);
+        if (!answered)
+            qv::log(QStringLiteral("scrittura sintetica: la finestra attiva non mostra di aver letto i tasti"));
+        return answered;
+    }
+
+    // Pings the window; its answer comes only once its client has handled every event sent before.
+    bool pingAnswered(Window target, std::chrono::steady_clock::time_point deadline)
+    {
         XEvent ping {};
         ping.xclient.type = ClientMessage;
         ping.xclient.window = target;
@@ -423,26 +497,99 @@ private:
         ping.xclient.data.l[2] = long(target);
         XSendEvent(m_display, target, False, NoEventMask, &ping);
         XFlush(m_display);
-        const auto deadline = std::chrono::steady_clock::now() + kPingWait;
+        return awaitEvent(deadline, [&](const XEvent& event) {
+            return event.type == ClientMessage && event.xclient.message_type == m_wmProtocols
+                && Atom(event.xclient.data.l[0]) == m_wmPing && event.xclient.data.l[1] == long(m_pingSerial)
+                && Window(event.xclient.data.l[2]) == target;
+        });
+    }
+
+    // Tells the client's windows that one pixel of each lost its content and waits until the client
+    // paints one of them again: a client handles its events in order, so the keys sent before came
+    // first. Other drawing of the client only counts when it covers that pixel, picked anew each time.
+    bool redrawnOnRequest(Window target, std::chrono::steady_clock::time_point deadline)
+    {
+        if (m_damageEvent < 0)
+            return false;
+        struct Probe {
+            Window window;
+            Damage damage;
+            int x, y;
+        };
+        std::vector<Probe> probes;
+        std::vector<Window> pending { target };
+        while (!pending.empty() && probes.size() < 64) {
+            const Window w = pending.back();
+            pending.pop_back();
+            XWindowAttributes a {};
+            if (!XGetWindowAttributes(m_display, w, &a))
+                continue;
+            if (a.c_class == InputOutput && a.map_state == IsViewable && a.width > 0 && a.height > 0) {
+                // Away from the edges, where a client may keep a border it does not repaint.
+                std::uniform_int_distribution<int> xs(a.width / 4, std::max(a.width / 4, a.width * 3 / 4 - 1)),
+                    ys(a.height / 4, std::max(a.height / 4, a.height * 3 / 4 - 1));
+                probes.push_back({ w, XDamageCreate(m_display, w, XDamageReportRawRectangles), xs(m_random), ys(m_random) });
+            }
+            Window rootReturn = None, parent = None;
+            Window* children = nullptr;
+            unsigned childCount = 0;
+            if (XQueryTree(m_display, w, &rootReturn, &parent, &children, &childCount) && children) {
+                pending.insert(pending.end(), children, children + childCount);
+                XFree(children);
+            }
+        }
+        // A new damage object reports the whole window once: that report is not the client's answer.
+        XSync(m_display, False);
+        drainEvents();
+        for (const Probe& p : probes) {
+            XEvent expose {};
+            expose.xexpose.type = Expose;
+            expose.xexpose.window = p.window;
+            expose.xexpose.x = p.x;
+            expose.xexpose.y = p.y;
+            expose.xexpose.width = 1;
+            expose.xexpose.height = 1;
+            expose.xexpose.count = 0;
+            XSendEvent(m_display, p.window, False, NoEventMask, &expose);
+        }
+        XFlush(m_display);
+        // Nothing of it on screen (the window manager's own focus holder): no text can show there either.
+        if (probes.empty())
+            return true;
+        const bool redrawn = awaitEvent(deadline, [&](const XEvent& event) {
+            if (event.type != m_damageEvent + XDamageNotify)
+                return false;
+            const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+            return std::any_of(probes.begin(), probes.end(), [&](const Probe& p) {
+                return damage.damage == p.damage && damage.area.x <= p.x && damage.area.y <= p.y
+                    && damage.area.x + damage.area.width > p.x && damage.area.y + damage.area.height > p.y;
+            });
+        });
+        for (const Probe& p : probes)
+            XDamageDestroy(m_display, p.damage);
+        XSync(m_display, False);
+        X11EventLoop::takeLastError(); // a window that went away meanwhile
+        drainEvents();
+        return redrawn;
+    }
+
+    // Reads events until one matches or the deadline passes.
+    template <typename Match> bool awaitEvent(std::chrono::steady_clock::time_point deadline, Match&& match)
+    {
         while (!m_lost) {
             while (XPending(m_display) > 0) {
                 XEvent event;
                 XNextEvent(m_display, &event);
-                if (event.type == ClientMessage && event.xclient.message_type == m_wmProtocols
-                    && Atom(event.xclient.data.l[0]) == m_wmPing && event.xclient.data.l[1] == long(m_pingSerial)
-                    && Window(event.xclient.data.l[2]) == target)
+                if (match(event))
                     return true;
             }
             const auto left
                 = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left <= 0ms)
-                break;
+                return false;
             pollfd fd { ConnectionNumber(m_display), POLLIN, 0 };
             ::poll(&fd, 1, int(left.count()));
         }
-        // Not asked again for this text: a hung window would cost the wait at every batch.
-        m_silentWindow = target;
-        qv::log(QStringLiteral("scrittura sintetica: la finestra attiva non risponde al ping"));
         return false;
     }
 
@@ -467,19 +614,25 @@ private:
             press(XKeysymToKeycode(m_display, tab ? XK_Tab : XK_Return), !tab && options.newlineAsShiftReturn);
             return true;
         }
-        const auto now = std::chrono::steady_clock::now();
         for (const KeySym s : keysymsOf(g)) {
             if (const auto [code, shift] = onKeyboardKey(s); code != 0) {
                 press(code, shift);
             } else if (Slot* slot = slotFor(s)) {
                 slot->lastUse = ++m_useCounter;
-                slot->usedAt = now;
+                markUnread(*slot);
                 press(slot->code, slot->level == 1);
             } else {
                 return false;
             }
         }
         return true;
+    }
+
+    void markUnread(Slot& slot)
+    {
+        slot.unread = true;
+        if (m_target != None && std::find(m_readers.begin(), m_readers.end(), m_target) == m_readers.end())
+            m_readers.push_back(m_target);
     }
 
     void restoreSpare()
@@ -490,7 +643,9 @@ private:
         for (Slot& s : m_slots) {
             any = any || s.sym != NoSymbol;
             s.sym = NoSymbol;
+            s.unread = false;
         }
+        m_readers.clear();
         if (any)
             writeSpare();
         drainEvents();
@@ -510,8 +665,9 @@ private:
                 m_wake.wait_until(lock, due);
                 continue;
             }
-            // A client still reading the last keys would read them as nothing.
-            waitForReaders();
+            // A client still reading the last keys would read them as nothing: it gets the wait to show it
+            // read them (the keys go back after it all the same, or no spare keycode would be left).
+            readersCaughtUp();
             restoreSpare();
             m_restorePending = false;
         }
@@ -597,8 +753,12 @@ private:
     XkbDescPtr m_xkb = nullptr;
     Atom m_wmProtocols = None;
     Atom m_wmPing = None;
+    Atom m_wmState = None;
+    int m_damageEvent = -1; // event base of DAMAGE; -1 without it
     unsigned long m_pingSerial = 0;
-    Window m_silentWindow = None;
+    Window m_target = None; // where the keys of the current typing go
+    std::vector<Window> m_readers; // windows given spare keys since they last showed they read them
+    std::minstd_rand m_random { 60 };
     std::atomic<bool> m_lost = false;
     std::vector<Slot> m_slots; // by keycode, plain before shifted
     quint64 m_useCounter = 0;

@@ -27,6 +27,8 @@
 
 #include <thread>
 
+#include <signal.h>
+
 namespace {
 // Built beside the tests: <build>/tests/support/XTextReceiver.
 QString receiverProgram()
@@ -138,6 +140,44 @@ TEST_F(X11DeliveryTest, SpareKeysAreReusedOnlyOnceALaggingClientHasReadThem)
         text += QString::fromUcs4(&cp, 1);
     EXPECT_EQ(Injector::typeText(text, app->appId, false), std::nullopt);
     EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
+}
+
+// A window that takes no pings (as xterm) shows it read its keys by repainting what it is told was exposed:
+// a spare key is given its next character only after that, however far behind the window is. A fixed grace
+// after the key's last use was far too short for a window this busy, and the text came out wrong.
+class SlowWindowTest : public X11DeliveryTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(SlowWindowTest, SpareKeysWaitUntilTheWindowHasReadThem)
+{
+    startReceiver({ QStringLiteral("--key-lag-ms"), QStringLiteral("25"), QStringLiteral("--pings"),
+        QString::fromLatin1(GetParam()) });
+    QString text;
+    for (char32_t cp = 0x0100; cp < 0x0100 + 48; ++cp)
+        text += QString::fromUcs4(&cp, 1);
+    const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+    EXPECT_TRUE(result.complete()) << result.error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return received() == text; })) << received().toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(TakesPings, SlowWindowTest, ::testing::Values("no", "yes"));
+
+// A window that stops reading (a hung client) never shows it read its keys: the typing stops before a spare
+// key that it has not read gets another character, and says how much went out. Once the window reads again,
+// it finds exactly that much, every character right.
+TEST_F(X11DeliveryTest, AWindowThatStopsReadingGetsNoRemappedKeyAndTheResultSaysHowFarItWent)
+{
+    startReceiver({ QStringLiteral("--pings"), QStringLiteral("no") });
+    QString text;
+    for (char32_t cp = 0x0400; cp < 0x0400 + 120; ++cp)
+        text += QString::fromUcs4(&cp, 1);
+    ASSERT_EQ(::kill(receiver->pid(), SIGSTOP), 0);
+    const SyntheticTyper::Result result = typer->typeText(text, SyntheticTyper::Options {});
+    ASSERT_EQ(::kill(receiver->pid(), SIGCONT), 0);
+    EXPECT_FALSE(result.complete());
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_GT(result.graphemesSent, 0);
+    EXPECT_LT(result.graphemesSent, text.size());
+    const QString sent = text.left(result.graphemesSent);
+    EXPECT_TRUE(waitFor([&] { return received() == sent; })) << received().toStdString() << " | " << sent.toStdString();
 }
 
 // Qt windows answer a ping on the root window to its structure listeners (as the window manager hears it), not

@@ -1,9 +1,10 @@
-// qv_x_text_receiver OUT --class NAME [--app-id ID] [--own-clipboard TEXT] [--key-lag-ms N]
+// qv_x_text_receiver OUT --class NAME [--app-id ID] [--own-clipboard TEXT] [--key-lag-ms N] [--pings yes|no]
 // Shows a window, takes the focus and writes everything typed into it to OUT (rewritten after each
 // key): characters as UTF-8 (with Alt down as ⟨A-c⟩), Shift+Return as ⟨S-Return⟩, BackSpace deletes one character,
 // Ctrl+V and Ctrl+Shift+V paste the CLIPBOARD text, F5 copies "copiato dall'utente" to the CLIPBOARD. OUT.ready appears
 // once the window was asked to be mapped. --key-lag-ms: takes that long over each key, as a busy client does. It
-// answers _NET_WM_PING.
+// answers _NET_WM_PING unless --pings no (as xterm, which does not take pings), and repaints what it is told was
+// exposed, as every client does.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -68,11 +69,14 @@ int main(int argc, char** argv)
     g_out = argv[1];
     std::string wmClass = "QvReceiver", appId;
     int keyLagMs = 0;
+    bool pings = true;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--class"))
             wmClass = argv[i + 1];
         else if (!std::strcmp(argv[i], "--key-lag-ms"))
             keyLagMs = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--pings"))
+            pings = std::strcmp(argv[i + 1], "no") != 0;
         else if (!std::strcmp(argv[i], "--app-id"))
             appId = argv[i + 1];
         else if (!std::strcmp(argv[i], "--own-clipboard")) {
@@ -98,8 +102,11 @@ int main(int argc, char** argv)
     // Answers the window manager's and the typer's pings, as toolkit windows do.
     const Atom wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
     Atom ping = XInternAtom(d, "_NET_WM_PING", False);
-    XSetWMProtocols(d, w, &ping, 1);
-    XSelectInput(d, w, KeyPressMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask);
+    Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, w, pings ? &ping : &deleteWindow, 1);
+    XSelectInput(d, w, KeyPressMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask | ExposureMask);
+    const GC gc = XCreateGC(d, w, 0, nullptr);
+    XSetForeground(d, gc, 0xf4f4f4);
     XMapWindow(d, w);
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
     const Atom targets = XInternAtom(d, "TARGETS", False);
@@ -123,6 +130,9 @@ int main(int argc, char** argv)
             XEvent pong = e;
             pong.xclient.window = root;
             XSendEvent(d, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &pong);
+            XFlush(d);
+        } else if (e.type == Expose) {
+            XFillRectangle(d, w, gc, e.xexpose.x, e.xexpose.y, unsigned(e.xexpose.width), unsigned(e.xexpose.height));
             XFlush(d);
         } else if (e.type == MapNotify) {
             XEvent activate {};
