@@ -10,8 +10,8 @@
 // it, so a hung tmux server never blocks a reply.
 namespace TmuxCommands {
 
-// Long enough for a tmux client to start and be answered on a machine busy with builds: a send that
-// missed a shorter deadline there was reported as failed although the text arrived.
+// Long enough for a tmux client to start and be answered on a machine busy with builds: with three
+// seconds there, a reply's piece failed and the reply stopped halfway.
 inline constexpr std::chrono::milliseconds kCommandTimeout { 10000 };
 
 // Standard output as UTF-8 when the program exits 0 within the deadline; none otherwise.
