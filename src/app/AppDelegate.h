@@ -65,6 +65,8 @@ public:
     void toggleDictationEnabled();
     void updateStatusIcon();
     void showStatusWarning(const QString& title, const QString& message);
+    // A dictation went through: the warning shown last (a failed dictation, a missing model) no longer holds.
+    void withdrawStatusWarning();
     // The alert about a taken shortcut; it does not block: its buttons act when the user answers.
     void showShortcutConflict();
     void reinstallHotKey();
@@ -126,5 +128,6 @@ private:
     State m_state = State::idle;
     bool m_showInDock = true;
     quint64 m_warningToken = 0;
+    bool m_warningNotified = false;
     QPointer<QMessageBox> m_conflictAlert;
 };
