@@ -278,9 +278,10 @@ TEST_F(BackgroundDownloadsTest, AFailedDownloadIsShownWithARetryThatBringsTheMod
     const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
     EXPECT_GT(server.count(QByteArray("/drops/") + best.fileName.toUtf8()), 1) << "the download was retried";
     EXPECT_TRUE(seen(notice).shown);
-    EXPECT_EQ(seen(notice).text, ModelDownloadNotice::failureText());
-    EXPECT_EQ(seen(notice).text,
-        QStringLiteral("The model download failed: without a model dictation cannot work."));
+    // The failure, then why (a connection that drops is the network's).
+    EXPECT_EQ(seen(notice).text, ModelDownloadNotice::failureText(downloads.failureCause()));
+    EXPECT_TRUE(seen(notice).text.startsWith(
+        QStringLiteral("The model download failed: without a model dictation cannot work.")));
     EXPECT_TRUE(seen(notice).retry);
     EXPECT_FALSE(QFile::exists(folder.path() + QLatin1Char('/') + best.fileName));
     EXPECT_EQ(restarts, 0);
