@@ -230,6 +230,7 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
         host.events.clear();
         world.clipboard.clear();
         world.typed.clear();
+        SeparatingSpace::reset(); // each row is a first dictation
         world.history.clear();
         world.recognition = row.recognition;
         world.conversionError = row.conversionError;
@@ -408,6 +409,7 @@ TEST_F(DictationPipelineTest, FailedStreamIsCleanedAgainOnlyWhenItFailedQuickly)
         SCOPED_TRACE(row.name);
         world.calls.clear();
         world.typed.clear();
+        SeparatingSpace::reset(); // each row is a first dictation
         world.streamMilliseconds = row.milliseconds;
         runOnce(runFor(world.makeClip()));
         EXPECT_EQ(world.calls.contains(QStringLiteral("clean")), row.cleanedAgain);
@@ -503,6 +505,7 @@ TEST_F(DictationPipelineTest, DictationWhileTheAgentCardWaitsAnswersTheCard)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         world.typed.clear();
+        SeparatingSpace::reset(); // each row is a first dictation
         world.calls.clear();
         world.history.clear();
         host.events.clear();
@@ -550,6 +553,7 @@ TEST_F(DictationPipelineTest, DictationBegunOnTheOpenNotchCardGoesToIt)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         world.typed.clear();
+        SeparatingSpace::reset(); // each row is a first dictation
         world.calls.clear();
         world.history.clear();
         host.events.clear();

@@ -162,6 +162,8 @@ TEST(ModelCatalog, AModelOfOnesOwnIsKnownByItsHeaderNotItsSize)
     const QString models = testHome() + QStringLiteral("/own-models");
     QDir(models).removeRecursively();
     const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
+    // An earlier case may have left a copy in the developer folder, which is searched too.
+    QFile::remove(ModelCatalog::developerModelsDirectory() + QLatin1Char('/') + best.fileName);
     EXPECT_FALSE(ModelCatalog::isInstalled(best, models));
 
     const QString notAModel = writeWhisperModel(models, QStringLiteral("a-notes.bin"), 128, false);

@@ -260,7 +260,9 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
     UserDefaults::standard().set(QStringLiteral("QuenvaleMainWindow"), QStringLiteral("20000 20000 1000 700"));
     MainWindowController third(recordingHooks());
     third.show();
-    EXPECT_EQ(third.window()->size(), QSize(1120, 760));
+    // The default size, as far as the screen has room for it.
+    EXPECT_EQ(third.window()->size(),
+        QSize(1120, 760).boundedTo(third.window()->screen()->availableGeometry().size() - QSize(8, 36)));
     EXPECT_LT(third.window()->x(), 20000);
 }
 
