@@ -580,8 +580,10 @@ void AppDelegate::showStatusWarning(const QString& title, const QString& message
 {
     qv::log(title + QStringLiteral(": ") + message);
     // Without a tray the tooltip reaches nobody: the desktop's notification carries the message instead.
-    if (!m_statusItem || !m_statusItem->isShownInTray())
+    if (!m_statusItem || !m_statusItem->isShownInTray()) {
         Facility<DesktopNotifications>::get()->show(QStringLiteral("Quenvale"), message);
+        m_warningNotified = true;
+    }
     if (!m_statusItem)
         return;
     // 120 characters as the user counts them: cutting UTF-16 units could split an emoji or an accent.
@@ -593,6 +595,17 @@ void AppDelegate::showStatusWarning(const QString& title, const QString& message
         if (weak && weak->m_warningToken == token && weak->m_state == State::idle && weak->m_statusItem)
             weak->m_statusItem->setToolTip(QString());
     });
+}
+
+void AppDelegate::withdrawStatusWarning()
+{
+    ++m_warningToken;
+    if (m_statusItem && m_state == State::idle)
+        m_statusItem->setToolTip(QString());
+    if (std::exchange(m_warningNotified, false)) {
+        qv::log(QStringLiteral("notifiche: avviso ritirato (la causa non c'è più)"));
+        Facility<DesktopNotifications>::get()->withdraw();
+    }
 }
 
 void AppDelegate::showShortcutConflict()
@@ -641,11 +654,15 @@ void AppDelegate::installDictationHotKey()
         showShortcutConflict();
         return;
     case CaptureControl::HotKeyInstall::unavailable:
-        // Not a conflict: this desktop gives no program global shortcuts. Said once, in the tooltip and the log.
+        // Not a conflict: this desktop gives no program global shortcuts. Said once, in the tooltip and the log:
+        // the platform's own reason goes to the log, the user reads what to do in the interface language.
+        qv::log(QStringLiteral("hotkey: scorciatoie globali non disponibili (")
+            + m_services.capture->hotKeyUnavailableReason() + QLatin1Char(')'));
         showStatusWarning(QStringLiteral("hotkey"),
-            tr2(QStringLiteral("Scorciatoia di dettatura non disponibile: "),
-                QStringLiteral("Dictation shortcut unavailable: "))
-                + m_services.capture->hotKeyUnavailableReason());
+            tr2(QStringLiteral("Scorciatoia di dettatura non disponibile qui: assegna «quenvale --dictation toggle» "
+                               "nelle impostazioni tastiera."),
+                QStringLiteral("Dictation shortcut unavailable on this desktop: bind “quenvale --dictation toggle” in "
+                               "its keyboard settings.")));
         return;
     }
 }

@@ -70,6 +70,8 @@ public:
     [[nodiscard]] static QString unsavedWriteMessage(const QString& store, const QString& path, const QString& error);
     // Once per copy: which damaged file was set aside and where the copy is, in a window that stays until read.
     void showSetAside(const QString& store, const QString& path, const QString& copy);
+    // A dictation went through: the warning shown last (a failed dictation, a missing model) no longer holds.
+    void withdrawStatusWarning();
     // The alert about a taken shortcut; it does not block: its buttons act when the user answers.
     void showShortcutConflict();
     void reinstallHotKey();
@@ -131,6 +133,7 @@ private:
     State m_state = State::idle;
     bool m_showInDock = true;
     quint64 m_warningToken = 0;
+    bool m_warningNotified = false;
     QPointer<QMessageBox> m_conflictAlert;
     // The damaged files the user was already told about (by the path of their copy).
     QSet<QString> m_setAsideShown;

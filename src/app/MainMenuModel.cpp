@@ -20,6 +20,8 @@ MenuEntry menu(const QString& title, std::vector<MenuEntry> items)
 }
 } // namespace
 
+// The window menu speaks as Linux desktops do: no application-wide hide (Close and Minimize act on a
+// window), and the title bar's enlarging is "Maximize".
 std::vector<MenuEntry> MainMenuModel::entries(const Translate& tr)
 {
     return {
@@ -27,9 +29,6 @@ std::vector<MenuEntry> MainMenuModel::entries(const Translate& tr)
             {
                 item(tr(QStringLiteral("Impostazioni…"), QStringLiteral("Settings…")), MenuAction::openSettings,
                     QStringLiteral("Ctrl+,")),
-                MenuEntry::separator(),
-                item(tr(QStringLiteral("Nascondi Quenvale"), QStringLiteral("Hide Quenvale")), MenuAction::hide,
-                    QStringLiteral("Ctrl+H")),
                 MenuEntry::separator(),
                 item(tr(QStringLiteral("Esci da Quenvale"), QStringLiteral("Quit Quenvale")), MenuAction::quit,
                     QStringLiteral("Ctrl+Q")),
@@ -52,7 +51,7 @@ std::vector<MenuEntry> MainMenuModel::entries(const Translate& tr)
                 item(tr(QStringLiteral("Chiudi"), QStringLiteral("Close")), MenuAction::close, QStringLiteral("Ctrl+W")),
                 item(tr(QStringLiteral("Minimizza"), QStringLiteral("Minimize")), MenuAction::minimize,
                     QStringLiteral("Ctrl+M")),
-                item(QStringLiteral("Zoom"), MenuAction::zoom, QString()),
+                item(tr(QStringLiteral("Ingrandisci"), QStringLiteral("Maximize")), MenuAction::zoom, QString()),
             }),
     };
 }

@@ -52,9 +52,13 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
     SessionSyncWiring::connectSession(s);
     AgentHUDWiring::connectSession(s);
     // The feedback prompt comes after the delivered dictation has been counted.
-    s.recordUsage = [usage = std::move(s.recordUsage), updater = services.updater](const QString& text, double seconds) {
+    // A delivered dictation also takes the last warning off the screen: whatever failed before works now.
+    s.recordUsage = [usage = std::move(s.recordUsage), updater = services.updater, weak](
+                        const QString& text, double seconds) {
         if (usage)
             usage(text, seconds);
+        if (weak)
+            weak->withdrawStatusWarning();
         updater->showFeedbackPromptIfDue();
     };
     SlotAudit::check(s.slotInventory());

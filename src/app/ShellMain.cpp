@@ -1,12 +1,16 @@
 #include "app/ShellMain.h"
 
 #include "core/AppInfo.h"
+#include "core/DesktopLanguage.h"
+#include "core/Localization.h"
+#include "core/SettingsKeys.h"
 #include "app/AppDelegate.h"
 #include "app/DataFolderLock.h"
 #include "app/DeveloperModeRunner.h"
 #include "app/DeveloperSwitches.h"
 #include "app/DictationCommandService.h"
 #include "app/SettingsWindowRouting.h"
+#include "app/LinkHandlerRegistration.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "core/AppFolders.h"
@@ -14,6 +18,8 @@
 #include "platform/Log.h"
 #include "platform/OwnerOnly.h"
 #include "platform/PlatformLoader.h"
+#include "platform/UserDefaults.h"
+#include "update/UpdateInstaller.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -80,6 +86,35 @@ bool hasVisibleWindows()
     }
     return false;
 }
+
+// The sign-in's return link reaches this program only when the desktop names it the scheme's handler.
+void registerLinkHandler()
+{
+    const QString program = UpdateInstaller::launcherExecutable(UpdateInstaller::runningLayout());
+    QString error;
+    switch (LinkHandlerRegistration::ensureRegistered(program, &error)) {
+    case LinkHandlerRegistration::Outcome::alreadyRegistered:
+        break;
+    case LinkHandlerRegistration::Outcome::registered:
+        qv::log(QStringLiteral("collegamenti quenvale: gestore registrato (%1, %2)")
+                .arg(LinkHandlerRegistration::entryFile(), program));
+        break;
+    case LinkHandlerRegistration::Outcome::failed:
+        qv::log(QStringLiteral("collegamenti quenvale: registrazione del gestore fallita: ") + error);
+        break;
+    }
+}
+
+// A new user is greeted in the desktop's language from the first window on, the onboarding included.
+void speakTheDesktopsLanguageOnTheFirstStart()
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    if (defaults.stringValue(SettingsKeys::appLanguage.name()) || defaults.boolValue(SettingsKeys::onboardingDone.name()))
+        return;
+    const QString code = desktopInterfaceLanguage();
+    qv::log(QStringLiteral("avvio: prima volta, lingua dell'interfaccia dal desktop: ") + code);
+    setAppLanguage(code);
+}
 } // namespace
 
 std::unique_ptr<AppDelegate> makeWiredDelegate()
@@ -145,6 +180,8 @@ int runQuenvale(int argc, char** argv)
         OwnerOnly::narrowProgramFolder(folder);
 
     qv::log(QStringLiteral("avvio Quenvale ") + appVersion());
+    registerLinkHandler();
+    speakTheDesktopsLanguageOnTheFirstStart();
     loadPlatformFacilities();
     TerminationSignals signals;
     const std::unique_ptr<AppDelegate> wired = makeWiredDelegate();

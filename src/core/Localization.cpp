@@ -1,4 +1,5 @@
 #include "core/Localization.h"
+#include "core/DesktopLanguage.h"
 
 #include "core/SettingsKeys.h"
 
@@ -7,6 +8,9 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <array>
 #include <utility>
@@ -82,6 +86,22 @@ QString languageNativeName(const QString& code)
         if (code == QLatin1String(row.code))
             return QString::fromUtf8(row.nativeName);
     return code;
+}
+
+QString interfaceLanguageFor(const QStringList& desktopLanguages)
+{
+    const QStringList codes = languageCodes();
+    for (const QString& language : desktopLanguages) {
+        const QString code = language.section(QRegularExpression(QStringLiteral("[-_.@]")), 0, 0).toLower();
+        if (codes.contains(code))
+            return code;
+    }
+    return QStringLiteral("en");
+}
+
+QString desktopInterfaceLanguage()
+{
+    return interfaceLanguageFor(QLocale::system().uiLanguages());
 }
 
 void setAppLanguage(const QString& code)

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStorageInfo>
 #include <QPointer>
 
 #include <cerrno>
@@ -27,6 +28,24 @@
 #include <unistd.h>
 
 namespace {
+// Why a transfer failed, as far as the user can act on it.
+EngineError::Cause failureCause(const HttpResult& result, const QString& temporary)
+{
+    switch (result.error) {
+    case HttpError::connectionFailed:
+    case HttpError::timedOut:
+        return EngineError::Cause::offline;
+    case HttpError::fileWriteFailed: {
+        const QStorageInfo volume(QFileInfo(temporary).absolutePath());
+        return volume.isValid() && volume.bytesAvailable() < 64 * 1024 * 1024 ? EngineError::Cause::diskFull
+                                                                               : EngineError::Cause::other;
+    }
+    case HttpError::none:
+        return result.response.status >= 400 ? EngineError::Cause::server : EngineError::Cause::other;
+    default:
+        return EngineError::Cause::other;
+    }
+}
 QString hostOf(const QUrl& url)
 {
     return url.host().isEmpty() ? QStringLiteral("?") : url.host();
@@ -334,6 +353,7 @@ void Downloader::start()
         bool keepPart = true; // what arrived stays for the next attempt or run, which asks only for the rest
         if (!result.ok() && !cancelled) {
             error = EngineError{EngineError::transport, HttpClient::describe(result)};
+            error->cause = failureCause(result, temporary);
         } else if (!cancelled) {
             keepPart = false;
             const qint64 contentLength = result.response.headers.value("content-length").toLongLong();

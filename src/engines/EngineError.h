@@ -16,6 +16,9 @@ struct EngineError {
     };
     int code = transport;
     QString description;
+    // What a user can do about a failed download: wait for the network, wait for the server, free space.
+    enum class Cause { other, offline, server, diskFull };
+    Cause cause = Cause::other;
 
     static EngineError serverDown() { return {serverNotResponding, QStringLiteral("whisper-server non risponde")}; }
     static EngineError badServerReply() { return {invalidServerReply, QStringLiteral("risposta whisper-server non valida")}; }

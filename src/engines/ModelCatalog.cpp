@@ -3,7 +3,10 @@
 #include "core/AppFolders.h"
 #include "platform/AppPaths.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #ifndef QV_WEB_BASE
 #define QV_WEB_BASE "https://app.quenvale.app"
@@ -118,15 +121,62 @@ QString developerModelsDirectory()
     return folder;
 }
 
+bool hasWhisperHeader(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The magic "ggml" as a little-endian word, then eleven 32-bit figures: vocabulary, audio context,
+    // audio state, heads and layers, text context, text state, heads and layers, mel bands, weight type.
+    const QByteArray head = file.read(4 * 12);
+    if (head.size() < 4 * 12)
+        return false;
+    const auto word = [&head](int index) { return qFromLittleEndian<qint32>(head.constData() + 4 * index); };
+    if (quint32(word(0)) != 0x67676d6cu)
+        return false;
+    const qint32 vocabulary = word(1), audioContext = word(2), textContext = word(6), mels = word(10);
+    for (int i = 1; i <= 9; ++i)
+        if (word(i) <= 0)
+            return false;
+    return vocabulary >= 50000 && audioContext == 1500 && textContext == 448 && (mels == 80 || mels == 128)
+        && word(11) >= 0;
+}
+
+bool isSpeechEntry(const Entry& entry)
+{
+    for (const Entry& speech : speechModels())
+        if (!entry.fileName.isEmpty() && speech.fileName == entry.fileName)
+            return true;
+    return false;
+}
+
 bool isValidFile(const QString& path, const Entry& entry)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         return false;
     const qint64 size = info.size();
+    // A speech model of the user's own (another quantisation of the same name) is known by its header.
+    if (isSpeechEntry(entry) && size != entry.expectedSize && hasWhisperHeader(path))
+        return true;
     if (entry.expectedSize > 0)
         return size == entry.expectedSize;
     return size > 100000000;
+}
+
+std::optional<QString> ownSpeechModel(const QString& modelsDirectory)
+{
+    if (modelsDirectory.isEmpty())
+        return std::nullopt;
+    QStringList known { vadModel().fileName };
+    for (const Entry& speech : speechModels())
+        known << speech.fileName;
+    const QDir folder(modelsDirectory);
+    for (const QString& name : folder.entryList({ QStringLiteral("*.bin") }, QDir::Files, QDir::Name)) {
+        if (!known.contains(name) && hasWhisperHeader(folder.filePath(name)))
+            return folder.filePath(name);
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> installedURL(const Entry& entry, const QString& modelsDirectory)
@@ -140,6 +190,8 @@ std::optional<QString> installedURL(const Entry& entry, const QString& modelsDir
         if (isValidFile(candidate, entry))
             return candidate;
     }
+    if (isSpeechEntry(entry))
+        return ownSpeechModel(modelsDirectory);
     return std::nullopt;
 }
 

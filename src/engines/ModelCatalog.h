@@ -45,12 +45,19 @@ const Entry& cleanupModel(const QString& id);
 // The models folder of a developer checkout under the home folder; the second place searched.
 QString developerModelsDirectory();
 
-// The path of a valid installed file (models folder first, then the developer folder), or none.
+// The path of a valid installed file (models folder first, then the developer folder), for a speech entry
+// else the user's own model, or none.
 std::optional<QString> installedURL(const Entry& entry, const QString& modelsDirectory);
 // True for the entry without a file, else exactly when installedURL finds one.
 bool isInstalled(const Entry& entry, const QString& modelsDirectory);
-// The size must equal expectedSize; without one, the file must exceed 100,000,000 bytes.
+// The size must equal expectedSize; without one, the file must exceed 100,000,000 bytes. A speech model
+// whose size differs passes with a whisper model's header (the user's own quantisation under that name).
 bool isValidFile(const QString& path, const Entry& entry);
+// The file starts as a whisper model does (magic and plausible dimensions).
+bool hasWhisperHeader(const QString& path);
+// A whisper model of the user's own in the models folder under a name the catalogue does not use (the
+// first by name); what a speech entry falls back to when its own file is missing.
+std::optional<QString> ownSpeechModel(const QString& modelsDirectory);
 
 // Gives the application core's folder code this catalog's installed-file lookup.
 void installAppLookup();

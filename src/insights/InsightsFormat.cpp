@@ -1,5 +1,9 @@
 #include "insights/InsightsFormat.h"
 
+#include "core/L10nState.h"
+
+#include <QStringList>
+
 #include "core/L10nMark.h"
 #include "core/Localization.h"
 
@@ -57,9 +61,21 @@ QString groupDigits(qint64 value, const QString& separator)
     return value < 0 ? QStringLiteral("-") + out : out;
 }
 
+QString groupSeparator(const QString& language)
+{
+    // Latin digits in every language; the separator the language writes between thousands.
+    if (language == QLatin1String("fr"))
+        return QString(QChar(0x202F));
+    if (language == QLatin1String("ru"))
+        return QString(QChar(0x00A0));
+    static const QStringList fullStop { QStringLiteral("it"), QStringLiteral("de"), QStringLiteral("es"),
+        QStringLiteral("pt") };
+    return fullStop.contains(language) ? QStringLiteral(".") : QStringLiteral(",");
+}
+
 QString groupedNumber(qint64 value)
 {
-    return groupDigits(value, QStringLiteral("."));
+    return groupDigits(value, groupSeparator(L10nState::shared().lang()));
 }
 
 qint64 roundedClamped(double x)

@@ -11,7 +11,11 @@ namespace InsightsFormat {
 // Groups of three digits from the right joined by the separator, "-" in front of a negative value;
 // the lower integer limit included.
 [[nodiscard]] QString groupDigits(qint64 value, const QString& separator);
-// Groups of three digits joined by "." in every language (1000 → "1.000", -1234 → "-1.234").
+// What joins groups of three digits in an interface language: "." in Italian, German, Spanish and
+// Portuguese, a narrow space in French, a no-break space in Russian, "," elsewhere.
+[[nodiscard]] QString groupSeparator(const QString& language);
+// Groups of three digits joined as the interface language writes them (Italian 1000 → "1.000", English
+// 13284 → "13,284").
 [[nodiscard]] QString groupedNumber(qint64 value);
 // An animated figure: rounded half away from zero, then grouped; "0" for a value that is not finite.
 [[nodiscard]] QString animatedCount(double value);

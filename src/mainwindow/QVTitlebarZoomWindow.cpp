@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 QVTitlebarZoomWindow::QVTitlebarZoomWindow(QWidget* content)
@@ -14,8 +15,15 @@ QVTitlebarZoomWindow::QVTitlebarZoomWindow(QWidget* content)
     setWindowTitle(QStringLiteral("Quenvale"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    setMinimumSize(content->minimumSize());
+    // On a screen smaller than the content's minimum (a small screen, a large scale) the window still
+    // fits: the content scrolls inside it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("main-window-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    setMinimumSize(content->minimumSize().boundedTo(smallest));
     // Every event of the window passes here first, whichever of its widgets it is meant for.
     qApp->installEventFilter(this);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QSize>
 #include <QWidget>
+
+#include <optional>
 
 class UserDefaults;
 
@@ -12,6 +15,8 @@ class QVTitlebarZoomWindow final : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* frameKey = "QuenvaleMainWindow";
+    // The window's own minimum: below the content's, the content scrolls.
+    static constexpr QSize smallest { 480, 360 };
 
     explicit QVTitlebarZoomWindow(QWidget* content);
     ~QVTitlebarZoomWindow() override;

@@ -1,5 +1,6 @@
 #include "onboarding/ModelDownloadNotice.h"
 
+#include "core/L10nState.h"
 #include "core/Localization.h"
 #include "onboarding/OnboardingModels.h"
 #include "uikit/KitPaint.h"
@@ -31,6 +32,8 @@ ModelDownloadNotice::ModelDownloadNotice(BackgroundModelDownloads* downloads, QW
     });
     if (m_downloads)
         connect(m_downloads, &BackgroundModelDownloads::changed, this, &ModelDownloadNotice::refresh);
+    // A language chosen while the notice shows replaces its words too.
+    connect(&L10nState::shared(), &L10nState::langChanged, this, [this] { present(m_shown); });
     refresh();
 }
 
@@ -41,10 +44,29 @@ QString ModelDownloadNotice::progressText(int percent)
         QStringLiteral("Downloading the models: ") + value + QStringLiteral("%"));
 }
 
-QString ModelDownloadNotice::failureText()
+QString ModelDownloadNotice::failureText(EngineError::Cause cause)
 {
-    return translate(QStringLiteral("Il download del modello non è riuscito: senza modello la dettatura non funziona."),
-        QStringLiteral("The model download failed: without a model dictation cannot work."));
+    const QString failed
+        = translate(QStringLiteral("Il download del modello non è riuscito: senza modello la dettatura non funziona."),
+            QStringLiteral("The model download failed: without a model dictation cannot work."));
+    QString why;
+    switch (cause) {
+    case EngineError::Cause::offline:
+        why = translate(QStringLiteral("Nessuna connessione al server dei modelli: controlla la rete e riprova."),
+            QStringLiteral("No connection to the model server: check the network and try again."));
+        break;
+    case EngineError::Cause::server:
+        why = translate(QStringLiteral("Il server dei modelli ha risposto con un errore: riprova più tardi."),
+            QStringLiteral("The model server answered with an error: try again later."));
+        break;
+    case EngineError::Cause::diskFull:
+        why = translate(QStringLiteral("Il disco è pieno: libera spazio e riprova."),
+            QStringLiteral("The disk is full: free some space and try again."));
+        break;
+    case EngineError::Cause::other:
+        break;
+    }
+    return why.isEmpty() ? failed : failed + QLatin1Char(' ') + why;
 }
 
 QString ModelDownloadNotice::retryLabel()
@@ -70,7 +92,7 @@ QString ModelDownloadNotice::message() const
 void ModelDownloadNotice::refresh()
 {
     if (m_downloads && m_downloads->failure())
-        present({ Shown::Kind::failure });
+        present({ Shown::Kind::failure, 0, m_downloads->failureCause() });
     else if (m_downloads && m_downloads->active())
         present({ Shown::Kind::progress, int(m_downloads->fraction() * 100) });
     else
@@ -79,10 +101,12 @@ void ModelDownloadNotice::refresh()
 
 void ModelDownloadNotice::present(Shown shown)
 {
+    m_shown = shown;
     const bool failed = shown.kind == Shown::Kind::failure;
-    m_retry->setLabel(retryLabel());
+    m_retryText = retryLabel();
+    m_retry->setLabel(m_retryText);
     m_retry->setVisible(failed);
-    m_text->setText(failed ? failureText() : progressText(shown.percent));
+    m_text->setText(failed ? failureText(shown.cause) : progressText(shown.percent));
     setVisible(shown.kind != Shown::Kind::nothing);
     updateGeometry();
     update();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/EngineError.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -20,15 +22,19 @@ public:
         enum class Kind { nothing, progress, failure };
         Kind kind = Kind::nothing;
         int percent = 0;
+        EngineError::Cause cause = EngineError::Cause::other; // a failure's
     };
     void present(Shown shown);
 
     [[nodiscard]] QString message() const;
     [[nodiscard]] QVButton* retryButton() const { return m_retry; }
+    // The retry button's words as last set.
+    [[nodiscard]] const QString& retryText() const { return m_retryText; }
 
     // The texts, in the UI language.
     [[nodiscard]] static QString progressText(int percent);
-    [[nodiscard]] static QString failureText();
+    // The failure and, where the user can act on it, why (offline, the server, a full disk).
+    [[nodiscard]] static QString failureText(EngineError::Cause cause = EngineError::Cause::other);
     [[nodiscard]] static QString retryLabel();
 
     // As tall as its text needs at the width it is given (a wrapped text's own minimum is one word a line).
@@ -42,6 +48,8 @@ private:
     void refresh();
 
     QPointer<BackgroundModelDownloads> m_downloads;
+    Shown m_shown;
+    QString m_retryText;
     KitText* m_text;
     QVButton* m_retry;
 };

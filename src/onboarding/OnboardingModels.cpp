@@ -146,25 +146,26 @@ void BackgroundModelDownloads::downloadNext()
     m_current->setOnCompletion([weak, entry](const std::optional<EngineError>& error) {
         if (!weak)
             return;
-        weak->downloadFinished(error ? std::optional(error->description) : std::nullopt, entry);
+        weak->downloadFinished(error, entry);
     });
     if (previous)
         previous.release()->deleteLater();
     m_current->start();
 }
 
-void BackgroundModelDownloads::downloadFinished(const std::optional<QString>& error, const ModelCatalog::Entry& entry)
+void BackgroundModelDownloads::downloadFinished(const std::optional<EngineError>& error, const ModelCatalog::Entry& entry)
 {
     if (!error) {
         qv::log(QStringLiteral("onboarding: ") + entry.fileName + QStringLiteral(" scaricato in background"));
         downloadNext();
         return;
     }
-    qv::log(QStringLiteral("onboarding: download ") + entry.fileName + QStringLiteral(" fallito: ") + *error
+    qv::log(QStringLiteral("onboarding: download ") + entry.fileName + QStringLiteral(" fallito: ") + error->description
         + QStringLiteral(" — riprende al prossimo avvio"));
     m_active = false;
     m_queue.clear();
-    m_failure = *error;
+    m_failure = error->description;
+    m_failureCause = error->cause;
     Q_EMIT finished(false);
     Q_EMIT changed();
     if (m_current)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/EngineError.h"
+
 #include "engines/ModelCatalog.h"
 #include "platform/Clock.h"
 
@@ -50,6 +52,8 @@ public:
     [[nodiscard]] double fraction() const { return m_fraction; }
     // Why the last chain stopped, until a retry; nothing after a success.
     [[nodiscard]] const std::optional<QString>& failure() const { return m_failure; }
+    // What the user can do about the last failure (the network, the server, the disk).
+    [[nodiscard]] EngineError::Cause failureCause() const { return m_failureCause; }
 
     // The program's chain (the last one made), for the views that show it; nullptr when none was made.
     [[nodiscard]] static BackgroundModelDownloads* current();
@@ -64,7 +68,7 @@ Q_SIGNALS:
 
 private:
     void downloadNext();
-    void downloadFinished(const std::optional<QString>& error, const ModelCatalog::Entry& entry);
+    void downloadFinished(const std::optional<EngineError>& error, const ModelCatalog::Entry& entry);
 
     QString m_modelsDirectory;
     std::function<void()> m_restartSpeechServer;
@@ -75,6 +79,7 @@ private:
     QString m_currentFile;
     double m_fraction = 0;
     std::optional<QString> m_failure;
+    EngineError::Cause m_failureCause = EngineError::Cause::other;
     std::unique_ptr<Downloader> m_current;
     int m_loggedQuarter = -1;
 };

@@ -3,6 +3,7 @@
 #include "core/SettingsKeys.h"
 
 #include "core/AccountScope.h"
+#include "core/DesktopLanguage.h"
 #include "core/Localization.h"
 #include "uikit/InterfaceDirection.h"
 #include "core/Settings.h"
@@ -247,14 +248,19 @@ QWidget* column(std::initializer_list<std::pair<QWidget*, int>> items, int spaci
 // The flag of a language row: the emoji where a font draws it, else its two letters on a small badge.
 QLabel* flagBadge(const QString& flag)
 {
-    static const bool emoji = [] {
+    static const QString emoji = [] {
         for (const QString& family : QFontDatabase::families())
             if (family.contains(QLatin1String("Emoji"), Qt::CaseInsensitive))
-                return true;
-        return false;
+                return family;
+        return QString();
     }();
-    if (emoji) {
+    if (!emoji.isEmpty()) {
         auto* view = label(flag, 21, QFont::Normal, ink());
+        // The pair of regional letters is drawn as one flag only by the emoji font itself: the text font's
+        // fallback takes each letter apart and draws nothing.
+        QFont font = view->font();
+        font.setFamilies({ emoji });
+        view->setFont(font);
         view->setFixedSize(25, 24);
         return view;
     }
@@ -294,10 +300,10 @@ OnboardingView::OnboardingView(
     const auto mic = m_host->microphone();
     m_state.micGranted = mic.granted;
     m_state.micReason = mic.reason;
-    // The full onboarding starts in English, unless it is picked up again; the language step lets the user
-    // change it.
+    // The full onboarding starts in the desktop's language (English when it is none of the twelve), unless
+    // it is picked up again; the language step lets the user change it.
     if (!loginOnly && !resumed && !uiShotsMode())
-        setAppLanguage(QStringLiteral("en"));
+        setAppLanguage(desktopInterfaceLanguage());
     followInterfaceDirection(this);
 
     m_background = new QVFlowBackground(this);
@@ -1084,7 +1090,7 @@ QWidget* OnboardingView::consentPage()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
         row->addWidget(new SymbolView(QStringLiteral("lock.fill"), 16, ink62()));
-        row->addWidget(column({ { label(QStringLiteral("Privacy Mode"), 15, QFont::DemiBold, ink()), 0 },
+        row->addWidget(column({ { label(tr2("Modalità privacy", "Privacy Mode"), 15, QFont::DemiBold, ink()), 0 },
                                   { label(tr2("Nessuna dettatura inviata per migliorare Quenvale.",
                                               "No dictation is sent to improve Quenvale."),
                                         13, QFont::Normal, ink62()),

@@ -10,11 +10,17 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "uikit/InterfaceDirection.h"
+#include "uikit/QVTheme.h"
+#include "uikit/WindowFit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -23,7 +29,8 @@
 
 namespace {
 // The onboarding's window has no title bar: dragging its background moves it. The developer preview's
-// is an ordinary window the user can close and enlarge.
+// is an ordinary window the user can close and enlarge. Either is at most the screen's available area:
+// the pages scroll inside it where the screen is smaller (a small screen, a large scale).
 class OnboardingWindow final : public QWidget {
 public:
     enum class Frame { none, closableResizable };
@@ -38,14 +45,11 @@ public:
         // The pages and the downloads' notice over them read in the interface language's direction, also
         // after the language step changes it.
         followInterfaceDirection(this);
-        const QSize size(OnboardingWindowController::width, OnboardingWindowController::height);
-        if (frame == Frame::none) {
-            setFixedSize(size);
-        } else {
-            setMinimumSize(size);
-            resize(size);
-        }
+        setMinimumSize(minimumSize);
     }
+
+    // The smallest the window gets: the pages scroll inside.
+    static constexpr QSize minimumSize { 320, 240 };
 
 protected:
     // A drag of the background moves the window; a plain click (also one on a disabled control) does not.
@@ -75,28 +79,66 @@ bool& firstShowFlag()
     return done;
 }
 
-// The first-run downloads' state over the bottom of the window, above the pages.
+const QSize pagesSize(OnboardingWindowController::width, OnboardingWindowController::height);
+
+// The strip under the pages that holds the downloads' notice, in the pages' background, shown while the
+// notice is: the window grows by it where the screen has room, else the pages scroll above it. So the
+// notice never covers a page's controls.
+class NoticeStrip final : public QWidget {
+public:
+    NoticeStrip(QWidget* window, ModelDownloadNotice* notice)
+        : QWidget(window)
+        , m_window(window)
+        , m_notice(notice)
+    {
+        setObjectName(QStringLiteral("model-download-strip"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(24, 8, 24, 12);
+        notice->setParent(this);
+        notice->setMaximumWidth(noticeWidth);
+        row->addWidget(notice);
+        notice->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QVTheme(QVTheme::schemeOf(this)).background());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_notice
+            && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent
+                || event->type() == QEvent::LayoutRequest))
+            QTimer::singleShot(0, this, [this] { fit(); });
+        return false;
+    }
+
+private:
+    static constexpr int noticeWidth = 620;
+
+    void fit()
+    {
+        const bool shown = !m_notice->isHidden();
+        setVisible(shown);
+        const int extra = shown ? m_notice->heightForWidth(noticeWidth) + 20 : 0;
+        if (extra != m_extra) {
+            m_extra = extra;
+            WindowFit::setWantedSize(m_window, pagesSize + QSize(0, extra));
+        }
+    }
+
+    QWidget* m_window;
+    ModelDownloadNotice* m_notice;
+    int m_extra = -1;
+};
+
 void addModelDownloadNotice(QWidget* window)
 {
     auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), window);
-    auto place = [window, notice] {
-        constexpr int width = 620;
-        const int height = notice->heightForWidth(width);
-        notice->setGeometry((window->width() - width) / 2, window->height() - height - 24, width, height);
-        notice->raise();
-    };
-    if (BackgroundModelDownloads* downloads = BackgroundModelDownloads::current())
-        QObject::connect(downloads, &BackgroundModelDownloads::changed, notice, place);
-    place();
-}
-
-void centre(QWidget* window)
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    static_cast<QVBoxLayout*>(window->layout())->addWidget(new NoticeStrip(window, notice));
 }
 
 void bringToFront(QWidget* window)
@@ -155,8 +197,14 @@ QWidget* OnboardingWindowController::makeWindow(OnboardingView* view, bool previ
         = new OnboardingWindow(preview ? OnboardingWindow::Frame::closableResizable : OnboardingWindow::Frame::none);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view);
-    centre(window);
+    layout->setSpacing(0);
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("onboarding-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAlignment(Qt::AlignCenter);
+    scroll->setWidget(view);
+    layout->addWidget(scroll, 1);
+    WindowFit::keepOnScreen(window, pagesSize);
     return window;
 }
 

@@ -14,6 +14,8 @@ public:
     // Shows the message in place of the one this program showed last, so messages replace each other instead of
     // piling up. Never waits for the notification server; a failure goes to the log.
     virtual void show(const QString& title, const QString& message) = 0;
+    // Takes the message shown last off the screen (its cause is gone); nothing when none is shown.
+    virtual void withdraw() { }
 
     static std::shared_ptr<DesktopNotifications> makeNull();
 };

@@ -57,15 +57,16 @@ QString super()
 
 QString shortcut(quint32 carbonModifiers, const QString& keyName)
 {
+    // In the order Linux desktops write a chord: Ctrl, Alt, Shift, Super, then the key.
     QStringList parts;
-    if (carbonModifiers & KeyTable::carbonCommand)
-        parts.append(super());
     if (carbonModifiers & KeyTable::carbonControl)
         parts.append(control());
     if (carbonModifiers & KeyTable::carbonOption)
         parts.append(alt());
     if (carbonModifiers & KeyTable::carbonShift)
         parts.append(shift());
+    if (carbonModifiers & KeyTable::carbonCommand)
+        parts.append(super());
     if (!keyName.isEmpty())
         parts.append(keyName);
     return parts.join(plus());

@@ -34,7 +34,7 @@ const QString password = QStringLiteral("una password lunga");
 const QString spoken = QStringLiteral("ciao dal programma vero");
 
 // A browser for the program: fetches the sign-in page it is given, signs in on its form and hands
-// the return link to quenvale, as a browser would; or only records the page it was asked to open.
+// the return link to the desktop's opener, as a browser would; or only records the page it was asked to open.
 QString writeBrowser(const QString& name, bool signIn)
 {
     const QString path = testHome() + QLatin1Char('/') + name;
@@ -51,7 +51,7 @@ QString writeBrowser(const QString& name, bool signIn)
                "-d action=login -d lang=en \"$origin/login\" | grep -o 'href=\"quenvale://auth#[^\"]*\"' | head -n 1 "
                "| sed 's/^href=\"//; s/\"$//; s/&amp;/\\&/g')\n"
                "[ -n \"$link\" ] || exit 1\n"
-               "exec \"$QV_TEST_PROGRAM\" \"$link\"\n";
+               "exec xdg-open \"$link\"\n";
     file.write(script);
     file.close();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -72,7 +72,6 @@ QProcessEnvironment accountProgramEnvironment(
     env.insert(QStringLiteral("BROWSER"), browser);
     env.insert(QStringLiteral("QV_TEST_EMAIL"), email);
     env.insert(QStringLiteral("QV_TEST_PASSWORD"), password);
-    env.insert(QStringLiteral("QV_TEST_PROGRAM"), QStringLiteral(QV_PROGRAM_PATH));
     return env;
 }
 
@@ -121,7 +120,7 @@ void holdShortcut(const XvfbSession& session, const LogMark& mark, bool expectSt
 }
 
 // A new user on a fresh machine: the program opens the sign-in page, the browser signs in and hands
-// back the return link, the session becomes the server's user; the shortcut held over a real window
+// the return link to xdg-open, which finds the program through the entry it registered at start, the session becomes the server's user; the shortcut held over a real window
 // types the dictation there and the session reaches the backend with the window's application name.
 // A token the backend then revokes ends the session at the next launch's GET me: the shortcut is
 // refused again and opens the sign-in page, and nothing is typed.
@@ -129,7 +128,7 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
 {
     // Only the lines this case's programs wrote: an earlier case may have run the program in the same home.
     const LogMark mark;
-    for (const char* program : { "Xvfb", "openbox", "curl", "xdotool", "pulseaudio", "pactl", "ffmpeg" })
+    for (const char* program : { "Xvfb", "openbox", "curl", "xdotool", "pulseaudio", "pactl", "ffmpeg", "xdg-open" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
     ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
         << "the stand-in speech server is not built";
@@ -174,6 +173,13 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
         // The new account shares its sessions (the settings page would ask; the defaults are where it writes).
         setSessionSyncEnabled(true, UserDefaults::standard());
         setSyncConsentGiven(true, UserDefaults::standard());
+        // The desktop's database names the program's own entry as the link's handler.
+        QProcess query;
+        query.setProcessEnvironment(accountProgramEnvironment(session.displayName(), backend, browser, pulse));
+        query.start(QStringLiteral("xdg-mime"),
+            { QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/quenvale") });
+        ASSERT_TRUE(query.waitForFinished(30000));
+        EXPECT_EQ(query.readAllStandardOutput().trimmed(), "quenvale.desktop");
         const QString log = mark.since();
         EXPECT_TRUE(log.contains(QStringLiteral("login: apro la pagina di accesso nel browser (")
             + backend.baseUrl().toString() + QStringLiteral("/login?lang=")))

@@ -462,6 +462,32 @@ TEST_F(AppDelegateTest, warningsGoToDesktopNotificationsWhenNoTrayShowsTheIcon)
     EXPECT_EQ(recorder->shown, (QStringList { QStringLiteral("Quenvale: ") + message, QStringLiteral("Quenvale: seconda") }));
 }
 
+// A warning's notification goes once its cause is gone (a dictation went through); with none shown
+// nothing is withdrawn.
+TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThrough)
+{
+    struct Recorder final : DesktopNotifications {
+        QStringList events;
+        bool isAvailable() const override { return true; }
+        QString unavailableReason() const override { return {}; }
+        void show(const QString&, const QString& message) override { events << QStringLiteral("show ") + message; }
+        void withdraw() override { events << QStringLiteral("withdraw"); }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    ScopedFacility<DesktopNotifications> installed(recorder);
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    recorder->events.clear();
+    delegate->withdrawStatusWarning();
+    EXPECT_TRUE(recorder->events.isEmpty()) << "nothing was shown";
+    delegate->showStatusWarning(QStringLiteral("errore dettatura"), QStringLiteral("Transcription model not downloaded"));
+    delegate->withdrawStatusWarning();
+    delegate->withdrawStatusWarning();
+    EXPECT_EQ(recorder->events,
+        (QStringList { QStringLiteral("show Transcription model not downloaded"), QStringLiteral("withdraw") }));
+}
+
 // The status menu asks the account at each opening whether to offer the admin dashboard; its entry opens it.
 TEST_F(AppDelegateTest, adminDashboardEntryFollowsTheAccountAndOpensTheDashboard)
 {
@@ -623,7 +649,7 @@ TEST_F(AppDelegateTest, menusFollowTheUiLanguage)
     ASSERT_EQ(bar.actions().size(), 3);
     EXPECT_EQ(bar.actions()[0]->text(), QStringLiteral("&Quenvale"));
     EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("&Edit"));
-    EXPECT_EQ(bar.actions()[2]->menu()->actions()[2]->text(), QStringLiteral("&Zoom"));
+    EXPECT_EQ(bar.actions()[2]->menu()->actions()[2]->text(), QStringLiteral("&Maximize"));
     EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("&Open Quenvale"));
     setAppLanguage(QStringLiteral("it"));
 }
@@ -660,8 +686,19 @@ TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictA
     auto delegate = makeDelegate();
     delegate->finishLaunching(); // a modal alert would block here
     EXPECT_FALSE(fake->calls().contains(QStringLiteral("showSettings ")));
+    // The platform's reason (written for the log) stays out of what the user reads, in any language.
     EXPECT_EQ(delegate->statusItem()->toolTip(),
-        QStringLiteral("⚠️ Scorciatoia di dettatura non disponibile: nessun server X"));
+        QStringLiteral("⚠️ Scorciatoia di dettatura non disponibile qui: assegna «quenvale --dictation toggle» nelle "
+                       "impostazioni tastiera."));
+    delegate.reset();
+    setAppLanguage(QStringLiteral("ar"));
+    auto arabic = makeDelegate();
+    arabic->finishLaunching();
+    const QString tip = arabic->statusItem()->toolTip();
+    EXPECT_FALSE(tip.contains(QStringLiteral("nessun server X"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("quenvale --dictation toggle"))) << tip.toStdString();
+    EXPECT_FALSE(tip.contains(QStringLiteral("Dictation shortcut"))) << tip.toStdString();
+    setAppLanguage(QStringLiteral("it"));
 }
 
 } // namespace

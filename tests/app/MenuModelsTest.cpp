@@ -218,10 +218,10 @@ TEST(MainMenuModel, followsTheUiLanguageExceptTheFixedTitles)
     EXPECT_EQ(titles(it), (QStringList { "Quenvale", "Modifica", "Finestra" }));
     EXPECT_EQ(titles(en), (QStringList { "Quenvale", "Edit", "Window" }));
     EXPECT_EQ(titles(it[0].submenu),
-        (QStringList { "Impostazioni…", "---", "Nascondi Quenvale", "---", "Esci da Quenvale" }));
+        (QStringList { "Impostazioni…", "---", "Esci da Quenvale" }));
     EXPECT_EQ(titles(en[1].submenu), (QStringList { "Undo", "Redo", "---", "Cut", "Copy", "Paste", "Select All" }));
-    EXPECT_EQ(titles(it[2].submenu), (QStringList { "Chiudi", "Minimizza", "Zoom" }));
-    EXPECT_EQ(titles(en[2].submenu), (QStringList { "Close", "Minimize", "Zoom" }));
+    EXPECT_EQ(titles(it[2].submenu), (QStringList { "Chiudi", "Minimizza", "Ingrandisci" }));
+    EXPECT_EQ(titles(en[2].submenu), (QStringList { "Close", "Minimize", "Maximize" }));
     EXPECT_EQ(en[1].submenu[1].shortcut, QStringLiteral("Ctrl+Shift+Z"));
     EXPECT_EQ(en[2].submenu[0].shortcut, QStringLiteral("Ctrl+W"));
     EXPECT_EQ(en[2].submenu[1].shortcut, QStringLiteral("Ctrl+M"));
@@ -283,7 +283,7 @@ TEST(MenuBuilder, theMenusShowTheirKeysWithTheLinuxNames)
     in.lastFinalText = QStringLiteral("ciao");
     DrawnMenu status;
     MenuBuilder::fill(&status, StatusMenuModel::entries(in), [](MenuAction, const QVariant&) { });
-    EXPECT_EQ(status.drawnKeys().join(QStringLiteral(" | ")), QStringLiteral("Super+Ctrl+V | Ctrl+' | Ctrl+Q"));
+    EXPECT_EQ(status.drawnKeys().join(QStringLiteral(" | ")), QStringLiteral("Ctrl+Super+V | Ctrl+' | Ctrl+Q"));
 
     const auto main = MainMenuModel::entries(italian);
     DrawnMenu edit;

@@ -1,4 +1,5 @@
 #include "core/Localization.h"
+#include "core/DesktopLanguage.h"
 
 #include "DefaultsFixture.h"
 #include "core/L10nState.h"
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include <thread>
+#include <vector>
 
 namespace {
 const QChar kMark(0x0001);
@@ -203,3 +205,31 @@ TEST_F(UILanguage, SetAppLanguageStoresUpdatesAndPosts)
     EXPECT_EQ(posts, 2);
     NotificationCenter::shared().remove(id);
 }
+
+namespace {
+// The desktop's languages, most wanted first, as the session's locale lists them: the first of the twelve wins.
+TEST(Translate, TheDesktopsLocaleChoosesTheInterfaceLanguage)
+{
+    struct Case {
+        const char* name;
+        QStringList desktop;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        { "Arabic of Egypt", { QStringLiteral("ar-EG") }, "ar" },
+        { "Russian with an encoding", { QStringLiteral("ru_RU.UTF-8") }, "ru" },
+        { "Brazilian Portuguese", { QStringLiteral("pt-BR"), QStringLiteral("pt") }, "pt" },
+        { "Chinese script subtag", { QStringLiteral("zh-Hans-CN") }, "zh" },
+        { "Italian", { QStringLiteral("it-IT") }, "it" },
+        { "Japanese then German", { QStringLiteral("ja-JP"), QStringLiteral("de-DE") }, "de" },
+        { "Japanese only", { QStringLiteral("ja-JP") }, "en" },
+        { "the C locale", { QStringLiteral("C") }, "en" },
+        { "nothing", {}, "en" },
+        { "a modifier", { QStringLiteral("ur_PK@latin") }, "ur" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(interfaceLanguageFor(c.desktop), QString::fromLatin1(c.expected));
+    }
+}
+} // namespace

@@ -48,7 +48,7 @@ TEST_F(HotKeyManagerTest, CurrentHotKeyFromDefaults)
                 { QStringLiteral("hotkeyCustomModifiers"),
                     qint64(KeyTable::flagControl | KeyTable::flagCommand | KeyTable::flagCapsLock) },
                 { QStringLiteral("hotkeyCustomLabel"), QStringLiteral("⌃⌘ D") } },
-            2, 0x1100, QStringLiteral("Super+Ctrl+D"), { QStringLiteral("Super"), QStringLiteral("Ctrl"), QStringLiteral("D") } },
+            2, 0x1100, QStringLiteral("Ctrl+Super+D"), { QStringLiteral("Ctrl"), QStringLiteral("Super"), QStringLiteral("D") } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -73,7 +73,7 @@ TEST_F(HotKeyManagerTest, CustomKeyValidityAndPresets)
     const auto en = HotKeyManager::hotKeyPresets(QStringLiteral("en"));
     ASSERT_EQ(en.size(), 4);
     EXPECT_EQ(en[0].id, QStringLiteral("opt-space"));
-    EXPECT_EQ(en[2].label, QStringLiteral("Super+Shift+Space"));
+    EXPECT_EQ(en[2].label, QStringLiteral("Shift+Super+Space"));
     EXPECT_EQ(en[2].modifiers, 0x300u);
     EXPECT_EQ(HotKeyManager::keyCaps(QStringLiteral("fn+Alt+X")),
         (QStringList { QStringLiteral("fn"), QStringLiteral("Alt"), QStringLiteral("X") }));

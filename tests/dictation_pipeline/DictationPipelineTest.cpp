@@ -3,18 +3,22 @@
 #include "PipelineFakes.h"
 #include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/RecentContext.h"
+#include "dictation/pipeline/SeparatingSpace.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <atomic>
 #include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,7 @@ protected:
     void SetUp() override
     {
         RecentContext::reset();
+        SeparatingSpace::reset();
         world.folder = dir.path();
         UserDefaults::standard().remove(QStringLiteral("typingSpeed"));
     }
@@ -110,6 +115,62 @@ TEST_F(DictationPipelineTest, TheTextIsTypedBeforeTheDictationIsRecorded)
     EXPECT_EQ(world.statsRecorded, 1);
     EXPECT_FALSE(QFile::exists(clip));
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"))));
+}
+
+// Two dictations into a target whose caret cannot be read (a terminal): the second starts with a space, so
+// the words do not run together; not into another application, nor where the caret was read, nor much later.
+TEST_F(DictationPipelineTest, ASecondDictationWhereTheCaretIsUnknownStartsWithASpace)
+{
+    runOnce(runFor(world.makeClip()));
+    world.clock = world.clock.addSecs(30);
+    runOnce(runFor(world.makeClip()));
+    PipelineRun elsewhere = runFor(world.makeClip());
+    elsewhere.target = QStringLiteral("org.gnome.Terminal");
+    runOnce(elsewhere);
+    world.clock = world.clock.addSecs(SeparatingSpace::windowSeconds + 1);
+    runOnce(runFor(world.makeClip()));
+    const QString text = QStringLiteral("ciao mondo come stai (pulito)");
+    EXPECT_EQ(world.typed, (QStringList { text, QLatin1Char(' ') + text, text, text }));
+    // The history keeps the words as they were said.
+    ASSERT_EQ(world.history.size(), 4u);
+    EXPECT_EQ(world.history[1].finalText, text);
+}
+
+TEST(SeparatingSpaceRule, OnlyWhereTheWordsWouldRunTogether)
+{
+    const QDateTime at(QDate(2025, 3, 14), QTime(9, 0), QTimeZone::utc());
+    const std::optional<QString> term = QStringLiteral("org.gnome.Terminal");
+    const SeparatingSpace::Previous before { term, at, QStringLiteral("today") };
+    struct Case {
+        const char* name;
+        QString text;
+        std::optional<SeparatingSpace::Previous> previous;
+        std::optional<QString> target;
+        qint64 secondsLater;
+        bool caretKnown;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        { "same target soon after", QStringLiteral("the quick"), before, term, 20, false, QStringLiteral(" the quick") },
+        { "the caret was read", QStringLiteral("the quick"), before, term, 20, true, QStringLiteral("the quick") },
+        { "another target", QStringLiteral("the quick"), before, QStringLiteral("code"), 20, false,
+            QStringLiteral("the quick") },
+        { "minutes later", QStringLiteral("the quick"), before, term, SeparatingSpace::windowSeconds, false,
+            QStringLiteral("the quick") },
+        { "no dictation before", QStringLiteral("the quick"), std::nullopt, term, 20, false, QStringLiteral("the quick") },
+        { "the previous ended with a space", QStringLiteral("the quick"),
+            SeparatingSpace::Previous { term, at, QStringLiteral("today ") }, term, 20, false, QStringLiteral("the quick") },
+        { "the previous ended with a new line", QStringLiteral("the quick"),
+            SeparatingSpace::Previous { term, at, QStringLiteral("today\n") }, term, 20, false, QStringLiteral("the quick") },
+        { "the text starts with punctuation", QStringLiteral(", then"), before, term, 20, false, QStringLiteral(", then") },
+        { "the text starts with a space", QStringLiteral(" the"), before, term, 20, false, QStringLiteral(" the") },
+        { "a clock that went back", QStringLiteral("the"), before, term, -5, false, QStringLiteral("the") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SeparatingSpace::apply(c.text, c.previous, c.target, at.addSecs(c.secondsLater), c.caretKnown),
+            c.expected);
+    }
 }
 
 // The session is queued for sync at once unless an edit watch will report what the user did with the text.
@@ -207,6 +268,7 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
         host.events.clear();
         world.clipboard.clear();
         world.typed.clear();
+        SeparatingSpace::reset(); // each row is a first dictation
         world.history.clear();
         world.recognition = row.recognition;
         world.conversionError = row.conversionError;
@@ -453,6 +515,7 @@ TEST_F(DictationPipelineTest, FailedStreamIsCleanedAgainOnlyWhenItFailedQuickly)
         SCOPED_TRACE(row.name);
         world.calls.clear();
         world.typed.clear();
+        SeparatingSpace::reset(); // each row is a first dictation
         world.streamMilliseconds = row.milliseconds;
         runOnce(runFor(world.makeClip()));
         EXPECT_EQ(world.calls.contains(QStringLiteral("clean")), row.cleanedAgain);
@@ -548,6 +611,7 @@ TEST_F(DictationPipelineTest, DictationWhileTheAgentCardWaitsAnswersTheCard)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         world.typed.clear();
+        SeparatingSpace::reset(); // each row is a first dictation
         world.calls.clear();
         world.history.clear();
         host.events.clear();
@@ -595,6 +659,7 @@ TEST_F(DictationPipelineTest, DictationBegunOnTheOpenNotchCardGoesToIt)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         world.typed.clear();
+        SeparatingSpace::reset(); // each row is a first dictation
         world.calls.clear();
         world.history.clear();
         host.events.clear();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <optional>
 
@@ -130,4 +131,57 @@ TEST(ModelCatalog, NoneEntryIsInstalledWithoutAFileAndFoldersAreSearchedInOrder)
     // Another models folder is looked at on the next call.
     const QString other = testHome() + QStringLiteral("/elsewhere");
     EXPECT_EQ(ModelCatalog::installedURL(vad, other), developerCopy);
+}
+
+namespace {
+// The first bytes of a whisper model: the magic and the dimensions of a large model, then some weights.
+QString writeWhisperModel(const QString& folder, const QString& name, qint32 mels = 128, bool magic = true)
+{
+    QDir().mkpath(folder);
+    QByteArray head;
+    const auto add = [&head](qint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        head.append(bytes, 4);
+    };
+    add(magic ? qint32(0x67676d6c) : qint32(0x46554747));
+    for (const qint32 value : { 51866, 1500, 1280, 20, 32, 448, 1280, 20, 4, mels, 8 })
+        add(value);
+    head.append(QByteArray(4096, '\1'));
+    QFile file(folder + QLatin1Char('/') + name);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(head);
+    return file.fileName();
+}
+} // namespace
+
+// A speech model of one's own is known by its header whatever its size: under the catalogue's name, or under
+// a name of its own when the catalogue's file is missing. Anything else with the ending stays unknown.
+TEST(ModelCatalog, AModelOfOnesOwnIsKnownByItsHeaderNotItsSize)
+{
+    const QString models = testHome() + QStringLiteral("/own-models");
+    QDir(models).removeRecursively();
+    const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
+    // An earlier case may have left a copy in the developer folder, which is searched too.
+    QFile::remove(ModelCatalog::developerModelsDirectory() + QLatin1Char('/') + best.fileName);
+    EXPECT_FALSE(ModelCatalog::isInstalled(best, models));
+
+    const QString notAModel = writeWhisperModel(models, QStringLiteral("a-notes.bin"), 128, false);
+    const QString badBands = writeWhisperModel(models, QStringLiteral("b-odd.bin"), 77);
+    EXPECT_FALSE(ModelCatalog::hasWhisperHeader(notAModel));
+    EXPECT_FALSE(ModelCatalog::hasWhisperHeader(badBands));
+    EXPECT_FALSE(ModelCatalog::isInstalled(best, models)) << "files without a whisper header are not models";
+
+    const QString own = writeWhisperModel(models, QStringLiteral("ggml-medium-own.bin"));
+    EXPECT_TRUE(ModelCatalog::hasWhisperHeader(own));
+    EXPECT_EQ(ModelCatalog::ownSpeechModel(models), own);
+    EXPECT_EQ(ModelCatalog::installedURL(best, models), own);
+    // The cleanup and voice-activity models never take it.
+    EXPECT_NE(ModelCatalog::installedURL(ModelCatalog::vadModel(), models), std::optional<QString>(own));
+
+    // Under the catalogue's name, another size: that file is the one.
+    const QString renamed = writeWhisperModel(models, best.fileName);
+    EXPECT_TRUE(ModelCatalog::isValidFile(renamed, best));
+    EXPECT_EQ(ModelCatalog::installedURL(best, models), renamed);
+    QDir(models).removeRecursively();
 }

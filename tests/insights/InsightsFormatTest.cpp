@@ -36,6 +36,26 @@ TEST(InsightsFormat, GroupedNumbersJoinThousandsWithFullStopsUpToTheIntegerLimit
     }
 }
 
+// Each interface language groups thousands its own way; the figures keep their digits.
+TEST(InsightsFormat, GroupedNumbersFollowTheInterfaceLanguage)
+{
+    const struct {
+        const char* language;
+        const char* expected;
+    } rows[] = {
+        { "it", "13.284" }, { "en", "13,284" }, { "de", "13.284" }, { "es", "13.284" }, { "pt", "13.284" },
+        { "fr", "13\u202F284" }, { "ru", "13\u00A0284" }, { "zh", "13,284" }, { "hi", "13,284" },
+        { "bn", "13,284" }, { "ar", "13,284" }, { "ur", "13,284" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        setAppLanguage(QString::fromLatin1(row.language));
+        EXPECT_EQ(groupedNumber(13284), QString::fromUtf8(row.expected));
+        EXPECT_EQ(animatedCount(13284.2), QString::fromUtf8(row.expected));
+    }
+    setAppLanguage(QStringLiteral("it"));
+}
+
 TEST(InsightsFormat, FiguresThatAreNotFiniteOrTooLargeStillReadAsNumbers)
 {
     EXPECT_EQ(animatedCount(nan), QStringLiteral("0"));

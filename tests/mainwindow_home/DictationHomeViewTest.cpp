@@ -487,7 +487,8 @@ TEST_F(HomePage, NamePromptOpensKeepsItsDraftAndSaves)
 {
     setAppLanguage(QStringLiteral("en"));
     open();
-    EXPECT_EQ(page->welcomeText(), QStringLiteral("Welcome back"));
+    // No dictation yet: nobody to welcome back.
+    EXPECT_EQ(page->welcomeText(), QStringLiteral("Welcome"));
     EXPECT_TRUE(page->namePromptShown());
     page->setAskingName(true);
     page->setNameDraft(QStringLiteral("   "));
@@ -502,7 +503,7 @@ TEST_F(HomePage, NamePromptOpensKeepsItsDraftAndSaves)
     EXPECT_FALSE(page->askingName());
     EXPECT_EQ(page->nameDraft(), QString());
     clock.advance(0ms); // the save runs as a task of its own
-    EXPECT_EQ(page->welcomeText(), QStringLiteral("Welcome back, Anna"));
+    EXPECT_EQ(page->welcomeText(), QStringLiteral("Welcome, Anna"));
     EXPECT_FALSE(page->namePromptShown());
 }
 

@@ -71,6 +71,40 @@ TEST(HistorySearchRows, TheRestingListAndTheMatches)
     }
 }
 
+// At rest TODAY holds the day's dictations in the user's zone, newest first by their time, whatever order
+// the history file kept them in (a merge from another device appends older records at its end).
+TEST(HistorySearchRows, TodayHoldsTheDaysDictationsNewestFirstWhateverTheFileOrder)
+{
+    const QTimeZone rome("Europe/Rome");
+    // kNow is 10:00 in Rome: 600 minutes ago is midnight, so r601 and later are yesterday's.
+    const auto inFileOrder = [](std::initializer_list<int> minutesAgo) {
+        std::vector<TranscriptionRecord> file;
+        for (int m : minutesAgo)
+            file.push_back(record(m, QStringLiteral("t")));
+        return file;
+    };
+    const struct {
+        const char* name;
+        std::vector<TranscriptionRecord> file; // oldest first, as appended
+        QStringList expected;
+    } rows[] = {
+        { "yesterday evening stays out", inFileOrder({ 700, 650, 30, 5 }), { "r5", "r30" } },
+        { "a merge appended November's records", inFileOrder({ 50, 10, 200000, 150000, 140000 }), { "r10", "r50" } },
+        { "out of order within the day", inFileOrder({ 10, 300, 20, 1 }), { "r1", "r10", "r20", "r300" } },
+        { "at most five", inFileOrder({ 70, 60, 50, 40, 30, 20, 10 }), { "r10", "r20", "r30", "r40", "r50" } },
+        { "none today", inFileOrder({ 2000, 1500 }), {} },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto records = HistorySearch::sortedNewestFirst(
+            std::vector<TranscriptionRecord>(row.file.rbegin(), row.file.rend()));
+        QStringList shown;
+        for (size_t i : HistorySearch::today(records, rome, kNow.toTimeZone(rome).date()))
+            shown.append(records[i].id);
+        EXPECT_EQ(shown, row.expected);
+    }
+}
+
 TEST(HistorySearchRows, AtMostFortyMatchesNewestFirst)
 {
     const auto records = newestFirst(100, QStringLiteral("riunione "));
@@ -276,6 +310,9 @@ TEST_F(English, GreetingAndNamePrompt)
 {
     EXPECT_EQ(HomeRules::welcomeLine(std::nullopt), QStringLiteral("Welcome back"));
     EXPECT_EQ(HomeRules::welcomeLine(QStringLiteral("Anna")), QStringLiteral("Welcome back, Anna"));
+    // Nobody to welcome back before the first dictation.
+    EXPECT_EQ(HomeRules::welcomeLine(std::nullopt, true), QStringLiteral("Welcome"));
+    EXPECT_EQ(HomeRules::welcomeLine(QStringLiteral("Anna"), true), QStringLiteral("Welcome, Anna"));
     const struct {
         const char* draft;
         bool canSave;

@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <vector>
 
 #include <httplib.h>
 
@@ -277,9 +278,10 @@ TEST_F(BackgroundDownloadsTest, AFailedDownloadIsShownWithARetryThatBringsTheMod
     const auto& best = ModelCatalog::speechModel(QStringLiteral("best"));
     EXPECT_GT(server.count(QByteArray("/drops/") + best.fileName.toUtf8()), 1) << "the download was retried";
     EXPECT_TRUE(seen(notice).shown);
-    EXPECT_EQ(seen(notice).text, ModelDownloadNotice::failureText());
-    EXPECT_EQ(seen(notice).text,
-        QStringLiteral("The model download failed: without a model dictation cannot work."));
+    // The failure, then why (a connection that drops is the network's).
+    EXPECT_EQ(seen(notice).text, ModelDownloadNotice::failureText(downloads.failureCause()));
+    EXPECT_TRUE(seen(notice).text.startsWith(
+        QStringLiteral("The model download failed: without a model dictation cannot work.")));
     EXPECT_TRUE(seen(notice).retry);
     EXPECT_FALSE(QFile::exists(folder.path() + QLatin1Char('/') + best.fileName));
     EXPECT_EQ(restarts, 0);
@@ -345,4 +347,42 @@ TEST(ModelDownloadNoticeLayout, FitsInEveryLanguageAtItsNarrowestWidth)
         EXPECT_EQ(notice->message(), ModelDownloadNotice::failureText());
     }
     setAppLanguage(before);
+}
+
+// A failed download says why where the user can act on it; a language chosen while it shows replaces its
+// words and its button's.
+TEST(ModelDownloadNoticeTexts, SaysWhyAndFollowsTheInterfaceLanguage)
+{
+    setAppLanguage(QStringLiteral("en"));
+    const QString failed = QStringLiteral("The model download failed: without a model dictation cannot work.");
+    struct Case {
+        const char* name;
+        EngineError::Cause cause;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        { "offline", EngineError::Cause::offline,
+            failed + QStringLiteral(" No connection to the model server: check the network and try again.") },
+        { "server error", EngineError::Cause::server,
+            failed + QStringLiteral(" The model server answered with an error: try again later.") },
+        { "disk full", EngineError::Cause::diskFull,
+            failed + QStringLiteral(" The disk is full: free some space and try again.") },
+        { "anything else", EngineError::Cause::other, failed },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelDownloadNotice notice(nullptr);
+        notice.present({ ModelDownloadNotice::Shown::Kind::failure, 0, c.cause });
+        EXPECT_EQ(notice.message(), c.expected);
+    }
+
+    ModelDownloadNotice notice(nullptr);
+    notice.present({ ModelDownloadNotice::Shown::Kind::failure, 0, EngineError::Cause::offline });
+    setAppLanguage(QStringLiteral("ru"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notice.message(), ModelDownloadNotice::failureText(EngineError::Cause::offline));
+    EXPECT_TRUE(notice.message().startsWith(QStringLiteral("Не удалось загрузить модель"))) << notice.message().toStdString();
+    EXPECT_EQ(notice.retryText(), ModelDownloadNotice::retryLabel());
+    EXPECT_NE(notice.retryText(), QStringLiteral("Try again"));
+    setAppLanguage(QStringLiteral("en"));
 }

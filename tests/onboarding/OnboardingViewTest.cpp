@@ -24,6 +24,9 @@
 
 #include <QLabel>
 
+#include <QScreen>
+#include <QScrollArea>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -432,7 +435,9 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     ASSERT_TRUE(controller.view());
     EXPECT_TRUE(controller.isVisible());
     EXPECT_TRUE(controller.isFullOnboarding());
-    EXPECT_EQ(controller.window()->size(), QSize(1200, 786));
+    // As large as the pages where the screen has room; the pages scroll in a smaller screen.
+    EXPECT_EQ(controller.window()->size(),
+        QSize(1200, 786).boundedTo(controller.window()->screen()->availableGeometry().size()));
 
     UserDefaults::standard().set(QStringLiteral("authEmail"), QStringLiteral("  Ada.L@Example.com "));
     OnboardingView* view = controller.view();
@@ -743,4 +748,50 @@ TEST(MockupSelfCheck, LinesLineUpAndAStillMockupFails)
         }
         EXPECT_TRUE(passed(*summarize(samples))) << key.toStdString();
     }
+}
+
+// The failed download's notice on the steps with a Continue button: it never lies over the button, which
+// the user can bring into view and click, also where the screen is smaller than the pages.
+TEST(OnboardingWindow, TheDownloadNoticeNeverCoversContinue)
+{
+    clearKeys();
+    setAppLanguage(QStringLiteral("en"));
+    auto host = std::make_shared<RecordingHost>();
+    OnboardingWindowController controller(host, { [] {}, [] {} });
+    controller.show();
+    ASSERT_TRUE(controller.view());
+    QWidget* window = controller.window();
+    auto* notice = window->findChild<ModelDownloadNotice*>();
+    ASSERT_TRUE(notice);
+    OnboardingView* view = controller.view();
+    while (view->step() != Step::nameSurvey)
+        view->advance();
+    view->setUserName(QStringLiteral("Ada"));
+    view->advance();
+    for (const Step step : { Step::controlData, Step::trustPrivacy, Step::shortcutPick }) {
+        SCOPED_TRACE(int(step));
+        ASSERT_EQ(view->step(), step);
+        notice->present({ ModelDownloadNotice::Shown::Kind::failure });
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        auto* button = view->body()->findChild<QWidget*>(QStringLiteral("continue"));
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible());
+        if (auto* scroll = window->findChild<QScrollArea*>())
+            scroll->ensureWidgetVisible(button);
+        QCoreApplication::processEvents();
+        const QRect buttonRect(button->mapTo(window, QPoint(0, 0)), button->size());
+        const QRect noticeRect(notice->mapTo(window, QPoint(0, 0)), notice->size());
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_FALSE(buttonRect.intersects(noticeRect))
+            << "Continue at " << buttonRect.y() << ".." << buttonRect.bottom() << ", the notice from "
+            << noticeRect.y();
+        EXPECT_TRUE(window->rect().contains(buttonRect)) << "Continue lies outside the window";
+        QWidget* hit = window->childAt(buttonRect.center());
+        EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+            << "another widget takes the click: " << (hit ? hit->objectName().toStdString() : std::string("none"));
+        view->advance();
+    }
+    controller.dropWindow();
+    clearKeys();
 }

@@ -19,8 +19,8 @@ TEST(KeyNames, ShortcutsNameTheirModifiersTheLinuxWay)
         { "bare Alt", carbonOption, "", "Alt" },
         { "Alt+Space", carbonOption, "Space", "Alt+Space" },
         { "Ctrl+Alt+K", carbonControl | carbonOption, "K", "Ctrl+Alt+K" },
-        { "Super+Shift", carbonCommand | carbonShift, "Space", "Super+Shift+Space" },
-        { "all four", carbonCommand | carbonShift | carbonOption | carbonControl, "V", "Super+Ctrl+Alt+Shift+V" },
+        { "Super+Shift", carbonCommand | carbonShift, "Space", "Shift+Super+Space" },
+        { "all four", carbonCommand | carbonShift | carbonOption | carbonControl, "V", "Ctrl+Alt+Shift+Super+V" },
         { "no modifier", 0, "F5", "F5" },
         { "terminal paste", carbonControl | carbonShift, "V", "Ctrl+Shift+V" },
     };
@@ -37,13 +37,13 @@ TEST(KeyNames, QtSequencesAreNamedTheLinuxWay)
         const char* keys;
         const char* shown;
     } cases[] = {
-        { "Ctrl+Meta+V", "Super+Ctrl+V" },
+        { "Ctrl+Meta+V", "Ctrl+Super+V" },
         { "Meta+Space", "Super+Space" },
         { "Ctrl+Shift+Z", "Ctrl+Shift+Z" },
         { "Ctrl+,", "Ctrl+," },
         { "Alt+Shift+F4", "Alt+Shift+F4" },
         { "F5", "F5" },
-        { "Ctrl+K, Ctrl+Meta+S", "Ctrl+K, Super+Ctrl+S" },
+        { "Ctrl+K, Ctrl+Meta+S", "Ctrl+K, Ctrl+Super+S" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -62,7 +62,7 @@ TEST(KeyNames, StoredGlyphLabelsAreShownWithNames)
         { "⌥", "Alt", { "Alt" } },
         { "⌥ Spazio", "Alt+Spazio", { "Alt", "Spazio" } },
         { "⌃⌥ Space", "Ctrl+Alt+Space", { "Ctrl", "Alt", "Space" } },
-        { "⌘⇧ Spazio", "Super+Shift+Spazio", { "Super", "Shift", "Spazio" } },
+        { "⌘⇧ Spazio", "Shift+Super+Spazio", { "Shift", "Super", "Spazio" } },
         { "⌃⌥K", "Ctrl+Alt+K", { "Ctrl", "Alt", "K" } },
         { "⌥ ` (backtick)", "Alt+` (backtick)", { "Alt", "` (backtick)" } },
         { "Ctrl+Alt+K", "Ctrl+Alt+K", { "Ctrl", "Alt", "K" } },

@@ -157,7 +157,7 @@ TEST(ShortcutCapture, LabelsAndMasks)
         { "option not allowed", 40, flagOption, false, ShortcutCapture::Press { 40, 0, QStringLiteral("K") } },
         { "glyph order", 12, flagCommand | flagShift | flagOption | flagControl, true,
             ShortcutCapture::Press {
-                12, flagCommand | flagShift | flagOption | flagControl, QStringLiteral("Super+Ctrl+Alt+Shift+Q") } },
+                12, flagCommand | flagShift | flagOption | flagControl, QStringLiteral("Ctrl+Alt+Shift+Super+Q") } },
         { "return", 36, 0, true, ShortcutCapture::Press { 36, 0, QStringLiteral("⌨36") } },
         { "tab with control", 48, flagControl, true,
             ShortcutCapture::Press { 48, flagControl, QStringLiteral("Ctrl+⌨48") } },

@@ -38,17 +38,17 @@ TEST(VoceAIKey, LabelAndDefaultShortcut)
     const VoceAIKey none = VoceAIKey::fromDefaults(defaults);
     EXPECT_EQ(none.keyCode, 49u);
     EXPECT_EQ(none.modifiers, 0x900u);
-    EXPECT_EQ(none.label, QStringLiteral("Super+Alt+Spazio"));
+    EXPECT_EQ(none.label, QStringLiteral("Alt+Super+Spazio"));
     // Only one of the two stored: the default shortcut.
     defaults.set(QStringLiteral("agentHotkeyKeyCode"), 0);
     EXPECT_EQ(VoceAIKey::fromDefaults(defaults).keyCode, 49u);
     defaults.set(QStringLiteral("agentHotkeyModifiers"), 0x1100);
     const VoceAIKey stored = VoceAIKey::fromDefaults(defaults);
     EXPECT_EQ(stored.keyCode, 0u);
-    EXPECT_EQ(stored.label, QStringLiteral("Super+Ctrl+tasto 0"));
+    EXPECT_EQ(stored.label, QStringLiteral("Ctrl+Super+tasto 0"));
     // A value of another type, or outside the unsigned 32-bit range, counts as absent.
     defaults.set(QStringLiteral("agentHotkeyModifiers"), QStringLiteral("0x100"));
-    EXPECT_EQ(VoceAIKey::fromDefaults(defaults).label, QStringLiteral("Super+Alt+Spazio"));
+    EXPECT_EQ(VoceAIKey::fromDefaults(defaults).label, QStringLiteral("Alt+Super+Spazio"));
     defaults.set(QStringLiteral("agentHotkeyModifiers"), qint64(1) << 33);
     EXPECT_EQ(VoceAIKey::fromDefaults(defaults).modifiers, 0x900u);
     EXPECT_EQ(VoceAIKey::labelFor(49, 0), QStringLiteral("Spazio"));

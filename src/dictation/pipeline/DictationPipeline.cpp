@@ -1,4 +1,5 @@
 #include "dictation/pipeline/DictationPipeline.h"
+#include "dictation/pipeline/SeparatingSpace.h"
 
 #include "core/SettingsKeys.h"
 
@@ -645,10 +646,16 @@ void DictationPipeline::deliver(Values& v)
         changeState(token, AppDelegateState::typing, true);
         m_services.removePlaceholderSpace(in.target, QStringLiteral("prima del testo"));
         const bool shiftReturn = in.context == AppContext::standard || in.context == AppContext::message;
-        if (const auto block = m_services.typeText(v.finalText, in.target, shiftReturn)) {
+        const QDateTime now = m_services.now();
+        const QString typed = SeparatingSpace::apply(
+            v.finalText, SeparatingSpace::last(), in.target, now, in.textBeforeCaret.has_value());
+        if (typed.size() != v.finalText.size())
+            qv::log(QStringLiteral("spazio separatore aggiunto (cursore sconosciuto, dettatura precedente nella stessa app)"));
+        if (const auto block = m_services.typeText(typed, in.target, shiftReturn)) {
             guardInjection(v.finalText, *block, v);
             return;
         }
+        SeparatingSpace::remember({ in.target, now, typed });
     }
     qv::log(QStringLiteral("iniezione completata (%1 caratteri)").arg(v.finalText.size()));
     QObject* c = m_context.data();

@@ -382,7 +382,7 @@ QWidget* DictationHomeView::buildHistorySection()
 
 QString DictationHomeView::welcomeText() const
 {
-    return HomeRules::welcomeLine(m_s.session ? m_s.session->firstName() : std::nullopt);
+    return HomeRules::welcomeLine(m_s.session ? m_s.session->firstName() : std::nullopt, m_records.empty());
 }
 
 bool DictationHomeView::namePromptShown() const
@@ -468,8 +468,13 @@ std::vector<TranscriptionRecord> DictationHomeView::visibleRecords() const
     if (!m_searchIndex && !Text::trimWhitespace(m_query).isEmpty())
         m_searchIndex = HistorySearch::index(m_records);
     static const std::vector<HistorySearch::Entry> none;
+    // At rest a user's own history shows today's dictations; the demo shows its records whatever their dates.
+    const bool resting = Text::trimWhitespace(m_query).isEmpty();
+    const std::vector<size_t> positions = resting && !m_demoRecords
+        ? HistorySearch::today(m_records, m_s.zone, now().toTimeZone(m_s.zone).date())
+        : HistorySearch::visible(m_records, m_searchIndex ? *m_searchIndex : none, m_query);
     std::vector<TranscriptionRecord> shown;
-    for (size_t i : HistorySearch::visible(m_records, m_searchIndex ? *m_searchIndex : none, m_query))
+    for (size_t i : positions)
         shown.push_back(m_records[i]);
     return shown;
 }
@@ -515,7 +520,8 @@ void DictationHomeView::refreshRows()
     const std::vector<TranscriptionRecord> shown = visibleRecords();
     m_emptyState->setVisible(m_records.empty());
     m_list->setVisible(!m_records.empty() && !shown.empty());
-    const bool noMatch = !m_records.empty() && shown.empty();
+    // A query that finds nothing says so; a day without dictations leaves TODAY empty.
+    const bool noMatch = !m_records.empty() && shown.empty() && !Text::trimWhitespace(m_query).isEmpty();
     m_noMatchBlock->setVisible(noMatch);
     if (noMatch)
         m_noMatch->setText(HomeRules::noMatchLine(m_query));
@@ -662,7 +668,7 @@ void DictationHomeView::reload()
     } else {
         std::vector<TranscriptionRecord> stored
             = m_s.history ? m_s.history->records() : std::vector<TranscriptionRecord>();
-        m_records.assign(stored.rbegin(), stored.rend());
+        m_records = HistorySearch::sortedNewestFirst(std::vector<TranscriptionRecord>(stored.rbegin(), stored.rend()));
         std::optional<LifetimeStats> lifetime;
         if (m_s.localStats) {
             lifetime = InsightsLoader::mergedWithRemote(
@@ -671,6 +677,8 @@ void DictationHomeView::reload()
         m_data = computeInsights(stored, lifetime, m_s.zone, now());
     }
     m_searchIndex.reset();
+    if (m_welcome)
+        refreshHeader();
     refreshHistory();
     refreshStatistics();
 }
@@ -679,7 +687,7 @@ void DictationHomeView::applyShotPreset(const HomeShotPreset& preset)
 {
     if (preset.state == HomeShotPreset::State::none)
         return;
-    const std::vector<TranscriptionRecord> rows = HistorySearch::visibleRecords(m_records, QString());
+    const std::vector<TranscriptionRecord> rows = visibleRecords();
     if (preset.row < 0 || preset.row >= int(rows.size()))
         return;
     const TranscriptionRecord& record = rows[size_t(preset.row)];

@@ -1,5 +1,7 @@
 #include "mainwindow/home/HistorySearch.h"
 
+#include <algorithm>
+
 #include "platform/Text.h"
 
 namespace HistorySearch {
@@ -44,6 +46,23 @@ std::vector<TranscriptionRecord> visibleRecords(const std::vector<TranscriptionR
     std::vector<TranscriptionRecord> shown;
     for (size_t i : visible(records, index(records), query))
         shown.push_back(records[i]);
+    return shown;
+}
+
+std::vector<TranscriptionRecord> sortedNewestFirst(std::vector<TranscriptionRecord> records)
+{
+    std::stable_sort(records.begin(), records.end(),
+        [](const TranscriptionRecord& a, const TranscriptionRecord& b) { return a.timestamp > b.timestamp; });
+    return records;
+}
+
+std::vector<size_t> today(const std::vector<TranscriptionRecord>& records, const QTimeZone& zone, QDate day)
+{
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < records.size() && shown.size() < size_t(restingRows); ++i) {
+        if (records[i].timestamp.toTimeZone(zone).date() == day)
+            shown.push_back(i);
+    }
     return shown;
 }
 

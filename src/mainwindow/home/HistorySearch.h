@@ -2,7 +2,9 @@
 
 #include "history/TranscriptionRecord.h"
 
+#include <QDate>
 #include <QString>
+#include <QTimeZone>
 
 #include <vector>
 
@@ -28,5 +30,13 @@ struct Entry {
     const std::vector<TranscriptionRecord>& records, const std::vector<Entry>& entries, const QString& query);
 [[nodiscard]] std::vector<TranscriptionRecord> visibleRecords(
     const std::vector<TranscriptionRecord>& records, const QString& query);
+
+// The records newest first by their time, whatever order the history file kept them in (a merge from
+// another device appends older ones); records of the same time keep their order.
+[[nodiscard]] std::vector<TranscriptionRecord> sortedNewestFirst(std::vector<TranscriptionRecord> records);
+// Positions into records (newest first) of the resting list under TODAY: the day's dictations in that
+// zone, at most restingRows.
+[[nodiscard]] std::vector<size_t> today(
+    const std::vector<TranscriptionRecord>& records, const QTimeZone& zone, QDate day);
 
 } // namespace HistorySearch

@@ -10,9 +10,15 @@
 
 namespace HomeRules {
 
-QString welcomeLine(const std::optional<QString>& firstName)
+QString welcomeLine(const std::optional<QString>& firstName, bool firstVisit)
 {
-    if (!firstName || firstName->isEmpty())
+    const bool named = firstName && !firstName->isEmpty();
+    if (firstVisit) {
+        if (!named)
+            return translate(QStringLiteral("Benvenuto"), QStringLiteral("Welcome"));
+        return translate(QStringLiteral("Benvenuto, ") + *firstName, QStringLiteral("Welcome, ") + *firstName);
+    }
+    if (!named)
         return translate(QStringLiteral("Bentornato"), QStringLiteral("Welcome back"));
     return translate(QStringLiteral("Bentornato, ") + *firstName, QStringLiteral("Welcome back, ") + *firstName);
 }

@@ -10,8 +10,9 @@
 // the editor's height, the titles a rename stores, the export's suggested name.
 namespace HomeRules {
 
-// "Bentornato" / "Welcome back", with ", <name>" when a first name is known.
-[[nodiscard]] QString welcomeLine(const std::optional<QString>& firstName);
+// "Bentornato" / "Welcome back", with ", <name>" when a first name is known; "Benvenuto" / "Welcome" on a
+// first visit (no dictation yet), when there is nobody to welcome back.
+[[nodiscard]] QString welcomeLine(const std::optional<QString>& firstName, bool firstVisit = false);
 // Save is enabled (and Return saves) when the draft is not empty once spaces and tabs are trimmed.
 [[nodiscard]] bool canSaveName(const QString& draft);
 

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -37,12 +38,36 @@ public:
 
     void show(const QString& title, const QString& message) override
     {
+        m_withdrawWaiting = false;
         m_waiting = std::pair { title, message };
         if (!m_inFlight)
             sendWaiting();
     }
 
+    void withdraw() override
+    {
+        m_waiting.reset();
+        // The id of a message still on its way is known only once the server answers.
+        if (m_inFlight) {
+            m_withdrawWaiting = true;
+            return;
+        }
+        closeLast();
+    }
+
 private:
+    void closeLast()
+    {
+        if (m_lastId == 0)
+            return;
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("CloseNotification"));
+        call << m_lastId;
+        // A later message starts a new notification instead of replacing the closed one.
+        m_lastId = 0;
+        m_bus.asyncCall(call, 5000);
+    }
+
     void sendWaiting()
     {
         if (!m_waiting)
@@ -62,6 +87,8 @@ private:
                 qv::log(QStringLiteral("notifiche: invio fallito (%1)").arg(reply.error().message()));
             else
                 m_lastId = reply.value();
+            if (std::exchange(m_withdrawWaiting, false))
+                closeLast();
             sendWaiting();
         });
     }
@@ -69,6 +96,7 @@ private:
     QDBusConnection m_bus;
     quint32 m_lastId = 0;
     bool m_inFlight = false;
+    bool m_withdrawWaiting = false;
     std::optional<std::pair<QString, QString>> m_waiting;
 };
 

@@ -1,0 +1,36 @@
+# What `cmake --install` puts in place for a desktop: the program, its entry (the link scheme's handler),
+# the icon and the software-centre metadata. Installs into a scratch folder and reads the result.
+# Run as: cmake -DQV_BINARY_DIR=<build> -DQV_SCRATCH=<folder> -P CheckInstall.cmake
+file(REMOVE_RECURSE ${QV_SCRATCH})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${QV_BINARY_DIR} --prefix ${QV_SCRATCH}/usr
+  RESULT_VARIABLE _status OUTPUT_QUIET ERROR_VARIABLE _error)
+if(NOT _status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${_error}")
+endif()
+set(_faults "")
+foreach(_file bin/quenvale share/applications/quenvale.desktop share/icons/hicolor/scalable/apps/quenvale.svg
+    share/metainfo/org.quenvale.Quenvale.metainfo.xml share/quenvale/quenvale.desktop)
+  if(NOT EXISTS ${QV_SCRATCH}/usr/${_file})
+    string(APPEND _faults "\n  missing ${_file}")
+  endif()
+endforeach()
+if(EXISTS ${QV_SCRATCH}/usr/share/applications/quenvale.desktop)
+  file(STRINGS ${QV_SCRATCH}/usr/share/applications/quenvale.desktop _entry)
+  if(NOT "x-scheme-handler/quenvale;" IN_LIST _entry AND NOT "MimeType=x-scheme-handler/quenvale;" IN_LIST _entry)
+    string(APPEND _faults "\n  the entry does not handle x-scheme-handler/quenvale")
+  endif()
+endif()
+find_program(_appstreamcli appstreamcli)
+if(_appstreamcli AND EXISTS ${QV_SCRATCH}/usr/share/metainfo/org.quenvale.Quenvale.metainfo.xml)
+  execute_process(COMMAND ${_appstreamcli} validate --no-net ${QV_SCRATCH}/usr/share/metainfo/org.quenvale.Quenvale.metainfo.xml
+    RESULT_VARIABLE _valid OUTPUT_VARIABLE _report ERROR_VARIABLE _report)
+  if(NOT _valid EQUAL 0)
+    string(APPEND _faults "\n  the metadata is not valid: ${_report}")
+  endif()
+elseif(NOT _appstreamcli)
+  string(APPEND _faults "\n  appstreamcli is needed (scripts/setup installs it)")
+endif()
+file(REMOVE_RECURSE ${QV_SCRATCH})
+if(_faults)
+  message(FATAL_ERROR "the installation is incomplete:${_faults}")
+endif()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// Windows that open on small screens or at a large scale: a window's frame (its content and the window
+// manager's decorations) stays inside the screen's available area, shrunk where it would not fit (its
+// content scrolls) and moved where it would stick out.
+namespace WindowFit {
+
+// The frame moved and shrunk into the area; unchanged when it already lies inside.
+[[nodiscard]] QRect fittedFrame(const QRect& frame, const QRect& area);
+
+// The content rectangle of a window whose frame adds decorations around it, centred in the area and
+// fitted into it, at most wanted.
+[[nodiscard]] QRect centredContent(QSize wanted, const QRect& area, const QMargins& decorations);
+
+// Decorations assumed before the window manager has put its frame around a window: a title bar.
+[[nodiscard]] QMargins assumedDecorations(const QWidget* window);
+
+// Centres the window on its screen at most at the wanted content size, and from then on keeps its frame
+// inside the screen's available area whenever it is shown, moved, resized or the screen changes.
+void keepOnScreen(QWidget* window, QSize wanted);
+// The same with a new wanted size (content that grew or shrank): it is resized and fitted again.
+void setWantedSize(QWidget* window, QSize wanted);
+
+} // namespace WindowFit
