@@ -1,12 +1,12 @@
 #include "platform/SyntheticTyper.h"
 
 #include "platform/Log.h"
+#include "platform/Text.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/SwayIpc.h"
 #include "platform/linux/X11EventLoop.h"
 
 #include <QJsonObject>
-#include <QTextBoundaryFinder>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -17,15 +17,6 @@
 #include <utility>
 
 namespace {
-qsizetype graphemeCount(const QString& text)
-{
-    qsizetype count = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 // The typer of a Wayland session: the X11 typer (through XWayland) while an X client has the focus,
 // the compositor's virtual keyboard otherwise. sway's IPC says which kind of window has the focus; elsewhere
 // the X window manager inside the compositor names an active X window (sway's keeps naming the last X
@@ -66,7 +57,7 @@ public:
         if (SyntheticTyper* typer = forFocus())
             return typer->typeText(text, options);
         Result result;
-        result.graphemesTotal = graphemeCount(text);
+        result.graphemesTotal = Text::graphemeCount(text);
         result.error = missingNative();
         return result;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
+#include "platform/Text.h"
 #include "platform/SyntheticInput.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/WaylandSupport.h"
@@ -10,7 +11,6 @@
 
 #include <QList>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
@@ -100,13 +100,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         Result result;
-        QStringList graphemes;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-        qsizetype start = 0;
-        for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
-            graphemes << text.mid(start, end - start);
-            start = end;
-        }
+        const QStringList graphemes = Text::graphemes(text);
         result.graphemesTotal = graphemes.size();
         if (!m_connection.isAlive()) {
             result.error = unavailableReason();

@@ -2,11 +2,11 @@
 
 #include "platform/KeyTable.h"
 #include "platform/Log.h"
+#include "platform/Text.h"
 #include "platform/SyntheticInput.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/linux/X11EventLoop.h"
 
-#include <QTextBoundaryFinder>
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -118,13 +118,7 @@ public:
     {
         std::unique_lock lock(m_mutex);
         Result result;
-        QStringList graphemes;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-        qsizetype start = 0;
-        for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
-            graphemes << text.mid(start, end - start);
-            start = end;
-        }
+        const QStringList graphemes = Text::graphemes(text);
         result.graphemesTotal = graphemes.size();
         if (m_lost) {
             result.error = unavailableReason();
