@@ -132,31 +132,46 @@ void sendPartsAndRead(const QString& path, const std::vector<QByteArray>& parts)
     ::close(fd);
 }
 
+// The program's bridge on a socket of its own, with a session store whose answerer is connected, and the
+// 4 MiB command text the big requests carry.
+struct BigRequestBridge {
+    AgentSessionStore store;
+    AgentBridgeServer server;
+    QString path;
+    QByteArray command;
+    bool started = false;
+
+    explicit BigRequestBridge(const char* socketName)
+    {
+        static int argc = 1;
+        static char name[] = "bench_agent_bridge";
+        static char* argv[] = { name, nullptr };
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        store.setAnswererConnected(true);
+        server.store = &store;
+        path = QDir::temp().filePath(QStringLiteral("%1-%2.sock").arg(QLatin1String(socketName)).arg(::getpid()));
+        started = !server.startBridge(path);
+        while (command.size() < 4000000)
+            command += "rm -f fil\xc3\xa8 ";
+    }
+    ~BigRequestBridge() { server.stopBridge(); }
+};
+
 // A 4 MiB permission request the whole way, with the main thread turning events as in the program:
 // the longest single main-thread step while it is handled (the stall a user would feel), and the
 // resident memory left once it expired.
 void BM_FourMiBPermissionRequest(benchmark::State& state)
 {
-    static int argc = 1;
-    static char name[] = "bench_agent_bridge";
-    static char* argv[] = { name, nullptr };
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    AgentSessionStore store;
-    store.setAnswererConnected(true);
-    AgentBridgeServer server;
-    server.store = &store;
-    const QString path = QDir::temp().filePath(QStringLiteral("qv-bench-big-%1.sock").arg(::getpid()));
-    if (server.startBridge(path)) {
+    BigRequestBridge bridge("qv-bench-big");
+    if (!bridge.started) {
         state.SkipWithError("the bridge did not start");
         return;
     }
-    QByteArray command;
-    while (command.size() < 4000000)
-        command += "rm -f fil\xc3\xa8 ";
+    const QString& path = bridge.path;
     const QByteArray line = R"({"payload":{"hook_event_name":"PermissionRequest","session_id":"big",)"
                             R"("tool_name":"Bash","tool_input":{"command":")"
-        + command + R"("}},"waitSeconds":0})" + "\n";
+        + bridge.command + R"("}},"waitSeconds":0})" + "\n";
     double worstStallMs = 0;
     double extraMiB = 0;
     for (auto _ : state) {
@@ -176,7 +191,6 @@ void BM_FourMiBPermissionRequest(benchmark::State& state)
         QCoreApplication::processEvents();
         extraMiB = std::max(extraMiB, double(residentKiB() - before) / 1024.0);
     }
-    server.stopBridge();
     state.counters["main_thread_stall_ms"] = worstStallMs;
     state.counters["extra_memory_MiB"] = extraMiB;
     state.SetBytesProcessed(state.iterations() * line.size());
@@ -188,23 +202,14 @@ BENCHMARK(BM_FourMiBPermissionRequest)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_FiftyConcurrentFourMiBPermissionRequests(benchmark::State& state)
 {
     constexpr int sessions = 50;
-    static int argc = 1;
-    static char name[] = "bench_agent_bridge";
-    static char* argv[] = { name, nullptr };
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    AgentSessionStore store;
-    store.setAnswererConnected(true);
-    AgentBridgeServer server;
-    server.store = &store;
-    const QString path = QDir::temp().filePath(QStringLiteral("qv-bench-fifty-%1.sock").arg(::getpid()));
-    if (server.startBridge(path)) {
+    BigRequestBridge bridge("qv-bench-fifty");
+    if (!bridge.started) {
         state.SkipWithError("the bridge did not start");
         return;
     }
-    QByteArray command;
-    while (command.size() < 4000000)
-        command += "rm -f fil\xc3\xa8 ";
+    AgentSessionStore& store = bridge.store;
+    const QString& path = bridge.path;
+    const QByteArray& command = bridge.command;
     double worstStallMs = 0;
     double peakMiB = 0;
     double keptMiB = 0;
@@ -246,7 +251,6 @@ void BM_FiftyConcurrentFourMiBPermissionRequests(benchmark::State& state)
             turn();
         keptMiB = std::max(keptMiB, double(residentKiB() - before) / 1024.0);
     }
-    server.stopBridge();
     state.counters["peak_extra_memory_MiB"] = peakMiB;
     state.counters["kept_after_10s_MiB"] = keptMiB;
     state.counters["requests_held"] = held;
