@@ -1,6 +1,7 @@
 # What `cmake --install` puts in place for a desktop: the program, its entry (the link scheme's handler),
 # the icon and the software-centre metadata. Installs into a scratch folder and reads the result.
 # Run as: cmake -DQV_BINARY_DIR=<build> -DQV_SCRATCH=<folder> -P CheckInstall.cmake
+cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE ${QV_SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${QV_BINARY_DIR} --prefix ${QV_SCRATCH}/usr
   RESULT_VARIABLE _status OUTPUT_QUIET ERROR_VARIABLE _error)
