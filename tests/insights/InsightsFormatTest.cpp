@@ -18,6 +18,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 TEST(InsightsFormat, GroupedNumbersJoinThousandsWithFullStopsUpToTheIntegerLimits)
 {
+    // Italian groups thousands with full stops; an earlier case may have left another language.
+    setAppLanguage(QStringLiteral("it"));
     const struct {
         qint64 value;
         const char* expected;
@@ -58,6 +60,8 @@ TEST(InsightsFormat, GroupedNumbersFollowTheInterfaceLanguage)
 
 TEST(InsightsFormat, FiguresThatAreNotFiniteOrTooLargeStillReadAsNumbers)
 {
+    // Italian groups thousands with full stops; an earlier case may have left another language.
+    setAppLanguage(QStringLiteral("it"));
     EXPECT_EQ(animatedCount(nan), QStringLiteral("0"));
     EXPECT_EQ(animatedCount(inf), QStringLiteral("0"));
     EXPECT_EQ(animatedCount(1233.5), QStringLiteral("1.234"));
