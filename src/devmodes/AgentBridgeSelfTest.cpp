@@ -172,7 +172,7 @@ int runChecks()
 
     const bool installed = !folder.isEmpty() && AgentHooksInstaller::installHookScript(scriptPath);
     const int bits = installed ? permissionBits(scriptPath) : 0;
-    check(QStringLiteral("script installato"), installed && bits == 0755 && QFileInfo(scriptPath).isExecutable(),
+    check(QStringLiteral("script installato"), installed && bits == 0700 && QFileInfo(scriptPath).isExecutable(),
         QStringLiteral("perms=") + QString::number(bits, 8), failures);
     if (!installed)
         return finish(failures, folder);

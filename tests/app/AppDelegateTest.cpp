@@ -423,7 +423,7 @@ TEST_F(AppDelegateTest, aWindowMenuCarriesTheMainMenuAndItsKeysOnce)
             list << action->shortcut().toString();
         return list;
     };
-    const QStringList expected { "Ctrl+,", "Ctrl+H", "Ctrl+Q", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V",
+    const QStringList expected { "Ctrl+,", "Ctrl+Q", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V",
         "Ctrl+A", "Ctrl+W", "Ctrl+M" };
     EXPECT_EQ(keys(), expected);
     ASSERT_EQ(menu.actions().size(), 3);
@@ -649,7 +649,7 @@ TEST_F(AppDelegateTest, menusFollowTheUiLanguage)
     ASSERT_EQ(bar.actions().size(), 3);
     EXPECT_EQ(bar.actions()[0]->text(), QStringLiteral("&Quenvale"));
     EXPECT_EQ(bar.actions()[1]->text(), QStringLiteral("&Edit"));
-    EXPECT_EQ(bar.actions()[2]->menu()->actions()[2]->text(), QStringLiteral("&Maximize"));
+    EXPECT_EQ(bar.actions()[2]->menu()->actions()[2]->text(), QStringLiteral("M&aximize"));
     EXPECT_EQ(delegate->statusItem()->menu()->actions().first()->text(), QStringLiteral("&Open Quenvale"));
     setAppLanguage(QStringLiteral("it"));
 }

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -234,7 +235,11 @@ TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
     const KeptDefaults kept;
     const QPointer<QWidget> window = openOnboardingPreview();
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->size(), QSize(1200, 786));
+    // The flow's size at most, and inside the screen it opens on.
+    EXPECT_LE(window->width(), 1200);
+    EXPECT_LE(window->height(), 786);
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
     auto* view = window->findChild<OnboardingView*>();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->step(), OnboardingFlow::Step::signUp);
@@ -256,7 +261,9 @@ TEST(DeveloperModes, theOnboardingPreviewCanBeClosedAndItsChangeKeyOpensTheSheet
     const QPointer<QWidget> window = openOnboardingPreview();
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::FramelessWindowHint)) << "a window with a close button";
-    EXPECT_EQ(window->minimumSize(), QSize(1200, 786));
+    EXPECT_TRUE(window->screen()->availableGeometry().size().expandedTo(window->minimumSize())
+        == window->screen()->availableGeometry().size())
+        << "a window that fits the screen it opens on";
     EXPECT_GT(window->maximumWidth(), 1200) << "a window that can be enlarged";
     auto* view = window->findChild<OnboardingView*>();
     ASSERT_TRUE(view);
