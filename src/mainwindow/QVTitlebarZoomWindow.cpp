@@ -20,6 +20,8 @@ QVTitlebarZoomWindow::QVTitlebarZoomWindow(QWidget* content)
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("main-window-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // Only the content's controls are Tab stops; the scroll follows the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
     layout->addWidget(scroll);

@@ -201,6 +201,8 @@ QWidget* OnboardingWindowController::makeWindow(OnboardingView* view, bool previ
     auto* scroll = new QScrollArea(window);
     scroll->setObjectName(QStringLiteral("onboarding-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // Only the pages' controls are Tab stops; the scroll follows the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setAlignment(Qt::AlignCenter);
     scroll->setWidget(view);
     layout->addWidget(scroll, 1);

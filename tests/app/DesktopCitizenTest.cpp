@@ -420,7 +420,8 @@ struct DictationIntoXterm {
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
         const QString tone = testHome() + QStringLiteral("/xterm-speech.wav");
-        ASSERT_TRUE(pulse.makeTone(tone, 60.0, 0.5));
+        // Long enough for two dictations on a machine slowed by a whole test run.
+        ASSERT_TRUE(pulse.makeTone(tone, 180.0, 0.5));
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
         QString error;
         ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("terminale@example.com"), &error)) << error.toStdString();
@@ -470,6 +471,11 @@ struct DictationIntoXterm {
         ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
         ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))
             << mark.since().toStdString();
+        // The main window maps (and takes the focus) when the window manager gets to it: only then back.
+        ASSERT_TRUE(waitFor([&] {
+            return findWindow(desktop.session, programWindows, [](const QRect& rect) { return rect.width() >= 600; })
+                .has_value();
+        })) << "the main window never showed";
         ASSERT_TRUE(waitUntilActive(desktop.session, *front, xterm->pid())) << "the xterm never came back to the front";
     }
     // The active window is still the terminal's.
