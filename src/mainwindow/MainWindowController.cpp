@@ -4,7 +4,6 @@
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainWindowPlacement.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
-#include "uikit/WindowFit.h"
 #include "platform/Log.h"
 #include "uikit/WindowPlacement.h"
 
@@ -68,10 +67,14 @@ void MainWindowController::build()
             = [hooks](QWidget* parent) { return hooks->assistant ? hooks->assistant(parent) : nullptr; };
     m_view = new MainAppView(std::move(forwarded));
     m_window = new QVTitlebarZoomWindow(m_view);
-    // Centred at its default size where the screen has room; a restored frame too is kept on the screen.
-    WindowFit::keepOnScreen(
-        m_window, QSize(int(MainWindowPlacement::defaultWidth), int(MainWindowPlacement::defaultHeight)));
-    m_window->restoreFrame();
+    m_window->resize(int(MainWindowPlacement::defaultWidth), int(MainWindowPlacement::defaultHeight));
+    if (!m_window->restoreFrame()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = m_window->geometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            m_window->setGeometry(frame);
+        }
+    }
 }
 
 void MainWindowController::show(std::optional<MainSection> section)

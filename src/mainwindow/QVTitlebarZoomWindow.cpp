@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 QVTitlebarZoomWindow::QVTitlebarZoomWindow(QWidget* content)
@@ -15,17 +14,8 @@ QVTitlebarZoomWindow::QVTitlebarZoomWindow(QWidget* content)
     setWindowTitle(QStringLiteral("Quenvale"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // On a screen smaller than the content's minimum (a small screen, a large scale) the window still
-    // fits: the content scrolls inside it.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("main-window-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    // Only the content's controls are Tab stops; the scroll follows the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    layout->addWidget(scroll);
-    setMinimumSize(content->minimumSize().boundedTo(smallest));
+    layout->addWidget(content);
+    setMinimumSize(content->minimumSize());
     // Every event of the window passes here first, whichever of its widgets it is meant for.
     qApp->installEventFilter(this);
 }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QSize>
 #include <QWidget>
-
-#include <optional>
 
 class UserDefaults;
 
@@ -15,8 +12,6 @@ class QVTitlebarZoomWindow final : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* frameKey = "QuenvaleMainWindow";
-    // The window's own minimum: below the content's, the content scrolls.
-    static constexpr QSize smallest { 480, 360 };
 
     explicit QVTitlebarZoomWindow(QWidget* content);
     ~QVTitlebarZoomWindow() override;

@@ -17,7 +17,10 @@ class ButtonKeys final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* button = static_cast<QAbstractButton*>(watched);
+        // A button being destroyed still sends events, when it is no longer a button.
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button)
+            return false;
         if (event->type() == QEvent::FocusIn) {
             KitFocus::noteFocusReason(button, static_cast<QFocusEvent*>(event)->reason());
             button->update();

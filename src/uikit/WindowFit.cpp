@@ -113,7 +113,11 @@ private:
 
 Keeper* keeperOf(QWidget* window)
 {
-    return window->findChild<Keeper*>(QString(), Qt::FindDirectChildrenOnly);
+    // Keeper declares no meta-object of its own, so findChild<Keeper*> would take any child: look by type.
+    for (QObject* child : window->children())
+        if (auto* keeper = dynamic_cast<Keeper*>(child))
+            return keeper;
+    return nullptr;
 }
 } // namespace
 
