@@ -604,7 +604,8 @@ TEST_F(EndToEndTest, SecondDictationWhileTheFirstStillRuns)
         << "the first text did not wait for the held shortcut\nlog: " << log().toStdString();
     EXPECT_TRUE(received().isEmpty()) << "typed while the shortcut was held: " << received().toStdString();
     release();
-    ASSERT_TRUE(waitFor([&] { return received() == cleaned + cleaned; }, 60000))
+    // The window's caret cannot be read: the second text starts with a space so the two do not run together.
+    ASSERT_TRUE(waitFor([&] { return received() == cleaned + QLatin1Char(' ') + cleaned; }, 60000))
         << "received: " << received().toStdString() << "\nmessages: " << messages.join(u'|').toStdString()
         << "\nlog: " << log().toStdString();
     EXPECT_TRUE(waitFor([&] { return idleAgain(); }));
