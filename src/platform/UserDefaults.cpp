@@ -287,6 +287,7 @@ bool UserDefaults::flush()
         m_values = withPending(disk.values);
         written = std::exchange(m_pending, {});
         writtenRemoveAll = std::exchange(m_pendingRemoveAll, false);
+        m_writing = true;
         m_unreadable = false;
         // The next read compares against the file as it was, so it reloads what this write leaves.
         m_stamp = stamp;
@@ -305,11 +306,16 @@ bool UserDefaults::flush()
                 if (!m_pending.contains(it.key()))
                     m_pending.insert(it.key(), it.value());
             m_pendingRemoveAll = m_pendingRemoveAll || writtenRemoveAll;
+            m_writing = false;
         }
         UnsavedWrites::shared().failed(unsavedKey(), QStringLiteral("settings"), m_filePath, error, [this] {
             return flush();
         });
         return false;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_writing = false;
     }
     UnsavedWrites::shared().saved(unsavedKey());
     return true;
@@ -318,7 +324,7 @@ bool UserDefaults::flush()
 bool UserDefaults::hasUnsavedChanges() const
 {
     std::shared_lock lock(m_mutex);
-    return !m_pending.isEmpty() || m_pendingRemoveAll;
+    return !m_pending.isEmpty() || m_pendingRemoveAll || m_writing;
 }
 
 QString UserDefaults::unsavedKey() const

@@ -100,6 +100,8 @@ private:
     // Changes made here and not yet in the file (an invalid value is a removal).
     QVariantMap m_pending;
     bool m_pendingRemoveAll = false;
+    // Changes taken out of m_pending for a write that has not ended yet: they are not saved until it has.
+    bool m_writing = false;
     // One reload and one write at a time, so a slow reload never overwrites a newer one.
     mutable std::mutex m_reloadMutex;
     std::mutex m_writeMutex;

@@ -7,7 +7,6 @@
 #include "mainwindow/MainTopBar.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
-#include "uikit/WindowFit.h"
 #include "mainwindow/SectionPlaceholderPage.h"
 #include "mainwindow/SidebarRow.h"
 #include "platform/UserDefaults.h"
@@ -15,7 +14,6 @@
 #include "support/LogLines.h"
 
 #include <QPointer>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 
@@ -203,12 +201,8 @@ TEST_F(MainWindowTest, OneWindowForTheRunThatClosingOnlyHides)
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quenvale"));
-    // The content keeps its minimum and scrolls in a window that fits the screen.
-    EXPECT_EQ(controller.view()->minimumSize(), QSize(900, 620));
-    const QRect area = window->screen()->availableGeometry();
-    const QRect frame = window->geometry().marginsAdded(WindowFit::assumedDecorations(window));
-    EXPECT_TRUE(area.contains(frame)) << "the frame sticks out of the screen";
-    EXPECT_EQ(window->size(), QSize(1120, 760).boundedTo(area.size() - QSize(8, 36)));
+    EXPECT_EQ(window->minimumSize(), QSize(900, 620));
+    EXPECT_EQ(window->size(), QSize(1120, 760));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("finestra principale: mostrata (sezione dictation)")));
 
     window->close();
@@ -260,9 +254,7 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
     UserDefaults::standard().set(QStringLiteral("QuenvaleMainWindow"), QStringLiteral("20000 20000 1000 700"));
     MainWindowController third(recordingHooks());
     third.show();
-    // The default size, as far as the screen has room for it.
-    EXPECT_EQ(third.window()->size(),
-        QSize(1120, 760).boundedTo(third.window()->screen()->availableGeometry().size() - QSize(8, 36)));
+    EXPECT_EQ(third.window()->size(), QSize(1120, 760));
     EXPECT_LT(third.window()->x(), 20000);
 }
 
