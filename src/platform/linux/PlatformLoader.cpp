@@ -49,6 +49,18 @@ template <class T, class Maker> void installOrExplain(const QString& what, Maker
     qv::log(QStringLiteral("platform: %1 non disponibile (%2)").arg(what, error));
 }
 
+// The clipboard and the primary selection of that X display (XWayland's on a Wayland session).
+void installSelections(const QString& display)
+{
+    installOrExplain<Clipboard>(
+        QStringLiteral("appunti"), [&](QString* e) { return LinuxFacilities::makeX11Clipboard(display, e); });
+    QString error;
+    if (auto primary = LinuxFacilities::makeX11PrimarySelection(display, &error))
+        PrimarySelection::install(std::move(primary));
+    else
+        qv::log(QStringLiteral("platform: selezione primaria non disponibile (%1)").arg(error));
+}
+
 void installInputFacilities()
 {
     const QString display; // $DISPLAY
@@ -58,13 +70,7 @@ void installInputFacilities()
         [&](QString* e) { return LinuxFacilities::makeX11GlobalHotKeys(display, e); });
     installOrExplain<InputMonitor>(QStringLiteral("monitor di input"),
         [&](QString* e) { return LinuxFacilities::makeX11InputMonitor(display, e); });
-    installOrExplain<Clipboard>(
-        QStringLiteral("appunti"), [&](QString* e) { return LinuxFacilities::makeX11Clipboard(display, e); });
-    QString error;
-    if (auto primary = LinuxFacilities::makeX11PrimarySelection(display, &error))
-        PrimarySelection::install(std::move(primary));
-    else
-        qv::log(QStringLiteral("platform: selezione primaria non disponibile (%1)").arg(error));
+    installSelections(display);
     installOrExplain<FrontmostApplication>(QStringLiteral("app in primo piano"),
         [&](QString* e) { return LinuxFacilities::makeX11FrontmostApplication(display, e); });
 }
@@ -88,13 +94,7 @@ void installWaylandFacilities()
         qv::log(QStringLiteral("platform: niente XWayland: il testo non raggiunge gli appunti"));
         return;
     }
-    installOrExplain<Clipboard>(
-        QStringLiteral("appunti"), [&](QString* e) { return LinuxFacilities::makeX11Clipboard(display, e); });
-    QString error;
-    if (auto primary = LinuxFacilities::makeX11PrimarySelection(display, &error))
-        PrimarySelection::install(std::move(primary));
-    else
-        qv::log(QStringLiteral("platform: selezione primaria non disponibile (%1)").arg(error));
+    installSelections(display);
 }
 
 void installAudioFacilities()
