@@ -455,6 +455,9 @@ struct DictationIntoXterm {
     // `times` copies of the words.
     void dictate(const LogMark& mark, int times) const
     {
+        // The dictation before has ended: its audio is archived after its text is typed.
+        ASSERT_TRUE(waitFor([&] { return mark.linesWith(QStringLiteral("audio archiviato: ")).size() >= times - 1; }))
+            << mark.since().toStdString();
         const qsizetype started = mark.linesWith(QStringLiteral("PTT start")).size();
         ASSERT_TRUE(toggle()) << "the first toggle was not taken";
         ASSERT_TRUE(waitFor([&] { return mark.linesWith(QStringLiteral("PTT start")).size() > started; }))
