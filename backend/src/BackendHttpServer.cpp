@@ -101,25 +101,23 @@ public:
         while (sent < 0 && errno == EINTR);
         return sent;
     }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override
-    {
-        sockaddr_storage address {};
-        socklen_t size = sizeof address;
-        if (::getpeername(m_socket, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-            ip = addressText(address);
-            port = portOf(address);
-        }
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override
-    {
-        sockaddr_storage address {};
-        socklen_t size = sizeof address;
-        if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-            ip = addressText(address);
-            port = portOf(address);
-        }
-    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { endOf(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { endOf(::getsockname, ip, port); }
     socket_t socket() const override { return m_socket; }
+
+private:
+    // One end of the connection, as getpeername or getsockname tells it.
+    void endOf(int (*query)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const
+    {
+        sockaddr_storage address {};
+        socklen_t size = sizeof address;
+        if (query(m_socket, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+            ip = addressText(address);
+            port = portOf(address);
+        }
+    }
+
+public:
 
 private:
     ssize_t receive(char* data, size_t size)
