@@ -235,20 +235,22 @@ TEST(DesktopCitizen, withoutATrayAFailedRecognitionIsANotificationAndACrossOnThe
     const qsizetype at = logged.indexOf(QStringLiteral("errore dettatura: "));
     const QString message = logged.mid(at + 18, logged.indexOf(QLatin1Char('\n'), at) - at - 18).trimmed();
     ASSERT_FALSE(message.isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return desktop.notifications->printed().contains(message.left(40)); }))
-        << desktop.notifications->printed().toStdString();
-
-    // The pill the program says it showed, read back from the X server: the cross's red is on it.
+    // The pill the program says it showed, read back from the X server while it is up (it goes after a
+    // few seconds): the cross's red is on it once the window has been painted.
     ASSERT_TRUE(mark.waitFor(QStringLiteral("overlay: dettatura non riuscita, croce sulla pillola")))
         << mark.since().toStdString();
     static const QRegularExpression shown(
         QStringLiteral("croce sulla pillola \\(finestra ([0-9]+), -?[0-9]+,-?[0-9]+ ([0-9]+)×([0-9]+)\\)"));
     const auto match = shown.match(mark.since());
     ASSERT_TRUE(match.hasMatch()) << mark.since().toStdString();
-    const QImage pill = windowPixels(desktop.session.displayName(), match.captured(1),
-        QRect(0, 0, match.captured(2).toInt(), match.captured(3).toInt()));
-    ASSERT_FALSE(pill.isNull()) << "the pill's window cannot be read";
-    EXPECT_GE(pixelsNear(pill, QColor(235, 66, 61)), 20) << "no red cross on the pill";
+    const QRect pillArea(0, 0, match.captured(2).toInt(), match.captured(3).toInt());
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage pill = windowPixels(desktop.session.displayName(), match.captured(1), pillArea);
+        return !pill.isNull() && pixelsNear(pill, QColor(235, 66, 61)) >= 20;
+    })) << "no red cross on the pill while it was shown";
+
+    EXPECT_TRUE(waitUntil([&] { return desktop.notifications->printed().contains(message.left(40)); }))
+        << desktop.notifications->printed().toStdString();
 }
 
 TEST(DesktopCitizen, withATrayTheMessageStaysInTheTrayAndNoNotificationGoesOut)

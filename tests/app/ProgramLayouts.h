@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -30,8 +31,10 @@ inline bool drawnAsHere(const QString& display, const QString& window, QWidget* 
     const bool alike = looksAlike(there, here);
     // QV_TEST_DUMP names a folder for both pictures of a mismatch, to see what differs.
     if (const QString dump = qEnvironmentVariable("QV_TEST_DUMP"); !alike && !dump.isEmpty()) {
-        there.save(dump + QStringLiteral("/there.png"));
-        here.save(dump + QStringLiteral("/here.png"));
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const QString name = dump + QLatin1Char('/') + QString::fromLatin1(test ? test->name() : "test");
+        there.save(name + QStringLiteral("-there.png"));
+        here.save(name + QStringLiteral("-here.png"));
     }
     return alike;
 }

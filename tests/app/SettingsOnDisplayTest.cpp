@@ -137,8 +137,15 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
             pencil = child;
     ASSERT_NE(pencil, nullptr);
     ASSERT_TRUE(clickIn(session, sheetWindow->first, centreIn(&dialog, pencil)));
+    // The window manager gives the clicked sheet the keys in its own time; a hand waits to see it.
+    ASSERT_TRUE(waitUntil([&] { return isActiveWindow(session, sheetWindow->first); }))
+        << "the shortcuts sheet did not become the active window";
     ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+k") }));
     ASSERT_TRUE(session.xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    EXPECT_TRUE(waitUntil([&] {
+        return !findWindow(session, { QStringLiteral("--name"), QStringLiteral("^Scorciatoie$") },
+            [](const QRect& r) { return r.width() > 200; });
+    })) << "Escape did not close the shortcuts sheet";
     // The old grab is released: another client can take Alt+Space now.
     QString error;
     auto other = LinuxFacilities::makeX11GlobalHotKeys(display, &error);

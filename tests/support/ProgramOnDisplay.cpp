@@ -156,6 +156,12 @@ std::optional<QRect> windowRect(const XvfbSession& session, const QString& windo
         values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
+bool isActiveWindow(const XvfbSession& session, const QString& window)
+{
+    const CommandResult active = session.xdotoolResult({ QStringLiteral("getactivewindow") });
+    return active.succeeded() && QString::fromUtf8(active.standardOutput).trimmed() == window;
+}
+
 std::optional<std::pair<QString, QRect>> findWindow(
     const XvfbSession& session, const QStringList& search, const std::function<bool(const QRect&)>& accept)
 {

@@ -51,6 +51,9 @@ struct RunningProgram {
 // A window's place and size on the display, by the X server's word.
 std::optional<QRect> windowRect(const XvfbSession& session, const QString& window);
 
+// Whether the window manager says the window is the active one (it takes the keys typed next).
+bool isActiveWindow(const XvfbSession& session, const QString& window);
+
 // The first visible window that xdotool's search finds and whose rectangle passes the test.
 std::optional<std::pair<QString, QRect>> findWindow(
     const XvfbSession& session, const QStringList& search, const std::function<bool(const QRect&)>& accept);
