@@ -19,6 +19,8 @@ BackendReply callBackend(const BackendProcess& backend, const QByteArray& method
     HttpRequest request;
     request.method = method;
     request.url = QUrl(backend.baseUrl().toString() + path);
+    // A busy machine may keep a password hash waiting longer than a program's usual patience.
+    request.timeout = peerDeadline;
     if (method == "POST") {
         request.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
         request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -32,20 +34,27 @@ BackendReply callBackend(const BackendProcess& backend, const QByteArray& method
 
 namespace {
 // A sign-up that a busy backend refused (it hashes only a few passwords at once and says when to come back)
-// is sent again after the wait it gave, so the seed holds however slowly the machine hashes.
+// is sent again after the wait it gave, so the seed holds however slowly the machine hashes. One whose
+// reply was lost may still have made the account: then the password signs in.
 QString signUpWhenHeard(const BackendProcess& backend, const QString& email, QString* failure)
 {
     const QDeadlineTimer patience(peerDeadline);
+    const QJsonObject credentials { { QStringLiteral("email"), email },
+        { QStringLiteral("password"), QStringLiteral("segreto123") } };
+    QString path = QStringLiteral("/api/auth/signup");
     for (;;) {
-        const BackendReply reply = callBackend(backend, "POST", QStringLiteral("/api/auth/signup"), {},
-            { { QStringLiteral("email"), email }, { QStringLiteral("password"), QStringLiteral("segreto123") } });
-        if (reply.status == 201)
+        const BackendReply reply = callBackend(backend, "POST", path, {}, credentials);
+        if (reply.status == 201 || reply.status == 200)
             return reply.body.value(QStringLiteral("token")).toString();
-        if (reply.status != 503 || patience.hasExpired()) {
+        const bool again = reply.status == 0 || reply.status == 503 || reply.status == 429;
+        if (reply.status == 409 && path.endsWith(QStringLiteral("/signup")))
+            path = QStringLiteral("/api/auth/login");
+        else if (!again || patience.hasExpired()) {
             *failure = QStringLiteral("%1 %2").arg(reply.status).arg(reply.transportError);
             return {};
         }
-        std::this_thread::sleep_for(std::chrono::seconds(std::max(1, reply.retryAfter)));
+        if (again)
+            std::this_thread::sleep_for(std::chrono::seconds(std::max(1, reply.retryAfter)));
     }
 }
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
@@ -10,8 +12,9 @@
 #include <thread>
 
 // Pumps the main thread's events until done() holds or the limit passes (the bridge's connection
-// threads need the main thread for the session store).
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+// threads need the main thread for the session store). The limit only keeps a lost peer from hanging
+// the suite: a busy machine may start a client slowly.
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = peerDeadline)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
