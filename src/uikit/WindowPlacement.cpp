@@ -20,9 +20,14 @@ void bringWindowToFront(QWidget* window)
     // show() alone leaves a minimized window minimized: its state has to be cleared.
     if (window->isMinimized())
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    // A window being mapped now gets the focus from the window manager, as every new window does. Asked for
+    // here, the activation would wait until the window is mapped and then be sent whatever the user did
+    // meanwhile: on a busy machine seconds later, taking the keys from the window they went on to.
+    const bool mapped = window->isVisible();
     window->show();
     window->raise();
-    window->activateWindow();
+    if (mapped)
+        window->activateWindow();
 }
 
 void presentUnasked(QWidget* window, const QString& title)

@@ -4,7 +4,8 @@ class QString;
 class QWidget;
 
 // Shows a program window in front of the others: a minimized window comes back to its normal size, a hidden one
-// shows, and it takes the focus. Every opener of a window goes through here.
+// shows, and it takes the focus (a newly mapped one from the window manager). Every opener of a window goes
+// through here.
 void bringWindowToFront(QWidget* window);
 
 // Shows a window the program opens on its own (a notice, a prompt, an offer) at the next quiet moment, without
