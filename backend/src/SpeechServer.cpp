@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -87,9 +89,75 @@ std::optional<QByteArray> asWav(QByteArray audio, QString* error)
 }
 enum class Failure { none, noAnswer, timedOut, refused };
 
+// A server of somebody else's that is silent this long is stuck.
+constexpr std::chrono::seconds silentServer { 30 };
+// Our own server is judged by its work instead: silent this long without using the processor, it is stuck. A
+// busy machine may keep one that works longer than that before it answers.
+constexpr std::chrono::seconds idleServer { 30 };
+// The longest any recognition may take, working or not.
+constexpr std::chrono::minutes longestRecognition { 10 };
+
+// The processor time the process has used, in clock ticks; -1 when it is gone.
+long long processorTicks(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name may hold blanks and parentheses: the fields are counted from its closing one.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+// Kills the process once it has used no processor time for idleServer, until the request it watches ends.
+class IdleWatch final {
+public:
+    explicit IdleWatch(pid_t pid)
+        : m_thread([this, pid] { watch(pid); })
+    {
+    }
+    ~IdleWatch()
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    IdleWatch(const IdleWatch&) = delete;
+    IdleWatch& operator=(const IdleWatch&) = delete;
+    [[nodiscard]] bool killed() const { return m_killed; }
+
+private:
+    void watch(pid_t pid)
+    {
+        long long seen = processorTicks(pid);
+        auto since = std::chrono::steady_clock::now();
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_done; })) {
+            const long long now = processorTicks(pid);
+            if (now != seen) {
+                seen = now;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since >= idleServer) {
+                m_killed = true;
+                ::kill(pid, SIGKILL);
+                return;
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_killed { false };
+    std::thread m_thread;
+};
+
 // One request to the server at that address; failure says whether the server itself failed to answer.
 std::optional<QString> recognizeAt(const QString& address, const QByteArray& wav, const QString& language,
-    const QString& prompt, QString* error, Failure* failure)
+    const QString& prompt, std::chrono::seconds patience, QString* error, Failure* failure)
 {
     *failure = Failure::none;
     httplib::MultipartFormDataItems form { { "file", wav.toStdString(), "audio.wav", "audio/wav" },
@@ -103,8 +171,7 @@ std::optional<QString> recognizeAt(const QString& address, const QByteArray& wav
     const QUrl url(address);
     auto client = clientFor(url);
     client.set_connection_timeout(5);
-    // The program gives up on the backend far sooner: a server silent this long is stuck.
-    client.set_read_timeout(30);
+    client.set_read_timeout(patience);
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -262,10 +329,19 @@ std::optional<QString> SpeechServer::recognize(
     if (!wav)
         return std::nullopt;
     const QString at = address();
+    const pid_t own = m_pid;
     Failure failure = Failure::none;
-    std::optional<QString> text = recognizeAt(at, *wav, language, prompt, error, &failure);
+    std::optional<QString> text;
+    bool idle = false;
+    if (own > 0) {
+        const IdleWatch watch(own);
+        text = recognizeAt(at, *wav, language, prompt, longestRecognition, error, &failure);
+        idle = watch.killed();
+    } else {
+        text = recognizeAt(at, *wav, language, prompt, silentServer, error, &failure);
+    }
     if (failure == Failure::noAnswer || failure == Failure::timedOut)
-        replaceIfStuck(at, failure == Failure::timedOut);
+        replaceIfStuck(at, idle || failure == Failure::timedOut);
     return text;
 }
 

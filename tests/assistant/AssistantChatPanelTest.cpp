@@ -1,6 +1,7 @@
 #include "assistant/AssistantChatPanel.h"
 
 #include "mainwindow/MainNavigator.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -55,7 +56,7 @@ TEST(AssistantChatPanel, RowsFollowTheConversationAndTheSendRule)
 
     ASSERT_EQ(held.size(), 1);
     held.takeFirst()();
-    QDeadlineTimer deadline(std::chrono::seconds(5));
+    QDeadlineTimer deadline(peerDeadline);
     while (panel.model().busy() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(panel.rowKinds(),
@@ -79,7 +80,7 @@ TEST(AssistantChatPanel, OverlayClosesOnTheBackdropAndClearsTheNavigatorsFlag)
     QTest::mouseClick(&overlay, Qt::LeftButton, {}, overlay.cardRect().center());
     QTest::mouseClick(&overlay, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(MainNavigator::shared().assistantOpen());
-    QDeadlineTimer deadline(std::chrono::seconds(5));
+    QDeadlineTimer deadline(peerDeadline);
     while (MainNavigator::shared().assistantOpen() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(MainNavigator::shared().assistantOpen());

@@ -3,6 +3,7 @@
 #include "account/AuthSession.h"
 #include "connectors/ConnectorTerms.h"
 #include "platform/UserDefaults.h"
+#include "support/TestEnvironment.h"
 
 #include <QThreadPool>
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ Connector service(const QString& provider, bool connected, bool configured = tru
 
 bool waitUntil(const std::function<bool()>& condition)
 {
-    QDeadlineTimer deadline(std::chrono::seconds(10));
+    QDeadlineTimer deadline(peerDeadline);
     while (!condition() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();

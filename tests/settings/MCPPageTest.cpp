@@ -3,6 +3,7 @@
 #include "account/AuthSession.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -74,7 +75,7 @@ TEST(MCPPage, StatusReadCopyAndGuide)
     services.presentGuide = [&guide](MCPConnectKind kind) { guide = kind; };
     services.connectURL = QStringLiteral("https://api.example/mcp");
     MCPPage page(*setUp.session, services);
-    QDeadlineTimer deadline(std::chrono::seconds(10));
+    QDeadlineTimer deadline(peerDeadline);
     const auto done = [&] {
         std::lock_guard lock(mutex);
         return page.status().has_value() && uploaded.has_value();
@@ -116,7 +117,7 @@ TEST(MCPPage, RevokeEndsEachTokenOfTheAssistantAndReadsTheStatusAgain)
     };
     services.uploadPending = [](const MCPStatus&) {};
     MCPPage page(*setUp.session, services);
-    QDeadlineTimer deadline(std::chrono::seconds(10));
+    QDeadlineTimer deadline(peerDeadline);
     while (!page.status() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(MCPPage::rowState(MCPConnectKind::chatgpt, page.status()).connected);
@@ -147,7 +148,7 @@ TEST(MCPPage, AStatusForAnotherAccountIsDropped)
     services.connectURL = QStringLiteral("https://api.example/mcp");
     const LogMark mark;
     MCPPage page(*setUp.session, services);
-    QDeadlineTimer deadline(std::chrono::seconds(10));
+    QDeadlineTimer deadline(peerDeadline);
     const QString dropped = QStringLiteral("impostazioni: risposta di un altro account ignorata (stato MCP)");
     while (mark.linesWith(dropped).isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -114,7 +115,7 @@ struct Controller : ::testing::Test {
         bool finished = false;
         const auto connection
             = QObject::connect(&controller, &AgentHUDController::typingFinished, [&finished] { finished = true; });
-        const QDeadlineTimer deadline(std::chrono::seconds(20));
+        const QDeadlineTimer deadline(peerDeadline);
         while (!finished && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QObject::disconnect(connection);
