@@ -6,6 +6,8 @@
 
 #include <sodium.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,15 +22,11 @@ using Clock = std::chrono::steady_clock;
 // whether its turn would come within the longest wait.
 class HashQueue final {
 public:
-    HashQueue()
-        : m_slots(int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)))
-    {
-    }
-
     // Runs the work in a free slot; busy when the turn would come too late, failed when the client left.
     template <typename Work> PasswordHash::Status run(Work work)
     {
         std::unique_lock lock(m_mutex);
+        m_slots = processorsOfThisThread();
         if (expectedWaitLocked() > PasswordHash::maxWaitSeconds)
             return PasswordHash::Status::busy;
         ++m_waiting;
@@ -67,7 +65,18 @@ private:
         return ahead <= 0 ? 0.0 : std::ceil(double(ahead) / m_slots) * m_seconds;
     }
 
-    const int m_slots;
+    // As many hashes at once as the processors this process may run on (a container's or a pinned
+    // service's share, not the machine's): more would only slow each other past the clients' patience.
+    static int processorsOfThisThread()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int allowed = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                                          : int(std::thread::hardware_concurrency());
+        return std::clamp(allowed, 2, 8);
+    }
+
+    int m_slots = 2;
     std::mutex m_mutex;
     std::condition_variable m_free;
     int m_running = 0;

@@ -4,13 +4,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 
-#include <algorithm>
-#include <chrono>
 #include <future>
-#include <thread>
 #include <vector>
 
 BackendReply callBackend(const BackendProcess& backend, const QByteArray& method, const QString& path,
@@ -33,29 +29,17 @@ BackendReply callBackend(const BackendProcess& backend, const QByteArray& method
 }
 
 namespace {
-// A sign-up that a busy backend refused (it hashes only a few passwords at once and says when to come back)
-// is sent again after the wait it gave, so the seed holds however slowly the machine hashes. One whose
-// reply was lost may still have made the account: then the password signs in.
+// A sign-up whose reply was lost may still have made the account: then the password signs in.
 QString signUpWhenHeard(const BackendProcess& backend, const QString& email, QString* failure)
 {
-    const QDeadlineTimer patience(peerDeadline);
-    const QJsonObject credentials { { QStringLiteral("email"), email },
-        { QStringLiteral("password"), QStringLiteral("segreto123") } };
-    QString path = QStringLiteral("/api/auth/signup");
-    for (;;) {
-        const BackendReply reply = callBackend(backend, "POST", path, {}, credentials);
-        if (reply.status == 201 || reply.status == 200)
-            return reply.body.value(QStringLiteral("token")).toString();
-        const bool again = reply.status == 0 || reply.status == 503 || reply.status == 429;
-        if (reply.status == 409 && path.endsWith(QStringLiteral("/signup")))
-            path = QStringLiteral("/api/auth/login");
-        else if (!again || patience.hasExpired()) {
-            *failure = QStringLiteral("%1 %2").arg(reply.status).arg(reply.transportError);
-            return {};
-        }
-        if (again)
-            std::this_thread::sleep_for(std::chrono::seconds(std::max(1, reply.retryAfter)));
-    }
+    const QString password = QStringLiteral("segreto123");
+    HttpResult result = backend.postCredentials(QStringLiteral("/api/auth/signup"), email, password);
+    if (result.response.status == 0 || result.response.status == 409)
+        result = backend.postCredentials(QStringLiteral("/api/auth/login"), email, password);
+    const QString token = QJsonDocument::fromJson(result.response.body).object().value(QStringLiteral("token")).toString();
+    if (token.isEmpty())
+        *failure = QStringLiteral("%1 %2").arg(result.response.status).arg(result.errorText);
+    return token;
 }
 } // namespace
 

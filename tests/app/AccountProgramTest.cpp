@@ -143,14 +143,7 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
     ASSERT_TRUE(front) << error.toStdString();
     BackendProcess backend;
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    HttpRequest signup;
-    signup.method = "POST";
-    signup.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/signup"));
-    signup.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
-    signup.body
-        = QJsonDocument(QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } })
-              .toJson(QJsonDocument::Compact);
-    ASSERT_EQ(HttpClient::perform(signup).response.status, 201);
+    ASSERT_FALSE(backend.signUp(email, password).isEmpty());
 
     // Past onboarding, with a speech model in place: the launch itself opens the sign-in page.
     {

@@ -1,16 +1,17 @@
 #include "support/BackendProcess.h"
 
-#include "platform/HttpClient.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include "support/TestEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 BackendProcess::BackendProcess(QString databasePath)
     : m_databasePath(std::move(databasePath))
@@ -81,16 +82,30 @@ void BackendProcess::stop()
     }
 }
 
-QString BackendProcess::signUp(const QString& email, const QString& password) const
+HttpResult BackendProcess::postCredentials(const QString& route, const QString& email, const QString& password) const
 {
     HttpRequest request;
     request.method = "POST";
-    request.url = QUrl(m_baseUrl.toString() + QStringLiteral("/api/auth/signup"));
+    request.url = QUrl(m_baseUrl.toString() + route);
+    request.timeout = peerDeadline;
     request.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
     request.body
         = QJsonDocument(QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } })
               .toJson(QJsonDocument::Compact);
-    return QJsonDocument::fromJson(HttpClient::perform(request).response.body)
+    const QDeadlineTimer patience(peerDeadline);
+    for (;;) {
+        const HttpResult result = HttpClient::perform(request);
+        const int status = result.response.status;
+        if ((status != 503 && status != 429) || patience.hasExpired())
+            return result;
+        const int wait = std::max(1, result.response.headers.value("retry-after").toInt());
+        std::this_thread::sleep_for(std::chrono::seconds(wait));
+    }
+}
+
+QString BackendProcess::signUp(const QString& email, const QString& password) const
+{
+    return QJsonDocument::fromJson(postCredentials(QStringLiteral("/api/auth/signup"), email, password).response.body)
         .object()
         .value(QStringLiteral("token"))
         .toString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HttpClient.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,10 @@ public:
     // The last stop() found the program ended by itself with status 0 (not by a signal, not killed).
     [[nodiscard]] bool endedCleanly() const { return m_endedCleanly; }
     [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
+    // Posts an e-mail and password to an account route (/api/auth/signup or /api/auth/login). A busy backend's
+    // "try later" is waited out as it asks, and an answer may take as long as any peer's: a loaded machine
+    // hashes passwords slowly.
+    [[nodiscard]] HttpResult postCredentials(const QString& route, const QString& email, const QString& password) const;
     // Creates an account on the running backend and answers its token (empty when refused).
     [[nodiscard]] QString signUp(const QString& email, const QString& password = QStringLiteral("segreto123")) const;
     // Gives an existing account the administrator role the way an operator does

@@ -26,14 +26,7 @@ const QString accountPassword = QStringLiteral("una password lunga");
 bool keepSession(const BackendProcess& backend, const QString& route, int expected, const QString& email,
     const QString& supportFolder, UserDefaults& defaults, QString* failure)
 {
-    HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(backend.baseUrl().toString() + route);
-    request.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
-    request.body = QJsonDocument(
-        QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), accountPassword } })
-                       .toJson(QJsonDocument::Compact);
-    const HttpResult result = HttpClient::perform(request);
+    const HttpResult result = backend.postCredentials(route, email, accountPassword);
     if (result.response.status != expected) {
         *failure = QStringLiteral("%1 answered %2: %3")
                        .arg(route)

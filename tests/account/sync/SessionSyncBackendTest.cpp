@@ -82,11 +82,10 @@ protected:
 
     QString signUp(const QString& email)
     {
-        const QByteArray body = QJsonDocument(QJsonObject { { "email", email }, { "password", "segreto123" } })
-                                    .toJson(QJsonDocument::Compact);
-        const HttpResponse response = call("POST", "/api/auth/signup", body);
-        EXPECT_EQ(response.status, 201) << response.body.toStdString();
-        return QJsonDocument::fromJson(response.body).object().value("token").toString();
+        const HttpResult result = backend.postCredentials(QStringLiteral("/api/auth/signup"), email,
+            QStringLiteral("segreto123"));
+        EXPECT_EQ(result.response.status, 201) << result.response.body.toStdString();
+        return QJsonDocument::fromJson(result.response.body).object().value("token").toString();
     }
 
     // Rows of the backend's store, read from its database file.

@@ -42,13 +42,7 @@ protected:
 
     QString signUp(const QString& address)
     {
-        HttpRequest request;
-        request.method = "POST";
-        request.url = QUrl(backend.baseUrl().toString() + "/api/auth/signup");
-        request.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
-        request.body = QJsonDocument(QJsonObject { { "email", address }, { "password", "segreto123" } }).toJson();
-        const HttpResult result = HttpClient::perform(request);
-        return QJsonDocument::fromJson(result.response.body).object().value("token").toString();
+        return backend.signUp(address);
     }
 
     std::unique_ptr<AudiosSyncDevice> device(const QString& id)
