@@ -156,8 +156,8 @@ TEST(WaylandProgram, dictationStartedAndStoppedByTheDesktopLandsInNativeAndXWayl
         QStringList arguments;
         QString focusedAs;
     } terminals[] = {
-        { "native", QStringLiteral("foot"), {}, QStringLiteral("foot") },
         { "XWayland", QStringLiteral("xterm"), { QStringLiteral("-u8"), QStringLiteral("-e") }, QStringLiteral("x11:XTerm") },
+        { "native", QStringLiteral("foot"), {}, QStringLiteral("foot") },
     };
     // The main window a returning user gets at launch has the focus first: the terminals take it from there.
     ASSERT_TRUE(waitFor([&] { return sway.focusedWindow() == QStringLiteral("x11:Quenvale"); }))
