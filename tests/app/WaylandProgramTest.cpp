@@ -89,10 +89,11 @@ TEST(WaylandProgram, theAccessibilityChecksFollowTheCompositorsVirtualKeyboard)
         EXPECT_EQ(desktop.accessibilityUsable(), c.usable);
         const OnboardingHost::Permission row = accessibilityPermission();
         EXPECT_EQ(row.granted, c.usable) << row.reason.toStdString();
-        if (!c.usable)
+        if (!c.usable) {
             EXPECT_TRUE(row.reason.contains(QStringLiteral("tastiera virtuale"))
                 || row.reason.contains(QStringLiteral("virtual keyboard")))
                 << row.reason.toStdString();
+        }
     }
     qputenv("WAYLAND_DISPLAY", saved[0]);
     qputenv("XDG_SESSION_TYPE", saved[1]);
