@@ -1,4 +1,5 @@
-// Pace of the capture and delivery ends: typing per grapheme through XTest (needs $DISPLAY), typing
+// Pace of the capture and delivery ends: typing per grapheme through XTest (needs $DISPLAY) and through a
+// Wayland compositor's virtual keyboard (needs QV_BENCH_WAYLAND_DISPLAY), typing
 // mixed scripts into a real xterm while a compile job loads every core, key press to recorder start with
 // the warm stream (needs a sound server), and the 16 kHz conversion of a 120 s clip, whole and after a
 // capture that converted while recording. scripts/bench provides the display and the sound server.
@@ -63,21 +64,16 @@ QString runOf(const Script& script, int iteration, int length)
     return text;
 }
 
-void BM_TypingPacePerGrapheme(benchmark::State& state)
+// Runs of the benchmark's script typed whole, one per iteration; the pace per grapheme.
+void typePerGrapheme(benchmark::State& state, SyntheticTyper& typer)
 {
-    QString error;
-    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
-    if (!typer) {
-        state.SkipWithError(error.toUtf8().constData());
-        return;
-    }
     const Script& script = kScripts[state.range(0)];
     qint64 graphemes = 0;
     int iteration = 0;
     for (auto _ : state) {
         const QString text = runOf(script, iteration++, 64);
         graphemes += graphemeCount(text);
-        const auto result = typer->typeText(text, SyntheticTyper::Options { false, std::chrono::microseconds(0) });
+        const auto result = typer.typeText(text, SyntheticTyper::Options { false, std::chrono::microseconds(0) });
         if (!result.complete()) {
             state.SkipWithError(result.error.toUtf8().constData());
             return;
@@ -89,7 +85,38 @@ void BM_TypingPacePerGrapheme(benchmark::State& state)
         = benchmark::Counter(double(graphemes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(script.name);
 }
+
+void BM_TypingPacePerGrapheme(benchmark::State& state)
+{
+    QString error;
+    auto typer = LinuxFacilities::makeX11SyntheticTyper(QString(), &error);
+    if (!typer) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    typePerGrapheme(state, *typer);
+}
 BENCHMARK(BM_TypingPacePerGrapheme)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same runs through a Wayland compositor's virtual keyboard (QV_BENCH_WAYLAND_DISPLAY: the socket of the
+// headless compositor scripts/bench starts): a new keyboard map whenever the next characters are not on the
+// current one, and a round trip per grapheme.
+void BM_TypingPacePerGraphemeWayland(benchmark::State& state)
+{
+    const QString display = qEnvironmentVariable("QV_BENCH_WAYLAND_DISPLAY");
+    if (display.isEmpty()) {
+        state.SkipWithError("no Wayland compositor (QV_BENCH_WAYLAND_DISPLAY is empty; scripts/bench starts one)");
+        return;
+    }
+    QString error;
+    auto typer = LinuxFacilities::makeWaylandVirtualKeyboardTyper(display, &error);
+    if (!typer) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    typePerGrapheme(state, *typer);
+}
+BENCHMARK(BM_TypingPacePerGraphemeWayland)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One compile job per core, each compiling the standard library's headers over and over, as a build does.
 class CompileLoad {

@@ -48,5 +48,6 @@ bool LinuxDesktopIntegration::microphoneAccessible()
 
 bool LinuxDesktopIntegration::accessibilityUsable()
 {
-    return isX11Session();
+    // On Wayland the program types through the compositor's virtual keyboard, whatever its own windows run on.
+    return isX11Session() || (isWaylandSession() && waylandVirtualKeyboardOffered());
 }

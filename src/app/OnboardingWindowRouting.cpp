@@ -3,6 +3,7 @@
 #include "account/AuthClient.h"
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
+#include "app/AccessibilityPermission.h"
 #include "app/AppDelegate.h"
 #include "app/OnboardingHomeHooks.h"
 #include "app/ShortcutsSheetDialog.h"
@@ -20,36 +21,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
-#include <QDBusVariant>
-#include <QGuiApplication>
-
-namespace {
-// The accessibility bus's switch: on when assistive technologies may read the desktop's applications.
-std::optional<bool> accessibilityBusEnabled(std::optional<bool> set = std::nullopt)
-{
-    // Without an address the bus library would start a bus of its own; no session bus, no answer.
-    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-        return std::nullopt;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    QDBusInterface properties(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-    properties.setTimeout(1000);
-    if (set) {
-        properties.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
-            QVariant::fromValue(QDBusVariant(*set)));
-    }
-    const QDBusReply<QDBusVariant> reply
-        = properties.call(QStringLiteral("Get"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"));
-    if (!reply.isValid())
-        return std::nullopt;
-    return reply.value().variant().toBool();
-}
-} // namespace
+#include <QCoreApplication>
 
 // What the onboarding asks of the program, answered by the delegate, the account and the desktop.
 class AppOnboardingHost final : public OnboardingHost {
@@ -137,23 +109,7 @@ public:
     }
     bool hasNotchedScreen() const override { return NotchScreens::hasNotchedScreen(); }
 
-    Permission accessibility() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            return { false,
-                translate(QStringLiteral("Serve una sessione X11: su Wayland senza XWayland Quenvale non può scrivere "
-                                         "nelle altre app."),
-                    QStringLiteral("An X11 session is needed: on Wayland without XWayland Quenvale cannot type into "
-                                   "other apps.")) };
-        const std::optional<bool> bus = accessibilityBusEnabled();
-        if (bus.value_or(false))
-            return { true, {} };
-        return { false,
-            bus ? translate(QStringLiteral("Il bus di accessibilità è spento: Consenti lo accende."),
-                QStringLiteral("The accessibility bus is off: Allow turns it on."))
-                : translate(QStringLiteral("Nessun bus di accessibilità raggiungibile nella sessione."),
-                    QStringLiteral("No accessibility bus can be reached in this session.")) };
-    }
+    Permission accessibility() override { return accessibilityPermission(); }
     Permission microphone() override
     {
         const auto capture = Facility<AudioCapture>::get();
@@ -168,7 +124,7 @@ public:
     }
     void requestAccessibility() override
     {
-        const auto enabled = accessibilityBusEnabled(true);
+        const auto enabled = switchAccessibilityBus(true);
         qv::log(QStringLiteral("onboarding: bus di accessibilità %1")
                     .arg(enabled.value_or(false) ? QStringLiteral("acceso") : QStringLiteral("non disponibile")));
     }

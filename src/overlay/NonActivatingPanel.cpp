@@ -1,6 +1,7 @@
 #include "overlay/NonActivatingPanel.h"
 
 #include "overlay/ScreenSpace.h"
+#include "uikit/FloatingPanelFlags.h"
 
 #include <QGuiApplication>
 #include <QList>
@@ -21,8 +22,7 @@ QList<NonActivatingPanel*>& allPanels()
 NonActivatingPanel::NonActivatingPanel(Mouse mouse, QWidget* parent)
     : QWidget(parent)
 {
-    Qt::WindowFlags flags
-        = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint;
+    Qt::WindowFlags flags = floatingPanelFlags();
     if (mouse == Mouse::Ignored)
         flags |= Qt::WindowTransparentForInput;
     setWindowFlags(flags);

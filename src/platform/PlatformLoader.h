@@ -1,9 +1,14 @@
 #pragma once
 
+#include "platform/DesktopSession.h"
+
+class QString;
+
 // Picks the Linux implementation of each facility at start-up (X11 on an xcb, non-Wayland session; the
 // compositor's and XWayland's on a Wayland session; the Null one elsewhere), logs the choice once and
 // installs them as the shared instances.
 void loadPlatformFacilities();
 [[nodiscard]] bool isX11Session();
-// A Wayland compositor runs the session ($WAYLAND_DISPLAY), whatever the program's own windows run on.
-[[nodiscard]] bool isWaylandSession();
+// Whether the compositor of the Wayland session offers the virtual keyboard the program types into native
+// windows with (wlroots compositors do; GNOME and KDE do not); when not, reason says why.
+[[nodiscard]] bool waylandVirtualKeyboardOffered(QString* reason = nullptr);

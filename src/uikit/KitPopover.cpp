@@ -1,5 +1,6 @@
 #include "uikit/KitPopover.h"
 
+#include "uikit/FloatingPanelFlags.h"
 #include "uikit/KitPaint.h"
 #include "uikit/OutsideClickWatcher.h"
 #include "uikit/QVTheme.h"
@@ -19,8 +20,7 @@ KitPopover::KitPopover(QWidget* anchor, QWidget* content, double padding, std::o
     , m_padding(padding)
     , m_width(width)
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint
-        | Qt::NoDropShadowWindowHint);
+    setWindowFlags(floatingPanelFlags() | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);

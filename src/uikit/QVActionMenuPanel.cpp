@@ -1,9 +1,10 @@
 #include "uikit/QVActionMenuPanel.h"
 
 #include "uikit/ActionMenuLook.h"
+#include "uikit/FloatingPanelFlags.h"
 #include "uikit/KitPaint.h"
-#include "uikit/QVActionMenuView.h"
 #include "uikit/OutsideClickWatcher.h"
+#include "uikit/QVActionMenuView.h"
 
 #include <QApplication>
 #include <QRegion>
@@ -37,8 +38,7 @@ void QVActionMenuPanel::present(QList<QVActionMenuItem> items, QWidget* anchor, 
             QTimer::singleShot(0, qApp, item.action);
     };
     auto* view = new QVActionMenuView(std::move(items), pick, false);
-    view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint
-        | Qt::NoDropShadowWindowHint);
+    view->setWindowFlags(floatingPanelFlags() | Qt::NoDropShadowWindowHint);
     view->setAttribute(Qt::WA_ShowWithoutActivating);
     view->setAttribute(Qt::WA_DeleteOnClose);
     QVTheme::setScheme(view, QVTheme::schemeOf(anchor));

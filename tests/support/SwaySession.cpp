@@ -207,7 +207,8 @@ QString SwaySession::focusedWindow() const
     if (!tree)
         return {};
     const QJsonObject node = focusedNode(QJsonDocument::fromJson(*tree).object());
-    if (node.isEmpty() || node.value(QStringLiteral("type")).toString() != QStringLiteral("con"))
+    const QString type = node.value(QStringLiteral("type")).toString();
+    if (type != QStringLiteral("con") && type != QStringLiteral("floating_con"))
         return {};
     if (node.value(QStringLiteral("shell")).toString() == QStringLiteral("xwayland"))
         return QStringLiteral("x11:")

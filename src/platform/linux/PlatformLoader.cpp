@@ -22,19 +22,26 @@
 #include "platform/linux/X11KeyTap.h"
 #include "platform/linux/Cld2LanguageGuesser.h"
 #include "platform/linux/HunspellSpellChecker.h"
+#include "platform/linux/WaylandSupport.h"
 
 #include <QGuiApplication>
-
-bool isWaylandSession()
-{
-    // A compositor started from a text console leaves the login's session type ("tty"): only an X11
-    // session that merely inherited a compositor's socket says otherwise.
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariable("XDG_SESSION_TYPE") != QStringLiteral("x11");
-}
 
 bool isX11Session()
 {
     return QGuiApplication::platformName() == QStringLiteral("xcb") && !isWaylandSession();
+}
+
+bool waylandVirtualKeyboardOffered(QString* reason)
+{
+    QString error;
+    const auto connection = isWaylandSession() ? WaylandConnection::connect({}, &error) : std::nullopt;
+    if (connection && connection->offers("zwp_virtual_keyboard_manager_v1"))
+        return true;
+    if (reason)
+        *reason = !isWaylandSession() ? QStringLiteral("nessuna sessione Wayland")
+            : connection              ? QStringLiteral("il compositore non offre la tastiera virtuale (zwp_virtual_keyboard_manager_v1)")
+                                      : error;
+    return false;
 }
 
 namespace {

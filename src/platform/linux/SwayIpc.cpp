@@ -137,6 +137,7 @@ QJsonObject focusedLeaf(const QJsonObject& node)
 QJsonObject swayFocusedWindow(const QByteArray& tree)
 {
     QJsonObject node = focusedLeaf(QJsonDocument::fromJson(tree).object());
-    // A focused workspace is no window.
-    return node.value(QStringLiteral("type")).toString() == QStringLiteral("con") ? node : QJsonObject();
+    // A focused workspace is no window; a floating window (a dialog, a tool window) is one.
+    const QString type = node.value(QStringLiteral("type")).toString();
+    return type == QStringLiteral("con") || type == QStringLiteral("floating_con") ? node : QJsonObject();
 }

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -76,6 +77,12 @@ std::optional<WaylandConnection> WaylandConnection::connect(const QString& name,
         return std::nullopt;
     }
     return connection;
+}
+
+bool WaylandConnection::offers(const char* interfaceName) const
+{
+    return std::any_of(m_state->globals.begin(), m_state->globals.end(),
+        [interfaceName](const auto& g) { return g.interface == interfaceName; });
 }
 
 void* WaylandConnection::bind(const char* interfaceName, const wl_interface* interface, unsigned version)

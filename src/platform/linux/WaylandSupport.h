@@ -21,6 +21,8 @@ public:
     WaylandConnection(const WaylandConnection&) = delete;
     WaylandConnection& operator=(const WaylandConnection&) = delete;
 
+    // Whether the compositor offered a global of that interface.
+    [[nodiscard]] bool offers(const char* interfaceName) const;
     // A proxy bound to the first global of that interface (version capped); null when not offered.
     void* bind(const char* interfaceName, const wl_interface* interface, unsigned version);
     // Waits until the compositor has handled every request sent so far; false when the connection

@@ -164,6 +164,14 @@ TEST_F(WaylandSessionTest, theFocusedApplicationComesFromSwaysIpc)
         EXPECT_EQ(identity->wmClass, row.wmClass);
         EXPECT_EQ(identity->pid, windows.back()->pid());
     }
+    // A floating window (a dialog, a tool window) is focused as much as a tiled one.
+    ASSERT_TRUE(sway.swaymsg({ QStringLiteral("floating enable") }));
+    ASSERT_TRUE(waitFor([&] { return sway.swaymsg({ QStringLiteral("-t"), QStringLiteral("get_tree") })
+                                         .value_or(QByteArray())
+                                         .contains("\"floating_con\""); }));
+    const auto floating = front->frontmost();
+    ASSERT_TRUE(floating) << "a focused floating window was taken for none";
+    EXPECT_EQ(floating->wmClass, QStringLiteral("XTerm"));
 }
 
 } // namespace

@@ -1,0 +1,189 @@
+// The program on a Wayland desktop (sway on its headless backend, with XWayland): a dictation the desktop's
+// own key bindings start and stop ("quenvale --dictation start" / "stop") lands whole in the focused window,
+// a native Wayland terminal or an X one.
+#include "app/AccessibilityPermission.h"
+#include "app/LinuxDesktopIntegration.h"
+#include "support/AccessibilityBus.h"
+#include "support/BackendProcess.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/LogLines.h"
+#include "support/PrivateSessionBus.h"
+#include "support/ProgramOnDisplay.h"
+#include "support/PulseServer.h"
+#include "support/SwaySession.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace wayland_program {
+
+// Latin, Greek, Cyrillic, CJK and emoji, as the speech server answers it.
+const QString kSpoken = QStringLiteral("Perché Ζεύς пишет 你好世界 👍🏽");
+// What a terminal receives: the program writes to terminals with the first letter in lower case.
+const QString kTyped = QStringLiteral("perché Ζεύς пишет 你好世界 👍🏽");
+
+// A second of 16-bit mono at 16 kHz, past the WAV header.
+constexpr qint64 kOneSecond = 44 + 16000 * 2;
+
+// The 16 kHz WAVs the program writes while it records (renamed when the recording ends), by path, with their sizes.
+QMap<QString, qint64> recordings(const QString& tmp)
+{
+    QMap<QString, qint64> found;
+    QDirIterator it(tmp, { QStringLiteral("*.wav.part") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file = it.nextFileInfo();
+        found.insert(file.filePath(), file.size());
+    }
+    return found;
+}
+
+// The size of the largest recording that was not among the earlier ones.
+qint64 newlyRecorded(const QString& tmp, const QMap<QString, qint64>& earlier)
+{
+    qint64 largest = 0;
+    const auto now = recordings(tmp);
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (!earlier.contains(it.key()))
+            largest = std::max(largest, it.value());
+    return largest;
+}
+
+// Whether the program can reach the other applications of a Wayland session: the onboarding's accessibility row
+// and the launch's check say yes while the compositor offers its virtual keyboard, and no, with the reason on the
+// row, once it is gone. Runs first: the process's session bus is the accessibility bus's from here on.
+TEST(WaylandProgram, theAccessibilityChecksFollowTheCompositorsVirtualKeyboard)
+{
+    for (const char* program : { "sway", "Xwayland", "setpriv", "dbus-daemon" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    SwaySession sway;
+    ASSERT_TRUE(sway.isRunning()) << sway.error().toStdString();
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    const QByteArray saved[] = { qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"),
+        qgetenv("DBUS_SESSION_BUS_ADDRESS") };
+    qputenv("WAYLAND_DISPLAY", sway.waylandSocket().toLocal8Bit());
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+    ASSERT_EQ(switchAccessibilityBus(true), std::optional<bool>(true));
+
+    LinuxDesktopIntegration desktop;
+    const struct {
+        const char* name;
+        bool compositorRunning;
+        bool usable;
+    } cases[] = {
+        { "a compositor with a virtual keyboard", true, true },
+        { "the compositor gone", false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.compositorRunning)
+            sway.stop();
+        EXPECT_EQ(desktop.accessibilityUsable(), c.usable);
+        const OnboardingHost::Permission row = accessibilityPermission();
+        EXPECT_EQ(row.granted, c.usable) << row.reason.toStdString();
+        if (!c.usable) {
+            EXPECT_TRUE(row.reason.contains(QStringLiteral("tastiera virtuale"))
+                || row.reason.contains(QStringLiteral("virtual keyboard")))
+                << row.reason.toStdString();
+        }
+    }
+    qputenv("WAYLAND_DISPLAY", saved[0]);
+    qputenv("XDG_SESSION_TYPE", saved[1]);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", saved[2]);
+}
+
+TEST(WaylandProgram, dictationStartedAndStoppedByTheDesktopLandsInNativeAndXWaylandWindows)
+{
+    ASSERT_TRUE(QFileInfo(qEnvironmentVariable("QV_STANDIN_BIN") + QStringLiteral("/whisper-server")).isExecutable())
+        << "the stand-in speech server is not built";
+    for (const char* program : { "sway", "swaymsg", "foot", "xterm", "Xwayland", "setpriv", "pulseaudio", "pactl",
+             "dbus-daemon" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    SwaySession sway;
+    ASSERT_TRUE(sway.isRunning()) << sway.error().toStdString();
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.isRunning()) << pulse.error().toStdString();
+    const QString tone = testHome() + QStringLiteral("/wayland-speech.wav");
+    ASSERT_TRUE(pulse.makeTone(tone, 30.0, 0.5));
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    QString error;
+    ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("wayland@example.com"), &error)) << error.toStdString();
+    ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
+
+    // The session as the compositor gives it to its programs; the program picks its windows' platform itself.
+    QProcessEnvironment env = ::programEnvironment(sway.xDisplay(), &backend);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), sway.waylandSocket());
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("SWAYSOCK"), sway.environment().value(QStringLiteral("SWAYSOCK")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
+    env.insert(QStringLiteral("PATH"),
+        qEnvironmentVariable("QV_STANDIN_BIN") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("STANDIN_WHISPER_REPLY"), QStringLiteral("{\"text\":\" ") + kSpoken + QStringLiteral("\"}"));
+    // The clips of each dictation land here, where the test sees the recording grow.
+    const QString clips = testHome() + QStringLiteral("/wayland-tmp");
+    ASSERT_TRUE(QDir().mkpath(clips));
+    env.insert(QStringLiteral("TMPDIR"), clips);
+
+    const LogMark mark;
+    RunningProgram program(env);
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("platform: sessione Wayland"))) << mark.since().toStdString();
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+    // The compositor offers its virtual keyboard: the program can reach the other applications.
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("permesso accessibilità: OK"))) << mark.since().toStdString();
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("dbus: comandi di dettatura su org.quenvale.Quenvale")))
+        << mark.since().toStdString();
+
+    const auto command = [&](const QString& word) {
+        RunningProgram run(env, { QStringLiteral("--dictation"), word });
+        return run.process.waitForFinished(int(peerDeadline.count())) && run.process.exitStatus() == QProcess::NormalExit
+            && run.process.exitCode() == 0;
+    };
+    const struct {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        QString focusedAs;
+    } terminals[] = {
+        { "XWayland", QStringLiteral("xterm"), { QStringLiteral("-u8"), QStringLiteral("-e") }, QStringLiteral("x11:XTerm") },
+        { "native", QStringLiteral("foot"), {}, QStringLiteral("foot") },
+    };
+    // The main window a returning user gets at launch has the focus first: the terminals take it from there.
+    ASSERT_TRUE(waitFor([&] { return sway.focusedWindow() == QStringLiteral("x11:Quenvale"); }))
+        << "the main window never showed; focused: " << sway.focusedWindow().toStdString();
+    for (const auto& terminal : terminals) {
+        SCOPED_TRACE(terminal.name);
+        const QString out = sway.runtimeDir() + QStringLiteral("/dictated-%1").arg(QLatin1String(terminal.name));
+        const auto window = sway.startTerminal(terminal.program, terminal.arguments, terminal.focusedAs, out);
+        ASSERT_TRUE(window) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
+        // The speaker talks through this dictation (the tone anew each time: a slow machine outlasts one).
+        const auto player = pulse.play(tone);
+        ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
+        const LogMark dictation;
+        const auto earlier = recordings(clips);
+        ASSERT_TRUE(command(QStringLiteral("start"))) << "start was not taken";
+        ASSERT_TRUE(dictation.waitFor(QStringLiteral("PTT start"))) << dictation.since().toStdString();
+        // A second of the tone recorded (the 16 kHz copy made while recording), as a speaker would hold it.
+        EXPECT_TRUE(waitFor([&] { return newlyRecorded(clips, earlier) >= kOneSecond; })) << "the recording did not grow";
+        // The program's own windows (the pill) leave the focus where it was.
+        EXPECT_EQ(sway.focusedWindow(), terminal.focusedAs);
+        ASSERT_TRUE(command(QStringLiteral("stop"))) << "stop was not taken";
+        EXPECT_TRUE(waitFor([&] { return readText(out) == kTyped; }))
+            << "received: " << readText(out).toStdString() << "\nfocused: " << sway.focusedWindow().toStdString()
+            << "\n" << dictation.since().toStdString();
+    }
+}
+
+} // namespace wayland_program
