@@ -1,5 +1,6 @@
 #include "core/AppFolders.h"
 #include "engines/ModelCatalog.h"
+#include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "support/BackendProcess.h"
@@ -46,6 +47,21 @@ std::optional<pid_t> spawnedPid(const QString& log, const QString& server)
 
 // The program's resources as shipped, with the real servers in bin/ and the tiny speech model as its
 // bundled model.
+// The server of that process answers its health check: its model is loaded. The port is the one it was given.
+bool serverReady(pid_t pid)
+{
+    QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!command.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> arguments = command.readAll().split('\0');
+    const qsizetype at = arguments.indexOf("--port");
+    if (at < 0 || at + 1 >= arguments.size())
+        return false;
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(QString::fromLatin1(arguments[at + 1])));
+    return HttpClient::perform(request).response.status == 200;
+}
+
 QString shippedResources(QString* failure)
 {
     const QString folder = testHome() + QStringLiteral("/real-resources");
@@ -135,6 +151,8 @@ TEST(RealServersProgram, ADictationThroughTheRealServersTypesTheWholeSentence)
             return whisper && llama;
         })) << mark.since().toStdString();
 
+        // A dictation before the language model has loaded is typed as recognised, without its cleanup.
+        ASSERT_TRUE(waitLong([&] { return serverReady(*llama); })) << "the language model server never loaded";
         const auto receiver = startTextReceiver(session, *front, received, QStringLiteral("QvReceiver"));
         ASSERT_TRUE(receiver) << "the receiving window never became the active one";
         const auto player = pulse.play(tone);
