@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPicture>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -481,5 +482,50 @@ TEST(TextFit, AWrappedKitTextStartsItsLinesAtTheLeadingSide)
                     EXPECT_LE(lines[i].left, 2) << "the line starts away from the left edge";
             }
         }
+    }
+}
+
+// A long transcript is drawn only where it shows: a window onto its middle draws the lines there and not the
+// thousands above and below (its sheet froze while they were drawn), and looks as that part of the whole text does.
+TEST(KitText, ALongWrappedTextDrawsOnlyTheLinesItShows)
+{
+    const QStringList words { QStringLiteral("allora"), QStringLiteral("domani"), QStringLiteral("riunione"),
+        QStringLiteral("sul"), QStringLiteral("progetto"), QStringLiteral("perché"), QStringLiteral("venerdì.") };
+    QStringList text;
+    for (int i = 0; i < 1800; ++i)
+        text << words.at(i % words.size());
+    const struct {
+        const char* name;
+        Qt::LayoutDirection direction;
+        Qt::Alignment alignment;
+    } rows[] = {
+        { "left to right", Qt::LeftToRight, Qt::AlignLeft },
+        { "centred", Qt::LeftToRight, Qt::AlignHCenter },
+        { "right to left, from the right", Qt::RightToLeft, Qt::AlignLeft },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget root;
+        root.setLayoutDirection(row.direction);
+        root.resize(600, 400);
+        auto* transcript = new KitText(
+            text.join(QLatin1Char(' ')), KitPaint::systemFont(13), [](const QVTheme& t) { return t.text(); }, true,
+            &root);
+        transcript->setHorizontalAlignment(row.alignment);
+        transcript->setGeometry(0, 0, 500, transcript->heightForWidth(500));
+        ASSERT_GT(transcript->height(), 2000);
+        const QRect window(0, 1000, 500, 60);
+
+        QPicture drawn;
+        transcript->render(&drawn, QPoint(), QRegion(window), QWidget::DrawChildren);
+        EXPECT_LT(drawn.boundingRect().height(), window.height() + 120) << "lines far from the window were drawn";
+
+        QImage whole(transcript->size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        transcript->render(&whole, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage part(window.size(), QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        transcript->render(&part, QPoint(), QRegion(window), QWidget::DrawChildren);
+        EXPECT_EQ(part, whole.copy(window));
     }
 }
