@@ -130,6 +130,22 @@ QStringList lowercasedWords(const QString& text)
 {
     const QString lower = text.toLower();
     QStringList words;
+    // Below U+0300 every unit is a character and a cluster of its own (a carriage return with its line feed is one,
+    // and neither is a letter) and is already composed: the words of most dictations need no boundary finder and no
+    // normalising, which took the home page most of its first frame with a long history.
+    if (std::all_of(lower.cbegin(), lower.cend(), [](QChar c) { return c.unicode() < 0x300; })) {
+        qsizetype wordStart = -1;
+        for (qsizetype at = 0; at <= lower.size(); ++at) {
+            if (at < lower.size() && lower.at(at).isLetterOrNumber()) {
+                if (wordStart < 0)
+                    wordStart = at;
+            } else if (wordStart >= 0) {
+                words.append(lower.mid(wordStart, at - wordStart));
+                wordStart = -1;
+            }
+        }
+        return words;
+    }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lower);
     qsizetype wordStart = -1;
     qsizetype start = 0;
@@ -246,7 +262,8 @@ bool isDurationSample(std::optional<double> durationSeconds, qint64 words)
 DictationMetrics dictationMetrics(const TranscriptionRecord& record)
 {
     const QStringList w = lowercasedWords(record.finalText);
-    const QStringList r = lowercasedWords(record.raw);
+    // A dictation left as it was said has its words once.
+    const QStringList r = record.raw == record.finalText ? w : lowercasedWords(record.raw);
     DictationMetrics metrics;
     metrics.words = w.size();
     std::tie(metrics.substitutions, metrics.otherEdits) = editCounts(r, w);

@@ -73,6 +73,13 @@ TEST(DictationMetrics, SplitsLowerCasedWordsOnLettersAndNumbers)
         { "decomposed accent joins its letter", "citta\xcc\x80 bella", { QString::fromUtf8("città"), "bella" } },
         { "outside the basic plane", "\xf0\x9d\x90\x80x 42", { QString::fromUtf8("\xf0\x9d\x90\x80x"), "42" } },
         { "emoji separates", "ciao\xf0\x9f\x98\x80mondo", { "ciao", "mondo" } },
+        { "line breaks and tabs", "uno\r\ndue\ttre\nquattro", { "uno", "due", "tre", "quattro" } },
+        { "Latin letters past Latin-1", "\xc5\x81\xc3\xb3" "d\xc5\xba \xc8\x98" "ase",
+            { QString::fromUtf8("\xc5\x82\xc3\xb3" "d\xc5\xba"), QString::fromUtf8("\xc8\x99" "ase") } },
+        { "capital I with a dot lower-cases to i and a mark", "\xc4\xb0stanbul",
+            { QString::fromUtf8("i\xcc\x87stanbul") } },
+        { "superscript digit and ordinal", "2\xc2\xb2 1\xc2\xba",
+            { QString::fromUtf8("2\xc2\xb2"), QString::fromUtf8("1\xc2\xba") } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

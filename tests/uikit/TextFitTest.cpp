@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -481,5 +483,108 @@ TEST(TextFit, AWrappedKitTextStartsItsLinesAtTheLeadingSide)
                     EXPECT_LE(lines[i].left, 2) << "the line starts away from the left edge";
             }
         }
+    }
+}
+
+namespace {
+
+// A device that counts the runs of text painted on it.
+class TextRunCount final : public QPaintEngine {
+public:
+    TextRunCount()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override { }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+    void drawTextItem(const QPointF&, const QTextItem&) override { ++runs; }
+    [[nodiscard]] Type type() const override { return QPaintEngine::User; }
+    int runs = 0;
+};
+
+class TextRunDevice final : public QPaintDevice {
+public:
+    [[nodiscard]] QPaintEngine* paintEngine() const override { return &m_engine; }
+    [[nodiscard]] int runs() const { return m_engine.runs; }
+
+protected:
+    [[nodiscard]] int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmWidthMM:
+            return 600;
+        case PdmHeight:
+        case PdmHeightMM:
+            return 400;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return 256;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    mutable TextRunCount m_engine;
+};
+
+} // namespace
+
+// A long transcript is drawn only where it shows: a window onto its middle draws the lines there and not the
+// hundreds above and below (its sheet froze while they were drawn), and looks as that part of the whole text does.
+TEST(KitText, ALongWrappedTextDrawsOnlyTheLinesItShows)
+{
+    const QStringList words { QStringLiteral("allora"), QStringLiteral("domani"), QStringLiteral("riunione"),
+        QStringLiteral("sul"), QStringLiteral("progetto"), QStringLiteral("perché"), QStringLiteral("venerdì.") };
+    QStringList text;
+    for (int i = 0; i < 1800; ++i)
+        text << words.at(i % words.size());
+    const struct {
+        const char* name;
+        Qt::LayoutDirection direction;
+        Qt::Alignment alignment;
+    } rows[] = {
+        { "left to right", Qt::LeftToRight, Qt::AlignLeft },
+        { "centred", Qt::LeftToRight, Qt::AlignHCenter },
+        { "right to left, from the right", Qt::RightToLeft, Qt::AlignLeft },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget root;
+        root.setLayoutDirection(row.direction);
+        root.resize(600, 400);
+        auto* transcript = new KitText(
+            text.join(QLatin1Char(' ')), KitPaint::systemFont(13), [](const QVTheme& t) { return t.text(); }, true,
+            &root);
+        transcript->setHorizontalAlignment(row.alignment);
+        transcript->setGeometry(0, 0, 500, transcript->heightForWidth(500));
+        ASSERT_GT(transcript->height(), 2000);
+        // About four lines, and a line's reach on either side.
+        const QRect window(0, 1000, 500, 60);
+
+        TextRunDevice drawn;
+        transcript->render(&drawn, QPoint(), QRegion(window), QWidget::DrawChildren);
+        EXPECT_GT(drawn.runs(), 0);
+        EXPECT_LT(drawn.runs(), 12) << "lines far from the window were drawn";
+
+        QImage whole(transcript->size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        transcript->render(&whole, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage part(window.size(), QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        transcript->render(&part, QPoint(), QRegion(window), QWidget::DrawChildren);
+        EXPECT_EQ(part, whole.copy(window));
     }
 }
