@@ -317,7 +317,7 @@ TEST(KeyboardProgram, historyAndAudioRowsHandTheirActionsToTabAndSheetsGiveTheFo
     ASSERT_EQ(actions.size(), wanted.size());
     for (qsizetype i = 0; i < wanted.size(); ++i) {
         EXPECT_TRUE(isButton(actions[i], wanted[i])) << wanted[i].toStdString();
-        EXPECT_EQ(actions[i].description, texts[1]) << wanted[i].toStdString();
+        EXPECT_EQ(actions[i].description.toStdString(), texts[1].toStdString()) << wanted[i].toStdString();
     }
 
     // Return on report opens its sheet with the focus in its field; Escape closes it and the focus is back on report.
@@ -359,7 +359,7 @@ TEST(KeyboardProgram, historyAndAudioRowsHandTheirActionsToTabAndSheetsGiveTheFo
     const QString rename = tr("Rinomina", "Rename");
     const auto renameButton = app.tabTo([&](const HeardFocus& s) { return isButton(s, rename); });
     ASSERT_TRUE(renameButton) << "no rename button on the audios section's walk";
-    EXPECT_EQ(renameButton->description, texts[1]);
+    EXPECT_EQ(renameButton->description.toStdString(), texts[1].toStdString());
 
     // Return on rename opens the rename sheet with the focus in its field; Escape closes it, the focus is back.
     ASSERT_TRUE(app.key(QStringLiteral("Return")));
