@@ -2,8 +2,10 @@
 
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainSidebar.h"
 #include "mainwindow/MainWindowPlacement.h"
 #include "mainwindow/QVTitlebarZoomWindow.h"
+#include "mainwindow/SidebarRow.h"
 #include "platform/Log.h"
 #include "uikit/WindowPlacement.h"
 
@@ -84,6 +86,11 @@ void MainWindowController::show(std::optional<MainSection> section)
     const bool wasVisible = isVisible();
     if (!m_window)
         build();
+    // The window opens on its selected section, a control a screen reader names, unless the focus is already
+    // somewhere in it (where the user left it).
+    if (!m_window->focusWidget() || m_window->focusWidget() == m_window)
+        if (SidebarRow* row = m_view->sidebar()->rowFor(MainNavigator::shared().section()))
+            row->setFocus(Qt::ActiveWindowFocusReason);
     bringWindowToFront(m_window);
     if (!wasVisible) {
         placeOnMouseScreen();

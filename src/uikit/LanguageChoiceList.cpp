@@ -4,6 +4,7 @@
 
 #include "uikit/KitFocus.h"
 #include "uikit/KitPaint.h"
+#include "uikit/KitPaintedRows.h"
 #include "uikit/KitPopover.h"
 #include "uikit/KitText.h"
 
@@ -36,6 +37,11 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_NoSystemBackground);
+        KitPaintedRows::describe(this,
+            { QAccessible::List, QAccessible::RadioButton, [this] { return int(m_list->look().rows.size()); },
+                [this](int i) { return m_list->look().rows.value(i).name; },
+                [this](int i) { return m_list->look().rows.value(i).rect.toAlignedRect(); }, {},
+                [this](int i) { return m_list->look().rows.value(i).selected; }, [this] { return m_list->keyRow(); } });
     }
 
     QSize sizeHint() const override { return QSize(200, int(std::ceil(m_list->look().contentHeight))); }
@@ -130,6 +136,7 @@ void LanguageChoiceList::keyPressEvent(QKeyEvent* event)
             m_scroll->ensureVisible(int(row.center().x()), int(row.center().y()), 0, int(row.height()));
         }
         m_column->update();
+        KitPaintedRows::announceHighlight(m_column);
         event->accept();
         return;
     }

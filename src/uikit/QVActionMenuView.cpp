@@ -3,6 +3,7 @@
 #include "uikit/Easing.h"
 #include "uikit/KitFocus.h"
 #include "uikit/KitPaint.h"
+#include "uikit/KitPaintedRows.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -29,6 +30,20 @@ QVActionMenuView::QVActionMenuView(
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
+    KitPaintedRows::describe(this,
+        { QAccessible::PopupMenu, QAccessible::MenuItem, [this] { return int(m_items.size()); },
+            [this](int i) { return m_items[i].title; },
+            [this](int i) {
+                const ActionMenuLook l = look();
+                return i < l.rows.size() ? l.rows[i].rect.toAlignedRect() : QRect();
+            },
+            [this](int i) { return !m_items[i].disabled; }, {},
+            [this] {
+                for (int i = 0; i < m_items.size(); ++i)
+                    if (m_hovered == m_items[i].id)
+                        return i;
+                return -1;
+            } });
 }
 
 ActionMenuLook QVActionMenuView::look() const
@@ -42,8 +57,11 @@ ActionMenuLook QVActionMenuView::look() const
 
 void QVActionMenuView::setHovered(std::optional<QUuid> id)
 {
+    const bool moved = id != m_hovered;
     m_hovered = id;
     update();
+    if (moved && id)
+        KitPaintedRows::announceHighlight(this);
 }
 
 QSize QVActionMenuView::sizeHint() const

@@ -2,6 +2,7 @@
 
 #include "uikit/KitFocus.h"
 #include "uikit/KitPaint.h"
+#include "uikit/KitPaintedRows.h"
 #include "uikit/KitPopover.h"
 
 #include <QFontMetricsF>
@@ -24,6 +25,17 @@ public:
     {
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
+        KitPaintedRows::describe(this,
+            { QAccessible::List, QAccessible::ListItem, [this] { return int(m_field->optionCount()); },
+                [this](int i) { return m_field->property("qvOptionLabels").toStringList().value(i); },
+                [this](int i) { return rowRect(i).toAlignedRect(); }, {},
+                [this](int i) { return m_field->look().checked.value(i); }, [this] { return m_field->keyRow(); } });
+    }
+
+    QRectF rowRect(int i) const
+    {
+        const int h = rowHeight();
+        return QRectF(listPadding, listPadding + i * (h + listRowSpacing), width() - 2 * listPadding, h);
     }
 
     int rowHeight() const
@@ -110,9 +122,13 @@ void QVMenuField::setSelection(const QVariant& value)
 
 void QVMenuField::setKeyRow(int row)
 {
+    const bool moved = row != m_keyRow;
     m_keyRow = row;
-    if (m_list)
-        m_list->update();
+    if (!m_list)
+        return;
+    m_list->update();
+    if (auto* list = static_cast<KitPopover*>(m_list.data())->content(); moved && list)
+        KitPaintedRows::announceHighlight(list);
 }
 
 void QVMenuField::addAccessibleState(QAccessible::State& state) const
@@ -168,9 +184,8 @@ void MenuFieldList::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(KitPaint::systemFont(13));
-    const int h = rowHeight();
     for (int i = 0; i < l.checked.size(); ++i) {
-        const QRectF row(listPadding, listPadding + i * (h + listRowSpacing), width() - 2 * listPadding, h);
+        const QRectF row = rowRect(i);
         if (i == m_field->keyRow()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(theme.textAt(theme.isDark() ? 0.10 : 0.07));
@@ -218,6 +233,8 @@ void QVMenuField::setOpen(bool open)
     m_list = popover;
     popover->popUp();
     announceState(expanded);
+    // The open list is heard from the choice it starts on.
+    KitPaintedRows::announceHighlight(popover->content());
 }
 
 void QVMenuField::pick(int index)

@@ -2,7 +2,9 @@
 // reader reads it: Tab walks the main window, the settings and the onboarding through every control, each of which
 // tells its role and a name; Space and Return on a switch or a button change what a click changes.
 #include "ProgramLog.h"
+#include "core/AppFolders.h"
 #include "core/Localization.h"
+#include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/MainSection.h"
 #include "platform/UserDefaults.h"
 #include "settings/LaunchAtLogin.h"
@@ -15,6 +17,7 @@
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -28,7 +31,8 @@ struct AccessibleProgram {
     BackendProcess backend;
     std::unique_ptr<RunningProgram> program;
 
-    void start(bool returning)
+    // before: what the test puts in place once the account exists, before the program starts.
+    void start(bool returning, const std::function<void()>& before = {})
     {
         for (const char* tool : { "Xvfb", "openbox", "xdotool", "dbus-daemon" })
             ASSERT_TRUE(haveProgram(QString::fromLatin1(tool))) << tool << " is needed (scripts/setup installs it)";
@@ -38,8 +42,11 @@ struct AccessibleProgram {
         QString failure;
         ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("tastiera@example.com"), &failure))
             << failure.toStdString();
-        if (returning)
+        if (before)
+            before();
+        if (returning) {
             ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
+        }
         // This process reads the bus as a screen reader would; Qt's bridge in the program finds it through the
         // private session bus, where no keyring answers (the token stays in its file).
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
@@ -84,8 +91,7 @@ struct AccessibleProgram {
         return heard && heard->path != from ? heard : std::nullopt;
     }
 
-    // Tab round the window, from its first stop back to it: every stop on the way, in order. (Where the focus
-    // rests when the window opens need not be a stop.)
+    // Tab round the window, from its first stop back to it: every stop on the way, in order.
     QList<HeardFocus> walk() const
     {
         QList<HeardFocus> stops;
@@ -122,6 +128,21 @@ struct AccessibleProgram {
         return heard;
     }
 
+    // The stops that follow the focus, n Tabs on.
+    QList<HeardFocus> nextStops(int n) const
+    {
+        QList<HeardFocus> stops;
+        std::optional<HeardFocus> heard = heardFocus(pid());
+        for (int i = 0; i < n && heard; ++i) {
+            if (!key(QStringLiteral("Tab")))
+                break;
+            heard = focusAfter(heard->path);
+            if (heard)
+                stops.append(*heard);
+        }
+        return stops;
+    }
+
     // The focused object once the condition holds of it (a state changed by a key).
     std::optional<HeardFocus> heardOnce(const std::function<bool(const HeardFocus&)>& condition) const
     {
@@ -154,6 +175,13 @@ void expectNamedControls(const QList<HeardFocus>& stops)
     }
 }
 
+// The focus heard now, for a failure's message.
+std::string heardNow(qint64 pid)
+{
+    const std::optional<HeardFocus> heard = heardFocus(pid);
+    return heard ? describe({ *heard }).toStdString() : "no focus heard";
+}
+
 bool reached(const QList<HeardFocus>& stops, const QString& role, const QString& name)
 {
     return std::any_of(
@@ -172,6 +200,13 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     UserDefaults& defaults = UserDefaults::standard();
     QString window;
     ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 900; }, &window));
+
+    // The window opens with the focus on a control a screen reader names: the section it shows.
+    const auto opened = app.heardOnce([](const HeardFocus&) { return true; });
+    ASSERT_TRUE(opened) << "no focus is heard in the opened window\n" << heardWindows(app.pid()).toStdString();
+    EXPECT_EQ(opened->role, QStringLiteral("page tab"))
+        << opened->role.toStdString() << " «" << opened->name.toStdString() << "»";
+    EXPECT_EQ(opened->name, MainSections::title(MainSection::dictation));
 
     // The main window: the sections, the dictation switch, the news and menu buttons, the footer, the page.
     const QList<HeardFocus> main = app.walk();
@@ -230,6 +265,120 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     EXPECT_TRUE(waitUntil([] { return QFile::exists(LaunchAtLogin::autostartFile()); }));
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(waitUntil([] { return !QFile::exists(LaunchAtLogin::autostartFile()); }));
+
+    app.program->stop();
+    EXPECT_EQ(app.program->process.exitCode(), 0);
+}
+
+// Two dictations in the account's history, the later one with its audio kept; their texts.
+QStringList writeHistoryWithAudio()
+{
+    const QStringList texts { QStringLiteral("Promemoria per la riunione di domani mattina"),
+        QStringLiteral("Chiamare il fornitore delle sedie") };
+    TranscriptionHistoryStore store(TranscriptionHistoryStore::accountHistoryFile());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    TranscriptionRecord older = TranscriptionRecord::make(now.addSecs(-1200), texts[0], texts[0]);
+    store.append(older);
+    TranscriptionRecord later = TranscriptionRecord::make(now.addSecs(-600), texts[1], texts[1]);
+    later.audioFile = later.id + QStringLiteral(".m4a");
+    const QDir audio(QDir(userDataDirectory()).filePath(QStringLiteral("audio")));
+    audio.mkpath(QStringLiteral("."));
+    QFile file(audio.filePath(*later.audioFile));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("not played here");
+    store.append(later);
+    return texts;
+}
+
+bool isButton(const HeardFocus& stop, const QString& name)
+{
+    return stop.role == QStringLiteral("push button") && stop.name == name;
+}
+
+// A history row on the home page and a row of the audios section, walked with Tab: each row's actions follow it,
+// each a button with a name that says which row it acts on; a sheet one of them opens closes on Escape and gives
+// the focus back to that button.
+TEST(KeyboardProgram, historyAndAudioRowsHandTheirActionsToTabAndSheetsGiveTheFocusBackOnEscape)
+{
+    AccessibleProgram app;
+    QStringList texts;
+    ASSERT_NO_FATAL_FAILURE(app.start(true, [&] { texts = writeHistoryWithAudio(); }));
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 900; }, &window));
+    const auto tr
+        = [](const char* it, const char* en) { return translate(QString::fromUtf8(it), QString::fromUtf8(en)); };
+
+    // The later dictation's row, then its play, copy, correct, report and menu buttons, each describing the row.
+    ASSERT_TRUE(app.tabTo(is(QStringLiteral("list item"), texts[1]))) << "no history row on the walk";
+    const QList<HeardFocus> actions = app.nextStops(5);
+    SCOPED_TRACE(describe(actions).toStdString());
+    const QStringList wanted { tr("Riascolta", "Play audio"), tr("Copia", "Copy"), tr("Correggi", "Correct"),
+        tr("Segnala", "Report"), tr("Altre opzioni", "More options") };
+    ASSERT_EQ(actions.size(), wanted.size());
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        EXPECT_TRUE(isButton(actions[i], wanted[i])) << wanted[i].toStdString();
+        EXPECT_EQ(actions[i].description.toStdString(), texts[1].toStdString()) << wanted[i].toStdString();
+    }
+
+    // Return on report opens its sheet with the focus in its field; Escape closes it and the focus is back on report.
+    ASSERT_TRUE(app.tabTo([&](const HeardFocus& s) { return isButton(s, wanted[3]); }));
+    const QString report = heardFocus(app.pid())->path;
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.role == QStringLiteral("text"); }))
+        << "the report sheet's field has not the focus";
+    ASSERT_TRUE(app.key(QStringLiteral("Escape")));
+    EXPECT_TRUE(app.heardOnce([&](const HeardFocus& s) { return s.path == report; })) << heardNow(app.pid());
+
+    // Return on the menu button opens the row's menu; the arrows move its highlight, which a screen reader hears
+    // as the focus on a menu item; Escape closes the menu and the focus is on the button again.
+    ASSERT_TRUE(app.tabTo([&](const HeardFocus& s) { return isButton(s, wanted[4]); })) << heardNow(app.pid());
+    const QString more = heardFocus(app.pid())->path;
+    HeardFocusEvents events(app.pid());
+    ASSERT_TRUE(events.isListening());
+    const auto menuShown = [&] { return heardWindows(app.pid()).contains(QStringLiteral("popup menu")); };
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil(menuShown)) << heardWindows(app.pid()).toStdString();
+    const auto menuItem = [](const HeardFocus& s) { return s.role == QStringLiteral("menu item"); };
+    ASSERT_TRUE(app.key(QStringLiteral("Down")));
+    const auto first = events.next(menuItem);
+    ASSERT_TRUE(first) << "the highlighted item is not heard\n" << events.transcript().toStdString();
+    EXPECT_FALSE(first->name.trimmed().isEmpty());
+    ASSERT_TRUE(app.key(QStringLiteral("Down")));
+    const auto second = events.next(menuItem);
+    ASSERT_TRUE(second) << events.transcript().toStdString();
+    EXPECT_NE(second->name, first->name);
+    ASSERT_TRUE(app.key(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntil([&] { return !menuShown(); })) << heardWindows(app.pid()).toStdString();
+    EXPECT_TRUE(app.heardOnce([&](const HeardFocus& s) { return s.path == more; })) << heardNow(app.pid());
+
+    // The audios section: its dictation row's play, rename, export and remove buttons describe the row.
+    const QString audios = MainSections::title(MainSection::audios);
+    ASSERT_TRUE(app.tabTo(is(QStringLiteral("page tab"), audios)));
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.has("selected"); }));
+    const QString rename = tr("Rinomina", "Rename");
+    const auto renameButton = app.tabTo([&](const HeardFocus& s) { return isButton(s, rename); });
+    ASSERT_TRUE(renameButton) << "no rename button on the audios section's walk";
+    EXPECT_EQ(renameButton->description.toStdString(), texts[1].toStdString());
+
+    // Return on rename opens the rename sheet with the focus in its field; Escape closes it, the focus is back.
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.role == QStringLiteral("text"); }))
+        << "the rename sheet's field has not the focus";
+    ASSERT_TRUE(app.key(QStringLiteral("Escape")));
+    EXPECT_TRUE(app.heardOnce([&](const HeardFocus& s) { return s.path == renameButton->path; }))
+        << heardNow(app.pid());
+
+    // A rename that is saved rebuilds the row under a new title: the focus is on its rename button again.
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.role == QStringLiteral("text"); }));
+    ASSERT_TRUE(app.key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(app.session.xdotool(
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Sedie") }));
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    EXPECT_TRUE(app.heardOnce([&](const HeardFocus& s) {
+        return isButton(s, rename) && s.description == QStringLiteral("Sedie");
+    })) << heardFocus(app.pid()).value_or(HeardFocus {}).name.toStdString();
 
     app.program->stop();
     EXPECT_EQ(app.program->process.exitCode(), 0);

@@ -63,6 +63,27 @@ GPtr<AtspiAccessible> findFocused(AtspiAccessible* node, int depth, Deadline dea
     return nullptr;
 }
 
+// What a screen reader says of an object: role, name, description, states, and its path.
+HeardFocus describe(AtspiAccessible* node)
+{
+    HeardFocus heard;
+    Error roleError, nameError, descriptionError;
+    heard.role = owned(atspi_accessible_get_role_name(node, &roleError.error));
+    heard.name = owned(atspi_accessible_get_name(node, &nameError.error));
+    heard.description = owned(atspi_accessible_get_description(node, &descriptionError.error));
+    GPtr<AtspiStateSet> states(atspi_accessible_get_state_set(node));
+    if (GArray* list = states ? atspi_state_set_get_states(states.get()) : nullptr) {
+        GEnumClass* names = static_cast<GEnumClass*>(g_type_class_ref(atspi_state_type_get_type()));
+        for (guint k = 0; k < list->len; ++k)
+            if (GEnumValue* value = g_enum_get_value(names, g_array_index(list, AtspiStateType, k)))
+                heard.states.append(QString::fromUtf8(value->value_nick));
+        g_type_class_unref(names);
+        g_array_free(list, TRUE);
+    }
+    heard.path = QString::fromUtf8(ATSPI_OBJECT(node)->path);
+    return heard;
+}
+
 } // namespace
 
 std::optional<HeardFocus> heardFocus(qint64 pid)
@@ -88,22 +109,7 @@ std::optional<HeardFocus> heardFocus(qint64 pid)
         GPtr<AtspiAccessible> found = findFocused(app.get(), 0, deadline);
         if (!found)
             return std::nullopt;
-        HeardFocus heard;
-        Error roleError, nameError, descriptionError;
-        heard.role = owned(atspi_accessible_get_role_name(found.get(), &roleError.error));
-        heard.name = owned(atspi_accessible_get_name(found.get(), &nameError.error));
-        heard.description = owned(atspi_accessible_get_description(found.get(), &descriptionError.error));
-        GPtr<AtspiStateSet> states(atspi_accessible_get_state_set(found.get()));
-        if (GArray* list = states ? atspi_state_set_get_states(states.get()) : nullptr) {
-            GEnumClass* names = static_cast<GEnumClass*>(g_type_class_ref(atspi_state_type_get_type()));
-            for (guint k = 0; k < list->len; ++k)
-                if (GEnumValue* value = g_enum_get_value(names, g_array_index(list, AtspiStateType, k)))
-                    heard.states.append(QString::fromUtf8(value->value_nick));
-            g_type_class_unref(names);
-            g_array_free(list, TRUE);
-        }
-        heard.path = QString::fromUtf8(ATSPI_OBJECT(found.get())->path);
-        return heard;
+        return describe(found.get());
     }
     return std::nullopt;
 }
@@ -140,4 +146,74 @@ QString heardWindows(qint64 pid)
         return lines.join(QLatin1Char('\n'));
     }
     return QStringLiteral("(the program is not on the bus)");
+}
+
+struct HeardFocusEvents::State {
+    qint64 pid = 0;
+    AtspiEventListener* listener = nullptr;
+    bool listening = false;
+    QList<HeardFocus> heard;
+
+    static void onEvent(AtspiEvent* event, void* data)
+    {
+        auto* state = static_cast<State*>(data);
+        if (event->detail1 == 1 && event->source) {
+            Error pidError;
+            if (qint64(atspi_accessible_get_process_id(event->source, &pidError.error)) == state->pid)
+                state->heard.append(describe(event->source));
+        }
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+};
+
+HeardFocusEvents::HeardFocusEvents(qint64 pid)
+    : m_state(std::make_unique<State>())
+{
+    static const bool ready = atspi_init() >= 0;
+    m_state->pid = pid;
+    if (!ready)
+        return;
+    m_state->listener = atspi_event_listener_new(&State::onEvent, m_state.get(), nullptr);
+    Error error;
+    m_state->listening = atspi_event_listener_register(m_state->listener, "object:state-changed:focused", &error.error);
+}
+
+HeardFocusEvents::~HeardFocusEvents()
+{
+    if (!m_state->listener)
+        return;
+    Error error;
+    atspi_event_listener_deregister(m_state->listener, "object:state-changed:focused", &error.error);
+    g_object_unref(m_state->listener);
+}
+
+bool HeardFocusEvents::isListening() const
+{
+    return m_state->listening;
+}
+
+std::optional<HeardFocus> HeardFocusEvents::next(
+    const std::function<bool(const HeardFocus&)>& condition, std::chrono::milliseconds within)
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        while (!m_state->heard.isEmpty()) {
+            const HeardFocus heard = m_state->heard.takeFirst();
+            if (condition(heard))
+                return heard;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        // The bus delivers events through this thread's main context.
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(10000);
+    }
+}
+
+QString HeardFocusEvents::transcript() const
+{
+    QStringList lines;
+    for (const HeardFocus& heard : m_state->heard)
+        lines.append(QStringLiteral("%1 «%2»").arg(heard.role, heard.name));
+    return lines.join(QLatin1Char('\n'));
 }

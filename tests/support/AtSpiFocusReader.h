@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // What a screen reader hears of the object that has the keyboard's focus in one program, read on the accessibility
@@ -22,3 +25,27 @@ std::optional<HeardFocus> heardFocus(qint64 pid);
 
 // The program's windows as the bus shows them (role, name, states), for a failure's message.
 QString heardWindows(qint64 pid);
+
+// The focus as a screen reader hears it move in one program from the moment this listens: each object that said it
+// gained the focus, in order. Orca follows these events, not the state it could read; a view whose highlight moves
+// while the keyboard stays elsewhere (a popover's rows) is heard only through them.
+class HeardFocusEvents {
+public:
+    explicit HeardFocusEvents(qint64 pid);
+    ~HeardFocusEvents();
+    HeardFocusEvents(const HeardFocusEvents&) = delete;
+    HeardFocusEvents& operator=(const HeardFocusEvents&) = delete;
+
+    [[nodiscard]] bool isListening() const;
+    // The first event heard from now on (or already heard and not yet taken) whose object meets the condition;
+    // none when none came in time. Events before it are taken too.
+    std::optional<HeardFocus> next(const std::function<bool(const HeardFocus&)>& condition,
+        std::chrono::milliseconds within = std::chrono::seconds(20));
+    // Everything heard and not taken, for a failure's message.
+    [[nodiscard]] QString transcript() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};

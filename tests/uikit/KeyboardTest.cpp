@@ -3,6 +3,8 @@
 #include "uikit/KitControl.h"
 #include "uikit/KitFocus.h"
 #include "uikit/KitItemKey.h"
+#include "uikit/KitPopover.h"
+#include "uikit/LanguageChoiceList.h"
 #include "uikit/QVActionMenuView.h"
 #include "uikit/QVBarColorRow.h"
 #include "uikit/QVButton.h"
@@ -255,6 +257,88 @@ TEST(KitKeyboard, ArrowsMoveThroughTheActionMenuSkippingDisabledItemsAndReturnPi
     keyTo(&view, Qt::Key_Down);
     keyTo(&view, Qt::Key_Return);
     EXPECT_EQ(picked, QStringLiteral("Elimina"));
+}
+
+// Rows a view paints itself (the action menu, the menu field's open list, the language list) are each heard as a
+// child of the view with its role, name and state; the row the arrows reach is the focused one, as it is drawn.
+TEST(KitKeyboard, PaintedRowsAreHeardAsChildrenAndTheHighlightedOneHasTheFocus)
+{
+    KeyWindow window;
+    QList<QVActionMenuItem> items;
+    for (const auto& [title, disabled] :
+        { std::pair { "Rinomina", false }, { "Estrai", true }, { "Elimina", false } }) {
+        QVActionMenuItem item;
+        item.title = QString::fromUtf8(title);
+        item.icon = QStringLiteral("pencil");
+        item.disabled = disabled;
+        items.append(item);
+    }
+    auto* menu = new QVActionMenuView(
+        items, [](const QVActionMenuItem&) {}, true);
+    auto* field = new QVMenuField(
+        { { QStringLiteral("a"), QStringLiteral("Alfa") }, { QStringLiteral("b"), QStringLiteral("Beta") } },
+        QStringLiteral("b"));
+    auto* languages = new LanguageChoiceList(QStringLiteral("Lingua"),
+        { { QStringLiteral("it"), QStringLiteral("Italiano") }, { QStringLiteral("en"), QStringLiteral("English") } },
+        QStringLiteral("it"),
+        { [](const QVTheme& t) { return t.accent(); }, [](const QVTheme& t) { return t.text(); },
+            [](const QVTheme& t) { return t.text(); } },
+        [](const QString&) {});
+    for (QWidget* w : { static_cast<QWidget*>(menu), static_cast<QWidget*>(field), static_cast<QWidget*>(languages) })
+        window.row->addWidget(w);
+    window.show();
+    // The menu field's list is its popover's, open only for its case: an open popover takes the arrows.
+    const auto openField = [&]() -> QWidget* {
+        field->setFocus(Qt::TabFocusReason);
+        keyTo(field, Qt::Key_Space);
+        return field->isOpen() ? static_cast<KitPopover*>(field->list())->content() : nullptr;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> view; // the widget whose children the rows are
+        QAccessible::Role role;
+        QAccessible::Role rowRole;
+        QStringList rows;
+        std::function<void()> arrow; // the key that moves the highlight, sent where it goes
+        int highlighted; // the row it moves to
+        std::optional<int> checked; // the row whose check shows, when the rows have checks
+        int disabled = -1;
+    };
+    const Case cases[] = {
+        { "action menu", [&] { return menu; }, QAccessible::PopupMenu, QAccessible::MenuItem,
+            { QStringLiteral("Rinomina"), QStringLiteral("Estrai"), QStringLiteral("Elimina") },
+            [&] { keyTo(menu, Qt::Key_Down); }, 0, std::nullopt, 1 },
+        { "language list", [&] { return languages->column(); }, QAccessible::List, QAccessible::RadioButton,
+            { QStringLiteral("Italiano"), QStringLiteral("English") }, [&] { keyTo(languages, Qt::Key_Down); }, 1, 0 },
+        { "menu field", openField, QAccessible::List, QAccessible::ListItem,
+            { QStringLiteral("Alfa"), QStringLiteral("Beta") }, [&] { keyTo(field, Qt::Key_Up); }, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* view = c.view();
+        ASSERT_NE(view, nullptr);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->role(), c.role);
+        ASSERT_EQ(list->childCount(), c.rows.size());
+        c.arrow();
+        for (int i = 0; i < c.rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            QAccessibleInterface* row = list->child(i);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->role(), c.rowRole);
+            EXPECT_EQ(row->text(QAccessible::Name), c.rows[i]);
+            EXPECT_EQ(row->parent(), list);
+            EXPECT_EQ(list->indexOfChild(row), i);
+            EXPECT_EQ(row->state().focused, i == c.highlighted);
+            EXPECT_EQ(row->state().disabled, i == c.disabled);
+            EXPECT_EQ(row->state().checked, c.checked == i);
+            EXPECT_FALSE(row->rect().isEmpty());
+            EXPECT_EQ(list->child(i), row) << "a row keeps its interface";
+        }
+        EXPECT_EQ(list->focusChild(), list->child(c.highlighted));
+    }
 }
 
 TEST(KitKeyboard, StepRowSkipsWhatCannotBePickedAndStopsAtTheEnds)

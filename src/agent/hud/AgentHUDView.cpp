@@ -6,6 +6,7 @@
 #include "overlay/notch/NotchGeometry.h"
 #include "overlay/notch/NotchScreens.h"
 #include "platform/Log.h"
+#include "uikit/KitPaintedRows.h"
 #include "uikit/QVTheme.h"
 #include "uikit/ResourceBundle.h"
 
@@ -150,6 +151,18 @@ AgentHUDView::AgentHUDView(Style style, QWidget* parent)
     m_ticker.setInterval(1000 / 30);
     connect(&m_ticker, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     resize(300, 90);
+    // A screen reader reads the card's answers, and hears the one the arrows reach.
+    KitPaintedRows::describe(this,
+        { QAccessible::Dialog, QAccessible::Button, [this] { return int(m_render.buttons.size()); },
+            [this](int i) { return m_render.buttons.value(i).title; },
+            [this](int i) {
+                const QString id = m_render.buttons.value(i).id;
+                for (const auto& area : hitAreas())
+                    if (area.id == id)
+                        return area.rect.toAlignedRect();
+                return QRect();
+            },
+            {}, {}, [this] { return m_selected.value_or(-1); } });
 }
 
 void AgentHUDView::setGlass(const AgentHUDGlass& glass)
@@ -174,6 +187,8 @@ void AgentHUDView::setRender(const AgentHUDRender& render)
     }
     m_render = render;
     m_hovered.reset();
+    setAccessibleName(render.title);
+    setAccessibleDescription(render.body);
     updateTicker();
     update();
 }
@@ -413,8 +428,11 @@ void AgentHUDView::moveSelection(int step)
     if (n == 0)
         return;
     const int current = m_selected.value_or(step < 1 ? n : -1);
+    const std::optional<int> before = m_selected;
     m_selected = std::clamp(current + step, 0, n - 1);
     update();
+    if (m_selected != before)
+        KitPaintedRows::announceHighlight(this);
 }
 
 bool AgentHUDView::activateSelection()

@@ -60,7 +60,8 @@ private:
 
 } // namespace
 
-AudioRow::AudioRow(QWidget* play, const QString& title, QWidget* meta, QList<QWidget*> buttons, std::function<void()> onTap)
+AudioRow::AudioRow(
+    QWidget* play, const QString& title, QWidget* meta, QList<QWidget*> buttons, std::function<void()> onTap)
     : KitControl(QAccessible::ListItem)
     , m_play(play)
     , m_title(new RowTitle(title))
@@ -80,6 +81,32 @@ AudioRow::AudioRow(QWidget* play, const QString& title, QWidget* meta, QList<QWi
         part->setParent(this);
     for (QWidget* button : std::as_const(m_buttons))
         button->setParent(this);
+    // A screen reader hears which audio the play button and the row's buttons act on.
+    for (QWidget* control : QList<QWidget*> { m_play } + m_buttons)
+        KitAccessibility::nameFromLabel(control, title);
+}
+
+qsizetype AudioRow::stopIndex(const QWidget* widget) const
+{
+    const QList<const QWidget*> stops
+        = QList<const QWidget*> { this, m_play } + QList<const QWidget*>(m_buttons.begin(), m_buttons.end());
+    for (qsizetype i = 0; i < stops.size(); ++i)
+        if (widget && (stops[i] == widget || (i > 0 && stops[i]->isAncestorOf(widget))))
+            return i;
+    return -1;
+}
+
+QWidget* AudioRow::stop(qsizetype index)
+{
+    const QList<QWidget*> stops = QList<QWidget*> { this, m_play } + m_buttons;
+    if (index < 0 || index >= stops.size())
+        return nullptr;
+    // A holder (the menu button) gives the focus to its own button.
+    QWidget* widget = stops[index];
+    if (widget->focusPolicy() == Qt::NoFocus)
+        if (auto* inner = widget->findChild<KitControl*>())
+            return inner;
+    return widget;
 }
 
 QFont AudioRow::titleFont()
@@ -143,8 +170,8 @@ void AudioRow::resizeEvent(QResizeEvent*)
     const int textWidth = std::max(titleWidth(width(), buttons), 1);
     // The height the list gave the row tells how many lines its title has room for.
     const int inner = height() - 2 * verticalPadding;
-    const int lines = std::clamp((inner - lineGap - lineHeight(metaFont())) / std::max(lineHeight(titleFont()), 1), 1,
-        maxTitleLines);
+    const int lines = std::clamp(
+        (inner - lineGap - lineHeight(metaFont())) / std::max(lineHeight(titleFont()), 1), 1, maxTitleLines);
     const int textsHeight = lines * lineHeight(titleFont()) + lineGap + lineHeight(metaFont());
     const int textTop = verticalPadding + std::max(0, (inner - textsHeight) / 2);
     // Placed left to right, then mirrored for a right-to-left language.

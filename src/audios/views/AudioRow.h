@@ -27,6 +27,10 @@ public:
     // A row that opens something takes the focus and opens it on Space and Return; a screen reader reads its title.
     void press() override;
     [[nodiscard]] QString ownText() const override { return m_titleText; }
+    // The row's focus stops by place (the row, its play button, its buttons): where the focus was in a row that
+    // is built again, found again in the new one. -1: the widget is none of them.
+    [[nodiscard]] qsizetype stopIndex(const QWidget* widget) const;
+    [[nodiscard]] QWidget* stop(qsizetype index);
     [[nodiscard]] static QFont titleFont();
     [[nodiscard]] static QFont metaFont();
     [[nodiscard]] static int titleWidth(int rowWidth, int buttons);
@@ -40,7 +44,10 @@ public:
         int oneLine = 0;
         int most = 0;
         [[nodiscard]] static Heights at(int rowWidth, int buttons);
-        [[nodiscard]] int of(double titleNaturalWidth) const { return titleNaturalWidth <= titleWidth ? oneLine : most; }
+        [[nodiscard]] int of(double titleNaturalWidth) const
+        {
+            return titleNaturalWidth <= titleWidth ? oneLine : most;
+        }
     };
 
 protected:

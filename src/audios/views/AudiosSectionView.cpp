@@ -35,6 +35,7 @@
 #include "uikit/QVTheme.h"
 #include "uikit/QVToastCenter.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -355,7 +356,8 @@ int AudiosSectionView::rowCount() const
 int AudiosSectionView::rowHeight(int index, int width) const
 {
     using Kind = AudiosSectionRules::Content::Kind;
-    const QString& title = m_rowsKind == Kind::dictations ? m_recordTitles[size_t(index)] : m_importTitles[size_t(index)];
+    const QString& title
+        = m_rowsKind == Kind::dictations ? m_recordTitles[size_t(index)] : m_importTitles[size_t(index)];
     // The list measures every row at each width it is asked about, and again at every change: thousands of
     // rows, each title shaped once.
     if (m_heights.rowWidth != width)
@@ -366,7 +368,8 @@ int AudiosSectionView::rowHeight(int index, int width) const
 QWidget* AudiosSectionView::buildRow(int index)
 {
     using Kind = AudiosSectionRules::Content::Kind;
-    return m_rowsKind == Kind::dictations ? dictationRow(m_records[size_t(index)]) : importRow(m_imports[size_t(index)]);
+    return m_rowsKind == Kind::dictations ? dictationRow(m_records[size_t(index)])
+                                          : importRow(m_imports[size_t(index)]);
 }
 
 QWidget* AudiosSectionView::emptyCard(const QString& symbol, const QString& message)
@@ -453,7 +456,8 @@ QWidget* AudiosSectionView::importRow(const AudioItemWire& item)
             return items;
         });
     buttons << more;
-    return new AudioRow(play, AudiosSectionRules::importRowTitle(item), meta, buttons, [this, item] { openDetail(item); });
+    return new AudioRow(
+        play, AudiosSectionRules::importRowTitle(item), meta, buttons, [this, item] { openDetail(item); });
 }
 
 void AudiosSectionView::toast(const QString& it, const QString& en, bool success)
@@ -514,10 +518,37 @@ void AudiosSectionView::beginRename(const AudioRenameTarget& target)
 {
     present(new AudioRenameSheet(
         target.current, [this] { dismissSheet(); },
-        [this, target](const QString& text) {
+        [this, target, stop = focusedRowStop()](const QString& text) {
             commitRename(target, text);
+            returnFocusTo(target.id, stop);
             dismissSheet();
         }));
+}
+
+qsizetype AudiosSectionView::focusedRowStop() const
+{
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+        if (const auto* row = dynamic_cast<const AudioRow*>(widget))
+            return row->stopIndex(QApplication::focusWidget());
+    return -1;
+}
+
+void AudiosSectionView::returnFocusTo(const QString& id, qsizetype stop)
+{
+    using Kind = AudiosSectionRules::Content::Kind;
+    int index = -1;
+    if (m_rowsKind == Kind::dictations) {
+        for (size_t i = 0; i < m_records.size(); ++i)
+            if (m_records[i].id == id)
+                index = int(i);
+    } else if (m_rowsKind == Kind::imports) {
+        for (size_t i = 0; i < m_imports.size(); ++i)
+            if (m_imports[i].id == id)
+                index = int(i);
+    }
+    auto* row = index >= 0 ? dynamic_cast<AudioRow*>(m_rows->builtRow(index)) : nullptr;
+    if (QWidget* widget = row ? row->stop(stop) : nullptr; widget && m_overlay)
+        m_overlay->setReturnFocus(widget);
 }
 
 void AudiosSectionView::commitRename(const AudioRenameTarget& target, const QString& text)

@@ -72,6 +72,10 @@ private:
     [[nodiscard]] std::optional<QString> playingID() const;
     void present(QWidget* sheet);
     void dismissSheet();
+    // Where the focus is among a row's stops, and the same stop of the row of that id once the rows were built
+    // again (the sheet gives the focus back to it: the control that opened it is gone).
+    [[nodiscard]] qsizetype focusedRowStop() const;
+    void returnFocusTo(const QString& id, qsizetype stop);
     void toast(const QString& it, const QString& en, bool success);
     void preparedImport(const AudioItemWire& item, const std::variant<QString, PrepareError>& result);
 

@@ -1,6 +1,7 @@
 #include "mainwindow/blocks/LazyRowList.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
@@ -49,9 +50,37 @@ QSize LazyRowList::sizeHint() const
     return { w, heightForWidth(w) };
 }
 
+namespace {
+
+// The widgets of a row that take the focus from Tab, in the row's own Tab order, hidden ones too: a row built
+// again has the same ones in the same order.
+QList<QWidget*> focusStops(QWidget* row)
+{
+    QList<QWidget*> stops;
+    QWidget* widget = row;
+    do {
+        if ((widget == row || row->isAncestorOf(widget)) && (widget->focusPolicy() & Qt::TabFocus))
+            stops.append(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != row);
+    return stops;
+}
+
+} // namespace
+
 void LazyRowList::reset()
 {
     m_topsByWidth.clear();
+    // The keyboard's focus in a row goes to the same control of the row built in its place: a change a key made
+    // (play, rename, remove) must not throw the focus out of the list.
+    QWidget* focus = QApplication::focusWidget();
+    int focusRow = -1;
+    qsizetype focusStop = -1;
+    for (auto it = m_built.cbegin(); it != m_built.cend() && focus; ++it)
+        if (it.value() == focus || it.value()->isAncestorOf(focus)) {
+            focusRow = it.key();
+            focusStop = focusStops(it.value()).indexOf(focus);
+        }
     // Dropped later: the reset may come from a click on one of these rows.
     for (QWidget* row : std::as_const(m_built)) {
         row->hide();
@@ -61,6 +90,11 @@ void LazyRowList::reset()
     m_built.clear();
     askForHeight();
     place();
+    if (QWidget* row = m_built.value(focusRow); row && focusStop >= 0) {
+        const QList<QWidget*> stops = focusStops(row);
+        if (focusStop < stops.size())
+            stops[focusStop]->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void LazyRowList::remeasure()

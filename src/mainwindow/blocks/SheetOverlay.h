@@ -12,6 +12,8 @@ public:
     SheetOverlay(QWidget* sheet, QWidget* host);
     ~SheetOverlay() override;
     [[nodiscard]] QWidget* sheet() const { return m_sheet; }
+    // The control the focus goes back to when the one that opened the sheet was built again meanwhile.
+    void setReturnFocus(QWidget* control) { m_returnFocus = control; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "mainwindow/home/HistoryRowView.h"
 
 #include "core/Localization.h"
+#include "mainwindow/blocks/SheetOverlay.h"
 #include "mainwindow/home/CorrectionEditor.h"
 #include "uikit/QVArcSpinner.h"
 #include "uikit/Easing.h"
@@ -84,6 +85,21 @@ QString HistoryRowView::ownText() const
 void HistoryRowView::focusMoved(QWidget* from, QWidget* to)
 {
     const auto inRow = [this](QWidget* widget) { return widget && (widget == this || isAncestorOf(widget)); };
+    // The buttons stay while the keyboard is in the row, whatever the pointer does elsewhere (a button that hid
+    // under the focus would throw it out of the row), and while a sheet one of them opened is up: the sheet gives
+    // the focus back to that button.
+    const auto inSheet = [](QWidget* widget) {
+        for (; widget; widget = widget->parentWidget())
+            if (qobject_cast<SheetOverlay*>(widget))
+                return true;
+        return false;
+    };
+    const bool keyboardHere = inRow(to) || (m_keyboardHere && inSheet(to));
+    if (keyboardHere != m_keyboardHere) {
+        m_keyboardHere = keyboardHere;
+        m_barMotion.moveTo(showsBar() ? 1 : 0, HomeMotion::actionBarFade);
+        barFrame();
+    }
     if (!m_intents.hoverChanged || inRow(from) == inRow(to))
         return;
     // At the next turn, and only while the row lives: the focus also moves while the page around it is torn down.
@@ -131,14 +147,17 @@ void HistoryRowView::setModel(const Model& model)
     }
     const bool playingChanged = m_barBuiltFor && m_barPlaying != m_model.playing;
     rebuildBar();
+    // A screen reader hears which dictation each button acts on: "Copy" alone names none of them.
+    for (KitControl* button : m_bar->findChildren<KitControl*>())
+        button->setLabelText(m_model.record.displayTitle());
     if (playingChanged) {
         m_playMotion.moveTo(0, std::nullopt);
         m_playMotion.moveTo(1, still ? std::nullopt : m_model.playCurve);
     }
     // A hidden bar keeps its place: the title's width is computed with it either way. It fades with
     // the hover, and goes at once when the editor takes the row.
-    m_barMotion.moveTo(m_model.showsActions() && !m_model.editing ? 1 : 0,
-        still || editingChanged ? std::nullopt : std::optional(HomeMotion::actionBarFade));
+    m_barMotion.moveTo(
+        showsBar() ? 1 : 0, still || editingChanged ? std::nullopt : std::optional(HomeMotion::actionBarFade));
     barFrame();
     setToolTip(m_model.editing || m_model.hoveringRowAction
             ? QString()
@@ -147,6 +166,11 @@ void HistoryRowView::setModel(const Model& model)
         updateGeometry();
     place();
     update();
+}
+
+bool HistoryRowView::showsBar() const
+{
+    return (m_model.showsActions() || m_keyboardHere) && !m_model.editing;
 }
 
 void HistoryRowView::barFrame()

@@ -101,6 +101,8 @@ private:
     void rebuildBar();
     void focusMoved(QWidget* from, QWidget* to);
     void place();
+    // The action bar shows: hovered, retrying, playing, or the keyboard in the row; never while editing.
+    [[nodiscard]] bool showsBar() const;
     void barFrame();
     void editorFrame();
     void playFrame();
@@ -137,5 +139,6 @@ private:
     // same button: a button rebuilt under the pointer would lose the hover that keeps the bar shown.
     std::optional<HomeRowActions::FirstSlot> m_barBuiltFor;
     bool m_barPlaying = false;
+    bool m_keyboardHere = false; // the focus is in the row, or in a sheet opened from it
     QPointer<QVIconButton> m_playButton;
 };

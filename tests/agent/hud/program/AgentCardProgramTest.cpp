@@ -12,6 +12,8 @@
 #include "platform/HttpClient.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/UserDefaults.h"
+#include "support/AccessibilityBus.h"
+#include "support/AtSpiFocusReader.h"
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
@@ -61,8 +63,9 @@ struct Program {
     QProcess process;
     // pulse: the microphone is that sound server's and the speech server is the stand-in, which
     // hears `heard`.
+    // accessibilityBus: the session bus the program shows itself on to screen readers; none: no session bus.
     Program(const QString& display, const BackendProcess& backend, const PulseServer* pulse = nullptr,
-        const QString& heard = {}, bool notchedScreen = false)
+        const QString& heard = {}, bool notchedScreen = false, const QString& accessibilityBus = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (notchedScreen)
@@ -78,6 +81,10 @@ struct Program {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (!accessibilityBus.isEmpty()) {
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), accessibilityBus);
+            env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        }
         env.remove(QStringLiteral("QUENVALE_AGENT_SOCK"));
         const QString base = backend.baseUrl().toString();
         for (const char* variable :
@@ -162,9 +169,10 @@ void startHook(QProcess& hook, const QString& script, const QByteArray& payload)
     hook.closeWriteChannel();
 }
 
-// The card for the hook's "npm run build", laid out here from the state the program logged, opened
-// by the pointer and its allow row clicked until the hook ends.
-void clickAllow(const XvfbSession& session, const LogMark& mark, qint64 pid, QProcess& hook)
+// The card for the hook's "npm run build" on screen, laid out here from the state the program logged (card), and
+// opened by the pointer on it (window).
+void openCard(const XvfbSession& session, const LogMark& mark, qint64 pid, QProcess& hook, AgentHUDView& card,
+    std::optional<Geometry>& window)
 {
     // The card as the program lays it out, from the state it logged.
     static const QRegularExpression stateLine(QStringLiteral("AGENT hud: stato → permesso (.*) Bash\\n"));
@@ -188,11 +196,9 @@ void clickAllow(const XvfbSession& session, const LogMark& mark, qint64 pid, QPr
         return opened.hasMatch();
     })) << mark.since().toStdString();
     const QSize openSize(opened.captured(3).toInt(), opened.captured(4).toInt());
-    AgentHUDView card(AgentHUDView::Style::glass);
     card.setRender(render);
     card.setWidthCap(1024);
     ASSERT_EQ(card.fittingSize().toSize(), openSize) << "the card on screen is not the one laid out here";
-    std::optional<Geometry> window;
     ASSERT_TRUE(waitFor([&] { return (window = windowOfSize(session, pid, openSize)).has_value(); }));
 
     // The pointer on the card opens its answers.
@@ -205,6 +211,14 @@ void clickAllow(const XvfbSession& session, const LogMark& mark, qint64 pid, QPr
         << "no answers under the pointer: " << mark.since().toStdString();
     card.resize(expanded);
     card.setLayoutWidth(expanded.width());
+}
+
+// The card opened by the pointer and its allow row clicked until the hook ends.
+void clickAllow(const XvfbSession& session, const LogMark& mark, qint64 pid, QProcess& hook)
+{
+    AgentHUDView card(AgentHUDView::Style::glass);
+    std::optional<Geometry> window;
+    ASSERT_NO_FATAL_FAILURE(openCard(session, mark, pid, hook, card, window));
     QRectF allow;
     for (const auto& area : card.hitAreas())
         if (area.id == QLatin1String("allow"))
@@ -228,6 +242,7 @@ struct AgentDesktop {
     BackendProcess backend;
     AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();
     bool notch = false; // the notch as home, on a screen described with one
+    QString accessibilityBus; // the session bus a screen reader listens on; none: no session bus
     std::optional<Program> program;
 };
 
@@ -245,7 +260,8 @@ void startAgentDesktop(
     ASSERT_NO_FATAL_FAILURE(prepareHome(desktop.locations));
     if (desktop.notch)
         UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
-    desktop.program.emplace(desktop.session.displayName(), desktop.backend, pulse, heard, desktop.notch);
+    desktop.program.emplace(
+        desktop.session.displayName(), desktop.backend, pulse, heard, desktop.notch, desktop.accessibilityBus);
     ASSERT_TRUE(desktop.program->process.waitForStarted(30000));
     ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
         << mark.since().toStdString();
@@ -263,6 +279,46 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
     ASSERT_NO_FATAL_FAILURE(clickAllow(desktop.session, mark, desktop.program->process.processId(), hook));
     EXPECT_EQ(hook.exitCode(), 0);
     EXPECT_EQ(hook.readAllStandardOutput(), allowed);
+}
+
+// The card under the pointer answers the arrows, and a screen reader hears each answer they reach, by its role and
+// title.
+TEST(AgentCardProgram, ArrowsOnTheOpenCardAreHeardByAScreenReader)
+{
+    AccessibilityBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    qunsetenv("AT_SPI_BUS_ADDRESS");
+    const LogMark mark;
+    AgentDesktop desktop;
+    desktop.accessibilityBus = bus.address();
+    ASSERT_NO_FATAL_FAILURE(startAgentDesktop(desktop, mark));
+    const qint64 pid = desktop.program->process.processId();
+
+    QProcess hook;
+    ASSERT_NO_FATAL_FAILURE(startHook(hook, desktop.locations.hookScript(), permissionPayload()));
+    AgentHUDView card(AgentHUDView::Style::glass);
+    std::optional<Geometry> window;
+    ASSERT_NO_FATAL_FAILURE(openCard(desktop.session, mark, pid, hook, card, window));
+    const QList<AgentHUDRender::Button> buttons = card.render().buttons;
+    ASSERT_GE(buttons.size(), 2);
+
+    HeardFocusEvents events(pid);
+    ASSERT_TRUE(events.isListening());
+    for (qsizetype i = 0; i < 2; ++i) {
+        SCOPED_TRACE(buttons[i].title.toStdString());
+        ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("Down") }));
+        const auto heard = events.next([](const HeardFocus& s) { return s.role == QStringLiteral("push button"); });
+        ASSERT_TRUE(heard) << "no answer heard\n" << events.transcript().toStdString();
+        EXPECT_EQ(heard->name, buttons[i].title);
+    }
+    // Back up to the first answer, heard again.
+    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("Up") }));
+    const auto back = events.next([](const HeardFocus& s) { return s.role == QStringLiteral("push button"); });
+    ASSERT_TRUE(back) << events.transcript().toStdString();
+    EXPECT_EQ(back->name, buttons[0].title);
+    hook.kill();
+    hook.waitForFinished();
 }
 
 // Fifty requests at once from one session: the card shows the newest, and every one it replaced gets
@@ -344,8 +400,7 @@ TEST(AgentCardProgram, DestructiveRequestWaitsAndADictatedNoDeclines)
 
     QProcess hook;
     // Wrapped in a shell, as agents often send it: still judged by what it runs.
-    ASSERT_NO_FATAL_FAILURE(
-        startHook(hook, desktop.locations.hookScript(), permissionPayload("bash -lc 'rm -rf ~'")));
+    ASSERT_NO_FATAL_FAILURE(startHook(hook, desktop.locations.hookScript(), permissionPayload("bash -lc 'rm -rf ~'")));
     ASSERT_TRUE(waitFor([&] {
         return mark.since().contains(QStringLiteral(" Bash DISTRUTTIVO\n"))
             && mark.since().contains(QStringLiteral("HUD agente apertura"));
@@ -372,9 +427,9 @@ TEST(AgentCardProgram, SpokenOptionIsHighlightedNotChosen)
     ASSERT_NO_FATAL_FAILURE(prepareVoice(pulse, tone));
     TmuxFixture tmux;
     const QString keys = tmux.folder() + QStringLiteral("/keys.log");
-    const auto pane = tmux.startPane({ TmuxFixture::fakeAgent(QStringLiteral("claude")), QStringLiteral("--screen"),
-        QStringLiteral("question"), QStringLiteral("--options"), QStringLiteral("Red|Blue"), QStringLiteral("--log"),
-        keys });
+    const auto pane = tmux.startPane(
+        { TmuxFixture::fakeAgent(QStringLiteral("claude")), QStringLiteral("--screen"), QStringLiteral("question"),
+            QStringLiteral("--options"), QStringLiteral("Red|Blue"), QStringLiteral("--log"), keys });
     ASSERT_TRUE(pane);
     ASSERT_TRUE(TmuxFixture::waitForAgentKeys(keys, { kReady }));
     AgentDesktop desktop;
