@@ -36,15 +36,7 @@ TEST(HistoryDiskFault, recordsTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesThe
         std::vector<TranscriptionRecord> records;
         for (int n = 0; n < 4; ++n)
             records.push_back(recordAt(now.addSecs(n - 10), QStringLiteral("dettatura %1 ").arg(n).repeated(20)));
-        std::atomic<int> failures = 0;
-        const auto observer = NotificationCenter::shared().observe(
-            UnsavedWrites::failedNotification, nullptr,
-            [&](const NotificationCenter::Payload& payload) {
-                if (payload.value(QStringLiteral("path")).toString() == path
-                    && payload.value(QStringLiteral("store")).toString() == QStringLiteral("history"))
-                    ++failures;
-            },
-            NotificationCenter::Delivery::poster);
+        const StoreFailureCounter failures(QStringLiteral("history"), path);
         {
             TranscriptionHistoryStore store(path, 2000, 30);
             for (int n = 0; n < 3; ++n)
@@ -56,7 +48,7 @@ TEST(HistoryDiskFault, recordsTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesThe
             store.append(records[3]);
             EXPECT_EQ(readWholeFile(path).value_or(QByteArray()), before) << "the history file was changed or emptied";
             EXPECT_EQ(store.records().size(), 4u);
-            EXPECT_EQ(failures.load(), 1) << "the user is not told the record was not saved";
+            EXPECT_EQ(failures.count(), 1) << "the user is not told the record was not saved";
 
             if (fault.readOnly)
                 disk.setReadOnly(false);
@@ -69,7 +61,6 @@ TEST(HistoryDiskFault, recordsTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesThe
         const auto kept = restarted.records();
         ASSERT_EQ(kept.size(), 4u);
         EXPECT_EQ(kept.back().id, records[3].id);
-        NotificationCenter::shared().remove(observer);
     }
 }
 
