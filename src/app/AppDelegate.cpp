@@ -297,7 +297,8 @@ QString AppDelegate::unsavedWriteMessage(const QString& store, const QString& pa
         QString italian;
         QString english;
     } names[] = {
-        { "history", QStringLiteral("la cronologia delle dettature"), QV_L10N(QStringLiteral("the dictation history")) },
+        { "history", QStringLiteral("la cronologia delle dettature"),
+            QV_L10N(QStringLiteral("the dictation history")) },
         { "settings", QStringLiteral("le impostazioni"), QV_L10N(QStringLiteral("the settings")) },
         { "sync-queue", QStringLiteral("le sessioni da sincronizzare"),
             QV_L10N(QStringLiteral("the sessions waiting to sync")) },

@@ -247,7 +247,8 @@ std::optional<StylePack> StylePacks::install(const QByteArray& bytes, PackError*
         std::lock_guard guard(packLock());
         if (!writeStylePackFile(encodeStylePack(sanitizeStylePack(pack)), writeError)) {
             // Refused by the disk: the pack is in use from memory and written when the disk allows.
-            qv::log(QStringLiteral("pacchetto stile non salvato, tenuto in memoria: ") + (writeError ? *writeError : QString()));
+            qv::log(QStringLiteral("pacchetto stile non salvato, tenuto in memoria: ")
+                + (writeError ? *writeError : QString()));
         }
         styleCache().loaded = true;
         styleCache().pack = pack;

@@ -64,12 +64,14 @@ TEST(PersonalizationDiskFault, snippetsTheDiskRefusedStayInUseAndAreWrittenWhenT
         EXPECT_NE(model.remove(QStringLiteral("firma")), std::nullopt);
         const Snippets expected { { QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1") } };
         EXPECT_EQ(readWholeFile(path).value_or(QByteArray()), before) << "the snippets file was changed or emptied";
-        EXPECT_EQ(model.snippets(), (QList<SnippetsModel::Pair> { { QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1") } }));
+        EXPECT_EQ(model.snippets(),
+            (QList<SnippetsModel::Pair> { { QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1") } }));
         EXPECT_EQ(loadSnippetsFile(path), expected) << "dictation does not see the refused change";
         EXPECT_EQ(failures.count(), 1) << "the user is not told the snippets were not saved";
 
         mendDisk(disk, fault);
-        EXPECT_TRUE(waitFor([&] { return parseSnippetsText(QString::fromUtf8(readWholeFile(path).value_or(""))) == expected; }, 60000))
+        EXPECT_TRUE(waitFor(
+            [&] { return parseSnippetsText(QString::fromUtf8(readWholeFile(path).value_or(""))) == expected; }, 60000))
             << "the refused change never reached the file";
         EXPECT_FALSE(hasUnsavedSnippets(path));
     }
@@ -80,7 +82,8 @@ TEST(PersonalizationDiskFault, snippetsTheDiskRefusedStayInUseAndAreWrittenWhenT
 TEST(PersonalizationDiskFault, aStylePackTheDiskRefusedIsInUseAndWrittenWhenTheDiskTakesIt)
 {
     const auto packFile = [](const char* rules) {
-        const QString source = QDir(testHome()).filePath(QStringLiteral("importa-%1.qvstyle").arg(QLatin1String(rules).left(5)));
+        const QString source
+            = QDir(testHome()).filePath(QStringLiteral("importa-%1.qvstyle").arg(QLatin1String(rules).left(5)));
         QSaveFile file(source);
         if (!file.open(QIODevice::WriteOnly))
             return QString();
@@ -115,7 +118,8 @@ TEST(PersonalizationDiskFault, aStylePackTheDiskRefusedIsInUseAndWrittenWhenTheD
         EXPECT_EQ(failures.count(), 1) << "the user is not told the pack was not saved";
 
         mendDisk(disk, fault);
-        EXPECT_TRUE(waitFor([&] { return readWholeFile(path).value_or(QByteArray()).contains("Tono cordiale."); }, 60000))
+        EXPECT_TRUE(
+            waitFor([&] { return readWholeFile(path).value_or(QByteArray()).contains("Tono cordiale."); }, 60000))
             << "the refused pack never reached the file";
         StylePacks::remove();
     }

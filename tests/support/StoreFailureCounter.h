@@ -13,13 +13,13 @@ class StoreFailureCounter final {
 public:
     StoreFailureCounter(const QString& store, const QString& path)
         : m_id(NotificationCenter::shared().observe(
-              UnsavedWrites::failedNotification, nullptr,
-              [this, store, path](const NotificationCenter::Payload& payload) {
-                  if (payload.value(QStringLiteral("store")).toString() == store
-                      && payload.value(QStringLiteral("path")).toString() == path)
-                      ++m_count;
-              },
-              NotificationCenter::Delivery::poster))
+            UnsavedWrites::failedNotification, nullptr,
+            [this, store, path](const NotificationCenter::Payload& payload) {
+                if (payload.value(QStringLiteral("store")).toString() == store
+                    && payload.value(QStringLiteral("path")).toString() == path)
+                    ++m_count;
+            },
+            NotificationCenter::Delivery::poster))
     {
     }
     ~StoreFailureCounter() { NotificationCenter::shared().remove(m_id); }
