@@ -3,6 +3,7 @@
 #include "core/SettingsKeys.h"
 
 #include "core/AccountScope.h"
+#include "core/L10nMark.h"
 #include "core/Localization.h"
 #include "core/QuietMoments.h"
 #include "core/Settings.h"
@@ -264,7 +265,8 @@ void AppDelegate::observeNotifications()
     observe(UnsavedWrites::failedNotification, [this](const QVariantMap& payload) {
         showStatusWarning(tr2(QStringLiteral("Salvataggio non riuscito"), QStringLiteral("Not saved")),
             unsavedWriteMessage(payload.value(QStringLiteral("store")).toString(),
-                payload.value(QStringLiteral("path")).toString(), payload.value(QStringLiteral("error")).toString()));
+                payload.value(QStringLiteral("path")).toString(), payload.value(QStringLiteral("error")).toString()),
+            WarningReach::notificationToo);
     });
 }
 
@@ -283,43 +285,39 @@ void AppDelegate::showSetAside(const QString& store, const QString& path, const 
         QStringLiteral("Quenvale non riusciva a leggere %1 e riparte senza quei dati. Una copia è in %2.").arg(path, copy),
         QStringLiteral("Quenvale could not read %1 and goes on without that data. A copy is in %2.").arg(path, copy));
     qv::log(QStringLiteral("avviso file messo da parte: %1 -> %2").arg(path, copy));
-    // Not modal, like the other alerts of the launch: it waits for the user without holding the start up.
-    auto* box = new QMessageBox;
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("qvSetAsideAlert"));
-    box->setWindowTitle(QStringLiteral("Quenvale"));
-    box->setIcon(QMessageBox::Warning);
-    box->setText(text);
-    box->setInformativeText(details);
-    box->setStandardButtons(QMessageBox::Ok);
-    box->show();
-    box->raise();
+    // Where the other warnings go, without a window that would take the focus from the application in use.
+    showStatusWarning(text, text + QLatin1Char('\n') + details, WarningReach::notificationToo);
 }
 
 QString AppDelegate::unsavedWriteMessage(const QString& store, const QString& path, const QString& error)
 {
+    // Each store as UnsavedWrites names it, in the words the message puts it in.
     const struct {
         const char* store;
-        const char* italian;
-        const char* english;
+        QString italian;
+        QString english;
     } names[] = {
-        { "history", "la cronologia delle dettature", "the dictation history" },
-        { "settings", "le impostazioni", "the settings" },
-        { "sync-queue", "le sessioni da sincronizzare", "the sessions waiting to sync" },
-        { "audios-sync", "i vocali sincronizzati", "the synced voice notes" },
+        { "history", QStringLiteral("la cronologia delle dettature"),
+            QV_L10N(QStringLiteral("the dictation history")) },
+        { "settings", QStringLiteral("le impostazioni"), QV_L10N(QStringLiteral("the settings")) },
+        { "sync-queue", QStringLiteral("le sessioni da sincronizzare"),
+            QV_L10N(QStringLiteral("the sessions waiting to sync")) },
+        { "audios-sync", QStringLiteral("i vocali sincronizzati"), QV_L10N(QStringLiteral("the synced voice notes")) },
+        { "statistics", QStringLiteral("le statistiche d'uso"), QV_L10N(QStringLiteral("the usage statistics")) },
+        { "snippets", QStringLiteral("gli snippet vocali"), QV_L10N(QStringLiteral("the voice snippets")) },
+        { "learned-corrections", QStringLiteral("le correzioni imparate"),
+            QV_L10N(QStringLiteral("the learned corrections")) },
+        { "style-pack", QStringLiteral("il pacchetto di stile"), QV_L10N(QStringLiteral("the style package")) },
     };
-    QString italian = QStringLiteral("i dati");
-    QString english = QStringLiteral("the data");
-    for (const auto& name : names)
-        if (store == QLatin1String(name.store)) {
-            italian = QString::fromUtf8(name.italian);
-            english = QString::fromUtf8(name.english);
-        }
+    QString name = tr2(QStringLiteral("i dati"), QStringLiteral("the data"));
+    for (const auto& row : names)
+        if (store == QLatin1String(row.store))
+            name = tr2(row.italian, row.english);
     return tr2(QStringLiteral("Quenvale non riesce a salvare %1 in %2 (%3): restano in memoria e vengono salvati "
                               "appena il disco lo permette.")
-                   .arg(italian, path, error),
+                   .arg(name, path, error),
         QStringLiteral("Quenvale cannot save %1 in %2 (%3): kept in memory and saved as soon as the disk allows.")
-            .arg(english, path, error));
+            .arg(name, path, error));
 }
 
 void AppDelegate::applyAppearance(bool dark)
@@ -576,11 +574,15 @@ void AppDelegate::updateStatusIcon()
         m_statusItem->setIcon(StatusIconModel::forState(m_state, ShellSettings::dictationEnabled()));
 }
 
-void AppDelegate::showStatusWarning(const QString& title, const QString& message)
+void AppDelegate::showStatusWarning(const QString& title, const QString& message, WarningReach reach)
 {
     qv::log(title + QStringLiteral(": ") + message);
     // Without a tray the tooltip reaches nobody: the desktop's notification carries the message instead.
-    if (!m_statusItem || !m_statusItem->isShownInTray()) {
+    if (reach == WarningReach::notificationToo) {
+        Facility<DesktopNotifications>::get()->show(QStringLiteral("Quenvale"), message);
+        // A dictation that goes through does not answer it: it stays until a newer message replaces it.
+        m_warningNotified = false;
+    } else if (!m_statusItem || !m_statusItem->isShownInTray()) {
         Facility<DesktopNotifications>::get()->show(QStringLiteral("Quenvale"), message);
         m_warningNotified = true;
     }

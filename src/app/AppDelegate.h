@@ -65,10 +65,14 @@ public:
     void setGlobalDictationEnabled(bool enabled);
     void toggleDictationEnabled();
     void updateStatusIcon();
-    void showStatusWarning(const QString& title, const QString& message);
+    // Where a warning goes: the tray's tooltip, or the desktop's notifications when no tray shows the icon; a
+    // warning about the user's data goes to the notifications as well, since a tooltip is seen only by chance.
+    enum class WarningReach { trayOrNotification, notificationToo };
+    void showStatusWarning(
+        const QString& title, const QString& message, WarningReach reach = WarningReach::trayOrNotification);
     // What the user reads when a store could not write its file (the store as UnsavedWrites names it).
     [[nodiscard]] static QString unsavedWriteMessage(const QString& store, const QString& path, const QString& error);
-    // Once per copy: which damaged file was set aside and where the copy is, in a window that stays until read.
+    // Once per copy: which damaged file was set aside and where the copy is, as a warning that takes no focus.
     void showSetAside(const QString& store, const QString& path, const QString& copy);
     // A dictation went through: the warning shown last (a failed dictation, a missing model) no longer holds.
     void withdrawStatusWarning();

@@ -4,12 +4,16 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
+#include "platform/UnsavedWrites.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <map>
+#include <mutex>
 
 QString snippetsTemplateText()
 {
@@ -28,6 +32,25 @@ QString snippetsTemplateText()
 }
 
 namespace {
+// Texts the disk refused, per file. The lock is held across every write of a snippets file, so a retry
+// never lands an older text over a newer one.
+std::mutex& unsavedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<QString, QByteArray>& unsavedTexts()
+{
+    static std::map<QString, QByteArray> texts;
+    return texts;
+}
+
+QString unsavedKey(const QString& path)
+{
+    return QStringLiteral("snippets:") + path;
+}
+
 bool isLineSeparator(QChar c)
 {
     const char16_t u = c.unicode();
@@ -67,8 +90,48 @@ Snippets parseSnippetsText(const QString& text)
     return snippets;
 }
 
+namespace {
+// Under unsavedLock().
+bool writeSnippetsLocked(const QString& path, const QByteArray& text, QString* error)
+{
+    QString reason;
+    if (writeFileAtomically(path, text, &reason)) {
+        if (unsavedTexts().erase(path) > 0)
+            UnsavedWrites::shared().saved(unsavedKey(path));
+        return true;
+    }
+    qv::log(QStringLiteral("snippets: scrittura fallita: ") + reason);
+    unsavedTexts()[path] = text;
+    UnsavedWrites::shared().failed(unsavedKey(path), QStringLiteral("snippets"), path, reason, [path] {
+        std::lock_guard guard(unsavedLock());
+        const auto it = unsavedTexts().find(path);
+        return it == unsavedTexts().end() || writeSnippetsLocked(path, QByteArray(it->second), nullptr);
+    });
+    if (error)
+        *error = reason;
+    return false;
+}
+} // namespace
+
+bool saveSnippetsFile(const QString& path, const QByteArray& text, QString* error)
+{
+    std::lock_guard guard(unsavedLock());
+    return writeSnippetsLocked(path, text, error);
+}
+
+bool hasUnsavedSnippets(const QString& path)
+{
+    std::lock_guard guard(unsavedLock());
+    return unsavedTexts().contains(path);
+}
+
 Snippets loadSnippetsFile(const QString& path)
 {
+    {
+        std::lock_guard guard(unsavedLock());
+        if (const auto it = unsavedTexts().find(path); it != unsavedTexts().end())
+            return parseSnippetsText(QString::fromUtf8(it->second));
+    }
     if (!QFileInfo::exists(path)) {
         const QString text = snippetsTemplateText();
         QString error;

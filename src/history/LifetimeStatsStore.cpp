@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UnsavedWrites.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +30,11 @@ LifetimeStatsStore::LifetimeStatsStore(std::function<QString()> dataFolder, Tran
 {
 }
 
+LifetimeStatsStore::~LifetimeStatsStore()
+{
+    UnsavedWrites::shared().forget(unsavedKey());
+}
+
 LifetimeStatsStore& LifetimeStatsStore::shared()
 {
     static LifetimeStatsStore* store
@@ -43,8 +49,11 @@ QString LifetimeStatsStore::filePath() const
 
 LifetimeStats LifetimeStatsStore::read()
 {
-    m_setAsideBeforeWrite = false;
     const QString path = filePath();
+    // The file is behind what was counted: the counters the disk refused are the current ones.
+    if (m_unsaved && m_unsaved->path == path)
+        return m_unsaved->stats;
+    m_setAsideBeforeWrite = false;
     if (!QFileInfo::exists(path))
         return {};
     QString error;
@@ -64,21 +73,56 @@ LifetimeStats LifetimeStatsStore::read()
     return decoded.stats.value_or(LifetimeStats {});
 }
 
-void LifetimeStatsStore::write(const LifetimeStats& stats)
+void LifetimeStatsStore::write(const QString& path, const LifetimeStats& stats)
 {
-    const QString path = filePath();
     if (m_setAsideBeforeWrite && QFileInfo::exists(path)) {
         const QString aside = moveAsideBadFile(path);
         if (aside.isEmpty()) {
             qv::log(QStringLiteral("statistiche: non riesco a mettere da parte %1, non scrivo").arg(path));
+            keepUnsaved(path, stats, QStringLiteral("the damaged file cannot be set aside"));
             return;
         }
         qv::log(QStringLiteral("statistiche: copia del file guasto in %1").arg(aside));
     }
     m_setAsideBeforeWrite = false;
     QString error;
-    if (!PrivateFiles::write(path, stats.encode(), &error))
+    if (!PrivateFiles::write(path, stats.encode(), &error)) {
         qv::log(QStringLiteral("statistiche: scrittura fallita (%1)").arg(error));
+        keepUnsaved(path, stats, error);
+        return;
+    }
+    if (m_unsaved && m_unsaved->path == path) {
+        m_unsaved.reset();
+        UnsavedWrites::shared().saved(unsavedKey());
+    }
+}
+
+void LifetimeStatsStore::keepUnsaved(const QString& path, const LifetimeStats& stats, const QString& error)
+{
+    if (m_unsaved && m_unsaved->path != path)
+        UnsavedWrites::shared().abandon(unsavedKey()); // another account's counters: its history counts them again
+    m_unsaved = Unsaved { path, stats };
+    UnsavedWrites::shared().failed(unsavedKey(), QStringLiteral("statistics"), path, error, [this] {
+        bool written = false;
+        m_queue.sync([&] {
+            if (m_unsaved && m_unsaved->path != filePath()) {
+                // The account changed: that account's file is behind, and its history is counted again into it.
+                m_unsaved.reset();
+                UnsavedWrites::shared().abandon(unsavedKey());
+            }
+            if (m_unsaved) {
+                const Unsaved unsaved = *m_unsaved;
+                write(unsaved.path, unsaved.stats);
+            }
+            written = !m_unsaved;
+        });
+        return written;
+    });
+}
+
+QString LifetimeStatsStore::unsavedKey() const
+{
+    return QStringLiteral("statistics:") + QString::number(quintptr(this));
 }
 
 void LifetimeStatsStore::record(const TranscriptionRecord& record, const QTimeZone& zone)
@@ -88,7 +132,7 @@ void LifetimeStatsStore::record(const TranscriptionRecord& record, const QTimeZo
         if (stats.lastCountedEpoch && !(*stats.lastCountedEpoch + countedMargin < secondsOf(record)))
             return;
         stats.add(record, zone);
-        write(stats);
+        write(filePath(), stats);
         onMain([] { NotificationCenter::shared().post(statsChangedNotification); });
     });
 }
@@ -106,7 +150,7 @@ LifetimeStats LifetimeStatsStore::load(const std::vector<TranscriptionRecord>& r
     for (const auto* record : fresh)
         stats.add(*record, zone);
     if (!fresh.empty())
-        write(stats);
+        write(filePath(), stats);
     return stats;
 }
 

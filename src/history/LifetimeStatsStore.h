@@ -7,20 +7,23 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TranscriptionHistoryStore;
 struct TranscriptionRecord;
 
 // lifetime-stats.json of the current account: every read and write on the queue "quenvale.lifetime-stats".
-// Nothing is kept in memory between operations; the folder is asked for at every access so the file
-// follows account changes.
+// Nothing is kept in memory between operations, except counters the disk refused: those are read from
+// memory and written again (by the next change or the retries of UnsavedWrites) until the file takes them.
+// The folder is asked for at every access so the file follows account changes.
 class LifetimeStatsStore final {
 public:
     static inline const QString statsChangedNotification = QStringLiteral("qvStatsChanged");
 
     // dataFolder: the account's data folder; history: the history that snapshot() reads.
     LifetimeStatsStore(std::function<QString()> dataFolder, TranscriptionHistoryStore* history);
+    ~LifetimeStatsStore();
     Q_DISABLE_COPY_MOVE(LifetimeStatsStore)
 
     // The current account's counters over the shared history.
@@ -46,11 +49,19 @@ public:
 private:
     // An unreadable file or unreadable days: what was read, and whether the file must be set aside first.
     LifetimeStats read();
-    void write(const LifetimeStats& stats);
+    void write(const QString& path, const LifetimeStats& stats);
+    void keepUnsaved(const QString& path, const LifetimeStats& stats, const QString& error);
+    [[nodiscard]] QString unsavedKey() const;
+
+    struct Unsaved {
+        QString path;
+        LifetimeStats stats;
+    };
 
     std::function<QString()> m_dataFolder;
     TranscriptionHistoryStore* m_history;
     bool m_setAsideBeforeWrite = false;
+    std::optional<Unsaved> m_unsaved; // on m_queue
     DispatchQueue m_queue { QStringLiteral("quenvale.lifetime-stats") };
     DispatchQueue m_warmUpQueue { QStringLiteral("quenvale.lifetime-stats.warmup") };
 };

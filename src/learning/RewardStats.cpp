@@ -115,9 +115,10 @@ void RewardStats::append(const QString& file, const std::optional<QString>& app,
             return;
         }
     }
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    out.write(line + '\n');
+    // Durably or not at all: a full disk must not leave half a line that would spoil the next one.
+    QString error;
+    if (!appendToFileDurably(file, line + '\n', &error))
+        qv::log(QStringLiteral("reward: aggiunta a %1 non riuscita (%2)").arg(QFileInfo(file).fileName(), error));
 }
 
 void RewardStats::append(const std::optional<QString>& app, const RewardSignal& signal,

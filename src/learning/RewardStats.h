@@ -28,7 +28,8 @@ public:
     // reward-log.jsonl in the current account's data folder.
     static QString defaultFile();
 
-    // Appends one line; failures are silent (the entry is lost). Past kLineLimit lines the oldest are dropped.
+    // Appends one line whole or not at all; a failure is only logged (the entry is lost). Past kLineLimit lines
+    // the oldest are dropped.
     static void append(const QString& file, const std::optional<QString>& app, const RewardSignal& signal,
         const std::optional<QString>& why, const std::optional<QString>& id, const QDateTime& now);
     static void append(const std::optional<QString>& app, const RewardSignal& signal, const std::optional<QString>& why,

@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
+#include "platform/UnsavedWrites.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -25,6 +26,18 @@ template <class Pack> struct Cache {
     bool loaded = false;
     std::optional<Pack> pack;
 };
+// The installed style pack's file content the disk refused; written again until it lands. Under packLock().
+std::optional<QByteArray>& unsavedStylePack()
+{
+    static std::optional<QByteArray> bytes;
+    return bytes;
+}
+
+QString unsavedStylePackKey()
+{
+    return QStringLiteral("style-pack");
+}
+
 Cache<StylePack>& styleCache()
 {
     static Cache<StylePack> cache;
@@ -105,6 +118,26 @@ const std::optional<Pack>& loaded(Cache<Pack>& cache, const QString& name, Decod
         cache.loaded = true;
     }
     return cache.pack;
+}
+
+// Writes the style pack's file; a refusal keeps the bytes, tells the user and retries. Under packLock().
+bool writeStylePackFile(const QByteArray& bytes, QString* writeError)
+{
+    const QString path = packPath(StylePacks::kFileName);
+    QString error;
+    if (writeFileAtomically(path, bytes, &error)) {
+        if (std::exchange(unsavedStylePack(), std::nullopt))
+            UnsavedWrites::shared().saved(unsavedStylePackKey());
+        return true;
+    }
+    unsavedStylePack() = bytes;
+    UnsavedWrites::shared().failed(unsavedStylePackKey(), QStringLiteral("style-pack"), path, error, [] {
+        std::lock_guard guard(packLock());
+        return !unsavedStylePack() || writeStylePackFile(QByteArray(*unsavedStylePack()), nullptr);
+    });
+    if (writeError)
+        *writeError = error;
+    return false;
 }
 
 } // namespace
@@ -210,10 +243,13 @@ std::optional<StylePack> StylePacks::install(const QByteArray& bytes, PackError*
         return std::nullopt;
     }
     const StylePack pack = std::get<StylePack>(decoded);
-    if (!writeFileAtomically(packPath(kFileName), encodeStylePack(sanitizeStylePack(pack)), writeError))
-        return std::nullopt;
     {
         std::lock_guard guard(packLock());
+        if (!writeStylePackFile(encodeStylePack(sanitizeStylePack(pack)), writeError)) {
+            // Refused by the disk: the pack is in use from memory and written when the disk allows.
+            qv::log(QStringLiteral("pacchetto stile non salvato, tenuto in memoria: ")
+                + (writeError ? *writeError : QString()));
+        }
         styleCache().loaded = true;
         styleCache().pack = pack;
     }
@@ -238,19 +274,16 @@ std::variant<StylePack, QString> StylePacks::installFromFile(const QString& path
     QString writeError;
     if (auto pack = install(bytes, &refusal, &writeError))
         return *pack;
-    if (writeError.isEmpty())
-        return refusal.message();
-    // The chosen file was read and is fine: saying it could not be read would send the user after the wrong file.
-    qv::log(QStringLiteral("pacchetto stile non salvato: ") + writeError);
-    return translate(QStringLiteral("Non è stato possibile salvare il pacchetto: ") + writeError,
-        QStringLiteral("The package could not be saved: ") + writeError);
+    return refusal.message();
 }
 
 void StylePacks::remove()
 {
-    QFile::remove(packPath(kFileName));
     {
         std::lock_guard guard(packLock());
+        if (std::exchange(unsavedStylePack(), std::nullopt))
+            UnsavedWrites::shared().abandon(unsavedStylePackKey());
+        QFile::remove(packPath(kFileName));
         styleCache().loaded = true;
         styleCache().pack.reset();
     }
@@ -338,6 +371,8 @@ QSet<QString> DictionaryPacks::lowercasedTerms()
 void resetPackCaches()
 {
     std::lock_guard guard(packLock());
-    styleCache() = {};
+    // A pack waiting for the disk is newer than its file: it stays the one in use.
+    if (!unsavedStylePack())
+        styleCache() = {};
     dictionaryCache() = {};
 }

@@ -30,13 +30,13 @@ namespace StylePacks {
 inline const QString kFileName = QStringLiteral("pacchetto-stile.qvstyle");
 // Envelope, full decode, sanitising; vuoto when no category is left.
 [[nodiscard]] PackResult<StylePack> decode(const QByteArray& bytes);
-// Writes the sanitized pack atomically over any earlier one and caches it; a refusal or a failed
-// write leaves file and cache as they were (the write's failure comes back in *writeError).
+// Writes the sanitized pack atomically over any earlier one and caches it; a refusal leaves file and cache
+// as they were. A write the disk refuses leaves the old file whole: the pack is in use from memory, the user is
+// told, and it is written when the disk allows (the write's failure comes back in *writeError).
 [[nodiscard]] std::optional<StylePack> install(const QByteArray& bytes, PackError* refusal, QString* writeError);
 // Deletes the file, caches none and turns the current account's stored imported tones into casual.
 // The import of a chosen file: a file over the cap is refused from its size, before it is read; an
-// unreadable file gives "The file could not be read."; a failed write says the package could not be
-// saved, with the reason; otherwise install. The message on failure.
+// unreadable file gives "The file could not be read."; otherwise install. The message on failure.
 [[nodiscard]] std::variant<StylePack, QString> installFromFile(const QString& path);
 void remove();
 [[nodiscard]] std::optional<StylePack> current();

@@ -4,6 +4,7 @@
 #include "platform/JsonWriter.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
+#include "platform/UnsavedWrites.h"
 #include "textproc/TextCorrector.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -27,6 +29,8 @@ struct Cache {
     // The cached file could not be read whole; it is kept aside before the first save replaces it.
     bool keepAsideBeforeSave = false;
     std::optional<QSet<QString>> knownTargetKeys;
+    // Rules the disk refused, per file: they are the file's rules until a write lands.
+    std::map<QString, std::vector<LearnedCorrections::Rule>> unsaved;
 };
 
 Cache& cache()
@@ -38,6 +42,11 @@ Cache& cache()
 QString fileName(const QString& file)
 {
     return QFileInfo(file).fileName();
+}
+
+QString unsavedKey(const QString& file)
+{
+    return QStringLiteral("learned-corrections:") + file;
 }
 
 std::optional<qint64> integerOf(const QJsonValue& value)
@@ -243,7 +252,8 @@ std::vector<LearnedCorrections::Rule> LearnedCorrections::cachedRules(const QStr
                 QStringLiteral("reward: %1: %2 regole non valide ignorate").arg(fileName(file)).arg(decoded.skipped));
     }
     c.path = file;
-    c.rules = decoded.rules;
+    const auto unsaved = c.unsaved.find(file);
+    c.rules = unsaved != c.unsaved.end() ? unsaved->second : decoded.rules;
     c.built.reset();
     c.keepAsideBeforeSave = decoded.unreadable || decoded.skipped > 0;
     return c.rules;
@@ -262,6 +272,7 @@ void LearnedCorrections::save(const std::vector<Rule>& rules, const QString& fil
             // Writing now would destroy what could not be read; the rules stay in the cache for this run.
             qv::log(QStringLiteral("reward: impossibile conservare %1 illeggibile: salvataggio rinviato")
                         .arg(fileName(file)));
+            keepUnsaved(rules, file, QStringLiteral("the damaged file cannot be set aside"));
             return;
         }
         qv::log(QStringLiteral("reward: %1 illeggibile conservato come %2")
@@ -270,8 +281,25 @@ void LearnedCorrections::save(const std::vector<Rule>& rules, const QString& fil
     c.keepAsideBeforeSave = false;
     QDir().mkpath(QFileInfo(file).absolutePath());
     QString error;
-    if (!writeFileAtomically(file, encode(rules), &error))
+    if (!writeFileAtomically(file, encode(rules), &error)) {
         qv::log(QStringLiteral("reward: salvataggio di %1 non riuscito: %2").arg(fileName(file), error));
+        keepUnsaved(rules, file, error);
+        return;
+    }
+    if (c.unsaved.erase(file) > 0)
+        UnsavedWrites::shared().saved(unsavedKey(file));
+}
+
+void LearnedCorrections::keepUnsaved(const std::vector<Rule>& rules, const QString& file, const QString& error)
+{
+    cache().unsaved[file] = rules;
+    UnsavedWrites::shared().failed(unsavedKey(file), QStringLiteral("learned-corrections"), file, error, [file] {
+        std::lock_guard guard(lock());
+        Cache& c = cache();
+        if (const auto unsaved = c.unsaved.find(file); unsaved != c.unsaved.end())
+            save(std::vector<Rule>(unsaved->second), file);
+        return !c.unsaved.contains(file);
+    });
 }
 
 std::vector<LearnedCorrections::Rule> LearnedCorrections::loadRules(const QString& file)
@@ -297,6 +325,8 @@ void LearnedCorrections::reset(const QString& file, const std::function<void()>&
     c.rules.clear();
     c.built.reset();
     c.keepAsideBeforeSave = false;
+    if (c.unsaved.erase(file) > 0)
+        UnsavedWrites::shared().abandon(unsavedKey(file));
     QFile::remove(file);
     if (whileLocked)
         whileLocked();

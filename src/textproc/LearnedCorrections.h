@@ -98,6 +98,7 @@ public:
     // The store. lock() guards the cache and the file; cachedRules and save expect it held.
     static std::mutex& lock();
     static std::vector<Rule> cachedRules(const QString& file);
+    // A write the disk refuses keeps the rules in memory as the file's, tells the user and is retried.
     static void save(const std::vector<Rule>& rules, const QString& file);
     static std::vector<Rule> loadRules(const QString& file);
     static QSet<QString> wrongForms(const QString& file);
@@ -130,4 +131,7 @@ public:
     static constexpr size_t kRuleLimit = 200;
 
     static constexpr qint64 kExpirySeconds = 10'368'000; // 120 days
+
+private:
+    static void keepUnsaved(const std::vector<Rule>& rules, const QString& file, const QString& error);
 };

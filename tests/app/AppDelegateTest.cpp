@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -486,6 +487,69 @@ TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThroug
     delegate->withdrawStatusWarning();
     EXPECT_EQ(recorder->events,
         (QStringList { QStringLiteral("show Transcription model not downloaded"), QStringLiteral("withdraw") }));
+}
+
+// A damaged file set aside is told where the other warnings go, once per copy, as a desktop notification even
+// beside a tray, and never as a window that would take the keyboard from the application in use.
+TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceWithoutAWindow)
+{
+    struct Recorder final : DesktopNotifications {
+        QStringList shown;
+        bool isAvailable() const override { return true; }
+        QString unavailableReason() const override { return {}; }
+        void show(const QString&, const QString& message) override { shown << message; }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    ScopedFacility<DesktopNotifications> installed(recorder);
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    recorder->shown.clear();
+    QWidget* focused = QApplication::activeWindow();
+    const QString copy = QStringLiteral("/dati/Quenvale/history.jsonl.bad-20250301-093000");
+    delegate->showSetAside(QStringLiteral("history"), QStringLiteral("/dati/Quenvale/history.jsonl"), copy);
+    delegate->showSetAside(QStringLiteral("history"), QStringLiteral("/dati/Quenvale/history.jsonl"), copy);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recorder->shown.size(), 1) << recorder->shown.join(u'|').toStdString();
+    EXPECT_TRUE(recorder->shown.first().contains(copy)) << recorder->shown.first().toStdString();
+    EXPECT_TRUE(recorder->shown.first().contains(QStringLiteral("/dati/Quenvale/history.jsonl ")));
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && qobject_cast<QMessageBox*>(window))
+            << "a message box took the focus: " << window->objectName().toStdString();
+    EXPECT_EQ(QApplication::activeWindow(), focused);
+    // A dictation that goes through does not take it away: its cause is still there.
+    delegate->withdrawStatusWarning();
+    EXPECT_EQ(recorder->shown.size(), 1);
+}
+
+// The message about a store that cannot save names the store in the user's language, in every language, for
+// every store that reports.
+TEST_F(AppDelegateTest, theUnsavedMessageNamesTheStoreInEveryLanguage)
+{
+    const struct {
+        const char* store;
+        const char* english;
+    } stores[] = { { "history", "the dictation history" }, { "settings", "the settings" },
+        { "sync-queue", "the sessions waiting to sync" }, { "audios-sync", "the synced voice notes" },
+        { "statistics", "the usage statistics" }, { "snippets", "the voice snippets" },
+        { "learned-corrections", "the learned corrections" }, { "style-pack", "the style package" } };
+    const QString path = QStringLiteral("/dati/Quenvale/x");
+    const QString error = QStringLiteral("No space left on device");
+    const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
+    for (const QString& code : supportedLanguageCodes()) {
+        setAppLanguage(code);
+        for (const auto& row : stores) {
+            SCOPED_TRACE((code + QLatin1Char(' ') + QLatin1String(row.store)).toStdString());
+            const QString message = AppDelegate::unsavedWriteMessage(QLatin1String(row.store), path, error);
+            EXPECT_TRUE(message.contains(path) && message.contains(error)) << message.toStdString();
+            if (code == QLatin1String("en"))
+                EXPECT_TRUE(message.contains(QLatin1String(row.english))) << message.toStdString();
+            else
+                EXPECT_FALSE(message.contains(QLatin1String(row.english).mid(4))) << message.toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral("the data")) || message.contains(QStringLiteral("i dati ")))
+                << "the store has no name: " << message.toStdString();
+        }
+    }
 }
 
 // The status menu asks the account at each opening whether to offer the admin dashboard; its entry opens it.

@@ -1,10 +1,12 @@
 #include "history/TranscriptionHistoryStore.h"
 
 #include "HistoryTestSupport.h"
+#include "history/LifetimeStatsStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/UnsavedWrites.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/SmallDisk.h"
+#include "support/StoreFailureCounter.h"
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -34,15 +36,7 @@ TEST(HistoryDiskFault, recordsTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesThe
         std::vector<TranscriptionRecord> records;
         for (int n = 0; n < 4; ++n)
             records.push_back(recordAt(now.addSecs(n - 10), QStringLiteral("dettatura %1 ").arg(n).repeated(20)));
-        std::atomic<int> failures = 0;
-        const auto observer = NotificationCenter::shared().observe(
-            UnsavedWrites::failedNotification, nullptr,
-            [&](const NotificationCenter::Payload& payload) {
-                if (payload.value(QStringLiteral("path")).toString() == path
-                    && payload.value(QStringLiteral("store")).toString() == QStringLiteral("history"))
-                    ++failures;
-            },
-            NotificationCenter::Delivery::poster);
+        const StoreFailureCounter failures(QStringLiteral("history"), path);
         {
             TranscriptionHistoryStore store(path, 2000, 30);
             for (int n = 0; n < 3; ++n)
@@ -54,7 +48,7 @@ TEST(HistoryDiskFault, recordsTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesThe
             store.append(records[3]);
             EXPECT_EQ(readWholeFile(path).value_or(QByteArray()), before) << "the history file was changed or emptied";
             EXPECT_EQ(store.records().size(), 4u);
-            EXPECT_EQ(failures.load(), 1) << "the user is not told the record was not saved";
+            EXPECT_EQ(failures.count(), 1) << "the user is not told the record was not saved";
 
             if (fault.readOnly)
                 disk.setReadOnly(false);
@@ -67,6 +61,55 @@ TEST(HistoryDiskFault, recordsTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesThe
         const auto kept = restarted.records();
         ASSERT_EQ(kept.size(), 4u);
         EXPECT_EQ(kept.back().id, records[3].id);
-        NotificationCenter::shared().remove(observer);
+    }
+}
+
+// Dictations counted while the data folder is full or read-only: the counters file keeps what it had, the
+// user is told once, the counters go on from memory (a later dictation does not drop the refused one), and
+// they reach the file by themselves once the disk takes writes again.
+TEST(HistoryDiskFault, countersTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesThem)
+{
+    (void)g_historyDiskMounts;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const struct {
+        const char* name;
+        bool readOnly;
+    } faults[] = { { "full disk", false }, { "read-only disk", true } };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/stats-disk-") + QLatin1String(fault.name).left(4), 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        const QString folder = disk.path() + QStringLiteral("/Quenvale");
+        const auto dictations = [](const QString& path) {
+            const auto decoded = LifetimeStats::decode(readWholeFile(path).value_or(QByteArray()));
+            return decoded.stats ? LifetimeStats::total(*decoded.stats, LifetimeStats::Counter::dictations) : 0.0;
+        };
+        {
+            LifetimeStatsStore store([folder] { return folder; }, nullptr);
+            const StoreFailureCounter failures(QStringLiteral("statistics"), store.filePath());
+            store.record(recordAt(now.addSecs(-30)));
+            store.queue().sync([] {});
+            ASSERT_EQ(dictations(store.filePath()), 1.0);
+            const QByteArray before = readWholeFile(store.filePath()).value_or(QByteArray());
+            ASSERT_TRUE(fault.readOnly ? disk.setReadOnly(true) : disk.fill());
+
+            store.record(recordAt(now.addSecs(-20)));
+            store.record(recordAt(now.addSecs(-10)));
+            store.queue().sync([] {});
+            EXPECT_EQ(readWholeFile(store.filePath()).value_or(QByteArray()), before)
+                << "the counters file was changed or emptied";
+            EXPECT_EQ(failures.count(), 1) << "the user is not told the counters were not saved";
+
+            if (fault.readOnly)
+                disk.setReadOnly(false);
+            else
+                disk.freeSpace();
+            EXPECT_TRUE(waitFor([&] { return dictations(store.filePath()) == 3.0; }, 60000))
+                << "the refused counters never reached the file once the disk took writes (it counts "
+                << dictations(store.filePath()) << ")";
+        }
+        // Nothing retried after the store went away.
+        EXPECT_TRUE(UnsavedWrites::shared().pending().filter(folder).isEmpty());
     }
 }

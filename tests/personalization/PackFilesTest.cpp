@@ -4,6 +4,7 @@
 #include "personalization/PackStore.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
+#include "support/StoreFailureCounter.h"
 
 #include <QDir>
 #include <QFile>
@@ -287,8 +288,9 @@ TEST_F(PackStoreTest, AnImportOverTheCapIsRefusedFromItsSize)
     EXPECT_FALSE(StylePacks::isInstalled());
 }
 
-// A pack that decodes but cannot be saved is not reported as an unreadable file, and nothing is installed.
-TEST_F(PackStoreTest, AFailedSaveSaysSoAndInstallsNothing)
+// A pack that decodes but cannot be saved is not reported as an unreadable file: it is in use from memory, the
+// user is told it is not saved, and it is written once the obstacle is gone.
+TEST_F(PackStoreTest, AFailedSaveKeepsThePackInUseAndWritesItOnceTheDiskAllows)
 {
     const QString source = QDir::temp().filePath(QStringLiteral("buono.qvstyle"));
     {
@@ -301,18 +303,20 @@ TEST_F(PackStoreTest, AFailedSaveSaysSoAndInstallsNothing)
     const auto cleanup = qScopeGuard([&] {
         QDir(stylePath()).removeRecursively();
         QFile::remove(source);
+        StylePacks::remove();
     });
     ASSERT_TRUE(QDir().mkpath(stylePath()));
-    const LogMark mark;
+    const StoreFailureCounter failures(QStringLiteral("style-pack"), stylePath());
     const auto outcome = StylePacks::installFromFile(source);
-    ASSERT_TRUE(std::holds_alternative<QString>(outcome));
-    const QString message = std::get<QString>(outcome);
-    EXPECT_TRUE(message.startsWith(translate(QStringLiteral("Non è stato possibile salvare il pacchetto: "),
-        QStringLiteral("The package could not be saved: "))))
-        << message.toStdString();
-    EXPECT_EQ(mark.linesWith(QStringLiteral("pacchetto stile non salvato")).size(), 1);
-    EXPECT_FALSE(StylePacks::isInstalled());
+    ASSERT_TRUE(std::holds_alternative<StylePack>(outcome)) << std::get<QString>(outcome).toStdString();
+    EXPECT_EQ(StylePacks::rules(StyleCategory::work), QStringLiteral("Frasi brevi."));
+    EXPECT_EQ(failures.count(), 1) << "the user is not told the pack was not saved";
     EXPECT_TRUE(QFileInfo(stylePath()).isDir());
+
+    ASSERT_TRUE(QDir(stylePath()).removeRecursively());
+    EXPECT_TRUE(UnsavedWrites::shared().retryNow());
+    resetPackCaches();
+    EXPECT_EQ(StylePacks::rules(StyleCategory::work), QStringLiteral("Frasi brevi.")) << "the file does not hold it";
 }
 
 TEST_F(PackStoreTest, AnInstalledDictionaryPackIsReadOnceAndRemoved)

@@ -81,7 +81,8 @@ std::optional<QString> SnippetsModel::change(const std::function<void(QMap<QStri
 {
     const QString path = m_path();
     QMap<QString, QString> map = loadSnippetsFile(path);
-    if (QFileInfo::exists(path) && !readsAsSnippets(path)) {
+    // Snippets waiting for the disk are the file's content: what is on disk is older, not foreign.
+    if (!hasUnsavedSnippets(path) && QFileInfo::exists(path) && !readsAsSnippets(path)) {
         const QString aside = moveAsideBadFile(path);
         if (aside.isEmpty()) {
             qv::log(QStringLiteral("snippets: %1 non leggibile e non spostabile, nessuna modifica").arg(path));
@@ -96,10 +97,10 @@ std::optional<QString> SnippetsModel::change(const std::function<void(QMap<QStri
     for (auto it = map.begin(); it != map.end(); ++it)
         object.insert(it.key(), it.value());
     QString error;
-    const bool written = writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), &error);
+    const bool written = saveSnippetsFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented), &error);
     load();
     if (!written) {
-        qv::log(QStringLiteral("snippets: scrittura fallita: ") + error);
+        // Kept in memory and written when the disk allows; the user is told that too.
         return translate(
             QStringLiteral("Snippet non salvato: %1").arg(error), QStringLiteral("Snippet not saved: %1").arg(error));
     }

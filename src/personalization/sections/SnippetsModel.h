@@ -30,7 +30,8 @@ public:
     [[nodiscard]] static qsizetype characterCount(const QString& text);
     [[nodiscard]] static bool canSave(const QString& trigger, const QString& text);
 
-    // None on success; otherwise the message to show (nothing of the file is lost).
+    // None on success; otherwise the message to show (nothing of the file is lost, and a change the disk
+    // refused stays in the list and is written when the disk allows).
     [[nodiscard]] std::optional<QString> save(const QString& trigger, const QString& text);
     [[nodiscard]] std::optional<QString> remove(const QString& trigger);
 

@@ -4,12 +4,17 @@
 #include "platform/HttpClient.h"
 #include "support/BackendProcess.h"
 #include "support/LogLines.h"
+#include "support/SmallDisk.h"
+#include "support/StoreFailureCounter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+// Before any thread exists: the sync's threads then see the small disks the tests mount.
+static const bool g_audiosDiskMounts = SmallDisk::enterPrivateMountNamespace();
 
 namespace {
 
@@ -238,3 +243,36 @@ TEST_F(AudiosSyncBackendTest, AnIdentityChangeKeepsThePreviousAccountsUnsentChan
 }
 
 } // namespace
+
+// A sync run while the data folder is full: the dictation, its audio and the pending changes stay on disk as
+// they were, the failed state write is reported, and once space returns the next run uploads the audio.
+TEST_F(AudiosSyncBackendTest, AFullDiskLosesNoAudioAndTheUploadHappensOnceSpaceReturns)
+{
+    (void)g_audiosDiskMounts;
+    auto a = device("mac-a");
+    SmallDisk disk(a->dir, 128);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+    const QByteArray audio(3000, 'k');
+    const TranscriptionRecord record = a->dictate("detta sul disco pieno", audio);
+    const QString id = record.id.toLower();
+    const QString audioPath = a->archive.fileURL(*record.audioFile);
+    ASSERT_EQ(readWholeFile(audioPath).value_or(QByteArray()), audio);
+    const QByteArray stateBefore = readWholeFile(a->storage().stateFile()).value_or(QByteArray());
+    ASSERT_FALSE(stateBefore.isEmpty());
+    const StoreFailureCounter failures(QStringLiteral("audios-sync"), a->storage().stateFile());
+    ASSERT_TRUE(disk.fill());
+
+    (void)a->syncer->runSync();
+    EXPECT_EQ(readWholeFile(audioPath).value_or(QByteArray()), audio) << "the audio was lost";
+    EXPECT_EQ(readWholeFile(a->storage().stateFile()).value_or(QByteArray()), stateBefore)
+        << "the sync state was changed or emptied";
+    EXPECT_EQ(a->history.records().size(), 1u);
+    EXPECT_GE(failures.count(), 1) << "the failed state write was not reported";
+
+    disk.freeSpace();
+    EXPECT_EQ(a->syncer->runSync().kind, Outcome::done);
+    EXPECT_TRUE(serverItem(id).value("has_audio").toBool()) << "the audio never reached the server";
+    EXPECT_TRUE(a->storage().loadState().needsAudio.isEmpty());
+    EXPECT_TRUE(a->storage().loadState().dirty.isEmpty());
+}
