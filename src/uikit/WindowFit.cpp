@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -14,6 +15,7 @@ namespace WindowFit {
 
 namespace {
 const char* const wantedProperty = "qvWindowFitWanted";
+const char* const minimumProperty = "qvWindowFitMinimum";
 
 QRect availableArea(const QWidget* window)
 {
@@ -44,6 +46,8 @@ bool fitNow(QWidget* window)
         return false;
     const bool framed = window->frameGeometry() != window->geometry();
     const QMargins decorations = decorationsOf(window);
+    if (const QVariant minimum = window->property(minimumProperty); minimum.isValid())
+        window->setMinimumSize(minimumWithin(minimum.toSize(), area, decorations));
     const QRect frame = window->geometry().marginsAdded(decorations);
     const QRect fitted = fittedFrame(frame, area);
     const QRect content = fitted.marginsRemoved(decorations);
@@ -147,6 +151,19 @@ QMargins assumedDecorations(const QWidget* window)
         return {};
     // A title bar and thin borders, about what the usual window managers draw.
     return { 4, 32, 4, 4 };
+}
+
+QSize minimumWithin(QSize minimum, const QRect& area, const QMargins& decorations)
+{
+    return minimum.boundedTo(area.marginsRemoved(decorations).size()).expandedTo(QSize(0, 0));
+}
+
+void keepOnScreen(QWidget* window, QSize wanted, QSize minimum)
+{
+    window->setProperty(minimumProperty, minimum);
+    const QRect area = availableArea(window);
+    window->setMinimumSize(area.isEmpty() ? minimum : minimumWithin(minimum, area, assumedDecorations(window)));
+    keepOnScreen(window, wanted);
 }
 
 void keepOnScreen(QWidget* window, QSize wanted)
