@@ -22,7 +22,13 @@ QRect availableArea(const QWidget* window)
     const QScreen* screen = window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
+    if (!screen)
+        return {};
+    // At a fractional scale a logical pixel rounds to one device pixel or two: a pixel's slack keeps the frame's
+    // last device row and column on the screen.
+    const qreal ratio = screen->devicePixelRatio();
+    const int slack = qFuzzyCompare(ratio, qreal(qRound(ratio))) ? 0 : 1;
+    return screen->availableGeometry().adjusted(0, 0, -slack, -slack);
 }
 
 // The decorations the window manager drew, once it has; else the assumed ones.

@@ -30,11 +30,31 @@ QString runOnDisplay(const XvfbSession& session, const QString& program, const Q
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
+// The window's own rectangle on the display, as the X server has it: xdotool's position of a window that the
+// window manager has framed is off by the frame's top-left extents.
+std::optional<QRect> clientRect(const XvfbSession& session, const QString& window)
+{
+    const QString info = runOnDisplay(session, QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
+    const auto value = [&info](const char* name) -> std::optional<int> {
+        const QRegularExpression line(QStringLiteral("^\\s*%1:\\s*(-?\\d+)\\s*$").arg(QLatin1String(name)),
+            QRegularExpression::MultilineOption);
+        const auto match = line.match(info);
+        return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
+    };
+    const auto x = value("Absolute upper-left X");
+    const auto y = value("Absolute upper-left Y");
+    const auto width = value("Width");
+    const auto height = value("Height");
+    if (!x || !y || !width || !height)
+        return std::nullopt;
+    return QRect(*x, *y, *width, *height);
+}
+
 // The window's outer frame on the display: its own rectangle and the decorations the window manager put
 // around it (_NET_FRAME_EXTENTS: left, right, top, bottom).
 std::optional<QRect> outerFrame(const XvfbSession& session, const QString& window)
 {
-    const auto inside = windowRect(session, window);
+    const auto inside = clientRect(session, window);
     if (!inside)
         return std::nullopt;
     const QString extents = runOnDisplay(
@@ -99,6 +119,11 @@ struct ScreenAndScale {
     const char* scale;
 };
 
+void PrintTo(const ScreenAndScale& value, std::ostream* out)
+{
+    *out << value.screen.width() << "x" << value.screen.height() << " at " << value.scale;
+}
+
 std::string caseName(const ::testing::TestParamInfo<ScreenAndScale>& info)
 {
     return QStringLiteral("%1x%2_at_%3")
@@ -112,7 +137,7 @@ class WindowsFitEveryScreen : public ::testing::TestWithParam<ScreenAndScale> {
 protected:
     void SetUp() override
     {
-        for (const char* program : { "Xvfb", "openbox", "xdotool", "xprop" })
+        for (const char* program : { "Xvfb", "openbox", "xdotool", "xprop", "xwininfo" })
             ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
         ASSERT_TRUE(m_backend.start()) << m_backend.error().toStdString();
         m_session = std::make_unique<XvfbSession>(GetParam().screen);
