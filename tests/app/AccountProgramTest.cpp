@@ -293,8 +293,11 @@ TEST(AccountProgram, WithoutALinkHandlerTheSignInPageHandsTheTokenBackOverLoopba
     ASSERT_EQ(HttpClient::perform(signup).response.status, 201);
     QString failure;
     ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
+    // Signed out, as a new user: no account and no token an earlier case left.
     UserDefaults::standard().remove(QStringLiteral("authEmail"));
     UserDefaults::standard().remove(QStringLiteral("authUserId"));
+    const OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
+    QFile::remove(secrets.filePath(AuthTokenStore::service, AuthTokenStore::account));
 
     const QString applications
         = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
