@@ -1,10 +1,14 @@
 // The sign-in page of the web base (/login): a form to sign in or create an account that ends by
-// opening the program's return link, quenvale://auth#token=...&email=..., as the browser's last step.
+// opening the program's return link, quenvale://auth#token=...&email=..., as the browser's last step. A program
+// that no desktop hands that link to names a loopback address of its own ("return"): the last step then posts
+// the token and the e-mail there instead.
 #include "AccountRules.h"
 #include "BackendContext.h"
 #include "PasswordHash.h"
 
 #include <QUrl>
+
+#include <optional>
 #include <QUrlQuery>
 
 #include <httplib.h>
@@ -55,14 +59,33 @@ QString page(const QString& title, const QString& body)
         .arg(title.toHtmlEscaped(), body);
 }
 
-QString formPage(const QString& lang, const QString& email, const QString& error)
+// The program's loopback address a sign-in may be returned to: plain http on a loopback host, an explicit port,
+// a path under /auth/. Anything else is no return address (a token never leaves for another host).
+std::optional<QUrl> loopbackReturn(const QString& value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    const QUrl url(value, QUrl::StrictMode);
+    static const QStringList hosts = { QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("::1") };
+    if (!url.isValid() || url.scheme() != QStringLiteral("http") || !hosts.contains(url.host()) || url.port() <= 0
+        || !url.userInfo().isEmpty() || url.hasFragment() || url.hasQuery()
+        || !url.path().startsWith(QStringLiteral("/auth/")))
+        return std::nullopt;
+    return url;
+}
+
+QString formPage(const QString& lang, const QString& email, const QString& error, const std::optional<QUrl>& back)
 {
     const PageTexts t = texts(lang);
     QString body;
     if (!error.isEmpty())
         body += QStringLiteral("<p id=\"error\" role=\"alert\">%1</p>\n").arg(error.toHtmlEscaped());
-    body += QStringLiteral("<form method=\"post\" action=\"/login\">\n"
-                           "<input type=\"hidden\" name=\"lang\" value=\"%1\">\n"
+    const QString returnField = back
+        ? QStringLiteral("<input type=\"hidden\" name=\"return\" value=\"%1\">\n")
+              .arg(back->toString(QUrl::FullyEncoded).toHtmlEscaped())
+        : QString();
+    body += QStringLiteral("<form method=\"post\" action=\"/login\">\n") + returnField
+        + QStringLiteral("<input type=\"hidden\" name=\"lang\" value=\"%1\">\n"
                            "<label>%2 <input type=\"email\" name=\"email\" value=\"%3\" required></label>\n"
                            "<label>%4 <input type=\"password\" name=\"password\" required></label>\n"
                            "<button type=\"submit\" name=\"action\" value=\"login\">%5</button>\n"
@@ -90,6 +113,22 @@ QString returnPage(const QString& lang, const QString& link)
         .arg(t.done.toHtmlEscaped(), escaped, t.open.toHtmlEscaped());
 }
 
+// The last step for a program that listens on loopback: a form that posts the token and the e-mail there, sent
+// at once by the page's script, or by its button where scripts do not run.
+QString loopbackReturnPage(const QString& lang, const QUrl& back, const QString& token, const QString& email)
+{
+    const PageTexts t = texts(lang);
+    return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
+                          "<body>\n<h1>%1</h1>\n"
+                          "<form id=\"return-form\" method=\"post\" action=\"%2\">\n"
+                          "<input type=\"hidden\" name=\"token\" value=\"%3\">\n"
+                          "<input type=\"hidden\" name=\"email\" value=\"%4\">\n"
+                          "<button type=\"submit\">%5</button>\n</form>\n"
+                          "<script>document.getElementById(\"return-form\").submit();</script>\n</body></html>\n")
+        .arg(t.done.toHtmlEscaped(), back.toString(QUrl::FullyEncoded).toHtmlEscaped(), token.toHtmlEscaped(),
+            email.toHtmlEscaped(), t.open.toHtmlEscaped());
+}
+
 QString languageOf(const QString& value)
 {
     return value == QStringLiteral("it") ? QStringLiteral("it") : QStringLiteral("en");
@@ -105,7 +144,9 @@ void replyHtml(httplib::Response& response, int status, const QString& html)
 void addSignInPageRoutes(httplib::Server& server, BackendContext& context)
 {
     server.Get("/login", [](const httplib::Request& request, httplib::Response& response) {
-        replyHtml(response, 200, formPage(languageOf(QString::fromStdString(request.get_param_value("lang"))), {}, {}));
+        replyHtml(response, 200,
+            formPage(languageOf(QString::fromStdString(request.get_param_value("lang"))), {}, {},
+                loopbackReturn(QString::fromStdString(request.get_param_value("return")))));
     });
 
     server.Post("/login", [&context](const httplib::Request& request, httplib::Response& response) {
@@ -119,6 +160,7 @@ void addSignInPageRoutes(httplib::Server& server, BackendContext& context)
         const QString email = field("email");
         const QString password = field("password");
         const bool signUp = field("action") == QStringLiteral("signup");
+        const std::optional<QUrl> back = loopbackReturn(field("return"));
 
         std::optional<AccountStore::Issued> issued;
         QString problem;
@@ -156,9 +198,12 @@ void addSignInPageRoutes(httplib::Server& server, BackendContext& context)
         if (retryAfter > 0)
             response.set_header("Retry-After", std::to_string(retryAfter));
         if (!issued) {
-            replyHtml(response, status, formPage(lang, email, errorText(problem, lang)));
+            replyHtml(response, status, formPage(lang, email, errorText(problem, lang), back));
             return;
         }
-        replyHtml(response, 200, returnPage(lang, returnLink(issued->token, issued->account.email)));
+        if (back)
+            replyHtml(response, 200, loopbackReturnPage(lang, *back, issued->token, issued->account.email));
+        else
+            replyHtml(response, 200, returnPage(lang, returnLink(issued->token, issued->account.email)));
     });
 }

@@ -10,6 +10,7 @@
 #include "app/DeveloperSwitches.h"
 #include "app/DictationCommandService.h"
 #include "app/SettingsWindowRouting.h"
+#include "account/LoopbackSignInReturn.h"
 #include "app/LinkHandlerRegistration.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
@@ -87,22 +88,24 @@ bool hasVisibleWindows()
     return false;
 }
 
-// The sign-in's return link reaches this program only when the desktop names it the scheme's handler.
-void registerLinkHandler()
+// The sign-in's return link reaches this program only when the desktop names it the scheme's handler; false
+// when it could not be made so.
+bool registerLinkHandler()
 {
     const QString program = UpdateInstaller::launcherExecutable(UpdateInstaller::runningLayout());
     QString error;
     switch (LinkHandlerRegistration::ensureRegistered(program, &error)) {
     case LinkHandlerRegistration::Outcome::alreadyRegistered:
-        break;
+        return true;
     case LinkHandlerRegistration::Outcome::registered:
         qv::log(QStringLiteral("collegamenti quenvale: gestore registrato (%1, %2)")
                 .arg(LinkHandlerRegistration::entryFile(), program));
-        break;
+        return true;
     case LinkHandlerRegistration::Outcome::failed:
         qv::log(QStringLiteral("collegamenti quenvale: registrazione del gestore fallita: ") + error);
-        break;
+        return false;
     }
+    return false;
 }
 
 // A new user is greeted in the desktop's language from the first window on, the onboarding included.
@@ -180,12 +183,15 @@ int runQuenvale(int argc, char** argv)
         OwnerOnly::narrowProgramFolder(folder);
 
     qv::log(QStringLiteral("avvio Quenvale ") + appVersion());
-    registerLinkHandler();
+    const bool linkHandlerRegistered = registerLinkHandler();
     speakTheDesktopsLanguageOnTheFirstStart();
     loadPlatformFacilities();
     TerminationSignals signals;
     const std::unique_ptr<AppDelegate> wired = makeWiredDelegate();
     AppDelegate& delegate = *wired;
+    // The sign-in page then hands the return link back over loopback, to the same handler.
+    if (!linkHandlerRegistered)
+        LoopbackSignInReturn::shared().enable([&delegate](const QString& link) { delegate.handleDeepLink({ link }); });
     DictationCommandService dictationCommands(
         [&delegate](const QString& command) { return delegate.services().capture->remoteDictation(command); });
     dictationCommands.registerOn(QDBusConnection::sessionBus());

@@ -80,7 +80,6 @@ MainAppView::MainAppView(MainWindowHooks hooks, QWidget* parent)
     , m_corners(nullptr)
     , m_toasts(nullptr)
 {
-    setMinimumSize(minimumWidth, minimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* row = new QHBoxLayout(this);
     row->setSpacing(0);

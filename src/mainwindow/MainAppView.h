@@ -17,6 +17,7 @@ class QVToastOverlay;
 class MainAppView final : public QWidget {
     Q_OBJECT
 public:
+    // The window's minimum where the screen has room for it; on a smaller screen the view compresses.
     static constexpr int minimumWidth = 900;
     static constexpr int minimumHeight = 620;
     static constexpr double cardRadius = 18;

@@ -7,6 +7,7 @@
 #include "mainwindow/QVTitlebarZoomWindow.h"
 #include "mainwindow/SidebarRow.h"
 #include "platform/Log.h"
+#include "uikit/WindowFit.h"
 #include "uikit/WindowPlacement.h"
 
 #include <QCursor>
@@ -69,14 +70,12 @@ void MainWindowController::build()
             = [hooks](QWidget* parent) { return hooks->assistant ? hooks->assistant(parent) : nullptr; };
     m_view = new MainAppView(std::move(forwarded));
     m_window = new QVTitlebarZoomWindow(m_view);
-    m_window->resize(int(MainWindowPlacement::defaultWidth), int(MainWindowPlacement::defaultHeight));
-    if (!m_window->restoreFrame()) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = m_window->geometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            m_window->setGeometry(frame);
-        }
-    }
+    // Centred at its default size where the screen has room, else as large as the screen lets it be; a
+    // restored frame too is kept on the screen.
+    WindowFit::keepOnScreen(m_window,
+        QSize(int(MainWindowPlacement::defaultWidth), int(MainWindowPlacement::defaultHeight)),
+        QSize(MainAppView::minimumWidth, MainAppView::minimumHeight));
+    m_window->restoreFrame();
 }
 
 void MainWindowController::show(std::optional<MainSection> section)

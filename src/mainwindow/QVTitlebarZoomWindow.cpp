@@ -15,7 +15,6 @@ QVTitlebarZoomWindow::QVTitlebarZoomWindow(QWidget* content)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
-    setMinimumSize(content->minimumSize());
     // Every event of the window passes here first, whichever of its widgets it is meant for.
     qApp->installEventFilter(this);
 }

@@ -299,12 +299,7 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
         const double bars[] = { 54, 62, 44, 58, 40 };
         for (int i = 0; i < 5; ++i)
             roundFill(p, QRectF(74, 70 + i * 12, bars[i], 5), 2, KitPaint::withOpacity(c.soft, i == 0 ? 0.55 : 0.25));
-        const QColor lights[] = { rgb(255, 95, 87), rgb(254, 188, 46), rgb(40, 200, 64) };
-        for (int i = 0; i < 3; ++i) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(lights[i]);
-            p.drawEllipse(QRectF(70 + i * 13, 38, 8, 8));
-        }
+        KitPaint::paintWindowButtons(p, QRectF(win.left(), win.top(), win.width(), 24), 8, KitPaint::withOpacity(c.soft, 0.7));
         // The chat area.
         const QPointF o(156, 52);
         const double w = clamp01(2 * (t - 4.85));

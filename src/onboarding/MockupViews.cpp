@@ -124,17 +124,12 @@ void QVMockupCarousel::paintEvent(QPaintEvent*)
     p.fillPath(shape, app.chrome);
     p.save();
     p.setClipPath(shape);
-    // Title bar with the three window buttons and the application's name.
+    // Title bar with the application's name and its window buttons, as a Linux desktop draws them.
     const QRectF bar(window.left(), window.top(), window.width(), 36);
     p.fillRect(bar, dark ? app.chrome.lighter(130) : app.chrome.darker(104));
-    const QColor buttons[] = { QColor::fromRgbF(1.0f, 0.37f, 0.34f), QColor::fromRgbF(0.996f, 0.737f, 0.18f),
-        QColor::fromRgbF(0.157f, 0.784f, 0.25f) };
-    for (int i = 0; i < 3; ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(buttons[i]);
-        p.drawEllipse(QPointF(bar.left() + 18 + i * 18, bar.center().y()), 5.5, 5.5);
-    }
-    p.setPen(dark ? QColor(0xEE, 0xEE, 0xEE) : QVOnbPalette::ink62());
+    const QColor titleInk = dark ? QColor(0xEE, 0xEE, 0xEE) : QVOnbPalette::ink62();
+    KitPaint::paintWindowButtons(p, bar, 12, titleInk);
+    p.setPen(titleInk);
     p.setFont(KitPaint::systemFont(13, QFont::DemiBold));
     p.drawText(bar, Qt::AlignCenter, app.title);
     // Earlier messages appear one by one.

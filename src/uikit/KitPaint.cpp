@@ -80,6 +80,32 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
     return lines;
 }
 
+WindowButtons windowButtons(const QRectF& bar, double side)
+{
+    const double gap = side * 0.8;
+    const double top = bar.center().y() - side / 2;
+    const QRectF close(bar.right() - gap - side, top, side, side);
+    const QRectF maximize = close.translated(-(side + gap), 0);
+    return { maximize.translated(-(side + gap), 0), maximize, close };
+}
+
+void paintWindowButtons(QPainter& painter, const QRectF& bar, double side, const QColor& ink)
+{
+    const WindowButtons buttons = windowButtons(bar, side);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(ink, std::max(1.0, side / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double inset = side * 0.22;
+    const QRectF minimize = buttons.minimize.adjusted(inset, inset, -inset, -inset);
+    painter.drawLine(QPointF(minimize.left(), minimize.bottom()), minimize.bottomRight());
+    painter.drawRect(buttons.maximize.adjusted(inset, inset, -inset, -inset));
+    const QRectF close = buttons.close.adjusted(inset, inset, -inset, -inset);
+    painter.drawLine(close.topLeft(), close.bottomRight());
+    painter.drawLine(close.topRight(), close.bottomLeft());
+    painter.restore();
+}
+
 QColor withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(float(color.alphaF() * opacity));

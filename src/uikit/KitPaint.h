@@ -43,6 +43,15 @@ void symbol(
 // font lacks (Devanagari, Bengali).
 [[nodiscard]] double lineHeight(const QFont& font, const QString& text);
 
+// The window buttons of a drawn window's title bar as a Linux desktop places them: minimise, maximise and close
+// at the bar's trailing end, close last; each a square of the side given, centred on the bar's height.
+struct WindowButtons {
+    QRectF minimize, maximize, close;
+};
+[[nodiscard]] WindowButtons windowButtons(const QRectF& bar, double side);
+// Draws them as glyphs in the bar's ink (a line, a square, a cross).
+void paintWindowButtons(QPainter& painter, const QRectF& bar, double side, const QColor& ink);
+
 // A colour with its alpha multiplied.
 [[nodiscard]] QColor withOpacity(QColor color, double opacity);
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "uikit/QVTheme.h"
+
 #include <QScrollArea>
+
+#include <optional>
 
 class QVBoxLayout;
 
@@ -13,9 +17,12 @@ public:
     void addContent(QWidget* widget);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* m_column;
     QVBoxLayout* m_layout;
+    // The scheme the scroller was last drawn for.
+    std::optional<ColorScheme> m_scrollerScheme;
 };

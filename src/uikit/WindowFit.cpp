@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -14,13 +15,20 @@ namespace WindowFit {
 
 namespace {
 const char* const wantedProperty = "qvWindowFitWanted";
+const char* const minimumProperty = "qvWindowFitMinimum";
 
 QRect availableArea(const QWidget* window)
 {
     const QScreen* screen = window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
+    if (!screen)
+        return {};
+    // At a fractional scale a logical pixel rounds to one device pixel or two: a pixel's slack keeps the frame's
+    // last device row and column on the screen.
+    const qreal ratio = screen->devicePixelRatio();
+    const int slack = qFuzzyCompare(ratio, qreal(qRound(ratio))) ? 0 : 1;
+    return screen->availableGeometry().adjusted(0, 0, -slack, -slack);
 }
 
 // The decorations the window manager drew, once it has; else the assumed ones.
@@ -44,6 +52,8 @@ bool fitNow(QWidget* window)
         return false;
     const bool framed = window->frameGeometry() != window->geometry();
     const QMargins decorations = decorationsOf(window);
+    if (const QVariant minimum = window->property(minimumProperty); minimum.isValid())
+        window->setMinimumSize(minimumWithin(minimum.toSize(), area, decorations));
     const QRect frame = window->geometry().marginsAdded(decorations);
     const QRect fitted = fittedFrame(frame, area);
     const QRect content = fitted.marginsRemoved(decorations);
@@ -147,6 +157,19 @@ QMargins assumedDecorations(const QWidget* window)
         return {};
     // A title bar and thin borders, about what the usual window managers draw.
     return { 4, 32, 4, 4 };
+}
+
+QSize minimumWithin(QSize minimum, const QRect& area, const QMargins& decorations)
+{
+    return minimum.boundedTo(area.marginsRemoved(decorations).size()).expandedTo(QSize(0, 0));
+}
+
+void keepOnScreen(QWidget* window, QSize wanted, QSize minimum)
+{
+    window->setProperty(minimumProperty, minimum);
+    const QRect area = availableArea(window);
+    window->setMinimumSize(area.isEmpty() ? minimum : minimumWithin(minimum, area, assumedDecorations(window)));
+    keepOnScreen(window, wanted);
 }
 
 void keepOnScreen(QWidget* window, QSize wanted)

@@ -21,9 +21,16 @@ namespace WindowFit {
 // Decorations assumed before the window manager has put its frame around a window: a title bar.
 [[nodiscard]] QMargins assumedDecorations(const QWidget* window);
 
+// A window's minimum where the area has room for it; on a smaller screen or at a larger scale the room
+// itself, so that the frame can still lie inside.
+[[nodiscard]] QSize minimumWithin(QSize minimum, const QRect& area, const QMargins& decorations);
+
 // Centres the window on its screen at most at the wanted content size, and from then on keeps its frame
 // inside the screen's available area whenever it is shown, moved, resized or the screen changes.
 void keepOnScreen(QWidget* window, QSize wanted);
+// The same for a window whose content compresses down to a minimum: the window's minimum is that minimum as
+// far as the screen has room for it, again whenever the window is fitted.
+void keepOnScreen(QWidget* window, QSize wanted, QSize minimum);
 // The same with a new wanted size (content that grew or shrank): it is resized and fitted again.
 void setWantedSize(QWidget* window, QSize wanted);
 

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -33,25 +34,45 @@ const QString email = QStringLiteral("Nuova.Utente@example.com");
 const QString password = QStringLiteral("una password lunga");
 const QString spoken = QStringLiteral("ciao dal programma vero");
 
-// A browser for the program: fetches the sign-in page it is given, signs in on its form and hands
-// the return link to the desktop's opener, as a browser would; or only records the page it was asked to open.
-QString writeBrowser(const QString& name, bool signIn)
+enum class Browser {
+    // Only records the page it was asked to open.
+    recording,
+    // Signs in on the page's form and hands the return link to the desktop's opener.
+    returningTheLink,
+    // Signs in on the page's form and sends its last form: the token and the e-mail to the program's address.
+    postingTheLastForm,
+};
+
+// A browser for the program, as a shell script: each opened address goes to "<script>.opened".
+QString writeBrowser(const QString& name, Browser kind)
 {
     const QString path = testHome() + QLatin1Char('/') + name;
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QByteArray script = "#!/bin/sh\necho \"$1\" >> \"$0.opened\"\n";
-    if (signIn)
-        script
-            += "page=$(curl -sf \"$1\") || exit 1\n"
-               "echo \"$page\" | grep -q 'name=\"password\"' || exit 1\n"
-               "origin=$(echo \"$1\" | sed 's#^\\(https*://[^/]*\\).*#\\1#')\n"
-               "link=$(curl -s --data-urlencode \"email=$QV_TEST_EMAIL\" --data-urlencode "
-               "\"password=$QV_TEST_PASSWORD\" "
-               "-d action=login -d lang=en \"$origin/login\" | grep -o 'href=\"quenvale://auth#[^\"]*\"' | head -n 1 "
-               "| sed 's/^href=\"//; s/\"$//; s/&amp;/\\&/g')\n"
-               "[ -n \"$link\" ] || exit 1\n"
-               "exec xdg-open \"$link\"\n";
+    // The value of a field of the page in $2: field NAME PAGE.
+    const QByteArray field = "field() { echo \"$2\" | grep -o \"name=\\\"$1\\\" value=\\\"[^\\\"]*\\\"\" | head -n 1 "
+                             "| sed 's/^.*value=\"//; s/\"$//; s/&amp;/\\&/g'; }\n";
+    const QByteArray signIn
+        = "page=$(curl -sf \"$1\") || exit 1\n"
+          "echo \"$page\" | grep -q 'name=\"password\"' || exit 1\n"
+          "origin=$(echo \"$1\" | sed 's#^\\(https*://[^/]*\\).*#\\1#')\n"
+          "reply=$(curl -s --data-urlencode \"email=$QV_TEST_EMAIL\" --data-urlencode \"password=$QV_TEST_PASSWORD\" "
+          "--data-urlencode \"return=$(field return \"$page\")\" -d action=login -d lang=en \"$origin/login\")\n";
+    if (kind != Browser::recording)
+        script += field + signIn;
+    if (kind == Browser::returningTheLink)
+        script += "link=$(echo \"$reply\" | grep -o 'href=\"quenvale://auth#[^\"]*\"' | head -n 1 "
+                  "| sed 's/^href=\"//; s/\"$//; s/&amp;/\\&/g')\n"
+              "[ -n \"$link\" ] || exit 1\n"
+              "exec xdg-open \"$link\"\n";
+    if (kind == Browser::postingTheLastForm)
+        script += "action=$(echo \"$reply\" | grep -o 'id=\"return-form\" method=\"post\" action=\"[^\"]*\"' | head -n 1 "
+              "| sed 's/^.*action=\"//; s/\"$//; s/&amp;/\\&/g')\n"
+              "token=$(field token \"$reply\")\n"
+              "[ -n \"$action\" ] && [ -n \"$token\" ] || exit 1\n"
+              "exec curl -sf --data-urlencode \"token=$token\" --data-urlencode \"email=$(field email \"$reply\")\" "
+              "-o \"$0.returned\" \"$action\"\n";
     file.write(script);
     file.close();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -151,7 +172,7 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
         ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
     }
 
-    const QString browser = writeBrowser(QStringLiteral("signing-browser"), true);
+    const QString browser = writeBrowser(QStringLiteral("signing-browser"), Browser::returningTheLink);
     const QString received = testHome() + QStringLiteral("/account-received.txt");
     QFile::remove(received);
     std::unique_ptr<ChildProcess> receiver;
@@ -213,7 +234,7 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
     logout.headers.append({ "Authorization", "Bearer " + file.readAll() });
     ASSERT_EQ(HttpClient::perform(logout).response.status, 204);
 
-    const QString recorder = writeBrowser(QStringLiteral("recording-browser"), false);
+    const QString recorder = writeBrowser(QStringLiteral("recording-browser"), Browser::recording);
     QFile::remove(recorder + QStringLiteral(".opened"));
     const LogMark relaunch;
     RunningProgram again(accountProgramEnvironment(session.displayName(), backend, recorder, pulse));
@@ -241,6 +262,75 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
     })) << "the refused dictation did not show the sign-in card\n" << refused.since().toStdString();
     pump(1000);
     EXPECT_EQ(readText(received), typed) << "nothing is typed for a signed-out user";
+}
+
+// Where no handler of the return link can be registered (here the user's applications folder cannot be made: a
+// file stands in its place), the sign-in page hands the token back to the waiting program over loopback: a browser
+// that signs in and sends the page's last form, and never calls the desktop's opener, completes the sign-in.
+TEST(AccountProgram, WithoutALinkHandlerTheSignInPageHandsTheTokenBackOverLoopback)
+{
+    const LogMark mark;
+    for (const char* program : { "Xvfb", "openbox", "curl", "xdg-mime" })
+        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+    XvfbSession session;
+    ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    HttpRequest signup;
+    signup.method = "POST";
+    signup.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/auth/signup"));
+    signup.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
+    signup.body
+        = QJsonDocument(QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } })
+              .toJson(QJsonDocument::Compact);
+    ASSERT_EQ(HttpClient::perform(signup).response.status, 201);
+    QString failure;
+    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
+    // Signed out, as a new user: no account and no token an earlier case left.
+    UserDefaults::standard().remove(QStringLiteral("authEmail"));
+    UserDefaults::standard().remove(QStringLiteral("authUserId"));
+    const OwnerOnlyFileSecretStore secrets(applicationSupportDirectory() + QStringLiteral("/secrets"));
+    QFile::remove(secrets.filePath(AuthTokenStore::service, AuthTokenStore::account));
+
+    const QString applications
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+    QDir(applications).removeRecursively();
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list"));
+    {
+        QFile blocker(applications);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const struct Unblock {
+        QString path;
+        ~Unblock() { QFile::remove(path); }
+    } unblock { applications };
+
+    const QString browser = writeBrowser(QStringLiteral("loopback-browser"), Browser::postingTheLastForm);
+    QFile::remove(browser + QStringLiteral(".returned"));
+    QProcessEnvironment env = programEnvironment(session.displayName(), &backend);
+    env.insert(QStringLiteral("BROWSER"), browser);
+    env.insert(QStringLiteral("QV_TEST_EMAIL"), email);
+    env.insert(QStringLiteral("QV_TEST_PASSWORD"), password);
+    RunningProgram program(env);
+    ASSERT_TRUE(program.process.waitForStarted(30000));
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("collegamenti quenvale: registrazione del gestore fallita")))
+        << mark.since().toStdString();
+    ASSERT_TRUE(waitLong([] { return UserDefaults::standard().stringValue(QStringLiteral("authUserId")).has_value(); }))
+        << mark.since().toStdString();
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("authEmail")), email);
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("login: link di ritorno ricevuto su loopback")))
+        << mark.since().toStdString();
+    // The desktop names no handler: the link could not have come through it.
+    QProcess query;
+    query.setProcessEnvironment(env);
+    query.start(QStringLiteral("xdg-mime"),
+        { QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/quenvale") });
+    ASSERT_TRUE(query.waitForFinished(30000));
+    EXPECT_EQ(query.readAllStandardOutput().trimmed(), QByteArray());
+    // The browser's tab says the sign-in is done.
+    EXPECT_TRUE(waitLong([&] { return readText(browser + QStringLiteral(".returned")).contains(QStringLiteral("Quenvale.</h1>")); }))
+        << readText(browser + QStringLiteral(".returned")).toStdString();
+    program.stop();
 }
 
 } // namespace

@@ -117,7 +117,8 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
 {
     for (const char* program : { "Xvfb", "openbox", "xdotool", "trayer", "xclip" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    XvfbSession session;
+    // A screen with room for the window's default size, as the page here is laid out at the window's.
+    XvfbSession session(QSize(1280, 960));
     ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
     const QString display = session.displayName();
     TrayHost tray(session);
@@ -149,8 +150,19 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
         return found.has_value();
     })) << "the main window is not on the display";
     const QString window = found->first;
+    // The window manager frames the window and the program fits the frame to the screen (the tray's panel takes
+    // part of it): the page here is laid out at the size the window keeps.
+    QSize settled;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = windowRect(session, window);
+        const bool same = now && now->size() == settled;
+        settled = now ? now->size() : QSize();
+        if (!same)
+            pump(300);
+        return same;
+    }));
 
-    Layout layout(found->second.size());
+    Layout layout(settled);
     ASSERT_NE(layout.home, nullptr);
     ASSERT_EQ(layout.home->records().size(), 50u);
 

@@ -1,4 +1,5 @@
 #include "ProgramLog.h"
+#include "WindowPixels.h"
 
 #include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
@@ -8,12 +9,13 @@
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -28,11 +30,31 @@ QString runOnDisplay(const XvfbSession& session, const QString& program, const Q
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
+// The window's own rectangle on the display, as the X server has it: xdotool's position of a window that the
+// window manager has framed is off by the frame's top-left extents.
+std::optional<QRect> clientRect(const XvfbSession& session, const QString& window)
+{
+    const QString info = runOnDisplay(session, QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
+    const auto value = [&info](const char* name) -> std::optional<int> {
+        const QRegularExpression line(QStringLiteral("^\\s*%1:\\s*(-?\\d+)\\s*$").arg(QLatin1String(name)),
+            QRegularExpression::MultilineOption);
+        const auto match = line.match(info);
+        return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
+    };
+    const auto x = value("Absolute upper-left X");
+    const auto y = value("Absolute upper-left Y");
+    const auto width = value("Width");
+    const auto height = value("Height");
+    if (!x || !y || !width || !height)
+        return std::nullopt;
+    return QRect(*x, *y, *width, *height);
+}
+
 // The window's outer frame on the display: its own rectangle and the decorations the window manager put
 // around it (_NET_FRAME_EXTENTS: left, right, top, bottom).
 std::optional<QRect> outerFrame(const XvfbSession& session, const QString& window)
 {
-    const auto inside = windowRect(session, window);
+    const auto inside = clientRect(session, window);
     if (!inside)
         return std::nullopt;
     const QString extents = runOnDisplay(
@@ -90,68 +112,114 @@ QProcessEnvironment scaledEnvironment(const XvfbSession& session, const BackendP
     return env;
 }
 
-// On the usual laptop and desktop screens at the usual scales, the first start's onboarding (with the failed
-// download's notice) and a returning user's main window lie inside the screen.
-// Off until the main window fits: on 1366x768 its frame still ends 21 px below the screen (its title bar is
-// not counted), and the sixteen starts take longer than a test may on a busy machine.
-TEST(WindowsFitOnDisplay, DISABLED_TheOnboardingAndTheMainWindowFitEveryScreenAtEveryScale)
+// The usual laptop and desktop screens at the usual scales: each its own case, so that each starts the program
+// once and a busy machine runs one in well under a case's limit.
+struct ScreenAndScale {
+    QSize screen;
+    const char* scale;
+};
+
+void PrintTo(const ScreenAndScale& value, std::ostream* out)
 {
-    for (const char* program : { "Xvfb", "openbox", "xdotool", "xprop" })
-        ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
-    BackendProcess backend;
-    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    for (const QSize screenSize : { QSize(1366, 768), QSize(1920, 1080) }) {
-        XvfbSession session(screenSize);
-        ASSERT_TRUE(session.isRunning()) << session.error().toStdString();
-        const QRect screen(QPoint(0, 0), screenSize);
-        for (const char* scale : { "1", "1.25", "1.5", "2" }) {
-            SCOPED_TRACE(QStringLiteral("%1x%2 at %3").arg(screenSize.width()).arg(screenSize.height()).arg(
-                QString::fromLatin1(scale)).toStdString());
-            // A new user: the onboarding opens, the model download fails for want of a network.
-            UserDefaults::standard().removeAll();
-            {
-                const LogMark mark;
-                RunningProgram program(scaledEnvironment(session, backend, scale));
-                ASSERT_TRUE(mark.waitFor(QStringLiteral("onboarding: finestra a schermo"))) << mark.since().toStdString();
-                EXPECT_TRUE(mark.waitFor(QStringLiteral("fallito"))) << mark.since().toStdString();
-                std::optional<QString> window;
-                ASSERT_TRUE(waitUntil([&] { return (window = largestWindow(session, program.process.processId())).has_value(); }));
-                QRect frame;
-                EXPECT_TRUE(settlesInside(session, *window, screen, &frame))
-                    << "the onboarding at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                    << frame.height();
-                program.stop();
-            }
-            // A returning user: the second start opens the main window.
-            QString failure;
-            ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
-            UserDefaults::standard().remove(QStringLiteral("QuenvaleMainWindow"));
-            {
-                const QProcessEnvironment env = scaledEnvironment(session, backend, scale);
-                const LogMark mark;
-                RunningProgram program(env);
-                ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata")))
-                    << mark.since().toStdString();
-                QProcess second;
-                second.setProcessEnvironment(env);
-                second.start(QStringLiteral(QV_PROGRAM_PATH), {});
-                ASSERT_TRUE(second.waitForFinished(30000));
-                ASSERT_TRUE(mark.waitFor(QStringLiteral("finestra principale: mostrata"))) << mark.since().toStdString();
-                std::optional<QString> window;
-                ASSERT_TRUE(waitUntil([&] {
-                    window = largestWindow(session, program.process.processId());
-                    const auto rect = window ? windowRect(session, *window) : std::nullopt;
-                    return rect && rect->width() >= screenSize.width() / 3;
-                }));
-                QRect frame;
-                EXPECT_TRUE(settlesInside(session, *window, screen, &frame))
-                    << "the main window at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                    << frame.height();
-                program.stop();
-            }
-        }
-    }
+    *out << value.screen.width() << "x" << value.screen.height() << " at " << value.scale;
 }
+
+std::string caseName(const ::testing::TestParamInfo<ScreenAndScale>& info)
+{
+    return QStringLiteral("%1x%2_at_%3")
+        .arg(info.param.screen.width())
+        .arg(info.param.screen.height())
+        .arg(QString::fromLatin1(info.param.scale).replace(u'.', u'_'))
+        .toStdString();
+}
+
+class WindowsFitEveryScreen : public ::testing::TestWithParam<ScreenAndScale> {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : { "Xvfb", "openbox", "xdotool", "xprop", "xwininfo" })
+            ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
+        ASSERT_TRUE(m_backend.start()) << m_backend.error().toStdString();
+        m_session = std::make_unique<XvfbSession>(GetParam().screen);
+        ASSERT_TRUE(m_session->isRunning()) << m_session->error().toStdString();
+        UserDefaults::standard().removeAll();
+    }
+
+    [[nodiscard]] QRect screen() const { return QRect(QPoint(0, 0), GetParam().screen); }
+    [[nodiscard]] QProcessEnvironment environment() const
+    {
+        return scaledEnvironment(*m_session, m_backend, GetParam().scale);
+    }
+
+    // QV_KEEP_SHOTS=<folder> keeps what the window shows, to look at.
+    void keep(const QString& window, const QString& what) const
+    {
+        const QString folder = qEnvironmentVariable("QV_KEEP_SHOTS");
+        const auto rect = windowRect(*m_session, window);
+        if (folder.isEmpty() || !rect)
+            return;
+        QDir().mkpath(folder);
+        const auto info = ::testing::UnitTest::GetInstance()->current_test_info();
+        windowPixels(m_session->displayName(), window, QRect(QPoint(0, 0), rect->size()))
+            .save(folder + QLatin1Char('/') + what + QLatin1Char('-') + QString::fromLatin1(info->name()).section(u'/', -1)
+                + QStringLiteral(".png"));
+    }
+
+    BackendProcess m_backend;
+    std::unique_ptr<XvfbSession> m_session;
+};
+
+// A new user's first start: the onboarding, with the notice of the download that failed for want of a network,
+// lies inside the screen.
+TEST_P(WindowsFitEveryScreen, TheOnboardingWithTheFailedDownloadsNoticeLiesInside)
+{
+    const LogMark mark;
+    RunningProgram program(environment());
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("onboarding: finestra a schermo"))) << mark.since().toStdString();
+    EXPECT_TRUE(mark.waitFor(QStringLiteral("fallito"))) << mark.since().toStdString();
+    std::optional<QString> window;
+    ASSERT_TRUE(waitUntil([&] { return (window = largestWindow(*m_session, program.process.processId())).has_value(); }));
+    QRect frame;
+    EXPECT_TRUE(settlesInside(*m_session, *window, screen(), &frame))
+        << "the onboarding at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    keep(*window, QStringLiteral("onboarding"));
+    program.stop();
+}
+
+// A returning user's second start opens the main window: its frame, title bar included, lies inside the screen.
+TEST_P(WindowsFitEveryScreen, TheMainWindowWithItsTitleBarLiesInside)
+{
+    QString failure;
+    ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
+    const QProcessEnvironment env = environment();
+    const LogMark mark;
+    RunningProgram program(env);
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(QV_PROGRAM_PATH), {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("finestra principale: mostrata"))) << mark.since().toStdString();
+    std::optional<QString> window;
+    const QSize size = GetParam().screen;
+    ASSERT_TRUE(waitUntil([&] {
+        window = largestWindow(*m_session, program.process.processId());
+        const auto rect = window ? windowRect(*m_session, *window) : std::nullopt;
+        return rect && rect->width() >= size.width() / 3;
+    }));
+    QRect frame;
+    EXPECT_TRUE(settlesInside(*m_session, *window, screen(), &frame))
+        << "the main window at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    keep(*window, QStringLiteral("main"));
+    program.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsFitOnDisplay, WindowsFitEveryScreen,
+    ::testing::Values(ScreenAndScale { QSize(1366, 768), "1" }, ScreenAndScale { QSize(1366, 768), "1.25" },
+        ScreenAndScale { QSize(1366, 768), "1.5" }, ScreenAndScale { QSize(1366, 768), "2" },
+        ScreenAndScale { QSize(1920, 1080), "1" }, ScreenAndScale { QSize(1920, 1080), "1.25" },
+        ScreenAndScale { QSize(1920, 1080), "1.5" }, ScreenAndScale { QSize(1920, 1080), "2" }),
+    caseName);
 
 // A new user's first start speaks the desktop's language when it is one of the twelve, else English; the
 // onboarding opens in it.

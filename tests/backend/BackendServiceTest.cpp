@@ -199,6 +199,65 @@ TEST_F(BackendServiceTest, SignInPageEndsWithTheReturnLinkAndShowsFailuresOnTheF
     EXPECT_EQ(taken.status, 409);
 }
 
+// A program that no desktop hands the return link to names its loopback address: the form keeps it and the last
+// step posts the token and the e-mail there. Any other address is dropped: a token never leaves for another host.
+TEST_F(BackendServiceTest, SignInPageHandsTheTokenToTheProgramsLoopbackAddressOnly)
+{
+    const QString back = QStringLiteral("http://127.0.0.1:45123/auth/0a1b2c");
+    const auto pageFor = [this](const QString& address) {
+        return call("GET", QStringLiteral("/login?lang=en&return=") + QString::fromLatin1(QUrl::toPercentEncoding(address)));
+    };
+    EXPECT_TRUE(pageFor(back).body.contains("name=\"return\" value=\"http://127.0.0.1:45123/auth/0a1b2c\""));
+    for (const QString& foreign : { QStringLiteral("http://example.com:45123/auth/x"),
+             QStringLiteral("https://127.0.0.1:45123/auth/x"), QStringLiteral("http://127.0.0.1/auth/x"),
+             QStringLiteral("http://127.0.0.1:45123/steal"), QStringLiteral("http://user@127.0.0.1:45123/auth/x"),
+             QStringLiteral("http://127.0.0.1.example.com:45123/auth/x"), QStringLiteral("javascript:alert(1)") }) {
+        SCOPED_TRACE(foreign.toStdString());
+        const HttpResponse page = pageFor(foreign);
+        EXPECT_EQ(page.status, 200);
+        EXPECT_FALSE(page.body.contains("name=\"return\"")) << page.body.toStdString();
+    }
+
+    const auto form = [](const QString& email, const QString& password, const char* action, const QString& address) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("email"), QString::fromLatin1(QUrl::toPercentEncoding(email)));
+        query.addQueryItem(QStringLiteral("password"), QString::fromLatin1(QUrl::toPercentEncoding(password)));
+        query.addQueryItem(QStringLiteral("action"), QString::fromLatin1(action));
+        query.addQueryItem(QStringLiteral("lang"), QStringLiteral("en"));
+        query.addQueryItem(QStringLiteral("return"), QString::fromLatin1(QUrl::toPercentEncoding(address)));
+        return query.toString(QUrl::FullyEncoded).toUtf8();
+    };
+    const QByteArray formType = "application/x-www-form-urlencoded";
+    // A failure keeps the address on the form shown again.
+    const HttpResponse weak = call("POST", QStringLiteral("/login"),
+        form(QStringLiteral("loop@example.com"), QStringLiteral("corta"), "signup", back), {}, formType);
+    EXPECT_EQ(weak.status, 400);
+    EXPECT_TRUE(weak.body.contains("name=\"return\" value=\"http://127.0.0.1:45123/auth/0a1b2c\"")) << weak.body.toStdString();
+
+    const HttpResponse created = call("POST", QStringLiteral("/login"),
+        form(QStringLiteral("loop@example.com"), QStringLiteral("una password lunga"), "signup", back), {}, formType);
+    ASSERT_EQ(created.status, 200) << created.body.toStdString();
+    EXPECT_TRUE(created.body.contains("method=\"post\" action=\"http://127.0.0.1:45123/auth/0a1b2c\""))
+        << created.body.toStdString();
+    EXPECT_FALSE(created.body.contains("quenvale://"));
+    EXPECT_TRUE(created.body.contains("name=\"email\" value=\"loop@example.com\""));
+    const QByteArray tokenField = "name=\"token\" value=\"";
+    const qsizetype start = created.body.indexOf(tokenField);
+    ASSERT_GE(start, 0) << created.body.toStdString();
+    const qsizetype from = start + tokenField.size();
+    const QString token = QString::fromUtf8(created.body.mid(from, created.body.indexOf('"', from) - from));
+    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/me"), {}, token).status, 200);
+
+    // A foreign address on the posted form ends with the return link, as without one.
+    const HttpResponse foreign = call("POST", QStringLiteral("/login"),
+        form(QStringLiteral("loop@example.com"), QStringLiteral("una password lunga"), "login",
+            QStringLiteral("http://example.com:80/auth/x")),
+        {}, formType);
+    ASSERT_EQ(foreign.status, 200) << foreign.body.toStdString();
+    EXPECT_TRUE(foreign.body.contains("href=\"quenvale://auth#"));
+    EXPECT_FALSE(foreign.body.contains("example.com:80"));
+}
+
 TEST_F(BackendServiceTest, CloudEnginesAreRefusedClearly)
 {
     for (const char* path : { "/api/asr", "/api/clean" }) {

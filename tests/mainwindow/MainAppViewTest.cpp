@@ -12,8 +12,10 @@
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
+#include "uikit/WindowFit.h"
 
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 
@@ -201,8 +203,13 @@ TEST_F(MainWindowTest, OneWindowForTheRunThatClosingOnlyHides)
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quenvale"));
+    // On the laptop's screen the default height does not fit: the window is as high as the screen lets it be,
+    // its frame (title bar included) inside the screen.
+    const QRect area = window->screen()->availableGeometry();
+    ASSERT_EQ(area.size(), QSize(1366, 768));
     EXPECT_EQ(window->minimumSize(), QSize(900, 620));
-    EXPECT_EQ(window->size(), QSize(1120, 760));
+    EXPECT_EQ(window->size(), QSize(1120, 760).boundedTo(area.size() - QSize(8, 36)));
+    EXPECT_TRUE(area.contains(window->geometry().marginsAdded(WindowFit::assumedDecorations(window))));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("finestra principale: mostrata (sezione dictation)")));
 
     window->close();
@@ -254,7 +261,7 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
     UserDefaults::standard().set(QStringLiteral("QuenvaleMainWindow"), QStringLiteral("20000 20000 1000 700"));
     MainWindowController third(recordingHooks());
     third.show();
-    EXPECT_EQ(third.window()->size(), QSize(1120, 760));
+    EXPECT_EQ(third.window()->size(), QSize(1120, 760).boundedTo(third.window()->screen()->availableGeometry().size() - QSize(8, 36)));
     EXPECT_LT(third.window()->x(), 20000);
 }
 

@@ -724,6 +724,30 @@ TEST(MockupSelfCheck, SamplesWhatThePaintsDrew)
     EXPECT_EQ(view->painted()->revealed, still.revealed);
 }
 
+// The sign-up step's drawn application windows carry a Linux desktop's window buttons, not another desktop's
+// three coloured lights.
+TEST(MockupSelfCheck, TheDrawnWindowsHaveNoTrafficLights)
+{
+    QWidget window;
+    window.resize(900, 640);
+    auto* view = new QVMockupCarousel(999999, QStringLiteral("claude"), &window);
+    view->setGeometry(0, 0, 900, 640);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return view->painted().has_value(); }, 20000));
+    const QImage image = view->grab().toImage();
+    const QColor lights[] = { QColor(255, 95, 87), QColor(254, 188, 46), QColor(40, 200, 64) };
+    int lit = 0;
+    for (int y = 0; y < std::min(image.height(), 90); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            for (const QColor& light : lights)
+                lit += std::abs(pixel.red() - light.red()) + std::abs(pixel.green() - light.green())
+                        + std::abs(pixel.blue() - light.blue())
+                    < 60;
+        }
+    EXPECT_EQ(lit, 0);
+}
+
 TEST(MockupSelfCheck, LinesLineUpAndAStillMockupFails)
 {
     using namespace MockupSelfCheck;

@@ -4,6 +4,8 @@
 #include "uikit/QVM3Switch.h"
 #include "uikit/QVMenuField.h"
 #include "uikit/QVModalCard.h"
+#include "uikit/QVPanelPage.h"
+#include "uikit/QVTheme.h"
 #include "uikit/QVToastCenter.h"
 #include "uikit/QVToastOverlay.h"
 
@@ -12,8 +14,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -156,6 +162,48 @@ TEST(Widgets, AMenuFieldWritesThePickedValueAndCloses)
     EXPECT_FALSE(field->isOpen());
     EXPECT_EQ(written, QVariant(2));
     EXPECT_EQ(field->look().label, QStringLiteral("Due"));
+}
+
+// A settings page taller than its window scrolls with a scroller in the scheme's ink, on the page's own colour:
+// in the dark scheme no light track or handle stands out.
+TEST(Widgets, APanelPagesScrollerFollowsTheScheme)
+{
+    for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        QWidget window;
+        QVTheme::setScheme(&window, scheme);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QVTheme(scheme).settingsWindowColor());
+        window.setPalette(palette);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* page = new QVPanelPage(QStringLiteral("General"));
+        auto* tall = new QWidget;
+        tall->setFixedSize(300, 2000);
+        page->addContent(tall);
+        layout->addWidget(page);
+        window.resize(500, 400);
+        window.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        (void)window.grab();
+        QCoreApplication::processEvents();
+        QScrollBar* bar = page->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        const QImage shown = window.grab().toImage();
+        const QRect place(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+        double lightness = 0;
+        int pixels = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x, ++pixels)
+                lightness += shown.pixelColor(x, y).lightnessF();
+        lightness /= std::max(1, pixels);
+        if (scheme == ColorScheme::dark)
+            EXPECT_LT(lightness, 0.3) << "a light scroller on the dark page";
+        else
+            EXPECT_GT(lightness, 0.7) << "a dark scroller on the light page";
+    }
 }
 
 } // namespace

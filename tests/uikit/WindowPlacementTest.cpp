@@ -3,6 +3,7 @@
 #include "uikit/KitPaint.h"
 #include "uikit/KitText.h"
 #include "uikit/QVTheme.h"
+#include "uikit/WindowFit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -82,6 +83,38 @@ TEST(WindowPlacement, AMinimizedWindowComesBackWhenBroughtToFront)
     window.hide();
     bringWindowToFront(&window);
     EXPECT_TRUE(window.isVisible());
+}
+
+// A window whose content compresses keeps its minimum where the screen has room for it; on the usual laptop
+// and desktop screens at the usual scales (their areas in logical pixels) the minimum, the frame it makes and
+// the default size fitted with it lie inside the screen.
+TEST(WindowFit, TheMinimumAndTheDefaultSizeFitEveryScreenAtEveryScale)
+{
+    const QSize minimum(900, 620);
+    const QSize wanted(1120, 760);
+    const QMargins decorations(4, 32, 4, 4);
+    const struct {
+        const char* name;
+        QRect area;
+        QSize expectedMinimum;
+    } rows[] = {
+        { "1920x1080 at 1", QRect(0, 0, 1920, 1080), QSize(900, 620) },
+        { "1920x1080 at 2", QRect(0, 0, 960, 540), QSize(900, 504) },
+        { "1366x768 at 1", QRect(0, 0, 1366, 768), QSize(900, 620) },
+        { "1366x768 at 1.25", QRect(0, 0, 1093, 614), QSize(900, 578) },
+        { "1366x768 at 1.5", QRect(0, 0, 911, 512), QSize(900, 476) },
+        { "1366x768 at 2", QRect(0, 0, 683, 384), QSize(675, 348) },
+        { "a panel on top", QRect(0, 28, 1366, 740), QSize(900, 620) },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QSize bounded = WindowFit::minimumWithin(minimum, row.area, decorations);
+        EXPECT_EQ(bounded, row.expectedMinimum);
+        const QRect content = WindowFit::centredContent(wanted.expandedTo(bounded), row.area, decorations);
+        EXPECT_TRUE(row.area.contains(content.marginsAdded(decorations)));
+        EXPECT_GE(content.width(), bounded.width());
+        EXPECT_GE(content.height(), bounded.height());
+    }
 }
 
 } // namespace

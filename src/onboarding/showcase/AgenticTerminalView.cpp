@@ -374,16 +374,9 @@ void AgenticTerminalView::paint(QPainter& painter, const QSizeF& size, const QSt
     const float bar = active ? 0.2f : 0.16f;
     painter.fillRect(QRectF(0, 0, w, 30), QColor::fromRgbF(bar, bar, bar));
     painter.fillRect(QRectF(0, 30, w, 1), QColor(0, 0, 0, 153));
-    const QColor buttons[] = { active ? QColor::fromRgbF(1.0f, 0.373f, 0.341f) : QColor::fromRgbF(0.32f, 0.32f, 0.32f),
-        active ? QColor::fromRgbF(0.996f, 0.737f, 0.18f) : QColor::fromRgbF(0.32f, 0.32f, 0.32f),
-        active ? QColor::fromRgbF(0.157f, 0.784f, 0.251f) : QColor::fromRgbF(0.32f, 0.32f, 0.32f) };
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 3; ++i) {
-        painter.setBrush(buttons[i]);
-        painter.drawEllipse(QRectF(13 + 20 * i, 9, 12, 12));
-    }
-    painter.setFont(KitPaint::systemFont(13, QFont::DemiBold));
     const float titleInk = active ? 0.82f : 0.5f;
+    KitPaint::paintWindowButtons(painter, QRectF(0, 0, w, 30), 12, QColor::fromRgbF(titleInk, titleInk, titleInk));
+    painter.setFont(KitPaint::systemFont(13, QFont::DemiBold));
     painter.setPen(QColor::fromRgbF(titleInk, titleInk, titleInk));
     painter.drawText(QRectF(0, 0, w, 30), Qt::AlignCenter, title);
 

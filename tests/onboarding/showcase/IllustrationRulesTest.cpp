@@ -1,4 +1,5 @@
 #include "onboarding/showcase/AICleanupAnimation.h"
+#include "onboarding/showcase/AgenticTerminalView.h"
 #include "onboarding/showcase/GreetingLine.h"
 #include "onboarding/showcase/QVAppDock.h"
 #include "onboarding/showcase/QVGetIPhoneBanner.h"
@@ -6,8 +7,11 @@
 
 #include "support/ManualClock.h"
 #include "ShowcaseTestSupport.h"
+#include "uikit/KitPaint.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -17,6 +21,56 @@ QDateTime reference(double seconds)
 {
     return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).addMSecs(qint64(seconds * 1000));
 }
+// The three colours of another desktop's window buttons; none of them belongs in a drawn window here.
+bool hasTrafficLights(const QImage& image, const QRect& part)
+{
+    const QColor lights[] = { QColor(255, 95, 87), QColor(254, 188, 46), QColor(40, 200, 64) };
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            for (const QColor& light : lights)
+                if (std::abs(pixel.red() - light.red()) + std::abs(pixel.green() - light.green())
+                        + std::abs(pixel.blue() - light.blue())
+                    < 60)
+                    return true;
+        }
+    return false;
+}
+
+// A drawn window's buttons sit as a Linux desktop puts them: minimise, maximise, close at the trailing end, in
+// the bar's ink; the agent's terminal windows, active or not, show them so.
+TEST(DrawnWindows, TheButtonsAreMinimiseMaximiseAndCloseAtTheTrailingEnd)
+{
+    const QRectF bar(0, 0, 400, 30);
+    const KitPaint::WindowButtons buttons = KitPaint::windowButtons(bar, 12);
+    EXPECT_LT(buttons.minimize.right(), buttons.maximize.left());
+    EXPECT_LT(buttons.maximize.right(), buttons.close.left());
+    EXPECT_GT(buttons.minimize.left(), bar.width() * 0.75);
+    EXPECT_LT(buttons.close.right(), bar.right());
+    for (const QRectF& button : { buttons.minimize, buttons.maximize, buttons.close }) {
+        EXPECT_TRUE(bar.contains(button));
+        EXPECT_DOUBLE_EQ(button.center().y(), bar.center().y());
+    }
+    for (const bool active : { true, false }) {
+        SCOPED_TRACE(active ? "active" : "inactive");
+        QImage image(560, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            AgenticTerminalView::paint(painter, QSizeF(560, 300), QStringLiteral("claude"), QStringLiteral("0:claude"),
+                active, {});
+        }
+        EXPECT_FALSE(hasTrafficLights(image, QRect(0, 0, 560, 30)));
+        // The close button's cross is drawn in the title's ink, lighter than the bar.
+        const QRect close = KitPaint::windowButtons(QRectF(0, 0, 560, 30), 12).close.toRect();
+        int inked = 0;
+        for (int y = close.top(); y <= close.bottom(); ++y)
+            for (int x = close.left(); x <= close.right(); ++x)
+                inked += image.pixelColor(x, y).lightnessF() > 0.4 ? 1 : 0;
+        EXPECT_GT(inked, 4) << "no close button at the trailing end";
+    }
+}
+
 } // namespace
 
 TEST(AICleanup, ExamplesInEachLanguage)
