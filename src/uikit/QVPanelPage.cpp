@@ -6,6 +6,7 @@
 #include "uikit/QVTheme.h"
 #include "uikit/SlimScroller.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
