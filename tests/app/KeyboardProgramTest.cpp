@@ -3,6 +3,7 @@
 // tells its role and a name; Space and Return on a switch or a button change what a click changes.
 #include "ProgramLog.h"
 #include "core/Localization.h"
+#include "core/SettingsKeys.h"
 #include "mainwindow/MainSection.h"
 #include "platform/UserDefaults.h"
 #include "settings/LaunchAtLogin.h"
@@ -192,12 +193,12 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return !s.has("checked"); }));
     EXPECT_TRUE(waitUntil([&] {
-        return defaults.contains(QStringLiteral("dictationEnabled"))
-            && !defaults.object(QStringLiteral("dictationEnabled")).toBool();
+        return defaults.contains(SettingsKeys::dictationEnabled.name())
+            && !defaults.object(SettingsKeys::dictationEnabled.name()).toBool();
     }));
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.has("checked"); }));
-    EXPECT_TRUE(waitUntil([&] { return defaults.object(QStringLiteral("dictationEnabled")).toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return defaults.object(SettingsKeys::dictationEnabled.name()).toBool(); }));
 
     // Return on a section's tab shows that section.
     const QString style = MainSections::title(MainSection::style);

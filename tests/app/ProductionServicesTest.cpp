@@ -14,6 +14,7 @@
 #include "app/KitSoundCues.h"
 #include "app/LinuxDesktopIntegration.h"
 #include "app/MainWindowControllers.h"
+#include "core/SettingsKeys.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainTopBar.h"
@@ -161,7 +162,7 @@ TEST(ProductionServices, HistorySeamAnswersTheNewestDictationThePipelineWrote)
 TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
 {
     const DelegateServices services = DelegateServices::production();
-    UserDefaults::standard().set(QStringLiteral("soundsEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::soundsEnabled.name(), false);
     const LogMark mark;
     services.sounds->play(QStringLiteral("tink"), QStringLiteral("dettatura-avviata"));
     services.sounds->play(QStringLiteral("fischio"), QStringLiteral("prova"));
@@ -171,7 +172,7 @@ TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
         << mark.since().toStdString();
     EXPECT_TRUE(mark.since().contains(QStringLiteral("(dettatura-avviata) — suoni disattivati")));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("suoni: suono sconosciuto \"fischio\" (prova), non riprodotto")));
-    UserDefaults::standard().remove(QStringLiteral("soundsEnabled"));
+    UserDefaults::standard().remove(SettingsKeys::soundsEnabled.name());
 }
 
 TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
@@ -179,7 +180,7 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
     // The guesser the platform loader installs in the program.
     ScopedFacility<LanguageGuesser> guesser(std::make_shared<Cld2LanguageGuesser>());
     setDictationLanguageCheck({});
-    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("auto"));
+    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("auto"));
     const QString english = QStringLiteral("this is a sentence that I dictated in plain English today");
     EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), english)) << "no check connected yet";
 
@@ -190,7 +191,7 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
     const QString prompt
         = cleanupLevelRules(QStringLiteral("medium"), QStringLiteral("standard"), std::nullopt, QString(), english);
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("You are a proofreader"))) << prompt.toStdString();
-    UserDefaults::standard().remove(QStringLiteral("language"));
+    UserDefaults::standard().remove(SettingsKeys::language.name());
 }
 
 // The account token the session stores is the one the engines (cloud recognition and cleanup), the
@@ -236,7 +237,7 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     session.recordUsage(QStringLiteral("uno due tre"), 2.4);
     delegate.services().account->pingUsageIfDue();
     EXPECT_GE(waitForLine(mark, QStringLiteral("usage-ping: non loggato, rimando ("), 2), 2);
-    EXPECT_GE(defaults.integerValue(QStringLiteral("usagePendingWords")), 3);
+    EXPECT_GE(defaults.integerValue(SettingsKeys::usagePendingWords.name()), 3);
 
     // The first start in this process says which network source it uses.
     delegate.services().account->startConnectivityMonitor();
@@ -295,7 +296,7 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
     QWidget* prompt = nullptr;
     QTest::qWaitFor([&] { return (prompt = promptWindow()) != nullptr; }, 20000);
     ASSERT_TRUE(prompt);
-    EXPECT_TRUE(UserDefaults::standard().date(QStringLiteral("feedbackPromptLastShown")));
+    EXPECT_TRUE(UserDefaults::standard().date(SettingsKeys::feedbackPromptLastShown.name()));
     prompt->close();
 
     delegate.services().windows->showFeedback();
@@ -313,8 +314,8 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
 {
     UserDefaults& defaults = UserDefaults::standard();
     AuthTokenStore::shared().deleteAuthToken();
-    defaults.remove(QStringLiteral("authUserId"));
-    defaults.remove(QStringLiteral("authEmail"));
+    defaults.remove(SettingsKeys::authUserId.name());
+    defaults.remove(SettingsKeys::authEmail.name());
     PipelineServices pipeline;
     PipelineServices::WatchEnded watchEnded;
     pipeline.afterDeliveryWatch
@@ -329,10 +330,10 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
     pipeline.afterDeliveryWatch(QStringLiteral("Ciao."), QStringLiteral("ciao"), QStringLiteral("code"),
         QStringLiteral("ID-LATER"), true, [](const std::optional<QString>&, std::optional<double>) {});
     ASSERT_TRUE(watchEnded) << "a sharing account's session waits for the watch";
-    defaults.set(QStringLiteral("authUserId"), QStringLiteral("another-account"));
+    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("another-account"));
     const QString laterFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
     watchEnded(QStringLiteral("Ciao!"), 0.5);
-    defaults.remove(QStringLiteral("authUserId"));
+    defaults.remove(SettingsKeys::authUserId.name());
 
     QFile file(deliveredFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << deliveredFile.toStdString();
@@ -372,11 +373,11 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
     EXPECT_FALSE(session.hasAuthToken());
     EXPECT_FALSE(session.agentConnectPromptShowing());
     EXPECT_FALSE(session.onboardingOwnsDictationKeys());
-    UserDefaults::standard().remove(QStringLiteral("restingHintWelcomeShown"));
+    UserDefaults::standard().remove(SettingsKeys::restingHintWelcomeShown.name());
     EXPECT_FALSE(session.welcomeShown());
-    UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
+    UserDefaults::standard().set(SettingsKeys::restingHintWelcomeShown.name(), true);
     EXPECT_TRUE(session.welcomeShown());
-    UserDefaults::standard().remove(QStringLiteral("restingHintWelcomeShown"));
+    UserDefaults::standard().remove(SettingsKeys::restingHintWelcomeShown.name());
 }
 
 // The learning seam starts the real reviewer: at launch its queue cleans the automatic dictionary.
@@ -394,7 +395,7 @@ TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDict
 // program through the delegate, so the real start gate then refuses with the paused message.
 TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
 {
-    UserDefaults::standard().set(QStringLiteral("toggleSoundEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::toggleSoundEnabled.name(), false);
     MainNavigator::shared().setSection(MainSection::dictation);
     AppDelegate delegate(DelegateServices::production());
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
@@ -422,7 +423,7 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     ASSERT_TRUE(toggle->isOn());
     const LogMark mark;
     QTest::mouseClick(toggle->switchControl(), Qt::LeftButton, {}, toggle->switchControl()->rect().center());
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("dictationEnabled")));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::dictationEnabled.name()));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("Quenvale sospeso dall'interruttore globale")))
         << mark.since().toStdString();
 
@@ -446,8 +447,8 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
     EXPECT_TRUE(controller.isVisible());
     EXPECT_EQ(controller.window(), window);
-    UserDefaults::standard().remove(QStringLiteral("toggleSoundEnabled"));
-    UserDefaults::standard().remove(QStringLiteral("dictationEnabled"));
+    UserDefaults::standard().remove(SettingsKeys::toggleSoundEnabled.name());
+    UserDefaults::standard().remove(SettingsKeys::dictationEnabled.name());
 }
 
 } // namespace
@@ -523,14 +524,14 @@ TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 {
     ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(perAccountKey(QStringLiteral("connectorTerms"), defaults),
+    defaults.set(perAccountKey(SettingsKeys::connectorTerms.name(), defaults),
         QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
     EXPECT_EQ(EngineEnvironment::current()->connectorBiasTerms({ QStringLiteral("brontex") }, 4),
         QStringList { QStringLiteral("Zylo") });
-    defaults.set(QStringLiteral("connectorBias"), false);
+    defaults.set(SettingsKeys::connectorBias.name(), false);
     EXPECT_TRUE(EngineEnvironment::current()->connectorBiasTerms({}, 4).isEmpty());
-    defaults.remove(QStringLiteral("connectorBias"));
-    defaults.remove(perAccountKey(QStringLiteral("connectorTerms"), defaults));
+    defaults.remove(SettingsKeys::connectorBias.name());
+    defaults.remove(perAccountKey(SettingsKeys::connectorTerms.name(), defaults));
 }
 
 // The voice-to-agent seams of the dictation road are the real controller: an armed dictation's plan
@@ -590,10 +591,10 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
     delegate.perform(MenuAction::openSettings);
     EXPECT_EQ(settings.view()->shownPage(), QStringLiteral("privacy"));
 
-    UserDefaults::standard().set(QStringLiteral("dictationEnabled"), true);
+    UserDefaults::standard().set(SettingsKeys::dictationEnabled.name(), true);
     const LogMark mark;
     SettingsHost::shared().setGlobalDictationEnabled(false);
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("dictationEnabled")));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::dictationEnabled.name()));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("dall'interruttore globale")));
     SettingsHost::shared() = SettingsHost::defaults();
     settings.window()->hide();

@@ -48,7 +48,7 @@
 
 namespace {
 
-const QString kTabKey = QStringLiteral("audiosActiveTab");
+const QString kTabKey = SettingsKeys::audiosActiveTab.name();
 
 // The round play button: a 34-point circle of the accent at 12 % with the face's symbol or a spinner.
 class PlayCircle final : public KitControl {

@@ -12,6 +12,7 @@
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "learning/ExplicitCorrection.h"
+#include "mainwindow/MainSection.h"
 #include "mainwindow/blocks/AudioRenameSheet.h"
 #include "mainwindow/blocks/MainPromoBanner.h"
 #include "mainwindow/blocks/MainSectionScroll.h"
@@ -748,7 +749,7 @@ void DictationHomeView::hideBanner()
 void DictationHomeView::openDictionarySection()
 {
     if (m_s.selectSection)
-        m_s.selectSection(QStringLiteral("dictionary"));
+        m_s.selectSection(MainSections::rawValue(MainSection::dictionary));
     else
         qv::log(QStringLiteral("home: nessuna sezione dizionario da aprire"));
 }

@@ -3,6 +3,7 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/terminal/TerminalRouter.h"
+#include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
 #include "dictation/AudioArchive.h"
@@ -106,7 +107,7 @@ protected:
         engineTimeouts = std::make_unique<ScopedEngineTimeouts>(timeouts);
         qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
         qputenv("STANDIN_LLAMA_REPLY", cleaned.toUtf8());
-        UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
+        UserDefaults::standard().set(SettingsKeys::restingHintWelcomeShown.name(), true);
 
         // Launch: the engines start on the pipeline queue, as the delegate does.
         queue.async([] {
@@ -408,7 +409,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 {
     qputenv("STANDIN_WHISPER_REPLY", "{\"text\":\" No.\"}");
     restartSpeechServer();
-    UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+    UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
     AgentSessionStore store;
     AgentBridgeServer bridge;
     AgentHUDController hud(store, Clock::system(), nullptr);

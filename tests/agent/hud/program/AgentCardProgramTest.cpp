@@ -8,6 +8,7 @@
 #include "agent/hud/AgentHUDView.h"
 #include "account/AuthTokenStore.h"
 #include "core/AppFolders.h"
+#include "core/SettingsKeys.h"
 #include "platform/AppPaths.h"
 #include "platform/HttpClient.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
@@ -143,8 +144,8 @@ void prepareHome(const AgentModeActivation::Locations& locations)
     UserDefaults& defaults = UserDefaults::standard();
     QString failure;
     ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
-    defaults.set(QStringLiteral("agentSounds"), false);
-    defaults.set(QStringLiteral("agentConnectedSessions"), QStringList { sessionID });
+    defaults.set(SettingsKeys::agentSounds.name(), false);
+    defaults.set(SettingsKeys::agentConnectedSessions.name(), QStringList { sessionID });
     QDir().mkpath(QFileInfo(locations.claudeSettings()).absolutePath());
     ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(locations.claudeSettings(), locations.hookScript(), true));
 }
@@ -244,7 +245,7 @@ void startAgentDesktop(
 
     ASSERT_NO_FATAL_FAILURE(prepareHome(desktop.locations));
     if (desktop.notch)
-        UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+        UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
     desktop.program.emplace(desktop.session.displayName(), desktop.backend, pulse, heard, desktop.notch);
     ASSERT_TRUE(desktop.program->process.waitForStarted(30000));
     ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("AGENT hud: acceso")); }))
