@@ -18,7 +18,7 @@
 #include "mainwindow/blocks/MainSectionScroll.h"
 #include "mainwindow/blocks/SheetOverlay.h"
 #include "mainwindow/home/AudioExport.h"
-#include "mainwindow/blocks/LazyRowList.h"
+#include "uikit/LazyRowList.h"
 #include "mainwindow/home/HistoryRowView.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "mainwindow/home/HomeControls.h"
