@@ -49,6 +49,7 @@
 #include "settings/SettingsWindowController.h"
 #include "account/AuthTokenStore.h"
 #include "agent/bridge/AgentSummaryClient.h"
+#include "dictation/pipeline/DictationSessionController.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "engines/EngineEnvironment.h"
 #include "core/AccountScope.h"
@@ -60,6 +61,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "history/TranscriptionRecord.h"
 #include "learning/SelfImproveReviewer.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/Cld2LanguageGuesser.h"
@@ -109,6 +111,16 @@ bool waitUntilTrue(const std::function<bool()>& condition)
     while (!condition() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
+}
+
+// The session controller as the program makes it (PipelineCaptureControl), its broadcasts connected; it
+// hands no run to a pipeline.
+std::unique_ptr<DictationSessionController> productionSession(AudioRecorder& recorder, AppDelegate& delegate)
+{
+    auto session = std::make_unique<DictationSessionController>(
+        makeSessionServices(recorder, delegate), Clock::system(), Scheduler::main(), [](const PipelineRun&) {});
+    connectSessionBroadcasts(*session, delegate);
+    return session;
 }
 
 // Each seam whose subsystem is part of this build must be the real one: a Null seam here silently
@@ -231,10 +243,10 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
     AuthTokenStore::shared().deleteAuthToken();
-    SessionServices session = makeSessionServices(recorder, delegate);
+    const auto session = productionSession(recorder, delegate);
     UserDefaults& defaults = UserDefaults::standard();
     const LogMark mark;
-    session.recordUsage(QStringLiteral("uno due tre"), 2.4);
+    Q_EMIT session->dictationDelivered(QStringLiteral("uno due tre"), 2.4);
     delegate.services().account->pingUsageIfDue();
     EXPECT_GE(waitForLine(mark, QStringLiteral("usage-ping: non loggato, rimando ("), 2), 2);
     EXPECT_GE(defaults.integerValue(SettingsKeys::usagePendingWords.name()), 3);
@@ -283,7 +295,7 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
 {
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
-    SessionServices session = makeSessionServices(recorder, delegate);
+    const auto session = productionSession(recorder, delegate);
     const auto promptWindow = [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Come ti trovi con Quenvale?"))
@@ -291,7 +303,7 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
         return static_cast<QWidget*>(nullptr);
     };
     setDictationCount(20);
-    session.recordUsage(QStringLiteral("uno due tre"), 1.0);
+    Q_EMIT session->dictationDelivered(QStringLiteral("uno due tre"), 1.0);
     // The prompt opens at the first quiet moment: an earlier case's dictation may have ended just now.
     QWidget* prompt = nullptr;
     QTest::qWaitFor([&] { return (prompt = promptWindow()) != nullptr; }, 20000);
@@ -476,7 +488,7 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 {
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
-    SessionServices session = makeSessionServices(recorder, delegate);
+    const auto session = productionSession(recorder, delegate);
     AgentHUDController& hud = AgentHUDWiring::controller();
     // The notch wings, the card's panel, the resting dot and the pointer are the program's own.
     EXPECT_TRUE(hud.wings.show && hud.wings.showInstant && hud.wings.hide && hud.wings.alertFrame && hud.wings.busy
@@ -498,12 +510,12 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     hud.refresh(QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(hud.waitingCardInBar());
 
-    session.voiceToAgentNoteStart(std::nullopt);
+    Q_EMIT session->dictationStarted(std::nullopt);
     EXPECT_TRUE(hud.dictationAnswersCard());
-    session.voiceToAgentDisarm();
+    Q_EMIT session->voiceToAgentDisarmed();
     EXPECT_FALSE(hud.dictationAnswersCard());
 
-    session.voiceToAgentNoteStart(std::nullopt);
+    Q_EMIT session->dictationStarted(std::nullopt);
     PipelineServices pipeline;
     AgentHUDWiring::connectPipeline(pipeline);
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
@@ -540,7 +552,8 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
 {
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
-    SessionServices session = makeSessionServices(recorder, delegate);
+    SessionServices seams = makeSessionServices(recorder, delegate);
+    const auto session = productionSession(recorder, delegate);
     AgentSessionStore& store = AgentSessionStore::shared();
     AgentSessionStore::Session live;
     live.id = QStringLiteral("voce-ai-production");
@@ -551,10 +564,10 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     store.upsert(live);
     TerminalRouter::shared().setDryRun(true);
 
-    EXPECT_EQ(session.voiceToAgentPlan(std::nullopt), std::nullopt) << "a dictation that was not armed is typed";
+    EXPECT_EQ(seams.voiceToAgentPlan(std::nullopt), std::nullopt) << "a dictation that was not armed is typed";
     VoceAI::shared().arm();
-    session.voiceToAgentNoteStart(std::nullopt);
-    EXPECT_EQ(session.voiceToAgentPlan(std::nullopt), live.id);
+    Q_EMIT session->dictationStarted(std::nullopt);
+    EXPECT_EQ(seams.voiceToAgentPlan(std::nullopt), live.id);
 
     PipelineServices pipeline;
     VoiceAgentWiring::connectPipeline(pipeline);
@@ -566,8 +579,8 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     EXPECT_EQ(pipeline.deliverToAgent(QStringLiteral("Invia."), live.id), QStringLiteral("Invia."));
 
     VoceAI::shared().arm();
-    session.voiceToAgentDisarm();
-    EXPECT_EQ(session.voiceToAgentPlan(std::nullopt), std::nullopt);
+    Q_EMIT session->voiceToAgentDisarmed();
+    EXPECT_EQ(seams.voiceToAgentPlan(std::nullopt), std::nullopt);
     TerminalRouter::shared().setDryRun(false);
     store.reset();
 }

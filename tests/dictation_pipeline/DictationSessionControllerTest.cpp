@@ -112,11 +112,11 @@ TEST_F(DictationSessionControllerTest, NothingStartsWhileAShortcutIsRecorded)
 TEST_F(DictationSessionControllerTest, DeliveredDictationFeedsTheUsageCounters)
 {
     QStringList usage;
-    SessionServices s = services();
-    s.recordUsage = [&usage](const QString& text, double duration) {
-        usage.append(text + QStringLiteral(" ") + QString::number(duration));
-    };
-    DictationSessionController counted(std::move(s), clock, clock, [](const PipelineRun&) {});
+    DictationSessionController counted(services(), clock, clock, [](const PipelineRun&) {});
+    QObject::connect(&counted, &DictationSessionController::dictationDelivered,
+        [&usage](const QString& text, double duration) {
+            usage.append(text + QStringLiteral(" ") + QString::number(duration));
+        });
     const qint64 before = dictationCount();
     PipelineHost& host = counted;
     host.countDelivery(QStringLiteral("ciao mondo"), 2.5);

@@ -424,7 +424,6 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 
     // The session control notes the card at the start of the dictation; the run hands it the text.
     SessionServices session = sessionServices();
-    session.voiceToAgentNoteStart = [&hud](const std::optional<QString>&) { hud.captureOpenCard(); };
     PipelineServices services = PipelineServices::production(*recorder);
     services.agentCardWaiting = [&hud] { return hud.dictationAnswersCard(); };
     services.answerAgentCard
@@ -432,6 +431,8 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
     pipeline.reset();
     controller = std::make_unique<DictationSessionController>(
         std::move(session), Clock::system(), Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });
+    QObject::connect(controller.get(), &DictationSessionController::dictationStarted, controller.get(),
+        [&hud](const std::optional<QString>&) { hud.captureOpenCard(); });
     pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(), std::move(services));
 
     QProcess hook;
@@ -519,8 +520,6 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
 
     // The session control and the pipeline reach the controller as the program's wiring does.
     SessionServices session = sessionServices();
-    session.voiceToAgentNoteStart = [&voce](const std::optional<QString>&) { voce.beginCapture(); };
-    session.voiceToAgentDisarm = [&voce] { voce.disarm(); };
     session.voiceToAgentPlan = [&voce](const std::optional<QString>&) {
         const VoceAIPlan plan = voce.plan();
         voce.keepPlan(plan);
@@ -534,6 +533,10 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     pipeline.reset();
     controller = std::make_unique<DictationSessionController>(
         std::move(session), Clock::system(), Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });
+    QObject::connect(controller.get(), &DictationSessionController::dictationStarted, controller.get(),
+        [&voce](const std::optional<QString>&) { voce.beginCapture(); });
+    QObject::connect(
+        controller.get(), &DictationSessionController::voiceToAgentDisarmed, controller.get(), [&voce] { voce.disarm(); });
     pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(), std::move(services));
     voce.start([this] { controller->hotkeyPressed(); }, [this] { controller->hotkeyReleased(); });
     ASSERT_TRUE(voce.isRegistered()) << "the voice-to-agent shortcut was not taken";
