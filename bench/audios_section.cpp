@@ -9,7 +9,7 @@
 #include "audios/views/ImportedAudioDetailSheet.h"
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "mainwindow/blocks/LazyRowList.h"
+#include "uikit/LazyRowList.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "uikit/ResourceBundle.h"

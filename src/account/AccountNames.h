@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,8 +10,8 @@ class UserDefaults;
 
 // The first and last name the program greets the user with, kept per account scope.
 namespace AccountNames {
-inline const QString firstNameKey = QStringLiteral("accountFirstName");
-inline const QString lastNameKey = QStringLiteral("accountLastName");
+inline const QString firstNameKey = SettingsKeys::accountFirstName.name();
+inline const QString lastNameKey = SettingsKeys::accountLastName.name();
 
 // Moves a name stored while signed out into the scope of the account just applied.
 void migrateAccountNamesToScope(UserDefaults& defaults);

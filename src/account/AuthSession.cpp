@@ -21,7 +21,7 @@
 #include <thread>
 
 namespace {
-const QString hasAuthedBeforeKey = QStringLiteral("hasAuthedBefore");
+const QString hasAuthedBeforeKey = SettingsKeys::hasAuthedBefore.name();
 } // namespace
 
 AuthSession::Collaborators AuthSession::Collaborators::production()
@@ -148,7 +148,7 @@ void AuthSession::clearLocalSession()
         m_c.beginIdentitySwitch();
     m_c.tokens->deleteAuthToken();
     m_c.defaults->remove(SettingsKeys::authEmail.name());
-    m_c.defaults->remove(QStringLiteral("authUserId"));
+    m_c.defaults->remove(SettingsKeys::authUserId.name());
     AccountNames::forgetSignedOutNames(*m_c.defaults);
     setUser(std::nullopt);
     if (m_c.handleAccountChange)

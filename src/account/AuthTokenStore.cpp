@@ -182,8 +182,8 @@ void storeAccountIdentity(const QString& id, const QString& email, UserDefaults&
     const QString given = email.trimmed().toLower();
     const QString stored = readSetting(defaults, SettingsKeys::authEmail).trimmed().toLower();
     if (!id.isEmpty())
-        defaults.set(QStringLiteral("authUserId"), id);
+        defaults.set(SettingsKeys::authUserId.name(), id);
     else if (!given.isEmpty() && !stored.isEmpty() && given != stored)
-        defaults.remove(QStringLiteral("authUserId"));
+        defaults.remove(SettingsKeys::authUserId.name());
     defaults.set(SettingsKeys::authEmail.name(), email);
 }

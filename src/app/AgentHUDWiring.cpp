@@ -10,8 +10,8 @@
 #include "agent/terminal/TerminalRouter.h"
 #include "agent/terminal/TerminalTarget.h"
 #include "app/BordoProbeObservers.h"
+#include "dictation/pipeline/DictationSessionController.h"
 #include "dictation/pipeline/PipelineServices.h"
-#include "dictation/pipeline/SessionServices.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/BordoHooks.h"
@@ -255,20 +255,12 @@ void install()
     AgentModeActivation::shared().onDisconnected = [] { controller().stop(); };
 }
 
-void connectSession(SessionServices& services)
+void connectSession(DictationSessionController& session)
 {
-    auto noteStart = std::move(services.voiceToAgentNoteStart);
-    services.voiceToAgentNoteStart = [noteStart](const std::optional<QString>& target) {
-        controller().captureOpenCard();
-        if (noteStart)
-            noteStart(target);
-    };
-    auto disarm = std::move(services.voiceToAgentDisarm);
-    services.voiceToAgentDisarm = [disarm] {
-        controller().forgetOpenCard();
-        if (disarm)
-            disarm();
-    };
+    QObject::connect(&session, &DictationSessionController::dictationStarted, &session,
+        [](const std::optional<QString>&) { controller().captureOpenCard(); });
+    QObject::connect(
+        &session, &DictationSessionController::voiceToAgentDisarmed, &session, [] { controller().forgetOpenCard(); });
 }
 
 void connectPipeline(PipelineServices& services)

@@ -2,8 +2,8 @@
 
 class AgentCardHosting;
 class AgentHUDController;
+class DictationSessionController;
 struct PipelineServices;
-struct SessionServices;
 
 // The agent card in the running program: the card's presenter for the overlay's hosting, and the card
 // controller started and stopped with agent mode.
@@ -19,7 +19,7 @@ void dockCardAtTheNotch(AgentCardHosting& hosting);
 void startAgentHUD();
 // A dictation notes the card waiting at its start (and forgets it when it does not start); its
 // text then answers that card.
-void connectSession(SessionServices& services);
+void connectSession(DictationSessionController& session);
 void connectPipeline(PipelineServices& services);
 // The connect question is the card in front: a dictation must not start.
 [[nodiscard]] bool connectPromptShowing();

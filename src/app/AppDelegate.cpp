@@ -80,8 +80,8 @@ void AppDelegate::finishLaunching()
     auto& defaults = UserDefaults::standard();
 
     // 1. An overlay style from older versions no longer means anything.
-    if (defaults.contains(QStringLiteral("overlayStyle")))
-        defaults.remove(QStringLiteral("overlayStyle"));
+    if (defaults.contains(SettingsKeys::overlayStyle.name()))
+        defaults.remove(SettingsKeys::overlayStyle.name());
     // 2-3. Appearance and taskbar presence.
     applyAppearance(readSetting(SettingsKeys::darkMode));
     m_showInDock = readSetting(SettingsKeys::showInDock);

@@ -70,7 +70,7 @@ ProductionAudiosServices::ProductionAudiosServices()
     c.tokenProvider = [] { return authToken(); };
     c.deviceProvider = [] { return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard()); };
     c.enabledProvider = [] { return readSetting(SettingsKeys::audioSyncEnabled); };
-    c.consentProvider = [] { return UserDefaults::standard().boolValue(QStringLiteral("audiosSyncIntroAnswered")); };
+    c.consentProvider = [] { return UserDefaults::standard().boolValue(SettingsKeys::audiosSyncIntroAnswered.name()); };
     c.setEnabled = [](bool on) { UserDefaults::standard().set(SettingsKeys::audioSyncEnabled.name(), on); };
     c.identityProvider = [] { return readSetting(SettingsKeys::authEmail).toLower(); };
     c.storageDirProvider = [] { return userDataDirectory(); };

@@ -49,6 +49,7 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
             if (parts->pipeline)
                 parts->pipeline->run(run);
         });
+    connectSessionBroadcasts(*m_parts->controller, delegate);
     m_parts->pipeline = std::make_unique<DictationPipeline>(
         m_parts->controller.get(), m_parts->controller.get(), makePipelineServices(m_parts->recorder));
 }

@@ -5,6 +5,7 @@
 #include "app/SessionSyncWiring.h"
 #include "app/VoiceAgentWiring.h"
 #include "core/SlotInventory.h"
+#include "dictation/pipeline/DictationSessionController.h"
 
 #include <QPointer>
 
@@ -46,23 +47,27 @@ SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delega
     s.hideCaretIndicator = [home] { home->hideCaretIndicator(); };
     s.setCaretWordCount = [home](int words) { home->setCaretWordCount(words); };
     const auto agent = services.agent;
-    s.voiceToAgentNoteStart = [agent](const std::optional<QString>& target) { agent->noteDictationStart(target); };
-    s.voiceToAgentDisarm = [agent] { agent->disarmVoiceToAgent(); };
     s.voiceToAgentPlan = [agent](const std::optional<QString>& target) { return agent->voiceToAgentPlan(target); };
-    SessionSyncWiring::connectSession(s);
-    AgentHUDWiring::connectSession(s);
-    // The feedback prompt comes after the delivered dictation has been counted.
-    // A delivered dictation also takes the last warning off the screen: whatever failed before works now.
-    s.recordUsage = [usage = std::move(s.recordUsage), updater = services.updater, weak](
-                        const QString& text, double seconds) {
-        if (usage)
-            usage(text, seconds);
-        if (weak)
-            weak->withdrawStatusWarning();
-        updater->showFeedbackPromptIfDue();
-    };
     SlotAudit::check(s.slotInventory());
     return s;
+}
+
+void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate)
+{
+    const DelegateServices& services = delegate.services();
+    AgentHUDWiring::connectSession(session);
+    const auto agent = services.agent;
+    QObject::connect(&session, &DictationSessionController::dictationStarted, &session,
+        [agent](const std::optional<QString>& target) { agent->noteDictationStart(target); });
+    QObject::connect(&session, &DictationSessionController::voiceToAgentDisarmed, &session,
+        [agent] { agent->disarmVoiceToAgent(); });
+    SessionSyncWiring::connectSession(session);
+    QObject::connect(&session, &DictationSessionController::dictationDelivered, &session,
+        [updater = services.updater, weak = QPointer<AppDelegate>(&delegate)] {
+            if (weak)
+                weak->withdrawStatusWarning();
+            updater->showFeedbackPromptIfDue();
+        });
 }
 
 PipelineServices makePipelineServices(AudioRecorder& recorder)

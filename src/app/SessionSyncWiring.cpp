@@ -7,8 +7,8 @@
 #include "account/sync/SessionSyncUploader.h"
 #include "account/sync/UsagePinger.h"
 #include "core/AccountScope.h"
+#include "dictation/pipeline/DictationSessionController.h"
 #include "dictation/pipeline/PipelineServices.h"
-#include "dictation/pipeline/SessionServices.h"
 #include "history/DictationMetrics.h"
 #include "platform/ApplicationDisplayName.h"
 #include "platform/UserDefaults.h"
@@ -66,12 +66,13 @@ void SessionSyncWiring::connectPipeline(PipelineServices& services)
               };
 }
 
-void SessionSyncWiring::connectSession(SessionServices& services)
+void SessionSyncWiring::connectSession(DictationSessionController& session)
 {
-    services.recordUsage = [](const QString& finalText, double duration) {
-        UsagePinger::shared().record(lowercasedWords(finalText).size(), duration);
-        UsagePinger::shared().pingIfDue();
-    };
+    QObject::connect(&session, &DictationSessionController::dictationDelivered, &session,
+        [](const QString& finalText, double duration) {
+            UsagePinger::shared().record(lowercasedWords(finalText).size(), duration);
+            UsagePinger::shared().pingIfDue();
+        });
 }
 
 void SessionSyncWiring::startConnectivityMonitor()

@@ -35,7 +35,7 @@ QString ShellSettings::dictationLanguage()
 void ShellSettings::setDictationLanguageChosen(const QString& code)
 {
     UserDefaults::standard().set(SettingsKeys::language.name(), code);
-    UserDefaults::standard().set(QStringLiteral("languageChosenByUser"), true);
+    UserDefaults::standard().set(SettingsKeys::languageChosenByUser.name(), true);
 }
 
 QString ShellSettings::appLanguage()

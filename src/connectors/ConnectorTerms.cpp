@@ -41,12 +41,12 @@ Fetch fetchFromBackend(const QUrl& base)
 
 std::optional<QDateTime> connectorTermsUpdatedAt(const UserDefaults& defaults)
 {
-    return defaults.date(perAccountKey(QStringLiteral("connectorTermsUpdated"), defaults));
+    return defaults.date(perAccountKey(SettingsKeys::connectorTermsUpdated.name(), defaults));
 }
 
 QStringList storedConnectorTerms(const UserDefaults& defaults)
 {
-    return defaults.stringArray(perAccountKey(QStringLiteral("connectorTerms"), defaults)).value_or(QStringList());
+    return defaults.stringArray(perAccountKey(SettingsKeys::connectorTerms.name(), defaults)).value_or(QStringList());
 }
 
 QStringList connectorBiasTerms(const QSet<QString>& excluded, int limit, const UserDefaults& defaults)
@@ -66,8 +66,8 @@ QStringList connectorBiasTerms(const QSet<QString>& excluded, int limit, const U
 
 void clearConnectorTerms(UserDefaults& defaults)
 {
-    defaults.remove(perAccountKey(QStringLiteral("connectorTerms"), defaults));
-    defaults.remove(perAccountKey(QStringLiteral("connectorTermsUpdated"), defaults));
+    defaults.remove(perAccountKey(SettingsKeys::connectorTerms.name(), defaults));
+    defaults.remove(perAccountKey(SettingsKeys::connectorTermsUpdated.name(), defaults));
 }
 
 void refreshConnectorTerms(
@@ -90,8 +90,8 @@ void refreshConnectorTerms(
         terms.append(term.term);
     {
         std::lock_guard lock(connectorTermsLock());
-        defaults.set(scopedKey(QStringLiteral("connectorTerms"), scope), terms);
-        defaults.set(scopedKey(QStringLiteral("connectorTermsUpdated"), scope), QDateTime::currentDateTimeUtc());
+        defaults.set(scopedKey(SettingsKeys::connectorTerms.name(), scope), terms);
+        defaults.set(scopedKey(SettingsKeys::connectorTermsUpdated.name(), scope), QDateTime::currentDateTimeUtc());
     }
     qv::log(QStringLiteral("connettori: %1 termini aggiornati per il bias della dettatura").arg(terms.size()));
 }

@@ -192,17 +192,17 @@ Applied applyInbox(const QList<ConnectorsClient::PendingTerm>& items, const QStr
 
 std::optional<QDateTime> lastPushedAt(const UserDefaults& defaults)
 {
-    return defaults.date(perAccountKey(QStringLiteral("mcpLastPushedAt"), defaults));
+    return defaults.date(perAccountKey(SettingsKeys::mcpLastPushedAt.name(), defaults));
 }
 
 void setLastPushedAt(const QDateTime& at, const QString& scope, UserDefaults& defaults)
 {
-    defaults.set(scopedKey(QStringLiteral("mcpLastPushedAt"), scope), at);
+    defaults.set(scopedKey(SettingsKeys::mcpLastPushedAt.name(), scope), at);
 }
 
 void clearLastPushedAt(UserDefaults& defaults)
 {
-    defaults.remove(perAccountKey(QStringLiteral("mcpLastPushedAt"), defaults));
+    defaults.remove(perAccountKey(SettingsKeys::mcpLastPushedAt.name(), defaults));
 }
 
 std::vector<TranscriptionRecord> pendingDictations(

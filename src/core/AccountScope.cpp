@@ -17,7 +17,7 @@
 #include <mutex>
 
 namespace {
-const QString kAuthUserId = QStringLiteral("authUserId");
+const QString kAuthUserId = SettingsKeys::authUserId.name();
 const QString kAuthEmail = SettingsKeys::authEmail.name();
 const QString kAnon = QStringLiteral("anon");
 
@@ -136,14 +136,14 @@ bool setDictionaryText(const QString& text, UserDefaults& defaults)
 
 std::optional<QString> dictionaryText(const QString& scope, const UserDefaults& defaults)
 {
-    return defaults.stringValue(scopedKey(QStringLiteral("dictionary"), scope));
+    return defaults.stringValue(scopedKey(SettingsKeys::dictionary.name(), scope));
 }
 
 bool setDictionaryText(const QString& text, const QString& scope, UserDefaults& defaults)
 {
     // A dictionary that could not be saved keeps its saved terms: nothing shows a term that would be
     // gone at the next start.
-    const bool written = defaults.setIfSaved(scopedKey(QStringLiteral("dictionary"), scope), text);
+    const bool written = defaults.setIfSaved(scopedKey(SettingsKeys::dictionary.name(), scope), text);
     if (&defaults == &UserDefaults::standard())
         NotificationCenter::shared().post(qvDictionaryChanged);
     return written;
@@ -164,7 +164,7 @@ std::optional<QString> memoryMigrationOwner(const UserDefaults& defaults)
 
 void migrateStatsToScope(UserDefaults& defaults, const QString& supportFolder)
 {
-    const QString flag = QStringLiteral("statsScopeMigratedV1");
+    const QString flag = SettingsKeys::statsScopeMigratedV1.name();
     if (defaults.boolValue(flag) || !hasSignedInUserId(defaults))
         return;
     const QString scope = currentAccountScope(defaults);
@@ -180,8 +180,8 @@ void migrateStatsToScope(UserDefaults& defaults, const QString& supportFolder)
             qv::log(QStringLiteral("account: spostamento di %1 fallito, riprovo al prossimo accesso").arg(name));
         }
     }
-    for (const auto& key : { QStringLiteral("usagePendingDictations"), QStringLiteral("usagePendingSeconds"),
-             QStringLiteral("usageLastPingDay"), QStringLiteral("dictationCount") })
+    for (const auto& key : { SettingsKeys::usagePendingDictations.name(), SettingsKeys::usagePendingSeconds.name(),
+             SettingsKeys::usageLastPingDay.name(), SettingsKeys::dictationCount.name() })
         copyKeyToScope(defaults, key, scope);
     if (allMoved)
         defaults.set(flag, true);
@@ -189,12 +189,12 @@ void migrateStatsToScope(UserDefaults& defaults, const QString& supportFolder)
 
 void migrateStylesToScope(UserDefaults& defaults)
 {
-    const QString flag = QStringLiteral("styleScopeMigratedV1");
+    const QString flag = SettingsKeys::styleScopeMigratedV1.name();
     if (defaults.boolValue(flag) || !hasSignedInUserId(defaults))
         return;
     const QString scope = currentAccountScope(defaults);
     for (const auto category : allStyleCategories) {
-        const QString plain = QStringLiteral("styleTone-") + rawValue(category);
+        const QString plain = SettingsKeys::styleTone.name() + QLatin1Char('-') + rawValue(category);
         copyKeyToScope(defaults, plain, scope);
         defaults.remove(plain);
     }
@@ -222,15 +222,15 @@ bool copyMemoryToScope(const QString& scope, UserDefaults& defaults, const QStri
             qv::log(QStringLiteral("account: copia di %1 fallita, riprovo al prossimo accesso").arg(name));
         }
     }
-    for (const auto& key : { QStringLiteral("dictionary"), QStringLiteral("autoDictionary"),
-             QStringLiteral("emergingTerms"), QStringLiteral("teamDictionary") })
+    for (const auto& key : { SettingsKeys::dictionary.name(), SettingsKeys::autoDictionary.name(),
+             SettingsKeys::emergingTerms.name(), SettingsKeys::teamDictionary.name() })
         copyKeyToScope(defaults, key, scope);
     return allCopied;
 }
 
 bool migrateMemoryToScope(UserDefaults& defaults, const QString& supportFolder)
 {
-    const QString flag = QStringLiteral("memoryScopedMigrated");
+    const QString flag = SettingsKeys::memoryScopedMigrated.name();
     if (defaults.boolValue(flag) || !hasSignedInUserId(defaults))
         return false;
     if (const auto owner = memoryMigrationOwner(defaults)) {
@@ -244,7 +244,7 @@ bool migrateMemoryToScope(UserDefaults& defaults, const QString& supportFolder)
 
 void migrateShareWordsToScope(UserDefaults& defaults)
 {
-    const auto key = perEmailKey(QStringLiteral("shareWordsEnabled."), defaults);
+    const auto key = perEmailKey(SettingsKeys::shareWordsEnabled.name() + QLatin1Char('.'), defaults);
     if (!key)
         return;
     const QVariant stored = defaults.object(*key);
@@ -259,7 +259,7 @@ void migrateShareWordsToScope(UserDefaults& defaults)
 void setShareWordsEnabled(bool enabled, UserDefaults& defaults)
 {
     defaults.set(SettingsKeys::shareWordsEnabled.name(), enabled);
-    if (const auto key = perEmailKey(QStringLiteral("shareWordsEnabled."), defaults))
+    if (const auto key = perEmailKey(SettingsKeys::shareWordsEnabled.name() + QLatin1Char('.'), defaults))
         defaults.set(*key, enabled);
 }
 

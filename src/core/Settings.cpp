@@ -107,7 +107,7 @@ QString dictationLanguage()
 
 QStringList spokenLanguages()
 {
-    const QStringList stored = store().stringArray(QStringLiteral("spokenLanguages")).value_or(QStringList());
+    const QStringList stored = store().stringArray(SettingsKeys::spokenLanguages.name()).value_or(QStringList());
     QStringList codes;
     for (const auto& code : stored)
         if (isSupported(code))
@@ -121,7 +121,7 @@ void setSpokenLanguages(const QStringList& codes)
     for (const auto& code : codes)
         if (isSupported(code))
             kept.append(code);
-    store().set(QStringLiteral("spokenLanguages"), kept);
+    store().set(SettingsKeys::spokenLanguages.name(), kept);
 }
 
 QString primaryDictationLanguage()
@@ -187,7 +187,7 @@ QStringList dictionaryTerms()
 
 QString styleToneKey(StyleCategory category)
 {
-    return perAccountKey(QStringLiteral("styleTone-") + rawValue(category));
+    return perAccountKey(SettingsKeys::styleTone.name() + QLatin1Char('-') + rawValue(category));
 }
 
 StyleTone styleTone(StyleCategory category)
@@ -267,12 +267,12 @@ QString appLanguage()
 
 QMap<QString, QString> contextOverrides()
 {
-    return stringDictionaryOrEmpty(QStringLiteral("contextOverrides"));
+    return stringDictionaryOrEmpty(SettingsKeys::contextOverrides.name());
 }
 
 QMap<QString, QString> contextOverrideNames()
 {
-    return stringDictionaryOrEmpty(QStringLiteral("contextOverrideNames"));
+    return stringDictionaryOrEmpty(SettingsKeys::contextOverrideNames.name());
 }
 
 bool localDataStorageEnabled()
@@ -297,13 +297,13 @@ qint64 vadSpeechPadMs()
 
 void markUserOnboarded(UserDefaults& defaults)
 {
-    if (const auto key = perEmailKey(QStringLiteral("userOnboarded."), defaults))
+    if (const auto key = perEmailKey(SettingsKeys::userOnboarded.name() + QLatin1Char('.'), defaults))
         defaults.set(*key, true);
 }
 
 bool isUserOnboarded(const UserDefaults& defaults)
 {
-    const auto key = perEmailKey(QStringLiteral("userOnboarded."), defaults);
+    const auto key = perEmailKey(SettingsKeys::userOnboarded.name() + QLatin1Char('.'), defaults);
     return key && defaults.boolValue(*key);
 }
 
@@ -317,17 +317,17 @@ std::optional<QString> modelMirrorBase()
 
 qint64 dictationCount()
 {
-    return store().integerValue(perAccountKey(QStringLiteral("dictationCount")));
+    return store().integerValue(perAccountKey(SettingsKeys::dictationCount.name()));
 }
 
 void setDictationCount(qint64 count)
 {
-    store().set(perAccountKey(QStringLiteral("dictationCount")), count);
+    store().set(perAccountKey(SettingsKeys::dictationCount.name()), count);
 }
 
 std::optional<QDateTime> feedbackPromptLastShown()
 {
-    return store().date(QStringLiteral("feedbackPromptLastShown"));
+    return store().date(SettingsKeys::feedbackPromptLastShown.name());
 }
 
 std::optional<QMap<QString, QString>> stringDictionary(const QVariant& value)

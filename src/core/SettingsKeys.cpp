@@ -28,6 +28,43 @@ const std::vector<RealSetting>& SettingsKeys::allReal()
     return all;
 }
 
+#define QV_LIST_NAMED_SETTING(name, scope) SettingsKeys::name,
+
+const std::vector<DateSetting>& SettingsKeys::allDate()
+{
+    static const std::vector<DateSetting> all { QV_DATE_SETTINGS(QV_LIST_NAMED_SETTING) };
+    return all;
+}
+
+const std::vector<TextListSetting>& SettingsKeys::allTextList()
+{
+    static const std::vector<TextListSetting> all { QV_TEXT_LIST_SETTINGS(QV_LIST_NAMED_SETTING) };
+    return all;
+}
+
+const std::vector<TextMapSetting>& SettingsKeys::allTextMap()
+{
+    static const std::vector<TextMapSetting> all { QV_TEXT_MAP_SETTINGS(QV_LIST_NAMED_SETTING) };
+    return all;
+}
+
+QStringList SettingsKeys::allNames()
+{
+    QStringList names;
+    const auto add = [&names](const auto& all) {
+        for (const auto& setting : all)
+            names << setting.name();
+    };
+    add(allBool());
+    add(allText());
+    add(allInteger());
+    add(allReal());
+    add(allDate());
+    add(allTextList());
+    add(allTextMap());
+    return names;
+}
+
 UserDefaults& standardDefaults()
 {
     return UserDefaults::standard();
@@ -72,6 +109,26 @@ void writeSetting(UserDefaults& defaults, const IntegerSetting& setting, qint64 
 }
 
 void writeSetting(UserDefaults& defaults, const RealSetting& setting, double value)
+{
+    defaults.set(setting.name(), value);
+}
+
+std::optional<QDateTime> readSetting(const UserDefaults& defaults, const DateSetting& setting)
+{
+    return defaults.date(setting.name());
+}
+
+QStringList readSetting(const UserDefaults& defaults, const TextListSetting& setting)
+{
+    return defaults.stringArray(setting.name()).value_or(QStringList());
+}
+
+void writeSetting(UserDefaults& defaults, const DateSetting& setting, const QDateTime& value)
+{
+    defaults.set(setting.name(), value);
+}
+
+void writeSetting(UserDefaults& defaults, const TextListSetting& setting, const QStringList& value)
 {
     defaults.set(setting.name(), value);
 }

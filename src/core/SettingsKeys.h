@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class UserDefaults;
@@ -25,6 +28,14 @@ using BoolSetting = Setting<bool>;
 using IntegerSetting = Setting<qint64>;
 using RealSetting = Setting<double>;
 using TextSetting = Setting<const char*>;
+// Keys without a constant default: a date (none when absent), a list of texts and a map of texts (empty
+// when absent).
+struct DateValue { };
+struct TextListValue { };
+struct TextMapValue { };
+using DateSetting = Setting<DateValue>;
+using TextListSetting = Setting<TextListValue>;
+using TextMapSetting = Setting<TextMapValue>;
 
 // The boolean keys: name, default, scope.
 #define QV_BOOL_SETTINGS(X)                                                                                            \
@@ -33,8 +44,10 @@ using TextSetting = Setting<const char*>;
     X(agentHUDHideMirroredQuestion, false, shared)                                                                     \
     X(agentSounds, true, shared)                                                                                       \
     X(asrCloudFallbackLocal, true, shared)                                                                             \
+    X(audiosSyncIntroAnswered, false, shared)                                                                          \
     X(audioSyncEnabled, true, shared)                                                                                  \
     X(audiosSyncRemoteWipeOff, false, shared)                                                                          \
+    X(bordoDiag, false, shared)                                                                                        \
     X(connectorBias, true, shared)                                                                                     \
     X(axCapitalization, false, shared)                                                                                 \
     X(betaMuteMusic, false, shared)                                                                                    \
@@ -50,10 +63,14 @@ using TextSetting = Setting<const char*>;
     X(domainAdaptive, true, shared)                                                                                    \
     X(emailAutoLayout, true, shared)                                                                                   \
     X(feedbackGiven, false, shared)                                                                                    \
+    X(hasAuthedBefore, false, shared)                                                                                  \
     X(historyEnabled, true, shared)                                                                                    \
     X(hidePlaceholderWhileDictating, true, shared)                                                                     \
     X(holdOptionToDictate, true, shared)                                                                               \
+    X(homeFeedbackDismissed, false, shared)                                                                            \
     X(keepDictationAudio, true, shared)                                                                                \
+    X(languageChosenByUser, false, shared)                                                                             \
+    X(memoryScopedMigrated, false, shared)                                                                             \
     X(notchCoexist, true, shared)                                                                                      \
     X(notchHoverExpand, false, shared)                                                                                 \
     X(notifyUpdates, true, shared)                                                                                     \
@@ -63,46 +80,74 @@ using TextSetting = Setting<const char*>;
     X(restingHintWelcomeShown, false, shared)                                                                          \
     X(restoreFocusAfterRouting, true, shared)                                                                          \
     X(rewardCaptureEnabled, true, shared)                                                                              \
+    X(sessionSyncEnabled, false, perAccount)                                                                           \
     X(shareWordsEnabled, true, perAccount)                                                                             \
     X(showInDock, true, shared)                                                                                        \
     X(soundsEnabled, true, shared)                                                                                     \
+    X(statsScopeMigratedV1, false, shared)                                                                             \
     X(streamingInjection, true, shared)                                                                                \
+    X(styleScopeMigratedV1, false, shared)                                                                             \
+    X(syncConsentGiven, false, perAccount)                                                                             \
     X(toggleSoundEnabled, true, shared)                                                                                \
     X(updateBetaChannel, false, shared)                                                                                \
+    X(userOnboarded, false, perAccount)                                                                                \
     X(vadEnabled, true, shared)                                                                                        \
     X(werCapture, false, shared)
 
 // The text keys: name, default, scope.
 #define QV_TEXT_SETTINGS(X)                                                                                            \
+    X(accountFirstName, "", perAccount)                                                                                \
+    X(accountLastName, "", perAccount)                                                                                 \
     X(agentHUDGlass, "auto", shared)                                                                                   \
     X(appLanguage, "it", shared)                                                                                       \
     X(asrEngine, "cloud", shared)                                                                                      \
     X(asrTier, "best", shared)                                                                                         \
+    X(audiosActiveTab, "yours", shared)                                                                                \
+    X(audiosSyncLastDir, "", shared)                                                                                   \
+    X(audiosSyncLastIdentity, "", shared)                                                                              \
     X(authEmail, "", shared)                                                                                           \
+    X(authUserId, "", shared)                                                                                          \
     X(cleanupLevel, "medium", shared)                                                                                  \
     X(cleanupModel, "gemma3:4b", shared)                                                                               \
     X(cleanupTier, "none", shared)                                                                                     \
+    X(dictionary, "", perAccount)                                                                                      \
+    X(highlightsCardColor, "", shared)                                                                                 \
     X(hotkeyCustomLabel, "", shared)                                                                                   \
     X(hotkeyPreset, "opt-space", shared)                                                                               \
     X(language, "it", shared)                                                                                          \
     X(lastSeenVersion, "", shared)                                                                                     \
+    X(lifetimeDeviceID, "", shared)                                                                                    \
     X(localDataStorage, "local", shared)                                                                               \
     X(memoryMigrationOwnerEmail, "", shared)                                                                           \
     X(modelMirrorBase, "", shared)                                                                                     \
     X(modelsDir, "", shared)                                                                                           \
+    X(onboardingDiscovery, "", shared)                                                                                 \
     X(overlayPosition, "bottom", shared)                                                                               \
+    X(overlayStyle, "", shared)                                                                                        \
     X(pendingChangelog, "", shared)                                                                                    \
     X(restingBarColor, "#1B1C1E", shared)                                                                              \
+    X(styleActiveTab, "personal", shared)                                                                              \
+    X(styleTone, "", perAccount)                                                                                       \
+    X(teamDictionary, "", perAccount)                                                                                  \
     X(typingSpeed, "instant", shared)                                                                                  \
     X(uiHome, "bar", shared)                                                                                           \
-    X(updateFeedURLOverride, "", shared)
+    X(updateFeedURLOverride, "", shared)                                                                               \
+    X(usageLastPingDay, "", perAccount)                                                                                \
+    X(whatsNewLastSeenVersion, "", shared)
 
 // The whole-number keys: name, default, scope. A screen number of 0 means the first screen; -1, no key.
 #define QV_INTEGER_SETTINGS(X)                                                                                         \
+    X(agentHotkeyKeyCode, -1, shared)                                                                                  \
+    X(agentHotkeyModifiers, -1, shared)                                                                                \
     X(cleanupMinChars, 50, shared)                                                                                     \
+    X(dictationCount, 0, perAccount)                                                                                   \
     X(hotkeyCustomKeyCode, -1, shared)                                                                                 \
     X(hotkeyCustomModifiers, 0, shared)                                                                                \
+    X(onboardingStep, 0, shared)                                                                                       \
     X(overlayScreen, 0, shared)                                                                                        \
+    X(usagePendingDictations, 0, perAccount)                                                                           \
+    X(usagePendingSeconds, 0, perAccount)                                                                              \
+    X(usagePendingWords, 0, perAccount)                                                                                \
     X(vadMinSpeechMs, 120, shared)                                                                                     \
     X(vadSpeechPadMs, 200, shared)
 
@@ -117,6 +162,32 @@ using TextSetting = Setting<const char*>;
     X(silenceAbsoluteFloor, 0.002, shared)                                                                             \
     X(vadThreshold, 0.5, shared)
 
+// The date keys: name, scope.
+#define QV_DATE_SETTINGS(X)                                                                                            \
+    X(connectorTermsUpdated, perAccount)                                                                               \
+    X(feedbackPromptLastShown, shared)                                                                                 \
+    X(lastSelfImproveRun, perAccount)                                                                                  \
+    X(lastSessionSyncAt, shared)                                                                                       \
+    X(mcpLastPushedAt, perAccount)                                                                                     \
+    X(syncConsentDate, perAccount)
+
+// The keys holding a list of texts: name, scope.
+#define QV_TEXT_LIST_SETTINGS(X)                                                                                       \
+    X(agentConnectedSessions, shared)                                                                                  \
+    X(autoDictionary, perAccount)                                                                                      \
+    X(connectorTerms, perAccount)                                                                                      \
+    X(emergingTerms, perAccount)                                                                                       \
+    X(spokenLanguages, shared)
+
+// The keys holding a map of texts to texts: name, scope.
+#define QV_TEXT_MAP_SETTINGS(X)                                                                                        \
+    X(contextOverrideNames, shared)                                                                                    \
+    X(contextOverrides, shared)                                                                                        \
+    X(domainOverrides, shared)
+
+// A per-account key is stored as name + "." + account scope (AccountScope.h); userOnboarded and
+// shareWordsEnabled as name + "." + e-mail; styleTone as name + "-" + style category, then per account.
+
 namespace SettingsKeys {
 #define QV_DECLARE_SETTING(type, name, fallback, scope)                                                                \
     inline constexpr type name { #name, fallback, SettingScope::scope };
@@ -124,14 +195,23 @@ namespace SettingsKeys {
 #define QV_DECLARE_TEXT(name, fallback, scope) QV_DECLARE_SETTING(TextSetting, name, fallback, scope)
 #define QV_DECLARE_INTEGER(name, fallback, scope) QV_DECLARE_SETTING(IntegerSetting, name, fallback, scope)
 #define QV_DECLARE_REAL(name, fallback, scope) QV_DECLARE_SETTING(RealSetting, name, fallback, scope)
+#define QV_DECLARE_DATE(name, scope) QV_DECLARE_SETTING(DateSetting, name, {}, scope)
+#define QV_DECLARE_TEXT_LIST(name, scope) QV_DECLARE_SETTING(TextListSetting, name, {}, scope)
+#define QV_DECLARE_TEXT_MAP(name, scope) QV_DECLARE_SETTING(TextMapSetting, name, {}, scope)
 QV_BOOL_SETTINGS(QV_DECLARE_BOOL)
 QV_TEXT_SETTINGS(QV_DECLARE_TEXT)
 QV_INTEGER_SETTINGS(QV_DECLARE_INTEGER)
 QV_REAL_SETTINGS(QV_DECLARE_REAL)
+QV_DATE_SETTINGS(QV_DECLARE_DATE)
+QV_TEXT_LIST_SETTINGS(QV_DECLARE_TEXT_LIST)
+QV_TEXT_MAP_SETTINGS(QV_DECLARE_TEXT_MAP)
 #undef QV_DECLARE_BOOL
 #undef QV_DECLARE_TEXT
 #undef QV_DECLARE_INTEGER
 #undef QV_DECLARE_REAL
+#undef QV_DECLARE_DATE
+#undef QV_DECLARE_TEXT_LIST
+#undef QV_DECLARE_TEXT_MAP
 #undef QV_DECLARE_SETTING
 
 // Every declared key of a type, in the order above.
@@ -139,6 +219,11 @@ QV_REAL_SETTINGS(QV_DECLARE_REAL)
 [[nodiscard]] const std::vector<TextSetting>& allText();
 [[nodiscard]] const std::vector<IntegerSetting>& allInteger();
 [[nodiscard]] const std::vector<RealSetting>& allReal();
+[[nodiscard]] const std::vector<DateSetting>& allDate();
+[[nodiscard]] const std::vector<TextListSetting>& allTextList();
+[[nodiscard]] const std::vector<TextMapSetting>& allTextMap();
+// Every declared name, whatever its type.
+[[nodiscard]] QStringList allNames();
 } // namespace SettingsKeys
 
 // The stored value, or the declared default when the key is absent (the store's own conversion otherwise;
@@ -148,6 +233,10 @@ QV_REAL_SETTINGS(QV_DECLARE_REAL)
 [[nodiscard]] QString readSetting(const UserDefaults& defaults, const TextSetting& setting);
 [[nodiscard]] qint64 readSetting(const UserDefaults& defaults, const IntegerSetting& setting);
 [[nodiscard]] double readSetting(const UserDefaults& defaults, const RealSetting& setting);
+// None when absent or not a date.
+[[nodiscard]] std::optional<QDateTime> readSetting(const UserDefaults& defaults, const DateSetting& setting);
+// Empty when absent or when an element is not a text.
+[[nodiscard]] QStringList readSetting(const UserDefaults& defaults, const TextListSetting& setting);
 template <typename T> [[nodiscard]] auto readSetting(const Setting<T>& setting)
 {
     return readSetting(standardDefaults(), setting);
@@ -157,6 +246,8 @@ void writeSetting(UserDefaults& defaults, const BoolSetting& setting, bool value
 void writeSetting(UserDefaults& defaults, const TextSetting& setting, const QString& value);
 void writeSetting(UserDefaults& defaults, const IntegerSetting& setting, qint64 value);
 void writeSetting(UserDefaults& defaults, const RealSetting& setting, double value);
+void writeSetting(UserDefaults& defaults, const DateSetting& setting, const QDateTime& value);
+void writeSetting(UserDefaults& defaults, const TextListSetting& setting, const QStringList& value);
 template <typename T, typename V> void writeSetting(const Setting<T>& setting, const V& value)
 {
     writeSetting(standardDefaults(), setting, value);

@@ -60,7 +60,7 @@ QMap<QString, QString> contextOverrides()
 
 QMap<QString, QString> domainOverrides()
 {
-    return stringDictionary(defaults().object(QStringLiteral("domainOverrides"))).value_or(QMap<QString, QString> {});
+    return stringDictionary(defaults().object(SettingsKeys::domainOverrides.name())).value_or(QMap<QString, QString> {});
 }
 
 bool hidePlaceholderWhileDictating()

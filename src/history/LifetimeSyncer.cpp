@@ -291,7 +291,7 @@ QString LifetimeSyncer::remoteCacheURL(const QString& scope)
 
 QString LifetimeSyncer::lifetimeDeviceID(UserDefaults& defaults)
 {
-    const QString key = QStringLiteral("lifetimeDeviceID");
+    const QString key = SettingsKeys::lifetimeDeviceID.name();
     if (const auto stored = defaults.stringValue(key); stored && !stored->isEmpty())
         return *stored;
     const QString made = QStringLiteral("mac-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();

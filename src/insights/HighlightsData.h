@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
 #include "history/InsightsData.h"
 
 #include <QColor>
@@ -41,7 +42,7 @@ struct HighlightsData {
 enum class HighlightsCardColor { pink, blue, orange, yellow };
 
 namespace HighlightsCardColors {
-inline const QString defaultsKey = QStringLiteral("highlightsCardColor");
+inline const QString defaultsKey = SettingsKeys::highlightsCardColor.name();
 [[nodiscard]] const QList<HighlightsCardColor>& allCases();
 [[nodiscard]] QString rawValue(HighlightsCardColor colour);
 // An unknown raw value reads as pink.

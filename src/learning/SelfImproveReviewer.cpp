@@ -138,7 +138,7 @@ bool SelfImproveReviewer::setting(const BoolSetting& key) const
 
 QString SelfImproveReviewer::lastRunKey(const QString& scope)
 {
-    return DictionaryTerms::scopedKey(QStringLiteral("lastSelfImproveRun"), scope);
+    return DictionaryTerms::scopedKey(SettingsKeys::lastSelfImproveRun.name(), scope);
 }
 
 std::optional<QDateTime> SelfImproveReviewer::lastRun() const

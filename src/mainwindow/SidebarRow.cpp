@@ -1,6 +1,6 @@
 #include "mainwindow/SidebarRow.h"
 
-#include "mainwindow/MainSymbols.h"
+#include "uikit/MainSymbols.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 

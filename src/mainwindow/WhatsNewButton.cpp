@@ -2,7 +2,7 @@
 
 #include "core/L10nState.h"
 #include "core/Localization.h"
-#include "mainwindow/MainSymbols.h"
+#include "uikit/MainSymbols.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVTheme.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,7 @@ struct WhatsNewEntry {
 // version is kept under whatsNewLastSeenVersion (global, not per account).
 namespace WhatsNewNotes {
 
-inline const QString lastSeenKey = QStringLiteral("whatsNewLastSeenVersion");
+inline const QString lastSeenKey = SettingsKeys::whatsNewLastSeenVersion.name();
 
 // Built anew at each call, in the current UI language; shown in this order, never sorted.
 [[nodiscard]] QList<WhatsNewEntry> whatsNewEntries();

@@ -47,7 +47,7 @@ std::optional<Step> stepFromRaw(int raw)
 }
 
 namespace {
-const QString kReachedStep = QStringLiteral("onboardingStep");
+const QString kReachedStep = SettingsKeys::onboardingStep.name();
 } // namespace
 
 std::optional<Step> resumeStep(const UserDefaults& defaults)
@@ -211,7 +211,7 @@ bool commitPickedLanguage(const std::optional<QString>& picked)
     setSpokenLanguages({ code });
     UserDefaults::standard().set(SettingsKeys::language.name(), code);
     setAppLanguage(code);
-    UserDefaults::standard().set(QStringLiteral("languageChosenByUser"), true);
+    UserDefaults::standard().set(SettingsKeys::languageChosenByUser.name(), true);
     qv::log(QStringLiteral("onboarding: lingua scelta ") + code + QStringLiteral(" → interfaccia e dettatura"));
     return true;
 }
@@ -264,7 +264,7 @@ QString trimmedAnswer(const QString& text)
 void storeDiscovery(const QString& discovery, UserDefaults& defaults)
 {
     if (!discovery.isEmpty())
-        defaults.set(QStringLiteral("onboardingDiscovery"), discovery);
+        defaults.set(SettingsKeys::onboardingDiscovery.name(), discovery);
 }
 
 QString dictationKeyLabel()

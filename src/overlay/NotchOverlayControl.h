@@ -1,7 +1,7 @@
 #pragma once
 
 #include "overlay/NotchHover.h"
-#include "overlay/notch/NotchText.h"
+#include "overlay/NotchText.h"
 
 #include <functional>
 #include <memory>

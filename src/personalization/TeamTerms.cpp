@@ -1,12 +1,13 @@
 #include "personalization/TeamTerms.h"
 
 #include "core/AccountScope.h"
+#include "core/SettingsKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
 QString teamTermsKey(const QString& scope)
 {
-    return scopedKey(QStringLiteral("teamDictionary"), scope);
+    return scopedKey(SettingsKeys::teamDictionary.name(), scope);
 }
 
 QStringList storedTeamTerms()

@@ -88,7 +88,7 @@ QString GeneralPage::dictationLanguageName(const QString& code)
 void GeneralPage::pickDictationLanguage(const QString& code, UserDefaults& defaults)
 {
     defaults.set(SettingsKeys::language.name(), code);
-    defaults.set(QStringLiteral("languageChosenByUser"), true);
+    defaults.set(SettingsKeys::languageChosenByUser.name(), true);
 }
 
 void GeneralPage::pickInterfaceLanguage(const QString& code, UserDefaults& defaults)
@@ -97,7 +97,7 @@ void GeneralPage::pickInterfaceLanguage(const QString& code, UserDefaults& defau
         return;
     defaults.set(SettingsKeys::appLanguage.name(), code);
     setAppLanguage(code);
-    defaults.set(QStringLiteral("languageChosenByUser"), true);
+    defaults.set(SettingsKeys::languageChosenByUser.name(), true);
 }
 
 GeneralPage::GeneralPage(QWidget* parent)

@@ -1,5 +1,6 @@
 #include "textproc/DictionaryTerms.h"
 
+#include "core/SettingsKeys.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
@@ -12,7 +13,7 @@ QString DictionaryTerms::scopedKey(const QString& key, const QString& scope)
 
 QStringList DictionaryTerms::autoDictionaryTerms(UserDefaults& defaults, const QString& scope)
 {
-    return defaults.stringArray(scopedKey(QStringLiteral("autoDictionary"), scope)).value_or(QStringList());
+    return defaults.stringArray(scopedKey(SettingsKeys::autoDictionary.name(), scope)).value_or(QStringList());
 }
 
 namespace {
@@ -27,14 +28,14 @@ std::mutex& autoDictionaryLock()
 void DictionaryTerms::setAutoDictionaryTerms(UserDefaults& defaults, const QString& scope, const QStringList& terms)
 {
     std::lock_guard guard(autoDictionaryLock());
-    defaults.set(scopedKey(QStringLiteral("autoDictionary"), scope), terms);
+    defaults.set(scopedKey(SettingsKeys::autoDictionary.name(), scope), terms);
 }
 
 QStringList DictionaryTerms::updateAutoDictionaryTerms(
     UserDefaults& defaults, const QString& scope, const std::function<QStringList(const QStringList&)>& change)
 {
     std::lock_guard guard(autoDictionaryLock());
-    const QString key = scopedKey(QStringLiteral("autoDictionary"), scope);
+    const QString key = scopedKey(SettingsKeys::autoDictionary.name(), scope);
     const QStringList before = defaults.stringArray(key).value_or(QStringList());
     const QStringList after = change(before);
     if (after != before)
@@ -44,12 +45,12 @@ QStringList DictionaryTerms::updateAutoDictionaryTerms(
 
 QStringList DictionaryTerms::emergingTermList(UserDefaults& defaults, const QString& scope)
 {
-    return defaults.stringArray(scopedKey(QStringLiteral("emergingTerms"), scope)).value_or(QStringList());
+    return defaults.stringArray(scopedKey(SettingsKeys::emergingTerms.name(), scope)).value_or(QStringList());
 }
 
 void DictionaryTerms::setEmergingTermList(UserDefaults& defaults, const QString& scope, const QStringList& terms)
 {
-    defaults.set(scopedKey(QStringLiteral("emergingTerms"), scope), terms);
+    defaults.set(scopedKey(SettingsKeys::emergingTerms.name(), scope), terms);
 }
 
 QStringList DictionaryTerms::allDictionaryTerms(const QStringList& userTerms, const QStringList& teamTerms,

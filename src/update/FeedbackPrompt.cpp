@@ -42,7 +42,7 @@ void FeedbackPrompt::showFeedbackPromptIfDue(
     if (const auto last = feedbackPromptLastShown(); last && last->secsTo(now) < promptIntervalSeconds)
         return;
     // Stored before the alert shows, so the 30 days count from the showing.
-    UserDefaults::standard().set(QStringLiteral("feedbackPromptLastShown"), now);
+    UserDefaults::standard().set(SettingsKeys::feedbackPromptLastShown.name(), now);
     ask(promptAlert(), false, [openFeedback = std::move(openFeedback)](int answer) {
         if (answer == 0 && openFeedback)
             openFeedback();

@@ -108,8 +108,8 @@ VoceAIKey VoceAIKey::fromDefaults(const UserDefaults& defaults)
         const qint64 v = value.toLongLong();
         return v >= 0 && v <= 0xFFFFFFFFLL ? v : -1;
     };
-    const qint64 code = stored(QStringLiteral("agentHotkeyKeyCode"));
-    const qint64 mods = stored(QStringLiteral("agentHotkeyModifiers"));
+    const qint64 code = stored(SettingsKeys::agentHotkeyKeyCode.name());
+    const qint64 mods = stored(SettingsKeys::agentHotkeyModifiers.name());
     VoceAIKey key;
     if (code < 0 || mods < 0) {
         key.label = KeyNames::shortcut(KeyTable::carbonCommand | KeyTable::carbonOption, QStringLiteral("Spazio"));

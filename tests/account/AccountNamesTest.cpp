@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "account/AccountNames.h"
 #include "core/AccountScope.h"
 #include "platform/UserDefaults.h"
@@ -75,8 +76,8 @@ TEST(AccountNames, NamesMoveIntoTheAccountScopeAndTheUsersChoiceWins)
         testHome() + QStringLiteral("/names-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"));
     // Typed while signed out: the plain key.
     defaults.set(firstNameKey, QStringLiteral("Bea"));
-    defaults.set(QStringLiteral("authUserId"), QStringLiteral("u1"));
-    defaults.set(QStringLiteral("authEmail"), QStringLiteral("b@example.com"));
+    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("u1"));
+    defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("b@example.com"));
     migrateAccountNamesToScope(defaults);
     const QString first = perAccountKey(firstNameKey, defaults);
     const QString last = perAccountKey(lastNameKey, defaults);

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "core/AccountScope.h"
@@ -132,13 +133,13 @@ TEST_F(AuthSessionTest, LaunchWithAStoredTokenBecomesTheServersUser)
 {
     const QString token = createAccount(QStringLiteral("elena@example.com"));
     secrets->items.insert(QStringLiteral("com.orlenz.wordfallen/authToken"), token.toUtf8());
-    defaults.set(QStringLiteral("authEmail"), QStringLiteral("elena@example.com"));
+    defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("elena@example.com"));
     bool done = false;
     session->restoreAtLaunch([&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(session->user(), AuthUser::provisional(QStringLiteral("elena@example.com")));
     ASSERT_TRUE(waitFor([&] { return session->user() && !session->user()->id.isEmpty(); }));
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("authUserId")), session->user()->id);
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::authUserId.name()), session->user()->id);
     EXPECT_EQ(scopes.size(), 2) << "the provisional user, then the server's";
     EXPECT_EQ(scopes.last(), accountScope(session->user()->id, QStringLiteral("elena@example.com")));
     EXPECT_EQ(identitySwitches, 0) << "the launch restore does not switch identities";
@@ -161,8 +162,8 @@ TEST_F(AuthSessionTest, ARevokedTokenEndsTheSessionAtTheNextGetMe)
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(session->user(), std::nullopt);
     EXPECT_EQ(tokens.authToken(), std::nullopt);
-    EXPECT_FALSE(defaults.stringValue(QStringLiteral("authEmail")));
-    EXPECT_FALSE(defaults.stringValue(QStringLiteral("authUserId")));
+    EXPECT_FALSE(defaults.stringValue(SettingsKeys::authEmail.name()));
+    EXPECT_FALSE(defaults.stringValue(SettingsKeys::authUserId.name()));
     EXPECT_EQ(loggedOut.load(), 1);
     EXPECT_EQ(scopes.last(), QStringLiteral("anon"));
 }
@@ -176,14 +177,14 @@ TEST_F(AuthSessionTest, BrowserSignInsGreetNewThenReturningAndMoveFromEmailToIdS
         << "the e-mail scope first";
     ASSERT_TRUE(waitFor([&] { return session->user() && !session->user()->id.isEmpty(); }));
     EXPECT_EQ(scopes.last(), accountScope(session->user()->id, QStringLiteral("marta@example.com")));
-    EXPECT_TRUE(defaults.boolValue(QStringLiteral("hasAuthedBefore")));
+    EXPECT_TRUE(defaults.boolValue(SettingsKeys::hasAuthedBefore.name()));
 
     bool signedOut = false;
     session->signOut([&] { signedOut = true; });
     ASSERT_TRUE(waitFor([&] { return signedOut; }));
     EXPECT_EQ(session->user(), std::nullopt);
     EXPECT_EQ(session->welcomeKind(), AuthSession::WelcomeKind::newUser) << "kept after a sign-out";
-    EXPECT_TRUE(defaults.boolValue(QStringLiteral("hasAuthedBefore")));
+    EXPECT_TRUE(defaults.boolValue(SettingsKeys::hasAuthedBefore.name()));
     EXPECT_EQ(loggedOut.load(), 1);
     EXPECT_FALSE(session->busy());
 
@@ -265,8 +266,8 @@ TEST_F(AuthSessionTest, ARefusedTokenSaveLeavesTheUserSignedOutAndSaysSo)
     const LogMark mark;
     EXPECT_FALSE(completeSignIn(*session, token, QStringLiteral("rifiuto@example.com")));
     EXPECT_EQ(session->user(), std::nullopt);
-    EXPECT_FALSE(defaults.stringValue(QStringLiteral("authEmail")));
-    EXPECT_FALSE(defaults.boolValue(QStringLiteral("hasAuthedBefore")));
+    EXPECT_FALSE(defaults.stringValue(SettingsKeys::authEmail.name()));
+    EXPECT_FALSE(defaults.boolValue(SettingsKeys::hasAuthedBefore.name()));
     ASSERT_TRUE(session->errorMessage());
     EXPECT_TRUE(session->errorMessage()->contains(QStringLiteral("could not be saved")))
         << session->errorMessage()->toStdString();
@@ -325,8 +326,8 @@ TEST(AuthSessionStale, AGetMeReplyForAnEarlierTokenIsDropped)
     ASSERT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("risposta di GET me scartata")); }))
         << mark.since().toStdString();
     EXPECT_EQ(session.user(), std::nullopt);
-    EXPECT_FALSE(defaults.stringValue(QStringLiteral("authUserId")));
-    EXPECT_FALSE(defaults.stringValue(QStringLiteral("authEmail")));
+    EXPECT_FALSE(defaults.stringValue(SettingsKeys::authUserId.name()));
+    EXPECT_FALSE(defaults.stringValue(SettingsKeys::authEmail.name()));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "account/AuthTokenStore.h"
 #include "platform/FallbackSecretStore.h"
 #include "platform/MainThread.h"
@@ -171,12 +172,12 @@ TEST(AuthTokenStore, StoreAccountIdentity)
         SCOPED_TRACE(row.name);
         defaults.removeAll();
         if (row.storedEmail)
-            defaults.set(QStringLiteral("authEmail"), *row.storedEmail);
+            defaults.set(SettingsKeys::authEmail.name(), *row.storedEmail);
         if (row.storedId)
-            defaults.set(QStringLiteral("authUserId"), *row.storedId);
+            defaults.set(SettingsKeys::authUserId.name(), *row.storedId);
         storeAccountIdentity(row.id, row.email, defaults);
-        EXPECT_EQ(defaults.stringValue(QStringLiteral("authUserId")), row.expectedId);
-        EXPECT_EQ(defaults.stringValue(QStringLiteral("authEmail")), row.email) << "kept exactly as received";
+        EXPECT_EQ(defaults.stringValue(SettingsKeys::authUserId.name()), row.expectedId);
+        EXPECT_EQ(defaults.stringValue(SettingsKeys::authEmail.name()), row.email) << "kept exactly as received";
     }
 }
 

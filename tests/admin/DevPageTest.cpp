@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "settings/DevPage.h"
 #include "settings/SettingsHost.h"
@@ -29,9 +30,9 @@ TEST_F(DevPageTest, ToolsAskTheProgramAndConfirmWithAFlash)
     EXPECT_EQ(replays, 1);
     EXPECT_TRUE(page.flash().isEmpty());
 
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     page.resetOnboarding();
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("onboardingDone")));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::onboardingDone.name()));
     EXPECT_EQ(page.flash(), QStringLiteral("Onboarding azzerato: ripartirà al prossimo avvio."));
 
     page.restartEngines();

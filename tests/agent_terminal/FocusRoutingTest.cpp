@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "agent/terminal/TerminalRouter.h"
 #include "platform/ChildProcess.h"
@@ -96,12 +97,12 @@ TEST_F(FocusRoutingTest, UserInATerminalKeepsTheAgentInFront)
 
 TEST_F(FocusRoutingTest, RestoreFocusCanBeSwitchedOff)
 {
-    UserDefaults::standard().set(QStringLiteral("restoreFocusAfterRouting"), false);
+    UserDefaults::standard().set(SettingsKeys::restoreFocusAfterRouting.name(), false);
     desktop->frontPID = 4242424;
     EXPECT_TRUE(router->typeText(QStringLiteral("hello"), false, target(QStringLiteral("kitty"))).delivered);
     EXPECT_EQ(desktop->transcript,
         (QStringList { QStringLiteral("activate:net.kovidgoyal.kitty"), QStringLiteral("hello") }));
-    UserDefaults::standard().remove(QStringLiteral("restoreFocusAfterRouting"));
+    UserDefaults::standard().remove(SettingsKeys::restoreFocusAfterRouting.name());
 }
 
 TEST_F(FocusRoutingTest, FocusThatNeverArrivesTypesNothing)

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "ProgramLog.h"
 
 #include "account/AuthTokenStore.h"
@@ -182,7 +183,7 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
         RunningProgram program(accountProgramEnvironment(session.displayName(), backend, browser, pulse));
         ASSERT_TRUE(program.process.waitForStarted(30000));
         ASSERT_TRUE(waitLong([] {
-            return UserDefaults::standard().stringValue(QStringLiteral("authUserId")).has_value();
+            return UserDefaults::standard().stringValue(SettingsKeys::authUserId.name()).has_value();
         })) << mark.since().toStdString();
         // The new account shares its sessions (the settings page would ask; the defaults are where it writes).
         setSessionSyncEnabled(true, UserDefaults::standard());
@@ -200,7 +201,7 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
             << log.toStdString();
         EXPECT_TRUE(mark.waitFor(QStringLiteral("auth keychain: nessun bus di sessione; token in un file 0600")))
             << log.toStdString();
-        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("authEmail")), email);
+        EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::authEmail.name()), email);
         EXPECT_TRUE(QFile::exists(tokenFile));
         EXPECT_EQ(QFile::permissions(tokenFile) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 
@@ -239,9 +240,9 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
     const LogMark relaunch;
     RunningProgram again(accountProgramEnvironment(session.displayName(), backend, recorder, pulse));
     ASSERT_TRUE(again.process.waitForStarted(30000));
-    ASSERT_TRUE(waitLong([] { return !UserDefaults::standard().stringValue(QStringLiteral("authEmail")).has_value(); }))
+    ASSERT_TRUE(waitLong([] { return !UserDefaults::standard().stringValue(SettingsKeys::authEmail.name()).has_value(); }))
         << mark.since().toStdString();
-    EXPECT_FALSE(UserDefaults::standard().stringValue(QStringLiteral("authUserId")));
+    EXPECT_FALSE(UserDefaults::standard().stringValue(SettingsKeys::authUserId.name()));
     EXPECT_TRUE(waitLong([&] { return !QFile::exists(tokenFile); }));
     EXPECT_TRUE(mark.waitFor(QStringLiteral("login: token non più valido (401), uscita locale")));
     ASSERT_TRUE(waitLong([&] {

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "FakeDelegateServices.h"
 
 #include "core/AccountScope.h"
@@ -106,7 +107,7 @@ TEST_F(AppDelegateTest, launchRunsEveryStepInOrder)
     auto delegate = makeDelegate();
     delegate->finishLaunching();
     EXPECT_EQ(fake->calls(), launchWithMainWindow);
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("overlayStyle")));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::overlayStyle.name()));
     drain(*delegate);
     EXPECT_EQ(fake->engineCalls(), QStringList { "startSpeechServer" })
         << "the language model waits until local cleanup needs it";
@@ -246,7 +247,7 @@ TEST_F(AppDelegateTest, signedOutCardSaysWhetherASessionEndedAndItsButtonOpensTh
         if (row.email)
             set("authEmail", *row.email);
         else
-            UserDefaults::standard().remove(QStringLiteral("authEmail"));
+            UserDefaults::standard().remove(SettingsKeys::authEmail.name());
         delegate->showSignInCard();
         EXPECT_EQ(fake->calls(), QStringList { row.call });
     }
@@ -261,7 +262,7 @@ TEST_F(AppDelegateTest, withoutASignInCardTheRefusedStartOpensTheSignInPageAndWa
 {
     auto delegate = makeDelegate();
     fake->hintCardVisible = false;
-    UserDefaults::standard().remove(QStringLiteral("authEmail"));
+    UserDefaults::standard().remove(SettingsKeys::authEmail.name());
     const LogMark mark;
     fake->clear();
     delegate->showSignInCard();
@@ -276,12 +277,12 @@ TEST_F(AppDelegateTest, welcomeCardShowsOnceAndWaitsWhileAnotherCardIsUp)
     fake->hintCardVisible = true;
     delegate->showWelcomeCard();
     EXPECT_TRUE(fake->calls().isEmpty());
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("restingHintWelcomeShown"))) << "still due";
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::restingHintWelcomeShown.name())) << "still due";
 
     fake->hintCardVisible = false;
     delegate->showWelcomeCard();
     EXPECT_EQ(fake->calls(), QStringList { "showWelcomeCard" });
-    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("restingHintWelcomeShown")));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKeys::restingHintWelcomeShown.name()));
     delegate->showWelcomeCard();
     EXPECT_EQ(fake->calls(), QStringList { "showWelcomeCard" }) << "once per installation";
 }
@@ -308,7 +309,7 @@ TEST_F(AppDelegateTest, globalSwitchActsOnlyOnAChange)
 
     delegate->setGlobalDictationEnabled(false);
     EXPECT_EQ(fake->calls(), (QStringList { "stopForGlobalSwitchOff", "play morse toggle-globale" }));
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("dictationEnabled")));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::dictationEnabled.name()));
 
     fake->clear();
     set("toggleSoundEnabled", false);
@@ -586,10 +587,10 @@ TEST_F(AppDelegateTest, menuActionsReachTheirTargets)
     delegate->perform(MenuAction::selectMic, QVariant(42));
     delegate->perform(MenuAction::selectMic, QStringLiteral("alsa_input.usb"));
     delegate->perform(MenuAction::selectLanguage, QStringLiteral("ja"));
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("language")));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::language.name()));
     delegate->perform(MenuAction::selectLanguage, QStringLiteral("misto"));
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("language")), QStringLiteral("misto"));
-    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("languageChosenByUser")));
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::language.name()), QStringLiteral("misto"));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKeys::languageChosenByUser.name()));
     delegate->perform(MenuAction::openShortcuts);
     delegate->perform(MenuAction::talkToSupport);
     delegate->perform(MenuAction::installUpdate);

@@ -1,5 +1,6 @@
 // The caret indicator of the real program beside the caret of an accessible text field, on a private
 // display with its own accessibility bus and sound server, the stand-in speech server and the backend.
+#include "core/SettingsKeys.h"
 #include "platform/KeyTable.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
@@ -71,13 +72,13 @@ void dictateBesideTheCaret(const Editor& field)
     ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("cursore@example.com"), &failure)) << failure.toStdString();
     ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(QStringLiteral("appLanguage"), QStringLiteral("it"));
-    defaults.set(QStringLiteral("caretIndicator"), true);
-    defaults.set(QStringLiteral("holdOptionToDictate"), false);
-    defaults.set(QStringLiteral("hotkeyPreset"), QStringLiteral("custom"));
-    defaults.set(QStringLiteral("hotkeyCustomKeyCode"), qint64(40)); // K
-    defaults.set(QStringLiteral("hotkeyCustomModifiers"), qint64(KeyTable::flagControl | KeyTable::flagOption));
-    defaults.set(QStringLiteral("hotkeyCustomLabel"), QStringLiteral("⌃⌥K"));
+    defaults.set(SettingsKeys::appLanguage.name(), QStringLiteral("it"));
+    defaults.set(SettingsKeys::caretIndicator.name(), true);
+    defaults.set(SettingsKeys::holdOptionToDictate.name(), false);
+    defaults.set(SettingsKeys::hotkeyPreset.name(), QStringLiteral("custom"));
+    defaults.set(SettingsKeys::hotkeyCustomKeyCode.name(), qint64(40)); // K
+    defaults.set(SettingsKeys::hotkeyCustomModifiers.name(), qint64(KeyTable::flagControl | KeyTable::flagOption));
+    defaults.set(SettingsKeys::hotkeyCustomLabel.name(), QStringLiteral("⌃⌥K"));
 
     const QString ready = testHome() + QStringLiteral("/caret-editor.ready");
     const QString text = testHome() + QStringLiteral("/caret-editor.txt");

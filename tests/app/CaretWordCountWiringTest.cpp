@@ -4,6 +4,7 @@
 #include "app/DelegateServices.h"
 #include "app/OverlayHomeControl.h"
 #include "app/PipelineDelegateBridge.h"
+#include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "dictation/pipeline/DictationSessionController.h"
@@ -22,7 +23,7 @@ namespace {
 // No accessible caret in this process: the indicator hands its phase and count to the pill.
 TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
 {
-    UserDefaults::standard().set(QStringLiteral("caretIndicator"), true);
+    UserDefaults::standard().set(SettingsKeys::caretIndicator.name(), true);
     // The program's home, as the launch wires it (its caret indicator's fall-back reaches the pill).
     DelegateServices services = DelegateServices::nulls();
     services.home = DelegateServices::production().home;
@@ -53,7 +54,7 @@ TEST(CaretWordCountWiring, ThePipelinesCountShowsInThePillOfTheWritingPhase)
     home->overlayRefresh();
     EXPECT_FALSE(pill->thinkingPhase().has_value());
     QCoreApplication::processEvents();
-    UserDefaults::standard().remove(QStringLiteral("caretIndicator"));
+    UserDefaults::standard().remove(SettingsKeys::caretIndicator.name());
 }
 
 } // namespace

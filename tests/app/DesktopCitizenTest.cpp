@@ -3,6 +3,7 @@
 // in the tray, and the windows carry the main menu's keys.
 #include "ProgramLog.h"
 #include "WindowPixels.h"
+#include "core/SettingsKeys.h"
 #include "platform/AppPaths.h"
 #include "platform/ChildProcess.h"
 #include "platform/linux/LinuxFacilities.h"
@@ -209,7 +210,7 @@ TEST(DesktopCitizen, withoutATrayAFailedRecognitionIsANotificationAndACrossOnThe
     ASSERT_TRUE(signInOnBackend(backend, QStringLiteral("non.riconosciuto@example.com"), &error)) << error.toStdString();
     ASSERT_TRUE(becomeReturningUser(&error)) << error.toStdString();
     // The shortcut alone starts the dictation: a bare Alt hold would race it.
-    UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);
+    UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
 
     QProcessEnvironment env = desktop.programEnvironment(&backend);
     env.insert(QStringLiteral("PULSE_SERVER"), pulse.address());
@@ -508,7 +509,7 @@ struct DictationIntoXterm {
 TEST(DesktopCitizen, theAudiosNoticeDueDuringADictationWaitsAndLeavesTheFocusToTheTerminal)
 {
     DictationIntoXterm run;
-    ASSERT_NO_FATAL_FAILURE(run.setUp([] { UserDefaults::standard().remove(QStringLiteral("audiosSyncIntroAnswered")); }));
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] { UserDefaults::standard().remove(SettingsKeys::audiosSyncIntroAnswered.name()); }));
     const LogMark mark;
     RunningProgram program(run.env);
     ASSERT_NO_FATAL_FAILURE(run.launch(mark));

@@ -231,7 +231,7 @@ QPointer<QWidget> openOnboardingPreview()
 // run undone and the window open.
 TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
 {
-    UserDefaults::standard().remove(QStringLiteral("onboardingDone"));
+    UserDefaults::standard().remove(SettingsKeys::onboardingDone.name());
     const KeptDefaults kept;
     const QPointer<QWidget> window = openOnboardingPreview();
     ASSERT_TRUE(window);
@@ -247,7 +247,7 @@ TEST(DeveloperModes, theOnboardingPreviewNeverMarksTheFirstRunDone)
     while (view->step() != OnboardingFlow::Step::done)
         view->advance();
     view->advance();
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("onboardingDone")));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::onboardingDone.name()));
     EXPECT_TRUE(window->isVisible()) << "the preview lives until it is quit";
     window->close();
 }

@@ -4,6 +4,7 @@
 #include "ProgramLog.h"
 #include "core/AppFolders.h"
 #include "core/Localization.h"
+#include "core/SettingsKeys.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/MainSection.h"
 #include "platform/UserDefaults.h"
@@ -227,12 +228,12 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return !s.has("checked"); }));
     EXPECT_TRUE(waitUntil([&] {
-        return defaults.contains(QStringLiteral("dictationEnabled"))
-            && !defaults.object(QStringLiteral("dictationEnabled")).toBool();
+        return defaults.contains(SettingsKeys::dictationEnabled.name())
+            && !defaults.object(SettingsKeys::dictationEnabled.name()).toBool();
     }));
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.has("checked"); }));
-    EXPECT_TRUE(waitUntil([&] { return defaults.object(QStringLiteral("dictationEnabled")).toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return defaults.object(SettingsKeys::dictationEnabled.name()).toBool(); }));
 
     // Return on a section's tab shows that section.
     const QString style = MainSections::title(MainSection::style);

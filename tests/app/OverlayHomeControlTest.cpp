@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "app/OverlayHomeControl.h"
 
 #include "agent/hud/AgentHUDController.h"
@@ -116,7 +117,7 @@ TEST_F(HomeTest, BarShowsOnlyForASignedInOnboardedUserWithAModel)
         signedIn = row.signedIn;
         hasModel = row.hasModel;
         onboardingVisible = row.onboardingVisible;
-        UserDefaults::standard().set(QStringLiteral("onboardingDone"), row.onboarded);
+        UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), row.onboarded);
         home->activateOverlayIfReady();
         EXPECT_EQ(overlay->restingVisible(), row.shows);
     }
@@ -124,7 +125,7 @@ TEST_F(HomeTest, BarShowsOnlyForASignedInOnboardedUserWithAModel)
 
 TEST_F(HomeTest, OnboardingThatDrivesTheHomeIsLeftAlone)
 {
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     home->activateOverlayIfReady();
     ASSERT_TRUE(overlay->restingVisible());
     onboardingVisible = true;
@@ -135,7 +136,7 @@ TEST_F(HomeTest, OnboardingThatDrivesTheHomeIsLeftAlone)
 
 TEST_F(HomeTest, BarClickDictatesAndFirstExpansionAsksForTheWelcome)
 {
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     home->activateOverlayIfReady();
     overlay->restingView()->pressed(QPointF(720, 30));
     overlay->restingView()->released();
@@ -149,7 +150,7 @@ TEST_F(HomeTest, BarClickDictatesAndFirstExpansionAsksForTheWelcome)
 
 TEST_F(HomeTest, StatesDriveTheCaretIndicatorAndThePill)
 {
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     home->activateOverlayIfReady();
     home->presentState(rawValue(AppDelegateState::recording));
     home->showDictating();
@@ -166,7 +167,7 @@ TEST_F(HomeTest, StatesDriveTheCaretIndicatorAndThePill)
 // A failed dictation ends with the pill's cross on the bar home, not with the bar as after a delivery.
 TEST_F(HomeTest, AFailedDictationLeavesTheCrossOnThePill)
 {
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     home->activateOverlayIfReady();
     home->presentState(rawValue(AppDelegateState::recording));
     home->showDictating();
@@ -183,7 +184,7 @@ TEST_F(HomeTest, AFailedDictationLeavesTheCrossOnThePill)
 
 TEST_F(HomeTest, CaretIndicatorSwitchedOffShowsNothingAllDictation)
 {
-    UserDefaults::standard().set(QStringLiteral("caretIndicator"), false);
+    UserDefaults::standard().set(SettingsKeys::caretIndicator.name(), false);
     home->presentState(rawValue(AppDelegateState::recording));
     home->presentState(rawValue(AppDelegateState::transcribing));
     EXPECT_EQ(caret->calls, QStringList());
@@ -192,7 +193,7 @@ TEST_F(HomeTest, CaretIndicatorSwitchedOffShowsNothingAllDictation)
 TEST_F(HomeTest, NoCaretHandsThePhaseToThePillAndTheBar)
 {
     caret->caretFound = false;
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     home->activateOverlayIfReady();
     // The session's order: the state first, then the dictating look (which builds the first pill).
     home->presentState(rawValue(AppDelegateState::recording));
@@ -212,7 +213,7 @@ TEST_F(HomeTest, ReadyCardOnceAndTestHintAfterHalfASecond)
     home->showReadyCard();
     clock.advance(1s);
     EXPECT_EQ(home->hintCard(), nullptr);
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("readyCardShown")));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::readyCardShown.name()));
 
     hasModel = true;
     home->showReadyCard();
@@ -265,7 +266,7 @@ TEST_F(HomeTest, SignInAndWelcomeCardsAreTheHintCard)
     EXPECT_FALSE(overlay->restingVisible()) << "a signed-out user has no bar to bring back";
 
     signedIn = true;
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     home->activateOverlayIfReady();
     ASSERT_TRUE(overlay->restingVisible());
     home->showWelcomeCard();
@@ -282,7 +283,7 @@ TEST_F(HomeTest, SignInAndWelcomeCardsAreTheHintCard)
 TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
 {
     setNotchedScreenProbe([] { return true; });
-    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
     NotchOccupancy& band = NotchOccupancy::shared();
     const auto windows = band.windowsProvider;
     const auto geometry = band.geometryProvider;
@@ -318,7 +319,7 @@ TEST_F(HomeTest, TheHintCardKeepsOutOfANotchBandAnotherWindowOccupies)
 // bar's top, in the screen's own coordinates.
 TEST_F(HomeTest, ConfettiRiseFromTheBar)
 {
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     home->activateOverlayIfReady();
     ASSERT_TRUE(overlay->restingVisible());
     home->showOnboardingConfetti();
@@ -386,7 +387,7 @@ TEST(HomeSettings, ASwitchToTheBarHomeHidesTheWingsAtOnce)
     auto overlay = std::make_shared<DictationOverlay>(std::make_shared<OneScreen>(), clock, clock);
     OverlayHomeControl home({ [] { return true; }, [] { return true; }, [] { return false; } }, overlay,
         CaretIndicatorControl::makeNull(), notch, clock, clock);
-    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("bar"));
+    UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("bar"));
     home.applyNotchHover();
     EXPECT_EQ(notch->calls.count(QStringLiteral("hideNow")), 1);
     EXPECT_FALSE(notch->visible);
@@ -405,8 +406,8 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     AgentHUDWiring::controller().reset();
     ASSERT_FALSE(AgentHUDWiring::connectPromptShowing());
     setNotchedScreenProbe([] { return true; });
-    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
-    UserDefaults::standard().set(QStringLiteral("notchHoverExpand"), true);
+    UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
+    UserDefaults::standard().set(SettingsKeys::notchHoverExpand.name(), true);
     ManualClock clock;
     auto desktop = std::make_shared<OneScreen>();
     auto notch = std::make_shared<RecordingNotch>();
@@ -439,7 +440,7 @@ TEST(HomeNotchHover, ThePointerOnTheNotchOpensTheWings)
     clock.advance(200ms);
     EXPECT_FALSE(notch->calls.contains(QStringLiteral("hoverExpand")));
 
-    UserDefaults::standard().set(QStringLiteral("notchHoverExpand"), false);
+    UserDefaults::standard().set(SettingsKeys::notchHoverExpand.name(), false);
     home.applyNotchHover();
     EXPECT_FALSE(notch->monitoring);
     setNotchedScreenProbe(nullptr);

@@ -14,6 +14,7 @@
 #include "app/KitSoundCues.h"
 #include "app/LinuxDesktopIntegration.h"
 #include "app/MainWindowControllers.h"
+#include "core/SettingsKeys.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainTopBar.h"
@@ -48,6 +49,7 @@
 #include "settings/SettingsWindowController.h"
 #include "account/AuthTokenStore.h"
 #include "agent/bridge/AgentSummaryClient.h"
+#include "dictation/pipeline/DictationSessionController.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "engines/EngineEnvironment.h"
 #include "core/AccountScope.h"
@@ -59,6 +61,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "history/TranscriptionRecord.h"
 #include "learning/SelfImproveReviewer.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/Cld2LanguageGuesser.h"
@@ -108,6 +111,16 @@ bool waitUntilTrue(const std::function<bool()>& condition)
     while (!condition() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
+}
+
+// The session controller as the program makes it (PipelineCaptureControl), its broadcasts connected; it
+// hands no run to a pipeline.
+std::unique_ptr<DictationSessionController> productionSession(AudioRecorder& recorder, AppDelegate& delegate)
+{
+    auto session = std::make_unique<DictationSessionController>(
+        makeSessionServices(recorder, delegate), Clock::system(), Scheduler::main(), [](const PipelineRun&) {});
+    connectSessionBroadcasts(*session, delegate);
+    return session;
 }
 
 // Each seam whose subsystem is part of this build must be the real one: a Null seam here silently
@@ -161,7 +174,7 @@ TEST(ProductionServices, HistorySeamAnswersTheNewestDictationThePipelineWrote)
 TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
 {
     const DelegateServices services = DelegateServices::production();
-    UserDefaults::standard().set(QStringLiteral("soundsEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::soundsEnabled.name(), false);
     const LogMark mark;
     services.sounds->play(QStringLiteral("tink"), QStringLiteral("dettatura-avviata"));
     services.sounds->play(QStringLiteral("fischio"), QStringLiteral("prova"));
@@ -171,7 +184,7 @@ TEST(ProductionServices, SoundSeamHandsNamedCuesToTheKitsPlayer)
         << mark.since().toStdString();
     EXPECT_TRUE(mark.since().contains(QStringLiteral("(dettatura-avviata) — suoni disattivati")));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("suoni: suono sconosciuto \"fischio\" (prova), non riprodotto")));
-    UserDefaults::standard().remove(QStringLiteral("soundsEnabled"));
+    UserDefaults::standard().remove(SettingsKeys::soundsEnabled.name());
 }
 
 TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
@@ -179,7 +192,7 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
     // The guesser the platform loader installs in the program.
     ScopedFacility<LanguageGuesser> guesser(std::make_shared<Cld2LanguageGuesser>());
     setDictationLanguageCheck({});
-    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("auto"));
+    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("auto"));
     const QString english = QStringLiteral("this is a sentence that I dictated in plain English today");
     EXPECT_FALSE(isEnglishDictation(QStringLiteral("auto"), english)) << "no check connected yet";
 
@@ -190,7 +203,7 @@ TEST(ProductionServices, AutoLanguageChoosesTheEnglishPromptForEnglishText)
     const QString prompt
         = cleanupLevelRules(QStringLiteral("medium"), QStringLiteral("standard"), std::nullopt, QString(), english);
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("You are a proofreader"))) << prompt.toStdString();
-    UserDefaults::standard().remove(QStringLiteral("language"));
+    UserDefaults::standard().remove(SettingsKeys::language.name());
 }
 
 // The account token the session stores is the one the engines (cloud recognition and cleanup), the
@@ -230,13 +243,13 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
     AuthTokenStore::shared().deleteAuthToken();
-    SessionServices session = makeSessionServices(recorder, delegate);
+    const auto session = productionSession(recorder, delegate);
     UserDefaults& defaults = UserDefaults::standard();
     const LogMark mark;
-    session.recordUsage(QStringLiteral("uno due tre"), 2.4);
+    Q_EMIT session->dictationDelivered(QStringLiteral("uno due tre"), 2.4);
     delegate.services().account->pingUsageIfDue();
     EXPECT_GE(waitForLine(mark, QStringLiteral("usage-ping: non loggato, rimando ("), 2), 2);
-    EXPECT_GE(defaults.integerValue(QStringLiteral("usagePendingWords")), 3);
+    EXPECT_GE(defaults.integerValue(SettingsKeys::usagePendingWords.name()), 3);
 
     // The first start in this process says which network source it uses.
     delegate.services().account->startConnectivityMonitor();
@@ -282,7 +295,7 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
 {
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
-    SessionServices session = makeSessionServices(recorder, delegate);
+    const auto session = productionSession(recorder, delegate);
     const auto promptWindow = [] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Come ti trovi con Quenvale?"))
@@ -290,12 +303,12 @@ TEST(ProductionServices, DeliveredDictationsReachTheFeedbackPromptAndTheWindowIs
         return static_cast<QWidget*>(nullptr);
     };
     setDictationCount(20);
-    session.recordUsage(QStringLiteral("uno due tre"), 1.0);
+    Q_EMIT session->dictationDelivered(QStringLiteral("uno due tre"), 1.0);
     // The prompt opens at the first quiet moment: an earlier case's dictation may have ended just now.
     QWidget* prompt = nullptr;
     QTest::qWaitFor([&] { return (prompt = promptWindow()) != nullptr; }, 20000);
     ASSERT_TRUE(prompt);
-    EXPECT_TRUE(UserDefaults::standard().date(QStringLiteral("feedbackPromptLastShown")));
+    EXPECT_TRUE(UserDefaults::standard().date(SettingsKeys::feedbackPromptLastShown.name()));
     prompt->close();
 
     delegate.services().windows->showFeedback();
@@ -313,8 +326,8 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
 {
     UserDefaults& defaults = UserDefaults::standard();
     AuthTokenStore::shared().deleteAuthToken();
-    defaults.remove(QStringLiteral("authUserId"));
-    defaults.remove(QStringLiteral("authEmail"));
+    defaults.remove(SettingsKeys::authUserId.name());
+    defaults.remove(SettingsKeys::authEmail.name());
     PipelineServices pipeline;
     PipelineServices::WatchEnded watchEnded;
     pipeline.afterDeliveryWatch
@@ -329,10 +342,10 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
     pipeline.afterDeliveryWatch(QStringLiteral("Ciao."), QStringLiteral("ciao"), QStringLiteral("code"),
         QStringLiteral("ID-LATER"), true, [](const std::optional<QString>&, std::optional<double>) {});
     ASSERT_TRUE(watchEnded) << "a sharing account's session waits for the watch";
-    defaults.set(QStringLiteral("authUserId"), QStringLiteral("another-account"));
+    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("another-account"));
     const QString laterFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
     watchEnded(QStringLiteral("Ciao!"), 0.5);
-    defaults.remove(QStringLiteral("authUserId"));
+    defaults.remove(SettingsKeys::authUserId.name());
 
     QFile file(deliveredFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << deliveredFile.toStdString();
@@ -372,11 +385,11 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
     EXPECT_FALSE(session.hasAuthToken());
     EXPECT_FALSE(session.agentConnectPromptShowing());
     EXPECT_FALSE(session.onboardingOwnsDictationKeys());
-    UserDefaults::standard().remove(QStringLiteral("restingHintWelcomeShown"));
+    UserDefaults::standard().remove(SettingsKeys::restingHintWelcomeShown.name());
     EXPECT_FALSE(session.welcomeShown());
-    UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
+    UserDefaults::standard().set(SettingsKeys::restingHintWelcomeShown.name(), true);
     EXPECT_TRUE(session.welcomeShown());
-    UserDefaults::standard().remove(QStringLiteral("restingHintWelcomeShown"));
+    UserDefaults::standard().remove(SettingsKeys::restingHintWelcomeShown.name());
 }
 
 // The learning seam starts the real reviewer: at launch its queue cleans the automatic dictionary.
@@ -394,7 +407,7 @@ TEST(ProductionServices, LearningSeamStartsTheReviewerThatCleansTheAutomaticDict
 // program through the delegate, so the real start gate then refuses with the paused message.
 TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
 {
-    UserDefaults::standard().set(QStringLiteral("toggleSoundEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::toggleSoundEnabled.name(), false);
     MainNavigator::shared().setSection(MainSection::dictation);
     AppDelegate delegate(DelegateServices::production());
     auto* windows = dynamic_cast<MainWindowControllers*>(delegate.services().windows.get());
@@ -422,7 +435,7 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     ASSERT_TRUE(toggle->isOn());
     const LogMark mark;
     QTest::mouseClick(toggle->switchControl(), Qt::LeftButton, {}, toggle->switchControl()->rect().center());
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("dictationEnabled")));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::dictationEnabled.name()));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("Quenvale sospeso dall'interruttore globale")))
         << mark.since().toStdString();
 
@@ -446,8 +459,8 @@ TEST(ProductionServices, MainWindowSwitchPausesTheRealStartGate)
     EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
     EXPECT_TRUE(controller.isVisible());
     EXPECT_EQ(controller.window(), window);
-    UserDefaults::standard().remove(QStringLiteral("toggleSoundEnabled"));
-    UserDefaults::standard().remove(QStringLiteral("dictationEnabled"));
+    UserDefaults::standard().remove(SettingsKeys::toggleSoundEnabled.name());
+    UserDefaults::standard().remove(SettingsKeys::dictationEnabled.name());
 }
 
 } // namespace
@@ -475,7 +488,7 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
 {
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
-    SessionServices session = makeSessionServices(recorder, delegate);
+    const auto session = productionSession(recorder, delegate);
     AgentHUDController& hud = AgentHUDWiring::controller();
     // The notch wings, the card's panel, the resting dot and the pointer are the program's own.
     EXPECT_TRUE(hud.wings.show && hud.wings.showInstant && hud.wings.hide && hud.wings.alertFrame && hud.wings.busy
@@ -497,12 +510,12 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     hud.refresh(QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(hud.waitingCardInBar());
 
-    session.voiceToAgentNoteStart(std::nullopt);
+    Q_EMIT session->dictationStarted(std::nullopt);
     EXPECT_TRUE(hud.dictationAnswersCard());
-    session.voiceToAgentDisarm();
+    Q_EMIT session->voiceToAgentDisarmed();
     EXPECT_FALSE(hud.dictationAnswersCard());
 
-    session.voiceToAgentNoteStart(std::nullopt);
+    Q_EMIT session->dictationStarted(std::nullopt);
     PipelineServices pipeline;
     AgentHUDWiring::connectPipeline(pipeline);
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
@@ -523,14 +536,14 @@ TEST(ProductionServices, ConnectorTermsBiasTheRecognitionPrompt)
 {
     ScopedFacility<EngineEnvironment> engines(std::make_shared<PipelineEngineEnvironment>());
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(perAccountKey(QStringLiteral("connectorTerms"), defaults),
+    defaults.set(perAccountKey(SettingsKeys::connectorTerms.name(), defaults),
         QStringList { QStringLiteral("Zylo"), QStringLiteral("Acme Corp"), QStringLiteral("Brontex") });
     EXPECT_EQ(EngineEnvironment::current()->connectorBiasTerms({ QStringLiteral("brontex") }, 4),
         QStringList { QStringLiteral("Zylo") });
-    defaults.set(QStringLiteral("connectorBias"), false);
+    defaults.set(SettingsKeys::connectorBias.name(), false);
     EXPECT_TRUE(EngineEnvironment::current()->connectorBiasTerms({}, 4).isEmpty());
-    defaults.remove(QStringLiteral("connectorBias"));
-    defaults.remove(perAccountKey(QStringLiteral("connectorTerms"), defaults));
+    defaults.remove(SettingsKeys::connectorBias.name());
+    defaults.remove(perAccountKey(SettingsKeys::connectorTerms.name(), defaults));
 }
 
 // The voice-to-agent seams of the dictation road are the real controller: an armed dictation's plan
@@ -539,7 +552,8 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
 {
     AppDelegate delegate(DelegateServices::production());
     AudioRecorder recorder;
-    SessionServices session = makeSessionServices(recorder, delegate);
+    SessionServices seams = makeSessionServices(recorder, delegate);
+    const auto session = productionSession(recorder, delegate);
     AgentSessionStore& store = AgentSessionStore::shared();
     AgentSessionStore::Session live;
     live.id = QStringLiteral("voce-ai-production");
@@ -550,10 +564,10 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     store.upsert(live);
     TerminalRouter::shared().setDryRun(true);
 
-    EXPECT_EQ(session.voiceToAgentPlan(std::nullopt), std::nullopt) << "a dictation that was not armed is typed";
+    EXPECT_EQ(seams.voiceToAgentPlan(std::nullopt), std::nullopt) << "a dictation that was not armed is typed";
     VoceAI::shared().arm();
-    session.voiceToAgentNoteStart(std::nullopt);
-    EXPECT_EQ(session.voiceToAgentPlan(std::nullopt), live.id);
+    Q_EMIT session->dictationStarted(std::nullopt);
+    EXPECT_EQ(seams.voiceToAgentPlan(std::nullopt), live.id);
 
     PipelineServices pipeline;
     VoiceAgentWiring::connectPipeline(pipeline);
@@ -565,8 +579,8 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     EXPECT_EQ(pipeline.deliverToAgent(QStringLiteral("Invia."), live.id), QStringLiteral("Invia."));
 
     VoceAI::shared().arm();
-    session.voiceToAgentDisarm();
-    EXPECT_EQ(session.voiceToAgentPlan(std::nullopt), std::nullopt);
+    Q_EMIT session->voiceToAgentDisarmed();
+    EXPECT_EQ(seams.voiceToAgentPlan(std::nullopt), std::nullopt);
     TerminalRouter::shared().setDryRun(false);
     store.reset();
 }
@@ -590,10 +604,10 @@ TEST(ProductionServices, MenusOpenTheSettingsWindowOnTheirPage)
     delegate.perform(MenuAction::openSettings);
     EXPECT_EQ(settings.view()->shownPage(), QStringLiteral("privacy"));
 
-    UserDefaults::standard().set(QStringLiteral("dictationEnabled"), true);
+    UserDefaults::standard().set(SettingsKeys::dictationEnabled.name(), true);
     const LogMark mark;
     SettingsHost::shared().setGlobalDictationEnabled(false);
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("dictationEnabled")));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::dictationEnabled.name()));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("dall'interruttore globale")));
     SettingsHost::shared() = SettingsHost::defaults();
     settings.window()->hide();

@@ -8,6 +8,7 @@
 #include "WindowPixels.h"
 #include "agent/bridge/AgentModeActivation.h"
 #include "account/AuthSession.h"
+#include "core/SettingsKeys.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeyTable.h"
@@ -194,7 +195,7 @@ TEST(SettingsOnDisplay, agentsSwitchOnTheMcpPageConnectsAndDisconnectsTheCodingA
     for (const QString& file : { locations.claudeSettings(), locations.claudeSettings() + backup,
              locations.codexHooks(), locations.codexHooks() + backup, locations.hookScript() })
         QFile::remove(file);
-    UserDefaults::standard().remove(QStringLiteral("agentBridge"));
+    UserDefaults::standard().remove(SettingsKeys::agentBridge.name());
     QString failure;
     ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
 

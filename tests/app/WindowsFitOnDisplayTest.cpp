@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "ProgramLog.h"
 #include "WindowPixels.h"
 
@@ -249,7 +250,7 @@ TEST(WindowsFitOnDisplay, TheFirstStartSpeaksTheDesktopsLanguage)
         EXPECT_TRUE(mark.since().contains(
             QStringLiteral("avvio: prima volta, lingua dell'interfaccia dal desktop: ") + QLatin1String(row.expected)))
             << mark.since().toStdString();
-        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QString::fromLatin1(row.expected));
+        EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::appLanguage.name()), QString::fromLatin1(row.expected));
         program.stop();
     }
 }

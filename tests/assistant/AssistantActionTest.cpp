@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "assistant/AssistantAction.h"
 
 #include "core/AccountScope.h"
@@ -129,7 +130,7 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         setDictionaryText(saved.join(u'\n'), UserDefaults::standard());
-        UserDefaults::standard().set(QStringLiteral("cleanupLevel"), QStringLiteral("medium"));
+        UserDefaults::standard().set(SettingsKeys::cleanupLevel.name(), QStringLiteral("medium"));
         AssistantAction remove;
         remove.kind = AssistantAction::Kind::removeDictionaryTerm;
         remove.term = QStringLiteral("zig");
@@ -146,7 +147,7 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
             removed = remove.perform();
             levelResult = level.perform();
             termsMeanwhile = dictionaryTerms();
-            levelMeanwhile = UserDefaults::standard().stringValue(QStringLiteral("cleanupLevel"));
+            levelMeanwhile = UserDefaults::standard().stringValue(SettingsKeys::cleanupLevel.name());
         } else {
             const QString path = UserDefaults::standard().filePath();
             const QString aside = path + QStringLiteral(".aside");
@@ -170,9 +171,9 @@ TEST_F(AssistantActionPerform, AChangeThatCannotBeSavedIsReportedAndNotShown)
         // A later save writes nothing of the failed changes, and takes nothing away.
         ASSERT_TRUE(UserDefaults::standard().set(QStringLiteral("assistantTestLaterSave"), true));
         EXPECT_EQ(dictionaryTerms(), saved);
-        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("medium"));
+        EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("medium"));
         UserDefaults fromDisk(UserDefaults::standard().filePath());
-        EXPECT_EQ(fromDisk.stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("medium"));
+        EXPECT_EQ(fromDisk.stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("medium"));
         EXPECT_EQ(dictionaryText(fromDisk), std::optional<QString>(saved.join(u'\n')));
         UserDefaults::standard().remove(QStringLiteral("assistantTestLaterSave"));
     }
@@ -189,7 +190,7 @@ TEST_F(AssistantActionPerform, SectionAndLevelAreApplied)
     level.kind = AssistantAction::Kind::setStyleLevel;
     level.level = QStringLiteral("none");
     EXPECT_EQ(level.perform(), AssistantActionResult::done(QStringLiteral("Pulizia AI impostata su Nessuna.")));
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("none"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("none"));
     MainNavigator::shared().setSection(MainSection::dictation);
 }
 

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "connectors/AuthorizedGet.h"
 #include "connectors/ConnectorTerms.h"
 #include "connectors/ConnectorsClient.h"
@@ -171,14 +172,14 @@ protected:
 
 TEST_F(ConnectorTermsTest, BiasTermsSkipBlanksAndExcludedAndStopAtTheLimit)
 {
-    defaults.set(QStringLiteral("connectorTerms"),
+    defaults.set(SettingsKeys::connectorTerms.name(),
         QStringList { QStringLiteral("Acme Corp"), QStringLiteral("Zylo"), QStringLiteral("acme"),
             QStringLiteral("Brontex"), QStringLiteral("Qarto"), QStringLiteral("Vemla"), QStringLiteral("Orbis") });
     EXPECT_EQ(ConnectorTerms::connectorBiasTerms({ QStringLiteral("zylo") }, 4, defaults),
         (QStringList {
             QStringLiteral("acme"), QStringLiteral("Brontex"), QStringLiteral("Qarto"), QStringLiteral("Vemla") }));
     EXPECT_TRUE(ConnectorTerms::connectorBiasTerms({}, 0, defaults).isEmpty());
-    defaults.set(QStringLiteral("connectorBias"), false);
+    defaults.set(SettingsKeys::connectorBias.name(), false);
     EXPECT_TRUE(ConnectorTerms::connectorBiasTerms({}, 4, defaults).isEmpty());
     reply = QList<ConnectorsClient::Term> { term(QStringLiteral("X")) };
     refreshNow(true);
@@ -222,7 +223,7 @@ TEST_F(ConnectorTermsTest, AnAccountSwitchDuringTheRequestDropsTheTerms)
     reply = QList<ConnectorsClient::Term> { term(QStringLiteral("Zylo")) };
     const QString scope = currentAccountScope(defaults);
     ConnectorTerms::Fetch switching = [this](const QString&, bool) {
-        defaults.set(QStringLiteral("authUserId"), QStringLiteral("someone-else"));
+        defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("someone-else"));
         return reply;
     };
     LogMark mark;
@@ -230,7 +231,7 @@ TEST_F(ConnectorTermsTest, AnAccountSwitchDuringTheRequestDropsTheTerms)
     EXPECT_TRUE(
         mark.since().contains(QStringLiteral("connettori: scope cambiato durante il refresh, termini scartati")));
     EXPECT_TRUE(ConnectorTerms::storedConnectorTerms(defaults).isEmpty());
-    defaults.remove(QStringLiteral("authUserId"));
+    defaults.remove(SettingsKeys::authUserId.name());
     EXPECT_TRUE(ConnectorTerms::storedConnectorTerms(defaults).isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "core/AccountScope.h"
 
 #include "DefaultsFixture.h"
@@ -66,7 +67,7 @@ class AccountStorage : public DefaultsFixture { };
 TEST_F(AccountStorage, PerAccountKeysAndDictionary)
 {
     EXPECT_EQ(currentAccountScope(), QStringLiteral("anon"));
-    defaults().set(QStringLiteral("dictionary"), QStringLiteral("plain"));
+    defaults().set(SettingsKeys::dictionary.name(), QStringLiteral("plain"));
     EXPECT_EQ(dictionaryText(defaults()), QStringLiteral("plain"));
     EXPECT_EQ(userDataDirectory(), appSupportDirectory());
 
@@ -77,8 +78,8 @@ TEST_F(AccountStorage, PerAccountKeysAndDictionary)
     const QString scope = accountScope(userId, std::nullopt);
     const QString folder = appSupportDirectory() + QStringLiteral("/users/") + scope;
     EXPECT_FALSE(QFileInfo::exists(folder));
-    defaults().set(QStringLiteral("authUserId"), userId);
-    EXPECT_EQ(perAccountKey(QStringLiteral("dictionary")), QStringLiteral("dictionary.") + scope);
+    defaults().set(SettingsKeys::authUserId.name(), userId);
+    EXPECT_EQ(perAccountKey(SettingsKeys::dictionary.name()), QStringLiteral("dictionary.") + scope);
     EXPECT_EQ(dictionaryText(defaults()), std::nullopt);
     EXPECT_EQ(userDataDirectory(), folder);
     EXPECT_TRUE(QFileInfo(userDataDirectory()).isDir());
@@ -94,7 +95,7 @@ TEST_F(AccountStorage, PerAccountKeysAndDictionary)
     QTemporaryDir dir;
     UserDefaults other(dir.filePath(QStringLiteral("other.json")));
     setDictionaryText(QStringLiteral("altro"), other);
-    EXPECT_EQ(other.object(QStringLiteral("dictionary")).toString(), QStringLiteral("altro"));
+    EXPECT_EQ(other.object(SettingsKeys::dictionary.name()).toString(), QStringLiteral("altro"));
     EXPECT_EQ(posted, 1) << "a store other than the standard one posts nothing";
     NotificationCenter::shared().remove(id);
 }
@@ -104,15 +105,15 @@ TEST_F(AccountStorage, StatsMigrationMovesFilesCopiesKeysAndSetsItsFlag)
     QTemporaryDir support;
     writeFile(support.filePath(QStringLiteral("history.jsonl")), "{\"a\":1}\n");
     writeFile(support.filePath(QStringLiteral("reward-log.jsonl")), "r\n");
-    defaults().set(QStringLiteral("dictationCount"), 7);
-    defaults().set(QStringLiteral("usagePendingSeconds"), 12.5);
+    defaults().set(SettingsKeys::dictationCount.name(), 7);
+    defaults().set(SettingsKeys::usagePendingSeconds.name(), 12.5);
 
     migrateStatsToScope(defaults(), support.path());
-    EXPECT_FALSE(defaults().contains(QStringLiteral("statsScopeMigratedV1"))) << "no user id: skipped";
+    EXPECT_FALSE(defaults().contains(SettingsKeys::statsScopeMigratedV1.name())) << "no user id: skipped";
 
-    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
     defaults().set(QStringLiteral("usagePendingDictations.u7ce9b450de12eea"), 3);
-    defaults().set(QStringLiteral("usagePendingDictations"), 99);
+    defaults().set(SettingsKeys::usagePendingDictations.name(), 99);
     migrateStatsToScope(defaults(), support.path());
 
     const QString destination = support.filePath(QStringLiteral("users/u7ce9b450de12eea"));
@@ -120,14 +121,14 @@ TEST_F(AccountStorage, StatsMigrationMovesFilesCopiesKeysAndSetsItsFlag)
     EXPECT_TRUE(QFileInfo::exists(destination + QStringLiteral("/reward-log.jsonl")));
     EXPECT_FALSE(QFileInfo::exists(support.filePath(QStringLiteral("history.jsonl"))));
     EXPECT_EQ(defaults().integerValue(QStringLiteral("dictationCount.u7ce9b450de12eea")), 7);
-    EXPECT_EQ(defaults().integerValue(QStringLiteral("dictationCount")), 7) << "the plain key stays";
+    EXPECT_EQ(defaults().integerValue(SettingsKeys::dictationCount.name()), 7) << "the plain key stays";
     EXPECT_EQ(defaults().doubleValue(QStringLiteral("usagePendingSeconds.u7ce9b450de12eea")), 12.5);
     EXPECT_EQ(defaults().integerValue(QStringLiteral("usagePendingDictations.u7ce9b450de12eea")), 3);
-    EXPECT_TRUE(defaults().boolValue(QStringLiteral("statsScopeMigratedV1")));
+    EXPECT_TRUE(defaults().boolValue(SettingsKeys::statsScopeMigratedV1.name()));
 
     // A second account after the first migrated receives nothing.
     writeFile(support.filePath(QStringLiteral("history.jsonl")), "later\n");
-    defaults().set(QStringLiteral("authUserId"), QStringLiteral("second"));
+    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("second"));
     migrateStatsToScope(defaults(), support.path());
     EXPECT_TRUE(QFileInfo::exists(support.filePath(QStringLiteral("history.jsonl"))));
 }
@@ -136,26 +137,26 @@ TEST_F(AccountStorage, StatsMigrationFlagStaysUnsetWhenAMoveFails)
 {
     QTemporaryDir support;
     writeFile(support.filePath(QStringLiteral("history.jsonl")), "h\n");
-    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
     // A file where the destination folder should be makes the move fail.
     writeFile(support.filePath(QStringLiteral("users/u7ce9b450de12eea")), "in the way");
 
     migrateStatsToScope(defaults(), support.path());
     EXPECT_TRUE(QFileInfo::exists(support.filePath(QStringLiteral("history.jsonl"))));
-    EXPECT_FALSE(defaults().contains(QStringLiteral("statsScopeMigratedV1")));
+    EXPECT_FALSE(defaults().contains(SettingsKeys::statsScopeMigratedV1.name()));
 
     QFile::remove(support.filePath(QStringLiteral("users/u7ce9b450de12eea")));
     QDir().mkpath(support.filePath(QStringLiteral("users/u7ce9b450de12eea")));
     migrateStatsToScope(defaults(), support.path());
     EXPECT_TRUE(QFileInfo::exists(support.filePath(QStringLiteral("users/u7ce9b450de12eea/history.jsonl"))));
-    EXPECT_TRUE(defaults().boolValue(QStringLiteral("statsScopeMigratedV1")));
+    EXPECT_TRUE(defaults().boolValue(SettingsKeys::statsScopeMigratedV1.name()));
 }
 
 TEST_F(AccountStorage, StylesMigrationCopiesThenRemovesPlainKeys)
 {
     defaults().set(QStringLiteral("styleTone-work"), QStringLiteral("formal"));
     defaults().set(QStringLiteral("styleTone-email"), QStringLiteral("excited"));
-    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
     defaults().set(QStringLiteral("styleTone-email.u7ce9b450de12eea"), QStringLiteral("casual"));
 
     migrateStylesToScope(defaults());
@@ -165,7 +166,7 @@ TEST_F(AccountStorage, StylesMigrationCopiesThenRemovesPlainKeys)
         defaults().object(QStringLiteral("styleTone-email.u7ce9b450de12eea")).toString(), QStringLiteral("casual"));
     EXPECT_FALSE(defaults().contains(QStringLiteral("styleTone-work")));
     EXPECT_FALSE(defaults().contains(QStringLiteral("styleTone-email")));
-    EXPECT_TRUE(defaults().boolValue(QStringLiteral("styleScopeMigratedV1")));
+    EXPECT_TRUE(defaults().boolValue(SettingsKeys::styleScopeMigratedV1.name()));
 }
 
 TEST_F(AccountStorage, MemoryMigrationCopiesFilesAndKeysAndWaitsForItsOwner)
@@ -174,17 +175,17 @@ TEST_F(AccountStorage, MemoryMigrationCopiesFilesAndKeysAndWaitsForItsOwner)
     for (const char* name :
         { "snippets.json", "prompt.txt", "style-work.txt", "rules-code.txt", "notes.txt", "style-work.md" })
         writeFile(support.filePath(QString::fromLatin1(name)), name);
-    defaults().set(QStringLiteral("dictionary"), QStringLiteral("plain terms"));
-    defaults().set(QStringLiteral("teamDictionary"), QStringLiteral("team"));
-    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
-    defaults().set(QStringLiteral("authEmail"), QStringLiteral("someone@example.com"));
-    defaults().set(QStringLiteral("memoryMigrationOwnerEmail"), QStringLiteral(" Owner@Example.com "));
+    defaults().set(SettingsKeys::dictionary.name(), QStringLiteral("plain terms"));
+    defaults().set(SettingsKeys::teamDictionary.name(), QStringLiteral("team"));
+    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
+    defaults().set(SettingsKeys::authEmail.name(), QStringLiteral("someone@example.com"));
+    defaults().set(SettingsKeys::memoryMigrationOwnerEmail.name(), QStringLiteral(" Owner@Example.com "));
     defaults().set(QStringLiteral("dictionary.u7ce9b450de12eea"), QStringLiteral("already scoped"));
 
     EXPECT_FALSE(migrateMemoryToScope(defaults(), support.path()));
-    EXPECT_FALSE(defaults().contains(QStringLiteral("memoryScopedMigrated")));
+    EXPECT_FALSE(defaults().contains(SettingsKeys::memoryScopedMigrated.name()));
 
-    defaults().set(QStringLiteral("authEmail"), QStringLiteral("OWNER@example.com"));
+    defaults().set(SettingsKeys::authEmail.name(), QStringLiteral("OWNER@example.com"));
     EXPECT_TRUE(migrateMemoryToScope(defaults(), support.path()));
     const QString destination = support.filePath(QStringLiteral("users/u7ce9b450de12eea/"));
     for (const char* name : { "snippets.json", "prompt.txt", "style-work.txt", "rules-code.txt" }) {
@@ -197,25 +198,25 @@ TEST_F(AccountStorage, MemoryMigrationCopiesFilesAndKeysAndWaitsForItsOwner)
     EXPECT_EQ(
         defaults().object(QStringLiteral("dictionary.u7ce9b450de12eea")).toString(), QStringLiteral("already scoped"));
     EXPECT_EQ(defaults().object(QStringLiteral("teamDictionary.u7ce9b450de12eea")).toString(), QStringLiteral("team"));
-    EXPECT_EQ(defaults().object(QStringLiteral("memoryScopedMigrated")), QVariant::fromValue(qint64(1)));
+    EXPECT_EQ(defaults().object(SettingsKeys::memoryScopedMigrated.name()), QVariant::fromValue(qint64(1)));
     EXPECT_FALSE(migrateMemoryToScope(defaults(), support.path())) << "runs once";
 }
 
 TEST_F(AccountStorage, ShareWordsFollowsTheSignedInAccount)
 {
     migrateShareWordsToScope(defaults());
-    EXPECT_FALSE(defaults().contains(QStringLiteral("shareWordsEnabled")));
+    EXPECT_FALSE(defaults().contains(SettingsKeys::shareWordsEnabled.name()));
 
-    defaults().set(QStringLiteral("authEmail"), QStringLiteral(" Ada@Example.com"));
+    defaults().set(SettingsKeys::authEmail.name(), QStringLiteral(" Ada@Example.com"));
     migrateShareWordsToScope(defaults());
-    EXPECT_TRUE(defaults().boolValue(QStringLiteral("shareWordsEnabled")));
+    EXPECT_TRUE(defaults().boolValue(SettingsKeys::shareWordsEnabled.name()));
     EXPECT_TRUE(defaults().boolValue(QStringLiteral("shareWordsEnabled.ada@example.com")));
 
     setShareWordsEnabled(false, defaults());
     EXPECT_FALSE(defaults().boolValue(QStringLiteral("shareWordsEnabled.ada@example.com")));
-    defaults().set(QStringLiteral("shareWordsEnabled"), true);
+    defaults().set(SettingsKeys::shareWordsEnabled.name(), true);
     migrateShareWordsToScope(defaults());
-    EXPECT_FALSE(defaults().boolValue(QStringLiteral("shareWordsEnabled")));
+    EXPECT_FALSE(defaults().boolValue(SettingsKeys::shareWordsEnabled.name()));
 }
 
 TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderAndPostsIdentityChanged)
@@ -233,15 +234,15 @@ TEST_F(AccountStorage, AccountChangeRunsTheStepsInOrderAndPostsIdentityChanged)
         qvIdentityChanged, nullptr, [&](const NotificationCenter::Payload&) { transcript << QStringLiteral("posted"); },
         NotificationCenter::Delivery::poster);
 
-    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
     handleAccountChange();
     const QString folder = appSupportDirectory() + QStringLiteral("/users/u7ce9b450de12eea");
     EXPECT_EQ(transcript,
         (QStringList { QStringLiteral("history ") + folder + QStringLiteral("/history.jsonl"),
             QStringLiteral("audio ") + folder + QStringLiteral("/audio"), QStringLiteral("stats"),
             QStringLiteral("sync"), QStringLiteral("connectors"), QStringLiteral("mcp"), QStringLiteral("posted") }));
-    EXPECT_TRUE(defaults().boolValue(QStringLiteral("statsScopeMigratedV1")));
-    EXPECT_TRUE(defaults().boolValue(QStringLiteral("styleScopeMigratedV1")));
+    EXPECT_TRUE(defaults().boolValue(SettingsKeys::statsScopeMigratedV1.name()));
+    EXPECT_TRUE(defaults().boolValue(SettingsKeys::styleScopeMigratedV1.name()));
     NotificationCenter::shared().remove(id);
     setAccountChangeSteps({});
 }

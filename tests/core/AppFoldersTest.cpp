@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "core/AppFolders.h"
 
 #include "DefaultsFixture.h"
@@ -93,9 +94,9 @@ protected:
 TEST_F(ModelLocations, ModelsFolder)
 {
     EXPECT_EQ(modelsDirectory(), appSupportDirectory() + QStringLiteral("/models"));
-    defaults().set(QStringLiteral("modelsDir"), QString());
+    defaults().set(SettingsKeys::modelsDir.name(), QString());
     EXPECT_EQ(modelsDirectory(), appSupportDirectory() + QStringLiteral("/models"));
-    defaults().set(QStringLiteral("modelsDir"), QStringLiteral("~/models"));
+    defaults().set(SettingsKeys::modelsDir.name(), QStringLiteral("~/models"));
     EXPECT_EQ(modelsDirectory(), QStringLiteral("~/models")) << "used exactly as stored";
 }
 
@@ -131,11 +132,11 @@ TEST_F(ModelLocations, SpeechModelThroughTheCatalogThenResourcesThenCheckout)
     setModelCatalogLookup(lookup);
     EXPECT_EQ(asrModelURL(), checkout);
     EXPECT_EQ(askedTiers, QStringList { QStringLiteral("best") });
-    defaults().set(QStringLiteral("asrTier"), QStringLiteral("fast"));
+    defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("fast"));
     EXPECT_EQ(asrModelURL(), QStringLiteral("/models/fast.bin"));
     EXPECT_TRUE(hasUsableASRModel());
 
-    defaults().set(QStringLiteral("asrTier"), QStringLiteral("best"));
+    defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("best"));
     writeFile(m_resources.filePath(QStringLiteral("ggml-model.bin")), "model");
     EXPECT_EQ(asrModelURL(), m_resources.filePath(QStringLiteral("ggml-model.bin")));
     EXPECT_TRUE(hasUsableASRModel());
@@ -145,7 +146,7 @@ TEST_F(ModelLocations, CleanupAndVoiceActivityModels)
 {
     const ScopedEnv resources("QUENVALE_RESOURCES", m_resources.path());
     QTemporaryDir models;
-    defaults().set(QStringLiteral("modelsDir"), models.path());
+    defaults().set(SettingsKeys::modelsDir.name(), models.path());
     EXPECT_EQ(cleanupModelURL(), std::nullopt);
     EXPECT_EQ(vadModelURL(), std::nullopt);
 
@@ -160,9 +161,9 @@ TEST_F(ModelLocations, CleanupAndVoiceActivityModels)
     setModelCatalogLookup(lookup);
 
     EXPECT_EQ(cleanupModelURL(), std::nullopt) << "absent tier means none";
-    defaults().set(QStringLiteral("cleanupTier"), QStringLiteral("unknown"));
+    defaults().set(SettingsKeys::cleanupTier.name(), QStringLiteral("unknown"));
     EXPECT_EQ(cleanupModelURL(), std::nullopt);
-    defaults().set(QStringLiteral("cleanupTier"), QStringLiteral("small"));
+    defaults().set(SettingsKeys::cleanupTier.name(), QStringLiteral("small"));
     EXPECT_EQ(cleanupModelURL(), std::nullopt) << "file missing";
     writeFile(models.filePath(QStringLiteral("small.gguf")), "xx");
     EXPECT_EQ(cleanupModelURL(), std::nullopt) << "file fails the size check";

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "core/CleanupPrompts.h"
 
 #include "DefaultsFixture.h"
@@ -129,7 +130,7 @@ TEST_F(CleanupPrompts, LanguagesChooseTheirPieces)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        defaults().set(QStringLiteral("language"), row.language);
+        defaults().set(SettingsKeys::language.name(), row.language);
         const QString prompt = build(QStringLiteral("medium"));
         for (const auto& text : row.present)
             EXPECT_TRUE(prompt.contains(text)) << text.toStdString();
@@ -142,7 +143,7 @@ TEST_F(CleanupPrompts, LanguagesChooseTheirPieces)
 
 TEST_F(CleanupPrompts, EnglishPromptKeepsItalianContextAndStyleRules)
 {
-    defaults().set(QStringLiteral("language"), QStringLiteral("en"));
+    defaults().set(SettingsKeys::language.name(), QStringLiteral("en"));
     setStyleTone(StyleCategory::work, StyleTone::formal);
     const QString prompt = build(QStringLiteral("medium"), QStringLiteral("code"), StyleCategory::work);
     const QString tail = QStringLiteral("\n") + builtInContextRules(QStringLiteral("code")) + QStringLiteral("\n")

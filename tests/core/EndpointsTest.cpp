@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "core/Endpoints.h"
 
 #include "DefaultsFixture.h"
@@ -51,9 +52,9 @@ class EndpointSettings : public DefaultsFixture { };
 TEST_F(EndpointSettings, UpdateFeedReadsTheEnvironmentAndTheDefaults)
 {
     qunsetenv("QUENVALE_UPDATE_FEED");
-    defaults().set(QStringLiteral("updateBetaChannel"), true);
+    defaults().set(SettingsKeys::updateBetaChannel.name(), true);
     EXPECT_EQ(updateFeedURL().path(), QStringLiteral("/updates-beta.json"));
-    defaults().set(QStringLiteral("updateFeedURLOverride"), QStringLiteral("https://override.test/f.json"));
+    defaults().set(SettingsKeys::updateFeedURLOverride.name(), QStringLiteral("https://override.test/f.json"));
     EXPECT_EQ(updateFeedURL(), QUrl(QStringLiteral("https://override.test/f.json")));
     qputenv("QUENVALE_UPDATE_FEED", "");
     EXPECT_EQ(updateFeedURL().path(), QStringLiteral("/updates-beta.json"));
@@ -68,7 +69,7 @@ TEST_F(EndpointSettings, LoginPageLanguage)
     EXPECT_EQ(webLoginURL(QStringLiteral("it")).path(), QStringLiteral("/login"));
     EXPECT_EQ(QUrlQuery(webLoginURL(QStringLiteral("fr"))).queryItems().size(), 1);
     EXPECT_EQ(lang(webLoginURL()), QStringLiteral("it")) << "UI language absent means Italian";
-    defaults().set(QStringLiteral("appLanguage"), QStringLiteral("es"));
+    defaults().set(SettingsKeys::appLanguage.name(), QStringLiteral("es"));
     EXPECT_EQ(lang(webLoginURL()), QStringLiteral("en"));
 }
 

@@ -1,5 +1,6 @@
 #include "core/Localization.h"
 #include "core/DesktopLanguage.h"
+#include "core/SettingsKeys.h"
 
 #include "DefaultsFixture.h"
 #include "core/L10nState.h"
@@ -168,10 +169,10 @@ class UILanguage : public DefaultsFixture { };
 
 TEST_F(UILanguage, StoredUnknownLanguageShowsEnglish)
 {
-    defaults().set(QStringLiteral("appLanguage"), QStringLiteral("ja"));
+    defaults().set(SettingsKeys::appLanguage.name(), QStringLiteral("ja"));
     // The shared state reads appLanguage once, at its first use, which may have been an earlier case's:
     // it is given the stored code as a launch would, and put back to Italian for the cases after this one.
-    const QString stored = defaults().stringValue(QStringLiteral("appLanguage")).value_or(QString());
+    const QString stored = defaults().stringValue(SettingsKeys::appLanguage.name()).value_or(QString());
     L10nState::shared().setLang(stored);
     const std::shared_ptr<void> italianAgain(nullptr, [](void*) { L10nState::shared().setLang(QStringLiteral("it")); });
     EXPECT_EQ(L10nState::shared().lang(), QStringLiteral("ja"));
@@ -186,11 +187,11 @@ TEST_F(UILanguage, SetAppLanguageStoresUpdatesAndPosts)
         qvAppLanguageChanged, nullptr, [&](const NotificationCenter::Payload&) { ++posts; },
         NotificationCenter::Delivery::poster);
     setAppLanguage(QStringLiteral("xx"));
-    EXPECT_FALSE(defaults().contains(QStringLiteral("appLanguage")));
+    EXPECT_FALSE(defaults().contains(SettingsKeys::appLanguage.name()));
     EXPECT_EQ(posts, 0);
 
     setAppLanguage(QStringLiteral("en"));
-    EXPECT_EQ(defaults().stringValue(QStringLiteral("appLanguage")), QStringLiteral("en"));
+    EXPECT_EQ(defaults().stringValue(SettingsKeys::appLanguage.name()), QStringLiteral("en"));
     EXPECT_EQ(L10nState::shared().lang(), QStringLiteral("en"));
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(translate(QStringLiteral("Impostazioni"), QStringLiteral("Settings")), QStringLiteral("Settings"));
@@ -199,7 +200,7 @@ TEST_F(UILanguage, SetAppLanguageStoresUpdatesAndPosts)
 
     // From another thread the store is written at once, the state on the main thread later.
     std::thread([] { setAppLanguage(QStringLiteral("it")); }).join();
-    EXPECT_EQ(defaults().stringValue(QStringLiteral("appLanguage")), QStringLiteral("it"));
+    EXPECT_EQ(defaults().stringValue(SettingsKeys::appLanguage.name()), QStringLiteral("it"));
     QCoreApplication::processEvents();
     EXPECT_EQ(L10nState::shared().lang(), QStringLiteral("it"));
     EXPECT_EQ(posts, 2);

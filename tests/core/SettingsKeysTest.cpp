@@ -33,16 +33,23 @@ QMap<QString, QString> programSources()
 // Every declared key's name, whatever its type.
 QStringList declaredNames()
 {
-    QStringList names;
-    const auto add = [&names](const auto& all) {
-        for (const auto& setting : all)
-            names << setting.name();
-    };
-    add(SettingsKeys::allBool());
-    add(SettingsKeys::allText());
-    add(SettingsKeys::allInteger());
-    add(SettingsKeys::allReal());
-    return names;
+    return SettingsKeys::allNames();
+}
+
+// A store call or key helper handed a key spelled as a literal: the key then has no declaration, and no
+// check above can see it.
+QStringList literalKeyCalls(const QString& text)
+{
+    static const QRegularExpression call(QStringLiteral(
+        R"re((?:\b(?:defaults|store\(\)|standard\(\)|defaults\(\)|m_defaults|standardDefaults\(\))\s*(?:\.|->)\s*)re"
+        R"re((?:set|setIfSaved|object|contains|remove|boolValue|integerValue|doubleValue|floatValue|stringValue|)re"
+        R"re(stringArray|dictionary|date)|\b(?:scopedKey|perAccountKey|perEmailKey|defaultsBool|defaultsFloat)))re"
+        R"re(\(\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(\w*))re"));
+    QStringList found;
+    auto matches = call.globalMatch(text);
+    while (matches.hasNext())
+        found << matches.next().captured(1);
+    return found;
 }
 } // namespace
 
@@ -103,17 +110,80 @@ TEST_F(SettingsKeysTest, AnAbsentKeyReadsItsDeclaredDefaultAndAStoredOneItsValue
 // of a JSON object may share a key's name ({ "language", … }): that is not the setting.
 TEST(SettingsKeys, NoDeclaredKeyIsSpelledOutsideItsDeclaration)
 {
+    // Texts that share a key's name and are no setting: the main window's section ids.
+    const QSet<QString> sameWordElsewhere { QStringLiteral("mainwindow/MainSection.cpp dictionary") };
     const QMap<QString, QString> sources = programSources();
     ASSERT_GT(sources.size(), 100);
-    for (const QString& name : declaredNames()) {
+    const QStringList names = declaredNames();
+    for (const QString& name :
+        { QString::fromLatin1("languageChosenByUser"), QString::fromLatin1("authUserId"), QString::fromLatin1("audiosSyncIntroAnswered"),
+            QString::fromLatin1("feedbackPromptLastShown"), QString::fromLatin1("spokenLanguages"), QString::fromLatin1("domainOverrides") })
+        EXPECT_TRUE(names.contains(name)) << name.toStdString() << " is declared, dates, lists and maps included";
+    for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         const QRegularExpression spelled(
             QStringLiteral(R"re((\{\s*(?:QStringLiteral\()?)?"%1")re").arg(QRegularExpression::escape(name)));
         for (auto it = sources.begin(); it != sources.end(); ++it) {
+            if (it.key().startsWith(QStringLiteral("core/SettingsKeys.")))
+                continue;
             auto matches = spelled.globalMatch(it.value());
-            while (matches.hasNext())
-                EXPECT_TRUE(matches.next().hasCaptured(1)) << it.key().toStdString();
+            while (matches.hasNext()) {
+                const bool jsonField = matches.next().hasCaptured(1);
+                EXPECT_TRUE(jsonField || sameWordElsewhere.contains(it.key() + u' ' + name)) << it.key().toStdString();
+            }
         }
+    }
+}
+
+// A key the table does not know is caught where it is used: a store call or key helper given a literal.
+TEST(SettingsKeys, NoStoreCallIsGivenALiteralKey)
+{
+    const struct {
+        const char* name;
+        const char* line;
+        QStringList expected;
+    } planted[] = {
+        { "standard store", R"(UserDefaults::standard().set(QStringLiteral("plantedKey"), true);)", { "plantedKey" } },
+        { "a store member", R"(m_c.defaults->remove(QStringLiteral("plantedKey"));)", { "plantedKey" } },
+        { "a store reference", R"(defaults.date(QLatin1String("plantedKey")))", { "plantedKey" } },
+        { "per-account helper", R"(perAccountKey(QStringLiteral("plantedKey"), defaults))", { "plantedKey" } },
+        { "scoped helper", R"(scopedKey(u"plantedKey"_s, scope))", { "plantedKey" } },
+        { "bool reader", R"(defaultsBool(QStringLiteral("plantedKey"), true))", { "plantedKey" } },
+        { "declared key", R"(defaults.set(SettingsKeys::authUserId.name(), id);)", {} },
+        { "a text's own contains", R"(text.contains(QStringLiteral("Esc to cancel")))", {} },
+    };
+    for (const auto& row : planted) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(literalKeyCalls(QString::fromUtf8(row.line)), row.expected);
+    }
+
+    const QMap<QString, QString> sources = programSources();
+    ASSERT_GT(sources.size(), 100);
+    for (auto it = sources.begin(); it != sources.end(); ++it) {
+        const bool storeItself = it.key().startsWith(QStringLiteral("platform/"));
+        if (!storeItself && !it.key().startsWith(QStringLiteral("core/SettingsKeys."))) {
+            EXPECT_EQ(literalKeyCalls(it.value()), QStringList()) << it.key().toStdString();
+        }
+    }
+}
+
+// Dates and lists read none or empty when absent, and what was written otherwise.
+TEST_F(SettingsKeysTest, DateAndListKeysReadWhatWasWritten)
+{
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    for (const DateSetting& setting : SettingsKeys::allDate()) {
+        SCOPED_TRACE(setting.key);
+        EXPECT_EQ(readSetting(defaults(), setting), std::nullopt);
+        writeSetting(defaults(), setting, when);
+        EXPECT_EQ(readSetting(defaults(), setting), when);
+    }
+    for (const TextListSetting& setting : SettingsKeys::allTextList()) {
+        SCOPED_TRACE(setting.key);
+        EXPECT_EQ(readSetting(defaults(), setting), QStringList());
+        writeSetting(defaults(), setting, QStringList { QStringLiteral("a"), QStringLiteral("b") });
+        EXPECT_EQ(readSetting(defaults(), setting), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+        defaults().set(setting.name(), QVariantList { QStringLiteral("a"), 3 });
+        EXPECT_EQ(readSetting(defaults(), setting), QStringList()) << "an element that is not a text";
     }
 }
 

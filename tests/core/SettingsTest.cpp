@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "core/Settings.h"
 
 #include "DefaultsFixture.h"
@@ -68,45 +69,45 @@ TEST_F(Settings, NumericAccessorsWithDefaults)
         double expected;
     };
     const Row rows[] = {
-        { "cleanupMinChars absent", QStringLiteral("cleanupMinChars"), std::nullopt,
+        { "cleanupMinChars absent", SettingsKeys::cleanupMinChars.name(), std::nullopt,
             [] { return double(cleanupMinChars()); }, 50 },
-        { "cleanupMinChars zero", QStringLiteral("cleanupMinChars"), QVariant(0),
+        { "cleanupMinChars zero", SettingsKeys::cleanupMinChars.name(), QVariant(0),
             [] { return double(cleanupMinChars()); }, 0 },
-        { "cleanupMinChars text", QStringLiteral("cleanupMinChars"), QVariant(QStringLiteral("80")),
+        { "cleanupMinChars text", SettingsKeys::cleanupMinChars.name(), QVariant(QStringLiteral("80")),
             [] { return double(cleanupMinChars()); }, 80 },
-        { "restingBarLength absent", QStringLiteral("restingBarLength"), std::nullopt,
+        { "restingBarLength absent", SettingsKeys::restingBarLength.name(), std::nullopt,
             [] { return restingBarLength(); }, 44 },
-        { "restingBarThickness absent", QStringLiteral("restingBarThickness"), std::nullopt,
+        { "restingBarThickness absent", SettingsKeys::restingBarThickness.name(), std::nullopt,
             [] { return restingBarThickness(); }, 8 },
-        { "restingBarRounding absent", QStringLiteral("restingBarRounding"), std::nullopt,
+        { "restingBarRounding absent", SettingsKeys::restingBarRounding.name(), std::nullopt,
             [] { return restingBarRounding(); }, 1 },
-        { "restingBarEdgeMargin absent", QStringLiteral("restingBarEdgeMargin"), std::nullopt,
+        { "restingBarEdgeMargin absent", SettingsKeys::restingBarEdgeMargin.name(), std::nullopt,
             [] { return restingBarEdgeMargin(); }, 3 },
-        { "restingBarOpacity absent", QStringLiteral("restingBarOpacity"), std::nullopt,
+        { "restingBarOpacity absent", SettingsKeys::restingBarOpacity.name(), std::nullopt,
             [] { return restingBarOpacity(); }, 0.98 },
-        { "restingBarOpacity stored 0", QStringLiteral("restingBarOpacity"), QVariant(0),
+        { "restingBarOpacity stored 0", SettingsKeys::restingBarOpacity.name(), QVariant(0),
             [] { return restingBarOpacity(); }, 0 },
-        { "overlayScale absent", QStringLiteral("overlayScale"), std::nullopt, [] { return overlayScale(); }, 1 },
-        { "overlayScale bool", QStringLiteral("overlayScale"), QVariant(true), [] { return overlayScale(); }, 1 },
-        { "hotkeyCustomKeyCode absent", QStringLiteral("hotkeyCustomKeyCode"), std::nullopt,
+        { "overlayScale absent", SettingsKeys::overlayScale.name(), std::nullopt, [] { return overlayScale(); }, 1 },
+        { "overlayScale bool", SettingsKeys::overlayScale.name(), QVariant(true), [] { return overlayScale(); }, 1 },
+        { "hotkeyCustomKeyCode absent", SettingsKeys::hotkeyCustomKeyCode.name(), std::nullopt,
             [] { return double(hotkeyCustomKeyCode()); }, -1 },
-        { "hotkeyCustomKeyCode 49", QStringLiteral("hotkeyCustomKeyCode"), QVariant(49),
+        { "hotkeyCustomKeyCode 49", SettingsKeys::hotkeyCustomKeyCode.name(), QVariant(49),
             [] { return double(hotkeyCustomKeyCode()); }, 49 },
-        { "vadMinSpeechMs absent", QStringLiteral("vadMinSpeechMs"), std::nullopt,
+        { "vadMinSpeechMs absent", SettingsKeys::vadMinSpeechMs.name(), std::nullopt,
             [] { return double(vadMinSpeechMs()); }, 120 },
-        { "vadMinSpeechMs 0", QStringLiteral("vadMinSpeechMs"), QVariant(0), [] { return double(vadMinSpeechMs()); },
+        { "vadMinSpeechMs 0", SettingsKeys::vadMinSpeechMs.name(), QVariant(0), [] { return double(vadMinSpeechMs()); },
             120 },
-        { "vadMinSpeechMs -5", QStringLiteral("vadMinSpeechMs"), QVariant(-5), [] { return double(vadMinSpeechMs()); },
+        { "vadMinSpeechMs -5", SettingsKeys::vadMinSpeechMs.name(), QVariant(-5), [] { return double(vadMinSpeechMs()); },
             120 },
-        { "vadMinSpeechMs text", QStringLiteral("vadMinSpeechMs"), QVariant(QStringLiteral("300")),
+        { "vadMinSpeechMs text", SettingsKeys::vadMinSpeechMs.name(), QVariant(QStringLiteral("300")),
             [] { return double(vadMinSpeechMs()); }, 120 },
-        { "vadMinSpeechMs fraction", QStringLiteral("vadMinSpeechMs"), QVariant(150.5),
+        { "vadMinSpeechMs fraction", SettingsKeys::vadMinSpeechMs.name(), QVariant(150.5),
             [] { return double(vadMinSpeechMs()); }, 120 },
-        { "vadMinSpeechMs 250", QStringLiteral("vadMinSpeechMs"), QVariant(250),
+        { "vadMinSpeechMs 250", SettingsKeys::vadMinSpeechMs.name(), QVariant(250),
             [] { return double(vadMinSpeechMs()); }, 250 },
-        { "vadSpeechPadMs absent", QStringLiteral("vadSpeechPadMs"), std::nullopt,
+        { "vadSpeechPadMs absent", SettingsKeys::vadSpeechPadMs.name(), std::nullopt,
             [] { return double(vadSpeechPadMs()); }, 200 },
-        { "vadSpeechPadMs 40", QStringLiteral("vadSpeechPadMs"), QVariant(40), [] { return double(vadSpeechPadMs()); },
+        { "vadSpeechPadMs 40", SettingsKeys::vadSpeechPadMs.name(), QVariant(40), [] { return double(vadSpeechPadMs()); },
             40 },
     };
     for (const auto& row : rows) {
@@ -147,14 +148,14 @@ TEST_F(Settings, DictationLanguages)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        store(QStringLiteral("language"), row.language);
-        store(QStringLiteral("spokenLanguages"), row.spoken);
+        store(SettingsKeys::language.name(), row.language);
+        store(SettingsKeys::spokenLanguages.name(), row.spoken);
         EXPECT_EQ(dictationLanguage(), row.expectedLanguage);
         EXPECT_EQ(spokenLanguages(), row.expectedSpoken);
         EXPECT_EQ(primaryDictationLanguage(), row.expectedPrimary);
     }
     setSpokenLanguages({ QStringLiteral("en"), QStringLiteral("nl"), QStringLiteral("it") });
-    EXPECT_EQ(defaults().stringArray(QStringLiteral("spokenLanguages")),
+    EXPECT_EQ(defaults().stringArray(SettingsKeys::spokenLanguages.name()),
         (QStringList { QStringLiteral("en"), QStringLiteral("it") }));
 }
 
@@ -176,9 +177,9 @@ TEST_F(Settings, EnglishDictation)
 
 TEST_F(Settings, DictionaryTermsAreTrimmedLinesInOrder)
 {
-    defaults().set(QStringLiteral("dictionary"), QStringLiteral("  Toram \t\n\n\tVeda  \r\n"));
+    defaults().set(SettingsKeys::dictionary.name(), QStringLiteral("  Toram \t\n\n\tVeda  \r\n"));
     EXPECT_EQ(dictionaryTerms(), (QStringList { QStringLiteral("Toram"), QStringLiteral("Veda") }));
-    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
     EXPECT_TRUE(dictionaryTerms().isEmpty()) << "a signed-in account has its own dictionary";
 }
 
@@ -190,7 +191,7 @@ TEST_F(Settings, StyleTonesArePerAccount)
     EXPECT_EQ(defaults().object(QStringLiteral("styleTone-work")).toString(), QStringLiteral("formal"));
     EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::formal);
 
-    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
     EXPECT_EQ(styleToneKey(StyleCategory::work), QStringLiteral("styleTone-work.u7ce9b450de12eea"));
     EXPECT_EQ(styleTone(StyleCategory::work), StyleTone::casual);
     defaults().set(QStringLiteral("styleTone-work.u7ce9b450de12eea"), QStringLiteral("loud"));
@@ -202,28 +203,28 @@ TEST_F(Settings, StyleTonesArePerAccount)
 TEST_F(Settings, StringSettings)
 {
     EXPECT_TRUE(localDataStorageEnabled());
-    defaults().set(QStringLiteral("localDataStorage"), QStringLiteral("None"));
+    defaults().set(SettingsKeys::localDataStorage.name(), QStringLiteral("None"));
     EXPECT_TRUE(localDataStorageEnabled());
-    defaults().set(QStringLiteral("localDataStorage"), QStringLiteral("none"));
+    defaults().set(SettingsKeys::localDataStorage.name(), QStringLiteral("none"));
     EXPECT_FALSE(localDataStorageEnabled());
 
     EXPECT_EQ(appLanguage(), QStringLiteral("it"));
-    defaults().set(QStringLiteral("appLanguage"), QStringLiteral("ja"));
+    defaults().set(SettingsKeys::appLanguage.name(), QStringLiteral("ja"));
     EXPECT_EQ(appLanguage(), QStringLiteral("it"));
-    defaults().set(QStringLiteral("appLanguage"), QStringLiteral("pt"));
+    defaults().set(SettingsKeys::appLanguage.name(), QStringLiteral("pt"));
     EXPECT_EQ(appLanguage(), QStringLiteral("pt"));
 
     EXPECT_EQ(modelMirrorBase(), std::nullopt);
-    defaults().set(QStringLiteral("modelMirrorBase"), QStringLiteral(" \t "));
+    defaults().set(SettingsKeys::modelMirrorBase.name(), QStringLiteral(" \t "));
     EXPECT_EQ(modelMirrorBase(), std::nullopt);
-    defaults().set(QStringLiteral("modelMirrorBase"), QStringLiteral("\thttps://mirror.test/m \n"));
+    defaults().set(SettingsKeys::modelMirrorBase.name(), QStringLiteral("\thttps://mirror.test/m \n"));
     EXPECT_EQ(modelMirrorBase(), QStringLiteral("https://mirror.test/m \n")) << "only blanks and tabs are trimmed";
 
-    defaults().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    defaults().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
     EXPECT_FALSE(homeIsNotch()) << "no notched screen";
     setNotchedScreenProbe([] { return true; });
     EXPECT_TRUE(homeIsNotch());
-    defaults().set(QStringLiteral("uiHome"), QStringLiteral("bar"));
+    defaults().set(SettingsKeys::uiHome.name(), QStringLiteral("bar"));
     EXPECT_FALSE(homeIsNotch());
     setNotchedScreenProbe({});
 }
@@ -231,13 +232,13 @@ TEST_F(Settings, StringSettings)
 TEST_F(Settings, ContextOverrideMapsAreAllStringsOrEmpty)
 {
     EXPECT_TRUE(contextOverrides().isEmpty());
-    defaults().set(QStringLiteral("contextOverrides"),
+    defaults().set(SettingsKeys::contextOverrides.name(),
         QVariantMap { { QStringLiteral("Org.Gnome.Terminal"), QStringLiteral("terminal") } });
     EXPECT_EQ(contextOverrides().value(QStringLiteral("Org.Gnome.Terminal")), QStringLiteral("terminal"));
-    defaults().set(QStringLiteral("contextOverrides"),
+    defaults().set(SettingsKeys::contextOverrides.name(),
         QVariantMap { { QStringLiteral("a"), QStringLiteral("code") }, { QStringLiteral("b"), 3 } });
     EXPECT_TRUE(contextOverrides().isEmpty());
-    defaults().set(QStringLiteral("contextOverrideNames"), QStringLiteral("not a map"));
+    defaults().set(SettingsKeys::contextOverrideNames.name(), QStringLiteral("not a map"));
     EXPECT_TRUE(contextOverrideNames().isEmpty());
 }
 
@@ -246,7 +247,7 @@ TEST_F(Settings, OnboardingIsPerEmail)
     markUserOnboarded(defaults());
     EXPECT_FALSE(isUserOnboarded(defaults()));
     EXPECT_TRUE(defaults().keys().isEmpty());
-    defaults().set(QStringLiteral("authEmail"), QStringLiteral("  Ada.Lovelace@Example.COM \n"));
+    defaults().set(SettingsKeys::authEmail.name(), QStringLiteral("  Ada.Lovelace@Example.COM \n"));
     EXPECT_FALSE(isUserOnboarded(defaults()));
     markUserOnboarded(defaults());
     EXPECT_TRUE(defaults().boolValue(QStringLiteral("userOnboarded.ada.lovelace@example.com")));
@@ -257,17 +258,17 @@ TEST_F(Settings, CountersDatesAndTheDictationSwitch)
 {
     EXPECT_EQ(dictationCount(), 0);
     setDictationCount(4);
-    EXPECT_EQ(defaults().integerValue(QStringLiteral("dictationCount")), 4);
-    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    EXPECT_EQ(defaults().integerValue(SettingsKeys::dictationCount.name()), 4);
+    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
     EXPECT_EQ(dictationCount(), 0);
     setDictationCount(9);
     EXPECT_EQ(defaults().integerValue(QStringLiteral("dictationCount.u7ce9b450de12eea")), 9);
 
     EXPECT_EQ(feedbackPromptLastShown(), std::nullopt);
-    defaults().set(QStringLiteral("feedbackPromptLastShown"), QStringLiteral("2025-01-01"));
+    defaults().set(SettingsKeys::feedbackPromptLastShown.name(), QStringLiteral("2025-01-01"));
     EXPECT_EQ(feedbackPromptLastShown(), std::nullopt);
     const QDateTime when = QDateTime::fromString(QStringLiteral("2025-03-14T09:26:53Z"), Qt::ISODate);
-    defaults().set(QStringLiteral("feedbackPromptLastShown"), when);
+    defaults().set(SettingsKeys::feedbackPromptLastShown.name(), when);
     EXPECT_EQ(feedbackPromptLastShown(), when);
 
     bool storedWhenPosted = true;
@@ -276,13 +277,13 @@ TEST_F(Settings, CountersDatesAndTheDictationSwitch)
         qzDictationEnabledChanged, nullptr,
         [&](const NotificationCenter::Payload&) {
             ++posts;
-            storedWhenPosted = defaults().boolValue(QStringLiteral("dictationEnabled"));
+            storedWhenPosted = defaults().boolValue(SettingsKeys::dictationEnabled.name());
         },
         NotificationCenter::Delivery::poster);
-    EXPECT_TRUE(defaultsBool(QStringLiteral("dictationEnabled"), true));
+    EXPECT_TRUE(defaultsBool(SettingsKeys::dictationEnabled.name(), true));
     setDictationEnabled(false);
     EXPECT_EQ(posts, 1);
     EXPECT_FALSE(storedWhenPosted);
-    EXPECT_FALSE(defaultsBool(QStringLiteral("dictationEnabled"), true));
+    EXPECT_FALSE(defaultsBool(SettingsKeys::dictationEnabled.name(), true));
     NotificationCenter::shared().remove(id);
 }

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "core/SnippetsFile.h"
 
 #include "DefaultsFixture.h"
@@ -107,7 +108,7 @@ TEST_F(SnippetsOfAccount, EachAccountHasItsOwnFile)
 {
     (void)loadSnippetsFile();
     EXPECT_TRUE(QFileInfo::exists(appSupportDirectory() + QStringLiteral("/snippets.json")));
-    defaults().set(QStringLiteral("authUserId"), QStringLiteral("abc"));
+    defaults().set(SettingsKeys::authUserId.name(), QStringLiteral("abc"));
     writeFile(userDataDirectory() + QStringLiteral("/snippets.json"), "{\"x\": \"y\"}");
     EXPECT_EQ(loadSnippetsFile(), (Snippets { { QStringLiteral("x"), QStringLiteral("y") } }));
 }

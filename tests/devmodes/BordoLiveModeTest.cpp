@@ -1,6 +1,7 @@
 // The live edge measurement run as the program on a private display and a private session bus: the
 // probe notifications an outside script sends land in the log, and the run ends with its status.
 #include "ModeProgram.h"
+#include "core/SettingsKeys.h"
 
 #include "devmodes/BordoBench.h"
 #include "devmodes/ModeSupport.h"
@@ -86,7 +87,7 @@ TEST(BordoLiveMode, probeNotificationsAreLoggedOnTheCardsClockAndTheRunEndsWithS
     ASSERT_FALSE(folder.path.isEmpty());
     const PrivateBus bus(folder.path);
     ASSERT_FALSE(bus.address.isEmpty());
-    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
     const QString socket = QDir(folder.path).filePath(QStringLiteral("agent.sock"));
     const LogMark mark;
     QProcess program;
@@ -149,7 +150,7 @@ TEST(BordoLiveMode, aMissingPreconditionEndsTheRunWithStatusTwo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        UserDefaults::standard().set(QStringLiteral("uiHome"), QString::fromLatin1(c.home));
+        UserDefaults::standard().set(SettingsKeys::uiHome.name(), QString::fromLatin1(c.home));
         const ModeRun run = runMode(liveEnvironment(display, c.variables));
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.status, 2) << run.err.toStdString();

@@ -1,6 +1,7 @@
 // The cleanup-level and writing-style self-tests: their checks, and the program run in those modes on a
 // private copy of the settings, which the user's own file never notices.
 #include "ModeProgram.h"
+#include "core/SettingsKeys.h"
 
 #include "core/AppFolders.h"
 #include "core/CleanupPrompts.h"
@@ -228,7 +229,7 @@ TEST(CleanupLevelSelfTestMode, withAModelThatFollowsEveryLevelTheRunIsGreenAndEn
     ModelAnswers answers;
     UserDefaults& defaults = UserDefaults::standard();
     for (const Row& row : rows) {
-        defaults.set(QStringLiteral("language"), QString::fromLatin1(row.language));
+        defaults.set(SettingsKeys::language.name(), QString::fromLatin1(row.language));
         const auto prompt = [&](const char* level) {
             return cleanupLevelRules(
                 QString::fromLatin1(level), QStringLiteral("message"), std::nullopt, userDataDirectory(), row.raw);
@@ -238,7 +239,7 @@ TEST(CleanupLevelSelfTestMode, withAModelThatFollowsEveryLevelTheRunIsGreenAndEn
         answers.add({ lineOnlyIn(light, medium), row.raw }, row.light);
         answers.add({ lineOnlyIn(medium, light), row.raw }, row.medium);
     }
-    defaults.remove(QStringLiteral("language"));
+    defaults.remove(SettingsKeys::language.name());
     const ModeRun run = runMode(
         greenRunEnvironment("QUENVALE_CLEANUP_SELFTEST", "2", answers.write(QStringLiteral("cleanup-answers.txt"))));
     ASSERT_TRUE(run.finished) << run.out.toStdString();

@@ -1,6 +1,7 @@
 // The notch demos run as the program on a private display: they find the notched screen the normal start
 // would find, and their status says whether they showed anything.
 #include "ModeProgram.h"
+#include "core/SettingsKeys.h"
 
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
@@ -26,9 +27,9 @@ TEST(NotchDemoMode, showsTheNotchOnANotchedScreenAndFailsWithoutOne)
         { "the hover", QStringLiteral("hover"), true, 0, QStringLiteral("DEMO notch hover R=") },
         { "no notched screen", QStringLiteral("1"), false, 1, QStringLiteral("DEMO notch: notchWave spento") },
     };
-    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
     // The hover look opens only where the user asked for it.
-    UserDefaults::standard().set(QStringLiteral("notchHoverExpand"), true);
+    UserDefaults::standard().set(SettingsKeys::notchHoverExpand.name(), true);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QProcessEnvironment environment = modeEnvironment({ { "QUENVALE_NOTCH_DEMO", row.value },

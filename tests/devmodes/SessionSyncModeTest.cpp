@@ -2,6 +2,7 @@
 // backend configured and an account signed in to it, the counted upload reaches no server and leaves the
 // account's sync state and the temporary folder as they were.
 #include "ModeProgram.h"
+#include "core/SettingsKeys.h"
 
 #include "account/sync/SessionSyncConsent.h"
 #include "platform/UserDefaults.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const QString lastSyncKey = QStringLiteral("lastSessionSyncAt");
+const QString lastSyncKey = SettingsKeys::lastSessionSyncAt.name();
 
 // The number of sessions the backend has stored, for every account (its tables are made at the first
 // request that needs them: none yet is none stored). -1 when the database cannot be read.

@@ -1,5 +1,6 @@
 // The sound self-test's schedule, checks and verdict lines, on a manual clock with a scripted player, and
 // the typer and clipboard it holds for the run.
+#include "core/SettingsKeys.h"
 #include "devmodes/SoundSelfTest.h"
 
 #include "platform/Facility.h"
@@ -43,7 +44,7 @@ struct FakeProgram {
         h.forgetPauseNotice = [this] { act(QStringLiteral("forget")); };
         h.setGlobalDictationEnabled = [this](bool on) {
             act(on ? QStringLiteral("on") : QStringLiteral("off"));
-            if (on != dictationOn && defaults.value(QStringLiteral("toggleSoundEnabled"), true))
+            if (on != dictationOn && defaults.value(SettingsKeys::toggleSoundEnabled.name(), true))
                 played.append(QStringLiteral("toggle-globale"));
             dictationOn = on;
         };
@@ -72,7 +73,7 @@ TEST(SoundSelfTest, onlyExactlyOneStartsTheRun)
 TEST(SoundSelfTest, aProgramThatPlaysTheRightMomentsPassesEveryScenarioOnSchedule)
 {
     FakeProgram program;
-    program.defaults[QStringLiteral("holdOptionToDictate")] = false;
+    program.defaults[SettingsKeys::holdOptionToDictate.name()] = false;
     // E's dictation: confirmed while still held, ended at the release, with an error the check ignores.
     int presses = 0; // E's press is the fifth
     auto host = program.host();
@@ -109,7 +110,7 @@ TEST(SoundSelfTest, aProgramThatPlaysTheRightMomentsPassesEveryScenarioOnSchedul
         QStringLiteral("SUONI SELFTEST [G in pausa]: atteso [\"toggle-globale\", \"toggle-globale\"], ricevuto "
                        "[\"toggle-globale\", \"toggle-globale\"] — PASS"));
     EXPECT_EQ(verdicts[8], QStringLiteral("SUONI SELFTEST [H interruttore muto]: atteso [], ricevuto [] — PASS"));
-    EXPECT_TRUE(program.defaults.value(QStringLiteral("toggleSoundEnabled")));
+    EXPECT_TRUE(program.defaults.value(SettingsKeys::toggleSoundEnabled.name()));
     EXPECT_TRUE(program.dictationOn);
 
     // Steps at the scenario's start plus their delays: A at 1 s, E at 9.1 s, G2's re-presses, H's switch.
@@ -145,7 +146,7 @@ TEST(SoundSelfTest, anUnexpectedSoundFailsItsScenarioAndTheSummaryCountsIt)
 TEST(SoundSelfTest, withTheToggleSoundOffThePausedScenariosExpectNothing)
 {
     FakeProgram program;
-    program.defaults[QStringLiteral("toggleSoundEnabled")] = false;
+    program.defaults[SettingsKeys::toggleSoundEnabled.name()] = false;
     ASSERT_TRUE(SoundSelfTest::run(QStringLiteral("1"), program.host()));
     program.clock.advance(28s);
     const QStringList verdicts = program.lines.filter(QStringLiteral("]: atteso"));
@@ -153,7 +154,7 @@ TEST(SoundSelfTest, withTheToggleSoundOffThePausedScenariosExpectNothing)
     EXPECT_EQ(verdicts[6], QStringLiteral("SUONI SELFTEST [G in pausa]: atteso [], ricevuto [] — PASS"));
     EXPECT_EQ(verdicts[7],
         QStringLiteral("SUONI SELFTEST [G2 in pausa, avviso non ripetuto]: atteso [], ricevuto [] — PASS"));
-    EXPECT_FALSE(program.defaults.value(QStringLiteral("toggleSoundEnabled"), true));
+    EXPECT_FALSE(program.defaults.value(SettingsKeys::toggleSoundEnabled.name(), true));
     EXPECT_TRUE(program.dictationOn);
 }
 

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "dictation/AppContext.h"
 
 #include "platform/Facility.h"
@@ -54,19 +55,19 @@ TEST_F(AppContextTest, ContextAndDomainOfIdentifiers)
 TEST_F(AppContextTest, UserOverrides)
 {
     auto& d = UserDefaults::standard();
-    d.set(QStringLiteral("contextOverrides"),
+    d.set(SettingsKeys::contextOverrides.name(),
         QVariantMap { { QStringLiteral("com.apple.mail"), QStringLiteral("code") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::code);
-    d.set(QStringLiteral("contextOverrides"),
+    d.set(SettingsKeys::contextOverrides.name(),
         QVariantMap { { QStringLiteral("com.apple.mail"), QStringLiteral("chat") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::message);
-    d.set(QStringLiteral("contextOverrides"),
+    d.set(SettingsKeys::contextOverrides.name(),
         QVariantMap { { QStringLiteral("com.apple.Mail"), QStringLiteral("code") } });
     EXPECT_EQ(AppContext::forBundleID(id("com.apple.mail")), AppContext::message);
-    d.set(QStringLiteral("domainOverrides"),
+    d.set(SettingsKeys::domainOverrides.name(),
         QVariantMap { { QStringLiteral("com.apple.mail"), QStringLiteral("legal") } });
     EXPECT_EQ(dictationDomain(id("com.apple.mail")), DictationDomain::legal);
-    d.set(QStringLiteral("domainOverrides"), QVariantMap { { QStringLiteral("com.apple.mail"), 3 } });
+    d.set(SettingsKeys::domainOverrides.name(), QVariantMap { { QStringLiteral("com.apple.mail"), 3 } });
     EXPECT_EQ(dictationDomain(id("com.apple.mail")), DictationDomain::general);
 }
 

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "dictation/AudioArchive.h"
 #include "dictation/AudioDevices.h"
 #include "dictation/AudioRecorder.h"
@@ -298,7 +299,7 @@ TEST(AudioArchive, ArchivePruneDeleteAndSwitch)
 TEST(AudioArchive, FollowsTheSignedInAccount)
 {
     auto& defaults = UserDefaults::standard();
-    const QString userKey = QStringLiteral("authUserId");
+    const QString userKey = SettingsKeys::authUserId.name();
     const auto signedIn = defaults.stringValue(userKey);
     auto tools = std::make_shared<FakeAudioTools>();
     AudioArchive archive([] { return QDir(userDataDirectory()).filePath(QStringLiteral("audio")); }, tools);
@@ -338,7 +339,7 @@ TEST(MusicMuter, MutesTheDefaultOutputAndRestoresThatSameOutput)
     MusicMuter::restoreOutputMute();
     EXPECT_TRUE(outputs->writes.isEmpty());
 
-    UserDefaults::standard().set(QStringLiteral("betaMuteMusic"), true);
+    UserDefaults::standard().set(SettingsKeys::betaMuteMusic.name(), true);
     MusicMuter::muteOutputForDictation();
     MusicMuter::muteOutputForDictation(); // a second start keeps the first saved value
     outputs->defaultName = QStringLiteral("headset"); // the user switched outputs meanwhile
@@ -367,7 +368,7 @@ TEST(MusicMuter, ACrashDuringADictationIsUndoneAtTheNextLaunch)
     MusicMuter::setStateFilePath(state);
     outputs->outputs = { { QStringLiteral("speakers"), false } };
     outputs->defaultName = QStringLiteral("speakers");
-    UserDefaults::standard().set(QStringLiteral("betaMuteMusic"), true);
+    UserDefaults::standard().set(SettingsKeys::betaMuteMusic.name(), true);
     MusicMuter::muteOutputForDictation();
     EXPECT_TRUE(QFileInfo::exists(state));
     MusicMuter::restoreAfterCrash(); // as the next launch would

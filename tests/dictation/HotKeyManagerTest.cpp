@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "dictation/HotKeyManager.h"
 
 #include "platform/Facility.h"
@@ -28,26 +29,26 @@ TEST_F(HotKeyManagerTest, CurrentHotKeyFromDefaults)
     const QList<Row> rows = {
         { "nothing stored: opt-space", {}, 49, 0x800, QStringLiteral("Alt+Spazio"),
             { QStringLiteral("Alt"), QStringLiteral("Spazio") } },
-        { "unknown preset id: opt-space", { { QStringLiteral("hotkeyPreset"), QStringLiteral("nope") } }, 49, 0x800,
+        { "unknown preset id: opt-space", { { SettingsKeys::hotkeyPreset.name(), QStringLiteral("nope") } }, 49, 0x800,
             QStringLiteral("Alt+Spazio"), { QStringLiteral("Alt"), QStringLiteral("Spazio") } },
         { "custom without key code: opt-space",
-            { { QStringLiteral("hotkeyPreset"), QStringLiteral("custom") },
-                { QStringLiteral("hotkeyCustomKeyCode"), -1 } },
+            { { SettingsKeys::hotkeyPreset.name(), QStringLiteral("custom") },
+                { SettingsKeys::hotkeyCustomKeyCode.name(), -1 } },
             49, 0x800, QStringLiteral("Alt+Spazio"), { QStringLiteral("Alt"), QStringLiteral("Spazio") } },
-        { "ctrl-opt-space", { { QStringLiteral("hotkeyPreset"), QStringLiteral("ctrl-opt-space") } }, 49, 0x1800,
+        { "ctrl-opt-space", { { SettingsKeys::hotkeyPreset.name(), QStringLiteral("ctrl-opt-space") } }, 49, 0x1800,
             QStringLiteral("Ctrl+Alt+Spazio"), { QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Spazio") } },
-        { "backtick", { { QStringLiteral("hotkeyPreset"), QStringLiteral("opt-backtick") } }, 50, 0x800,
+        { "backtick", { { SettingsKeys::hotkeyPreset.name(), QStringLiteral("opt-backtick") } }, 50, 0x800,
             QStringLiteral("Alt+` (backtick)"), { QStringLiteral("Alt"), QStringLiteral("` (backtick)") } },
         { "custom F1 without label",
-            { { QStringLiteral("hotkeyPreset"), QStringLiteral("custom") },
-                { QStringLiteral("hotkeyCustomKeyCode"), 122 } },
+            { { SettingsKeys::hotkeyPreset.name(), QStringLiteral("custom") },
+                { SettingsKeys::hotkeyCustomKeyCode.name(), 122 } },
             122, 0, QStringLiteral("⌨122"), { QStringLiteral("⌨122") } },
         { "custom with label and flags",
-            { { QStringLiteral("hotkeyPreset"), QStringLiteral("custom") },
-                { QStringLiteral("hotkeyCustomKeyCode"), 2 },
-                { QStringLiteral("hotkeyCustomModifiers"),
+            { { SettingsKeys::hotkeyPreset.name(), QStringLiteral("custom") },
+                { SettingsKeys::hotkeyCustomKeyCode.name(), 2 },
+                { SettingsKeys::hotkeyCustomModifiers.name(),
                     qint64(KeyTable::flagControl | KeyTable::flagCommand | KeyTable::flagCapsLock) },
-                { QStringLiteral("hotkeyCustomLabel"), QStringLiteral("⌃⌘ D") } },
+                { SettingsKeys::hotkeyCustomLabel.name(), QStringLiteral("⌃⌘ D") } },
             2, 0x1100, QStringLiteral("Ctrl+Super+D"), { QStringLiteral("Ctrl"), QStringLiteral("Super"), QStringLiteral("D") } },
     };
     for (const auto& row : rows) {
@@ -98,13 +99,13 @@ TEST_F(HotKeyManagerTest, TwoManagersAnswerOnlyTheirOwnShortcutAndConflictsAreRe
             QStringLiteral("agent down"), QStringLiteral("dictation down"), QStringLiteral("dictation up") }));
 
     keys->taken.insert({ 49, 0x1800 });
-    UserDefaults::standard().set(QStringLiteral("hotkeyPreset"), QStringLiteral("ctrl-opt-space"));
+    UserDefaults::standard().set(SettingsKeys::hotkeyPreset.name(), QStringLiteral("ctrl-opt-space"));
     EXPECT_FALSE(dictation.installHotKey());
     EXPECT_FALSE(keys->registered.contains(HotKeyManager::dictationHotKeyId)); // the old one is gone too
 
     // The agent's shortcut is the one the dictation asks for: refused, and the agent keeps it.
     keys->taken.clear();
-    UserDefaults::standard().set(QStringLiteral("hotkeyPreset"), QStringLiteral("opt-space"));
+    UserDefaults::standard().set(SettingsKeys::hotkeyPreset.name(), QStringLiteral("opt-space"));
     ASSERT_TRUE(dictation.installHotKey());
     EXPECT_FALSE(agent.registerHotKey(49, 0x800));
     agent.unregisterHotKey();

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "dictation/pipeline/DictationPipeline.h"
 
 #include "PipelineFakes.h"
@@ -29,7 +30,7 @@ protected:
         RecentContext::reset();
         SeparatingSpace::reset();
         world.folder = dir.path();
-        UserDefaults::standard().remove(QStringLiteral("typingSpeed"));
+        UserDefaults::standard().remove(SettingsKeys::typingSpeed.name());
     }
 
     PipelineRun runFor(const QString& clip)
@@ -193,8 +194,8 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        UserDefaults::standard().set(QStringLiteral("rewardCaptureEnabled"), row.reward);
-        UserDefaults::standard().set(QStringLiteral("shareWordsEnabled"), row.shareWords);
+        UserDefaults::standard().set(SettingsKeys::rewardCaptureEnabled.name(), row.reward);
+        UserDefaults::standard().set(SettingsKeys::shareWordsEnabled.name(), row.shareWords);
         QStringList queued;
         int watched = 0;
         PipelineServices::WatchEnded ended;
@@ -231,8 +232,8 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
                                "mondo | 0.25"));
         }
     }
-    UserDefaults::standard().remove(QStringLiteral("rewardCaptureEnabled"));
-    UserDefaults::standard().remove(QStringLiteral("shareWordsEnabled"));
+    UserDefaults::standard().remove(SettingsKeys::rewardCaptureEnabled.name());
+    UserDefaults::standard().remove(SettingsKeys::shareWordsEnabled.name());
 }
 
 TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
@@ -479,7 +480,7 @@ TEST_F(DictationPipelineTest, TheTargetsStyleCategoryReachesTheCleanerAndTheTone
 
 TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
 {
-    UserDefaults::standard().set(QStringLiteral("typingSpeed"), QStringLiteral("natural"));
+    UserDefaults::standard().set(SettingsKeys::typingSpeed.name(), QStringLiteral("natural"));
     world.recognition = RecognitionResult::success(QStringLiteral("porta la casa domani mattina"));
     world.streamed = StreamedCleanup {QStringLiteral("Porta domani mattina."), false, QStringLiteral("Porta domani mattina."), {}, false};
     runOnce(runFor(world.makeClip()));
@@ -498,7 +499,7 @@ TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
 
 TEST_F(DictationPipelineTest, FailedStreamIsCleanedAgainOnlyWhenItFailedQuickly)
 {
-    UserDefaults::standard().set(QStringLiteral("typingSpeed"), QStringLiteral("natural"));
+    UserDefaults::standard().set(SettingsKeys::typingSpeed.name(), QStringLiteral("natural"));
     world.streamed = StreamedCleanup {};
     struct Row {
         const char* name;

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "dictation/pipeline/DictationReprocessor.h"
 
 #include "PipelineFakes.h"
@@ -27,7 +28,7 @@ struct Reprocessor : ::testing::Test {
     {
         RecentContext::reset();
         // A typing speed left by another case would send the dictation road through the streamed cleanup.
-        UserDefaults::standard().remove(QStringLiteral("typingSpeed"));
+        UserDefaults::standard().remove(SettingsKeys::typingSpeed.name());
         world.folder = dir.path();
         world.cleaner = [](const QString& t) { return QStringLiteral("Pulito: ") + t + QLatin1Char('.'); };
     }

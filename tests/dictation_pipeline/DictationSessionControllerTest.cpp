@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "dictation/pipeline/DictationSessionController.h"
 
 #include "PipelineFakes.h"
@@ -22,7 +23,7 @@ class DictationSessionControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UserDefaults::standard().remove(QStringLiteral("dictationEnabled"));
+        UserDefaults::standard().remove(SettingsKeys::dictationEnabled.name());
         clip = QDir(dir.path()).filePath(QStringLiteral("quenvale-1.caf"));
         controller = std::make_unique<DictationSessionController>(services(), clock, clock,
             [this](const PipelineRun& run) { runs.push_back(run); });
@@ -111,11 +112,11 @@ TEST_F(DictationSessionControllerTest, NothingStartsWhileAShortcutIsRecorded)
 TEST_F(DictationSessionControllerTest, DeliveredDictationFeedsTheUsageCounters)
 {
     QStringList usage;
-    SessionServices s = services();
-    s.recordUsage = [&usage](const QString& text, double duration) {
-        usage.append(text + QStringLiteral(" ") + QString::number(duration));
-    };
-    DictationSessionController counted(std::move(s), clock, clock, [](const PipelineRun&) {});
+    DictationSessionController counted(services(), clock, clock, [](const PipelineRun&) {});
+    QObject::connect(&counted, &DictationSessionController::dictationDelivered,
+        [&usage](const QString& text, double duration) {
+            usage.append(text + QStringLiteral(" ") + QString::number(duration));
+        });
     const qint64 before = dictationCount();
     PipelineHost& host = counted;
     host.countDelivery(QStringLiteral("ciao mondo"), 2.5);
@@ -148,7 +149,7 @@ TEST_F(DictationSessionControllerTest, RefusedStartsSayWhyAndLeaveNoSession)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         events.clear();
-        UserDefaults::standard().set(QStringLiteral("dictationEnabled"), row.enabled);
+        UserDefaults::standard().set(SettingsKeys::dictationEnabled.name(), row.enabled);
         modelPresent = row.model;
         recorderError = row.recorderError;
         clock.advance(20s); // past the paused notice's throttle
@@ -163,7 +164,7 @@ TEST_F(DictationSessionControllerTest, RefusedStartsSayWhyAndLeaveNoSession)
 
 TEST_F(DictationSessionControllerTest, PausedNoticeIsShownOnceInTenSeconds)
 {
-    UserDefaults::standard().set(QStringLiteral("dictationEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::dictationEnabled.name(), false);
     controller->hotkeyPressed();
     controller->hotkeyReleased();
     clock.advance(5s);
@@ -340,12 +341,12 @@ TEST_F(DictationSessionControllerTest, DebugModeLogsTheStartGateTimings)
     timed.hotkeyReleased();
     EXPECT_FALSE(logSince(offset).contains(QStringLiteral("DIAG"))) << "nothing without the debug mode";
 
-    UserDefaults::standard().set(QStringLiteral("debugMode"), true);
+    UserDefaults::standard().set(SettingsKeys::debugMode.name(), true);
     clock.advance(1s);
     offset = logSize();
     timed.hotkeyPressed();
     const QString text = logSince(offset);
-    UserDefaults::standard().remove(QStringLiteral("debugMode"));
+    UserDefaults::standard().remove(SettingsKeys::debugMode.name());
     for (const QString& line : { QStringLiteral("DIAG guard gate riquadro connessione +0.000s"),
              QStringLiteral("DIAG guard hasUsableModel +0.000s"),
              QStringLiteral("DIAG guard frontmostApplication +0.000s"),

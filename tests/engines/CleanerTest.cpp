@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "engines/Cleaner.h"
 
 #include "EngineFixture.h"
@@ -64,7 +65,7 @@ TEST_F(CleanerTest, DecisionLengthLevelAndTerminal)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        UserDefaults::standard().set(QStringLiteral("cleanupLevel"), row.level);
+        UserDefaults::standard().set(SettingsKeys::cleanupLevel.name(), row.level);
         const int before = backend.count("/api/clean");
         EXPECT_EQ(Cleaner::clean(row.text, row.context, row.category), row.expected);
         EXPECT_EQ(backend.count("/api/clean") - before, row.cloudCalls);
@@ -98,7 +99,7 @@ TEST_F(CleanerTest, AnUnchangedAnswerGetsExactlyOneRetryWithTheWarning)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        UserDefaults::standard().set(QStringLiteral("language"), row.language);
+        UserDefaults::standard().set(SettingsKeys::language.name(), row.language);
         const int before = backend.count("/api/generate");
         EXPECT_EQ(Cleaner::clean(kRaw, CleanupContext::standard, std::nullopt), kRaw);
         ASSERT_EQ(backend.count("/api/generate") - before, 2);
@@ -129,10 +130,10 @@ TEST_F(CleanerTest, RetryPromptPlacesTheWarning)
 TEST_F(CleanerTest, PromptChoiceAndACustomPromptWithoutThePlaceholderStillGetsTheText)
 {
     ollamaAnswers = {kClean, kClean, kClean};
-    UserDefaults::standard().set(QStringLiteral("candidatePromptEnabled"), true);
+    UserDefaults::standard().set(SettingsKeys::candidatePromptEnabled.name(), true);
     Cleaner::clean(kRaw, CleanupContext::code, std::nullopt);
     EXPECT_EQ(promptOf(backend.received().last()), QStringLiteral("Prompt candidato:\n") + kRaw);
-    UserDefaults::standard().set(QStringLiteral("customPromptEnabled"), true);
+    UserDefaults::standard().set(SettingsKeys::customPromptEnabled.name(), true);
     env().customPrompt = QStringLiteral("Sistema il testo che segue.");
     Cleaner::clean(kRaw, CleanupContext::code, std::nullopt);
     EXPECT_EQ(promptOf(backend.received().last()), QStringLiteral("Sistema il testo che segue.\n\n") + kRaw);
@@ -171,8 +172,8 @@ TEST_F(CleanerTest, NeedsLocalEngine)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        UserDefaults::standard().set(QStringLiteral("cleanupLevel"), row.level);
-        UserDefaults::standard().set(QStringLiteral("cleanupCloud"), row.cloud);
+        UserDefaults::standard().set(SettingsKeys::cleanupLevel.name(), row.level);
+        UserDefaults::standard().set(SettingsKeys::cleanupCloud.name(), row.cloud);
         env().token = row.signedIn ? std::optional<QString>(QStringLiteral("t")) : std::nullopt;
         EXPECT_EQ(Cleaner::needsLocalEngine(), row.expected);
     }

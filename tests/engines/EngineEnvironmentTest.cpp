@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "engines/EngineEnvironment.h"
 #include "engines/ModelCatalog.h"
 
@@ -28,33 +29,33 @@ TEST(EngineEnvironment, ModelFilesFollowTheTiersAndTheModelsFolder)
     const QString models = testHome() + QStringLiteral("/modelli");
     // What an earlier repetition left: its model files and tiers.
     QDir(models).removeRecursively();
-    defaults.remove(QStringLiteral("asrTier"));
-    defaults.remove(QStringLiteral("cleanupTier"));
-    defaults.set(QStringLiteral("modelsDir"), models);
+    defaults.remove(SettingsKeys::asrTier.name());
+    defaults.remove(SettingsKeys::cleanupTier.name());
+    defaults.set(SettingsKeys::modelsDir.name(), models);
     EXPECT_EQ(environment->modelsDirectory(), models);
     EXPECT_FALSE(environment->hasUsableASRModel());
     EXPECT_FALSE(environment->cleanupModelPath().has_value()); // tier "none"
 
     const auto& fast = ModelCatalog::speechModel(QStringLiteral("fast"));
     makeSized(models + QLatin1Char('/') + fast.fileName, fast.expectedSize);
-    defaults.set(QStringLiteral("asrTier"), QStringLiteral("fast"));
+    defaults.set(SettingsKeys::asrTier.name(), QStringLiteral("fast"));
     EXPECT_TRUE(environment->hasUsableASRModel());
     EXPECT_EQ(environment->asrModelPath(), models + QLatin1Char('/') + fast.fileName);
 
     const auto& light = ModelCatalog::cleanupModel(QStringLiteral("light"));
-    defaults.set(QStringLiteral("cleanupTier"), QStringLiteral("light"));
+    defaults.set(SettingsKeys::cleanupTier.name(), QStringLiteral("light"));
     EXPECT_FALSE(environment->cleanupModelPath().has_value());
     makeSized(models + QLatin1Char('/') + light.fileName, light.expectedSize);
     EXPECT_EQ(environment->cleanupModelPath(), models + QLatin1Char('/') + light.fileName);
-    defaults.set(QStringLiteral("cleanupTier"), QStringLiteral("sconosciuto"));
+    defaults.set(SettingsKeys::cleanupTier.name(), QStringLiteral("sconosciuto"));
     EXPECT_FALSE(environment->cleanupModelPath().has_value());
 
-    defaults.set(QStringLiteral("modelsDir"), QString());
+    defaults.set(SettingsKeys::modelsDir.name(), QString());
     EXPECT_EQ(environment->modelsDirectory(), testHome() + QStringLiteral("/data/Quenvale/models"));
     EXPECT_FALSE(environment->hasUsableASRModel()); // the fast model is in the other folder
 
     const auto& vad = ModelCatalog::vadModel();
-    defaults.set(QStringLiteral("modelsDir"), models);
+    defaults.set(SettingsKeys::modelsDir.name(), models);
     EXPECT_FALSE(environment->vadModelPath().has_value());
     makeSized(models + QLatin1Char('/') + vad.fileName, vad.expectedSize);
     EXPECT_EQ(environment->vadModelPath(), models + QLatin1Char('/') + vad.fileName);

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "engines/RecognitionPrompt.h"
 
 #include "EngineTestSupport.h"
@@ -54,10 +55,10 @@ TEST(RecognitionPrompt, GlossaryTermsFillUpToTwelveInOrder)
                            QStringLiteral("rebase"), QStringLiteral("branch"), QStringLiteral("merge"),
                            QStringLiteral("pull request"), QStringLiteral("deploy"), QStringLiteral("endpoint")}));
 
-    defaults.set(QStringLiteral("domainAdaptive"), false);
+    defaults.set(SettingsKeys::domainAdaptive.name(), false);
     EXPECT_EQ(recognitionGlossaryTerms(), (QStringList{QStringLiteral("Docker"), QStringLiteral("Claude"),
                                                        QStringLiteral("Linear"), QStringLiteral("recente")}));
-    defaults.set(QStringLiteral("contextBias"), false);
+    defaults.set(SettingsKeys::contextBias.name(), false);
     EXPECT_EQ(recognitionGlossaryTerms().size(), 3);
 }
 
@@ -108,7 +109,7 @@ TEST(RecognitionPrompt, FormFieldsAndBoundary)
 {
     auto fake = std::make_shared<FakeEngineEnvironment>();
     ScopedFacility<EngineEnvironment> guard(fake);
-    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("en"));
+    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("en"));
     auto fields = recognitionFormFields(makeWav(1));
     ASSERT_EQ(fields.size(), 1); // no prompt for English without terms
     EXPECT_EQ(fields[0], (QPair<QByteArray, QByteArray>{"language", "en"}));

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "engines/WhisperServer.h"
 
 #include "EngineFixture.h"
@@ -47,7 +48,7 @@ TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
 
     WhisperServer::stop();
     EXPECT_FALSE(WhisperServer::vadActive());
-    UserDefaults::standard().set(QStringLiteral("vadEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::vadEnabled.name(), false);
     forget(QStringLiteral("whisper-server.args"));
     WhisperServer::start();
     EXPECT_EQ(awaitRecorded(QStringLiteral("whisper-server.args")),
@@ -55,8 +56,8 @@ TEST_F(WhisperServerTest, CommandLineWithAndWithoutVoiceActivity)
     EXPECT_FALSE(WhisperServer::vadActive());
     EXPECT_TRUE(engineLog().contains(QStringLiteral("VAD non disponibile: whisper-server parte senza (fallback RMS attivo)")));
 
-    UserDefaults::standard().set(QStringLiteral("vadEnabled"), true);
-    UserDefaults::standard().set(QStringLiteral("vadThreshold"), 0.35);
+    UserDefaults::standard().set(SettingsKeys::vadEnabled.name(), true);
+    UserDefaults::standard().set(SettingsKeys::vadThreshold.name(), 0.35);
     EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).mid(5, 9),
               (QStringList{"8765", "-bs", "5", "-t", threads, "--vad", "-vm", "v", "-vt"}));
     EXPECT_EQ(WhisperServer::launchArguments(QStringLiteral("m"), 8765, QStringLiteral("v")).value(14),
@@ -135,7 +136,7 @@ TEST_F(WhisperServerTest, StartsLeaveALoadingServerAloneAndReplaceADeadOne)
 
 TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
 {
-    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("it"));
+    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("it"));
     const QByteArray clip = makeWav(1.5);
     const QByteArray expected
         = "--Quenvale-T"
@@ -158,7 +159,7 @@ TEST_F(WhisperServerTest, TranscribesWithTheExactMultipartBody)
     EXPECT_EQ(recorded(QStringLiteral("inference.response_format")), QByteArray("json"));
 
     // An empty prompt leaves the others.
-    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("en"));
+    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("en"));
     ASSERT_TRUE(transcribeLocal(clip, false).ok());
     EXPECT_EQ(recorded(QStringLiteral("inference.parts")),
         QByteArray("file;audio.wav;audio/wav\nlanguage;;\nresponse_format;;\ntoken_timestamps;;\n"));
@@ -210,10 +211,10 @@ TEST_F(WhisperServerTest, UnusableRepliesAndAMissingServer)
 
 TEST_F(WhisperServerTest, VoiceActivityModelArrivalRestartsTheServerWithIt)
 {
-    UserDefaults::standard().set(QStringLiteral("vadEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::vadEnabled.name(), false);
     WhisperServer::ensureVADModel();
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());
-    UserDefaults::standard().set(QStringLiteral("vadEnabled"), true);
+    UserDefaults::standard().set(SettingsKeys::vadEnabled.name(), true);
     env().vadModel = vadModelFile(QStringLiteral("vad.bin"));
     WhisperServer::ensureVADModel(); // already there: nothing to fetch
     EXPECT_FALSE(WhisperServer::vadDownloadRunning());

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "history/TranscriptionHistoryStore.h"
 
 #include "HistoryTestSupport.h"
@@ -219,7 +220,7 @@ TEST_F(HistoryStore, IdenticalLinesWithoutIdAreDifferentRecords)
 TEST_F(HistoryStore, AStoreFollowingTheAccountSwitchesFilesWithIt)
 {
     auto& defaults = UserDefaults::standard();
-    const QString userKey = QStringLiteral("authUserId");
+    const QString userKey = SettingsKeys::authUserId.name();
     const auto signedIn = defaults.stringValue(userKey);
     defaults.set(userKey, QStringLiteral("history-first-") + QUuid::createUuid().toString(QUuid::Id128));
     TranscriptionHistoryStore store(&TranscriptionHistoryStore::accountHistoryFile, 2000, 30);

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "learning/SelfImproveReviewer.h"
 
 #include "history/TranscriptionHistoryStore.h"
@@ -195,7 +196,7 @@ TEST_F(Reviewer, AReviewGrowsTheDictionaryWithNamesSeenTwiceAndSharesTheWords)
         << mark.since().toStdString();
     EXPECT_EQ(mark.linesWith(QStringLiteral("candidato «<b>Zentrix</b>» scartato (percorso o comando)")).size(), 1);
     EXPECT_EQ(reviewer->lastRun(), clock.now());
-    EXPECT_FALSE(defaults.contains(QStringLiteral("lastSelfImproveRun"))) << "the date belongs to the account";
+    EXPECT_FALSE(defaults.contains(SettingsKeys::lastSelfImproveRun.name())) << "the date belongs to the account";
     ASSERT_TRUE(waitForUploads(1));
     EXPECT_EQ(QJsonDocument::fromJson(uploads().front()).object().value("words").toArray().size(), 5);
 }
@@ -203,7 +204,7 @@ TEST_F(Reviewer, AReviewGrowsTheDictionaryWithNamesSeenTwiceAndSharesTheWords)
 TEST_F(Reviewer, WordsLeaveOnlyWhileSharingIsOn)
 {
     store.append(record(clock.now().addSecs(-10), "apri zen trix", "Apri Zentrix"));
-    defaults.set(QStringLiteral("shareWordsEnabled"), false);
+    defaults.set(SettingsKeys::shareWordsEnabled.name(), false);
     reply = R"({"dictionaryCandidates": ["Zentrix"]})";
     const LogMark mark;
     ASSERT_TRUE(reviewer->review(true));
@@ -214,7 +215,7 @@ TEST_F(Reviewer, WordsLeaveOnlyWhileSharingIsOn)
 TEST_F(Reviewer, HostileRepliesChangeNothingOrOnlyWhatTheFiltersLetThrough)
 {
     store.append(record(clock.now().addSecs(-10), "apri zen trix", "Apri Zentrix"));
-    defaults.set(QStringLiteral("shareWordsEnabled"), false);
+    defaults.set(SettingsKeys::shareWordsEnabled.name(), false);
     const LogMark mark;
     reply = "not json at all";
     EXPECT_EQ(reviewer->review(true), std::nullopt);
@@ -262,7 +263,7 @@ TEST_F(Reviewer, ReviewsAtMostOnceADay)
     EXPECT_EQ(model->prompts.size(), 1);
 
     const LogMark mark;
-    defaults.set(QStringLiteral("werCapture"), true);
+    defaults.set(SettingsKeys::werCapture.name(), true);
     EXPECT_EQ(reviewer->review(true), std::nullopt);
     EXPECT_EQ(mark.linesWith(QStringLiteral("werCapture attivo")).size(), 1);
 }

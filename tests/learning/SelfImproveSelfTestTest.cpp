@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "learning/SelfImproveSelfTest.h"
 
 #include "platform/UserDefaults.h"
@@ -19,9 +20,9 @@ struct SelfTest : ::testing::Test {
     QByteArray before;
     void SetUp() override
     {
-        user.set(QStringLiteral("autoDictionary"), QStringList { QStringLiteral("Kubernetes") });
-        user.set(QStringLiteral("emergingTerms"), QStringList { QStringLiteral("RAG") });
-        user.set(QStringLiteral("shareWordsEnabled"), true);
+        user.set(SettingsKeys::autoDictionary.name(), QStringList { QStringLiteral("Kubernetes") });
+        user.set(SettingsKeys::emergingTerms.name(), QStringList { QStringLiteral("RAG") });
+        user.set(SettingsKeys::shareWordsEnabled.name(), true);
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         before = f.readAll();
@@ -40,16 +41,16 @@ TEST_F(SelfTest, PassesAndLeavesTheUsersSettingsUntouched)
     EXPECT_EQ(mark.linesWith(QStringLiteral("self-improve SELFTEST: PASS (applicati 2, emergenti 1)")).size(), 1)
         << mark.since().toStdString();
     EXPECT_EQ(now(), before);
-    EXPECT_FALSE(user.contains(QStringLiteral("lastSelfImproveRun")));
+    EXPECT_FALSE(user.contains(SettingsKeys::lastSelfImproveRun.name()));
 }
 
 TEST_F(SelfTest, FailsDuringACaptureSessionOrWhenTheUserAlreadyHasTheName)
 {
-    user.set(QStringLiteral("werCapture"), true);
+    user.set(SettingsKeys::werCapture.name(), true);
     before = now();
     const LogMark mark;
     EXPECT_FALSE(SelfImproveSelfTest::run(user, {}));
-    user.set(QStringLiteral("werCapture"), false);
+    user.set(SettingsKeys::werCapture.name(), false);
     before = now();
     EXPECT_FALSE(SelfImproveSelfTest::run(user, { SelfImproveSelfTest::kInventedName }));
     EXPECT_EQ(mark.linesWith(QStringLiteral("self-improve SELFTEST: FAIL")).size(), 2);

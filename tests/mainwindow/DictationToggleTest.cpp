@@ -2,6 +2,7 @@
 // global switch with its toast, and following changes made elsewhere without one.
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "mainwindow/DictationToggleLook.h"
 #include "mainwindow/QVDictationToggle.h"
 #include "platform/NotificationCenter.h"
@@ -67,7 +68,7 @@ TEST(QVDictationToggle, TheUsersSwitchGoesThroughTheGlobalSwitchAndShowsItsToast
     QTest::mouseClick(toggle.switchControl(), Qt::LeftButton, {}, toggle.switchControl()->rect().center());
     ASSERT_EQ(calls, std::vector<bool>({ false }));
     EXPECT_FALSE(toggle.isOn());
-    EXPECT_FALSE(defaultsBool(QStringLiteral("dictationEnabled"), true));
+    EXPECT_FALSE(defaultsBool(SettingsKeys::dictationEnabled.name(), true));
     EXPECT_EQ(QVToastCenter::shared().text(), QStringLiteral("Quenvale è in pausa"));
     EXPECT_EQ(QVToastCenter::shared().kind(), QVToastCenter::Kind::off);
     EXPECT_EQ(toggle.toolTip(), QStringLiteral("Quenvale è in pausa — clicca per riattivare la dettatura"));

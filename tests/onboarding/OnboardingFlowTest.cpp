@@ -1,6 +1,7 @@
 #include "core/Localization.h"
 #include "account/sync/SessionSyncConsent.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "onboarding/OnboardingFlow.h"
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
@@ -81,14 +82,14 @@ TEST_F(OnboardingFlowTest, CommittingAPickWritesEveryLanguageOnce)
 {
     const LogMark mark;
     EXPECT_FALSE(commitPickedLanguage(std::nullopt));
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("languageChosenByUser")));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::languageChosenByUser.name()));
 
     EXPECT_TRUE(commitPickedLanguage(QStringLiteral("de")));
     EXPECT_EQ(spokenLanguages(), QStringList { QStringLiteral("de") });
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("language")), QStringLiteral("de"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::language.name()), QStringLiteral("de"));
     EXPECT_EQ(appLanguage(), QStringLiteral("de"));
     EXPECT_EQ(dictationLanguage(), QStringLiteral("de"));
-    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("languageChosenByUser")));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKeys::languageChosenByUser.name()));
     EXPECT_EQ(mark.linesWith(QStringLiteral("onboarding: lingua scelta de → interfaccia e dettatura")).size(), 1);
 
     const LogMark again;
@@ -101,9 +102,9 @@ TEST_F(OnboardingFlowTest, CommittingAPickWritesEveryLanguageOnce)
 TEST_F(OnboardingFlowTest, InitialSpokenLanguagesFallBackToTheInterfaceForAutoAndMixed)
 {
     setAppLanguage(QStringLiteral("fr"));
-    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("auto"));
+    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("auto"));
     EXPECT_EQ(initialSpokenLanguages(), QStringList { QStringLiteral("fr") });
-    UserDefaults::standard().set(QStringLiteral("language"), QStringLiteral("es"));
+    UserDefaults::standard().set(SettingsKeys::language.name(), QStringLiteral("es"));
     EXPECT_EQ(initialSpokenLanguages(), QStringList { QStringLiteral("es") });
     setSpokenLanguages({ QStringLiteral("pt"), QStringLiteral("en") });
     EXPECT_EQ(initialSpokenLanguages(), (QStringList { QStringLiteral("pt"), QStringLiteral("en") }));
@@ -143,10 +144,10 @@ TEST_F(OnboardingFlowTest, SurveyAnswers)
     EXPECT_TRUE(toggledDiscovery(QStringLiteral("YouTube"), QStringLiteral("YouTube")).isEmpty());
     EXPECT_EQ(toggledDiscovery(QStringLiteral("YouTube"), QStringLiteral("ChatGPT")), QStringLiteral("ChatGPT"));
     storeDiscovery(QString(), UserDefaults::standard());
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("onboardingDiscovery")));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::onboardingDiscovery.name()));
     setAppLanguage(QStringLiteral("it"));
     storeDiscovery(discoverySources().first().first, UserDefaults::standard());
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("onboardingDiscovery")),
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::onboardingDiscovery.name()),
         QStringLiteral("Un amico o collega"));
     const auto rows = chipRows(discoverySources());
     ASSERT_EQ(rows.size(), 3);
@@ -160,7 +161,7 @@ TEST_F(OnboardingFlowTest, SurveyAnswers)
 TEST_F(OnboardingFlowTest, TheKeyLabelIsTheOptionSymbolByDefault)
 {
     EXPECT_EQ(dictationKeyLabel(), QStringLiteral("Alt"));
-    UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);
+    UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
     EXPECT_NE(dictationKeyLabel(), QStringLiteral("Alt"));
     EXPECT_FALSE(dictationKeyLabel().isEmpty());
 }

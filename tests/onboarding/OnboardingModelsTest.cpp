@@ -1,4 +1,5 @@
 #include "core/AppFolders.h"
+#include "core/SettingsKeys.h"
 #include "engines/Downloader.h"
 #include "engines/ModelCatalog.h"
 #include "core/Localization.h"
@@ -68,29 +69,29 @@ TEST(OnboardingModelDefaults, FirstRunSetsTheTiersALaterShowKeepsTheUsersChoice)
     clearModelKeys();
     const LogMark mark;
     OnboardingModels::applyOnboardingModelDefaults(defaults());
-    EXPECT_EQ(defaults().stringValue(QStringLiteral("asrTier")), QStringLiteral("best"));
-    EXPECT_EQ(defaults().stringValue(QStringLiteral("cleanupTier")), QStringLiteral("full"));
-    EXPECT_EQ(defaults().stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("medium"));
-    EXPECT_EQ(defaults().stringValue(QStringLiteral("language")), QStringLiteral("it"));
+    EXPECT_EQ(defaults().stringValue(SettingsKeys::asrTier.name()), QStringLiteral("best"));
+    EXPECT_EQ(defaults().stringValue(SettingsKeys::cleanupTier.name()), QStringLiteral("full"));
+    EXPECT_EQ(defaults().stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("medium"));
+    EXPECT_EQ(defaults().stringValue(SettingsKeys::language.name()), QStringLiteral("it"));
     EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: default modelli impostati (asr=best, "
                                                      "cleanup=full/medium, lingua=it, cartella=Application Support)")));
 
     // Never onboarded: the defaults win over what an older run left; the language is kept.
-    defaults().set(QStringLiteral("asrTier"), QStringLiteral("fast"));
-    defaults().set(QStringLiteral("language"), QStringLiteral("misto"));
+    defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("fast"));
+    defaults().set(SettingsKeys::language.name(), QStringLiteral("misto"));
     OnboardingModels::applyOnboardingModelDefaults(defaults());
-    EXPECT_EQ(defaults().stringValue(QStringLiteral("asrTier")), QStringLiteral("best"));
-    EXPECT_EQ(defaults().stringValue(QStringLiteral("language")), QStringLiteral("misto"));
+    EXPECT_EQ(defaults().stringValue(SettingsKeys::asrTier.name()), QStringLiteral("best"));
+    EXPECT_EQ(defaults().stringValue(SettingsKeys::language.name()), QStringLiteral("misto"));
 
     // Onboarded (a replay, a sign-out): the user's tiers stay; only an absent key is filled in.
-    defaults().set(QStringLiteral("onboardingDone"), true);
-    defaults().set(QStringLiteral("asrTier"), QStringLiteral("fast"));
-    defaults().set(QStringLiteral("cleanupLevel"), QStringLiteral("light"));
-    defaults().remove(QStringLiteral("cleanupTier"));
+    defaults().set(SettingsKeys::onboardingDone.name(), true);
+    defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("fast"));
+    defaults().set(SettingsKeys::cleanupLevel.name(), QStringLiteral("light"));
+    defaults().remove(SettingsKeys::cleanupTier.name());
     OnboardingModels::applyOnboardingModelDefaults(defaults());
-    EXPECT_EQ(defaults().stringValue(QStringLiteral("asrTier")), QStringLiteral("fast"));
-    EXPECT_EQ(defaults().stringValue(QStringLiteral("cleanupLevel")), QStringLiteral("light"));
-    EXPECT_EQ(defaults().stringValue(QStringLiteral("cleanupTier")), QStringLiteral("full"));
+    EXPECT_EQ(defaults().stringValue(SettingsKeys::asrTier.name()), QStringLiteral("fast"));
+    EXPECT_EQ(defaults().stringValue(SettingsKeys::cleanupLevel.name()), QStringLiteral("light"));
+    EXPECT_EQ(defaults().stringValue(SettingsKeys::cleanupTier.name()), QStringLiteral("full"));
     clearModelKeys();
 }
 
@@ -103,19 +104,19 @@ TEST(OnboardingModelDefaults, MissingModelsFollowTheTiersAndWhereCleanupRuns)
     const auto& full = ModelCatalog::cleanupModel(QStringLiteral("full"));
 
     // Cloud cleanup is the default: only the speech model counts.
-    defaults().set(QStringLiteral("cleanupTier"), QStringLiteral("full"));
+    defaults().set(SettingsKeys::cleanupTier.name(), QStringLiteral("full"));
     auto missing = OnboardingModels::missingModels(defaults(), models);
     ASSERT_EQ(missing.size(), 1);
     EXPECT_EQ(missing.first().id, best.id);
 
-    defaults().set(QStringLiteral("cleanupCloud"), false);
+    defaults().set(SettingsKeys::cleanupCloud.name(), false);
     missing = OnboardingModels::missingModels(defaults(), models);
     ASSERT_EQ(missing.size(), 2);
     EXPECT_EQ(missing.at(1).fileName, full.fileName);
 
     // An unlisted speech tier is the best one; an unlisted cleanup tier is "none", never downloaded.
-    defaults().set(QStringLiteral("asrTier"), QStringLiteral("unheard-of"));
-    defaults().set(QStringLiteral("cleanupTier"), QStringLiteral("unheard-of"));
+    defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("unheard-of"));
+    defaults().set(SettingsKeys::cleanupTier.name(), QStringLiteral("unheard-of"));
     missing = OnboardingModels::missingModels(defaults(), models);
     ASSERT_EQ(missing.size(), 1);
     EXPECT_EQ(missing.first().id, best.id);
@@ -141,9 +142,9 @@ protected:
     void SetUp() override
     {
         clearModelKeys();
-        defaults().set(QStringLiteral("cleanupCloud"), false);
-        defaults().set(QStringLiteral("asrTier"), QStringLiteral("best"));
-        defaults().set(QStringLiteral("cleanupTier"), QStringLiteral("full"));
+        defaults().set(SettingsKeys::cleanupCloud.name(), false);
+        defaults().set(SettingsKeys::asrTier.name(), QStringLiteral("best"));
+        defaults().set(SettingsKeys::cleanupTier.name(), QStringLiteral("full"));
         server.get("/ok/(.*)", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(content.toStdString(), "application/octet-stream");
         });

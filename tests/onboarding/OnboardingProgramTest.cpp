@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "core/AppFolders.h"
 #include "core/L10nState.h"
 #include "core/Localization.h"
@@ -111,7 +112,7 @@ QPoint controlCentre(Step step, const QString& name)
     // In the screenshot mode the probe has no side effects (no language switch, no microphone), and it
     // speaks the program's language of the moment.
     L10nState::shared().setLang(
-        UserDefaults::standard().stringValue(QStringLiteral("appLanguage")).value_or(QStringLiteral("it")));
+        UserDefaults::standard().stringValue(SettingsKeys::appLanguage.name()).value_or(QStringLiteral("it")));
     qputenv("QUENVALE_UI_SHOTS", "");
     QPoint centre;
     {
@@ -207,12 +208,12 @@ protected:
         ASSERT_TRUE(click(Step::signUp, QStringLiteral("sign-in")));
         ASSERT_TRUE(reached(mark, Step::nameSurvey)) << mark.since().toStdString();
         EXPECT_FALSE(mark.since().contains(QStringLiteral("onboarding: passo %1").arg(int(Step::chooseHome))));
-        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("authEmail")), email);
+        EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::authEmail.name()), email);
         EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: accesso completato, si prosegue")));
-        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("bar"));
+        EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::uiHome.name()), QStringLiteral("bar"));
 
         // The spoken language becomes the interface and the dictation language.
-        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("en"));
+        EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::appLanguage.name()), QStringLiteral("en"));
         ASSERT_TRUE(click(Step::nameSurvey, QStringLiteral("language-fr")));
         // The pick shows on the home (the card beside the bar takes the flag in place of the globe).
         EXPECT_TRUE(
@@ -231,8 +232,8 @@ protected:
             waitFor([&] { return mark.since().contains(QStringLiteral("onboarding: passo 3")); }, 5000);
         }
         ASSERT_TRUE(reached(mark, Step::controlData)) << mark.since().toStdString();
-        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("appLanguage")), QStringLiteral("fr"));
-        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("language")), QStringLiteral("fr"));
+        EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::appLanguage.name()), QStringLiteral("fr"));
+        EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::language.name()), QStringLiteral("fr"));
         EXPECT_TRUE(mark.waitFor(QStringLiteral("onboarding: lingua scelta fr → interfaccia e dettatura")));
 
         ASSERT_TRUE(advanceWith(mark, Step::controlData, QStringLiteral("continue"), Step::trustPrivacy))
@@ -328,12 +329,12 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
         ASSERT_TRUE(click(Step::done, QStringLiteral("continue")));
         completed = waitFor([&] { return mark.since().contains(QStringLiteral("onboarding: completato")); }, 8000);
     }
-    ASSERT_TRUE(waitFor([] { return UserDefaults::standard().boolValue(QStringLiteral("onboardingDone")); }))
+    ASSERT_TRUE(waitFor([] { return UserDefaults::standard().boolValue(SettingsKeys::onboardingDone.name()); }))
         << mark.since().toStdString();
     EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("userOnboarded.") + email));
 
     // The first real dictation, into a real window (the one-time welcome card of a first press was seen).
-    UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
+    UserDefaults::standard().set(SettingsKeys::restingHintWelcomeShown.name(), true);
     // The end of the onboarding brings up the main window: the receiving window comes up after it.
     EXPECT_TRUE(waitFor([&] { return mark.since().contains(QStringLiteral("finestra principale: mostrata")); }))
         << mark.since().toStdString();
@@ -359,11 +360,11 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
 TEST_F(OnboardingProgram, TheCustomShortcutMovesTheBarsAndClosingTheWindowGivesItBackToDictation)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(QStringLiteral("holdOptionToDictate"), false);
-    defaults.set(QStringLiteral("hotkeyPreset"), QStringLiteral("custom"));
-    defaults.set(QStringLiteral("hotkeyCustomKeyCode"), qint64(40)); // K
-    defaults.set(QStringLiteral("hotkeyCustomModifiers"), qint64(KeyTable::flagControl | KeyTable::flagOption));
-    defaults.set(QStringLiteral("hotkeyCustomLabel"), QStringLiteral("⌃⌥K"));
+    defaults.set(SettingsKeys::holdOptionToDictate.name(), false);
+    defaults.set(SettingsKeys::hotkeyPreset.name(), QStringLiteral("custom"));
+    defaults.set(SettingsKeys::hotkeyCustomKeyCode.name(), qint64(40)); // K
+    defaults.set(SettingsKeys::hotkeyCustomModifiers.name(), qint64(KeyTable::flagControl | KeyTable::flagOption));
+    defaults.set(SettingsKeys::hotkeyCustomLabel.name(), QStringLiteral("⌃⌥K"));
     const QString shortcut = QStringLiteral("ctrl+alt+k");
     const LogMark mark;
     walkToTheMicrophoneTest(mark);
@@ -390,7 +391,7 @@ TEST_F(OnboardingProgram, TheCustomShortcutMovesTheBarsAndClosingTheWindowGivesI
     ASSERT_EQ(program->process.state(), QProcess::Running);
 
     // The one-time welcome card of a first press was seen.
-    defaults.set(QStringLiteral("restingHintWelcomeShown"), true);
+    defaults.set(SettingsKeys::restingHintWelcomeShown.name(), true);
     player = pulse.play(tone);
     ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
     const LogMark dictation;

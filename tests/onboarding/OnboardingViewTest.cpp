@@ -1,5 +1,6 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "onboarding/MockupSelfCheck.h"
 #include "onboarding/ModelDownloadNotice.h"
 #include "onboarding/MockupViews.h"
@@ -79,7 +80,7 @@ public:
     void requestAccessibility() override { calls.append(QStringLiteral("ax")); }
     void openShortcutsEditor(QWidget*, std::function<void()> closed) override
     {
-        UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);
+        UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
         closed();
     }
     void signIn()
@@ -227,7 +228,7 @@ TEST(OnboardingView, WithoutANotchedScreenTheHomeChoiceIsPassedAndTheBarIsTheHom
     for (const Step start : { Step::signUp, Step::chooseHome }) {
         SCOPED_TRACE(int(start));
         clearKeys();
-        UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+        UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
         auto host = std::make_shared<RecordingHost>();
         OnboardingView view(host, [] {}, start, false);
         if (start == Step::signUp) {
@@ -236,7 +237,7 @@ TEST(OnboardingView, WithoutANotchedScreenTheHomeChoiceIsPassedAndTheBarIsTheHom
         }
         EXPECT_EQ(view.step(), Step::nameSurvey);
         EXPECT_EQ(view.state().homeChoice, QStringLiteral("bar"));
-        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("bar"));
+        EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::uiHome.name()), QStringLiteral("bar"));
         EXPECT_EQ(host->calls.count(QStringLiteral("home bar")), 1);
         EXPECT_FALSE(view.body()->findChild<QWidget*>(QStringLiteral("home-notch")));
     }
@@ -247,7 +248,7 @@ TEST(OnboardingView, WithoutANotchedScreenTheHomeChoiceIsPassedAndTheBarIsTheHom
 TEST(OnboardingView, TheStepsWriteOnlyWhatIsConfirmedAndSpeakOnTheChosenHome)
 {
     clearKeys();
-    UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
     auto host = std::make_shared<RecordingHost>();
     host->notched = true;
     int done = 0;
@@ -256,10 +257,10 @@ TEST(OnboardingView, TheStepsWriteOnlyWhatIsConfirmedAndSpeakOnTheChosenHome)
     EXPECT_EQ(view.state().homeChoice, QStringLiteral("notch"));
     view.pickHome(true, QStringLiteral("bar"));
     EXPECT_EQ(view.state().homeChoice, QStringLiteral("bar"));
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("notch"))
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::uiHome.name()), QStringLiteral("notch"))
         << "nothing is written before the choice is confirmed";
     view.confirmHome();
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("uiHome")), QStringLiteral("bar"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::uiHome.name()), QStringLiteral("bar"));
     EXPECT_TRUE(view.state().showCheck);
     view.confirmHome(); // during the burst: nothing
     EXPECT_EQ(host->calls.count(QStringLiteral("home bar")), 1);
@@ -280,12 +281,12 @@ TEST(OnboardingView, TheStepsWriteOnlyWhatIsConfirmedAndSpeakOnTheChosenHome)
     view.setUserName(QStringLiteral("  Ada\t"));
     view.setProfession(QStringLiteral(" chemist "));
     EXPECT_TRUE(button(view.body(), "survey-continue")->isEnabled());
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("languageChosenByUser")));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::languageChosenByUser.name()));
     button(view.body(), "survey-continue")->click();
     EXPECT_EQ(view.step(), Step::controlData);
     EXPECT_EQ(appLanguage(), QStringLiteral("it"));
     EXPECT_EQ(dictationLanguage(), QStringLiteral("it"));
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("onboardingDiscovery")), QStringLiteral("YouTube"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::onboardingDiscovery.name()), QStringLiteral("YouTube"));
     EXPECT_TRUE(host->calls.contains(QStringLiteral("save Ada/chemist")));
     EXPECT_TRUE(host->calls.contains(QStringLiteral("greet Ada")));
     EXPECT_EQ(host->calls.last(), QStringLiteral("reset"));
@@ -439,13 +440,13 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     EXPECT_EQ(controller.window()->size(),
         QSize(1200, 786).boundedTo(controller.window()->screen()->availableGeometry().size()));
 
-    UserDefaults::standard().set(QStringLiteral("authEmail"), QStringLiteral("  Ada.L@Example.com "));
+    UserDefaults::standard().set(SettingsKeys::authEmail.name(), QStringLiteral("  Ada.L@Example.com "));
     OnboardingView* view = controller.view();
     // Straight to the last step's Continue.
     while (view->step() != Step::done)
         view->advance();
     view->advance();
-    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("onboardingDone")));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKeys::onboardingDone.name()));
     EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("userOnboarded.ada.l@example.com")));
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(intros, 1);
@@ -453,7 +454,7 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     EXPECT_TRUE(controller.window()) << "the closed window is kept";
 
     // A sign-in of a new account continues at the home choice, and ends with the flags too.
-    UserDefaults::standard().remove(QStringLiteral("onboardingDone"));
+    UserDefaults::standard().remove(SettingsKeys::onboardingDone.name());
     int continued = 0;
     controller.continueAfterSignIn([&] { ++continued; });
     ASSERT_TRUE(controller.view());
@@ -463,7 +464,7 @@ TEST(OnboardingWindow, FirstShowRunsOnceAndTheEndWritesTheOnboardedFlags)
     EXPECT_FALSE(controller.isFullOnboarding());
     host->signIn();
     EXPECT_EQ(continued, 1);
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("onboardingDone")))
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::onboardingDone.name()))
         << "the sign-in-only variant writes nothing";
     clearKeys();
 }
@@ -501,7 +502,7 @@ TEST(OnboardingWindow, ALaterStartPicksTheOnboardingUpWhereTheUserLeftIt)
     for (const Row& row : { Row { "left part-way", false, Step::trustPrivacy }, Row { "finished", true, Step::done } }) {
         SCOPED_TRACE(row.what);
         if (row.finished)
-            UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+            UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
         OnboardingWindowController later(host, {});
         later.show(true);
         ASSERT_TRUE(later.view());
@@ -682,9 +683,9 @@ TEST(PanelsGallery, HintCardsFollowTheStageScheme)
     };
     EXPECT_GT(lightness(false), 0.6);
     EXPECT_LT(lightness(true), 0.4);
-    UserDefaults::standard().set(QStringLiteral("agentHUDGlass"), QStringLiteral("chiaro"));
+    UserDefaults::standard().set(SettingsKeys::agentHUDGlass.name(), QStringLiteral("chiaro"));
     EXPECT_GT(lightness(true), 0.6);
-    UserDefaults::standard().remove(QStringLiteral("agentHUDGlass"));
+    UserDefaults::standard().remove(SettingsKeys::agentHUDGlass.name());
 }
 
 TEST(OnboardingKit, WaveformAndStepperFollowTheirRules)

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "core/L10nState.h"
 #include "core/Settings.h"
 #include "onboarding/QVAppWindowMini.h"
@@ -142,14 +143,14 @@ TEST(PickerRows, UnknownValuesSelectNothingYetAClickStillWrites)
 
 TEST(PickerRows, ThemeRowAppliesTheStoredLookOnlyOnAChange)
 {
-    UserDefaults::standard().set(QStringLiteral("darkMode"), false);
+    UserDefaults::standard().set(SettingsKeys::darkMode.name(), false);
     Recorded<bool> dark { false };
     auto binding = dark.binding();
     const auto write = binding.set;
     // The page binds the row to the stored default.
     binding.set = [write](const bool& v) {
         write(v);
-        UserDefaults::standard().set(QStringLiteral("darkMode"), v);
+        UserDefaults::standard().set(SettingsKeys::darkMode.name(), v);
     };
     QList<bool> applied;
     QVThemeSelectorRow row(binding, [&](bool look) { applied.append(look); });

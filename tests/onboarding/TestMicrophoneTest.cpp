@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "onboarding/TestMicrophone.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
@@ -91,7 +92,7 @@ TEST(TestMicrophone, ThePushToTalkSwitchIsLoweredByStopAndByItsOwnersEnd)
 
 TEST(TestMicrophone, TheOptionKeyOrTheHotKeyDrivesIsDown)
 {
-    UserDefaults::standard().remove(QStringLiteral("holdOptionToDictate"));
+    UserDefaults::standard().remove(SettingsKeys::holdOptionToDictate.name());
     OnbPushToTalk ptt;
     QList<bool> changes;
     QObject::connect(&ptt, &OnbPushToTalk::isDownChanged, [&](bool down) { changes.append(down); });
@@ -102,7 +103,7 @@ TEST(TestMicrophone, TheOptionKeyOrTheHotKeyDrivesIsDown)
     ptt.handleKey(Qt::Key_Alt, 0xffe9, Qt::NoModifier, false, false);
     EXPECT_EQ(changes, (QList<bool> { true, false }));
     // With a shortcut instead: Alt means nothing, the hot key's key counts whatever the modifiers.
-    UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);
+    UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
     changes.clear();
     ptt.handleKey(Qt::Key_Alt, 0xffe9, Qt::AltModifier, true, false);
     EXPECT_TRUE(changes.isEmpty());
@@ -110,7 +111,7 @@ TEST(TestMicrophone, TheOptionKeyOrTheHotKeyDrivesIsDown)
     ptt.handleKey(Qt::Key_Space, 0x20, Qt::NoModifier, false, false);
     EXPECT_EQ(changes, (QList<bool> { true, false }));
     ptt.stop();
-    UserDefaults::standard().remove(QStringLiteral("holdOptionToDictate"));
+    UserDefaults::standard().remove(SettingsKeys::holdOptionToDictate.name());
 }
 
 // A refused start leaves nothing open: the next press opens a fresh input and meters it.

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/DictationOverlay.h"
@@ -176,7 +177,7 @@ TEST_F(AgentCardHostingTest, CardGrowsOutOfTheBarTakesItsPlaceAndGivesItBack)
     EXPECT_FALSE(overlay->restingVisible());
     EXPECT_TRUE(hosting->barWasVisible());
     // A settings change while the card is up keeps the bar out.
-    UserDefaults::standard().set(QStringLiteral("restingBarOpacity"), 0.6);
+    UserDefaults::standard().set(SettingsKeys::restingBarOpacity.name(), 0.6);
     QCoreApplication::processEvents();
     EXPECT_FALSE(overlay->restingVisible());
 
@@ -288,7 +289,7 @@ protected:
     void SetUp() override
     {
         AgentCardHostingTest::SetUp();
-        UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+        UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
         setNotchedScreenProbe([] { return true; });
         hosting->notchFrame = [this] { return std::optional<QRectF>(notch); };
         hosting->notchWingsFrame = [this] { return wingsOpen ? std::optional<QRectF>(wings) : std::nullopt; };
@@ -344,7 +345,7 @@ TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
         std::function<void()> arrange;
     };
     const QList<Case> cases {
-        { "bar home", [] { UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("bar")); } },
+        { "bar home", [] { UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("bar")); } },
         { "no notched screen", [] { setNotchedScreenProbe([] { return false; }); } },
         { "card built for the bar", [this] { card->notch = false; } },
         { "no wings on the target screen", [this] { wingsOpen = false; } },
@@ -362,7 +363,7 @@ TEST_F(NotchHomeHosting, RefusesWhereThereIsNothingToFoldInto)
         EXPECT_EQ(folded, 0);
         EXPECT_FALSE(hosting->birthAnchor());
         // Back to a card up in the notch home for the next case.
-        UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+        UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
         setNotchedScreenProbe([] { return true; });
         wingsOpen = true;
         card->isClosing = false;

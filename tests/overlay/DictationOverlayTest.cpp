@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/DragTargetsOverlay.h"
 #include "overlay/NonActivatingPanel.h"
@@ -177,7 +178,7 @@ TEST_F(DictationOverlayTest, NoFailureCrossOverARunningDictationOrWithoutTheBar)
     overlay->overlayRefresh();
     settle(250ms);
 
-    UserDefaults::standard().set(QStringLiteral("overlayEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::overlayEnabled.name(), false);
     overlay->showFailure();
     EXPECT_FALSE(overlay->failureShown());
     EXPECT_FALSE(overlay->pillVisible());
@@ -185,7 +186,7 @@ TEST_F(DictationOverlayTest, NoFailureCrossOverARunningDictationOrWithoutTheBar)
 
 TEST_F(DictationOverlayTest, HiddenBarShowsThePillAtOnce)
 {
-    UserDefaults::standard().set(QStringLiteral("overlayEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::overlayEnabled.name(), false);
     overlay->activate();
     EXPECT_FALSE(overlay->restingVisible());
     overlay->showDictating();
@@ -201,7 +202,7 @@ TEST_F(DictationOverlayTest, SettingsFollowLiveButNotDuringADictation)
     overlay->activate();
     overlay->showDictating();
     settle();
-    UserDefaults::standard().set(QStringLiteral("overlayPosition"), QStringLiteral("top"));
+    UserDefaults::standard().set(SettingsKeys::overlayPosition.name(), QStringLiteral("top"));
     settle();
     EXPECT_EQ(overlay->restingPosition(), QStringLiteral("bottom"));
     EXPECT_TRUE(overlay->pillVisible());
@@ -210,8 +211,8 @@ TEST_F(DictationOverlayTest, SettingsFollowLiveButNotDuringADictation)
     EXPECT_EQ(overlay->restingPosition(), QStringLiteral("top"));
     EXPECT_EQ(*overlay->restingFrame(), QRectF(694, 837, 52, 16));
 
-    UserDefaults::standard().set(QStringLiteral("overlayScale"), 1.5);
-    UserDefaults::standard().set(QStringLiteral("overlayPosition"), QStringLiteral("left"));
+    UserDefaults::standard().set(SettingsKeys::overlayScale.name(), 1.5);
+    UserDefaults::standard().set(SettingsKeys::overlayPosition.name(), QStringLiteral("left"));
     settle();
     overlay->showDictating();
     settle();
@@ -220,7 +221,7 @@ TEST_F(DictationOverlayTest, SettingsFollowLiveButNotDuringADictation)
     overlay->overlayRefresh();
     settle();
 
-    UserDefaults::standard().set(QStringLiteral("dictationEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::dictationEnabled.name(), false);
     settle();
     EXPECT_FALSE(overlay->restingVisible());
 }
@@ -253,13 +254,13 @@ TEST_F(DictationOverlayTest, SmallMovementIsAClickAndWritesNothing)
     view->released();
     EXPECT_EQ(dictate, 1);
     EXPECT_FALSE(overlay->freeDragging());
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("overlayPosition")));
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("overlayScreen")));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::overlayPosition.name()));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::overlayScreen.name()));
 }
 
 TEST_F(DictationOverlayTest, DragShowsVeilsAndSnapsToTheScreenUnderThePointer)
 {
-    UserDefaults::standard().set(QStringLiteral("overlayScale"), 1.25);
+    UserDefaults::standard().set(SettingsKeys::overlayScale.name(), 1.25);
     int dictate = 0;
     overlay->onDictate = [&] { ++dictate; };
     overlay->activate();
@@ -293,8 +294,8 @@ TEST_F(DictationOverlayTest, DragShowsVeilsAndSnapsToTheScreenUnderThePointer)
     EXPECT_FALSE(overlay->freeDragging());
     EXPECT_FALSE(view->dragBadge());
     EXPECT_EQ(overlay->dragTargets(), nullptr);
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("overlayPosition")), QStringLiteral("left"));
-    EXPECT_EQ(UserDefaults::standard().integerValue(QStringLiteral("overlayScreen")), sideNumber);
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::overlayPosition.name()), QStringLiteral("left"));
+    EXPECT_EQ(UserDefaults::standard().integerValue(SettingsKeys::overlayScreen.name()), sideNumber);
     EXPECT_TRUE(mark.since().contains(QStringLiteral("overlay-drag: commit edge=left \u2192 overlayPosition")));
     EXPECT_EQ(overlay->restingFrame()->left(), 1440) << "the bar rests at the second screen's left edge";
 
@@ -318,7 +319,7 @@ TEST_F(DictationOverlayTest, DictationStartEndsADrag)
 
 TEST_F(DictationOverlayTest, DisconnectedScreenFallsBackToTheMainOne)
 {
-    UserDefaults::standard().set(QStringLiteral("overlayScreen"), 999);
+    UserDefaults::standard().set(SettingsKeys::overlayScreen.name(), 999);
     overlay->activate();
     EXPECT_EQ(*overlay->restingFrame(), QRectF(694, 22, 52, 16));
     desktop->list.clear();
@@ -344,7 +345,7 @@ TEST_F(DictationOverlayTest, CardTakesTheBarsPlaceAndGivesItBack)
     cardUp = true;
     overlay->hideBarForCard();
     EXPECT_FALSE(overlay->restingVisible());
-    UserDefaults::standard().set(QStringLiteral("restingBarOpacity"), 0.5);
+    UserDefaults::standard().set(SettingsKeys::restingBarOpacity.name(), 0.5);
     settle();
     EXPECT_FALSE(overlay->restingVisible()) << "a settings change keeps the card's place";
     cardUp = false;

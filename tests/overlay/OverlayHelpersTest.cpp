@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "overlay/OverlayHelpers.h"
 
 #include "platform/UserDefaults.h"
@@ -21,11 +22,11 @@ TEST(OverlayHelpers, ContrastInkAndLightness)
     EXPECT_TRUE(isLightColor(QStringLiteral("#F0F0F0")));
     EXPECT_FALSE(isLightColor(QStringLiteral("nope")));
 
-    UserDefaults::standard().remove(QStringLiteral("restingBarColor"));
+    UserDefaults::standard().remove(SettingsKeys::restingBarColor.name());
     EXPECT_FALSE(restingBarIsLight());
-    UserDefaults::standard().set(QStringLiteral("restingBarColor"), QStringLiteral("#FAFAFA"));
+    UserDefaults::standard().set(SettingsKeys::restingBarColor.name(), QStringLiteral("#FAFAFA"));
     EXPECT_TRUE(restingBarIsLight());
-    UserDefaults::standard().remove(QStringLiteral("restingBarColor"));
+    UserDefaults::standard().remove(SettingsKeys::restingBarColor.name());
 }
 
 TEST(OverlayHelpers, SpringStepCurve)
@@ -68,26 +69,26 @@ TEST(OverlayHelpers, DockFromWindowList)
 
 TEST(OverlayHelpers, BordoDiagOnlyForOne)
 {
-    UserDefaults::standard().remove(QStringLiteral("bordoDiag"));
+    UserDefaults::standard().remove(SettingsKeys::bordoDiag.name());
     qputenv("QUENVALE_BORDO_DIAG", "true");
     EXPECT_FALSE(bordoDiagEnabled());
     qputenv("QUENVALE_BORDO_DIAG", "1");
     EXPECT_TRUE(bordoDiagEnabled());
     qunsetenv("QUENVALE_BORDO_DIAG");
-    UserDefaults::standard().set(QStringLiteral("bordoDiag"), true);
+    UserDefaults::standard().set(SettingsKeys::bordoDiag.name(), true);
     EXPECT_TRUE(bordoDiagEnabled());
-    UserDefaults::standard().remove(QStringLiteral("bordoDiag"));
+    UserDefaults::standard().remove(SettingsKeys::bordoDiag.name());
 }
 
 TEST(OverlayHelpers, RestingLabelWidthGrowsWithKeycaps)
 {
-    UserDefaults::standard().remove(QStringLiteral("holdOptionToDictate"));
+    UserDefaults::standard().remove(SettingsKeys::holdOptionToDictate.name());
     EXPECT_EQ(restingBarKeyCaps(), QStringList { QStringLiteral("Alt") });
     const double option = restingBarLabelWidth();
     EXPECT_GT(option, 30);
-    UserDefaults::standard().set(QStringLiteral("holdOptionToDictate"), false);
+    UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
     EXPECT_FALSE(restingBarKeyCaps().isEmpty());
-    UserDefaults::standard().remove(QStringLiteral("holdOptionToDictate"));
+    UserDefaults::standard().remove(SettingsKeys::holdOptionToDictate.name());
 }
 
 // The ink shows only where the logo is opaque: at a size that is not a whole number of pixels, the

@@ -1,4 +1,5 @@
 // The bar home's views rendered offscreen in both schemes through the screenshot renderer.
+#include "core/SettingsKeys.h"
 #include "overlay/DragTargetsOverlay.h"
 #include "overlay/OverlayHelpers.h"
 #include "overlay/OverlayScenes.h"
@@ -59,7 +60,7 @@ TEST(OverlayRender, EverySceneIsWrittenInBothSchemesAndShowsSomething)
 
 TEST(OverlayRender, PillDrawsItsDarkCapsuleAndLightBars)
 {
-    UserDefaults::standard().remove(QStringLiteral("restingBarColor"));
+    UserDefaults::standard().remove(SettingsKeys::restingBarColor.name());
     ManualClock clock;
     auto* view = new PillOverlayView(QSizeF(210, 84), 0, clock, clock);
     view->setLevelProvider([] { return 1.0f; });

@@ -1,5 +1,6 @@
 #include "core/AccountScope.h"
 #include "core/Localization.h"
+#include "core/SettingsKeys.h"
 #include "personalization/PackStore.h"
 #include "personalization/TeamTerms.h"
 #include "personalization/sections/DictionaryModel.h"
@@ -21,7 +22,7 @@ class DictionaryModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UserDefaults::standard().remove(QStringLiteral("authUserId"));
+        UserDefaults::standard().remove(SettingsKeys::authUserId.name());
         setDictionaryText(QString(), UserDefaults::standard());
         storeTeamTerms({});
         DictionaryPacks::remove();
@@ -30,7 +31,7 @@ protected:
     {
         setDictionaryText(QString(), UserDefaults::standard());
         storeTeamTerms({});
-        UserDefaults::standard().remove(QStringLiteral("authUserId"));
+        UserDefaults::standard().remove(SettingsKeys::authUserId.name());
     }
     DictionaryModel::Environment env(QStringList autoTerms = {})
     {
@@ -100,18 +101,18 @@ TEST_F(DictionaryModelTest, DemonstrationTermsNeverReachTheStore)
 // already learned in the list.
 TEST_F(DictionaryModelTest, TheLearnSwitchWritesTheSharedSettingAndKeepsLearnedTerms)
 {
-    UserDefaults::standard().remove(QStringLiteral("historyEnabled"));
+    UserDefaults::standard().remove(SettingsKeys::historyEnabled.name());
     DictionaryModel model(env({ QStringLiteral("Postgres") }), std::nullopt);
     model.load();
     EXPECT_TRUE(model.historyEnabled());
     model.setHistoryEnabled(false);
-    ASSERT_TRUE(UserDefaults::standard().contains(QStringLiteral("historyEnabled")));
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("historyEnabled")));
+    ASSERT_TRUE(UserDefaults::standard().contains(SettingsKeys::historyEnabled.name()));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::historyEnabled.name()));
     EXPECT_FALSE(DictionaryModel(env(), std::nullopt).historyEnabled());
     EXPECT_TRUE(model.rows().contains(Row { QStringLiteral("Postgres"), Source::automatico }));
     model.setHistoryEnabled(true);
     EXPECT_TRUE(model.historyEnabled());
-    UserDefaults::standard().remove(QStringLiteral("historyEnabled"));
+    UserDefaults::standard().remove(SettingsKeys::historyEnabled.name());
 }
 
 TEST_F(DictionaryModelTest, RemovingThePackSelectsPersonal)
@@ -216,7 +217,7 @@ TEST_F(DictionaryTeamTest, AReplyAfterAnAccountSwitchIsDropped)
 
     // The fetch of account A is on its way when B signs in: its answer must not land under B.
     model.submitTeamTerm(QStringLiteral("Altro"));
-    UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("utente-b"));
+    UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("utente-b"));
     currentToken = other;
     model.identityChanged();
     ASSERT_TRUE(settle(model));

@@ -1,4 +1,5 @@
 #include "core/AccountScope.h"
+#include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/PipelineEngineEnvironment.h"
 #include "dictation/pipeline/PipelineServices.h"
@@ -194,8 +195,8 @@ TEST_F(TeamBackendTest, AFullTeamRefusesMoreTerms)
 // stored: a colleague's shared words reach the recognition prompt and correct what the recognizer heard.
 TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
 {
-    UserDefaults::standard().remove(QStringLiteral("authUserId"));
-    UserDefaults::standard().remove(QStringLiteral("authEmail"));
+    UserDefaults::standard().remove(SettingsKeys::authUserId.name());
+    UserDefaults::standard().remove(SettingsKeys::authEmail.name());
     storeTeamTerms({});
     const auto forget = qScopeGuard([] { storeTeamTerms({}); });
     const auto created = await<Team>([&](auto d) { createTeam(teamBase, QStringLiteral("Studio"), owner, d); });
@@ -242,8 +243,8 @@ class TeamSyncTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UserDefaults::standard().remove(QStringLiteral("authUserId"));
-        UserDefaults::standard().remove(QStringLiteral("authEmail"));
+        UserDefaults::standard().remove(SettingsKeys::authUserId.name());
+        UserDefaults::standard().remove(SettingsKeys::authEmail.name());
         storeTeamTerms({});
         notices = 0;
         observer = NotificationCenter::shared().observe(
@@ -253,7 +254,7 @@ protected:
     {
         NotificationCenter::shared().remove(observer);
         storeTeamTerms({});
-        UserDefaults::standard().remove(QStringLiteral("authUserId"));
+        UserDefaults::standard().remove(SettingsKeys::authUserId.name());
     }
 
     std::unique_ptr<TeamDictionarySync> makeSync(std::optional<QString> token)
@@ -337,14 +338,14 @@ TEST_F(TeamSyncTest, SignedOutSendsNothingButKeepsTheTimer)
 
 TEST_F(TeamSyncTest, AReplyAfterAnAccountSwitchIsDropped)
 {
-    UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("utente-a"));
+    UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("utente-a"));
     auto sync = makeSync(QStringLiteral("tok"));
     sync->start();
-    UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("utente-b"));
+    UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("utente-b"));
     answer(terms({ QStringLiteral("Segreto di A") }));
     EXPECT_TRUE(storedTeamTerms().isEmpty());
     EXPECT_FALSE(sync->running());
-    UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("utente-a"));
+    UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("utente-a"));
     EXPECT_TRUE(storedTeamTerms().isEmpty());
     EXPECT_EQ(notices, 0);
 }

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
 #include "core/Localization.h"
@@ -25,21 +26,21 @@ namespace {
 TEST(VoiceImprint, ExportsTheWritingSetupWithSortedKeys)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    defaults.remove(QStringLiteral("authEmail"));
-    defaults.remove(QStringLiteral("authUserId"));
-    defaults.remove(QStringLiteral("cleanupLevel"));
+    defaults.remove(SettingsKeys::authEmail.name());
+    defaults.remove(SettingsKeys::authUserId.name());
+    defaults.remove(SettingsKeys::cleanupLevel.name());
     defaults.remove(QStringLiteral("dictationLanguage"));
     setDictionaryText(QStringLiteral("Quenvale\nOrlenz"), defaults);
     const QDateTime at(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC);
     const QByteArray bytes = VoiceImprint::current(at).jsonData();
     const QJsonObject object = QJsonDocument::fromJson(bytes).object();
     EXPECT_FALSE(object.contains(QStringLiteral("account")));
-    EXPECT_EQ(object.value(QStringLiteral("cleanupLevel")).toString(), QStringLiteral("medium"));
-    EXPECT_EQ(object.value(QStringLiteral("language")).toString(), QStringLiteral("it"));
+    EXPECT_EQ(object.value(SettingsKeys::cleanupLevel.name()).toString(), QStringLiteral("medium"));
+    EXPECT_EQ(object.value(SettingsKeys::language.name()).toString(), QStringLiteral("it"));
     EXPECT_EQ(object.value(QStringLiteral("styleRules")).toObject().keys(),
         (QStringList {
             QStringLiteral("email"), QStringLiteral("other"), QStringLiteral("personal"), QStringLiteral("work") }));
-    EXPECT_EQ(object.value(QStringLiteral("dictionary")).toVariant().toStringList(),
+    EXPECT_EQ(object.value(SettingsKeys::dictionary.name()).toVariant().toStringList(),
         (QStringList { QStringLiteral("Quenvale"), QStringLiteral("Orlenz") }));
     EXPECT_EQ(object.value(QStringLiteral("exportedAt")).toString(), QStringLiteral("2026-03-05T23:30:00Z"));
     EXPECT_LT(bytes.indexOf("\"autoDictionary\""), bytes.indexOf("\"cleanupLevel\""));
@@ -48,13 +49,13 @@ TEST(VoiceImprint, ExportsTheWritingSetupWithSortedKeys)
     QByteArray later = VoiceImprint::current(at.addSecs(60)).jsonData();
     later.replace("2026-03-05T23:31:00Z", "2026-03-05T23:30:00Z");
     EXPECT_EQ(later, bytes);
-    defaults.set(QStringLiteral("authEmail"), QStringLiteral("io@example.com"));
+    defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("io@example.com"));
     EXPECT_EQ(QJsonDocument::fromJson(VoiceImprint::current(at).jsonData())
                   .object()
                   .value(QStringLiteral("account"))
                   .toString(),
         QStringLiteral("io@example.com"));
-    defaults.remove(QStringLiteral("authEmail"));
+    defaults.remove(SettingsKeys::authEmail.name());
     setDictionaryText(QString(), defaults);
 }
 

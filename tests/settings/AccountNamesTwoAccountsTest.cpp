@@ -3,6 +3,7 @@
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
 #include "core/AccountScope.h"
+#include "core/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "settings/AccountProfile.h"
 #include "support/BackendProcess.h"
@@ -92,7 +93,7 @@ TEST_F(AccountNamesTwoAccountsTest, OneAccountsNamesNeverReachTheNextAccountNorA
         << "the account page shows (and would send) nothing of the other account";
 
     // A plain name left by an earlier version while an account was signed in goes with the sign-out.
-    defaults.set(QStringLiteral("accountFirstName"), QStringLiteral("Annalisa"));
+    defaults.set(SettingsKeys::accountFirstName.name(), QStringLiteral("Annalisa"));
     signOut();
     EXPECT_EQ(session->firstName(), std::nullopt);
 
@@ -118,8 +119,8 @@ TEST_F(AccountNamesTwoAccountsTest, ANameTypedSignedOutMovesIntoTheAccountOfTheB
     ASSERT_TRUE(settle([&] { return session->user() && !session->user()->id.isEmpty(); }));
     EXPECT_EQ(session->firstName(), QStringLiteral("Carlotta"));
     EXPECT_EQ(
-        defaults.stringValue(perAccountKey(QStringLiteral("accountFirstName"), defaults)), QStringLiteral("Carlotta"));
-    EXPECT_FALSE(defaults.stringValue(QStringLiteral("accountFirstName")));
+        defaults.stringValue(perAccountKey(SettingsKeys::accountFirstName.name(), defaults)), QStringLiteral("Carlotta"));
+    EXPECT_FALSE(defaults.stringValue(SettingsKeys::accountFirstName.name()));
 }
 
 } // namespace

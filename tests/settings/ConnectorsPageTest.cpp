@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "settings/ConnectorsPage.h"
 
 #include "account/AuthSession.h"
@@ -85,7 +86,7 @@ protected:
     {
         // The page's requests run on the shared pool and call back into this fixture: none may outlive it.
         QThreadPool::globalInstance()->waitForDone();
-        UserDefaults::standard().remove(QStringLiteral("connectorBias"));
+        UserDefaults::standard().remove(SettingsKeys::connectorBias.name());
     }
 
     std::optional<QString> token = QStringLiteral("t");
@@ -124,7 +125,7 @@ TEST_F(ConnectorsPageTest, ConnectingOpensTheBrowserAndAFailedStartSaysWhy)
 
 TEST_F(ConnectorsPageTest, AFailedDisconnectIsReportedAndKeepsTheTerms)
 {
-    UserDefaults::standard().set(QStringLiteral("connectorTerms"), QStringList { QStringLiteral("Zylo") });
+    UserDefaults::standard().set(SettingsKeys::connectorTerms.name(), QStringList { QStringLiteral("Zylo") });
     ConnectorsPage page(signedInSession(), services());
     ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
     disconnects = false;
@@ -151,13 +152,13 @@ TEST_F(ConnectorsPageTest, AReplyForAnotherAccountIsDropped)
     // The account changes while the list is on its way.
     ConnectorsPage::Services switching = services();
     switching.list = [this](const QString&) {
-        UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("other-account"));
+        UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("other-account"));
         return std::optional<ConnectorsClient::ConnectorsResponse>({ listed, 1 });
     };
     ConnectorsPage other(signedInSession(), switching);
     ASSERT_TRUE(waitUntil([&] { return !other.loading(); }));
     EXPECT_TRUE(other.connectors().isEmpty());
-    UserDefaults::standard().remove(QStringLiteral("authUserId"));
+    UserDefaults::standard().remove(SettingsKeys::authUserId.name());
 }
 
 TEST_F(ConnectorsPageTest, SignedOutNoRequestAndTheBiasSwitch)
@@ -168,7 +169,7 @@ TEST_F(ConnectorsPageTest, SignedOutNoRequestAndTheBiasSwitch)
     EXPECT_EQ(lists, 0);
     token = QStringLiteral("t");
     page.setBias(false);
-    EXPECT_EQ(UserDefaults::standard().object(QStringLiteral("connectorBias")), QVariant(false));
+    EXPECT_EQ(UserDefaults::standard().object(SettingsKeys::connectorBias.name()), QVariant(false));
     EXPECT_EQ(refreshes, 0);
     page.setBias(true);
     EXPECT_EQ(refreshes, 1);

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "settings/DictationPage.h"
 
 #include "onboarding/showcase/AICleanupAnimation.h"
@@ -14,7 +15,7 @@
 // dims, it is not made again from its first frame.
 TEST(DictationPage, CleanupExplainerSpansThePageAndFadesWithItsSwitch)
 {
-    UserDefaults::standard().remove(QStringLiteral("contextAwareCleanup"));
+    UserDefaults::standard().remove(SettingsKeys::contextAwareCleanup.name());
     DictationPage page;
     page.resize(760, 900);
     page.show();
@@ -31,6 +32,6 @@ TEST(DictationPage, CleanupExplainerSpansThePageAndFadesWithItsSwitch)
     ASSERT_TRUE(explainer) << "the explainer was made again";
     EXPECT_FALSE(explainer->cleanupEnabled());
     EXPECT_EQ(page.findChildren<AICleanupAnimation*>().size(), 1);
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("contextAwareCleanup")));
-    UserDefaults::standard().remove(QStringLiteral("contextAwareCleanup"));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::contextAwareCleanup.name()));
+    UserDefaults::standard().remove(SettingsKeys::contextAwareCleanup.name());
 }

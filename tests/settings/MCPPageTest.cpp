@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "settings/MCPPage.h"
 
 #include "account/AuthSession.h"
@@ -139,7 +140,7 @@ TEST(MCPPage, AStatusForAnotherAccountIsDropped)
     PageSetUp setUp;
     MCPPage::Services& services = setUp.services;
     services.status = [](const QString&) {
-        UserDefaults::standard().set(QStringLiteral("authUserId"), QStringLiteral("other-account"));
+        UserDefaults::standard().set(SettingsKeys::authUserId.name(), QStringLiteral("other-account"));
         return std::optional<MCPStatus>(
             withClients({ MCPClient { QStringLiteral("1"), QStringLiteral("ChatGPT"), 1, 2000 } }));
     };
@@ -152,7 +153,7 @@ TEST(MCPPage, AStatusForAnotherAccountIsDropped)
     const QString dropped = QStringLiteral("impostazioni: risposta di un altro account ignorata (stato MCP)");
     while (mark.linesWith(dropped).isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    UserDefaults::standard().remove(QStringLiteral("authUserId"));
+    UserDefaults::standard().remove(SettingsKeys::authUserId.name());
     ASSERT_FALSE(mark.linesWith(dropped).isEmpty()) << "the reply was not dropped";
     EXPECT_FALSE(page.status().has_value());
     EXPECT_FALSE(uploaded);

@@ -1,6 +1,7 @@
 // The settings operations that change files and keys: the shortcuts sheet, the models folder move, launch
 // at login, the account names, the privacy actions and the agents' hook switch.
 #include "core/AccountScope.h"
+#include "core/SettingsKeys.h"
 #include "settings/AccountProfile.h"
 #include "settings/AccountReplyGuard.h"
 #include "settings/AgentHookSwitch.h"
@@ -51,10 +52,10 @@ TEST_F(SheetFixture, RecordingOptionSpaceStoresTheCustomShortcutAndAsksForRegist
 {
     model.toggleEditing();
     ASSERT_TRUE(model.recordCustom(49, flagOption, QStringLiteral("Alt+⌨49")));
-    EXPECT_EQ(defaults.integerValue(QStringLiteral("hotkeyCustomKeyCode")), 49);
-    EXPECT_EQ(defaults.integerValue(QStringLiteral("hotkeyCustomModifiers")), qint64(0x80000));
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("hotkeyCustomLabel")), QStringLiteral("Alt+⌨49"));
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("hotkeyPreset")), QStringLiteral("custom"));
+    EXPECT_EQ(defaults.integerValue(SettingsKeys::hotkeyCustomKeyCode.name()), 49);
+    EXPECT_EQ(defaults.integerValue(SettingsKeys::hotkeyCustomModifiers.name()), qint64(0x80000));
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::hotkeyCustomLabel.name()), QStringLiteral("Alt+⌨49"));
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::hotkeyPreset.name()), QStringLiteral("custom"));
     EXPECT_EQ(posts, 1);
     EXPECT_FALSE(model.editing());
     const auto options = model.presetOptions();
@@ -88,12 +89,12 @@ TEST_F(SheetFixture, TypingKeysAreRefusedAndChangeNothing)
 TEST_F(SheetFixture, ResetRemovesTheCustomEntryAndPresetsPost)
 {
     ASSERT_TRUE(model.recordCustom(96, 0, QStringLiteral("⌨96")));
-    defaults.set(QStringLiteral("holdOptionToDictate"), false);
+    defaults.set(SettingsKeys::holdOptionToDictate.name(), false);
     model.resetToDefaults();
     EXPECT_EQ(model.presetOptions().size(), 4);
     EXPECT_EQ(model.hotkeyPreset(), QStringLiteral("opt-space"));
     EXPECT_TRUE(model.holdOptionToDictate());
-    EXPECT_TRUE(defaults.contains(QStringLiteral("hotkeyCustomKeyCode")));
+    EXPECT_TRUE(defaults.contains(SettingsKeys::hotkeyCustomKeyCode.name()));
     EXPECT_EQ(model.currentTokens(), (QStringList { QStringLiteral("Alt"), QStringLiteral("Space") }));
     model.choosePreset(QStringLiteral("ctrl-opt-space"));
     EXPECT_EQ(posts, 3);
@@ -280,26 +281,26 @@ TEST(AccountProfile, InitialsNamesAndScopes)
     EXPECT_EQ(AccountProfile::initials(QStringLiteral(" g"), user), QStringLiteral(" "));
 
     auto& defaults = UserDefaults::standard();
-    defaults.set(QStringLiteral("authUserId"), QStringLiteral("7"));
-    defaults.set(QStringLiteral("authEmail"), QStringLiteral("marta@example.com"));
+    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("7"));
+    defaults.set(SettingsKeys::authEmail.name(), QStringLiteral("marta@example.com"));
     EXPECT_EQ(AccountProfile::saveNames(QStringLiteral("  Marta\t"), QString(), defaults), QStringLiteral("Marta"));
     EXPECT_EQ(
-        defaults.stringValue(perAccountKey(QStringLiteral("accountFirstName"), defaults)), QStringLiteral("Marta"));
-    EXPECT_FALSE(defaults.stringValue(QStringLiteral("accountFirstName"))) << "the plain key is for signed out";
+        defaults.stringValue(perAccountKey(SettingsKeys::accountFirstName.name(), defaults)), QStringLiteral("Marta"));
+    EXPECT_FALSE(defaults.stringValue(SettingsKeys::accountFirstName.name())) << "the plain key is for signed out";
     EXPECT_EQ(AccountProfile::loadNames(defaults), (AccountProfile::Names { QStringLiteral("Marta"), QString() }));
     // Another account without names of its own shows none of the first account's.
-    defaults.set(QStringLiteral("authUserId"), QStringLiteral("8"));
+    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("8"));
     EXPECT_EQ(AccountProfile::loadNames(defaults), AccountProfile::Names {});
 }
 
 TEST(AccountReplyGuard, AReplyForAnotherAccountIsDropped)
 {
     auto& defaults = UserDefaults::standard();
-    defaults.set(QStringLiteral("authUserId"), QStringLiteral("1"));
+    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("1"));
     const AccountReplyGuard same(QStringLiteral("prova"));
     EXPECT_TRUE(same.stillCurrent());
     const LogMark mark;
-    defaults.set(QStringLiteral("authUserId"), QStringLiteral("2"));
+    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("2"));
     EXPECT_FALSE(same.stillCurrent());
     EXPECT_TRUE(mark.since().contains(QStringLiteral("risposta di un altro account ignorata (prova)")));
 }
@@ -311,7 +312,7 @@ TEST(PrivacyActions, PrivateModeTurnsReviewOffAndWithdrawsConsent)
     EXPECT_TRUE(isSessionSyncEnabled(defaults));
     EXPECT_TRUE(isSyncConsentGiven(defaults));
     PrivacyActions::setPrivacyMode(false, defaults);
-    EXPECT_FALSE(defaults.boolValue(QStringLiteral("shareWordsEnabled")));
+    EXPECT_FALSE(defaults.boolValue(SettingsKeys::shareWordsEnabled.name()));
     EXPECT_FALSE(isSessionSyncEnabled(defaults));
     EXPECT_FALSE(isSyncConsentGiven(defaults));
     // In Private mode the review switch cannot be turned on; sharing again leaves it off.

@@ -1,5 +1,6 @@
 // The settings window's rules that need no window: page ids, the sidebar, the developer page's growth,
 // the colour tokens, the shortcut rules and labels, the bar styles and the sound previews.
+#include "core/SettingsKeys.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/KeyTable.h"
 #include "settings/AppearancePage.h"
@@ -209,12 +210,12 @@ TEST(RestingPresets, NearestStyleAndWhatAChoiceWrites)
     }
     auto& defaults = UserDefaults::standard();
     EXPECT_EQ(RestingPresets::nearestPreset(defaults), QStringLiteral("standard"));
-    defaults.set(QStringLiteral("restingBarColor"), QStringLiteral("#78A0C8"));
+    defaults.set(SettingsKeys::restingBarColor.name(), QStringLiteral("#78A0C8"));
     RestingPresets::applyPreset(QStringLiteral("bold"), defaults);
-    EXPECT_EQ(defaults.doubleValue(QStringLiteral("restingBarLength")), 92);
-    EXPECT_EQ(defaults.doubleValue(QStringLiteral("restingBarThickness")), 12);
-    EXPECT_EQ(defaults.doubleValue(QStringLiteral("restingBarEdgeMargin")), 2);
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("restingBarColor")), QStringLiteral("#78A0C8"));
+    EXPECT_EQ(defaults.doubleValue(SettingsKeys::restingBarLength.name()), 92);
+    EXPECT_EQ(defaults.doubleValue(SettingsKeys::restingBarThickness.name()), 12);
+    EXPECT_EQ(defaults.doubleValue(SettingsKeys::restingBarEdgeMargin.name()), 2);
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::restingBarColor.name()), QStringLiteral("#78A0C8"));
     const auto before = defaults.keys();
     RestingPresets::applyPreset(QStringLiteral("huge"), defaults);
     EXPECT_EQ(defaults.keys(), before);
@@ -233,15 +234,15 @@ TEST(AppearanceRules, WritingAnimationAndHome)
     auto& defaults = UserDefaults::standard();
     EXPECT_FALSE(AppearancePage::writingAnimationOn(defaults));
     EXPECT_TRUE(AppearancePage::homeIsBar(defaults));
-    defaults.set(QStringLiteral("typingSpeed"), QStringLiteral("natural"));
+    defaults.set(SettingsKeys::typingSpeed.name(), QStringLiteral("natural"));
     EXPECT_TRUE(AppearancePage::writingAnimationOn(defaults));
     AppearancePage::setWritingAnimation(true, defaults);
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("typingSpeed")), QStringLiteral("natural"));
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::typingSpeed.name()), QStringLiteral("natural"));
     AppearancePage::setWritingAnimation(false, defaults);
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("typingSpeed")), QStringLiteral("instant"));
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::typingSpeed.name()), QStringLiteral("instant"));
     AppearancePage::setWritingAnimation(true, defaults);
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("typingSpeed")), QStringLiteral("fast"));
-    defaults.set(QStringLiteral("uiHome"), QStringLiteral("Bar"));
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::typingSpeed.name()), QStringLiteral("fast"));
+    defaults.set(SettingsKeys::uiHome.name(), QStringLiteral("Bar"));
     EXPECT_FALSE(AppearancePage::homeIsBar(defaults));
 }
 

@@ -1,4 +1,5 @@
 // The settings window offscreen: opening on page ids, the sidebar, the pages' controls and what they change.
+#include "core/SettingsKeys.h"
 #include "settings/AccountPage.h"
 #include "settings/AdvancedPage.h"
 #include "settings/AgentsGroup.h"
@@ -264,7 +265,7 @@ TEST_F(SettingsWindow, ShortcutsSheetRecordsThroughItsRecorder)
     QCoreApplication::processEvents();
     EXPECT_EQ(posts, 1);
     EXPECT_FALSE(sheet.recorder());
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("hotkeyCustomLabel")), QStringLiteral("Ctrl+Shift+K"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::hotkeyCustomLabel.name()), QStringLiteral("Ctrl+Shift+K"));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&sheet, &escape);
     EXPECT_TRUE(closed);
@@ -338,7 +339,7 @@ TEST_F(SettingsWindow, AppearanceRowsFollowTheHome)
         EXPECT_TRUE(hasRowTitled(&page, QStringLiteral("Bar style")));
         EXPECT_TRUE(hasRowTitled(&page, QStringLiteral("Position")));
     }
-    defaults.set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+    defaults.set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
     AppearancePage page;
     EXPECT_FALSE(toggleTitled(&page, QStringLiteral("Show Quenvale Bar at all times")));
     EXPECT_FALSE(hasRowTitled(&page, QStringLiteral("Bar style")));
@@ -346,7 +347,7 @@ TEST_F(SettingsWindow, AppearanceRowsFollowTheHome)
     EXPECT_TRUE(toggleTitled(&page, QStringLiteral("Cursor wave")));
     EXPECT_TRUE(toggleTitled(&page, QStringLiteral("Writing animation")));
     // Drawing the page wrote nothing.
-    EXPECT_EQ(defaults.keys(), QStringList({ QStringLiteral("appLanguage"), QStringLiteral("uiHome") }));
+    EXPECT_EQ(defaults.keys(), QStringList({ SettingsKeys::appLanguage.name(), SettingsKeys::uiHome.name() }));
 }
 
 // The home and theme pictures write their keys: a new home redraws the page without the bar's rows, a
@@ -366,15 +367,15 @@ TEST_F(SettingsWindow, AppearancePicturesWriteTheirKeys)
     EXPECT_TRUE(theme->lightTile()->selected());
     home->barTile()->click();
     theme->lightTile()->click();
-    EXPECT_FALSE(defaults.contains(QStringLiteral("uiHome")));
-    EXPECT_FALSE(defaults.contains(QStringLiteral("darkMode")));
+    EXPECT_FALSE(defaults.contains(SettingsKeys::uiHome.name()));
+    EXPECT_FALSE(defaults.contains(SettingsKeys::darkMode.name()));
     EXPECT_TRUE(applied.isEmpty());
 
     home->swatches()[1]->click();
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("restingBarColor")), QStringLiteral("#78A0C8"));
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::restingBarColor.name()), QStringLiteral("#78A0C8"));
     EXPECT_TRUE(home->swatchSelected(1));
     theme->darkTile()->click();
-    EXPECT_TRUE(defaults.boolValue(QStringLiteral("darkMode")));
+    EXPECT_TRUE(defaults.boolValue(SettingsKeys::darkMode.name()));
     EXPECT_EQ(applied, QList<bool>({ true }));
 
     // The page is drawn afresh a turn later; the former one is hidden until it goes.
@@ -386,7 +387,7 @@ TEST_F(SettingsWindow, AppearancePicturesWriteTheirKeys)
     };
     ASSERT_TRUE(waitFor([&] { return shown() && shown() != home; }, 2000));
     shown()->notchTile()->click();
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("uiHome")), QStringLiteral("notch"));
+    EXPECT_EQ(defaults.stringValue(SettingsKeys::uiHome.name()), QStringLiteral("notch"));
     const QVHomeSelectorRow* before = shown();
     ASSERT_TRUE(waitFor([&] { return shown() && shown() != before; }, 2000));
     EXPECT_TRUE(shown()->notchTile()->selected());
@@ -400,14 +401,14 @@ TEST_F(SettingsWindow, SoundSwitchesStoreThenPlayTheirPreview)
     HostGuard guard;
     QStringList played;
     SettingsHost::shared().playSoundNow = [&](SoundCue, const QString& moment) { played.append(moment); };
-    UserDefaults::standard().set(QStringLiteral("agentBridge"), false);
+    UserDefaults::standard().set(SettingsKeys::agentBridge.name(), false);
     SoundsPage page;
     EXPECT_FALSE(toggleTitled(&page, QStringLiteral("Agent sounds")));
     auto* row = toggleTitled(&page, QStringLiteral("Dictation sounds"));
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->toggle()->isOn());
     row->toggle()->setOn(false);
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("soundsEnabled")));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::soundsEnabled.name()));
     EXPECT_EQ(played, QStringList { QStringLiteral("anteprima-dictationSounds-off") });
 }
 
@@ -435,7 +436,7 @@ struct ModelsMove : English {
             [&](bool ok, const QString&, const QString&) { outcome = ok; });
         page.moveModelsTo(folder);
         EXPECT_TRUE(page.statusText().startsWith(QStringLiteral("Moving the models…")));
-        EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("modelsDir"))); // not before the files arrived
+        EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::modelsDir.name())); // not before the files arrived
         waitFor([&] { return outcome.has_value(); }, 10000);
         QObject::disconnect(connection);
         return outcome.value_or(false);
@@ -456,7 +457,7 @@ TEST_F(ModelsMove, FolderMovesOffTheMainThreadThenSwitches)
     const QString newFolder = target.filePath(QStringLiteral("models"));
     AdvancedPage page;
     ASSERT_TRUE(move(page, newFolder));
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("modelsDir")), newFolder);
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::modelsDir.name()), newFolder);
     EXPECT_EQ(page.shownPath(), newFolder);
     EXPECT_EQ(stops, 1);
     QFile moved(QDir(newFolder).filePath(modelName));
@@ -476,7 +477,7 @@ TEST_F(ModelsMove, AFailedMoveKeepsTheSettingAndSaysSo)
     plain.close();
     AdvancedPage page;
     EXPECT_FALSE(move(page, QDir(blocker).filePath(QStringLiteral("models"))));
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("modelsDir")));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::modelsDir.name()));
     EXPECT_EQ(stops, 0);
     EXPECT_TRUE(page.statusText().startsWith(QStringLiteral("Couldn't move the models")))
         << page.statusText().toStdString();
@@ -562,7 +563,7 @@ TEST_F(SettingsWindow, AgentsSwitchShowsWhatIsOnDisk)
 // explainer and switch lie inside it and nothing hides under the scroll bar.
 TEST_F(SettingsWindow, TheMcpPageFitsItsAgentsGroupInTheSmallestWindow)
 {
-    UserDefaults::standard().remove(QStringLiteral("agentBridge"));
+    UserDefaults::standard().remove(SettingsKeys::agentBridge.name());
     SettingsNavigator navigator;
     navigator.setTab(SettingsPageIds::mcp);
     SettingsView view(navigator, AuthSession::shared());
@@ -599,7 +600,7 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
         return true;
     };
     auto& defaults = UserDefaults::standard();
-    defaults.set(QStringLiteral("authUserId"), QStringLiteral("1"));
+    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("1"));
     defaults.set(QStringLiteral("accountFirstName.") + currentAccountScope(), QStringLiteral(" Marta "));
     defaults.set(QStringLiteral("accountLastName.") + currentAccountScope(), QStringLiteral("Neri"));
     ASSERT_TRUE(saveAuthToken(QStringLiteral("token-1")));
@@ -607,7 +608,7 @@ TEST_F(SettingsWindow, AProfileReplyForAnotherAccountIsDropped)
     page.save();
     ASSERT_TRUE(waitFor([&] { return bool(asked); }, 10000));
     // Another account signs in while the request runs.
-    defaults.set(QStringLiteral("authUserId"), QStringLiteral("2"));
+    defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("2"));
     const LogMark mark;
     release = true;
     ASSERT_TRUE(waitFor(
@@ -623,7 +624,7 @@ TEST_F(SettingsWindow, SaveWithoutSigningInStoresNothing)
     AccountPage page(AuthSession::shared());
     page.save();
     EXPECT_EQ(page.saveStatusText(), QStringLiteral("Sign in to save"));
-    EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("accountFirstName")));
+    EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::accountFirstName.name()));
 }
 
 // Every scene of the settings window renders in both schemes.

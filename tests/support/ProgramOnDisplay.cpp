@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "support/ProgramOnDisplay.h"
 
 #include "account/AuthTokenStore.h"
@@ -45,8 +46,8 @@ bool keepSession(const BackendProcess& backend, const QString& route, int expect
     OwnerOnlyFileSecretStore secrets(supportFolder + QStringLiteral("/secrets"));
     if (!secrets.write(AuthTokenStore::service, AuthTokenStore::account, token.toUtf8(), failure))
         return false;
-    defaults.set(QStringLiteral("authEmail"), email);
-    defaults.set(QStringLiteral("authUserId"), userID);
+    defaults.set(SettingsKeys::authEmail.name(), email);
+    defaults.set(SettingsKeys::authUserId.name(), userID);
     return true;
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "textproc/CurrentAccount.h"
 
 #include "TestPrinters.h"
@@ -20,7 +21,7 @@ TEST(CurrentAccount, LanguageCheckServesEnglishDictation)
 
 TEST(CurrentAccount, SettingsReachTheLearnedCorrectionsContext)
 {
-    UserDefaults::standard().set(QStringLiteral("historyEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::historyEnabled.name(), false);
     const auto context = CurrentAccount::learnedCorrectionsContext({ QStringLiteral("Team") }, {}, {});
     EXPECT_FALSE(context.historyEnabled);
     EXPECT_TRUE(context.file.endsWith(QStringLiteral("/learned-corrections.json")));

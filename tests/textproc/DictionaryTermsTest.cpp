@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "textproc/DictionaryTerms.h"
 
 #include "TestPrinters.h"
@@ -38,15 +39,15 @@ TEST(DictionaryTerms, CombinedListAndAutomaticOnlySet)
 TEST(DictionaryTerms, StorageIsScopedByAccount)
 {
     UserDefaults defaults(QDir(testHome()).filePath(QStringLiteral("defaults-test.json")));
-    EXPECT_EQ(DictionaryTerms::scopedKey(QStringLiteral("autoDictionary"), QStringLiteral("anon")),
-        QStringLiteral("autoDictionary"));
-    EXPECT_EQ(DictionaryTerms::scopedKey(QStringLiteral("emergingTerms"), QStringLiteral("u1234")),
+    EXPECT_EQ(DictionaryTerms::scopedKey(SettingsKeys::autoDictionary.name(), QStringLiteral("anon")),
+        SettingsKeys::autoDictionary.name());
+    EXPECT_EQ(DictionaryTerms::scopedKey(SettingsKeys::emergingTerms.name(), QStringLiteral("u1234")),
         QStringLiteral("emergingTerms.u1234"));
     DictionaryTerms::setAutoDictionaryTerms(defaults, QStringLiteral("u1234"), { "b", "a" });
     DictionaryTerms::setEmergingTermList(defaults, QStringLiteral("anon"), { "x" });
     EXPECT_EQ(DictionaryTerms::autoDictionaryTerms(defaults, QStringLiteral("u1234")), (QStringList { "b", "a" }));
     EXPECT_TRUE(DictionaryTerms::autoDictionaryTerms(defaults, QStringLiteral("anon")).isEmpty());
     EXPECT_EQ(DictionaryTerms::emergingTermList(defaults, QStringLiteral("anon")), QStringList { "x" });
-    defaults.set(QStringLiteral("autoDictionary"), 42);
+    defaults.set(SettingsKeys::autoDictionary.name(), 42);
     EXPECT_TRUE(DictionaryTerms::autoDictionaryTerms(defaults, QStringLiteral("anon")).isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "update/FeedbackClient.h"
 
 #include "history/TranscriptionRecord.h"
@@ -85,9 +86,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-        UserDefaults::standard().remove(QStringLiteral("feedbackGiven"));
+        UserDefaults::standard().remove(SettingsKeys::feedbackGiven.name());
     }
-    void TearDown() override { UserDefaults::standard().remove(QStringLiteral("feedbackGiven")); }
+    void TearDown() override { UserDefaults::standard().remove(SettingsKeys::feedbackGiven.name()); }
 
     // Sends and waits for the completion on the main thread; how often it was called and its flag.
     std::pair<int, bool> send(const QUrl& base, int rating, const QString& text, const QString& email, bool markGiven)
@@ -135,7 +136,7 @@ TEST_F(FeedbackBackendTest, AMessageIsStoredAndMarksFeedbackGiven)
     const QStringList rows = stored();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("5|Ottimo|me@example.com|"))) << rows[0].toStdString();
-    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("feedbackGiven")));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKeys::feedbackGiven.name()));
     EXPECT_EQ(mark.linesWith(QStringLiteral("feedback inviato (rating 5)")).size(), 1);
 }
 
@@ -145,7 +146,7 @@ TEST_F(FeedbackBackendTest, AProblemReportArrivesWithoutMarkingFeedbackGiven)
         record(QStringLiteral("ciao mondo"), QStringLiteral("Ciao mondo."), std::nullopt), QStringLiteral("Ciao!"));
     EXPECT_EQ(send(backend.baseUrl(), 0, text, QString(), false), std::make_pair(1, true));
     EXPECT_EQ(stored().value(0).section(u'|', 0, 2), QStringLiteral("0|") + text + QStringLiteral("|"));
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("feedbackGiven")));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::feedbackGiven.name()));
 }
 
 TEST_F(FeedbackBackendTest, RefusalsAndUnreachableServersAreFailures)
@@ -160,7 +161,7 @@ TEST_F(FeedbackBackendTest, RefusalsAndUnreachableServersAreFailures)
     server.close();
     EXPECT_EQ(send(closed, 4, QStringLiteral("x"), QString(), true), std::make_pair(1, false));
     EXPECT_TRUE(stored().isEmpty());
-    EXPECT_FALSE(UserDefaults::standard().boolValue(QStringLiteral("feedbackGiven")));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(SettingsKeys::feedbackGiven.name()));
     EXPECT_TRUE(mark.linesWith(QStringLiteral("feedback inviato")).isEmpty());
 }
 

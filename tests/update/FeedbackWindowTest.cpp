@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "update/FeedbackClient.h"
 #include "update/FeedbackPrompt.h"
 #include "update/FeedbackView.h"
@@ -104,7 +105,7 @@ TEST(FeedbackWindow, AMessageReachesTheBackendAndMarksFeedbackGiven)
 {
     BackendProcess backend;
     ASSERT_TRUE(backend.start()) << backend.error().toStdString();
-    UserDefaults::standard().remove(QStringLiteral("feedbackGiven"));
+    UserDefaults::standard().remove(SettingsKeys::feedbackGiven.name());
     FeedbackView view([] {});
     view.setSender([base = backend.baseUrl()](
                        int rating, const QString& text, const QString& email, std::function<void(bool)> done) {
@@ -114,8 +115,8 @@ TEST(FeedbackWindow, AMessageReachesTheBackendAndMarksFeedbackGiven)
     view.setText(QStringLiteral("Funziona benissimo"));
     view.send();
     ASSERT_TRUE(waitFor([&] { return view.isSent(); }));
-    EXPECT_TRUE(UserDefaults::standard().boolValue(QStringLiteral("feedbackGiven")));
-    UserDefaults::standard().remove(QStringLiteral("feedbackGiven"));
+    EXPECT_TRUE(UserDefaults::standard().boolValue(SettingsKeys::feedbackGiven.name()));
+    UserDefaults::standard().remove(SettingsKeys::feedbackGiven.name());
 }
 
 // The alerts the prompt and the note raise, answered by the test.
@@ -165,7 +166,7 @@ TEST_F(FeedbackPromptTest, RegularUsersAreAskedAtMostEveryThirtyDays)
     EXPECT_EQ(alerts.shown.size(), 1);
     dictate(day0.addDays(30));
     EXPECT_EQ(alerts.shown.size(), 2) << "agreeing without sending asks again after 30 days";
-    UserDefaults::standard().set(QStringLiteral("feedbackGiven"), true);
+    UserDefaults::standard().set(SettingsKeys::feedbackGiven.name(), true);
     dictate(day0.addDays(90));
     EXPECT_EQ(alerts.shown.size(), 2);
 }
@@ -176,11 +177,11 @@ TEST_F(FeedbackPromptTest, TheReleaseNotesShowOnceAfterAnUpdate)
     Alerts alerts;
     {
         SCOPED_TRACE("first launch: no note, the notes wait");
-        defaults.set(QStringLiteral("pendingChangelog"), QStringLiteral("• Uno"));
+        defaults.set(SettingsKeys::pendingChangelog.name(), QStringLiteral("• Uno"));
         FeedbackPrompt::showWhatsNew(alerts.presenter(), QStringLiteral("1.0.0"));
         EXPECT_TRUE(alerts.shown.isEmpty());
-        EXPECT_EQ(defaults.stringValue(QStringLiteral("pendingChangelog")), QStringLiteral("• Uno"));
-        EXPECT_EQ(defaults.stringValue(QStringLiteral("lastSeenVersion")), QStringLiteral("1.0.0"));
+        EXPECT_EQ(defaults.stringValue(SettingsKeys::pendingChangelog.name()), QStringLiteral("• Uno"));
+        EXPECT_EQ(defaults.stringValue(SettingsKeys::lastSeenVersion.name()), QStringLiteral("1.0.0"));
     }
     {
         SCOPED_TRACE("the launch of another version shows them");
@@ -188,7 +189,7 @@ TEST_F(FeedbackPromptTest, TheReleaseNotesShowOnceAfterAnUpdate)
         ASSERT_EQ(alerts.shown.size(), 1);
         EXPECT_EQ(alerts.shown[0].title, QStringLiteral("Quenvale 1.1.0 — Cosa c'è di nuovo"));
         EXPECT_EQ(alerts.shown[0].text, QStringLiteral("• Uno"));
-        EXPECT_FALSE(defaults.stringValue(QStringLiteral("pendingChangelog")));
+        EXPECT_FALSE(defaults.stringValue(SettingsKeys::pendingChangelog.name()));
     }
     {
         SCOPED_TRACE("a second launch of it does not");
@@ -197,7 +198,7 @@ TEST_F(FeedbackPromptTest, TheReleaseNotesShowOnceAfterAnUpdate)
     }
     {
         SCOPED_TRACE("empty notes: the title alone");
-        defaults.set(QStringLiteral("pendingChangelog"), QString());
+        defaults.set(SettingsKeys::pendingChangelog.name(), QString());
         FeedbackPrompt::showWhatsNew(alerts.presenter(), QStringLiteral("1.2.0"));
         ASSERT_EQ(alerts.shown.size(), 2);
         EXPECT_EQ(alerts.shown[1].text, QString());

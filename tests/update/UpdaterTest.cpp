@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "ReleaseFixture.h"
 
 #include "update/Updater.h"
@@ -129,7 +130,7 @@ struct Harness {
 
 class UpdaterTest : public ::testing::Test {
 protected:
-    void TearDown() override { UserDefaults::standard().remove(QStringLiteral("pendingChangelog")); }
+    void TearDown() override { UserDefaults::standard().remove(SettingsKeys::pendingChangelog.name()); }
 };
 
 TEST_F(UpdaterTest, UpdateNowDownloadsVerifiesInstallsAndRelaunchesWithTheEnginesStopped)
@@ -147,7 +148,7 @@ TEST_F(UpdaterTest, UpdateNowDownloadsVerifiesInstallsAndRelaunchesWithTheEngine
     ASSERT_TRUE(waitFor([&] { return !h.relaunched.isEmpty(); }, 60000));
     EXPECT_EQ(h.relaunched, QStringList { fixture.layout().root + QStringLiteral("/current/bin/quenvale") });
     EXPECT_EQ(h.enginesStopped, 1);
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("pendingChangelog")),
+    EXPECT_EQ(UserDefaults::standard().stringValue(SettingsKeys::pendingChangelog.name()),
         QStringLiteral("• Novità della 1.1.0"));
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.1.0"));
     EXPECT_EQ(mark.linesWith(QStringLiteral("aggiornamento disponibile: 1.1.0 (attuale 1.0.0)")).size(), 1);
@@ -221,7 +222,7 @@ TEST_F(UpdaterTest, ARelaunchThatCannotStartRollsBack)
     h.launch();
     ASSERT_TRUE(waitFor([&] { return failed.size() > 0; }, 60000));
     EXPECT_EQ(fixture.currentTarget(), QStringLiteral("versions/1.0.0"));
-    EXPECT_FALSE(UserDefaults::standard().stringValue(QStringLiteral("pendingChangelog")));
+    EXPECT_FALSE(UserDefaults::standard().stringValue(SettingsKeys::pendingChangelog.name()));
 }
 
 TEST_F(UpdaterTest, LaterKeepsTheOfferAndEndsTheLaunchDialog)

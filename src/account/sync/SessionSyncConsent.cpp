@@ -1,12 +1,13 @@
 #include "account/sync/SessionSyncConsent.h"
 
 #include "core/AccountScope.h"
+#include "core/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 namespace {
-const QString kEnabled = QStringLiteral("sessionSyncEnabled");
-const QString kConsent = QStringLiteral("syncConsentGiven");
-const QString kConsentDate = QStringLiteral("syncConsentDate");
+const QString kEnabled = SettingsKeys::sessionSyncEnabled.name();
+const QString kConsent = SettingsKeys::syncConsentGiven.name();
+const QString kConsentDate = SettingsKeys::syncConsentDate.name();
 } // namespace
 
 bool isSessionSyncEnabled(const UserDefaults& defaults)

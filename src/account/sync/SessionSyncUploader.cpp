@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace {
-const QString kLastSync = QStringLiteral("lastSessionSyncAt");
+const QString kLastSync = SettingsKeys::lastSessionSyncAt.name();
 } // namespace
 
 QUrl SessionSyncUploader::sessionsURL(const QUrl& syncBase)

@@ -7,6 +7,7 @@
 #include "core/AppInfo.h"
 #include "core/Endpoints.h"
 #include "core/Settings.h"
+#include "core/SettingsKeys.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -19,10 +20,10 @@
 #include <limits>
 
 namespace {
-const QString kDictations = QStringLiteral("usagePendingDictations");
-const QString kSeconds = QStringLiteral("usagePendingSeconds");
-const QString kWords = QStringLiteral("usagePendingWords");
-const QString kLastDay = QStringLiteral("usageLastPingDay");
+const QString kDictations = SettingsKeys::usagePendingDictations.name();
+const QString kSeconds = SettingsKeys::usagePendingSeconds.name();
+const QString kWords = SettingsKeys::usagePendingWords.name();
+const QString kLastDay = SettingsKeys::usageLastPingDay.name();
 
 // Adds without passing the largest count.
 qint64 saturatedAdd(qint64 a, qint64 b)

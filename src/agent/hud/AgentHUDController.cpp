@@ -28,7 +28,7 @@ namespace {
 using HUD = AgentHUDState::Kind;
 using Phase = AgentAlertMachine::Phase;
 
-const QString connectedKey = QStringLiteral("agentConnectedSessions");
+const QString connectedKey = SettingsKeys::agentConnectedSessions.name();
 
 bool asksForUser(const AgentHUDState& state)
 {

@@ -16,12 +16,6 @@ QString yesWord()
 }
 } // namespace
 
-const AgentHUDRender& AgentHUDRender::hidden()
-{
-    static const AgentHUDRender value;
-    return value;
-}
-
 AgentHUDRender renderHUD(const AgentHUDState& state, bool moreWaiting)
 {
     AgentHUDRender render = AgentHUDRender::hidden();

@@ -902,8 +902,8 @@ void AudiosSyncer::applySyncIdentity(bool scheduleRun)
     const QString identity = m_c.identityProvider();
     const QString dir = m_c.storageDirProvider();
     UserDefaults& defaults = *m_c.defaults;
-    const QString lastIdentityKey = QStringLiteral("audiosSyncLastIdentity");
-    const QString lastDirKey = QStringLiteral("audiosSyncLastDir");
+    const QString lastIdentityKey = SettingsKeys::audiosSyncLastIdentity.name();
+    const QString lastDirKey = SettingsKeys::audiosSyncLastDir.name();
     if (defaults.contains(lastIdentityKey) && defaults.stringValue(lastIdentityKey).value_or(QString()) != identity) {
         // What the previous identity had not sent yet stays in its own folder: only its imports cache
         // and downloaded audio go, so it is pushed when that account signs in here again.
@@ -944,7 +944,7 @@ void AudiosSyncer::switchSync(bool on)
         ++m_session;
     }
     if (on) {
-        m_c.defaults->set(QStringLiteral("audiosSyncIntroAnswered"), true);
+        m_c.defaults->set(SettingsKeys::audiosSyncIntroAnswered.name(), true);
         m_c.defaults->set(SettingsKeys::audiosSyncRemoteWipeOff.name(), false);
         editState(
             AudiosSyncStorage(m_c.storageDirProvider()), [](AudiosSyncState& state) { state.bootstrapped = false; });

@@ -98,7 +98,7 @@ SceneData& data()
 AudiosSectionView* section(const QString& tab, bool signedIn, bool syncOn, bool withImports)
 {
     SceneData& d = data();
-    d.defaults.set(QStringLiteral("audiosActiveTab"), tab);
+    d.defaults.set(SettingsKeys::audiosActiveTab.name(), tab);
     d.defaults.set(SettingsKeys::audioSyncEnabled.name(), syncOn);
     AudiosSectionServices s;
     s.history = &d.history;

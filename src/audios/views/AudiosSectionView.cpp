@@ -10,8 +10,8 @@
 #include "audios/summary/ImportedAudioSummarizer.h"
 #include "core/Localization.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "mainwindow/MainSymbols.h"
-#include "mainwindow/blocks/LazyRowList.h"
+#include "uikit/MainSymbols.h"
+#include "uikit/LazyRowList.h"
 #include "mainwindow/blocks/MainSectionScroll.h"
 #include "mainwindow/blocks/QVUnderlineTabBar.h"
 #include "mainwindow/blocks/SectionCard.h"
@@ -49,7 +49,7 @@
 
 namespace {
 
-const QString kTabKey = QStringLiteral("audiosActiveTab");
+const QString kTabKey = SettingsKeys::audiosActiveTab.name();
 
 // The round play button: a 34-point circle of the accent at 12 % with the face's symbol or a spinner.
 class PlayCircle final : public KitControl {

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kAnswered = QStringLiteral("audiosSyncIntroAnswered");
+const QString kAnswered = SettingsKeys::audiosSyncIntroAnswered.name();
 }
 
 AudiosSyncIntro::AudiosSyncIntro(

@@ -343,8 +343,7 @@ void DictationSessionController::afterCaptureStart(const CaptureOutcome& outcome
     if (!m_capturing)
         return;
     // The card open at the start is noted first: the recording state's display depends on it.
-    if (m_services.voiceToAgentNoteStart)
-        m_services.voiceToAgentNoteStart(m_targetBundleID);
+    Q_EMIT dictationStarted(m_targetBundleID);
     setState(AppDelegateState::recording);
     if (readSetting(SettingsKeys::overlayEnabled))
         call(m_services.showDictating);
@@ -395,7 +394,7 @@ void DictationSessionController::dictationNotStarted(const QString& reason)
     }
     cancelStartChime();
     m_emailMode = false;
-    call(m_services.voiceToAgentDisarm);
+    Q_EMIT voiceToAgentDisarmed();
     call(m_services.hideCaretIndicator);
     call(m_services.overlayRefresh);
     if (m_services.removePlaceholderSpace)
@@ -525,7 +524,7 @@ void DictationSessionController::cancelDictation()
     if (m_services.removePlaceholderSpace)
         m_services.removePlaceholderSpace(m_targetBundleID, QStringLiteral("annullata"));
     cancelStartChime();
-    call(m_services.voiceToAgentDisarm);
+    Q_EMIT voiceToAgentDisarmed();
     if (m_dictationAudible && m_services.playSound)
         m_services.playSound(QStringLiteral("morse"), QStringLiteral("dettatura-annullata"));
     m_dictationAudible = false;
@@ -577,5 +576,5 @@ void DictationSessionController::setCaretWordCount(int words)
 void DictationSessionController::countDelivery(const QString& finalText, double duration)
 {
     setDictationCount(dictationCount() + 1);
-    m_services.recordUsage(finalText, duration);
+    Q_EMIT dictationDelivered(finalText, duration);
 }

@@ -74,6 +74,16 @@ public:
     [[nodiscard]] DictationHotkeyController& hotkeyController() { return m_dictationController; }
     [[nodiscard]] std::optional<QString> targetBundleID() const { return m_targetBundleID; }
 
+Q_SIGNALS:
+    // A capture started for the application in front; emitted before the recording state shows, whose
+    // look depends on what the listeners note (the agent card open at the start).
+    void dictationStarted(const std::optional<QString>& target);
+    // A dictation was cancelled or refused: a voice-to-agent plan armed for it no longer holds.
+    void voiceToAgentDisarmed();
+    // A dictation's text was delivered and counted; its recorded seconds.
+    void dictationDelivered(const QString& finalText, double duration);
+
+public:
     // PipelineHost
     [[nodiscard]] int pipelineToken() const override { return m_pipelineToken; }
     void setState(AppDelegateState state) override;

@@ -89,9 +89,6 @@ QStringList SessionServices::fillEmptyWithNullAnswers()
     fill(hideCaretIndicator, "hideCaretIndicator", names, [] {});
     fill(setCaretWordCount, "setCaretWordCount", names, [](int) {});
     fill(removePlaceholderSpace, "removePlaceholderSpace", names, [](const std::optional<QString>&, const QString&) {});
-    fill(voiceToAgentDisarm, "voiceToAgentDisarm", names, [] {});
-    fill(voiceToAgentNoteStart, "voiceToAgentNoteStart", names, [](const std::optional<QString>&) {});
-    fill(recordUsage, "recordUsage", names, [](const QString&, double) {});
     fill(queuePipeline, "queuePipeline", names, [](std::function<void()> work) { work(); });
     return names;
 }
@@ -110,8 +107,7 @@ SlotInventory SessionServices::slotInventory() const
         agentConnectPromptShowing, hasAuthToken, welcomeShown, hasUsableASRModel, frontmostApplication,
         secureInputEnabled, onboardingOwnsDictationKeys, textBeforeCaret, styleCategory, voiceToAgentPlan, setState,
         overlayRefresh, showDictating, showStatusWarning, showDictationFailed, playSound, showSignInCard, showWelcomeCard, shakeAgentCard,
-        openSettings, hideCaretIndicator, setCaretWordCount, removePlaceholderSpace, voiceToAgentDisarm,
-        voiceToAgentNoteStart, recordUsage, queuePipeline]
+        openSettings, hideCaretIndicator, setCaretWordCount, removePlaceholderSpace, queuePipeline]
         = *this;
     return SlotInventory("SessionServices")
         .slot("startRecording", startRecording)
@@ -143,8 +139,5 @@ SlotInventory SessionServices::slotInventory() const
         .slot("hideCaretIndicator", hideCaretIndicator)
         .slot("setCaretWordCount", setCaretWordCount)
         .slot("removePlaceholderSpace", removePlaceholderSpace)
-        .slot("voiceToAgentDisarm", voiceToAgentDisarm)
-        .slot("voiceToAgentNoteStart", voiceToAgentNoteStart)
-        .slot("recordUsage", recordUsage)
         .slot("queuePipeline", queuePipeline);
 }

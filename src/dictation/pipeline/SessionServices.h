@@ -16,7 +16,8 @@ class DispatchQueue;
 
 // What the session control reaches outside itself: the recorder, the start gate's checks, the
 // delegate's indicators and messages, and the neighbours (overlay, agent card, voice-to-agent) with
-// the least they must do here. production() fills what the dictation side owns, the shell the rest; a
+// the least they must do here. What the neighbours only hear about (a dictation started, delivered, the
+// voice-to-agent plan dropped) are the controller's signals. production() fills what the dictation side owns, the shell the rest; a
 // seam left empty gets its Null answer (not signed in, no model, no recorder, nothing shown) and a log
 // line, never a silent pass.
 struct SessionServices {
@@ -56,11 +57,6 @@ struct SessionServices {
     std::function<void()> hideCaretIndicator;
     std::function<void(int words)> setCaretWordCount;
     std::function<void(const std::optional<QString>& target, const QString& reason)> removePlaceholderSpace;
-    std::function<void()> voiceToAgentDisarm;
-    std::function<void(const std::optional<QString>& target)> voiceToAgentNoteStart;
-
-    // The usage counters of a delivered dictation (its text and recorded seconds); main thread.
-    std::function<void(const QString& finalText, double duration)> recordUsage;
 
     // The hand-over; the pipeline queue runs it.
     std::function<void(std::function<void()>)> queuePipeline;

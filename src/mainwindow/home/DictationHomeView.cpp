@@ -12,12 +12,13 @@
 #include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "learning/ExplicitCorrection.h"
+#include "mainwindow/MainSection.h"
 #include "mainwindow/blocks/AudioRenameSheet.h"
 #include "mainwindow/blocks/MainPromoBanner.h"
 #include "mainwindow/blocks/MainSectionScroll.h"
 #include "mainwindow/blocks/SheetOverlay.h"
 #include "mainwindow/home/AudioExport.h"
-#include "mainwindow/blocks/LazyRowList.h"
+#include "uikit/LazyRowList.h"
 #include "mainwindow/home/HistoryRowView.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "mainwindow/home/HomeControls.h"
@@ -748,7 +749,7 @@ void DictationHomeView::hideBanner()
 void DictationHomeView::openDictionarySection()
 {
     if (m_s.selectSection)
-        m_s.selectSection(QStringLiteral("dictionary"));
+        m_s.selectSection(MainSections::rawValue(MainSection::dictionary));
     else
         qv::log(QStringLiteral("home: nessuna sezione dizionario da aprire"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsKeys.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -18,7 +20,7 @@ class Scheduler;
 class HomeFeedbackCard final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString dismissedKey = QStringLiteral("homeFeedbackDismissed");
+    static inline const QString dismissedKey = SettingsKeys::homeFeedbackDismissed.name();
     static constexpr std::chrono::milliseconds doneDelay { 3000 };
 
     HomeFeedbackCard(

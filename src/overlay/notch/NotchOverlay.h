@@ -7,7 +7,7 @@
 #include "overlay/notch/NotchGeometry.h"
 #include "overlay/NotchHover.h"
 #include "overlay/notch/NotchOverlayView.h"
-#include "overlay/notch/NotchText.h"
+#include "overlay/NotchText.h"
 #include "uikit/SoundCue.h"
 
 #include <QPointer>

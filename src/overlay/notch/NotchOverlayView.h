@@ -1,7 +1,7 @@
 #pragma once
 
 #include "overlay/notch/NotchAlert.h"
-#include "overlay/notch/NotchText.h"
+#include "overlay/NotchText.h"
 #include "overlay/QVDisplayTicker.h"
 #include "platform/Clock.h"
 

@@ -28,7 +28,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kTabKey = QStringLiteral("styleActiveTab");
+const QString kTabKey = SettingsKeys::styleActiveTab.name();
 const QString kLevelKey = SettingsKeys::cleanupLevel.name();
 
 std::optional<QString>& screenshotTabSlot()

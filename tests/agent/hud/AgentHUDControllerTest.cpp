@@ -1,5 +1,6 @@
 #include "HudTestSupport.h"
 #include "../../agent_bridge/DangerousRequests.h"
+#include "core/SettingsKeys.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/hud/AgentHUDController.h"
@@ -78,7 +79,7 @@ struct Controller : ::testing::Test {
     {
         store.setClock(&clock);
         controller.showCard = [this](const AgentHUDRender& render) { shown.append(render); };
-        UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+        UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
         controller.start(false);
     }
     ~Controller() override { UserDefaults::standard().removeAll(); }

@@ -2,6 +2,7 @@
 // folded back, the resting dot, and dictations routed to the open card. The wings, the card's panel,
 // the dot and the pointer are stand-ins on a manual clock.
 #include "HudTestSupport.h"
+#include "core/SettingsKeys.h"
 
 #include "agent/hud/AgentHUDController.h"
 #include "platform/UserDefaults.h"
@@ -52,7 +53,7 @@ struct NotchAlerts : ::testing::Test {
     NotchAlerts()
     {
         store.setClock(&clock);
-        UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+        UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
         controller.setScheduler(clock);
         controller.alertsEnabled = [] { return true; };
         controller.useSummaryRequester([this](const AgentSummaryRequest&, std::function<void(const QString&)> done) {

@@ -1,6 +1,7 @@
 // Every card state drawn offscreen in both schemes, written as PNG files to look at, with the pixels
 // that must hold sampled.
 #include "HudTestSupport.h"
+#include "core/SettingsKeys.h"
 
 #include "agent/hud/AgentHUDScenes.h"
 #include "agent/hud/AgentHUDView.h"
@@ -69,7 +70,7 @@ TEST(AgentHUDShotsTest, MaterialFollowsTheGlassInBothSchemes)
 {
     const AgentHUDRender render = QVHintKind::benvenuto().render();
     for (const char* look : { "auto", "scuro", "chiaro" }) {
-        UserDefaults::standard().set(QStringLiteral("agentHUDGlass"), QString::fromLatin1(look));
+        UserDefaults::standard().set(SettingsKeys::agentHUDGlass.name(), QString::fromLatin1(look));
         const bool dark = AgentHUDGlass::current().dark;
         EXPECT_EQ(dark, QLatin1String(look) == QLatin1String("scuro"));
         for (const auto scheme : { ColorScheme::light, ColorScheme::dark }) {
@@ -86,7 +87,7 @@ TEST(AgentHUDShotsTest, MaterialFollowsTheGlassInBothSchemes)
             EXPECT_EQ(corner.lightnessF() < 0.5, dark) << corner.name().toStdString();
         }
     }
-    UserDefaults::standard().remove(QStringLiteral("agentHUDGlass"));
+    UserDefaults::standard().remove(SettingsKeys::agentHUDGlass.name());
 }
 
 namespace {

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "HudTestSupport.h"
 
 #include "agent/bridge/AgentSummaryClient.h"
@@ -101,9 +102,9 @@ TEST(AgentNotchCardTest, SummariesStayLocalWithoutDataSharing)
     EXPECT_EQ(client.networkRequests(), 0);
     EXPECT_EQ(coordinator.text(), QStringLiteral("Quale cartella?"));
 
-    UserDefaults::standard().set(QStringLiteral("shareWordsEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::shareWordsEnabled.name(), false);
     EXPECT_FALSE(AgentSummaryCoordinator::sharingAllowedByDefaults());
-    UserDefaults::standard().set(QStringLiteral("shareWordsEnabled"), true);
+    UserDefaults::standard().set(SettingsKeys::shareWordsEnabled.name(), true);
     EXPECT_TRUE(AgentSummaryCoordinator::sharingAllowedByDefaults());
 
     sharing = true;

@@ -1,6 +1,7 @@
 // The card's frame animation: time-based steps, easing, widening, pixel alignment, the notch card's
 // top snap and the dropped-frame report.
 #include "HudTestSupport.h"
+#include "core/SettingsKeys.h"
 
 #include "agent/hud/AgentHUDView.h"
 #include "agent/hud/CardFrameAnimation.h"
@@ -237,7 +238,7 @@ namespace {
 // frame; one within the snap distance stays glued to it; the way the panel left is logged.
 TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
 {
-    UserDefaults::standard().set(QStringLiteral("bordoDiag"), true);
+    UserDefaults::standard().set(SettingsKeys::bordoDiag.name(), true);
     const QList<QVScreenBox> boxes = ScreenSpace::screenBoxes();
     ASSERT_FALSE(boxes.isEmpty());
     const double top = boxes.first().frame.bottom();
@@ -276,6 +277,6 @@ TEST(CardEdgeDiagnostics, NotchCardTopEdgeStaysOnTheScreenEdge)
         clock.advance(1s);
         EXPECT_TRUE(mark.since().contains(QStringLiteral(" bordo via chiusa")));
     }
-    UserDefaults::standard().remove(QStringLiteral("bordoDiag"));
+    UserDefaults::standard().remove(SettingsKeys::bordoDiag.name());
 }
 } // namespace

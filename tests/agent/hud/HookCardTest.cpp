@@ -2,6 +2,7 @@
 // the script blocks until the card is answered and prints the decision.
 #include "HudTestSupport.h"
 #include "../../agent_bridge/DangerousRequests.h"
+#include "core/SettingsKeys.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
@@ -54,7 +55,7 @@ struct HookCard : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(haveProgram(QStringLiteral("dash"))) << "dash runs the shipped hook script";
-        UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+        UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
         script = QDir(testHome()).filePath(QStringLiteral("hooks/qv-hook.sh"));
         ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
         QDir().mkpath(QDir(testHome()).filePath(QStringLiteral("s")));

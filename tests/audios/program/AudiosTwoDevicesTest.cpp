@@ -10,6 +10,7 @@
 #include "app/ProgramLayouts.h"
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"
+#include "core/SettingsKeys.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/blocks/AudioRenameSheet.h"
@@ -458,14 +459,14 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
         return page.contains(QStringLiteral("items")) && page.value(QStringLiteral("items")).toArray().isEmpty();
     })) << QJsonDocument(page).toJson().toStdString();
     EXPECT_TRUE(waitUntil([] {
-        return UserDefaults::standard().boolValue(QStringLiteral("audioSyncEnabled")) == false
-            && UserDefaults::standard().contains(QStringLiteral("audioSyncEnabled"));
+        return UserDefaults::standard().boolValue(SettingsKeys::audioSyncEnabled.name()) == false
+            && UserDefaults::standard().contains(SettingsKeys::audioSyncEnabled.name());
     })) << mark.linesWith(QStringLiteral("audios")).join(u'\n').toStdString();
     EXPECT_TRUE(waitUntil([&] {
         const UserDefaults defaults(home.defaultsFile());
-        return defaults.contains(QStringLiteral("audioSyncEnabled"))
-            && !defaults.boolValue(QStringLiteral("audioSyncEnabled"))
-            && defaults.boolValue(QStringLiteral("audiosSyncRemoteWipeOff"));
+        return defaults.contains(SettingsKeys::audioSyncEnabled.name())
+            && !defaults.boolValue(SettingsKeys::audioSyncEnabled.name())
+            && defaults.boolValue(SettingsKeys::audiosSyncRemoteWipeOff.name());
     })) << "the second device kept syncing: "
         << readText(home.defaultsFile()).toStdString();
     EXPECT_TRUE(waitUntil([&] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audios/sync/AudiosSyncer.h"
+#include "core/SettingsKeys.h"
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/UserDefaults.h"
@@ -60,7 +61,7 @@ struct AudiosSyncDevice {
         , identity(email)
         , deviceId(deviceId)
     {
-        defaults.set(QStringLiteral("audiosSyncIntroAnswered"), true);
+        defaults.set(SettingsKeys::audiosSyncIntroAnswered.name(), true);
         AudiosSyncer::Config c;
         c.transport = transport;
         c.baseURL = base;
@@ -70,11 +71,11 @@ struct AudiosSyncDevice {
         };
         c.deviceProvider = [this] { return this->deviceId; };
         c.enabledProvider = [this] {
-            return !defaults.contains(QStringLiteral("audioSyncEnabled"))
-                || defaults.boolValue(QStringLiteral("audioSyncEnabled"));
+            return !defaults.contains(SettingsKeys::audioSyncEnabled.name())
+                || defaults.boolValue(SettingsKeys::audioSyncEnabled.name());
         };
-        c.consentProvider = [this] { return defaults.boolValue(QStringLiteral("audiosSyncIntroAnswered")); };
-        c.setEnabled = [this](bool on) { defaults.set(QStringLiteral("audioSyncEnabled"), on); };
+        c.consentProvider = [this] { return defaults.boolValue(SettingsKeys::audiosSyncIntroAnswered.name()); };
+        c.setEnabled = [this](bool on) { defaults.set(SettingsKeys::audioSyncEnabled.name(), on); };
         c.identityProvider = [this] {
             std::lock_guard guard(mutex);
             return identity;

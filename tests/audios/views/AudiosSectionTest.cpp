@@ -9,7 +9,7 @@
 #include "core/Localization.h"
 #include "dictation/AudioArchive.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "mainwindow/blocks/LazyRowList.h"
+#include "uikit/LazyRowList.h"
 #include "platform/NotificationCenter.h"
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "platform/AtomicFile.h"

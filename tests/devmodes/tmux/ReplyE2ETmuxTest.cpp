@@ -2,6 +2,7 @@
 // its socket, commands in its exchange folder, and the fake agent in real tmux panes receiving what
 // the card typed or clicked.
 #include "../ReplyE2EDriver.h"
+#include "core/SettingsKeys.h"
 
 #include "devmodes/AgentHUDSelfTest.h"
 #include "platform/UserDefaults.h"
@@ -66,7 +67,7 @@ protected:
     void start(const QString& screen)
     {
         ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for this test (apt-get install tmux)";
-        UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+        UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
         keys = tmux.folder() + QStringLiteral("/keys.log");
         QStringList command { TmuxFixture::fakeAgent(QStringLiteral("claude")), QStringLiteral("--screen"), screen,
             QStringLiteral("--log"), keys };

@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "dictation/AudioArchive.h"
 #include "dictation/AudioDevices.h"
 #include "dictation/AudioRecorder.h"
@@ -173,7 +174,7 @@ TEST_F(PulseCaptureTest, MutesTheOutputDuringADictationAndRestoresThatOutput)
 {
     ScopedFacility<OutputMute> guard(mute);
     MusicMuter::setStateFilePath(testHome() + QStringLiteral("/pulse-mute.json"));
-    UserDefaults::standard().set(QStringLiteral("betaMuteMusic"), true);
+    UserDefaults::standard().set(SettingsKeys::betaMuteMusic.name(), true);
     auto speakersMuted = [&] {
         return server.pactl({ QStringLiteral("get-sink-mute"), QStringLiteral("speakers") })
             .value_or(QString())

@@ -3,6 +3,7 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/terminal/TerminalRouter.h"
+#include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
 #include "dictation/AudioArchive.h"
@@ -106,7 +107,7 @@ protected:
         engineTimeouts = std::make_unique<ScopedEngineTimeouts>(timeouts);
         qputenv("STANDIN_WHISPER_REPLY", (QStringLiteral("{\"text\":\" ") + spoken + QStringLiteral("\"}")).toUtf8());
         qputenv("STANDIN_LLAMA_REPLY", cleaned.toUtf8());
-        UserDefaults::standard().set(QStringLiteral("restingHintWelcomeShown"), true);
+        UserDefaults::standard().set(SettingsKeys::restingHintWelcomeShown.name(), true);
 
         // Launch: the engines start on the pipeline queue, as the delegate does.
         queue.async([] {
@@ -408,7 +409,7 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 {
     qputenv("STANDIN_WHISPER_REPLY", "{\"text\":\" No.\"}");
     restartSpeechServer();
-    UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+    UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
     AgentSessionStore store;
     AgentBridgeServer bridge;
     AgentHUDController hud(store, Clock::system(), nullptr);
@@ -423,7 +424,6 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
 
     // The session control notes the card at the start of the dictation; the run hands it the text.
     SessionServices session = sessionServices();
-    session.voiceToAgentNoteStart = [&hud](const std::optional<QString>&) { hud.captureOpenCard(); };
     PipelineServices services = PipelineServices::production(*recorder);
     services.agentCardWaiting = [&hud] { return hud.dictationAnswersCard(); };
     services.answerAgentCard
@@ -431,6 +431,8 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
     pipeline.reset();
     controller = std::make_unique<DictationSessionController>(
         std::move(session), Clock::system(), Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });
+    QObject::connect(controller.get(), &DictationSessionController::dictationStarted, controller.get(),
+        [&hud](const std::optional<QString>&) { hud.captureOpenCard(); });
     pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(), std::move(services));
 
     QProcess hook;
@@ -518,8 +520,6 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
 
     // The session control and the pipeline reach the controller as the program's wiring does.
     SessionServices session = sessionServices();
-    session.voiceToAgentNoteStart = [&voce](const std::optional<QString>&) { voce.beginCapture(); };
-    session.voiceToAgentDisarm = [&voce] { voce.disarm(); };
     session.voiceToAgentPlan = [&voce](const std::optional<QString>&) {
         const VoceAIPlan plan = voce.plan();
         voce.keepPlan(plan);
@@ -533,6 +533,10 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
     pipeline.reset();
     controller = std::make_unique<DictationSessionController>(
         std::move(session), Clock::system(), Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });
+    QObject::connect(controller.get(), &DictationSessionController::dictationStarted, controller.get(),
+        [&voce](const std::optional<QString>&) { voce.beginCapture(); });
+    QObject::connect(
+        controller.get(), &DictationSessionController::voiceToAgentDisarmed, controller.get(), [&voce] { voce.disarm(); });
     pipeline = std::make_unique<DictationPipeline>(controller.get(), controller.get(), std::move(services));
     voce.start([this] { controller->hotkeyPressed(); }, [this] { controller->hotkeyReleased(); });
     ASSERT_TRUE(voce.isRegistered()) << "the voice-to-agent shortcut was not taken";

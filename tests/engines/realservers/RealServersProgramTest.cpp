@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "core/AppFolders.h"
 #include "engines/ModelCatalog.h"
 #include "platform/HttpClient.h"
@@ -124,9 +125,9 @@ TEST(RealServersProgram, ADictationThroughTheRealServersTypesTheWholeSentence)
     ASSERT_TRUE(
         writeTinyLanguageModel(modelsDirectory() + QLatin1Char('/') + cleanup.fileName, cleanup.expectedSize, &error))
         << error.toStdString();
-    UserDefaults::standard().set(QStringLiteral("cleanupTier"), QStringLiteral("light"));
+    UserDefaults::standard().set(SettingsKeys::cleanupTier.name(), QStringLiteral("light"));
     // The cleanup on this machine, not the account's cloud one.
-    UserDefaults::standard().set(QStringLiteral("cleanupCloud"), false);
+    UserDefaults::standard().set(SettingsKeys::cleanupCloud.name(), false);
 
     QProcessEnvironment environment = programEnvironment(session.displayName(), &backend);
     environment.insert(QStringLiteral("PULSE_SERVER"), pulse.address());

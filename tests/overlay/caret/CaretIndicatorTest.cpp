@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "overlay/NonActivatingPanel.h"
 #include "overlay/ScreenHelpers.h"
 #include "overlay/caret/CaretIndicator.h"
@@ -31,14 +32,14 @@ struct IndicatorFixture : ::testing::Test {
 
     IndicatorFixture()
     {
-        UserDefaults::standard().remove(QStringLiteral("caretIndicator"));
-        UserDefaults::standard().remove(QStringLiteral("appLanguage"));
+        UserDefaults::standard().remove(SettingsKeys::caretIndicator.name());
+        UserDefaults::standard().remove(SettingsKeys::appLanguage.name());
         indicator.onFallback = [this](std::optional<CaretIndicatorPhase> phase, const QDateTime& at) {
             fallbacks.push_back({ phase, at });
         };
         indicator.onFallbackWords = [this](std::optional<int> words) { fallbackWords.push_back(words); };
     }
-    ~IndicatorFixture() override { UserDefaults::standard().remove(QStringLiteral("caretIndicator")); }
+    ~IndicatorFixture() override { UserDefaults::standard().remove(SettingsKeys::caretIndicator.name()); }
 
     static CaretPlacement at(QRectF rect, double lineHeight = 18)
     {
@@ -131,11 +132,11 @@ TEST_F(IndicatorFixture, NothingIsReadThroughAccessibilityWhileTheIndicatorIsOff
         diagnosis.placement = at(QRectF(100, 300, 1, 18));
         return diagnosis;
     };
-    UserDefaults::standard().set(QStringLiteral("caretIndicator"), false);
+    UserDefaults::standard().set(SettingsKeys::caretIndicator.name(), false);
     EXPECT_FALSE(indicator.showWhileRecording(locate));
     EXPECT_EQ(locates, 0);
     EXPECT_FALSE(indicator.isShown());
-    UserDefaults::standard().set(QStringLiteral("caretIndicator"), true);
+    UserDefaults::standard().set(SettingsKeys::caretIndicator.name(), true);
     EXPECT_TRUE(indicator.showWhileRecording(locate));
     EXPECT_EQ(locates, 1);
     EXPECT_TRUE(indicator.isShown());
@@ -190,9 +191,9 @@ TEST(CaretIndicatorInk, LabelReadsOnLightAndDarkFields)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.barColour)
-            UserDefaults::standard().set(QStringLiteral("restingBarColor"), *row.barColour);
+            UserDefaults::standard().set(SettingsKeys::restingBarColor.name(), *row.barColour);
         else
-            UserDefaults::standard().remove(QStringLiteral("restingBarColor"));
+            UserDefaults::standard().remove(SettingsKeys::restingBarColor.name());
         CaretIndicatorView view;
         view.setLineHeight(18);
         view.setPhase(CaretIndicatorPhase::writing);
@@ -211,5 +212,5 @@ TEST(CaretIndicatorInk, LabelReadsOnLightAndDarkFields)
             }
         EXPECT_GE((lightest + 0.05) / (darkest + 0.05), 4.5) << darkest << " … " << lightest;
     }
-    UserDefaults::standard().remove(QStringLiteral("restingBarColor"));
+    UserDefaults::standard().remove(SettingsKeys::restingBarColor.name());
 }

@@ -6,6 +6,7 @@
 // with the panels' frames in the display's own (y-down) coordinates and the X windows of the bar (the
 // drag badge while dragged) and of the drop-target veils.
 #include "app/OverlayHomeControl.h"
+#include "core/SettingsKeys.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/CaretIndicatorControl.h"
 #include "overlay/DictationOverlay.h"
@@ -62,7 +63,7 @@ void answer(const OverlayHomeControl& home)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    UserDefaults::standard().set(QStringLiteral("onboardingDone"), true);
+    UserDefaults::standard().set(SettingsKeys::onboardingDone.name(), true);
     float level = 0.6f;
     auto home = std::make_shared<OverlayHomeControl>(
         OverlayHomeControl::Readiness { [] { return true; }, [] { return true; }, [] { return false; } },

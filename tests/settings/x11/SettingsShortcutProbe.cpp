@@ -1,6 +1,7 @@
 // A program of ours on the test's X display: the real X11 hot keys and input monitor, the dictation
 // shortcut registered from the defaults, and the shortcuts sheet recording. Each event is a line of the
 // file named by the first argument: "installed 1", "recorded <label>", "registered 1", "pressed".
+#include "core/SettingsKeys.h"
 #include "dictation/HotKeyManager.h"
 #include "platform/Facility.h"
 #include "platform/GlobalHotKeys.h"
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
     ShortcutsSheet sheet([] {},
         [&manager] {
             say(QStringLiteral("recorded ")
-                + UserDefaults::standard().stringValue(QStringLiteral("hotkeyCustomLabel")).value_or(QString()));
+                + UserDefaults::standard().stringValue(SettingsKeys::hotkeyCustomLabel.name()).value_or(QString()));
             say(QStringLiteral("registered %1").arg(manager.installHotKey() ? 1 : 0));
         });
     sheet.setWindowTitle(QStringLiteral("QvShortcutProbe"));

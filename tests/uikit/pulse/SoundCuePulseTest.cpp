@@ -1,4 +1,5 @@
 // The cues played through a real PulseAudio server: what reaches the sink, and how long it lasts.
+#include "core/SettingsKeys.h"
 #include "uikit/SoundCuePlayer.h"
 
 #include "platform/AppPaths.h"
@@ -61,14 +62,14 @@ protected:
         auto output = LinuxFacilities::makePulseSoundOutput(server.address(), &error);
         ASSERT_TRUE(output) << error.toStdString();
         installed = std::make_unique<ScopedFacility<SoundOutput>>(output);
-        UserDefaults::standard().remove(QStringLiteral("soundsEnabled"));
+        UserDefaults::standard().remove(SettingsKeys::soundsEnabled.name());
         startRecording();
     }
     void TearDown() override
     {
         recorder.reset();
         installed.reset();
-        UserDefaults::standard().remove(QStringLiteral("soundsEnabled"));
+        UserDefaults::standard().remove(SettingsKeys::soundsEnabled.name());
     }
 
     // Records the default sink's monitor as 48 kHz mono; waits until the server lists the recording.
@@ -139,7 +140,7 @@ TEST_F(SoundCuePulse, EachCueReachesTheSinkWithItsOwnLength)
 
 TEST_F(SoundCuePulse, ASwitchedOffCuePlaysNothingButIsLogged)
 {
-    UserDefaults::standard().set(QStringLiteral("soundsEnabled"), false);
+    UserDefaults::standard().set(SettingsKeys::soundsEnabled.name(), false);
     const int before
         = loggedLinesWith(QStringLiteral("suono soppresso: notice (pulse-spento) — suoni disattivati")).size();
     player.playSound(SoundCue::notice, QStringLiteral("pulse-spento"));

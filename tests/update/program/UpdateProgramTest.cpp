@@ -1,3 +1,4 @@
+#include "core/SettingsKeys.h"
 #include "../ReleaseFixture.h"
 
 #include "support/DesktopTestHelpers.h"
@@ -287,13 +288,13 @@ TEST_F(UpdateProgram, UpdatesRelaunchesAndShowsTheNotesOnce)
     // The new version records itself as it shows the note; on a busy machine the window can map first.
     QJsonObject defaults = install.defaults();
     QDeadlineTimer recorded(std::chrono::seconds(30));
-    while (defaults.value(QStringLiteral("lastSeenVersion")).toString() != QStringLiteral("1.1.0")
+    while (defaults.value(SettingsKeys::lastSeenVersion.name()).toString() != QStringLiteral("1.1.0")
         && !recorded.hasExpired()) {
         QThread::msleep(50);
         defaults = install.defaults();
     }
-    EXPECT_FALSE(defaults.contains(QStringLiteral("pendingChangelog"))) << "shown once: the notes are gone";
-    EXPECT_EQ(defaults.value(QStringLiteral("lastSeenVersion")).toString(), QStringLiteral("1.1.0"));
+    EXPECT_FALSE(defaults.contains(SettingsKeys::pendingChangelog.name())) << "shown once: the notes are gone";
+    EXPECT_EQ(defaults.value(SettingsKeys::lastSeenVersion.name()).toString(), QStringLiteral("1.1.0"));
 }
 
 TEST_F(UpdateProgram, EveryBadReleaseLeavesTheInstalledVersionRunningWithItsMessage)
@@ -360,7 +361,7 @@ TEST_F(UpdateProgram, EveryBadReleaseLeavesTheInstalledVersionRunningWithItsMess
             QStringList { QStringLiteral("1.0.0") });
         EXPECT_EQ(
             readFile(install.data + QStringLiteral("/versions/1.0.0/share/quenvale/version")), QByteArray("1.0.0\n"));
-        EXPECT_FALSE(install.defaults().contains(QStringLiteral("pendingChangelog")));
+        EXPECT_FALSE(install.defaults().contains(SettingsKeys::pendingChangelog.name()));
         first.terminate();
         if (!first.waitForFinished(20000)) {
             first.kill();

@@ -8,6 +8,7 @@
 #include "agent/hud/AgentHUDView.h"
 #include "account/AuthTokenStore.h"
 #include "core/AppFolders.h"
+#include "core/SettingsKeys.h"
 #include "platform/AppPaths.h"
 #include "platform/HttpClient.h"
 #include "platform/OwnerOnlyFileSecretStore.h"
@@ -150,8 +151,8 @@ void prepareHome(const AgentModeActivation::Locations& locations)
     UserDefaults& defaults = UserDefaults::standard();
     QString failure;
     ASSERT_TRUE(becomeReturningUser(&failure)) << failure.toStdString();
-    defaults.set(QStringLiteral("agentSounds"), false);
-    defaults.set(QStringLiteral("agentConnectedSessions"), QStringList { sessionID });
+    defaults.set(SettingsKeys::agentSounds.name(), false);
+    defaults.set(SettingsKeys::agentConnectedSessions.name(), QStringList { sessionID });
     QDir().mkpath(QFileInfo(locations.claudeSettings()).absolutePath());
     ASSERT_TRUE(AgentHooksInstaller::writeClaudeHooks(locations.claudeSettings(), locations.hookScript(), true));
 }
@@ -259,7 +260,7 @@ void startAgentDesktop(
 
     ASSERT_NO_FATAL_FAILURE(prepareHome(desktop.locations));
     if (desktop.notch)
-        UserDefaults::standard().set(QStringLiteral("uiHome"), QStringLiteral("notch"));
+        UserDefaults::standard().set(SettingsKeys::uiHome.name(), QStringLiteral("notch"));
     desktop.program.emplace(
         desktop.session.displayName(), desktop.backend, pulse, heard, desktop.notch, desktop.accessibilityBus);
     ASSERT_TRUE(desktop.program->process.waitForStarted(30000));

@@ -4,6 +4,7 @@
 #include "agent/terminal/AgentReplyOutcome.h"
 #include "agent/terminal/RouterTerminalTyper.h"
 #include "agent/terminal/TerminalRouter.h"
+#include "core/SettingsKeys.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/TmuxFixture.h"
@@ -28,7 +29,7 @@ bool pumpUntil(const std::function<bool()>& done)
 TEST(CardTmuxTest, ClickedOptionReachesTheAgentsPane)
 {
     ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for this test (apt-get install tmux)";
-    UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+    UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
     TmuxFixture tmux;
     const QString log = tmux.folder() + QStringLiteral("/keys.log");
     const auto pane = tmux.startPane(
@@ -73,7 +74,7 @@ TEST(CardTmuxTest, ClickedOptionReachesTheAgentsPane)
 TEST(CardTmuxTest, SpokenReplyToTheOpenNotchCardReachesThePane)
 {
     ASSERT_FALSE(TmuxFixture::tmuxPath().isEmpty()) << "tmux is needed for this test (apt-get install tmux)";
-    UserDefaults::standard().set(QStringLiteral("agentSounds"), false);
+    UserDefaults::standard().set(SettingsKeys::agentSounds.name(), false);
     TmuxFixture tmux;
     const QString log = tmux.folder() + QStringLiteral("/keys.log");
     const auto pane = tmux.startPane(

@@ -1,4 +1,4 @@
-#include "mainwindow/blocks/LazyRowList.h"
+#include "uikit/LazyRowList.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "mainwindow/MainSymbols.h"
+#include "uikit/MainSymbols.h"
 
 #include "uikit/KitPaint.h"
 

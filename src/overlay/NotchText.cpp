@@ -1,4 +1,4 @@
-#include "overlay/notch/NotchText.h"
+#include "overlay/NotchText.h"
 
 #include <QFontMetricsF>
 

@@ -1,0 +1,7 @@
+#include "overlay/AgentHUDRender.h"
+
+const AgentHUDRender& AgentHUDRender::hidden()
+{
+    static const AgentHUDRender value;
+    return value;
+}
