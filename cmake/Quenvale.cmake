@@ -148,7 +148,8 @@ endfunction()
 # Without SOURCES every .cpp of the folder is taken. A unit program runs as one CTest test, the whole
 # program in one process with its cases shuffled (test_<name>.shuffled); QV_TEST_EACH_CASE also makes
 # each of its cases a test of its own. Programs that drive a desktop, a sound server or terminals
-# (labels x11, pulse, tmux) run each case alone, in its own process.
+# (labels x11, wayland, pulse, tmux) run each case alone, in its own process. Their cases are found when
+# they run, and that discovery writes the properties out flat: give such a program one label and one lock.
 # LOCK: CTest resource locks; tests holding the same lock never run at the same time. "desktop": the
 # program as it starts (its speech and language-model servers on their fixed loopback ports, its sweep of
 # servers left behind by any run). "display": a private display and nothing the program shares, so these run
@@ -206,13 +207,13 @@ function(qv_add_test name)
   endif()
   # Desktop, sound-server and terminal cases each run alone: they hold locks and their peers, and a
   # second, whole run would double the longest chain of a two-core CI.
-  if(ARG_LABELS MATCHES "x11|pulse|tmux" OR QV_TEST_EACH_CASE)
+  if(ARG_LABELS MATCHES "x11|wayland|pulse|tmux" OR QV_TEST_EACH_CASE)
     gtest_discover_tests(test_${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
       PROPERTIES ${_properties})
   endif()
-  if(ARG_LABELS MATCHES "x11|pulse|tmux")
+  if(ARG_LABELS MATCHES "x11|wayland|pulse|tmux")
     return()
   endif()
   add_dependencies(qv_unit_tests test_${name})

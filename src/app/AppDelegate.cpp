@@ -285,8 +285,18 @@ void AppDelegate::showSetAside(const QString& store, const QString& path, const 
         QStringLiteral("Quenvale non riusciva a leggere %1 e riparte senza quei dati. Una copia è in %2.").arg(path, copy),
         QStringLiteral("Quenvale could not read %1 and goes on without that data. A copy is in %2.").arg(path, copy));
     qv::log(QStringLiteral("avviso file messo da parte: %1 -> %2").arg(path, copy));
-    // Where the other warnings go, without a window that would take the focus from the application in use.
+    // Where the other warnings go, and in a window that keeps the path to read: opened at a quiet moment and
+    // without taking the focus from the application in use.
     showStatusWarning(text, text + QLatin1Char('\n') + details, WarningReach::notificationToo);
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("qvSetAsideAlert"));
+    box->setWindowTitle(QStringLiteral("Quenvale"));
+    box->setIcon(QMessageBox::Warning);
+    box->setText(text);
+    box->setInformativeText(details);
+    box->setStandardButtons(QMessageBox::Ok);
+    presentUnasked(box, text);
 }
 
 QString AppDelegate::unsavedWriteMessage(const QString& store, const QString& path, const QString& error)

@@ -13,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -492,7 +493,7 @@ TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThroug
 
 // A damaged file set aside is told where the other warnings go, once per copy, as a desktop notification even
 // beside a tray, and never as a window that would take the keyboard from the application in use.
-TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceWithoutAWindow)
+TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereItIs)
 {
     struct Recorder final : DesktopNotifications {
         QStringList shown;
@@ -510,17 +511,31 @@ TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceWithoutAWindow)
     const QString copy = QStringLiteral("/dati/Quenvale/history.jsonl.bad-20250301-093000");
     delegate->showSetAside(QStringLiteral("history"), QStringLiteral("/dati/Quenvale/history.jsonl"), copy);
     delegate->showSetAside(QStringLiteral("history"), QStringLiteral("/dati/Quenvale/history.jsonl"), copy);
+    // The window opens at the first quiet moment: an earlier case's dictation may have ended just now.
+    const auto alerts = [] {
+        QList<QMessageBox*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window);
+                box && box->isVisible() && box->objectName() == QStringLiteral("qvSetAsideAlert"))
+                shown << box;
+        return shown;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, int(peerDeadline.count())));
     QCoreApplication::processEvents();
-    ASSERT_EQ(recorder->shown.size(), 1) << recorder->shown.join(u'|').toStdString();
+    ASSERT_EQ(alerts().size(), 1) << "told more than once";
+    QMessageBox* alert = alerts().first();
+    EXPECT_TRUE(alert->informativeText().contains(copy)) << alert->informativeText().toStdString();
+    EXPECT_TRUE(alert->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(QApplication::activeWindow(), focused) << "the window took the focus";
+    // The notification carries the whole message too, and a dictation that goes through does not take it
+    // away: its cause is still there.
+    ASSERT_FALSE(recorder->shown.isEmpty());
     EXPECT_TRUE(recorder->shown.first().contains(copy)) << recorder->shown.first().toStdString();
     EXPECT_TRUE(recorder->shown.first().contains(QStringLiteral("/dati/Quenvale/history.jsonl ")));
-    for (QWidget* window : QApplication::topLevelWidgets())
-        EXPECT_FALSE(window->isVisible() && qobject_cast<QMessageBox*>(window))
-            << "a message box took the focus: " << window->objectName().toStdString();
-    EXPECT_EQ(QApplication::activeWindow(), focused);
-    // A dictation that goes through does not take it away: its cause is still there.
+    const qsizetype told = recorder->shown.size();
     delegate->withdrawStatusWarning();
-    EXPECT_EQ(recorder->shown.size(), 1);
+    EXPECT_EQ(recorder->shown.size(), told);
+    alert->close();
 }
 
 // The message about a store that cannot save names the store in the user's language, in every language, for

@@ -170,6 +170,10 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
     SettingsLayout privacy(found->second.size(), SettingsPageIds::privacy);
     auto* page = privacy.view->findChild<DataPrivacyPage*>();
     ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return privacy.showsAsHere(display, window, page->reviewRow()); }))
+        << "the data page is not drawn as laid out here";
+    // The history's row may lie at the page's fold.
+    ASSERT_TRUE(privacy.scrollToShow(session, window, page->clearButton())) << "no wheel position shows Clear";
     ASSERT_TRUE(waitUntil([&] { return privacy.showsAsHere(display, window, page->clearButton()); }))
         << "the data page is not drawn as laid out here";
     ASSERT_TRUE(clickIn(session, window, centreIn(privacy.view.get(), page->clearButton())));

@@ -415,7 +415,7 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
     QVButton* wipe = dataPage->wipeButton();
     ASSERT_NE(wipe, nullptr);
     ASSERT_TRUE(waitUntil([&] {
-        return privacy.showsAsHere(first.displayName(), settingsWindow, dataPage->clearButton());
+        return privacy.showsAsHere(first.displayName(), settingsWindow, dataPage->reviewRow());
     })) << "the data page is not drawn as laid out here";
     ASSERT_TRUE(privacy.scrollToShow(first, settingsWindow, wipe)) << "no wheel position shows the delete button";
     ASSERT_TRUE(waitUntil([&] { return privacy.showsAsHere(first.displayName(), settingsWindow, wipe); }))
