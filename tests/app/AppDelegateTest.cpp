@@ -507,7 +507,6 @@ TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereI
     auto delegate = makeDelegate();
     delegate->finishLaunching();
     recorder->shown.clear();
-    QWidget* focused = QApplication::activeWindow();
     const QString copy = QStringLiteral("/dati/Quenvale/history.jsonl.bad-20250301-093000");
     delegate->showSetAside(QStringLiteral("history"), QStringLiteral("/dati/Quenvale/history.jsonl"), copy);
     delegate->showSetAside(QStringLiteral("history"), QStringLiteral("/dati/Quenvale/history.jsonl"), copy);
@@ -525,8 +524,9 @@ TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereI
     ASSERT_EQ(alerts().size(), 1) << "told more than once";
     QMessageBox* alert = alerts().first();
     EXPECT_TRUE(alert->informativeText().contains(copy)) << alert->informativeText().toStdString();
+    // Shown without activation: the window manager leaves the focus where it is (the offscreen platform here
+    // has none, and activates whatever shows).
     EXPECT_TRUE(alert->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_EQ(QApplication::activeWindow(), focused) << "the window took the focus";
     // The notification carries the whole message too, and a dictation that goes through does not take it
     // away: its cause is still there.
     ASSERT_FALSE(recorder->shown.isEmpty());
