@@ -45,6 +45,18 @@ QString tr2(const QString& italian, const QString& english)
 {
     return ShellSettings::translate(italian, english);
 }
+
+// A warning the program raises by itself, not modal: it waits for the user without holding anything up.
+QMessageBox* warningBox(const QString& text, const QString& details)
+{
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Quenvale"));
+    box->setIcon(QMessageBox::Warning);
+    box->setText(text);
+    box->setInformativeText(details);
+    return box;
+}
 } // namespace
 
 AppDelegate::AppDelegate(DelegateServices services, QObject* parent)
@@ -288,13 +300,8 @@ void AppDelegate::showSetAside(const QString& store, const QString& path, const 
     // Where the other warnings go, and in a window that keeps the path to read: opened at a quiet moment and
     // without taking the focus from the application in use.
     showStatusWarning(text, text + QLatin1Char('\n') + details, WarningReach::notificationToo);
-    auto* box = new QMessageBox;
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* box = warningBox(text, details);
     box->setObjectName(QStringLiteral("qvSetAsideAlert"));
-    box->setWindowTitle(QStringLiteral("Quenvale"));
-    box->setIcon(QMessageBox::Warning);
-    box->setText(text);
-    box->setInformativeText(details);
     box->setStandardButtons(QMessageBox::Ok);
     presentUnasked(box, text);
 }
@@ -628,18 +635,14 @@ void AppDelegate::showShortcutConflict()
     // finds nothing half-started. A later conflict replaces the alert still on screen.
     if (m_conflictAlert)
         m_conflictAlert->close();
-    auto* box = new QMessageBox;
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Quenvale"));
-    box->setIcon(QMessageBox::Warning);
-    box->setText(tr2(QStringLiteral("Scorciatoia ") + label + QStringLiteral(" già in uso"),
-        QStringLiteral("Shortcut ") + label + QStringLiteral(" is already in use")));
-    box->setInformativeText(tr2(QStringLiteral("Un'altra app sta usando ") + label
-            + QStringLiteral(". Scegli un'altra scorciatoia nelle Impostazioni di Quenvale, o libera quella attuale "
-                             "nell'altra app."),
-        QStringLiteral("Another app is using ") + label
-            + QStringLiteral(
-                ". Pick a different shortcut in Quenvale's Settings, or free up this one in the other app.")));
+    QMessageBox* box = warningBox(tr2(QStringLiteral("Scorciatoia ") + label + QStringLiteral(" già in uso"),
+                                      QStringLiteral("Shortcut ") + label + QStringLiteral(" is already in use")),
+        tr2(QStringLiteral("Un'altra app sta usando ") + label
+                + QStringLiteral(". Scegli un'altra scorciatoia nelle Impostazioni di Quenvale, o libera quella "
+                                 "attuale nell'altra app."),
+            QStringLiteral("Another app is using ") + label
+                + QStringLiteral(
+                    ". Pick a different shortcut in Quenvale's Settings, or free up this one in the other app.")));
     QAbstractButton* open = box->addButton(
         tr2(QStringLiteral("Apri Impostazioni"), QStringLiteral("Open Settings")), QMessageBox::AcceptRole);
     box->addButton(tr2(QStringLiteral("Più tardi"), QStringLiteral("Later")), QMessageBox::RejectRole);

@@ -1,6 +1,7 @@
 // Recognition through the backend's own whisper-server, as a busy service sees it: many requests in a
 // row, a server that ends or stops answering, and a stop while a request hangs.
 #include "BackendCalls.h"
+#include "support/ServerPort.h"
 #include "support/TestEnvironment.h"
 #include "support/TinyModels.h"
 
@@ -54,17 +55,6 @@ pid_t speechChildOf(qint64 backend)
         }
     }
     return 0;
-}
-
-// The port the speech server listens on, from its command line.
-quint16 speechPortOf(pid_t speech)
-{
-    QFile command(QStringLiteral("/proc/%1/cmdline").arg(speech));
-    if (!command.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> arguments = command.readAll().split('\0');
-    const qsizetype at = arguments.indexOf("--port");
-    return at >= 0 && at + 1 < arguments.size() ? quint16(arguments[at + 1].toUInt()) : 0;
 }
 
 // Some connection to that loopback port is established.
@@ -167,7 +157,7 @@ TEST_F(BackendSpeechTest, AStopEndsTheBackendWhileARecognitionHangs)
     ASSERT_EQ(::kill(speech, SIGSTOP), 0);
     auto hanging = std::async(std::launch::async, [this] { return recognise(std::chrono::seconds(60)).first; });
     // The request reached the stopped server once a connection to its port is open.
-    const quint16 port = speechPortOf(speech);
+    const quint16 port = commandLinePortOf(speech);
     ASSERT_GT(port, 0);
     QDeadlineTimer reached(peerDeadline);
     while (!connectedTo(port) && !reached.hasExpired())

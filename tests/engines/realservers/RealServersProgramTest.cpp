@@ -8,6 +8,7 @@
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
+#include "support/ServerPort.h"
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
 #include "support/TinyModels.h"
@@ -48,18 +49,14 @@ std::optional<pid_t> spawnedPid(const QString& log, const QString& server)
 
 // The program's resources as shipped, with the real servers in bin/ and the tiny speech model as its
 // bundled model.
-// The server of that process answers its health check: its model is loaded. The port is the one it was given.
+// The server of that process answers its health check: its model is loaded.
 bool serverReady(pid_t pid)
 {
-    QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!command.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> arguments = command.readAll().split('\0');
-    const qsizetype at = arguments.indexOf("--port");
-    if (at < 0 || at + 1 >= arguments.size())
+    const quint16 port = commandLinePortOf(pid);
+    if (port == 0)
         return false;
     HttpRequest request;
-    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(QString::fromLatin1(arguments[at + 1])));
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(port));
     return HttpClient::perform(request).response.status == 200;
 }
 
