@@ -23,11 +23,7 @@ TEST(HistoryDiskFault, recordsTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesThe
 {
     (void)g_historyDiskMounts;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const struct {
-        const char* name;
-        bool readOnly;
-    } faults[] = { { "full disk", false }, { "read-only disk", true } };
-    for (const auto& fault : faults) {
+    for (const DiskFault& fault : diskFaults) {
         SCOPED_TRACE(fault.name);
         SmallDisk disk(testHome() + QStringLiteral("/history-disk-") + QLatin1String(fault.name).left(4), 64);
         if (!disk.mounted())
@@ -43,17 +39,14 @@ TEST(HistoryDiskFault, recordsTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesThe
                 store.append(records[size_t(n)]);
             const QByteArray before = readWholeFile(path).value_or(QByteArray());
             ASSERT_EQ(before.count('\n'), 3);
-            ASSERT_TRUE(fault.readOnly ? disk.setReadOnly(true) : disk.fill());
+            ASSERT_TRUE(breakDisk(disk, fault));
 
             store.append(records[3]);
             EXPECT_EQ(readWholeFile(path).value_or(QByteArray()), before) << "the history file was changed or emptied";
             EXPECT_EQ(store.records().size(), 4u);
             EXPECT_EQ(failures.count(), 1) << "the user is not told the record was not saved";
 
-            if (fault.readOnly)
-                disk.setReadOnly(false);
-            else
-                disk.freeSpace();
+            mendDisk(disk, fault);
             EXPECT_TRUE(waitFor([&] { return readWholeFile(path).value_or(QByteArray()).count('\n') == 4; }, 60000))
                 << "the record never reached the file once the disk took writes";
         }
@@ -71,11 +64,7 @@ TEST(HistoryDiskFault, countersTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesTh
 {
     (void)g_historyDiskMounts;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const struct {
-        const char* name;
-        bool readOnly;
-    } faults[] = { { "full disk", false }, { "read-only disk", true } };
-    for (const auto& fault : faults) {
+    for (const DiskFault& fault : diskFaults) {
         SCOPED_TRACE(fault.name);
         SmallDisk disk(testHome() + QStringLiteral("/stats-disk-") + QLatin1String(fault.name).left(4), 64);
         if (!disk.mounted())
@@ -92,7 +81,7 @@ TEST(HistoryDiskFault, countersTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesTh
             store.queue().sync([] {});
             ASSERT_EQ(dictations(store.filePath()), 1.0);
             const QByteArray before = readWholeFile(store.filePath()).value_or(QByteArray());
-            ASSERT_TRUE(fault.readOnly ? disk.setReadOnly(true) : disk.fill());
+            ASSERT_TRUE(breakDisk(disk, fault));
 
             store.record(recordAt(now.addSecs(-20)));
             store.record(recordAt(now.addSecs(-10)));
@@ -101,10 +90,7 @@ TEST(HistoryDiskFault, countersTheDiskRefusedAreKeptAndWrittenWhenTheDiskTakesTh
                 << "the counters file was changed or emptied";
             EXPECT_EQ(failures.count(), 1) << "the user is not told the counters were not saved";
 
-            if (fault.readOnly)
-                disk.setReadOnly(false);
-            else
-                disk.freeSpace();
+            mendDisk(disk, fault);
             EXPECT_TRUE(waitFor([&] { return dictations(store.filePath()) == 3.0; }, 60000))
                 << "the refused counters never reached the file once the disk took writes (it counts "
                 << dictations(store.filePath()) << ")";

@@ -20,33 +20,12 @@
 // Before any thread exists: the retries' queue then sees the small disks the tests mount.
 static const bool g_personalizationDiskMounts = SmallDisk::enterPrivateMountNamespace();
 
-namespace {
-struct DiskFault {
-    const char* name;
-    bool readOnly;
-};
-const DiskFault kDiskFaults[] = { { "full disk", false }, { "read-only disk", true } };
-
-bool breakDisk(SmallDisk& disk, const DiskFault& fault)
-{
-    return fault.readOnly ? disk.setReadOnly(true) : disk.fill();
-}
-
-void mendDisk(SmallDisk& disk, const DiskFault& fault)
-{
-    if (fault.readOnly)
-        disk.setReadOnly(false);
-    else
-        disk.freeSpace();
-}
-} // namespace
-
 // Snippets changed while the data folder is full or read-only: the file keeps what it had, the change stays in
 // the list and in what dictation reads, the user is told once, and the file gets it once the disk takes writes.
 TEST(PersonalizationDiskFault, snippetsTheDiskRefusedStayInUseAndAreWrittenWhenTheDiskTakesThem)
 {
     (void)g_personalizationDiskMounts;
-    for (const DiskFault& fault : kDiskFaults) {
+    for (const DiskFault& fault : diskFaults) {
         SCOPED_TRACE(fault.name);
         SmallDisk disk(testHome() + QStringLiteral("/snippets-disk-") + QLatin1String(fault.name).left(4), 64);
         if (!disk.mounted())
@@ -97,7 +76,7 @@ TEST(PersonalizationDiskFault, aStylePackTheDiskRefusedIsInUseAndWrittenWhenTheD
     const QString second = packFile("Tono cordiale.");
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(second.isEmpty());
-    for (const DiskFault& fault : kDiskFaults) {
+    for (const DiskFault& fault : diskFaults) {
         SCOPED_TRACE(fault.name);
         SmallDisk disk(appSupportDirectory(), 64);
         if (!disk.mounted())

@@ -32,3 +32,25 @@ private:
     bool m_mounted = false;
     QString m_error;
 };
+
+// The two ways a disk refuses writes, as the disk-fault tests run them in turn.
+struct DiskFault {
+    const char* name;
+    bool readOnly;
+};
+inline constexpr DiskFault diskFaults[] = { { "full disk", false }, { "read-only disk", true } };
+
+// The disk made to refuse writes the fault's way; true once it does.
+inline bool breakDisk(SmallDisk& disk, const DiskFault& fault)
+{
+    return fault.readOnly ? disk.setReadOnly(true) : disk.fill();
+}
+
+// The disk taking writes again.
+inline void mendDisk(SmallDisk& disk, const DiskFault& fault)
+{
+    if (fault.readOnly)
+        disk.setReadOnly(false);
+    else
+        disk.freeSpace();
+}

@@ -37,11 +37,7 @@ TEST(LearnedCorrectionsDiskFault, rulesTheDiskRefusedAreKeptAndWrittenWhenTheDis
 {
     (void)g_learnedDiskMounts;
     const LearnedCorrections::LearnContext context { isCommonWord, [](const QString&) { return false; } };
-    const struct {
-        const char* name;
-        bool readOnly;
-    } faults[] = { { "full disk", false }, { "read-only disk", true } };
-    for (const auto& fault : faults) {
+    for (const DiskFault& fault : diskFaults) {
         SCOPED_TRACE(fault.name);
         SmallDisk disk(testHome() + QStringLiteral("/learned-disk-") + QLatin1String(fault.name).left(4), 64);
         if (!disk.mounted())
@@ -55,7 +51,7 @@ TEST(LearnedCorrectionsDiskFault, rulesTheDiskRefusedAreKeptAndWrittenWhenTheDis
         ASSERT_TRUE(learn("ho visto milanno", "ho visto Milano"));
         const QByteArray before = readWholeFile(file).value_or(QByteArray());
         ASSERT_EQ(rulesInFile(file), QStringList { QStringLiteral("milanno→Milano ×1") });
-        ASSERT_TRUE(fault.readOnly ? disk.setReadOnly(true) : disk.fill());
+        ASSERT_TRUE(breakDisk(disk, fault));
 
         ASSERT_TRUE(learn("vado a milanno", "vado a Milano"));
         ASSERT_TRUE(learn("ho visto perche", "ho visto perché"));
@@ -63,10 +59,7 @@ TEST(LearnedCorrectionsDiskFault, rulesTheDiskRefusedAreKeptAndWrittenWhenTheDis
         EXPECT_EQ(LearnedCorrections::loadRules(file).size(), 2u) << "the refused rule is not in use";
         EXPECT_EQ(failures.count(), 1) << "the user is not told the rules were not saved";
 
-        if (fault.readOnly)
-            disk.setReadOnly(false);
-        else
-            disk.freeSpace();
+        mendDisk(disk, fault);
         const QStringList expected { QStringLiteral("milanno→Milano ×2"), QStringLiteral("perche→perché ×1") };
         EXPECT_TRUE(waitFor([&] { return rulesInFile(file) == expected; }, 60000))
             << "the refused rules never reached the file: " << rulesInFile(file).join(u',').toStdString();
