@@ -1,5 +1,6 @@
 #include "core/SnippetsFile.h"
 #include "personalization/sections/SnippetsModel.h"
+#include "platform/UnsavedWrites.h"
 #include "support/DesktopTestHelpers.h"
 
 #include <QDir>
@@ -72,8 +73,11 @@ TEST_F(SnippetsModelTest, AnUnparsableFileIsKeptAside)
 TEST(SnippetsWrites, AFailedWriteIsReported)
 {
     // Nothing can be created under /proc, whoever runs the test.
-    SnippetsModel m(std::nullopt, [] { return QStringLiteral("/proc/quenvale-non-esiste/snippets.json"); });
+    const QString path = QStringLiteral("/proc/quenvale-non-esiste/snippets.json");
+    SnippetsModel m(std::nullopt, [path] { return path; });
     const auto error = m.save(QStringLiteral("nuovo"), QStringLiteral("testo"));
+    // Its retry could never land: left waiting, it would keep every later case's retries from all landing.
+    UnsavedWrites::shared().forget(QStringLiteral("snippets:") + path);
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->isEmpty());
 }
