@@ -348,7 +348,7 @@ public:
             { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                 QStringLiteral("format=duration"), QStringLiteral("-of"),
                 QStringLiteral("default=noprint_wrappers=1:nokey=1"), path },
-            20s);
+            120s);
         if (!r.succeeded())
             return std::nullopt;
         bool ok = false;
