@@ -139,6 +139,37 @@ void BM_AudiosSectionFollowsANewImport(benchmark::State& state)
 BENCHMARK(BM_AudiosSectionFollowsANewImport)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The detail sheet of an imported note whose transcript has this many words, from the click to its first paint.
+// One change of one import among thousands, as the user makes it (a rename) and as a pull brings it: what
+// the syncer reads and writes for it, and the section following it on screen.
+void BM_OneImportChange(benchmark::State& state)
+{
+    Section section(int(state.range(0)));
+    (void)section.syncer->importedAudios(); // the section has read the list once
+    int turn = 0;
+    for (auto _ : state) {
+        ++turn;
+        section.syncer->renameImport(QStringLiteral("imp-%1").arg(turn % 100), QStringLiteral("Nota %1").arg(turn));
+    }
+    state.SetLabel("ms per rename");
+}
+BENCHMARK(BM_OneImportChange)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_AudiosSectionFollowsARenamedImport(benchmark::State& state)
+{
+    Section section(int(state.range(0)));
+    auto view = section.open();
+    int turn = 0;
+    for (auto _ : state) {
+        ++turn;
+        section.syncer->renameImport(QStringLiteral("imp-%1").arg(turn % 100), QStringLiteral("Nota %1").arg(turn));
+        QCoreApplication::sendPostedEvents();
+        QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
+        view->QWidget::render(&frame); // painted as on screen (the view's own render() is its refresh)
+    }
+    state.SetLabel("ms from the rename to the painted section");
+}
+BENCHMARK(BM_AudiosSectionFollowsARenamedImport)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_DetailSheetOfALongNote(benchmark::State& state)
 {
     Section section(1);

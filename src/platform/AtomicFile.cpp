@@ -132,7 +132,8 @@ bool appendToFileDurably(const QString& path, const QByteArray& data, QString* e
     const QByteArray native = QFile::encodeName(target);
     struct stat before { };
     const bool existed = ::stat(native.constData(), &before) == 0;
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // Read and write: the last byte is read to find a line a crash cut short (pread fails on a write-only file).
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return fail(error, "open", errno);
     struct stat opened { };

@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -213,6 +214,72 @@ int bitParallelEdits(const Codes& a, const Codes& b, int maxEdits)
     return std::min(score, maxEdits + 1);
 }
 
+// The characters of a key of at most 64 as the bit-vector form of the distance wants them: for each character,
+// the positions where the key holds it. Built once per span, so comparing it with each term reads each of the
+// term's characters once instead of comparing it with every character of the span.
+struct PatternMasks {
+    std::array<quint64, 128> ascii {};
+    std::vector<std::pair<char32_t, quint64>> others;
+    int length = 0;
+
+    explicit PatternMasks(const Codes& pattern)
+        : length(int(pattern.size()))
+    {
+        for (int j = 0; j < length; ++j) {
+            const char32_t c = pattern[size_t(j)];
+            if (c < ascii.size()) {
+                ascii[c] |= quint64(1) << j;
+                continue;
+            }
+            auto it = std::find_if(others.begin(), others.end(), [c](const auto& e) { return e.first == c; });
+            if (it == others.end())
+                others.push_back({ c, quint64(1) << j });
+            else
+                it->second |= quint64(1) << j;
+        }
+    }
+    quint64 of(char32_t c) const
+    {
+        if (c < ascii.size())
+            return ascii[c];
+        for (const auto& [code, mask] : others)
+            if (code == c)
+                return mask;
+        return 0;
+    }
+};
+
+// bitParallelEdits with the pattern's masks made beforehand; the same answer.
+int bitParallelEdits(const PatternMasks& pattern, const Codes& a, int maxEdits)
+{
+    const int n = int(a.size());
+    const int m = pattern.length;
+    const quint64 last = quint64(1) << (m - 1);
+    quint64 positive = ~quint64(0);
+    quint64 negative = 0;
+    int score = m;
+    for (int i = 0; i < n; ++i) {
+        const quint64 equal = pattern.of(a[size_t(i)]);
+        const quint64 vertical = equal | negative;
+        const quint64 diagonal = (((equal & positive) + positive) ^ positive) | equal;
+        quint64 up = negative | ~(diagonal | positive);
+        quint64 down = positive & diagonal;
+        if (up & last)
+            ++score;
+        else if (down & last)
+            --score;
+        if (score - (n - 1 - i) > maxEdits)
+            return maxEdits + 1;
+        up = (up << 1) | 1;
+        down <<= 1;
+        positive = down | ~(vertical | up);
+        negative = up & vertical;
+    }
+    return std::min(score, maxEdits + 1);
+}
+
+int boundedEditsByRows(const Codes& a, const Codes& b, int maxEdits);
+
 // Edit distance when it is at most maxEdits, else maxEdits + 1; rows stop as soon as every cell exceeds the bound.
 int boundedEdits(const Codes& a, const Codes& b, int maxEdits)
 {
@@ -224,6 +291,27 @@ int boundedEdits(const Codes& a, const Codes& b, int maxEdits)
         return std::max(n, m);
     if (m <= 64)
         return bitParallelEdits(a, b, maxEdits);
+    return boundedEditsByRows(a, b, maxEdits);
+}
+
+// boundedEdits when b's masks are at hand (a key of at most 64 characters).
+int boundedEdits(const Codes& a, const Codes& b, const PatternMasks* bMasks, int maxEdits)
+{
+    if (!bMasks)
+        return boundedEdits(a, b, maxEdits);
+    const int n = int(a.size());
+    const int m = int(b.size());
+    if (std::abs(n - m) > maxEdits)
+        return maxEdits + 1;
+    if (n == 0 || m == 0)
+        return std::max(n, m);
+    return bitParallelEdits(*bMasks, a, maxEdits);
+}
+
+int boundedEditsByRows(const Codes& a, const Codes& b, int maxEdits)
+{
+    const int n = int(a.size());
+    const int m = int(b.size());
     constexpr int kStack = 64;
     int stackRows[2][kStack + 1];
     std::vector<int> heapRows;
@@ -251,6 +339,29 @@ int boundedEdits(const Codes& a, const Codes& b, int maxEdits)
     return std::min(previous[m], maxEdits + 1);
 }
 
+// The key's pairs of neighbouring characters, each tagged with how many equal pairs came before it (so a pair
+// twice in a key counts twice), one hashed bit each in 128.
+struct PairSignature {
+    quint64 bits[2] = { 0, 0 };
+    int pairs = 0;
+};
+
+PairSignature pairSignature(const Codes& codes)
+{
+    PairSignature signature;
+    signature.pairs = std::max(0, int(codes.size()) - 1);
+    for (size_t i = 0; i + 1 < codes.size(); ++i) {
+        int before = 0;
+        for (size_t j = 0; j < i; ++j)
+            before += codes[j] == codes[i] && codes[j + 1] == codes[i + 1] ? 1 : 0;
+        const quint64 h = (quint64(codes[i]) * 0x9E3779B97F4A7C15ULL) ^ (quint64(codes[i + 1]) * 0xC2B2AE3D27D4EB4FULL)
+            ^ (quint64(before) * 0x165667B19E3779F9ULL);
+        const unsigned bit = unsigned((h * 0xD6E8FEB86659FD93ULL) >> 57); // 0..127
+        signature.bits[bit >> 6] |= quint64(1) << (bit & 63);
+    }
+    return signature;
+}
+
 // One to three words with what classification asks of them, computed once per text however often they occur.
 struct SpanInfo {
     std::vector<int> starts; // the tokens where these words begin a span
@@ -264,6 +375,12 @@ struct SpanInfo {
     quint64 phoneticMask = 0;
     quint64 phoneticHash = 0;
     QString joined; // the cores joined with single spaces, composed
+    size_t joinedHash = 0;
+    PairSignature pairs;
+    PairSignature phoneticPairs;
+    // The keys' masks while the span is compared with the dictionary (keys of at most 64 characters).
+    const PatternMasks* masks = nullptr;
+    const PatternMasks* phoneticMasks = nullptr;
     bool allCapitalized = false;
     bool hasFunctionWord = false;
     // Predicate answers, asked only when a term needs them.
@@ -282,7 +399,10 @@ struct TermInfo {
     bool startsUpper = false;
     bool hasSpace = false;
     QString composed;
+    size_t composedHash = 0;
     QString lowered;
+    PairSignature pairs;
+    PairSignature phoneticPairs;
 };
 
 // One bit per character (hashed): a character of one key whose bit the other lacks costs at least one edit.
@@ -322,6 +442,9 @@ SpanInfo makeSpan(
     span.phoneticMask = characterMask(span.phoneticCodes);
     span.phoneticHash = codesHash(span.phoneticCodes);
     span.joined = Text::nfc(words.join(QLatin1Char(' ')));
+    span.joinedHash = qHash(span.joined);
+    span.pairs = pairSignature(span.codes);
+    span.phoneticPairs = pairSignature(span.phoneticCodes);
     span.allCapitalized = TextCorrector::allCapitalized(words);
     span.wordValid.resize(size_t(words.size()));
     return span;
@@ -339,6 +462,9 @@ TermInfo makeTerm(const QString& term)
     info.startsUpper = startsUppercase(term);
     info.hasSpace = term.contains(QLatin1Char(' '));
     info.composed = Text::nfc(term);
+    info.composedHash = qHash(info.composed);
+    info.pairs = pairSignature(info.codes);
+    info.phoneticPairs = pairSignature(info.phoneticCodes);
     info.lowered = Text::toLower(term);
     return info;
 }
@@ -375,6 +501,20 @@ inline int maskLowerBound(quint64 a, quint64 b)
     return std::max(bitCount(a & ~b), bitCount(b & ~a));
 }
 
+// Whether two keys, the longer of longest characters, can be within maxEdits of each other as far as their
+// pairs of neighbouring characters tell: each edit breaks at most two of the pairs of either key, so they share
+// at least longest - 1 - 2 * maxEdits (counted with repeats); a pair whose bit the other key lacks is one of the
+// pairs they do not share.
+inline bool pairsAllow(const PairSignature& a, const PairSignature& b, int longest, int maxEdits)
+{
+    const int needed = longest - 1 - 2 * maxEdits;
+    if (needed <= 0)
+        return true;
+    const int onlyA = bitCount(a.bits[0] & ~b.bits[0]) + bitCount(a.bits[1] & ~b.bits[1]);
+    const int onlyB = bitCount(b.bits[0] & ~a.bits[0]) + bitCount(b.bits[1] & ~a.bits[1]);
+    return std::min(a.pairs - onlyA, b.pairs - onlyB) >= needed;
+}
+
 // The normalized distance of the phonetic keys when it is at most the threshold, else 1: only a value under the
 // threshold can become a score, so counting stops past it.
 double boundedPhoneticDistance(const SpanInfo& span, const TermInfo& term, double threshold)
@@ -387,7 +527,7 @@ double boundedPhoneticDistance(const SpanInfo& span, const TermInfo& term, doubl
     const int maxEdits = int(std::floor(std::clamp(threshold, 0.0, 1.0) * longest + 1e-9));
     if (maskLowerBound(span.phoneticMask, term.phoneticMask) > maxEdits)
         return 1.0;
-    const int edits = boundedEdits(a, b, maxEdits);
+    const int edits = boundedEdits(b, a, span.phoneticMasks, maxEdits);
     return edits > maxEdits ? 1.0 : edits / longest;
 }
 
@@ -428,7 +568,7 @@ std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, co
                 return std::nullopt;
         }
     }
-    const int edits = boundedEdits(span.codes, term.codes, maxEdits);
+    const int edits = boundedEdits(term.codes, span.codes, span.masks, maxEdits);
     const double d = edits > maxEdits ? 1.0 : edits / longest;
     if (d == 0) {
         if (span.words.size() > 1)
@@ -455,7 +595,8 @@ std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, co
         return std::nullopt;
     if (span.words.size() >= 2 && !term.hasSpace && d <= 0.25 && !keyValid())
         return TextCorrector::Classification { Tier::fusion, d };
-    if (span.codes.size() >= 5 && d <= 0.2 && span.phoneticCodes == term.phoneticCodes)
+    if (span.codes.size() >= 5 && d <= 0.2 && span.phoneticHash == term.phoneticHash
+        && span.phoneticCodes == term.phoneticCodes)
         return TextCorrector::Classification { Tier::nearMiss, d };
     return std::nullopt;
 }
@@ -468,11 +609,17 @@ struct TermIndex {
     struct Scanned {
         std::vector<quint64> masks;
         std::vector<quint64> phoneticMasks;
+        std::vector<PairSignature> pairs;
+        std::vector<PairSignature> phoneticPairs;
+        std::vector<int> phoneticLengths;
         std::vector<int> terms;
         void add(const TermInfo& term, int t)
         {
             masks.push_back(term.mask);
             phoneticMasks.push_back(term.phoneticMask);
+            pairs.push_back(term.pairs);
+            phoneticPairs.push_back(term.phoneticPairs);
+            phoneticLengths.push_back(int(term.phoneticCodes.size()));
             terms.push_back(t);
         }
     };
@@ -764,6 +911,16 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
     std::vector<Candidate> candidates;
     for (size_t s = 0; s < spans.size(); ++s) {
         SpanInfo& span = spans[s];
+        std::optional<PatternMasks> masks;
+        std::optional<PatternMasks> phoneticMasks;
+        if (span.codes.size() <= 64) {
+            masks.emplace(span.codes);
+            span.masks = &*masks;
+        }
+        if (span.phoneticCodes.size() <= 64) {
+            phoneticMasks.emplace(span.phoneticCodes);
+            span.phoneticMasks = &*phoneticMasks;
+        }
         const bool rejectedWord = spanHasInvalidWord(span, isValidWord);
         const bool nearMissable = !rejectedWord && !span.hasFunctionWord;
         const auto visit = [&](int t) {
@@ -771,7 +928,7 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
                 return;
             visitedBy[size_t(t)] = int(s);
             const TermInfo& term = index.terms[size_t(t)];
-            if (span.joined == term.composed) {
+            if (span.joinedHash == term.composedHash && span.joined == term.composed) {
                 hits.push_back({ t, { ReplacementTier::identity, 0 } });
                 return;
             }
@@ -796,9 +953,22 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
                 const int maxEditsScored = std::max(0, int(std::floor(threshold * longest + 1e-9)));
                 for (size_t k = 0; k < terms.all.terms.size(); ++k) {
                     const int bound = maskLowerBound(terms.all.masks[k], span.mask);
-                    if (bound <= maxEditsRejected
-                        && (bound <= maxEditsScored
-                            || maskLowerBound(terms.all.phoneticMasks[k], span.phoneticMask) <= maxEditsScored))
+                    if (bound > maxEditsRejected
+                        || (bound > maxEditsScored
+                            && maskLowerBound(terms.all.phoneticMasks[k], span.phoneticMask) > maxEditsScored))
+                        continue;
+                    // A rejected word ends as a score within the threshold: the characters within it, or the
+                    // phonetic keys within it and the characters within the wider bound.
+                    const int intLongest = int(longest);
+                    if (pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsScored)) {
+                        visit(terms.all.terms[k]);
+                        continue;
+                    }
+                    const int phoneticLongest = std::max(int(span.phoneticCodes.size()), terms.all.phoneticLengths[k]);
+                    const int maxEditsPhonetic
+                        = int(std::floor(std::clamp(threshold, 0.0, 1.0) * phoneticLongest + 1e-9));
+                    if (pairsAllow(span.phoneticPairs, terms.all.phoneticPairs[k], phoneticLongest, maxEditsPhonetic)
+                        && pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsRejected))
                         visit(terms.all.terms[k]);
                 }
             }
@@ -822,6 +992,7 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
         for (const auto& [t, c] : hits)
             for (const int start : span.starts)
                 candidates.push_back({ start, span.len, index.terms[size_t(t)].term, c.score, c.tier });
+        span.masks = span.phoneticMasks = nullptr;
     }
     if (candidates.empty())
         return text;

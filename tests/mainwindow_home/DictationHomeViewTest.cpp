@@ -7,6 +7,9 @@
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "mainwindow/blocks/BannerPillButton.h"
+#include "history/InsightsComputation.h"
+#include "history/InsightsLoader.h"
+#include "history/LifetimePayload.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/blocks/AudioRenameSheet.h"
 #include "mainwindow/blocks/MainPromoBanner.h"
@@ -16,8 +19,11 @@
 #include "mainwindow/home/HomeAudioPlaying.h"
 #include "mainwindow/home/HomeFeedbackCard.h"
 #include "mainwindow/home/HomeFeedbackSending.h"
+#include "mainwindow/home/HomeStatistics.h"
 #include "mainwindow/home/HomeRevealBox.h"
 #include "mainwindow/home/HomeTransition.h"
+#include "mainwindow/home/StatisticsColumn.h"
+#include "mainwindow/home/HeatmapView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
@@ -35,6 +41,7 @@
 #include <QScrollBar>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -459,6 +466,117 @@ TEST_F(HomePage, ReloadsOnEachNotificationWhileShown)
     EXPECT_EQ(reloads, hidden) << "no reload while not on screen";
     page->show();
     EXPECT_EQ(reloads, hidden + 1) << "coming back on screen reloads";
+}
+
+// The figures of the column, counted the way the page counted them before it moved the work off the main
+// thread: every field the column reads (category ids are random, so left out).
+std::string figuresDifference(const InsightsData& shown, const InsightsData& expected)
+{
+    std::string out;
+    const auto field = [&out](const char* name, auto a, auto b) {
+        if (!(a == b))
+            out += std::string(name) + " ";
+    };
+    field("wpm", shown.wpm, expected.wpm);
+    field("wpmSamples", shown.wpmSamples, expected.wpmSamples);
+    field("totalWords", shown.totalWords, expected.totalWords);
+    field("totalDictations", shown.totalDictations, expected.totalDictations);
+    field("wordsCorrected", shown.wordsCorrected, expected.wordsCorrected);
+    field("dictionaryFixes", shown.dictionaryFixes, expected.dictionaryFixes);
+    field("distinctApps", shown.distinctApps, expected.distinctApps);
+    field("currentStreak", shown.currentStreak, expected.currentStreak);
+    field("longestStreak", shown.longestStreak, expected.longestStreak);
+    field("activeDays", shown.activeDays, expected.activeDays);
+    field("avgDurationSeconds", shown.avgDurationSeconds, expected.avgDurationSeconds);
+    field("avgWordsPerDictation", shown.avgWordsPerDictation, expected.avgWordsPerDictation);
+    field("longestDictationWords", shown.longestDictationWords, expected.longestDictationWords);
+    field("fillersRemoved", shown.fillersRemoved, expected.fillersRemoved);
+    field("backtracks", shown.backtracks, expected.backtracks);
+    field("paceBands", shown.paceBands, expected.paceBands);
+    field("appUsage", shown.appUsage.size(), expected.appUsage.size());
+    for (qsizetype i = 0; i < std::min(shown.appUsage.size(), expected.appUsage.size()); ++i) {
+        field("appUsage.bundleID", shown.appUsage[i].bundleID, expected.appUsage[i].bundleID);
+        field("appUsage.dictations", shown.appUsage[i].dictations, expected.appUsage[i].dictations);
+        field("appUsage.share", shown.appUsage[i].share, expected.appUsage[i].share);
+    }
+    field("appBreakdown", shown.appBreakdown.size(), expected.appBreakdown.size());
+    for (qsizetype i = 0; i < std::min(shown.appBreakdown.size(), expected.appBreakdown.size()); ++i) {
+        field("appBreakdown.category", shown.appBreakdown[i].category, expected.appBreakdown[i].category);
+        field("appBreakdown.dictations", shown.appBreakdown[i].dictations, expected.appBreakdown[i].dictations);
+        field("appBreakdown.share", shown.appBreakdown[i].share, expected.appBreakdown[i].share);
+    }
+    return out;
+}
+
+// A long history is counted off the main thread: the page paints its rows before the figures exist, then
+// shows exactly the figures counting on the main thread gave, those of the latest records when the history
+// changed while counting, with this device's counters merged with the account's.
+TEST_F(HomePage, TheFiguresArriveAfterTheFirstPaintAndEqualTheDirectCount)
+{
+    const QStringList apps { "org.gnome.TextEditor", "org.mozilla.firefox", "code", "org.gnome.Terminal" };
+    LifetimeStats local;
+    for (int i = 0; i < 300; ++i) {
+        QString text = QStringLiteral("Dettatura numero %1 con parole").arg(i);
+        for (int w = 0; w < i % 23; ++w)
+            text += QStringLiteral(" ancora");
+        const auto record = TranscriptionRecord::make(clock.now().toUTC().addSecs(-3600 * 7 * i), text, text,
+            apps[i % apps.size()], i % 5 == 0 ? std::nullopt : std::optional(2.0 + i % 17));
+        store.append(record);
+        if (i % 2 == 0)
+            local.add(record, QTimeZone::systemTimeZone());
+    }
+    const QString remote = folder + QStringLiteral("/lifetime-remote.json");
+    LifetimeStats other;
+    other.add(TranscriptionRecord::make(clock.now().toUTC().addDays(-400), "lontano", "lontano", apps[0], 4.0),
+        QTimeZone::systemTimeZone());
+    {
+        QFile file(remote);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(LifetimePayload::from(other, QStringLiteral("altro")).encode().value());
+    }
+    auto s = services();
+    s.localStats = [&local] { return local; };
+    s.remoteCacheFile = [remote] { return remote; };
+    const auto expectedNow = [&] {
+        const auto records = store.records();
+        const auto lifetime = InsightsLoader::mergedWithRemote(local, remote);
+        return std::pair(computeInsights(records, lifetime, QTimeZone::systemTimeZone(), clock.now()),
+            HomeStatistics::dictationsPerDay(records, QTimeZone::systemTimeZone()));
+    };
+    ASSERT_GT(expectedNow().first.activeDays.size(),
+        computeInsights(store.records(), local, QTimeZone::systemTimeZone(), clock.now()).activeDays.size())
+        << "the account's day counts too";
+
+    page = std::make_unique<DictationHomeView>(s);
+    page->resize(900, 760);
+    page->show();
+    QImage frame(page->size(), QImage::Format_ARGB32_Premultiplied);
+    page->render(&frame);
+    EXPECT_FALSE(page->figuresReady()) << "the first paint does not wait for the counting";
+    EXPECT_FALSE(page->statisticsColumn()->shownStats());
+    EXPECT_EQ(page->statisticsColumn()->width(), StatisticsColumn::columnWidth) << "the column keeps its place";
+    EXPECT_EQ(page->records().size(), 300u);
+
+    // A dictation arrives while the first counting runs: the page ends with the figures of both.
+    const auto arrived = add(QStringLiteral("Appena arrivata, con cinque parole"));
+    local.add(arrived, QTimeZone::systemTimeZone());
+    NotificationCenter::shared().post(TranscriptionHistoryStore::historyChangedNotification);
+    const auto [expected, perDay] = expectedNow();
+    ASSERT_TRUE(waitFor([&] { return page->figuresReady() && figuresDifference(page->data(), expected).empty(); }))
+        << figuresDifference(page->data(), expected);
+    pump(100);
+    EXPECT_EQ(figuresDifference(page->data(), expected), "") << "an older counting landed last";
+
+    // What the column shows is drawn from those figures.
+    ASSERT_TRUE(page->statisticsColumn()->shownStats());
+    EXPECT_EQ(*page->statisticsColumn()->shownStats(), HomeStatistics::statsRows(expected));
+    const auto heat = HomeStatistics::heatmap(perDay, expected.activeDays, clock.now().date());
+    const auto& shownHeat = page->statisticsColumn()->heatmapView()->heatmap();
+    for (int week = 0; week < HomeStatistics::heatmapWeeks; ++week)
+        for (int day = 0; day < 7; ++day) {
+            EXPECT_EQ(shownHeat[week][day].count, heat[week][day].count) << week << " " << day;
+            EXPECT_EQ(shownHeat[week][day].level, heat[week][day].level) << week << " " << day;
+        }
 }
 
 TEST_F(HomePage, SearchOpensFiltersAndEscapeClosesAndEmptiesIt)

@@ -311,6 +311,91 @@ TEST(TextCorrectorReference, NearMissTermsAnswerAsThePlainAlgorithm)
     EXPECT_GT(changed, 150) << "the random cases must exercise replacements, not only unchanged texts";
 }
 
+// Dictionaries of hundreds of terms near the dictated words, in several scripts, with accents, capitals and keys
+// of every length up to past 64 characters: the pairs the index rules out by their neighbouring characters are
+// exactly those the plain algorithm finds no replacement for.
+TEST(TextCorrectorReference, LargeDictionariesInEveryScriptAnswerAsThePlainAlgorithm)
+{
+    const struct {
+        const char* name;
+        QStringList syllables;
+        int maxSyllables;
+    } scripts[] {
+        { "latin", { "ka", "ri", "to", "ne", "lu", "ban", "ter", "thy", "qui" }, 4 },
+        { "accents", { "cà", "rè", "tò", "né", "lü", "ßa", "øn", "çi", "ñe" }, 4 },
+        { "cyrillic", { "ка", "ри", "то", "не", "лю", "бан", "тер", "щи" }, 4 },
+        { "greek", { "κα", "ρι", "το", "νε", "λυ", "ζω", "θη" }, 4 },
+        { "japanese", { "か", "り", "と", "ね", "る", "ば", "て", "き" }, 5 },
+        { "long keys", { "kari", "tone", "luve", "zoban", "terqui" }, 16 },
+    };
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> coin(0, 3);
+    const std::vector<double> thresholds { 0.15, 0.34, 0.5 };
+    int changed = 0;
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script.name);
+        std::uniform_int_distribution<qsizetype> syllable(0, script.syllables.size() - 1);
+        std::uniform_int_distribution<int> count(1, script.maxSyllables);
+        const auto invent = [&] {
+            QString word;
+            for (int k = count(rng); k > 0; --k)
+                word += script.syllables.at(syllable(rng));
+            return word;
+        };
+        // One letter of the script's own changed, dropped or doubled.
+        const auto misspell = [&](QString word) {
+            std::uniform_int_distribution<qsizetype> at(0, word.size() - 1);
+            const qsizetype i = at(rng);
+            switch (coin(rng)) {
+            case 0:
+                word.remove(i, 1);
+                break;
+            case 1:
+                word.insert(i, word.at(i));
+                break;
+            default:
+                word[i] = script.syllables.at(syllable(rng)).at(0);
+            }
+            return word;
+        };
+        QSet<QString> known;
+        for (int round = 0; round < 12; ++round) {
+            QStringList pool;
+            for (int k = 0; k < 40; ++k)
+                pool.append(invent());
+            known = { pool.at(0), pool.at(1) };
+            const TextCorrector::WordPredicate valid = [&known](const QString& w) { return known.contains(w); };
+            std::uniform_int_distribution<qsizetype> pick(0, pool.size() - 1);
+            QStringList dictionary;
+            for (int k = 0; k < 300; ++k) {
+                QString term = coin(rng) == 0 ? pool.at(pick(rng)) : misspell(pool.at(pick(rng)));
+                if (coin(rng) == 0)
+                    term += (coin(rng) == 0 ? QStringLiteral(" ") : QString()) + pool.at(pick(rng));
+                if (coin(rng) != 0)
+                    term = Text::toUpper(term.left(1)) + term.mid(1);
+                dictionary.append(term);
+            }
+            QStringList pieces;
+            for (int k = 0; k < 30; ++k) {
+                QString word = coin(rng) == 0 ? misspell(pool.at(pick(rng))) : pool.at(pick(rng));
+                if (coin(rng) == 0)
+                    word = Text::toUpper(word.left(1)) + word.mid(1);
+                pieces.append(word);
+            }
+            const QString text = pieces.join(QLatin1Char(' '));
+            QSet<QString> autoTerms;
+            if (coin(rng) == 0)
+                autoTerms.insert(Text::toLower(dictionary.at(3)));
+            const double threshold = thresholds[size_t(round) % thresholds.size()];
+            SCOPED_TRACE(text.toStdString() + " | " + std::to_string(threshold));
+            const QString expected = plainCorrect(text, dictionary, autoTerms, valid, false, threshold);
+            ASSERT_EQ(TextCorrector::correct(text, dictionary, autoTerms, valid, false, threshold), expected);
+            changed += expected != text ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changed, 40) << "the cases must exercise replacements, not only unchanged texts";
+}
+
 // Two terms at the same distance from one word: the one the dictionary lists first wins, whatever their lengths.
 TEST(TextCorrectorReference, EqualScoresGoToTheTermListedFirst)
 {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -138,6 +139,11 @@ QString AudiosSyncStorage::importsFile() const
     return QDir(m_dir).filePath(QStringLiteral("audios-imports.json"));
 }
 
+QString AudiosSyncStorage::importsJournalFile() const
+{
+    return QDir(m_dir).filePath(QStringLiteral("audios-imports.journal"));
+}
+
 QString AudiosSyncStorage::audioFolder() const
 {
     return QDir(m_dir).filePath(QStringLiteral("imported-audio"));
@@ -163,13 +169,14 @@ bool AudiosSyncStorage::saveState(const AudiosSyncState& state) const
     return saveReported(stateFile(), state.encoded());
 }
 
-QMap<QString, AudioItemWire> AudiosSyncStorage::loadImports() const
+QMap<QString, AudioItemWire> AudiosSyncStorage::loadImports(qint64* journalEnd) const
 {
+    if (journalEnd)
+        *journalEnd = 0;
     const QString path = importsFile();
     QMap<QString, AudioItemWire> imports;
-    if (!QFile::exists(path))
-        return imports;
-    const auto data = readWholeFile(path);
+    const bool exists = QFile::exists(path);
+    const auto data = exists ? readWholeFile(path) : std::optional<QByteArray>(QByteArray("{}"));
     if (!data)
         return imports;
     const QJsonDocument document = QJsonDocument::fromJson(*data);
@@ -182,14 +189,56 @@ QMap<QString, AudioItemWire> AudiosSyncStorage::loadImports() const
         else
             readable = false;
     }
-    if (readable)
+    if (readable) {
+        const JournalRead journal = readImportsJournal(0);
+        if (journalEnd)
+            *journalEnd = journal.end;
+        for (const AudiosImportChange& change : journal.changes) {
+            if (change.item)
+                imports.insert(change.key, *change.item);
+            else
+                imports.remove(change.key);
+        }
         return imports;
+    }
     keepAside(path, "elenco dei vocali importati");
+    if (QFile::exists(importsJournalFile()))
+        keepAside(importsJournalFile(), "diario dei vocali importati");
     // The imports come back whole only from the start of the server's history.
     AudiosSyncState state = loadState();
     state.cursor = 0;
     saveState(state);
     return {};
+}
+
+AudiosSyncStorage::JournalRead AudiosSyncStorage::readImportsJournal(qint64 from) const
+{
+    JournalRead read { {}, from };
+    QFile file(importsJournalFile());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+        return read;
+    const QByteArray bytes = file.readAll();
+    qsizetype start = 0;
+    // Only whole lines: a last one without its newline is still being written, or was cut by a crash.
+    for (qsizetype end = bytes.indexOf('\n'); end >= 0; start = end + 1, end = bytes.indexOf('\n', start)) {
+        const QByteArray line = bytes.mid(start, end - start);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        const QJsonValue key = o.value(QStringLiteral("key"));
+        const QJsonValue item = o.value(QStringLiteral("item"));
+        std::optional<AudioItemWire> decoded;
+        if (item.isObject())
+            decoded = AudioItemWire::decode(item);
+        if (!key.isString() || (!item.isUndefined() && !decoded)) {
+            qv::log(QStringLiteral("audios-sync: riga illeggibile nel diario dei vocali importati (byte %1), saltata")
+                        .arg(from + start));
+            continue;
+        }
+        read.changes.push_back({ key.toString(), decoded });
+    }
+    read.end = from + start;
+    return read;
 }
 
 bool AudiosSyncStorage::saveImports(const QMap<QString, AudioItemWire>& imports) const
@@ -198,15 +247,45 @@ bool AudiosSyncStorage::saveImports(const QMap<QString, AudioItemWire>& imports)
     for (auto it = imports.begin(); it != imports.end(); ++it)
         o.insert(it.key(), it->cached());
     QDir().mkpath(m_dir);
-    return saveReported(importsFile(), QJsonDocument(o).toJson(QJsonDocument::Compact));
+    if (!saveReported(importsFile(), QJsonDocument(o).toJson(QJsonDocument::Compact)))
+        return false;
+    // The file holds every change now; a crash before this removal replays changes it already holds.
+    QFile::remove(importsJournalFile());
+    UnsavedWrites::shared().saved(QStringLiteral("audios-sync:") + importsJournalFile());
+    return true;
 }
 
-bool AudiosSyncStorage::saveReported(const QString& path, const QByteArray& bytes)
+bool AudiosSyncStorage::saveImportChanges(
+    const QMap<QString, AudioItemWire>& imports, const std::vector<AudiosImportChange>& changes) const
+{
+    if (changes.empty())
+        return true;
+    const QString journal = importsJournalFile();
+    const qint64 fileSize = QFileInfo(importsFile()).size();
+    QByteArray lines;
+    for (const AudiosImportChange& change : changes) {
+        QJsonObject o { { QStringLiteral("key"), change.key } };
+        if (change.item)
+            o.insert(QStringLiteral("item"), change.item->cached());
+        lines += QJsonDocument(o).toJson(QJsonDocument::Compact);
+        lines += '\n';
+    }
+    // Without a file to change, or with a journal as long as half of it, the list is written whole: loading
+    // stays about the cost of the file, and a change costs its size again.
+    if (!QFileInfo::exists(importsFile())
+        || QFileInfo(journal).size() + lines.size() > std::max<qint64>(fileSize / 2, 64 * 1024))
+        return saveImports(imports);
+    return saveReported(journal, lines, Write::append);
+}
+
+bool AudiosSyncStorage::saveReported(const QString& path, const QByteArray& bytes, Write write)
 {
     // The next sync writes these files again from what the server holds; the user is told meanwhile.
     QString error;
     const QString key = QStringLiteral("audios-sync:") + path;
-    if (!writeFileAtomically(path, bytes, &error)) {
+    const bool written = write == Write::append ? appendToFileDurably(path, bytes, &error)
+                                                : writeFileAtomically(path, bytes, &error);
+    if (!written) {
         qv::log(QStringLiteral("audios-sync: scrittura fallita di %1 (%2)").arg(path, error));
         UnsavedWrites::shared().failed(key, QStringLiteral("audios-sync"), path, error, {});
         return false;
@@ -219,6 +298,7 @@ void AudiosSyncStorage::wipe() const
 {
     QFile::remove(stateFile());
     QFile::remove(importsFile());
+    QFile::remove(importsJournalFile());
     QDir(audioFolder()).removeRecursively();
 }
 

@@ -475,7 +475,7 @@ RunOutcome AudiosSyncer::pushItems(
     {
         std::lock_guard guard(m_lock);
         state = storage.loadState();
-        imports = storage.loadImports();
+        imports = currentImports(storage);
     }
     if (state.dirty.isEmpty())
         return { Outcome::done, {} };
@@ -759,8 +759,16 @@ bool AudiosSyncer::mergePulledPage(const AudiosSyncStorage& storage, const std::
     {
         std::lock_guard guard(m_lock);
         AudiosSyncState state = storage.loadState();
-        QMap<QString, AudioItemWire> imports = storage.loadImports();
-        bool importsTouched = false;
+        const QMap<QString, AudioItemWire>& imports = currentImports(storage);
+        // The page's changes over the stored list, so a page costs its own size, not the list's.
+        QMap<QString, std::optional<AudioItemWire>> changed;
+        const auto find = [&](const QString& key) -> std::optional<AudioItemWire> {
+            if (const auto it = changed.constFind(key); it != changed.constEnd())
+                return *it;
+            if (const auto it = imports.constFind(key); it != imports.constEnd())
+                return *it;
+            return std::nullopt;
+        };
         for (const AudioItemWire& item : items) {
             const bool isImport = item.kind == QLatin1String("import");
             if (!isImport && item.kind != QLatin1String("dictation"))
@@ -776,23 +784,23 @@ bool AudiosSyncer::mergePulledPage(const AudiosSyncStorage& storage, const std::
                 state.dirty.remove(*key);
             }
             if (isImport) {
-                const auto cached = imports.constFind(*key);
+                const std::optional<AudioItemWire> cached = find(*key);
                 if (item.deleted) {
-                    if (imports.remove(*key) > 0)
+                    if (cached) {
+                        changed.insert(*key, std::nullopt);
                         importsChanged = true;
-                    importsTouched = true;
+                    }
                     storage.removeImportedAudio(*key);
                     continue;
                 }
-                if (cached != imports.constEnd() && cached->updated_at > item.updated_at)
+                if (cached && cached->updated_at > item.updated_at)
                     continue;
-                if (cached != imports.constEnd()
-                    && (cached->has_audio != item.has_audio || cached->audio_mime != item.audio_mime))
+                if (cached && (cached->has_audio != item.has_audio || cached->audio_mime != item.audio_mime))
                     storage.removeImportedAudio(*key);
                 AudioItemWire stored = item;
                 stored.id = *key;
-                imports.insert(*key, stored);
-                importsChanged = importsTouched = true;
+                changed.insert(*key, stored);
+                importsChanged = true;
                 continue;
             }
             if (item.platform != QLatin1String("mac"))
@@ -819,7 +827,10 @@ bool AudiosSyncer::mergePulledPage(const AudiosSyncStorage& storage, const std::
             }
         }
         // The cursor moves on only once the texts it passed are stored; otherwise the next pull brings them again.
-        if (!importsTouched || storage.saveImports(imports))
+        std::vector<AudiosImportChange> changes;
+        for (auto it = changed.begin(); it != changed.end(); ++it)
+            changes.push_back({ it.key(), it.value() });
+        if (saveImportChanges(storage, changes))
             storage.saveState(state);
     }
     bool changed = importsChanged;
@@ -1001,18 +1012,82 @@ std::vector<AudioItemWire> AudiosSyncer::importedAudios()
     // The audios section asks at every change it hears of and whenever it comes on screen: thousands of
     // items are parsed again only when their file was replaced.
     const AudiosSyncStorage storage(m_c.storageDirProvider());
-    const QString path = storage.importsFile();
-    const FileStamp stamp = FileStamp::of(path);
-    if (m_importsRead && m_importsRead->path == path && m_importsRead->stamp == stamp && stamp.inode != -1)
-        return m_importsRead->list;
+    const QMap<QString, AudioItemWire>& imports = currentImports(storage);
+    if (m_importsRead->list)
+        return *m_importsRead->list;
     std::vector<AudioItemWire> list;
-    for (const AudioItemWire& item : storage.loadImports())
+    for (const AudioItemWire& item : imports)
         if (!item.deleted)
             list.push_back(item);
     std::stable_sort(
         list.begin(), list.end(), [](const auto& a, const auto& b) { return a.created_at > b.created_at; });
-    m_importsRead = ImportsRead { path, stamp, list };
+    m_importsRead->list = list;
     return list;
+}
+
+const QMap<QString, AudioItemWire>& AudiosSyncer::currentImports(const AudiosSyncStorage& storage)
+{
+    const QString path = storage.importsFile();
+    const FileStamp stamp = FileStamp::of(path);
+    const FileStamp journal = FileStamp::of(storage.importsJournalFile());
+    if (m_importsRead && m_importsRead->path == path && m_importsRead->stamp == stamp && stamp.inode != -1) {
+        ImportsRead& read = *m_importsRead;
+        if (journal == read.journal)
+            return read.imports;
+        // The same file with a longer journal: only the new lines are read.
+        const bool sameJournal = (read.journal.inode == -1 && read.journalEnd == 0)
+            || (journal.inode == read.journal.inode && journal.size >= read.journalEnd);
+        if (journal.inode != -1 && sameJournal) {
+            const auto tail = storage.readImportsJournal(read.journalEnd);
+            for (const AudiosImportChange& change : tail.changes) {
+                if (change.item)
+                    read.imports.insert(change.key, *change.item);
+                else
+                    read.imports.remove(change.key);
+            }
+            read.journal = journal;
+            read.journalEnd = tail.end;
+            if (!tail.changes.empty())
+                read.list.reset();
+            return read.imports;
+        }
+    }
+    qint64 journalEnd = 0;
+    QMap<QString, AudioItemWire> imports = storage.loadImports(&journalEnd);
+    // Stamped as they were before reading: a change made meanwhile is read again next time.
+    m_importsRead = ImportsRead { path, stamp, journal, journalEnd, std::move(imports), std::nullopt };
+    return m_importsRead->imports;
+}
+
+bool AudiosSyncer::saveImportChanges(const AudiosSyncStorage& storage, const std::vector<AudiosImportChange>& changes)
+{
+    if (changes.empty())
+        return true;
+    (void)currentImports(storage);
+    ImportsRead& read = *m_importsRead;
+    for (const AudiosImportChange& change : changes) {
+        if (change.item)
+            read.imports.insert(change.key, *change.item);
+        else
+            read.imports.remove(change.key);
+    }
+    read.list.reset();
+    const bool saved = storage.saveImportChanges(read.imports, changes);
+    if (!saved) {
+        // What the disk holds is read again.
+        m_importsRead.reset();
+        return false;
+    }
+    // Stamped after this process's own write (under the lock, nothing else wrote): the change is not read back.
+    const FileStamp stamp = FileStamp::of(read.path);
+    const FileStamp journal = FileStamp::of(storage.importsJournalFile());
+    if (stamp != read.stamp)
+        read.journalEnd = 0;
+    else
+        read.journalEnd = journal.size;
+    read.stamp = stamp;
+    read.journal = journal;
+    return true;
 }
 
 QString AudiosSyncer::importTitle(const AudioItemWire& item)
@@ -1034,13 +1109,13 @@ void AudiosSyncer::editImport(const QString& id, const std::function<void(AudioI
     {
         std::lock_guard guard(m_lock);
         const AudiosSyncStorage storage(m_c.storageDirProvider());
-        QMap<QString, AudioItemWire> imports = storage.loadImports();
+        const QMap<QString, AudioItemWire>& imports = currentImports(storage);
         if (!imports.contains(key))
             return;
-        AudioItemWire& item = imports[key];
+        AudioItemWire item = imports.value(key);
         change(item);
         item.updated_at = std::max(now, item.updated_at + 1);
-        storage.saveImports(imports);
+        saveImportChanges(storage, { { key, item } });
         AudiosSyncState state = storage.loadState();
         state.dirty.insert(
             key, { QStringLiteral("import"), item.updated_at, item.created_at, false, item.device, item.platform });
@@ -1075,11 +1150,11 @@ void AudiosSyncer::deleteImport(const QString& id)
     {
         std::lock_guard guard(m_lock);
         const AudiosSyncStorage storage(m_c.storageDirProvider());
-        QMap<QString, AudioItemWire> imports = storage.loadImports();
+        const QMap<QString, AudioItemWire>& imports = currentImports(storage);
         if (!imports.contains(key))
             return;
-        const AudioItemWire removed = imports.take(key);
-        storage.saveImports(imports);
+        const AudioItemWire removed = imports.value(key);
+        saveImportChanges(storage, { { key, std::nullopt } });
         if (AudiosWire::isSafeId(key))
             storage.removeImportedAudio(key);
         AudiosSyncState state = storage.loadState();

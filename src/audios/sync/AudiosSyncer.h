@@ -166,11 +166,20 @@ private:
 
     Config m_c;
     std::mutex m_lock;
-    // The imported items as last read, under m_lock: read again only once their file changed.
+    // The imports as stored now (lock held): read whole only once their file was replaced, else only the
+    // journal's new lines.
+    [[nodiscard]] const QMap<QString, AudioItemWire>& currentImports(const AudiosSyncStorage& storage);
+    // Stores changes of the imports (lock held) and keeps the list in memory in step.
+    bool saveImportChanges(const AudiosSyncStorage& storage, const std::vector<AudiosImportChange>& changes);
+
+    // The imported items as last read, under m_lock.
     struct ImportsRead {
         QString path;
         FileStamp stamp;
-        std::vector<AudioItemWire> list;
+        FileStamp journal;
+        qint64 journalEnd = 0; // after the last journal line read
+        QMap<QString, AudioItemWire> imports;
+        std::optional<std::vector<AudioItemWire>> list; // newest first, built when asked
     };
     std::optional<ImportsRead> m_importsRead;
     bool m_running = false;

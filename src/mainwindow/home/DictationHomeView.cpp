@@ -33,6 +33,7 @@
 #include "platform/AudioTools.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -156,7 +157,6 @@ DictationHomeView::DictationHomeView(
         m_s.feedback = HomeFeedbackSending::makeNull();
     DisplayFonts::registerDisplayFonts();
     m_feedbackDone = defaultsBool(feedbackGivenKey, false);
-    m_data = computeInsights({}, std::nullopt, m_s.zone, now());
     m_searchMotion = std::make_unique<HomeTransition>(*m_s.clock, *m_s.scheduler, 0, [this] { applySearchLook(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
@@ -187,6 +187,8 @@ DictationHomeView::DictationHomeView(
 
 DictationHomeView::~DictationHomeView()
 {
+    if (m_figuresWanted)
+        *m_figuresWanted = false;
     *m_alive = false;
     m_s.player->setOnChange({});
 }
@@ -610,7 +612,40 @@ int DictationHomeView::rowHeight(int index, int width) const
 
 void DictationHomeView::refreshStatistics()
 {
-    m_statistics->setFigures(m_data, m_records, m_s.zone, now().toTimeZone(m_s.zone).date());
+    if (m_figuresReady)
+        m_statistics->setFigures(m_figures.data, m_figures.perDay, now().toTimeZone(m_s.zone).date());
+}
+
+// Counting every record takes longer than a frame with a long history: the page paints at once with the
+// figures it has (none at the first showing: the column keeps its width, so nothing beside it moves) and
+// shows the new ones when they are counted.
+void DictationHomeView::countFigures(
+    std::vector<TranscriptionRecord> records, std::optional<LifetimeStats> local, QString remoteCacheFile)
+{
+    static DispatchQueue* queue = new DispatchQueue(QStringLiteral("quenvale.home-figures")); // lives for the process
+    if (m_figuresWanted)
+        *m_figuresWanted = false;
+    auto wanted = std::make_shared<std::atomic<bool>>(true);
+    m_figuresWanted = wanted;
+    queue->async([context = QPointer<DictationHomeView>(this), wanted, records = std::move(records),
+                     local = std::move(local), remoteCacheFile = std::move(remoteCacheFile), zone = m_s.zone,
+                     now = now()] {
+        if (!*wanted)
+            return;
+        std::optional<LifetimeStats> lifetime;
+        if (local)
+            lifetime = InsightsLoader::mergedWithRemote(*local, remoteCacheFile);
+        auto figures = std::make_shared<HomeStatistics::Figures>(HomeStatistics::figures(records, lifetime, zone, now));
+        // The page is checked on the main thread, where it lives.
+        onMain([context, wanted, figures] {
+            if (!context || !*wanted)
+                return;
+            context->m_figures = std::move(*figures);
+            context->m_figuresReady = true;
+            context->refreshStatistics();
+            Q_EMIT context->figuresShown();
+        });
+    });
 }
 
 void DictationHomeView::refreshRowsAlong(HomeMotion::Curve noticeCurve)
@@ -664,18 +699,18 @@ QList<HistoryRowView*> DictationHomeView::rowViews() const
 void DictationHomeView::reload()
 {
     if (m_demoRecords) {
+        // Few records, and a still of the page shows its figures at once.
         m_records = *m_demoRecords;
-        m_data = computeInsights(m_records, std::nullopt, m_s.zone, now());
+        m_figures = HomeStatistics::figures(m_records, std::nullopt, m_s.zone, now());
+        m_figuresReady = true;
     } else {
         std::vector<TranscriptionRecord> stored
             = m_s.history ? m_s.history->records() : std::vector<TranscriptionRecord>();
         m_records = HistorySearch::sortedNewestFirst(std::vector<TranscriptionRecord>(stored.rbegin(), stored.rend()));
-        std::optional<LifetimeStats> lifetime;
-        if (m_s.localStats) {
-            lifetime = InsightsLoader::mergedWithRemote(
-                m_s.localStats(), m_s.remoteCacheFile ? m_s.remoteCacheFile() : QString());
-        }
-        m_data = computeInsights(stored, lifetime, m_s.zone, now());
+        std::optional<LifetimeStats> local;
+        if (m_s.localStats)
+            local = m_s.localStats();
+        countFigures(std::move(stored), std::move(local), m_s.remoteCacheFile ? m_s.remoteCacheFile() : QString());
     }
     m_searchIndex.reset();
     if (m_welcome)

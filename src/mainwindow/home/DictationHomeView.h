@@ -9,11 +9,14 @@
 #include "mainwindow/home/HomeRowNotice.h"
 #include "mainwindow/home/HistorySearch.h"
 #include "mainwindow/home/HomeMotion.h"
+#include "mainwindow/home/HomeStatistics.h"
 #include "uikit/QVActionMenuItem.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -57,7 +60,10 @@ public:
 
     // The page's state, newest record first.
     [[nodiscard]] const std::vector<TranscriptionRecord>& records() const { return m_records; }
-    [[nodiscard]] const InsightsData& data() const { return m_data; }
+    // The figures of the statistics column; counted off the main thread, so the first ones arrive after the
+    // page's first paint (figuresReady tells; figuresShown is emitted each time new ones are shown).
+    [[nodiscard]] const InsightsData& data() const { return m_figures.data; }
+    [[nodiscard]] bool figuresReady() const { return m_figuresReady; }
     [[nodiscard]] std::vector<TranscriptionRecord> visibleRecords() const;
     [[nodiscard]] bool demoMode() const { return m_demoRecords.has_value(); }
     [[nodiscard]] bool feedbackCardShown() const;
@@ -140,6 +146,7 @@ Q_SIGNALS:
     // An export finished (ok or not), after its toast: tests wait for it.
     void exportFinished(bool ok);
     void retryFinished(const QString& id);
+    void figuresShown();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -158,6 +165,8 @@ private:
     [[nodiscard]] int rowHeight(int index, int width) const;
     void refreshRowsAlong(HomeMotion::Curve noticeCurve);
     void refreshStatistics();
+    void countFigures(
+        std::vector<TranscriptionRecord> records, std::optional<LifetimeStats> local, QString remoteCacheFile);
     void finishRetry(const QString& id, const std::variant<TranscriptionRecord, QString>& outcome);
     void renameRecord(const TranscriptionRecord& record, const QString& title);
     void presentRename();
@@ -171,7 +180,10 @@ private:
     // View state.
     std::vector<TranscriptionRecord> m_records;
     mutable std::optional<std::vector<HistorySearch::Entry>> m_searchIndex;
-    InsightsData m_data;
+    HomeStatistics::Figures m_figures;
+    bool m_figuresReady = false;
+    // The counting the page waits for; an older one that finishes later is dropped.
+    std::shared_ptr<std::atomic<bool>> m_figuresWanted;
     bool m_showBanner = true;
     bool m_feedbackDone = false;
     QString m_nameDraft;

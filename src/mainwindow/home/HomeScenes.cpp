@@ -268,8 +268,8 @@ QList<UIShots::Scene> scenes()
             [](ColorScheme) {
                 auto* column = new StatisticsColumn;
                 const auto records = sampleRecords();
-                column->setFigures(computeInsights(records, std::nullopt, QTimeZone::utc(), still().now()), records,
-                    QTimeZone::utc(), still().now().date());
+                const auto figures = HomeStatistics::figures(records, std::nullopt, QTimeZone::utc(), still().now());
+                column->setFigures(figures.data, figures.perDay, still().now().date());
                 return UIShots::padded(column, 20);
             } },
     };

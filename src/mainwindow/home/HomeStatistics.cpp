@@ -2,6 +2,7 @@
 
 #include "core/L10nState.h"
 #include "core/Localization.h"
+#include "history/InsightsComputation.h"
 
 #include <QLocale>
 
@@ -115,6 +116,12 @@ std::map<DayComponents, int> dictationsPerDay(const std::vector<TranscriptionRec
     for (const auto& record : records)
         ++counts[DayComponents::of(record.timestamp, zone)];
     return counts;
+}
+
+Figures figures(const std::vector<TranscriptionRecord>& records, const std::optional<LifetimeStats>& lifetime,
+    const QTimeZone& zone, const QDateTime& now)
+{
+    return { computeInsights(records, lifetime, zone, now), dictationsPerDay(records, zone) };
 }
 
 int heatLevel(bool future, int count, bool active)

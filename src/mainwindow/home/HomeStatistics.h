@@ -2,10 +2,12 @@
 
 #include "history/DayComponents.h"
 #include "history/InsightsData.h"
+#include "history/LifetimeStats.h"
 #include "history/TranscriptionRecord.h"
 #include "uikit/QVMascot.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QTimeZone>
@@ -53,6 +55,14 @@ struct HabitRow {
 
 [[nodiscard]] std::map<DayComponents, int> dictationsPerDay(
     const std::vector<TranscriptionRecord>& records, const QTimeZone& zone);
+
+// Everything the column shows that is counted over every record: the insights and the dictations per day.
+struct Figures {
+    InsightsData data;
+    std::map<DayComponents, int> perDay;
+};
+[[nodiscard]] Figures figures(const std::vector<TranscriptionRecord>& records,
+    const std::optional<LifetimeStats>& lifetime, const QTimeZone& zone, const QDateTime& now);
 
 // The activity heatmap: 18 weeks, Monday to Sunday, the current week last.
 inline constexpr int heatmapWeeks = 18;

@@ -150,16 +150,17 @@ StatisticsColumn::StatisticsColumn(QWidget* parent)
     m_column->setAlignment(Qt::AlignTop);
 }
 
-void StatisticsColumn::setFigures(const InsightsData& data, const std::vector<TranscriptionRecord>& records,
-    const QTimeZone& zone, const QDate& today)
+void StatisticsColumn::setFigures(
+    const InsightsData& data, const std::map<DayComponents, int>& perDay, const QDate& today)
 {
     while (QLayoutItem* item = m_column->takeAt(0)) {
         delete item->widget();
         delete item;
     }
 
+    m_stats = HomeStatistics::statsRows(data);
     QList<QWidget*> stats;
-    for (const auto& row : HomeStatistics::statsRows(data))
+    for (const auto& row : *m_stats)
         stats.append(new StatRowView(row));
     m_column->addWidget(new SectionCard(column(18, stats)));
 
@@ -200,7 +201,7 @@ void StatisticsColumn::setFigures(const InsightsData& data, const std::vector<Tr
     }
     m_heatmap = new HeatmapView;
     m_heatmap->setHeatmap(
-        HomeStatistics::heatmap(HomeStatistics::dictationsPerDay(records, zone), data.activeDays, today));
+        HomeStatistics::heatmap(perDay, data.activeDays, today));
     auto* heatmapRow = new QWidget;
     auto* heatmapLayout = new QHBoxLayout(heatmapRow);
     heatmapLayout->setContentsMargins(0, 0, 0, 0);

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "history/InsightsData.h"
-#include "history/TranscriptionRecord.h"
+#include "mainwindow/home/HomeStatistics.h"
 
 #include <QDate>
 #include <QTimeZone>
 #include <QWidget>
 
-#include <vector>
+#include <array>
+#include <map>
+#include <optional>
 
 class HeatmapView;
 class QVBoxLayout;
@@ -22,11 +24,13 @@ public:
 
     explicit StatisticsColumn(QWidget* parent = nullptr);
 
-    void setFigures(const InsightsData& data, const std::vector<TranscriptionRecord>& records, const QTimeZone& zone,
-        const QDate& today);
+    void setFigures(const InsightsData& data, const std::map<DayComponents, int>& perDay, const QDate& today);
+    // None until the first figures arrive: the column stays empty at its width meanwhile.
+    [[nodiscard]] const std::optional<std::array<HomeStatistics::StatRow, 3>>& shownStats() const { return m_stats; }
     [[nodiscard]] HeatmapView* heatmapView() const { return m_heatmap; }
 
 private:
     QVBoxLayout* m_column;
     HeatmapView* m_heatmap = nullptr;
+    std::optional<std::array<HomeStatistics::StatRow, 3>> m_stats;
 };

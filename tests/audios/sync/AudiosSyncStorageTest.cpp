@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -101,6 +102,98 @@ TEST_F(AudiosSyncStorageTest, ImportsKeepTheServerFields)
                      .value("abc")
                      .toObject()
                      .contains("title"));
+}
+
+AudioItemWire importItem(const QString& id, const QString& text)
+{
+    AudioItemWire w;
+    w.id = id;
+    w.kind = "import";
+    w.text = text;
+    w.created_at = 1760000000000;
+    w.updated_at = w.created_at;
+    w.device = QString();
+    w.platform = QString();
+    return AudioItemWire::decode(w.cached()).value(); // as a file holds it
+}
+
+// A change of the imports is appended beside the file, which stays as it was; what is read is the file with
+// every change on top, a change cut by a crash (a real partial line on disk) is left out, and nothing before or
+// after it is lost.
+TEST_F(AudiosSyncStorageTest, ImportChangesAreJournaledAndATornLineLosesNothingElse)
+{
+    QMap<QString, AudioItemWire> imports;
+    for (int i = 0; i < 50; ++i)
+        imports.insert(QStringLiteral("imp-%1").arg(i), importItem(QStringLiteral("imp-%1").arg(i), "nota"));
+    ASSERT_TRUE(storage.saveImports(imports));
+    const QByteArray file = *readWholeFile(storage.importsFile());
+
+    struct Step {
+        const char* name;
+        std::vector<AudiosImportChange> changes;
+    };
+    AudioItemWire renamed = imports.value("imp-3");
+    renamed.title = QStringLiteral("Rinominata");
+    renamed.updated_at += 5;
+    const std::vector<Step> steps {
+        { "one edit", { { "imp-3", renamed } } },
+        { "a removal and an arrival", { { "imp-7", std::nullopt }, { "imp-new", importItem("imp-new", "nuova") } } },
+        { "the removed one again, then gone", { { "imp-7", importItem("imp-7", "torna") }, { "imp-7", std::nullopt } } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const AudiosImportChange& change : step.changes) {
+            if (change.item)
+                imports.insert(change.key, *change.item);
+            else
+                imports.remove(change.key);
+        }
+        ASSERT_TRUE(storage.saveImportChanges(imports, step.changes));
+        EXPECT_EQ(*readWholeFile(storage.importsFile()), file) << "the file is not written again";
+        EXPECT_EQ(storage.loadImports(), imports);
+    }
+
+    // A crash in the middle of the next append: part of its line reached the disk, without its newline.
+    {
+        QFile journal(storage.importsJournalFile());
+        ASSERT_TRUE(journal.open(QIODevice::Append));
+        journal.write(R"({"key":"imp-9","item":{"id":"imp-9","kind":"imp)");
+    }
+    qint64 end = -1;
+    EXPECT_EQ(storage.loadImports(&end), imports) << "the cut change is left out, the earlier ones kept";
+    EXPECT_LT(end, QFileInfo(storage.importsJournalFile()).size());
+    EXPECT_TRUE(storage.readImportsJournal(end).changes.empty());
+
+    // The next change starts a line of its own; the cut one is skipped and said.
+    LogMark mark;
+    imports.insert("imp-later", importItem("imp-later", "dopo"));
+    ASSERT_TRUE(storage.saveImportChanges(imports, { { "imp-later", imports.value("imp-later") } }));
+    EXPECT_EQ(storage.loadImports(), imports);
+    EXPECT_TRUE(mark.since().contains("riga illeggibile nel diario dei vocali importati"));
+    EXPECT_TRUE(asideFiles(dir.path(), "audios-imports.json").isEmpty());
+}
+
+// A journal grown past half of the file is folded into it: the file is written whole, the journal goes, and
+// the list read is the same.
+TEST_F(AudiosSyncStorageTest, ALongJournalIsFoldedIntoTheFile)
+{
+    QMap<QString, AudioItemWire> imports;
+    for (int i = 0; i < 20; ++i)
+        imports.insert(QStringLiteral("imp-%1").arg(i), importItem(QStringLiteral("imp-%1").arg(i), "nota"));
+    ASSERT_TRUE(storage.saveImports(imports));
+    const QString longText(2000, QLatin1Char('x'));
+    bool folded = false;
+    for (int i = 0; i < 200 && !folded; ++i) {
+        const QString key = QStringLiteral("imp-%1").arg(i % 20);
+        AudioItemWire item = imports.value(key);
+        item.text = longText + QString::number(i);
+        imports.insert(key, item);
+        ASSERT_TRUE(storage.saveImportChanges(imports, { { key, item } }));
+        ASSERT_EQ(storage.loadImports(), imports) << i;
+        folded = i > 0 && !QFile::exists(storage.importsJournalFile());
+    }
+    EXPECT_TRUE(folded);
+    EXPECT_LE(QFileInfo(storage.importsJournalFile()).size(), QFileInfo(storage.importsFile()).size() / 2 + 64 * 1024);
 }
 
 TEST_F(AudiosSyncStorageTest, RemovingAnImportsAudioTakesItsFilesOnly)
