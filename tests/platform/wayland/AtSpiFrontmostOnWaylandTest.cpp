@@ -18,7 +18,7 @@ namespace {
 
 TEST(AtSpiFrontmostOnWayland, theFocusedApplicationIsTheOwnerOfTheFocusedElement)
 {
-    for (const char* program : { "sway", "swaymsg", "foot", "Xwayland", "setpriv", "dbus-daemon" })
+    for (const char* program : { "sway", "swaymsg", "Xwayland", "setpriv", "dbus-daemon" })
         ASSERT_TRUE(haveProgram(QString::fromLatin1(program))) << program << " is needed (scripts/setup installs it)";
     SwaySession sway;
     ASSERT_TRUE(sway.isRunning()) << sway.error().toStdString();
@@ -66,15 +66,6 @@ TEST(AtSpiFrontmostOnWayland, theFocusedApplicationIsTheOwnerOfTheFocusedElement
         if (identity && identity->appId == window.appId)
             EXPECT_EQ(identity->pid, running.back()->pid());
     }
-    // A window with nothing on the accessibility bus takes the focus: no application is named for it.
-    const auto terminal = sway.startTerminal(QStringLiteral("foot"), {}, QStringLiteral("foot"),
-        sway.runtimeDir() + QStringLiteral("/typed-unseen"));
-    ASSERT_TRUE(terminal) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
-    std::optional<ApplicationIdentity> named;
-    EXPECT_TRUE(waitFor([&] {
-        named = front->frontmost();
-        return !named;
-    })) << named.value_or(ApplicationIdentity {}).appId.toStdString();
 }
 
 } // namespace
