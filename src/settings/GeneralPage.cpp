@@ -7,8 +7,11 @@
 #include "core/Settings.h"
 #include "dictation/AudioDevices.h"
 #include "dictation/HotKeyManager.h"
+#include "platform/CompositorBindings.h"
+#include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "settings/CompositorBindingsBlock.h"
 #include "settings/LaunchAtLogin.h"
 #include "settings/MicPickerPopover.h"
 #include "settings/SettingsHost.h"
@@ -160,6 +163,11 @@ GeneralPage::GeneralPage(QWidget* parent)
         }));
     first->addRow(m_appLanguageRow);
     page->addContent(first);
+    // Where the program holds no global shortcut but the compositor binds keys to commands: the lines to add.
+    if (Facility<CompositorBindings>::get()->isAvailable()) {
+        m_compositorBindings = new CompositorBindingsBlock;
+        page->addContent(m_compositorBindings);
+    }
 
     auto* startup = new QVPanelGroup(translate(QStringLiteral("Avvio"), QStringLiteral("Startup")));
     startup->addRow(new QVPanelToggle(translate(QStringLiteral("Attiva Quenvale"), QStringLiteral("Enable Quenvale")),

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class CompositorBindingsBlock;
 class QVPanelRow;
 class QVPanelToggle;
 class UserDefaults;
@@ -33,6 +34,8 @@ public:
     [[nodiscard]] QVPanelToggle* launchAtLoginRow() const { return m_launchRow; }
     [[nodiscard]] QVPanelRow* shortcutRow() const { return m_shortcutRow; }
     [[nodiscard]] QVPanelRow* microphoneRow() const { return m_micRow; }
+    // Null where the compositor's bindings are not the way to the dictation shortcut.
+    [[nodiscard]] CompositorBindingsBlock* compositorBindings() const { return m_compositorBindings; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -45,5 +48,6 @@ private:
     QVPanelRow* m_languageRow = nullptr;
     QVPanelRow* m_appLanguageRow = nullptr;
     QVPanelToggle* m_launchRow = nullptr;
+    CompositorBindingsBlock* m_compositorBindings = nullptr;
     QPointer<QDialog> m_sheetDialog;
 };

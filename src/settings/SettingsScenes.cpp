@@ -1,6 +1,8 @@
 #include "settings/SettingsScenes.h"
 
 #include "account/AuthSession.h"
+#include "platform/CompositorBindings.h"
+#include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "settings/ConnectorsPage.h"
 #include "settings/DevPage.h"
@@ -47,6 +49,16 @@ QWidget* viewOn(const QString& id, AuthSession& session)
     return holder;
 }
 
+// sway as a session would have it, its configuration without the dictation's lines.
+class SampleSwayBindings final : public CompositorBindings {
+public:
+    bool isAvailable() const override { return true; }
+    QString compositorName() const override { return QStringLiteral("sway"); }
+    QString configPath() const override { return QStringLiteral("~/.config/sway/config"); }
+    std::optional<QString> loadedConfig() override { return QStringLiteral("xwayland enable\n"); }
+    QString keyName(quint32 keysym) const override { return keysym == 0x20 ? QStringLiteral("space") : QString(); }
+};
+
 } // namespace
 
 QList<UIShots::Scene> scenes()
@@ -61,6 +73,11 @@ QList<UIShots::Scene> scenes()
                      QWidget* view = viewOn(SettingsPageIds::dev, AuthSession::shared());
                      DevPage::setInitialHalf(QString());
                      return view;
+                 } });
+    // The General page on sway: the lines for its key bindings under the shortcut.
+    list.append({ QStringLiteral("settings-general-sway"), 940, 640, [](ColorScheme) {
+                     const ScopedFacility<CompositorBindings> sway(std::make_shared<SampleSwayBindings>());
+                     return viewOn(SettingsPageIds::general, AuthSession::shared());
                  } });
     list.append({ QStringLiteral("settings-account-signed-in"), 940, 640,
         [](ColorScheme) { return viewOn(SettingsPageIds::account, sampleSignedInSession()); } });

@@ -26,6 +26,8 @@ public:
     [[nodiscard]] QString waylandSocket() const { return m_runtimeDir + QLatin1Char('/') + m_waylandName; }
     // XWayland's display (":<n>").
     [[nodiscard]] QString xDisplay() const { return m_xDisplay; }
+    // The configuration file sway was started with (a test adds lines, then reloads sway).
+    [[nodiscard]] QString configFile() const { return m_runtimeDir + QStringLiteral("/config"); }
     // The folder the session's user owns: files its programs write go here.
     [[nodiscard]] QString runtimeDir() const { return m_runtimeDir; }
     // What a program of this session finds in its environment (Wayland, XWayland, IPC, a UTF-8 locale).

@@ -9,6 +9,7 @@ class AudioCapture;
 class AudioDeviceList;
 class AudioTools;
 class CaretAccess;
+class CompositorBindings;
 class DesktopNotifications;
 class Clipboard;
 class FrontmostApplication;
@@ -41,7 +42,11 @@ std::shared_ptr<Clipboard> makeX11PrimarySelection(const QString& display, QStri
 std::shared_ptr<FrontmostApplication> makeX11FrontmostApplication(const QString& display, QString* error = nullptr);
 // The focused window from sway's IPC (socket: a path, empty: $SWAYSOCK).
 std::shared_ptr<FrontmostApplication> makeSwayFrontmostApplication(const QString& socket, QString* error = nullptr);
+// sway's key bindings, from its IPC (socket empty: $SWAYSOCK).
+std::shared_ptr<CompositorBindings> makeSwayBindings(const QString& socket, QString* error = nullptr);
 std::shared_ptr<Accessibility> makeAtSpiAccessibility(QString* error = nullptr);
+// The focused application from the accessibility bus: the owner of the focused element.
+std::shared_ptr<FrontmostApplication> makeAtSpiFrontmostApplication(QString* error = nullptr);
 // The caret, text bounds and fonts of the focused element.
 std::shared_ptr<CaretAccess> makeAtSpiCaretAccess(QString* error = nullptr);
 std::shared_ptr<AudioCapture> makePulseAudioCapture(const QString& server, QString* error = nullptr);

@@ -5,6 +5,7 @@
 #include "platform/AudioDeviceList.h"
 #include "platform/AudioTools.h"
 #include "platform/CaretAccess.h"
+#include "platform/CompositorBindings.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
 #include "platform/FrontmostApplication.h"
@@ -84,19 +85,33 @@ void installInputFacilities()
 
 // On Wayland: typing through the compositor (and through XWayland into X clients); the clipboard and the
 // primary selection through XWayland, which the compositor keeps in step with the native windows'; the
-// focused application from sway's IPC where sway runs, else from XWayland (X clients only).
+// focused application from sway's IPC where sway runs, else from the accessibility bus, else from XWayland (X
+// clients only).
 void installWaylandFacilities()
 {
     installOrExplain<SyntheticTyper>(QStringLiteral("scrittura sintetica"),
         [](QString* e) { return LinuxFacilities::makeWaylandSessionTyper({}, {}, {}, e); });
     const bool xwayland = !qEnvironmentVariableIsEmpty("DISPLAY");
     const QString display; // XWayland's $DISPLAY
-    if (!qEnvironmentVariableIsEmpty("SWAYSOCK"))
+    if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
         installOrExplain<FrontmostApplication>(QStringLiteral("app in primo piano"),
             [](QString* e) { return LinuxFacilities::makeSwayFrontmostApplication({}, e); });
-    else if (xwayland)
-        installOrExplain<FrontmostApplication>(QStringLiteral("app in primo piano"),
-            [&](QString* e) { return LinuxFacilities::makeX11FrontmostApplication(display, e); });
+        installOrExplain<CompositorBindings>(QStringLiteral("scorciatoie di sway"),
+            [](QString* e) { return LinuxFacilities::makeSwayBindings({}, e); });
+    }
+    else
+        installOrExplain<FrontmostApplication>(QStringLiteral("app in primo piano"), [&](QString* e) {
+            // The accessibility bus sees native windows and X ones alike; XWayland only its own.
+            QString atSpiError;
+            if (auto found = LinuxFacilities::makeAtSpiFrontmostApplication(&atSpiError))
+                return found;
+            if (!xwayland) {
+                *e = atSpiError;
+                return std::shared_ptr<FrontmostApplication>();
+            }
+            qv::log(QStringLiteral("platform: app in primo piano solo per le finestre X (%1)").arg(atSpiError));
+            return LinuxFacilities::makeX11FrontmostApplication(display, e);
+        });
     if (!xwayland) {
         qv::log(QStringLiteral("platform: niente XWayland: il testo non raggiunge gli appunti"));
         return;

@@ -60,22 +60,7 @@ public:
     explicit X11SyntheticTyper(Display* display)
         : m_display(display)
     {
-        int minCode = 0, maxCode = 0;
-        XDisplayKeycodes(display, &minCode, &maxCode);
-        int perCode = 0;
-        KeySym* map = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
-        for (int code = minCode; code <= maxCode; ++code) {
-            bool empty = true;
-            for (int i = 0; i < perCode; ++i)
-                empty = empty && map[(code - minCode) * perCode + i] == NoSymbol;
-            if (empty)
-                for (int level = 0; level < 2; ++level)
-                    m_slots.push_back({ KeyCode(code), level, NoSymbol, NoSymbol, 0, false });
-        }
-        XFree(map);
-        int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-        if (!m_slots.empty() && XkbQueryExtension(display, &opcode, &event, &error, &major, &minor))
-            m_xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        takeServerMap(readServerMap());
         X11EventLoop::watchConnection(m_display, &m_lost);
         m_wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
         m_wmPing = XInternAtom(display, "_NET_WM_PING", False);
@@ -126,6 +111,7 @@ public:
         }
         if (graphemes.isEmpty())
             return result;
+        followServerMap();
         m_target = keyReceiver();
         // Keys the user holds (the shortcut of this dictation still going up, or of the next one, already
         // pressed) would mix into the typed text: the typing waits until every key is up, and never lets
@@ -210,18 +196,19 @@ public:
             return false;
         if (!waitWhileKeysHeld(Options {}.keysHeldTimeout).isEmpty())
             return false;
+        followServerMap();
         SyntheticInput::PostingScope posting;
         std::vector<KeyCode> mods;
         const quint32 x11 = KeyTable::x11ModifiersForCarbon(carbonModifiers);
         if (x11 & KeyTable::x11Control)
-            mods.push_back(XKeysymToKeycode(m_display, XK_Control_L));
+            mods.push_back(codeOf(XK_Control_L));
         if (x11 & KeyTable::x11Shift)
-            mods.push_back(XKeysymToKeycode(m_display, XK_Shift_L));
+            mods.push_back(codeOf(XK_Shift_L));
         if (x11 & KeyTable::x11Alt)
-            mods.push_back(XKeysymToKeycode(m_display, XK_Alt_L));
+            mods.push_back(codeOf(XK_Alt_L));
         if (x11 & KeyTable::x11Super)
-            mods.push_back(XKeysymToKeycode(m_display, XK_Super_L));
-        KeyCode code = XKeysymToKeycode(m_display, KeySym(*keysym));
+            mods.push_back(codeOf(XK_Super_L));
+        KeyCode code = codeOf(KeySym(*keysym));
         bool shift = false;
         if (code == 0 || isSpareCode(code)) {
             m_target = keyReceiver();
@@ -269,18 +256,17 @@ private:
     }
 
     // The keycode and Shift need of a keysym on the first two levels of the current map; 0 when absent.
-    std::pair<KeyCode, bool> onKeyboardKey(KeySym sym)
+    std::pair<KeyCode, bool> onKeyboardKey(KeySym sym) const
     {
-        const KeyCode code = XKeysymToKeycode(m_display, sym);
-        if (code == 0 || isSpareCode(code))
-            return { 0, false };
-        if (XkbKeycodeToKeysym(m_display, code, 0, 0) == sym)
-            return { code, false };
-        if (XkbKeycodeToKeysym(m_display, code, 0, 1) == sym)
-            return { code, true };
+        for (int level = 0; level < std::min(m_map.perCode, 2); ++level)
+            for (int code = m_map.minCode; code <= m_map.maxCode; ++code)
+                if (m_map.at(code, level) == sym && !isSpareCode(KeyCode(code)))
+                    return { KeyCode(code), level == 1 };
         return { 0, false };
     }
-    bool onKeyboard(KeySym sym) { return onKeyboardKey(sym).first != 0; }
+    // The key of a keysym on the keyboard as it is (a modifier, Return, Tab); 0 when absent.
+    KeyCode codeOf(KeySym sym) const { return onKeyboardKey(sym).first; }
+    bool onKeyboard(KeySym sym) const { return onKeyboardKey(sym).first != 0; }
 
     bool isSpareCode(KeyCode code) const
     {
@@ -346,6 +332,67 @@ private:
         return true;
     }
 
+    // The server's keyboard map, as the core protocol gives it; empty when the display cannot be reached.
+    struct KeyboardMap {
+        int minCode = 0, maxCode = -1, perCode = 0;
+        std::vector<KeySym> syms;
+        KeySym at(int code, int level) const
+        {
+            return code >= minCode && code <= maxCode && level < perCode ? syms[size_t((code - minCode) * perCode + level)]
+                                                                         : NoSymbol;
+        }
+        bool operator==(const KeyboardMap&) const = default;
+    };
+    KeyboardMap readServerMap()
+    {
+        KeyboardMap map;
+        if (m_lost)
+            return map;
+        XDisplayKeycodes(m_display, &map.minCode, &map.maxCode);
+        KeySym* syms = XGetKeyboardMapping(m_display, KeyCode(map.minCode), map.maxCode - map.minCode + 1, &map.perCode);
+        if (syms && !m_lost)
+            map.syms.assign(syms, syms + size_t(map.maxCode - map.minCode + 1) * size_t(map.perCode));
+        else
+            map.perCode = 0;
+        if (syms)
+            XFree(syms);
+        return map;
+    }
+
+    // Starts over from that map: its keycodes without any keysym become the spare ones, none of them in use.
+    void takeServerMap(KeyboardMap map)
+    {
+        m_map = std::move(map);
+        m_slots.clear();
+        for (int code = m_map.minCode; code <= m_map.maxCode; ++code) {
+            bool empty = true;
+            for (int i = 0; i < m_map.perCode; ++i)
+                empty = empty && m_map.at(code, i) == NoSymbol;
+            if (empty)
+                for (int level = 0; level < 2; ++level)
+                    m_slots.push_back({ KeyCode(code), level, NoSymbol, NoSymbol, 0, false });
+        }
+        if (m_xkb)
+            XkbFreeKeyboard(m_xkb, 0, True);
+        m_xkb = nullptr;
+        int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (!m_slots.empty() && !m_lost && XkbQueryExtension(m_display, &opcode, &event, &error, &major, &minor))
+            m_xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    }
+
+    // Another client may have replaced the whole map since the typer last wrote it: XWayland takes the map of
+    // whichever keyboard the compositor last used (its virtual keyboard's, after typing into a native window).
+    // The spare keycodes found before may hold keys then, Return and Shift may sit elsewhere, and keys pressed
+    // by their place in the old map would come out as other characters, or none.
+    void followServerMap()
+    {
+        KeyboardMap now = readServerMap();
+        if (now.syms.empty() || now == m_map)
+            return;
+        qv::log(QStringLiteral("scrittura sintetica: la mappa della tastiera è cambiata, i tasti liberi si ricalcolano"));
+        takeServerMap(std::move(now));
+    }
+
     // Writes the changed spare slots to the server: one request over the range of the changed
     // keycodes, the keys between them sent back as the server has them now.
     void writeSpare()
@@ -397,6 +444,7 @@ private:
         for (Slot& s : m_slots)
             s.written = s.sym;
         drainEvents();
+        m_map = readServerMap(); // as the server keeps it: what a later change by someone else is told from
     }
 
     // The top-level client window the keys go to now: the one holding the focus, or the one under the
@@ -589,7 +637,7 @@ private:
 
     void press(KeyCode code, bool withShift)
     {
-        const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+        const KeyCode shift = codeOf(XK_Shift_L);
         if (withShift)
             XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
         XTestFakeKeyEvent(m_display, code, True, CurrentTime);
@@ -605,7 +653,7 @@ private:
             return false;
         if (isSpecial(g)) {
             const bool tab = g == QStringLiteral("\t");
-            press(XKeysymToKeycode(m_display, tab ? XK_Tab : XK_Return), !tab && options.newlineAsShiftReturn);
+            press(codeOf(tab ? XK_Tab : XK_Return), !tab && options.newlineAsShiftReturn);
             return true;
         }
         for (const KeySym s : keysymsOf(g)) {
@@ -633,6 +681,7 @@ private:
     {
         if (m_lost)
             return;
+        followServerMap(); // a map replaced meanwhile has none of the typer's keys to give back
         bool any = false;
         for (Slot& s : m_slots) {
             any = any || s.sym != NoSymbol;
@@ -745,6 +794,7 @@ private:
     std::condition_variable m_wake;
     Display* m_display;
     XkbDescPtr m_xkb = nullptr;
+    KeyboardMap m_map; // the server's map as the typer last read or wrote it
     Atom m_wmProtocols = None;
     Atom m_wmPing = None;
     Atom m_wmState = None;

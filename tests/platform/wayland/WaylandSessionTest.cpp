@@ -68,9 +68,12 @@ TEST_F(WaylandSessionTest, everyScriptArrivesWholeInNativeAndXWaylandWindows)
         { kSentence, kSentence },
         { QStringLiteral("riga\tdue\nfine"), QStringLiteral("riga\tdue\rfine") },
     };
-    // The X window stays open behind the native one: an X window manager may go on naming it active.
+    // The X window stays open behind the native one: an X window manager may go on naming it active. The X
+    // window again after the native one: the compositor has given XWayland the virtual keyboard's map meanwhile.
     std::vector<std::unique_ptr<ChildProcess>> windows;
-    for (const Terminal& terminal : { kXWayland, kNative }) {
+    const Terminal kXWaylandAgain { "XWayland-again", kXWayland.program, kXWayland.arguments, kXWayland.focusedAs,
+        kXWayland.route };
+    for (const Terminal& terminal : { kXWayland, kNative, kXWaylandAgain }) {
         SCOPED_TRACE(terminal.name);
         const QString out = outFile(terminal.name);
         windows.push_back(startTerminal(sway, terminal, out));
