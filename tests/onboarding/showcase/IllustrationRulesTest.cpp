@@ -4,11 +4,15 @@
 #include "onboarding/showcase/QVAppDock.h"
 #include "onboarding/showcase/QVGetIPhoneBanner.h"
 #include "onboarding/showcase/QVHeroMessage.h"
+#include "onboarding/showcase/ShowcaseScenes.h"
 
 #include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
 #include "ShowcaseTestSupport.h"
 #include "uikit/KitPaint.h"
+#include "uikit/UIShots.h"
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -69,6 +73,44 @@ TEST(DrawnWindows, TheButtonsAreMinimiseMaximiseAndCloseAtTheTrailingEnd)
                 inked += image.pixelColor(x, y).lightnessF() > 0.4 ? 1 : 0;
         EXPECT_GT(inked, 4) << "no close button at the trailing end";
     }
+}
+
+// The home picker's drawn browser window: its title bar holds nothing at the leading end, and its window buttons
+// at the trailing end.
+TEST(DrawnWindows, TheHomePickersBrowserHasItsButtonsAtTheTrailingEnd)
+{
+    const QString directory = testHome() + QStringLiteral("/home-picker-browser");
+    QDir(directory).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const auto scenes = ShowcaseScenes::scenes();
+    const auto scene = std::find_if(scenes.begin(), scenes.end(),
+        [](const UIShots::Scene& s) { return s.name == QStringLiteral("showcase-home-mini-bar"); });
+    ASSERT_NE(scene, scenes.end());
+    ASSERT_TRUE(UIShots::renderHostedView(
+        scene->build(ColorScheme::light), ColorScheme::light, directory, scene->name, scene->width, scene->height));
+    const QImage image(directory + u'/' + scene->name + QStringLiteral(".png"));
+    ASSERT_FALSE(image.isNull());
+    // The title bar: the pixels of its colour.
+    const QColor barColour(232, 231, 227);
+    QRect bar;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == barColour.rgb())
+                bar |= QRect(x, y, 1, 1);
+    ASSERT_GT(bar.width(), 40) << "no title bar found";
+    const auto inked = [&](int from, int to) {
+        int count = 0;
+        for (int y = bar.top() + 2; y <= bar.bottom() - 2; ++y)
+            for (int x = from; x <= to; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += std::abs(pixel.red() - barColour.red()) + std::abs(pixel.green() - barColour.green())
+                        + std::abs(pixel.blue() - barColour.blue())
+                    > 30;
+            }
+        return count;
+    };
+    EXPECT_EQ(inked(bar.left() + 4, bar.left() + bar.width() / 3), 0) << "buttons at the leading end";
+    EXPECT_GT(inked(bar.right() - bar.width() / 4, bar.right() - 2), 4) << "no buttons at the trailing end";
 }
 
 } // namespace
