@@ -182,7 +182,8 @@ int runQuenvale(int argc, char** argv)
     for (const QString& folder : { appSupportDirectory(), configDirectory(), logsDirectory(), cachesDirectory() })
         OwnerOnly::narrowProgramFolder(folder);
 
-    qv::log(QStringLiteral("avvio Quenvale ") + appVersion());
+    // Where the sounds, icons and translation tables come from: an installation's own, or a checkout's.
+    qv::log(QStringLiteral("avvio Quenvale %1, risorse in %2").arg(appVersion(), resourcesDirectory()));
     const bool linkHandlerRegistered = registerLinkHandler();
     speakTheDesktopsLanguageOnTheFirstStart();
     loadPlatformFacilities();

@@ -723,7 +723,7 @@ QWidget* OnboardingView::signInPage()
     right->setSpacing(24);
     right->addWidget(new QVMockupCarousel(5200), 0, Qt::AlignHCenter);
     right->addWidget(new QVDictationShowcase, 0, Qt::AlignHCenter);
-    auto* dock = new QVAppDock(defaultDockApps(), {}, 54, 1.8, 300);
+    auto* dock = new QVAppDock(defaultDockApps(), {}, 54);
     right->addWidget(dock, 0, Qt::AlignHCenter);
     return splitLayout(left, showcase);
 }

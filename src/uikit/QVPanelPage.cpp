@@ -6,10 +6,8 @@
 #include "uikit/QVTheme.h"
 #include "uikit/SlimScroller.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,6 +51,7 @@ QVPanelPage::QVPanelPage(const QString& title, QWidget* trailing, QWidget* paren
     }
     m_layout->addLayout(header);
     setWidget(m_column);
+    keepSlimScroller(this);
 }
 
 void QVPanelPage::addContent(QWidget* widget)
@@ -63,24 +62,4 @@ void QVPanelPage::addContent(QWidget* widget)
 void QVPanelPage::paintEvent(QPaintEvent* event)
 {
     QScrollArea::paintEvent(event);
-}
-
-bool QVPanelPage::event(QEvent* event)
-{
-    // The scroller in the ink of the scheme the page is drawn in: the platform's own would stay light in the
-    // dark scheme. The scheme is known only once the page sits in its window, and follows the desktop's.
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::PaletteChange:
-    case QEvent::ApplicationPaletteChange:
-    case QEvent::ThemeChange:
-        if (const ColorScheme scheme = QVTheme::schemeOf(this); scheme != m_scrollerScheme) {
-            m_scrollerScheme = scheme;
-            styleSlimScroller(verticalScrollBar(), this);
-        }
-        break;
-    default:
-        break;
-    }
-    return QScrollArea::event(event);
 }

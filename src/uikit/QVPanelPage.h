@@ -1,10 +1,6 @@
 #pragma once
 
-#include "uikit/QVTheme.h"
-
 #include <QScrollArea>
-
-#include <optional>
 
 class QVBoxLayout;
 
@@ -17,12 +13,9 @@ public:
     void addContent(QWidget* widget);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* m_column;
     QVBoxLayout* m_layout;
-    // The scheme the scroller was last drawn for.
-    std::optional<ColorScheme> m_scrollerScheme;
 };

@@ -2,7 +2,50 @@
 
 #include "uikit/QVTheme.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QScrollBar>
+
+#include <optional>
+
+namespace {
+
+class SchemeFollower final : public QObject {
+public:
+    explicit SchemeFollower(QAbstractScrollArea* area)
+        : QObject(area)
+        , m_area(area)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_area)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::ThemeChange:
+            if (const ColorScheme scheme = QVTheme::schemeOf(m_area); scheme != m_scheme) {
+                m_scheme = scheme;
+                styleSlimScroller(m_area->verticalScrollBar(), m_area);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QAbstractScrollArea* m_area;
+    // The scheme the scroller was last drawn for.
+    std::optional<ColorScheme> m_scheme;
+};
+
+} // namespace
 
 void styleSlimScroller(QScrollBar* bar, const QWidget* schemeSource)
 {
@@ -14,4 +57,9 @@ void styleSlimScroller(QScrollBar* bar, const QWidget* schemeSource)
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
             .arg(thumb.name(QColor::HexArgb)));
+}
+
+void keepSlimScroller(QAbstractScrollArea* area)
+{
+    area->installEventFilter(new SchemeFollower(area));
 }

@@ -13,6 +13,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/blocks/AudioRenameSheet.h"
 #include "mainwindow/blocks/MainPromoBanner.h"
+#include "mainwindow/blocks/MainSectionScroll.h"
 #include "mainwindow/home/CorrectionEditor.h"
 #include "mainwindow/home/HistoryRowView.h"
 #include "mainwindow/home/HistorySearch.h"
@@ -26,6 +27,7 @@
 #include "mainwindow/home/HeatmapView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/Contrast.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/FakeClipboard.h"
 #include "support/ManualClock.h"
@@ -33,6 +35,7 @@
 #include "uikit/KitTextField.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVIconButton.h"
+#include "uikit/QVTheme.h"
 #include "uikit/QVToastCenter.h"
 
 #include <QAbstractScrollArea>
@@ -47,6 +50,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -741,6 +745,44 @@ TEST_F(HomePage, OnlyTheRowsOnScreenAreBuilt)
     EXPECT_EQ(page->hoveredRow(), hovered->model().record.id);
     EXPECT_TRUE(hovered->model().hovered);
     bounded();
+}
+
+// A home taller than its window scrolls with a scroller in the scheme's ink, on the window's own colour: in the
+// dark scheme no light track or handle stands out.
+TEST_F(HomePage, TheScrollerFollowsTheScheme)
+{
+    std::vector<TranscriptionRecord> records;
+    for (int i = 0; i < 40; ++i) {
+        const QString text = QStringLiteral("Dettatura numero %1").arg(i);
+        records.push_back(TranscriptionRecord::make(clock.now().toUTC().addSecs(-60 * (i + 1)), text, text));
+    }
+    for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        QWidget window;
+        QVTheme::setScheme(&window, scheme);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QVTheme(scheme).windowBackground());
+        window.setPalette(palette);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* home = new DictationHomeView(services(), records);
+        layout->addWidget(home);
+        window.resize(900, 420);
+        window.show();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        auto* scroll = home->findChild<MainSectionScroll*>();
+        ASSERT_TRUE(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible()) << "the page does not scroll";
+        const QImage shown = window.grab().toImage();
+        const double lightness = meanLightness(shown, QRect(bar->mapTo(&window, QPoint(0, 0)), bar->size()));
+        if (scheme == ColorScheme::dark)
+            EXPECT_LT(lightness, 0.3) << "a light scroller on the dark page";
+        else
+            EXPECT_GT(lightness, 0.7) << "a dark scroller on the light page";
+    }
 }
 
 TEST_F(HomePage, DemoRecordsChangeNothingStored)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
@@ -29,4 +31,15 @@
     const QColor b = background.toRgb();
     return QColor::fromRgbF(float(t.redF() * a + b.redF() * (1 - a)), float(t.greenF() * a + b.greenF() * (1 - a)),
         float(t.blueF() * a + b.blueF() * (1 - a)));
+}
+
+// The mean lightness (0 to 1) of the pixels of an image inside a rectangle; 0 for an empty one.
+[[nodiscard]] inline double meanLightness(const QImage& image, const QRect& place)
+{
+    double lightness = 0;
+    int pixels = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x, ++pixels)
+            lightness += image.pixelColor(x, y).lightnessF();
+    return lightness / std::max(1, pixels);
 }

@@ -9,6 +9,7 @@
 #include "uikit/QVToastCenter.h"
 #include "uikit/QVToastOverlay.h"
 
+#include "support/Contrast.h"
 #include "support/ManualClock.h"
 
 #include <QApplication>
@@ -192,13 +193,7 @@ TEST(Widgets, APanelPagesScrollerFollowsTheScheme)
         QScrollBar* bar = page->verticalScrollBar();
         ASSERT_TRUE(bar->isVisible());
         const QImage shown = window.grab().toImage();
-        const QRect place(bar->mapTo(&window, QPoint(0, 0)), bar->size());
-        double lightness = 0;
-        int pixels = 0;
-        for (int y = place.top(); y <= place.bottom(); ++y)
-            for (int x = place.left(); x <= place.right(); ++x, ++pixels)
-                lightness += shown.pixelColor(x, y).lightnessF();
-        lightness /= std::max(1, pixels);
+        const double lightness = meanLightness(shown, QRect(bar->mapTo(&window, QPoint(0, 0)), bar->size()));
         if (scheme == ColorScheme::dark)
             EXPECT_LT(lightness, 0.3) << "a light scroller on the dark page";
         else

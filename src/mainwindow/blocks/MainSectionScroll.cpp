@@ -1,5 +1,7 @@
 #include "mainwindow/blocks/MainSectionScroll.h"
 
+#include "uikit/SlimScroller.h"
+
 #include <QVBoxLayout>
 
 MainSectionScroll::MainSectionScroll(QWidget* parent)
@@ -26,6 +28,7 @@ MainSectionScroll::MainSectionScroll(QWidget* parent)
     // the content's own fill on).
     viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
+    keepSlimScroller(this);
 }
 
 void MainSectionScroll::addBlock(QWidget* block)

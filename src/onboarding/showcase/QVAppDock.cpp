@@ -13,10 +13,11 @@
 #include <cmath>
 
 namespace {
-constexpr double hoverResponse = 0.22, hoverDamping = 0.78, bounceResponse = 0.26, bounceDamping = 0.55;
-constexpr double bounceLength = 0.22;
-// Springs have settled well within this.
-constexpr double settle = 1.2;
+// The hover light fades in and out this fast; a click keeps its icon lit this long.
+constexpr double hoverFade = 0.12;
+constexpr double launchLength = 0.22;
+// Every fade has ended well within this.
+constexpr double settle = 0.5;
 } // namespace
 
 const QList<QVDockApp>& defaultDockApps()
@@ -45,59 +46,35 @@ double QVDockMetrics::padding() const
 
 double QVDockMetrics::shelfRadius() const
 {
-    return std::max(baseIconSize * 0.4, 12.0);
+    return std::max(baseIconSize * 0.12, 6.0);
 }
 
-QList<double> QVDockMetrics::dockScales(std::optional<double> hoverX, int count) const
-{
-    QList<double> scales(count, 1.0);
-    if (!hoverX)
-        return scales;
-    const double b = baseIconSize, g = gap(), w = effectWidth;
-    for (int j = 0; j < count; ++j) {
-        const double c = b / 2 + (b + g) * j;
-        if (c < *hoverX - w / 2 || c > *hoverX + w / 2)
-            continue;
-        const double phi = std::min((c - (*hoverX - w / 2)) / w * 2 * M_PI, 2 * M_PI);
-        scales[j] = phi <= 0 ? 1.0 : 1 + (maxScale - 1) * (1 - std::cos(phi)) / 2;
-    }
-    return scales;
-}
-
-QList<double> QVDockMetrics::dockCenters(const QList<double>& scales) const
+QList<double> QVDockMetrics::dockCenters(int count) const
 {
     QList<double> centres;
-    double x = 0;
-    for (double s : scales) {
-        centres << x + baseIconSize * s / 2;
-        x += baseIconSize * s + gap();
-    }
+    // Place 0 is the launcher's.
+    for (int i = 1; i <= count; ++i)
+        centres << baseIconSize / 2 + (baseIconSize + gap()) * i;
     return centres;
 }
 
-double QVDockMetrics::rowWidth(const QList<double>& scales) const
+double QVDockMetrics::rowWidth(int count) const
 {
-    const QList<double> centres = dockCenters(scales);
-    double right = 0;
-    for (int i = 0; i < centres.size(); ++i)
-        right = std::max(right, centres[i] + baseIconSize * scales[i] / 2);
-    return right;
+    return (baseIconSize + gap()) * (count + 1) - gap();
 }
 
-QVAppDock::QVAppDock(const QList<QVDockApp>& apps, const QSet<QString>& openApps, double baseIconSize, double maxScale,
-    double effectWidth, std::function<void(const QString&)> onAppClick, QWidget* parent, Clock& clock,
-    Scheduler& scheduler)
+QVAppDock::QVAppDock(const QList<QVDockApp>& apps, const QSet<QString>& openApps, double baseIconSize,
+    std::function<void(const QString&)> onAppClick, QWidget* parent, Clock& clock, Scheduler& scheduler)
     : QWidget(parent)
     , m_apps(apps)
     , m_openApps(openApps)
-    , m_metrics { baseIconSize, maxScale, effectWidth }
+    , m_metrics { baseIconSize }
     , m_onAppClick(std::move(onAppClick))
     , m_clock(clock)
     , m_scheduler(scheduler)
-    , m_scalesFrom(m_metrics.dockScales(std::nullopt, int(apps.size())))
     , m_ticker(new Showcase::VisibleTicker(this, clock, scheduler, [this] {
-        // Only while a spring is still moving.
-        if (now() - m_hoverChanged < settle || now() - m_bounceChanged < settle)
+        // Only while a light is still changing.
+        if (now() - m_hoverChanged < settle || now() - m_launchChanged < settle)
             update();
     }))
 {
@@ -107,7 +84,7 @@ QVAppDock::QVAppDock(const QList<QVDockApp>& apps, const QSet<QString>& openApps
 
 QVAppDock::~QVAppDock()
 {
-    for (Scheduler::Token token : m_bounceEnds)
+    for (Scheduler::Token token : m_launchEnds)
         m_scheduler.cancel(token);
 }
 
@@ -116,97 +93,86 @@ double QVAppDock::now() const
     return double(m_clock.uptime().count()) / 1000.0;
 }
 
-QList<double> QVAppDock::shownScales() const
+std::optional<QString> QVAppDock::hovered() const
 {
-    const QList<double> target = m_metrics.dockScales(m_hoverX, int(m_apps.size()));
-    const double k
-        = m_hoverChanged < 0 ? 1.0 : Showcase::springProgress(now() - m_hoverChanged, hoverResponse, hoverDamping);
-    QList<double> shown;
-    for (int i = 0; i < target.size(); ++i)
-        shown << std::max(0.5, m_scalesFrom.value(i, 1.0) + (target[i] - m_scalesFrom.value(i, 1.0)) * k);
-    return shown;
+    if (!m_hoverX)
+        return std::nullopt;
+    const QRectF shelf = shelfRect();
+    return appAt(QPointF(shelf.left() + m_metrics.padding() + *m_hoverX, shelf.center().y()));
 }
 
-QList<double> QVAppDock::shownLifts() const
+QList<double> QVAppDock::shownHighlights() const
 {
-    QList<double> lifts(m_apps.size(), 0.0);
-    if (m_lastBounced.isEmpty() || m_bounceChanged < 0)
-        return lifts;
-    const double k = Showcase::springProgress(now() - m_bounceChanged, bounceResponse, bounceDamping);
+    QList<double> lights(m_apps.size(), 0.0);
+    const std::optional<QString> under = hovered();
+    const double fade = m_hoverChanged < 0 ? 1.0 : std::clamp((now() - m_hoverChanged) / hoverFade, 0.0, 1.0);
     for (int i = 0; i < m_apps.size(); ++i) {
-        if (m_apps[i].id == m_lastBounced)
-            lifts[i] = m_metrics.jumpHeight() * (m_bounceUp ? k : 1 - k);
+        if (m_apps[i].id == under)
+            lights[i] = fade;
+        if (m_apps[i].id == m_launching)
+            lights[i] = std::max(lights[i], 1.0) + std::sin(M_PI * std::clamp((now() - m_launchChanged) / launchLength, 0.0, 1.0));
     }
-    return lifts;
+    return lights;
 }
 
 void QVAppDock::setHoverX(std::optional<double> x)
 {
     if (x == m_hoverX)
         return;
-    m_scalesFrom = shownScales();
+    const std::optional<QString> before = hovered();
     m_hoverX = x;
-    m_hoverChanged = now();
+    if (hovered() != before)
+        m_hoverChanged = now();
     update();
 }
 
 void QVAppDock::click(const QString& id)
 {
-    m_bouncing = id;
-    m_lastBounced = id;
-    m_bounceUp = true;
-    m_bounceChanged = now();
+    m_launching = id;
+    m_launchChanged = now();
     auto token = std::make_shared<Scheduler::Token>(0);
-    *token = m_scheduler.schedule(std::chrono::milliseconds(qint64(bounceLength * 1000)), [this, id, token] {
-        m_bounceEnds.removeAll(*token);
-        if (m_bouncing != id)
+    *token = m_scheduler.schedule(std::chrono::milliseconds(qint64(launchLength * 1000)), [this, id, token] {
+        m_launchEnds.removeAll(*token);
+        if (m_launching != id)
             return;
-        m_bouncing.reset();
-        m_bounceUp = false;
-        m_bounceChanged = now();
+        m_launching.reset();
         update();
     });
-    m_bounceEnds << *token;
+    m_launchEnds << *token;
     update();
     if (m_onAppClick)
         m_onAppClick(id);
 }
 
-double QVAppDock::headroom() const
-{
-    return std::ceil(m_metrics.baseIconSize * (m_metrics.maxScale - 1) + m_metrics.jumpHeight());
-}
-
 QRectF QVAppDock::shelfRect() const
 {
     const double p = m_metrics.padding();
-    const double row = m_metrics.rowWidth(shownScales());
-    const double shelfWidth = row + 2 * p;
+    const double shelfWidth = m_metrics.rowWidth(int(m_apps.size())) + 2 * p;
     const double shelfHeight = m_metrics.baseIconSize + 2 * p;
-    return QRectF((width() - shelfWidth) / 2, headroom(), shelfWidth, shelfHeight);
+    return QRectF((width() - shelfWidth) / 2, (height() - shelfHeight) / 2, shelfWidth, shelfHeight);
+}
+
+QRectF QVAppDock::iconBox(int index) const
+{
+    const QRectF shelf = shelfRect();
+    const double b = m_metrics.baseIconSize;
+    const double centre = shelf.left() + m_metrics.padding() + m_metrics.dockCenters(int(m_apps.size())).value(index);
+    return QRectF(centre - b / 2, shelf.top() + m_metrics.padding(), b, b);
 }
 
 QSize QVAppDock::sizeHint() const
 {
-    const QList<double> rest(m_apps.size(), 1.0);
-    // Room for the widest row (every icon near the pointer magnified) and the shadows below.
-    const double widest = m_metrics.rowWidth(m_metrics.dockScales(m_metrics.rowWidth(rest) / 2, int(m_apps.size())));
     const double p = m_metrics.padding();
-    return QSize(int(std::ceil(widest + 2 * p + 24)), int(std::ceil(headroom() + m_metrics.baseIconSize + 2 * p + 20)));
+    // Room for the shadow around the bar.
+    return QSize(int(std::ceil(m_metrics.rowWidth(int(m_apps.size())) + 2 * p + 24)),
+        int(std::ceil(m_metrics.baseIconSize + 2 * p + 20)));
 }
 
 std::optional<QString> QVAppDock::appAt(const QPointF& point) const
 {
-    const QRectF shelf = shelfRect();
-    const QList<double> scales = shownScales();
-    const QList<double> centres = m_metrics.dockCenters(scales);
-    const double rowLeft = shelf.left() + m_metrics.padding();
-    const double baseline = shelf.top() + m_metrics.padding() + m_metrics.baseIconSize;
-    for (int i = 0; i < m_apps.size(); ++i) {
-        const double d = m_metrics.baseIconSize * scales[i];
-        if (QRectF(rowLeft + centres[i] - d / 2, baseline - d, d, d).contains(point))
+    for (int i = 0; i < m_apps.size(); ++i)
+        if (iconBox(i).contains(point))
             return m_apps[i].id;
-    }
     return std::nullopt;
 }
 
@@ -251,42 +217,41 @@ void QVAppDock::paintEvent(QPaintEvent*)
     const double b = m_metrics.baseIconSize;
     const QRectF shelf = shelfRect();
     const QPainterPath shelfPath = KitPaint::rounded(shelf, m_metrics.shelfRadius());
-    KitPaint::shadow(
-        painter, shelfPath, QColor(0, 0, 0, 102), std::max(b * 0.4, 16.0) / 2, QPointF(0, std::max(b * 0.1, 4.0)));
-    KitPaint::shadow(
-        painter, shelfPath, QColor(0, 0, 0, 77), std::max(b * 0.2, 8.0) / 2, QPointF(0, std::max(b * 0.05, 2.0)));
-    KitPaint::fillAndStroke(painter, shelfPath, QColor(45, 45, 45, 191), QColor(255, 255, 255, 38), 1);
+    KitPaint::shadow(painter, shelfPath, QColor(0, 0, 0, 90), std::max(b * 0.2, 8.0) / 2, QPointF(0, 2));
+    KitPaint::fillAndStroke(painter, shelfPath, QColor(36, 36, 38, 235), QColor(255, 255, 255, 30), 1);
 
-    const QList<double> scales = shownScales();
-    const QList<double> lifts = shownLifts();
-    const QList<double> centres = m_metrics.dockCenters(scales);
-    const double rowLeft = shelf.left() + m_metrics.padding();
-    const double baseline = shelf.top() + m_metrics.padding() + b;
-    // Smaller icons first: a magnified one is drawn over its neighbours.
-    QList<int> order;
-    for (int i = 0; i < m_apps.size(); ++i)
-        order << i;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int c) { return scales[a] < scales[c]; });
-    for (int i : order) {
-        const double s = scales[i];
-        const double d = b * s;
-        const QRectF box(rowLeft + centres[i] - d / 2, baseline - d - lifts[i], d, d);
-        const bool magnified = s > 1.2;
-        const QPainterPath tile = KitPaint::rounded(box, 0.22 * d);
-        KitPaint::shadow(painter, tile, QColor::fromRgbF(0, 0, 0, float((s - 1) * 0.15 + 0.2)),
-            magnified ? std::max(b * 0.1, 4.0) / 2 : std::max(b * 0.06, 2.0) / 2,
-            QPointF(0, magnified ? std::max(b * 0.05, 2.0) : std::max(b * 0.03, 1.0)));
-        if (const auto image = ShowcaseImages::dockImage(m_apps[i].asset); image && !image->isNull()) {
-            const QSizeF fitted = QSizeF(image->size()).scaled(box.size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), *image);
-        } else {
-            painter.fillPath(tile, QColor(255, 255, 255, 31));
+    // The applications launcher: a grid of three by three dots.
+    const QRectF launcher(shelf.left() + m_metrics.padding(), shelf.top() + m_metrics.padding(), b, b);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 220));
+    const double step = b * 0.17, dot = b * 0.045;
+    for (int row = -1; row <= 1; ++row)
+        for (int column = -1; column <= 1; ++column)
+            painter.drawEllipse(launcher.center() + QPointF(column * step, row * step), dot, dot);
+
+    const QList<double> lights = shownHighlights();
+    for (int i = 0; i < m_apps.size(); ++i) {
+        const QRectF box = iconBox(i);
+        if (lights[i] > 0) {
+            const QRectF cell = box.adjusted(-m_metrics.gap() / 2, -m_metrics.padding() / 2, m_metrics.gap() / 2,
+                m_metrics.padding() / 2);
+            painter.fillPath(KitPaint::rounded(cell, m_metrics.shelfRadius()),
+                QColor(255, 255, 255, int(std::min(lights[i], 2.0) * 32)));
         }
-        if (m_openApps.contains(m_apps[i].id)) {
-            const double dot = std::max(b * 0.06, 3.0);
+        const QRectF icon = box.adjusted(b * 0.08, b * 0.08, -b * 0.08, -b * 0.08);
+        if (const auto image = ShowcaseImages::dockImage(m_apps[i].asset); image && !image->isNull()) {
+            const QSizeF fitted = QSizeF(image->size()).scaled(icon.size(), Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(icon.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), *image);
+        } else {
+            painter.fillPath(KitPaint::rounded(icon, 0.2 * icon.width()), QColor(255, 255, 255, 31));
+        }
+        if (m_openApps.contains(m_apps[i].id) || m_launching == m_apps[i].id) {
+            const double bar = std::max(b * 0.06, 3.0);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(255, 255, 255, 204));
-            painter.drawEllipse(QPointF(box.center().x(), baseline + std::max(b * 0.07, 3.0)), dot / 2, dot / 2);
+            painter.setBrush(QColor(255, 255, 255, 220));
+            painter.drawRoundedRect(QRectF(box.center().x() - m_metrics.indicatorWidth() / 2,
+                                        shelf.bottom() - m_metrics.padding() / 2 - bar / 2, m_metrics.indicatorWidth(), bar),
+                bar / 2, bar / 2);
         }
     }
 }

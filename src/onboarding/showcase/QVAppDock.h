@@ -23,48 +23,46 @@ struct QVDockApp {
 // its first use).
 [[nodiscard]] const QList<QVDockApp>& defaultDockApps();
 
-// The dock's measures and magnification, pure.
+// The panel's measures, pure: a row of icons after the applications launcher, at one size.
 struct QVDockMetrics {
     double baseIconSize = 54;
-    double maxScale = 1.8;
-    double effectWidth = 300;
 
     [[nodiscard]] double gap() const;
     [[nodiscard]] double padding() const;
     [[nodiscard]] double shelfRadius() const;
-    [[nodiscard]] double jumpHeight() const { return 0.18 * baseIconSize; }
-    // One scale per icon for a pointer position along the row (none: every scale 1).
-    [[nodiscard]] QList<double> dockScales(std::optional<double> hoverX, int count) const;
-    // The horizontal centre of each icon for those scales.
-    [[nodiscard]] QList<double> dockCenters(const QList<double>& scales) const;
-    // The row's width for those scales.
-    [[nodiscard]] double rowWidth(const QList<double>& scales) const;
+    // The running mark under an open application's icon.
+    [[nodiscard]] double indicatorWidth() const { return 0.3 * baseIconSize; }
+    // The horizontal centre of each icon along the row; the launcher takes the first place.
+    [[nodiscard]] QList<double> dockCenters(int count) const;
+    // The row's width, the launcher included.
+    [[nodiscard]] double rowWidth(int count) const;
 };
 
-// A miniature application dock: a translucent shelf of icons that magnify under the pointer in a
-// bell-shaped wave and jump when clicked; applications marked open carry a dot.
+// A miniature desktop panel as Linux desktops draw one: a dark bar with the applications launcher and the
+// favourite applications at one size; the one under the pointer is lit and named, a click lights it while it
+// starts, and open applications carry a short bar beneath.
 class QVAppDock final : public QWidget {
     Q_OBJECT
 public:
     explicit QVAppDock(const QList<QVDockApp>& apps = defaultDockApps(), const QSet<QString>& openApps = {},
-        double baseIconSize = 54, double maxScale = 1.8, double effectWidth = 300,
-        std::function<void(const QString&)> onAppClick = {}, QWidget* parent = nullptr, Clock& clock = Clock::system(),
-        Scheduler& scheduler = Scheduler::main());
+        double baseIconSize = 54, std::function<void(const QString&)> onAppClick = {}, QWidget* parent = nullptr,
+        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
     ~QVAppDock() override;
 
     [[nodiscard]] const QVDockMetrics& metrics() const { return m_metrics; }
     [[nodiscard]] std::optional<double> hoverX() const { return m_hoverX; }
-    [[nodiscard]] std::optional<QString> bouncing() const { return m_bouncing; }
-    // The scales shown now, on their way (spring) to those of the pointer.
-    [[nodiscard]] QList<double> shownScales() const;
-    // How far each icon is lifted now.
-    [[nodiscard]] QList<double> shownLifts() const;
+    // The application being started by a click, lit until it has.
+    [[nodiscard]] std::optional<QString> launching() const { return m_launching; }
+    // The application under the pointer.
+    [[nodiscard]] std::optional<QString> hovered() const;
+    // How lit each icon is now (0 to 1): the hovered one fades in, a starting one glows brighter.
+    [[nodiscard]] QList<double> shownHighlights() const;
     // The pointer along the row (the padding taken off), or none when it left.
     void setHoverX(std::optional<double> x);
-    // A click on the icon: it jumps, the handler hears at once, the jump ends 0.22 s later unless
-    // another icon was clicked meanwhile.
+    // A click on the icon: it lights, the handler hears at once, the light goes 0.22 s later unless another
+    // icon was clicked meanwhile.
     void click(const QString& id);
-    // The icon under a point of the widget; none between icons.
+    // The icon under a point of the widget; none between icons and on the launcher.
     [[nodiscard]] std::optional<QString> appAt(const QPointF& point) const;
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -79,22 +77,19 @@ protected:
 private:
     [[nodiscard]] double now() const;
     [[nodiscard]] QRectF shelfRect() const;
-    [[nodiscard]] double headroom() const;
+    [[nodiscard]] QRectF iconBox(int index) const;
 
     QList<QVDockApp> m_apps;
     QSet<QString> m_openApps;
     QVDockMetrics m_metrics;
     std::function<void(const QString&)> m_onAppClick;
     std::optional<double> m_hoverX;
-    std::optional<QString> m_bouncing;
+    std::optional<QString> m_launching;
     Clock& m_clock;
     Scheduler& m_scheduler;
-    QList<double> m_scalesFrom;
     double m_hoverChanged = -1;
-    QString m_lastBounced;
-    double m_bounceChanged = -1;
-    bool m_bounceUp = false;
-    // Pending ends of jumps, cancelled with the dock.
-    QList<Scheduler::Token> m_bounceEnds;
+    double m_launchChanged = -1;
+    // Pending ends of launches, cancelled with the panel.
+    QList<Scheduler::Token> m_launchEnds;
     Showcase::VisibleTicker* m_ticker;
 };

@@ -175,6 +175,22 @@ QVGetIPhoneBanner::QVGetIPhoneBanner(const QString& photo, QWidget* parent)
     });
 }
 
+// What a Linux desktop's user can get: the companion app exists for the iPhone alone, and none is assumed to
+// be at hand.
+QString QVGetIPhoneBanner::titleText(const std::optional<QString>& language)
+{
+    return translate(QStringLiteral("Quenvale per iPhone"), QStringLiteral("Quenvale for iPhone"), language);
+}
+
+QString QVGetIPhoneBanner::instructionText(const std::optional<QString>& language)
+{
+    return translate(QStringLiteral("L'app compagna c'è solo per iPhone. Inquadra il codice con la fotocamera "
+                                    "dell'iPhone: si apre l'app, o l'App Store se non ce l'hai ancora."),
+        QStringLiteral("The companion app is for iPhone only. Scan the code with the iPhone's camera: it opens the "
+                       "app, or the App Store if you don't have it yet."),
+        language);
+}
+
 QUrl QVGetIPhoneBanner::iPhonePageURL()
 {
     QUrl url = productSiteBaseURL();
@@ -250,12 +266,8 @@ void QVGetIPhoneBanner::paintEvent(QPaintEvent*)
 
     // The texts, wrapping, never cut.
     const double room = std::min(textWidth, tile.left() - rowGap - leading);
-    const QString title
-        = translate(QStringLiteral("Quenvale anche sull'iPhone"), QStringLiteral("Quenvale on your iPhone"));
-    const QString instruction = translate(
-        QStringLiteral("Inquadra il codice con la fotocamera: si apre l'app, o l'App Store se non ce l'hai ancora."),
-        QStringLiteral(
-            "Scan the code with your iPhone camera: it opens the app, or the App Store if you don't have it yet."));
+    const QString title = titleText();
+    const QString instruction = instructionText();
     const QFont body = KitPaint::systemFont(14);
     const QRectF titleBox = QFontMetricsF(titleFont()).boundingRect(QRectF(0, 0, room, 1000), Qt::TextWordWrap, title);
     const QRectF bodyBox = QFontMetricsF(body).boundingRect(QRectF(0, 0, room, 1000), Qt::TextWordWrap, instruction);

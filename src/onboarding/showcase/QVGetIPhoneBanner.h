@@ -50,6 +50,9 @@ public:
     // The code of that page with the logo at its centre (8 pixels per module), made once.
     [[nodiscard]] static const std::optional<QImage>& iPhoneQRImage();
     [[nodiscard]] static QString accessibleQRLabel();
+    // The banner's title and instruction in a language (the interface's when none is given).
+    [[nodiscard]] static QString titleText(const std::optional<QString>& language = std::nullopt);
+    [[nodiscard]] static QString instructionText(const std::optional<QString>& language = std::nullopt);
 
     [[nodiscard]] QSize sizeHint() const override { return QSize(760, int(height)); }
     [[nodiscard]] QSize minimumSizeHint() const override { return QSize(560, int(height)); }

@@ -423,14 +423,12 @@ QRectF drawBrowser(QPainter& painter, const QRectF& area)
 {
     const QRectF window = mockWindow(painter, area, 0.08, 0.2, 0.22, QColor(250, 250, 248), 50);
     const double bar = window.height() * 0.16;
-    painter.fillPath(
-        KitPaint::rounded(QRectF(window.topLeft(), QSizeF(window.width(), bar)), 6), QColor(232, 231, 227));
-    for (int i = 0; i < 3; ++i) {
-        painter.setBrush(QColor(200, 198, 192));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(
-            QPointF(window.left() + bar * (0.45 + 0.45 * i), window.top() + bar / 2), bar * 0.15, bar * 0.15);
-    }
+    const QRectF titleBar(window.topLeft(), QSizeF(window.width(), bar));
+    painter.fillPath(KitPaint::rounded(titleBar, 6), QColor(232, 231, 227));
+    // The window buttons as a Linux desktop places them.
+    painter.save();
+    KitPaint::paintWindowButtons(painter, titleBar, bar * 0.5, QColor(150, 148, 142));
+    painter.restore();
     const double lh = window.height() * 0.15;
     const QRectF field(
         window.left() + window.width() * 0.06, window.center().y() - lh / 2 + bar / 2, window.width() * 0.88, lh);

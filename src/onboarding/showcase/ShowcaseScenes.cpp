@@ -69,18 +69,18 @@ QWidget* homeMini(QVHomeMode mode, const QString& hex)
     return view;
 }
 
-QWidget* dock(std::optional<int> hoverIcon, std::optional<QString> bouncing)
+QWidget* dock(std::optional<int> hoverIcon, std::optional<QString> launching)
 {
     auto& clock = stillClockAt(QDateTime::currentDateTime());
-    auto* view = new QVAppDock(defaultDockApps(), { QStringLiteral("claude"), QStringLiteral("notes") }, 54, 1.8, 300,
-        {}, nullptr, clock, clock);
-    if (hoverIcon)
-        view->setHoverX(54.0 / 2 + (54 + view->metrics().gap()) * *hoverIcon);
-    if (bouncing)
-        view->click(*bouncing);
-    // Springs mid-jump or settled.
-    clock.advance(std::chrono::milliseconds(bouncing ? 120 : 2000));
+    auto* view = new QVAppDock(defaultDockApps(), { QStringLiteral("claude"), QStringLiteral("notes") }, 54, {},
+        nullptr, clock, clock);
     view->setFixedSize(view->sizeHint());
+    if (hoverIcon)
+        view->setHoverX(view->metrics().dockCenters(int(defaultDockApps().size())).value(*hoverIcon));
+    if (launching)
+        view->click(*launching);
+    // Lights mid-launch or settled.
+    clock.advance(std::chrono::milliseconds(launching ? 110 : 2000));
     return view;
 }
 } // namespace
@@ -122,7 +122,7 @@ QList<UIShots::Scene> scenes()
     });
     list << scene(QStringLiteral("showcase-dock-rest"), 600, 220, [] { return dock(std::nullopt, std::nullopt); })
          << scene(QStringLiteral("showcase-dock-hover"), 600, 220, [] { return dock(2, std::nullopt); })
-         << scene(QStringLiteral("showcase-dock-bounce"), 600, 220,
+         << scene(QStringLiteral("showcase-dock-launch"), 600, 220,
                 [] { return dock(std::nullopt, QStringLiteral("gmail")); });
     list << scene(QStringLiteral("showcase-iphone-banner"), 820, 264, [] {
         return padded(new QVGetIPhoneBanner(), 30);

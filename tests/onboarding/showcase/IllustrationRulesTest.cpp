@@ -4,11 +4,15 @@
 #include "onboarding/showcase/QVAppDock.h"
 #include "onboarding/showcase/QVGetIPhoneBanner.h"
 #include "onboarding/showcase/QVHeroMessage.h"
+#include "onboarding/showcase/ShowcaseScenes.h"
 
 #include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
 #include "ShowcaseTestSupport.h"
 #include "uikit/KitPaint.h"
+#include "uikit/UIShots.h"
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -69,6 +73,44 @@ TEST(DrawnWindows, TheButtonsAreMinimiseMaximiseAndCloseAtTheTrailingEnd)
                 inked += image.pixelColor(x, y).lightnessF() > 0.4 ? 1 : 0;
         EXPECT_GT(inked, 4) << "no close button at the trailing end";
     }
+}
+
+// The home picker's drawn browser window: its title bar holds nothing at the leading end, and its window buttons
+// at the trailing end.
+TEST(DrawnWindows, TheHomePickersBrowserHasItsButtonsAtTheTrailingEnd)
+{
+    const QString directory = testHome() + QStringLiteral("/home-picker-browser");
+    QDir(directory).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const auto scenes = ShowcaseScenes::scenes();
+    const auto scene = std::find_if(scenes.begin(), scenes.end(),
+        [](const UIShots::Scene& s) { return s.name == QStringLiteral("showcase-home-mini-bar"); });
+    ASSERT_NE(scene, scenes.end());
+    ASSERT_TRUE(UIShots::renderHostedView(
+        scene->build(ColorScheme::light), ColorScheme::light, directory, scene->name, scene->width, scene->height));
+    const QImage image(directory + u'/' + scene->name + QStringLiteral(".png"));
+    ASSERT_FALSE(image.isNull());
+    // The title bar: the pixels of its colour.
+    const QColor barColour(232, 231, 227);
+    QRect bar;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == barColour.rgb())
+                bar |= QRect(x, y, 1, 1);
+    ASSERT_GT(bar.width(), 40) << "no title bar found";
+    const auto inked = [&](int from, int to) {
+        int count = 0;
+        for (int y = bar.top() + 2; y <= bar.bottom() - 2; ++y)
+            for (int x = from; x <= to; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += std::abs(pixel.red() - barColour.red()) + std::abs(pixel.green() - barColour.green())
+                        + std::abs(pixel.blue() - barColour.blue())
+                    > 30;
+            }
+        return count;
+    };
+    EXPECT_EQ(inked(bar.left() + 4, bar.left() + bar.width() / 3), 0) << "buttons at the leading end";
+    EXPECT_GT(inked(bar.right() - bar.width() / 4, bar.right() - 2), 4) << "no buttons at the trailing end";
 }
 
 } // namespace
@@ -147,70 +189,84 @@ TEST(AICleanup, SwitchedOffDimsWithoutStopping)
     EXPECT_FALSE(view.isAnimating());
 }
 
-TEST(AppDock, MeasuresAndMagnification)
+// The panel as a Linux desktop draws one: the launcher first, every icon at one size whatever the pointer does.
+TEST(AppDock, MeasuresOfAPanelWithTheLauncherFirst)
 {
-    const QVDockMetrics m { 54, 1.8, 300 };
+    const QVDockMetrics m { 54 };
     EXPECT_DOUBLE_EQ(m.gap(), 8.64);
     EXPECT_DOUBLE_EQ(m.padding(), 10);
-    EXPECT_DOUBLE_EQ(m.shelfRadius(), 21.6);
-    EXPECT_NEAR(m.jumpHeight(), 9.72, 1e-9);
-    EXPECT_DOUBLE_EQ(QVDockMetrics({ 20, 1.5, 100 }).gap(), 8);
-    const auto rest = m.dockScales(std::nullopt, 6);
-    EXPECT_EQ(rest, QList<double>(6, 1.0));
-    EXPECT_NEAR(m.rowWidth(rest), (54 + 8.64) * 6 - 8.64, 1e-9);
+    EXPECT_DOUBLE_EQ(m.shelfRadius(), 6.48);
+    EXPECT_DOUBLE_EQ(QVDockMetrics({ 20 }).gap(), 8);
+    EXPECT_NEAR(m.rowWidth(6), (54 + 8.64) * 7 - 8.64, 1e-9);
+    const QList<double> centres = m.dockCenters(6);
+    ASSERT_EQ(centres.size(), 6);
+    EXPECT_NEAR(centres[0], 54 + 8.64 + 27, 1e-9) << "the launcher takes the first place";
+    for (int i = 1; i < centres.size(); ++i)
+        EXPECT_NEAR(centres[i] - centres[i - 1], 54 + 8.64, 1e-9);
 
-    const double over2 = 54.0 / 2 + (54 + 8.64) * 2;
-    const auto scales = m.dockScales(over2, 6);
-    EXPECT_DOUBLE_EQ(scales[2], 1.8);
-    EXPECT_NEAR(54 * scales[2], 97.2, 1e-9);
-    // Neighbours ride the raised cosine; icons beyond half the effect width stay at rest.
-    const double phi = (150 - 62.64) / 300 * 2 * M_PI;
-    EXPECT_NEAR(scales[1], 1 + 0.8 * (1 - std::cos(phi)) / 2, 1e-9);
-    EXPECT_NEAR(scales[3], scales[1], 1e-9);
-    EXPECT_GT(scales[1], 1);
-    EXPECT_DOUBLE_EQ(scales[5], 1);
-    EXPECT_DOUBLE_EQ(scales[0], m.dockScales(over2, 6)[4]);
-    const auto centres = m.dockCenters(scales);
-    EXPECT_NEAR(centres[0], 54 * scales[0] / 2, 1e-9);
-    EXPECT_NEAR(centres[1] - centres[0], 54 * scales[0] / 2 + 8.64 + 54 * scales[1] / 2, 1e-9);
+    ManualClock clock;
+    QVAppDock dock(defaultDockApps(), {}, 54, {}, nullptr, clock, clock);
+    dock.resize(dock.sizeHint());
+    const double rowLeft = dock.width() / 2.0 - m.rowWidth(6) / 2;
+    // Each icon's edges, found at rest and again under the pointer.
+    const auto edgesHold = [&] {
+        for (int i = 0; i < centres.size(); ++i) {
+            const QPointF centre(rowLeft + centres[i], dock.height() / 2.0);
+            EXPECT_EQ(dock.appAt(centre + QPointF(26, 26)), defaultDockApps()[i].id) << i;
+            EXPECT_EQ(dock.appAt(centre - QPointF(26, 26)), defaultDockApps()[i].id) << i;
+            EXPECT_FALSE(dock.appAt(centre + QPointF(28, 0))) << i;
+        }
+    };
+    edgesHold();
+    dock.setHoverX(centres[2]);
+    clock.advance(std::chrono::milliseconds(2000));
+    EXPECT_EQ(dock.hovered(), defaultDockApps()[2].id);
+    edgesHold();
+    EXPECT_FALSE(dock.appAt(QPointF(dock.width() / 2.0 - m.rowWidth(6) / 2 + 27, dock.height() / 2.0)))
+        << "the launcher is no application";
 }
 
-TEST(AppDock, ClicksBounceAndTheLaterClickKeepsItsJump)
+TEST(AppDock, TheHoveredIconLightsAndAClickKeepsTheLaterOnesLight)
 {
     ManualClock clock;
     QStringList heard;
-    QVAppDock dock(
-        defaultDockApps(), {}, 54, 1.8, 300, [&](const QString& id) { heard << id; }, nullptr, clock, clock);
+    QVAppDock dock(defaultDockApps(), {}, 54, [&](const QString& id) { heard << id; }, nullptr, clock, clock);
+    dock.resize(dock.sizeHint());
+    const QList<double> centres = dock.metrics().dockCenters(int(defaultDockApps().size()));
+    dock.setHoverX(centres[3]);
+    clock.advance(std::chrono::milliseconds(2000));
+    QList<double> lights = dock.shownHighlights();
+    EXPECT_DOUBLE_EQ(lights[3], 1);
+    for (int i : { 0, 1, 2, 4, 5 })
+        EXPECT_DOUBLE_EQ(lights[i], 0) << i;
+
     dock.click(QStringLiteral("gmail"));
-    EXPECT_EQ(dock.bouncing(), QStringLiteral("gmail"));
+    EXPECT_EQ(dock.launching(), QStringLiteral("gmail"));
     EXPECT_EQ(heard, QStringList({ QStringLiteral("gmail") }));
     clock.advance(std::chrono::milliseconds(100));
+    EXPECT_GT(dock.shownHighlights()[3], 1.5) << "a starting application glows brighter than a hovered one";
     dock.click(QStringLiteral("notes"));
-    clock.advance(std::chrono::milliseconds(130)); // the first click's reset falls due
-    EXPECT_EQ(dock.bouncing(), QStringLiteral("notes"));
+    clock.advance(std::chrono::milliseconds(130)); // the first click's end falls due
+    EXPECT_EQ(dock.launching(), QStringLiteral("notes"));
     clock.advance(std::chrono::milliseconds(100));
-    EXPECT_FALSE(dock.bouncing());
+    EXPECT_FALSE(dock.launching());
     EXPECT_EQ(heard, QStringList({ QStringLiteral("gmail"), QStringLiteral("notes") }));
-    // The pointer leaving returns every icon to rest once the spring settles.
-    dock.setHoverX(100);
-    clock.advance(std::chrono::milliseconds(2000));
-    const QList<double> hovered = dock.shownScales();
-    EXPECT_GT(*std::max_element(hovered.begin(), hovered.end()), 1.5);
+    // The pointer leaving puts every light out.
     dock.setHoverX(std::nullopt);
     clock.advance(std::chrono::milliseconds(2000));
-    for (double s : dock.shownScales())
-        EXPECT_NEAR(s, 1, 1e-3);
+    for (double light : dock.shownHighlights())
+        EXPECT_DOUBLE_EQ(light, 0);
 }
 
-TEST(AppDock, AJumpEndingAfterTheDockIsGoneTouchesNothing)
+TEST(AppDock, ALaunchEndingAfterThePanelIsGoneTouchesNothing)
 {
     ManualClock clock;
     {
-        QVAppDock dock(defaultDockApps(), {}, 54, 1.8, 300, {}, nullptr, clock, clock);
+        QVAppDock dock(defaultDockApps(), {}, 54, {}, nullptr, clock, clock);
         dock.click(QStringLiteral("claude"));
         EXPECT_EQ(clock.pending(), 1u);
     }
-    EXPECT_EQ(clock.pending(), 0u) << "the dock cancels its pending jump end";
+    EXPECT_EQ(clock.pending(), 0u) << "the panel cancels its pending launch end";
     clock.advance(std::chrono::milliseconds(500));
 }
 

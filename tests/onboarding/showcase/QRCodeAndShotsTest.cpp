@@ -2,6 +2,7 @@
 #include "onboarding/showcase/QRCodeImage.h"
 #include "onboarding/showcase/QVGetIPhoneBanner.h"
 #include "onboarding/showcase/ShowcaseScenes.h"
+#include "core/Localization.h"
 
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"
@@ -144,4 +145,25 @@ TEST(QRCode, AWideLogoIsShrunkSoTheCodeStillReads)
     EXPECT_EQ(code->pixelColor(4, 4 + 3 * 8).rgb(), QColor(Qt::black).rgb());
     EXPECT_EQ(code->pixelColor(8 + 4, 8 + 4 + 8).rgb(), QColor(Qt::white).rgb());
     EXPECT_EQ(decoded(*code, QStringLiteral("wide-logo")), text);
+}
+
+// The phone banner tells a Linux desktop's user what there is to get, an app for the iPhone alone, and supposes
+// no iPhone at hand; every language says so in its own words.
+TEST(PhoneBanner, NamesTheAppForTheIPhoneAloneInEveryLanguage)
+{
+    const QString title = QVGetIPhoneBanner::titleText(QStringLiteral("en"));
+    const QString instruction = QVGetIPhoneBanner::instructionText(QStringLiteral("en"));
+    for (const QString& text : { title, instruction }) {
+        EXPECT_FALSE(text.contains(QStringLiteral("your iPhone"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("for iPhone"))) << text.toStdString();
+    }
+    EXPECT_TRUE(instruction.contains(QStringLiteral("iPhone only"))) << instruction.toStdString();
+    for (const QString& code : supportedLanguageCodes()) {
+        if (code == QStringLiteral("en"))
+            continue;
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_NE(QVGetIPhoneBanner::titleText(code), title);
+        EXPECT_NE(QVGetIPhoneBanner::instructionText(code), instruction);
+        EXPECT_TRUE(QVGetIPhoneBanner::instructionText(code).contains(QStringLiteral("iPhone")));
+    }
 }
