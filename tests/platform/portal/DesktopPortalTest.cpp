@@ -153,7 +153,7 @@ TEST_F(DesktopPortal, aPortalThatLeavesMidSessionEndsTheTypingWithAClearFailure)
         SCOPED_TRACE(attempt);
         const auto result = type(*t, QStringLiteral("due"));
         EXPECT_EQ(result.graphemesSent, 0);
-        EXPECT_TRUE(result.error.contains(QStringLiteral("portale del desktop"))) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(QStringLiteral("non c'è più"))) << result.error.toStdString();
     }
     EXPECT_EQ(portal->typed(), QStringLiteral("uno"));
 }
