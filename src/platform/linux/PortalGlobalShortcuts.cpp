@@ -243,7 +243,7 @@ private:
                 break;
             }
             m_bound = bound;
-            qv::log(QStringLiteral("scorciatoie del portale: %1 scorciatoie legate%2")
+            qv::log(QStringLiteral("scorciatoie del portale: legate, %1%2")
                         .arg(bound.size())
                         .arg(step == Step::list ? QStringLiteral(" (ricordate dal desktop)") : QString()));
             if (m_bound != m_wanted)
