@@ -36,15 +36,18 @@ std::optional<bool> accessibilityBusEnabled(std::optional<bool> set = std::nullo
 
 OnboardingHost::Permission accessibilityPermission()
 {
-    // On Wayland the program types into native windows through the compositor's virtual keyboard, whatever
-    // its own windows run on; through XWayland it reaches only the X windows.
+    // On Wayland the program types into native windows through the compositor's virtual keyboard (wlroots) or
+    // the desktop portal (GNOME, KDE Plasma), whatever its own windows run on; through XWayland it reaches
+    // only the X windows.
     if (isWaylandSession()) {
-        if (!waylandVirtualKeyboardOffered())
+        if (!waylandVirtualKeyboardOffered() && !desktopPortalOffers(QStringLiteral("org.freedesktop.portal.RemoteDesktop")))
             return { false,
-                translate(QStringLiteral("Il compositore non offre la tastiera virtuale: Quenvale scrive solo nelle "
-                                         "app X11 (XWayland), per le altre il testo resta negli appunti."),
-                    QStringLiteral("The compositor offers no virtual keyboard: Quenvale types only into X11 "
-                                   "(XWayland) apps, for the others the text stays on the clipboard.")) };
+                translate(QStringLiteral("Il compositore non offre la tastiera virtuale e il portale del desktop non "
+                                         "offre RemoteDesktop: Quenvale scrive solo nelle app X11 (XWayland), per le "
+                                         "altre il testo resta negli appunti."),
+                    QStringLiteral("The compositor offers no virtual keyboard and the desktop portal no "
+                                   "RemoteDesktop: Quenvale types only into X11 (XWayland) apps, for the others the "
+                                   "text stays on the clipboard.")) };
     } else if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         return { false,
             translate(QStringLiteral("Serve una sessione X11: su Wayland senza XWayland Quenvale non può scrivere "

@@ -48,6 +48,10 @@ bool LinuxDesktopIntegration::microphoneAccessible()
 
 bool LinuxDesktopIntegration::accessibilityUsable()
 {
-    // On Wayland the program types through the compositor's virtual keyboard, whatever its own windows run on.
-    return isX11Session() || (isWaylandSession() && waylandVirtualKeyboardOffered());
+    // On Wayland the program types through the compositor's virtual keyboard or the desktop portal, whatever its
+    // own windows run on.
+    return isX11Session()
+        || (isWaylandSession()
+            && (waylandVirtualKeyboardOffered()
+                || desktopPortalOffers(QStringLiteral("org.freedesktop.portal.RemoteDesktop"))));
 }

@@ -186,7 +186,9 @@ int runQuenvale(int argc, char** argv)
     qv::log(QStringLiteral("avvio Quenvale %1, risorse in %2").arg(appVersion(), resourcesDirectory()));
     const bool linkHandlerRegistered = registerLinkHandler();
     speakTheDesktopsLanguageOnTheFirstStart();
-    loadPlatformFacilities();
+    // The desktop portal's permission to type (GNOME, KDE Plasma) lasts across starts through its token.
+    loadPlatformFacilities({ [] { return readSetting(SettingsKeys::portalRemoteDesktopRestoreToken); },
+        [](const QString& token) { writeSetting(SettingsKeys::portalRemoteDesktopRestoreToken, token); } });
     TerminationSignals signals;
     const std::unique_ptr<AppDelegate> wired = makeWiredDelegate();
     AppDelegate& delegate = *wired;

@@ -125,6 +125,7 @@ using TextMapSetting = Setting<TextMapValue>;
     X(overlayPosition, "bottom", shared)                                                                               \
     X(overlayStyle, "", shared)                                                                                        \
     X(pendingChangelog, "", shared)                                                                                    \
+    X(portalRemoteDesktopRestoreToken, "", shared)                                                                     \
     X(restingBarColor, "#1B1C1E", shared)                                                                              \
     X(styleActiveTab, "personal", shared)                                                                              \
     X(styleTone, "", perAccount)                                                                                       \

@@ -23,8 +23,10 @@
 #include "platform/linux/X11KeyTap.h"
 #include "platform/linux/Cld2LanguageGuesser.h"
 #include "platform/linux/HunspellSpellChecker.h"
+#include "platform/linux/DesktopPortal.h"
 #include "platform/linux/WaylandSupport.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 
 bool isX11Session()
@@ -43,6 +45,17 @@ bool waylandVirtualKeyboardOffered(QString* reason)
             : connection              ? QStringLiteral("il compositore non offre la tastiera virtuale (zwp_virtual_keyboard_manager_v1)")
                                       : error;
     return false;
+}
+
+bool desktopPortalOffers(const QString& interface, QString* reason)
+{
+    // Without an address the bus library would start a bus of its own.
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        if (reason)
+            *reason = QStringLiteral("nessun bus di sessione");
+        return false;
+    }
+    return DesktopPortal::offers(QDBusConnection::sessionBus(), interface, reason);
 }
 
 namespace {
@@ -86,11 +99,17 @@ void installInputFacilities()
 // On Wayland: typing through the compositor (and through XWayland into X clients); the clipboard and the
 // primary selection through XWayland, which the compositor keeps in step with the native windows'; the
 // focused application from sway's IPC where sway runs, else from the accessibility bus, else from XWayland (X
-// clients only).
-void installWaylandFacilities()
+// clients only); the dictation key through the desktop portal where the desktop offers it (KDE Plasma), else the
+// desktop's own bindings.
+void installWaylandFacilities(StoredToken portalToken)
 {
-    installOrExplain<SyntheticTyper>(QStringLiteral("scrittura sintetica"),
-        [](QString* e) { return LinuxFacilities::makeWaylandSessionTyper({}, {}, {}, e); });
+    installOrExplain<SyntheticTyper>(QStringLiteral("scrittura sintetica"), [&](QString* e) {
+        return LinuxFacilities::makeWaylandSessionTyper({}, {}, {}, e, std::move(portalToken));
+    });
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        installOrExplain<GlobalHotKeys>(QStringLiteral("scorciatoie globali"), [](QString* e) {
+            return LinuxFacilities::makePortalGlobalShortcuts(QDBusConnection::sessionBus(), e);
+        });
     const bool xwayland = !qEnvironmentVariableIsEmpty("DISPLAY");
     const QString display; // XWayland's $DISPLAY
     if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) {
@@ -134,7 +153,7 @@ void installAudioFacilities()
 }
 } // namespace
 
-void loadPlatformFacilities()
+void loadPlatformFacilities(StoredToken portalToken)
 {
     const bool x11 = isX11Session();
     const bool wayland = !x11 && isWaylandSession();
@@ -145,9 +164,10 @@ void loadPlatformFacilities()
         KeyTaps::install(makeX11KeyTap());
         DesktopApplicationsFacility::install(makeX11DesktopApplications());
     } else if (wayland) {
-        installWaylandFacilities();
-        qv::log(QStringLiteral("platform: Wayland: la dettatura si comanda con le scorciatoie del desktop "
-                               "(quenvale --dictation start / stop)"));
+        installWaylandFacilities(std::move(portalToken));
+        if (!Facility<GlobalHotKeys>::get()->isAvailable())
+            qv::log(QStringLiteral("platform: Wayland: la dettatura si comanda con le scorciatoie del desktop "
+                                   "(quenvale --dictation start / stop)"));
     } else {
         qv::log(QStringLiteral(
             "platform: niente X11: tasti globali e scrittura non disponibili, il testo resta negli appunti"));

@@ -6,6 +6,7 @@
 #include "platform/linux/SwayIpc.h"
 #include "platform/linux/X11EventLoop.h"
 
+#include <QDBusConnection>
 #include <QJsonObject>
 
 #include <X11/Xatom.h>
@@ -71,7 +72,8 @@ public:
 private:
     static QString missingNative()
     {
-        return QStringLiteral("il compositore non offre la tastiera virtuale alle finestre Wayland");
+        return QStringLiteral("il compositore non offre la tastiera virtuale alle finestre Wayland, né il desktop "
+                              "il portale RemoteDesktop");
     }
 
     // The typer for the focused window; null when a native window has it and there is no virtual keyboard.
@@ -128,13 +130,23 @@ private:
 
 namespace LinuxFacilities {
 
-std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(
-    const QString& waylandDisplay, const QString& xDisplay, const QString& swaySocket, QString* error)
+std::shared_ptr<SyntheticTyper> makeWaylandSessionTyper(const QString& waylandDisplay, const QString& xDisplay,
+    const QString& swaySocket, QString* error, StoredToken portalToken)
 {
     QString nativeError, x11Error;
     auto native = makeWaylandVirtualKeyboardTyper(waylandDisplay, &nativeError);
-    if (!native)
+    if (!native) {
         qv::log(QStringLiteral("scrittura Wayland: %1").arg(nativeError));
+        // GNOME and KDE Plasma offer no virtual keyboard to clients; their portal types for the program.
+        QString portalError = QStringLiteral("nessun bus di sessione");
+        // Without an address the bus library would start a bus of its own.
+        if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+            native = makePortalRemoteDesktopTyper(QDBusConnection::sessionBus(), std::move(portalToken), &portalError);
+        if (native)
+            qv::log(QStringLiteral("scrittura Wayland: finestre Wayland tramite il portale del desktop (RemoteDesktop)"));
+        else
+            nativeError += QStringLiteral("; ") + portalError;
+    }
     std::shared_ptr<SyntheticTyper> x11;
     Display* focus = nullptr;
     if (!xDisplay.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY")) {
