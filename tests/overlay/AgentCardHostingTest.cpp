@@ -5,7 +5,10 @@
 #include "overlay/NotchOverlayControl.h"
 
 #include "core/Settings.h"
+#include "dictation/HotKeyManager.h"
+#include "platform/Facility.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeGlobalHotKeys.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
@@ -263,6 +266,51 @@ TEST_F(AgentCardHostingTest, KeysReachTheCardOnlyWhileItIsHoveredAndExpanded)
     EXPECT_TRUE(hosting->agentKeyPressed(125));
     EXPECT_TRUE(hosting->agentKeyPressed(126));
     EXPECT_FALSE(hosting->agentKeyPressed(0));
+    EXPECT_EQ(card->cardView.transcript.filter(QStringLiteral("move")),
+        QStringList({ QStringLiteral("move 1"), QStringLiteral("move -1") }));
+}
+
+// A keyboard user takes the card with its own shortcut, held only while a card is up: the card opens for the keys
+// wherever the pointer is, keeps them while the pointer passes by, and lets them go at the shortcut again.
+TEST_F(AgentCardHostingTest, TheCardsShortcutGivesItTheKeysWithoutThePointer)
+{
+    auto keys = std::make_shared<FakeGlobalHotKeys>();
+    ScopedFacility<GlobalHotKeys> guard(keys);
+    hosting.reset();
+    hosting = std::make_unique<AgentCardHosting>(*overlay, desktop, NotchOverlayControl::makeNull(), clock, clock);
+    constexpr quint32 id = HotKeyManager::agentCardHotKeyId;
+    EXPECT_FALSE(keys->registered.contains(id)) << "no card, no shortcut";
+
+    hosting->overlayMain(render(QStringLiteral("Domanda con opzioni da scegliere")));
+    ASSERT_TRUE(keys->registered.contains(id));
+    EXPECT_EQ(keys->registered.value(id), qMakePair(quint32(36), KeyTable::carbonControl | KeyTable::carbonOption));
+    EXPECT_FALSE(hosting->agentKeyPressed(125)) << "the card has not been taken";
+
+    keys->press(id);
+    EXPECT_TRUE(hosting->keyboardHeld());
+    EXPECT_TRUE(card->cardView.isExpanded);
+    EXPECT_TRUE(hosting->agentKeyPressed(125));
+
+    // The pointer passes over the card and away: the keyboard still holds it.
+    desktop->mouse = card->frame->center();
+    hosting->pollAgentHover();
+    desktop->mouse = QPointF(100, 700);
+    clock.advance(150ms);
+    ASSERT_FALSE(hosting->agentHovered());
+    EXPECT_TRUE(card->cardView.isExpanded);
+    EXPECT_TRUE(hosting->agentKeyPressed(126));
+
+    keys->press(id);
+    EXPECT_FALSE(hosting->keyboardHeld());
+    EXPECT_FALSE(card->cardView.isExpanded);
+    EXPECT_FALSE(hosting->agentKeyPressed(125)) << "let go, the keys are the application's again";
+
+    // The card closing takes the shortcut away and lets go.
+    keys->press(id);
+    ASSERT_TRUE(hosting->keyboardHeld());
+    hosting->overlayMain(AgentHUDRender {});
+    EXPECT_FALSE(keys->registered.contains(id));
+    EXPECT_FALSE(hosting->keyboardHeld());
     EXPECT_EQ(card->cardView.transcript.filter(QStringLiteral("move")),
         QStringList({ QStringLiteral("move 1"), QStringLiteral("move -1") }));
 }
