@@ -187,8 +187,7 @@ TEST(KitKeyboard, TabWalksALazyListsRowsTopToBottomAfterAScrollUp)
         if (walked.last() != expected.at(walked.size() - 1))
             break;
     }
-    EXPECT_EQ(walked, expected.mid(0, walked.size()));
-    EXPECT_EQ(walked.size(), expected.size());
+    EXPECT_EQ(walked.join(QStringLiteral(", ")).toStdString(), expected.join(QStringLiteral(", ")).toStdString());
 }
 
 TEST(KitKeyboard, TheRingShowsWhenTheKeyboardBroughtTheFocusNotAClick)
