@@ -12,6 +12,8 @@
 #include "overlay/ScreenHelpers.h"
 #include "platform/Log.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 namespace {
@@ -336,11 +338,22 @@ void AgentCardHosting::startAgentKeyTap()
 
 void AgentCardHosting::stopAgentKeyTap()
 {
+    // The tap waits for the handler's answer before it can be removed: a key whose answer closes the card (Return on
+    // an answer) removes it once answered, not inside, where the two would wait for each other for good.
+    if (m_inKeyHandler) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_scheduler.schedule(std::chrono::milliseconds(0), [alive, this] {
+            if (alive.lock() && !m_agentHovered && !m_keyboardHeld)
+                m_keyTap->stop();
+        });
+        return;
+    }
     m_keyTap->stop();
 }
 
 bool AgentCardHosting::agentKeyPressed(quint64 keyCode)
 {
+    const QScopedValueRollback<bool> inHandler(m_inKeyHandler, true);
     AgentCardView* view = m_presenter ? m_presenter->view() : nullptr;
     if (!(m_agentHovered || m_keyboardHeld) || !view || !view->expanded() || !agentCardVisible())
         return false;

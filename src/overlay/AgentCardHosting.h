@@ -109,6 +109,7 @@ private:
     std::optional<QRectF> m_birthAnchor;
     bool m_agentHovered = false;
     bool m_keyboardHeld = false;
+    bool m_inKeyHandler = false;
     Scheduler::Token m_hoverPoll = 0;
     int m_hoverOutTicks = 0;
     bool m_barWasVisible = false;
