@@ -31,6 +31,7 @@ public:
 
     static constexpr quint32 dictationHotKeyId = 1;
     static constexpr quint32 voiceToAgentHotKeyId = 42;
+    static constexpr quint32 agentCardHotKeyId = 43;
 
     // Uses the shared GlobalHotKeys facility unless one is given.
     explicit HotKeyManager(

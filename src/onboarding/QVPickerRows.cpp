@@ -258,6 +258,7 @@ QVHomeSelectorRow::QVHomeSelectorRow(
         auto* swatch = new Swatch(
             option.hex, [this, hex = option.hex] { return m_colorHex.get().compare(hex, Qt::CaseInsensitive) == 0; });
         swatch->setToolTip(option.name);
+        swatch->setAccessibleName(option.name);
         swatch->setObjectName(QStringLiteral("swatch-") + option.hex.mid(1).toLower());
         connect(swatch, &QAbstractButton::clicked, this, [this, hex = option.hex] { selectColor(hex); });
         swatchRow->addWidget(swatch);

@@ -4,12 +4,15 @@
 
 #include "agent/terminal/AgentKeyTap.h"
 #include "core/Settings.h"
+#include "dictation/HotKeyManager.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/AnimationCurves.h"
 #include "overlay/DictationOverlay.h"
 #include "overlay/NotchOverlayControl.h"
 #include "overlay/ScreenHelpers.h"
 #include "platform/Log.h"
+
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -58,8 +61,13 @@ AgentCardHosting::AgentCardHosting(DictationOverlay& overlay, std::shared_ptr<Ov
     , m_notch(std::move(notch))
     , m_scheduler(scheduler)
     , m_keyTap(std::make_unique<AgentKeyTap>())
+    , m_cardHotKey(std::make_unique<HotKeyManager>(HotKeyManager::agentCardHotKeyId))
 {
     currentHosting() = this;
+    m_cardHotKey->onKeyDown = [alive = std::weak_ptr<bool>(m_alive), this] {
+        if (alive.lock())
+            toggleKeyboardHold();
+    };
     // While the card is up it stands in the bar's place.
     m_overlay.cardInBarsPlace = [alive = std::weak_ptr<bool>(m_alive), this] {
         if (!alive.lock() || !agentCardVisible())
@@ -76,11 +84,17 @@ AgentCardHosting::~AgentCardHosting()
         currentHosting() = nullptr;
     stopAgentHoverPoll();
     stopAgentKeyTap();
+    m_cardHotKey->unregisterHotKey();
 }
 
 bool AgentCardHosting::keyTapInstalled() const
 {
     return m_keyTap->isInstalled();
+}
+
+bool AgentCardHosting::cardHotKeyRegistered() const
+{
+    return m_cardHotKey->isRegistered();
 }
 
 AgentCardPresenter* AgentCardHosting::ensurePresenter()
@@ -119,6 +133,7 @@ AgentCardPresenter* AgentCardHosting::ensurePresenter()
         if (AgentCardView* view = self->m_presenter->view()) {
             view->setExpanded(false);
             self->m_agentHovered = false;
+            self->m_keyboardHeld = false;
             self->stopAgentKeyTap();
             self->stopAgentHoverPoll();
             self->m_presenter->stopFrameAnimation();
@@ -135,8 +150,10 @@ AgentCardPresenter* AgentCardHosting::ensurePresenter()
         self->m_birthAnchor.reset();
         self->m_barWasVisible = false;
         self->m_agentHovered = false;
+        self->m_keyboardHeld = false;
         self->stopAgentKeyTap();
         self->stopAgentHoverPoll();
+        self->m_cardHotKey->unregisterHotKey();
     });
     p.didClose = guarded([](AgentCardHosting* self) {
         if (overlayAndDictationOn() && !self->m_overlay.dictating())
@@ -152,6 +169,7 @@ AgentCardPresenter* AgentCardHosting::ensurePresenter()
     p.birthDuration = 0.5;
     p.didOpen = guarded([](AgentCardHosting* self) {
         self->m_birthAnchor.reset();
+        self->registerCardHotKey();
         self->pollAgentHover();
     });
     p.onAction = guarded([](AgentCardHosting* self, const QString& action) {
@@ -237,7 +255,8 @@ void AgentCardHosting::setAgentHover(bool inside)
     if (!changed && view->expanded() == inside)
         return;
     m_agentHovered = inside;
-    const bool staysExpanded = !inside && render.summaryCard && homeIsNotch();
+    // A card the keyboard holds stays open for it when the pointer passes by.
+    const bool staysExpanded = !inside && ((render.summaryCard && homeIsNotch()) || m_keyboardHeld);
     if (!staysExpanded)
         view->setExpanded(inside);
     if (changed) {
@@ -246,7 +265,8 @@ void AgentCardHosting::setAgentHover(bool inside)
             startAgentKeyTap();
             startAgentHoverPoll();
         } else {
-            stopAgentKeyTap();
+            if (!m_keyboardHeld)
+                stopAgentKeyTap();
             stopAgentHoverPoll();
         }
     }
@@ -318,13 +338,24 @@ void AgentCardHosting::startAgentKeyTap()
 
 void AgentCardHosting::stopAgentKeyTap()
 {
+    // The tap waits for the handler's answer before it can be removed: a key whose answer closes the card (Return on
+    // an answer) removes it once answered, not inside, where the two would wait for each other for good.
+    if (m_inKeyHandler) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_scheduler.schedule(std::chrono::milliseconds(0), [alive, this] {
+            if (alive.lock() && !m_agentHovered && !m_keyboardHeld)
+                m_keyTap->stop();
+        });
+        return;
+    }
     m_keyTap->stop();
 }
 
 bool AgentCardHosting::agentKeyPressed(quint64 keyCode)
 {
+    const QScopedValueRollback<bool> inHandler(m_inKeyHandler, true);
     AgentCardView* view = m_presenter ? m_presenter->view() : nullptr;
-    if (!m_agentHovered || !view || !view->expanded() || !agentCardVisible())
+    if (!(m_agentHovered || m_keyboardHeld) || !view || !view->expanded() || !agentCardVisible())
         return false;
     switch (keyCode) {
     case keyReturn:
@@ -339,6 +370,49 @@ bool AgentCardHosting::agentKeyPressed(quint64 keyCode)
     default:
         return false;
     }
+}
+
+void AgentCardHosting::registerCardHotKey()
+{
+    if (!readSetting(SettingsKeys::agentBridge) || m_cardHotKey->isRegistered())
+        return;
+    if (!m_cardHotKey->registerHotKey(cardHotKeyCode, cardHotKeyModifiers))
+        qv::log(QStringLiteral("AGENT tastiera: scorciatoia del riquadro non disponibile"));
+}
+
+void AgentCardHosting::toggleKeyboardHold()
+{
+    AgentCardView* view = m_presenter ? m_presenter->view() : nullptr;
+    if (!view || !agentCardVisible())
+        return;
+    if (m_keyboardHeld) {
+        letGoOfKeyboard();
+        return;
+    }
+    const AgentHUDRender render = view->render();
+    if (render.compact && render.expandedBody.value_or(QString()).isEmpty())
+        return;
+    m_keyboardHeld = true;
+    qv::log(QStringLiteral("AGENT tastiera: riquadro preso"));
+    startAgentKeyTap();
+    if (view->expanded())
+        return;
+    view->setExpanded(true);
+    m_presenter->present(view->render());
+}
+
+void AgentCardHosting::letGoOfKeyboard()
+{
+    m_keyboardHeld = false;
+    qv::log(QStringLiteral("AGENT tastiera: riquadro lasciato"));
+    if (m_agentHovered)
+        return;
+    stopAgentKeyTap();
+    AgentCardView* view = m_presenter ? m_presenter->view() : nullptr;
+    if (!view || !view->expanded())
+        return;
+    view->setExpanded(false);
+    m_presenter->present(view->render());
 }
 
 void AgentCardHosting::setAgentCardListening(bool on)

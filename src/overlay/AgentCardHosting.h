@@ -3,6 +3,7 @@
 #include "overlay/AgentHUDRender.h"
 #include "overlay/OverlayDesktop.h"
 #include "platform/Clock.h"
+#include "platform/KeyTable.h"
 
 #include <QRectF>
 
@@ -12,12 +13,15 @@
 
 class AgentCardPresenter;
 class AgentKeyTap;
+class HotKeyManager;
 class DictationOverlay;
 class NotchOverlayControl;
 
 // Where the agent card lives in the bar home: it grows out of the resting bar and sits beside it,
 // keeps the bar out of the way while up, expands a compact card under the pointer and gives it the
-// Return and arrow keys. The card's presenter comes from the card's owner through the factory.
+// Return and arrow keys. A keyboard user takes the card the same way with its own shortcut, held only
+// while a card is up, without the card taking the focus from the window they work in; the shortcut
+// again lets it go. The card's presenter comes from the card's owner through the factory.
 class AgentCardHosting final {
 public:
     using PresenterFactory = std::function<std::unique_ptr<AgentCardPresenter>()>;
@@ -50,6 +54,11 @@ public:
     [[nodiscard]] QRectF agentDestFrame(QSizeF size) const;
     // The key tap's handler: true when the key was used by the card.
     bool agentKeyPressed(quint64 keyCode);
+    // The card's shortcut: takes the card up for the keys as the pointer over it does, or lets it go.
+    void toggleKeyboardHold();
+    // Control+Option+Return (Ctrl+Alt+Return here), in the stored forms.
+    static constexpr quint32 cardHotKeyCode = 36;
+    static constexpr quint32 cardHotKeyModifiers = KeyTable::carbonControl | KeyTable::carbonOption;
 
     std::function<void(const QString&)> onAgentAction;
     // Called before a card shows: the hint card beside the bar gives way at once.
@@ -72,6 +81,8 @@ public:
     [[nodiscard]] bool hoverPollRunning() const { return m_hoverPoll != 0; }
     [[nodiscard]] int hoverOutTicks() const { return m_hoverOutTicks; }
     [[nodiscard]] bool keyTapInstalled() const;
+    [[nodiscard]] bool keyboardHeld() const { return m_keyboardHeld; }
+    [[nodiscard]] bool cardHotKeyRegistered() const;
     [[nodiscard]] bool barWasVisible() const { return m_barWasVisible; }
     [[nodiscard]] std::optional<AgentHUDRender> lastRender() const { return m_lastRender; }
     // The rectangle the card must grow from or fold into, whatever the bar's place.
@@ -81,6 +92,8 @@ private:
     AgentCardPresenter* ensurePresenter();
     void startAgentKeyTap();
     void stopAgentKeyTap();
+    void registerCardHotKey();
+    void letGoOfKeyboard();
     void startAgentHoverPoll();
     void stopAgentHoverPoll();
     void agentHoverPollTick();
@@ -91,9 +104,12 @@ private:
     Scheduler& m_scheduler;
     std::unique_ptr<AgentCardPresenter> m_presenter;
     std::unique_ptr<AgentKeyTap> m_keyTap;
+    std::unique_ptr<HotKeyManager> m_cardHotKey;
     std::optional<AgentHUDRender> m_lastRender;
     std::optional<QRectF> m_birthAnchor;
     bool m_agentHovered = false;
+    bool m_keyboardHeld = false;
+    bool m_inKeyHandler = false;
     Scheduler::Token m_hoverPoll = 0;
     int m_hoverOutTicks = 0;
     bool m_barWasVisible = false;

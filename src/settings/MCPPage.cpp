@@ -339,6 +339,7 @@ QWidget* MCPPage::addressRow()
     line->addStretch(1);
     line->addSpacing(8);
     auto* copy = new CopyButton(m_copied);
+    copy->setAccessibleName(translate(QStringLiteral("Copia"), QStringLiteral("Copy")));
     connect(copy, &QAbstractButton::clicked, this, &MCPPage::copyConnectURL);
     line->addWidget(copy);
     outer->addWidget(box, 0, Qt::AlignLeft);

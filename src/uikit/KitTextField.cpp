@@ -14,6 +14,8 @@ KitTextField::KitTextField(FieldLook::Kind kind, const QString& placeholder, QWi
 {
     setFrame(false);
     setPlaceholderText(placeholder);
+    // What the empty field asks for names it to a screen reader, unless its owner names it otherwise.
+    setAccessibleName(placeholder);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(this, &QLineEdit::returnPressed, this, [this] {
         if (m_submit)

@@ -248,15 +248,56 @@ void LazyRowList::place()
             ++it;
         }
     }
+    bool built = false;
     for (int i = first; i <= last; ++i) {
         QWidget* row = m_built.value(i);
         if (!row) {
             row = m_source.build(i);
             row->setParent(this);
             m_built.insert(i, row);
+            built = true;
         }
         const int bottom = i + 1 < count ? tops[size_t(i) + 1] - m_spacing : tops[size_t(count)];
         row->setGeometry(0, tops[size_t(i)], w, bottom - tops[size_t(i)]);
         row->show();
+    }
+    if (built)
+        orderTabStops();
+}
+
+// A widget given a parent joins the end of its window's Tab order, so rows built as they scroll in would be
+// reached after everything else, those built above after those below: the built rows' controls are put back in
+// the rows' order, each row's own order kept, right after the last control before the list.
+void LazyRowList::orderTabStops()
+{
+    QHash<QWidget*, int> rowIndex;
+    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it)
+        rowIndex.insert(it.value(), it.key());
+    std::vector<std::pair<int, QWidget*>> stops;
+    QWidget* before = nullptr;
+    bool listSeen = false;
+    QWidget* const start = window();
+    QWidget* widget = start;
+    do {
+        if (widget == this) {
+            listSeen = true;
+        } else if (isAncestorOf(widget)) {
+            if (widget->focusPolicy() & Qt::TabFocus) {
+                QWidget* row = widget;
+                while (row->parentWidget() != this)
+                    row = row->parentWidget();
+                stops.emplace_back(rowIndex.value(row, -1), widget);
+            }
+        } else if (!listSeen && (widget->focusPolicy() & Qt::TabFocus)) {
+            before = widget;
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != start);
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QWidget* previous = before;
+    for (const auto& [index, stop] : stops) {
+        if (previous)
+            QWidget::setTabOrder(previous, stop);
+        previous = stop;
     }
 }

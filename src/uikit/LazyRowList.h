@@ -60,6 +60,7 @@ private:
     void place();
     void watchScrollArea();
     void askForHeight();
+    void orderTabStops();
     [[nodiscard]] QRect visibleArea() const;
 
     Source m_source;

@@ -194,6 +194,26 @@ std::function<bool(const HeardFocus&)> is(const QString& role, const QString& na
     return [role, name](const HeardFocus& s) { return s.role == role && s.name == name; };
 }
 
+// Each page tab among the stops, chosen with Return: the page it shows is walked, every stop a named control.
+void walkEveryPage(const AccessibleProgram& app, const QList<HeardFocus>& stops)
+{
+    QStringList pages;
+    for (const HeardFocus& stop : stops)
+        if (stop.role == QStringLiteral("page tab"))
+            pages.append(stop.name);
+    EXPECT_GT(pages.size(), 1) << "the pages are no Tab stops";
+    for (const QString& page : std::as_const(pages)) {
+        SCOPED_TRACE(page.toStdString());
+        ASSERT_TRUE(app.tabTo(is(QStringLiteral("page tab"), page))) << heardNow(app.pid());
+        ASSERT_TRUE(app.key(QStringLiteral("Return")));
+        ASSERT_TRUE(app.heardOnce([&](const HeardFocus& s) { return s.name == page && s.has("selected"); }))
+            << heardNow(app.pid());
+        const QList<HeardFocus> pageStops = app.walk();
+        SCOPED_TRACE(describe(pageStops).toStdString());
+        expectNamedControls(pageStops);
+    }
+}
+
 TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAnswerSpaceAndReturn)
 {
     AccessibleProgram app;
@@ -235,6 +255,9 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.has("checked"); }));
     EXPECT_TRUE(waitUntil([&] { return defaults.object(SettingsKeys::dictationEnabled.name()).toBool(); }));
 
+    // Every section, chosen with Return on its tab, is walked through named controls.
+    ASSERT_NO_FATAL_FAILURE(walkEveryPage(app, main));
+
     // Return on a section's tab shows that section.
     const QString style = MainSections::title(MainSection::style);
     ASSERT_TRUE(app.tabTo(is(tab, style)));
@@ -266,6 +289,9 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     EXPECT_TRUE(waitUntil([] { return QFile::exists(LaunchAtLogin::autostartFile()); }));
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(waitUntil([] { return !QFile::exists(LaunchAtLogin::autostartFile()); }));
+
+    // Every page of the settings, chosen with Return on its tab, is walked through named controls as well.
+    ASSERT_NO_FATAL_FAILURE(walkEveryPage(app, settings));
 
     app.program->stop();
     EXPECT_EQ(app.program->process.exitCode(), 0);

@@ -265,6 +265,26 @@ TEST_F(MainWindowTest, TheFrameIsKeptAndRestored)
     EXPECT_LT(third.window()->x(), 20000);
 }
 
+// The window opens with the focus on the section it shows, a control a screen reader names, whichever section that
+// is (the first stop of the window would be the first section's); shown again, the focus stays where it was left.
+TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnTheSectionItShows)
+{
+    for (const MainSection section : { MainSection::audios, MainSection::style, MainSection::dictation }) {
+        SCOPED_TRACE(MainSections::rawValue(section).toStdString());
+        MainWindowController controller(recordingHooks());
+        controller.show(section);
+        EXPECT_EQ(controller.window()->focusWidget(), controller.view()->sidebar()->rowFor(section));
+        controller.hide();
+    }
+    MainWindowController controller(recordingHooks());
+    controller.show(MainSection::audios);
+    QWidget* left = controller.view()->sidebar()->rowFor(MainSection::snippets);
+    left->setFocus(Qt::TabFocusReason);
+    controller.hide();
+    controller.show(MainSection::insights);
+    EXPECT_EQ(controller.window()->focusWidget(), left);
+}
+
 TEST_F(MainWindowTest, ADoubleClickInTheTopStripZoomsAndAgainRestores)
 {
     MainWindowController controller(recordingHooks());

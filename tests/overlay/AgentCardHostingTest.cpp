@@ -5,7 +5,11 @@
 #include "overlay/NotchOverlayControl.h"
 
 #include "core/Settings.h"
+#include "dictation/HotKeyManager.h"
+#include "platform/Facility.h"
+#include "platform/KeyTap.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeGlobalHotKeys.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 
@@ -41,7 +45,14 @@ public:
     void startWaveTicker() override { transcript << QStringLiteral("wave"); }
     void setAnswersAlpha(double alpha) override { transcript << QStringLiteral("alpha %1").arg(alpha, 0, 'f', 2); }
     void shake() override { transcript << QStringLiteral("shake"); }
-    bool activateSelection() override { return highlighted; }
+    // What choosing the highlighted answer does (the controller closing the card, say).
+    std::function<void()> chosen;
+    bool activateSelection() override
+    {
+        if (highlighted && chosen)
+            chosen();
+        return highlighted;
+    }
     void moveSelection(int step) override { transcript << QStringLiteral("move %1").arg(step); }
     bool titleOverflows(const QString& text) const override { return text.size() > 20; }
 };
@@ -265,6 +276,99 @@ TEST_F(AgentCardHostingTest, KeysReachTheCardOnlyWhileItIsHoveredAndExpanded)
     EXPECT_FALSE(hosting->agentKeyPressed(0));
     EXPECT_EQ(card->cardView.transcript.filter(QStringLiteral("move")),
         QStringList({ QStringLiteral("move 1"), QStringLiteral("move -1") }));
+}
+
+// A keyboard user takes the card with its own shortcut, held only while a card is up: the card opens for the keys
+// wherever the pointer is, keeps them while the pointer passes by, and lets them go at the shortcut again.
+TEST_F(AgentCardHostingTest, TheCardsShortcutGivesItTheKeysWithoutThePointer)
+{
+    auto keys = std::make_shared<FakeGlobalHotKeys>();
+    ScopedFacility<GlobalHotKeys> guard(keys);
+    hosting.reset();
+    hosting = std::make_unique<AgentCardHosting>(*overlay, desktop, NotchOverlayControl::makeNull(), clock, clock);
+    constexpr quint32 id = HotKeyManager::agentCardHotKeyId;
+    EXPECT_FALSE(keys->registered.contains(id)) << "no card, no shortcut";
+
+    hosting->overlayMain(render(QStringLiteral("Domanda con opzioni da scegliere")));
+    ASSERT_TRUE(keys->registered.contains(id));
+    EXPECT_EQ(keys->registered.value(id), qMakePair(quint32(36), KeyTable::carbonControl | KeyTable::carbonOption));
+    EXPECT_FALSE(hosting->agentKeyPressed(125)) << "the card has not been taken";
+
+    keys->press(id);
+    EXPECT_TRUE(hosting->keyboardHeld());
+    EXPECT_TRUE(card->cardView.isExpanded);
+    EXPECT_TRUE(hosting->agentKeyPressed(125));
+
+    // The pointer passes over the card and away: the keyboard still holds it.
+    desktop->mouse = card->frame->center();
+    hosting->pollAgentHover();
+    desktop->mouse = QPointF(100, 700);
+    clock.advance(150ms);
+    ASSERT_FALSE(hosting->agentHovered());
+    EXPECT_TRUE(card->cardView.isExpanded);
+    EXPECT_TRUE(hosting->agentKeyPressed(126));
+
+    keys->press(id);
+    EXPECT_FALSE(hosting->keyboardHeld());
+    EXPECT_FALSE(card->cardView.isExpanded);
+    EXPECT_FALSE(hosting->agentKeyPressed(125)) << "let go, the keys are the application's again";
+
+    // The card closing takes the shortcut away and lets go.
+    keys->press(id);
+    ASSERT_TRUE(hosting->keyboardHeld());
+    hosting->overlayMain(AgentHUDRender {});
+    EXPECT_FALSE(keys->registered.contains(id));
+    EXPECT_FALSE(hosting->keyboardHeld());
+    EXPECT_EQ(card->cardView.transcript.filter(QStringLiteral("move")),
+        QStringList({ QStringLiteral("move 1"), QStringLiteral("move -1") }));
+}
+
+// The key tap waits for its handler's answer: Return on an answer that closes the card removes the tap once it has
+// answered, never inside the handler, where each would wait for the other.
+TEST_F(AgentCardHostingTest, AnAnswerThatClosesTheCardRemovesTheKeyTapOnceAnswered)
+{
+    class RecordingTap final : public KeyTap {
+    public:
+        QStringList transcript;
+        bool isAvailable() const override { return true; }
+        QString unavailableReason() const override { return {}; }
+        bool install(Handler handler) override
+        {
+            m_handler = std::move(handler);
+            transcript << QStringLiteral("install");
+            return true;
+        }
+        void remove() override
+        {
+            transcript << (m_answering ? QStringLiteral("remove while answering") : QStringLiteral("remove"));
+            m_handler = nullptr;
+        }
+        bool isInstalled() const override { return bool(m_handler); }
+        bool press(quint16 code)
+        {
+            m_answering = true;
+            const bool used = m_handler && m_handler(code, 0);
+            m_answering = false;
+            return used;
+        }
+
+    private:
+        Handler m_handler;
+        bool m_answering = false;
+    };
+    auto tap = std::make_shared<RecordingTap>();
+    ScopedFacility<KeyTap> guard(tap);
+    hosting->overlayMain(render(QStringLiteral("Domanda con opzioni da scegliere")));
+    desktop->mouse = card->frame->center();
+    hosting->pollAgentHover();
+    ASSERT_TRUE(hosting->keyTapInstalled());
+    card->cardView.highlighted = true;
+    card->cardView.chosen = [this] { hosting->overlayMain(AgentHUDRender {}); };
+    EXPECT_TRUE(tap->press(36));
+    EXPECT_EQ(tap->transcript.join(QStringLiteral(", ")).toStdString(), "install");
+    clock.advance(1ms);
+    EXPECT_EQ(tap->transcript.join(QStringLiteral(", ")).toStdString(), "install, remove");
+    EXPECT_FALSE(hosting->keyTapInstalled());
 }
 
 TEST_F(AgentCardHostingTest, ListeningWaveAndActionsReachTheirOwners)

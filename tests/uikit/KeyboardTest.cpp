@@ -5,6 +5,7 @@
 #include "uikit/KitItemKey.h"
 #include "uikit/KitPopover.h"
 #include "uikit/LanguageChoiceList.h"
+#include "uikit/LazyRowList.h"
 #include "uikit/QVActionMenuView.h"
 #include "uikit/QVBarColorRow.h"
 #include "uikit/QVButton.h"
@@ -22,6 +23,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +130,64 @@ TEST(KitKeyboard, TabWalksTheControlsInTheirOrderAndArrowsMoveWithinAGroup)
     keyTo(tabs[0], Qt::Key_Right);
     keyTo(tabs[1], Qt::Key_Return);
     EXPECT_EQ(chosen, QStringLiteral("scheda 1"));
+}
+
+// Rows of a long list are built as they scroll into view; those built above the ones on screen (a scroll up) still
+// come before them for Tab, and the control after the list comes after them all.
+TEST(KitKeyboard, TabWalksALazyListsRowsTopToBottomAfterAScrollUp)
+{
+    KeyWindow window;
+    auto* before = new QVButton(QStringLiteral("Prima"), {});
+    auto* area = new QScrollArea;
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidgetResizable(true);
+    area->setFixedSize(300, 200);
+    constexpr int rows = 40;
+    auto* list = new LazyRowList({ [] { return rows; }, [](int, int) { return 40; },
+                                     [](int index) {
+                                         auto* row = new QWidget;
+                                         auto* layout = new QHBoxLayout(row);
+                                         for (const char* part : { "a", "b" }) {
+                                             auto* button = new QPushButton(
+                                                 QStringLiteral("riga %1 %2").arg(index).arg(QLatin1String(part)));
+                                             button->setFocusPolicy(Qt::StrongFocus);
+                                             layout->addWidget(button);
+                                         }
+                                         return row;
+                                     } },
+        4);
+    area->setWidget(list);
+    auto* after = new QVButton(QStringLiteral("Dopo"), {});
+    window.row->addWidget(before);
+    window.row->addWidget(area);
+    window.row->addWidget(after);
+    window.show();
+    QApplication::processEvents();
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    ASSERT_FALSE(list->builtIndexes().contains(0));
+    area->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(list->builtIndexes().contains(0));
+
+    before->setFocus(Qt::TabFocusReason);
+    QStringList walked;
+    QStringList expected;
+    for (int i = 0; i < rows; ++i)
+        expected << QStringLiteral("riga %1 a").arg(i) << QStringLiteral("riga %1 b").arg(i);
+    expected << QStringLiteral("Dopo");
+    // The walk scrolls the list, building rows below and dropping those above as it goes.
+    while (walked.size() < expected.size()) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (auto* button = qobject_cast<QPushButton*>(focus))
+            walked << button->text();
+        else
+            walked << (focus == after ? QStringLiteral("Dopo") : QString::fromLatin1(focus->metaObject()->className()));
+        if (walked.last() != expected.at(walked.size() - 1))
+            break;
+    }
+    EXPECT_EQ(walked.join(QStringLiteral(", ")).toStdString(), expected.join(QStringLiteral(", ")).toStdString());
 }
 
 TEST(KitKeyboard, TheRingShowsWhenTheKeyboardBroughtTheFocusNotAClick)

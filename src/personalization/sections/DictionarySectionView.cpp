@@ -217,6 +217,8 @@ QWidget* DictionarySectionView::learnRow()
     QVM3Switch::Options options;
     options.pill = true;
     auto* toggle = new QVM3Switch(m_model->historyEnabled(), options);
+    toggle->setAccessibleName(
+        translate(QStringLiteral("Impara nuovi termini dal mio uso"), QStringLiteral("Learn new terms from my usage")));
     connect(toggle, &QVM3Switch::toggled, this, [this](bool on) { m_model->setHistoryEnabled(on); });
     row->addWidget(toggle);
     return widget;

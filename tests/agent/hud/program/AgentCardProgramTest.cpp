@@ -282,8 +282,8 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
     EXPECT_EQ(hook.readAllStandardOutput(), allowed);
 }
 
-// The card under the pointer answers the arrows, and a screen reader hears each answer they reach, by its role and
-// title.
+// The card under the pointer answers the arrows, and so does the card taken by its shortcut without the pointer; a
+// screen reader hears each answer they reach, by its role and title.
 TEST(AgentCardProgram, ArrowsOnTheOpenCardAreHeardByAScreenReader)
 {
     AccessibilityBus bus;
@@ -318,8 +318,30 @@ TEST(AgentCardProgram, ArrowsOnTheOpenCardAreHeardByAScreenReader)
     const auto back = events.next([](const HeardFocus& s) { return s.role == QStringLiteral("push button"); });
     ASSERT_TRUE(back) << events.transcript().toStdString();
     EXPECT_EQ(back->name, buttons[0].title);
-    hook.kill();
-    hook.waitForFinished();
+
+    // Without the pointer: the card's own shortcut opens its answers for the keys, the arrows walk them and Return
+    // answers, while the card never takes the focus.
+    const QSize expanded = window->rect.size();
+    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") }));
+    card.setExpanded(false);
+    const QSize collapsed = card.fittingSize().toSize();
+    ASSERT_TRUE(waitFor([&] { return windowOfSize(desktop.session, pid, collapsed).has_value(); }))
+        << "the answers stay open without the pointer: " << mark.since().toStdString();
+    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+Return") }));
+    ASSERT_TRUE(waitFor([&] { return (window = windowOfSize(desktop.session, pid, expanded)).has_value(); }))
+        << "the shortcut did not open the answers: " << mark.since().toStdString();
+    for (const qsizetype i : { 1, 0 }) {
+        SCOPED_TRACE(buttons[i].title.toStdString());
+        ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QString::fromLatin1(i == 1 ? "Down" : "Up") }));
+        const auto heard = events.next([](const HeardFocus& s) { return s.role == QStringLiteral("push button"); });
+        ASSERT_TRUE(heard) << "no answer heard\n" << events.transcript().toStdString();
+        EXPECT_EQ(heard->name, buttons[i].title);
+    }
+    const CommandResult active = desktop.session.xdotoolResult({ QStringLiteral("getactivewindow") });
+    EXPECT_NE(QString::fromUtf8(active.standardOutput).trimmed(), window->window) << "the card took the focus";
+    ASSERT_TRUE(desktop.session.xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    ASSERT_TRUE(waitFor([&] { return hook.state() == QProcess::NotRunning; })) << mark.since().toStdString();
+    EXPECT_EQ(hook.readAllStandardOutput(), allowed);
 }
 
 // Fifty requests at once from one session: the card shows the newest, and every one it replaced gets
