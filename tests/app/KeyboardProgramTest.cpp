@@ -255,9 +255,6 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     EXPECT_TRUE(app.heardOnce([](const HeardFocus& s) { return s.has("checked"); }));
     EXPECT_TRUE(waitUntil([&] { return defaults.object(SettingsKeys::dictationEnabled.name()).toBool(); }));
 
-    // Every section, chosen with Return on its tab, is walked through named controls.
-    ASSERT_NO_FATAL_FAILURE(walkEveryPage(app, main));
-
     // Return on a section's tab shows that section.
     const QString style = MainSections::title(MainSection::style);
     ASSERT_TRUE(app.tabTo(is(tab, style)));
@@ -290,11 +287,37 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     ASSERT_TRUE(app.key(QStringLiteral("space")));
     EXPECT_TRUE(waitUntil([] { return !QFile::exists(LaunchAtLogin::autostartFile()); }));
 
-    // Every page of the settings, chosen with Return on its tab, is walked through named controls as well.
-    ASSERT_NO_FATAL_FAILURE(walkEveryPage(app, settings));
-
     app.program->stop();
     EXPECT_EQ(app.program->process.exitCode(), 0);
+}
+
+// Every page, chosen with Return on its tab, is walked through named controls: the main window's sections, then
+// (a case of its own, each within a case's time on a busy machine) the settings' pages.
+TEST(KeyboardProgram, everyMainSectionIsWalkedThroughNamedControls)
+{
+    AccessibleProgram app;
+    ASSERT_NO_FATAL_FAILURE(app.start(true));
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 900; }, &window));
+    ASSERT_TRUE(app.heardOnce([](const HeardFocus&) { return true; }));
+    ASSERT_NO_FATAL_FAILURE(walkEveryPage(app, app.walk()));
+    app.program->stop();
+}
+
+TEST(KeyboardProgram, everySettingsPageIsWalkedThroughNamedControls)
+{
+    AccessibleProgram app;
+    ASSERT_NO_FATAL_FAILURE(app.start(true));
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 900; }, &window));
+    ASSERT_TRUE(app.heardOnce([](const HeardFocus&) { return true; }));
+    const QString settings = translate(QStringLiteral("Impostazioni"), QStringLiteral("Settings"));
+    ASSERT_TRUE(app.tabTo(is(QStringLiteral("push button"), settings)));
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_NO_FATAL_FAILURE(app.activate(
+        [](const QRect& r) { return std::abs(r.width() - 940) <= 2 && std::abs(r.height() - 640) <= 2; }, &window));
+    ASSERT_NO_FATAL_FAILURE(walkEveryPage(app, app.walk()));
+    app.program->stop();
 }
 
 // Two dictations in the account's history, the later one with its audio kept; their texts.
