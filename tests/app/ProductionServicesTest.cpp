@@ -638,9 +638,9 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     AudioRecorder recorder;
     const PipelineServices pipeline = PipelineServices::production(recorder);
     setStyleTone(StyleCategory::work, StyleTone::excited);
-    EXPECT_EQ(pipeline.formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
+    EXPECT_EQ(pipeline.transforms.formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
     setStyleTone(StyleCategory::work, StyleTone::formal);
-    EXPECT_EQ(pipeline.formatTone(QStringLiteral("fatto"), StyleCategory::work), QStringLiteral("Fatto."));
+    EXPECT_EQ(pipeline.transforms.formatTone(QStringLiteral("fatto"), StyleCategory::work), QStringLiteral("Fatto."));
     UserDefaults::standard().remove(styleToneKey(StyleCategory::work));
 
     storeTeamTerms({ QStringLiteral("Girasole") });
