@@ -15,4 +15,13 @@ public:
     void openAccessibilitySettings() override {}
     void setCaretWordCount(int) override {}
     void countDelivery(const QString&, double) override {}
+    void showDictating() override {}
+    void showStatusWarning(const QString&, const QString&) override {}
+    void showDictationFailed() override {}
+    void playSound(const QString&, const QString&) override {}
+    void showSignInCard() override {}
+    void showWelcomeCard() override {}
+    void shakeAgentCard() override {}
+    void openSettings() override {}
+    void hideCaretIndicator() override {}
 };

@@ -34,19 +34,48 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
     const QString transcript = words.join(u' ');
 
     AudioRecorder recorder;
+    // The program's pipeline without the peers: the clip is the WAV, the transcript is given, the cleanup
+    // keeps the text, nothing is recorded or typed.
+    class Engine final : public TranscriptionEngine {
+    public:
+        Engine(std::shared_ptr<TranscriptionEngine> program, QString transcript)
+            : m_program(std::move(program))
+            , m_transcript(std::move(transcript))
+        {
+        }
+        std::optional<QString> convertToWAV(const QString& clip, QString*) override { return clip; }
+        RecognitionResult transcribe(const QString&) override { return RecognitionResult::success(m_transcript); }
+        bool voiceActivityDetection() const override { return true; }
+        bool needsCleanup(const QString& text, AppContext context) override
+        {
+            return m_program->needsCleanup(text, context);
+        }
+        QString clean(const QString& text, AppContext, StyleCategory) override { return text; }
+        StreamedCleanup cleanStreaming(const QString& text, AppContext context, StyleCategory category,
+            const std::optional<QString>& target, std::function<void()> onFirstType) override
+        {
+            return m_program->cleanStreaming(text, context, category, target, std::move(onFirstType));
+        }
+
+    private:
+        std::shared_ptr<TranscriptionEngine> m_program;
+        QString m_transcript;
+    };
+    class Delivery final : public TextDelivery {
+    public:
+        bool accessibilityTrusted() const override { return true; }
+        std::optional<Injector::Block> injectionBlock(const std::optional<QString>&) override { return {}; }
+        std::optional<Injector::Block> typeText(const QString&, const std::optional<QString>&, bool) override
+        {
+            return {};
+        }
+        void setClipboard(const QString&) override {}
+        void removePlaceholderSpace(const std::optional<QString>&, const QString&) override {}
+    };
     PipelineServices services = PipelineServices::production(recorder);
-    services.convertToWAV = [](const QString& clip, QString*) { return std::optional<QString>(clip); };
-    services.transcribe = [&](const QString&) { return RecognitionResult::success(transcript); };
-    services.voiceActivityDetection = [] { return true; };
-    services.clean = [](const QString& text, AppContext, StyleCategory) { return text; };
-    services.archiveAudio = {};
-    services.appendHistory = [](const TranscriptionRecord&) {};
-    services.pruneArchive = {};
-    services.recordLifetimeStats = [](const TranscriptionRecord&) {};
-    services.injectionBlock = [](const std::optional<QString>&) { return std::optional<Injector::Block>(); };
-    services.typeText = [](const QString&, const std::optional<QString>&, bool) { return std::optional<Injector::Block>(); };
-    services.setClipboard = [](const QString&) {};
-    services.removePlaceholderSpace = [](const std::optional<QString>&, const QString&) {};
+    services.engine = std::make_shared<Engine>(services.engine, transcript);
+    services.records = std::make_shared<NullDictationRecords>();
+    services.delivery = std::make_shared<Delivery>();
 
     NullPipelineHost host;
     DictationPipeline pipeline(&host, &host, services);

@@ -188,23 +188,70 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
     double typing = 0;
     double typingPause = 0;
     QElapsedTimer phase;
-    const auto convert = services.convertToWAV;
-    services.convertToWAV = [&](const QString& clip, QString* error) {
-        phase.start();
-        auto wav = convert(clip, error);
-        conversion += phase.nsecsElapsed() / 1e6;
-        return wav;
+    // The program's engines with the conversion and the request's reply timed.
+    class TimedEngine final : public TranscriptionEngine {
+    public:
+        TimedEngine(std::shared_ptr<TranscriptionEngine> program, QElapsedTimer& phase, double& conversion,
+            double& requestReply)
+            : m_program(std::move(program))
+            , m_phase(phase)
+            , m_conversion(conversion)
+            , m_requestReply(requestReply)
+        {
+        }
+        std::optional<QString> convertToWAV(const QString& clip, QString* error) override
+        {
+            m_phase.start();
+            auto wav = m_program->convertToWAV(clip, error);
+            m_conversion += m_phase.nsecsElapsed() / 1e6;
+            return wav;
+        }
+        RecognitionResult transcribe(const QString& wav) override
+        {
+            m_phase.start();
+            auto result = m_program->transcribe(wav);
+            m_requestReply += m_phase.nsecsElapsed() / 1e6;
+            return result;
+        }
+        bool voiceActivityDetection() const override { return m_program->voiceActivityDetection(); }
+        bool needsCleanup(const QString& text, AppContext context) override
+        {
+            return m_program->needsCleanup(text, context);
+        }
+        QString clean(const QString& text, AppContext context, StyleCategory category) override
+        {
+            return m_program->clean(text, context, category);
+        }
+        StreamedCleanup cleanStreaming(const QString& text, AppContext context, StyleCategory category,
+            const std::optional<QString>& target, std::function<void()> onFirstType) override
+        {
+            return m_program->cleanStreaming(text, context, category, target, std::move(onFirstType));
+        }
+
+    private:
+        std::shared_ptr<TranscriptionEngine> m_program;
+        QElapsedTimer& m_phase;
+        double& m_conversion;
+        double& m_requestReply;
     };
-    const auto transcribe = services.transcribe;
-    services.transcribe = [&](const QString& wav) {
-        phase.start();
-        auto result = transcribe(wav);
-        requestReply += phase.nsecsElapsed() / 1e6;
-        return result;
-    };
+    services.engine = std::make_shared<TimedEngine>(services.engine, phase, conversion, requestReply);
     QElapsedTimer whole;
     double typedAt = 0; // from the release to the last character typed: what the user waits for
-    services.typeText = [&](const QString& text, const std::optional<QString>&, bool shiftReturn) {
+    // The typing at the user's pace, timed; no clipboard, no placeholder.
+    class TimedDelivery final : public TextDelivery {
+    public:
+        std::function<std::optional<Injector::Block>(const QString&, bool)> type;
+        bool accessibilityTrusted() const override { return true; }
+        std::optional<Injector::Block> injectionBlock(const std::optional<QString>&) override { return {}; }
+        std::optional<Injector::Block> typeText(const QString& text, const std::optional<QString>&, bool shiftReturn) override
+        {
+            return type(text, shiftReturn);
+        }
+        void setClipboard(const QString&) override {}
+        void removePlaceholderSpace(const std::optional<QString>&, const QString&) override {}
+    };
+    auto delivery = std::make_shared<TimedDelivery>();
+    delivery->type = [&](const QString& text, bool shiftReturn) {
         const auto pause = Injector::pauseForTypingSpeed(UserDefaults::standard().stringValue(QStringLiteral("typingSpeed")));
         phase.start();
         auto block = Injector::typeUnicode(text, pause, shiftReturn);
@@ -213,21 +260,46 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
         typedAt = whole.nsecsElapsed() / 1e6;
         return block;
     };
-    services.accessibilityTrusted = [] { return true; };
-    services.injectionBlock = [](const std::optional<QString>&) { return std::optional<Injector::Block>(); };
+    services.delivery = delivery;
     // The history, the audio archive (on by default) and the statistics as the user has them; timed apart, as
     // they follow the typing.
     double archive = 0;
-    const auto archiveAudio = services.archiveAudio;
-    services.archiveAudio = [&archive, archiveAudio](const QString& wav, const QString& id) {
-        QElapsedTimer encode;
-        encode.start();
-        auto name = archiveAudio(wav, id);
-        archive += encode.nsecsElapsed() / 1e6;
-        return name;
+    class TimedRecords final : public DictationRecords {
+    public:
+        TimedRecords(std::shared_ptr<DictationRecords> program, double& archive)
+            : m_program(std::move(program))
+            , m_archive(archive)
+        {
+        }
+        std::optional<QString> archiveAudio(const QString& wav, const QString& id) override
+        {
+            QElapsedTimer encode;
+            encode.start();
+            auto name = m_program->archiveAudio(wav, id);
+            m_archive += encode.nsecsElapsed() / 1e6;
+            return name;
+        }
+        void appendHistory(const TranscriptionRecord& record) override { m_program->appendHistory(record); }
+        void pruneArchive() override { m_program->pruneArchive(); }
+        void recordLifetimeStats(const TranscriptionRecord& record) override { m_program->recordLifetimeStats(record); }
+        bool watchesEdits() const override { return m_program->watchesEdits(); }
+        void afterDeliveryWatch(const QString& finalText, const QString& raw, const std::optional<QString>& target,
+            const QString& dictationId, bool mayLearn, WatchEnded ended) override
+        {
+            m_program->afterDeliveryWatch(finalText, raw, target, dictationId, mayLearn, std::move(ended));
+        }
+        bool syncsSessions() const override { return m_program->syncsSessions(); }
+        void enqueueSync(const QString& raw, const QString& finalText, const std::optional<QString>& target,
+            const std::optional<QString>& corrected, std::optional<double> editRatio) override
+        {
+            m_program->enqueueSync(raw, finalText, target, corrected, editRatio);
+        }
+
+    private:
+        std::shared_ptr<DictationRecords> m_program;
+        double& m_archive;
     };
-    services.setClipboard = [](const QString&) {};
-    services.removePlaceholderSpace = [](const std::optional<QString>&, const QString&) {};
+    services.records = std::make_shared<TimedRecords>(services.records, archive);
 
     NullPipelineHost host;
     DictationPipeline pipeline(&host, &host, services);

@@ -11,7 +11,6 @@
 #include "agent/terminal/TerminalTarget.h"
 #include "app/BordoProbeObservers.h"
 #include "dictation/pipeline/DictationSessionController.h"
-#include "dictation/pipeline/PipelineServices.h"
 #include "overlay/AgentCardHosting.h"
 #include "overlay/AgentCardPresenter.h"
 #include "overlay/BordoHooks.h"
@@ -261,16 +260,6 @@ void connectSession(DictationSessionController& session)
         [](const std::optional<QString>&) { controller().captureOpenCard(); });
     QObject::connect(
         &session, &DictationSessionController::voiceToAgentDisarmed, &session, [] { controller().forgetOpenCard(); });
-}
-
-void connectPipeline(PipelineServices& services)
-{
-    AgentHUDController* hud = &controller();
-    services.agentCardWaiting = [hud] { return hud->dictationAnswersCard(); };
-    services.openAgentCardAtStart = [hud] { return hud->dictationForOpenCard(); };
-    services.answerOpenAgentCard = [hud](const QString& text) { return int(hud->routeDictationToOpenCard(text)); };
-    services.answerAgentCard
-        = [hud](const QString& text, bool savedToHistory) { return int(hud->answerByVoice(text, savedToHistory)); };
 }
 
 bool connectPromptShowing()

@@ -3,7 +3,6 @@
 class AgentCardHosting;
 class AgentHUDController;
 class DictationSessionController;
-struct PipelineServices;
 
 // The agent card in the running program: the card's presenter for the overlay's hosting, and the card
 // controller started and stopped with agent mode.
@@ -20,7 +19,6 @@ void startAgentHUD();
 // A dictation notes the card waiting at its start (and forgets it when it does not start); its
 // text then answers that card.
 void connectSession(DictationSessionController& session);
-void connectPipeline(PipelineServices& services);
 // The connect question is the card in front: a dictation must not start.
 [[nodiscard]] bool connectPromptShowing();
 } // namespace AgentHUDWiring

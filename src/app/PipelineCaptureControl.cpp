@@ -54,6 +54,16 @@ void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
         m_parts->controller.get(), m_parts->controller.get(), makePipelineServices(m_parts->recorder));
 }
 
+DictationSessionController* PipelineCaptureControl::session() const
+{
+    return m_parts->controller.get();
+}
+
+DictationPipeline* PipelineCaptureControl::pipeline() const
+{
+    return m_parts->pipeline.get();
+}
+
 void PipelineCaptureControl::purgeTempRecordings(int maxAgeSeconds)
 {
     // A folder of many old clips takes time to walk: never on the main thread during the launch.

@@ -5,6 +5,8 @@
 #include <memory>
 
 class AppDelegate;
+class DictationPipeline;
+class DictationSessionController;
 
 // The dictation road as the delegate drives it: the recorder, the shortcut, the global key monitors,
 // the session controller and the pipeline on the delegate's pipeline queue.
@@ -35,6 +37,10 @@ public:
     bool remoteDictation(const QString& command) override;
     void stopForGlobalSwitchOff() override;
     void forgetPauseNotice() override;
+
+    // What connectDelegate made (none before): the production-wiring check reads their roles.
+    [[nodiscard]] DictationSessionController* session() const;
+    [[nodiscard]] DictationPipeline* pipeline() const;
 
 private:
     struct Parts;

@@ -1,9 +1,13 @@
 #include "app/PipelineDelegateBridge.h"
 
+#include "app/AgentDictationTarget.h"
 #include "app/AgentHUDWiring.h"
 #include "app/AppDelegate.h"
+#include "app/DelegateDictationUi.h"
+#include "app/DelegateStartGate.h"
+#include "app/HUDAgentCardRouting.h"
 #include "app/SessionSyncWiring.h"
-#include "app/VoiceAgentWiring.h"
+#include "app/SyncedDictationRecords.h"
 #include "core/SlotInventory.h"
 #include "dictation/pipeline/DictationSessionController.h"
 
@@ -12,42 +16,10 @@
 SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delegate)
 {
     SessionServices s = SessionServices::production(recorder, delegate.pipelineQueue());
-    QPointer<AppDelegate> weak(&delegate);
-    s.setState = [weak](AppDelegateState state) {
-        if (weak)
-            weak->setState(state);
-    };
-    s.showStatusWarning = [weak](const QString& title, const QString& message) {
-        if (weak)
-            weak->showStatusWarning(title, message);
-    };
-    s.showSignInCard = [weak] {
-        if (weak)
-            weak->showSignInCard();
-    };
-    s.showWelcomeCard = [weak] {
-        if (weak)
-            weak->showWelcomeCard();
-    };
-    s.openSettings = [weak] {
-        if (weak)
-            weak->openSettings();
-    };
-
     const DelegateServices& services = delegate.services();
-    s.hasAuthToken = [account = services.account] { return account->hasAuthToken(); };
-    s.onboardingOwnsDictationKeys = [windows = services.windows] { return windows->onboardingOwnsDictationKeys(); };
-    s.playSound = [sounds = services.sounds](const QString& cue, const QString& moment) { sounds->play(cue, moment); };
-    const auto home = services.home;
-    s.agentConnectPromptShowing = [home] { return home->agentConnectPromptShowing(); };
-    s.shakeAgentCard = [home] { home->shakeAgentCard(); };
-    s.showDictating = [home] { home->showDictating(); };
-    s.overlayRefresh = [home] { home->overlayRefresh(); };
-    s.showDictationFailed = [home] { home->showDictationFailed(); };
-    s.hideCaretIndicator = [home] { home->hideCaretIndicator(); };
-    s.setCaretWordCount = [home](int words) { home->setCaretWordCount(words); };
-    const auto agent = services.agent;
-    s.voiceToAgentPlan = [agent](const std::optional<QString>& target) { return agent->voiceToAgentPlan(target); };
+    s.gate = std::make_shared<DelegateStartGate>(services.account, services.home, services.windows);
+    s.target = std::make_shared<AgentDictationTarget>(services.agent);
+    s.ui = std::make_shared<DelegateDictationUi>(delegate);
     SlotAudit::check(s.slotInventory());
     return s;
 }
@@ -73,9 +45,8 @@ void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& 
 PipelineServices makePipelineServices(AudioRecorder& recorder)
 {
     PipelineServices s = PipelineServices::production(recorder);
-    SessionSyncWiring::connectPipeline(s);
-    AgentHUDWiring::connectPipeline(s);
-    VoiceAgentWiring::connectPipeline(s);
+    s.records = std::make_shared<SyncedDictationRecords>(s.records);
+    s.agentCards = std::make_shared<HUDAgentCardRouting>(AgentHUDWiring::controller());
     SlotAudit::check(s.slotInventory());
     return s;
 }

@@ -8,7 +8,6 @@
 #include "account/sync/UsagePinger.h"
 #include "core/AccountScope.h"
 #include "dictation/pipeline/DictationSessionController.h"
-#include "dictation/pipeline/PipelineServices.h"
 #include "history/DictationMetrics.h"
 #include "platform/ApplicationDisplayName.h"
 #include "platform/UserDefaults.h"
@@ -35,35 +34,29 @@ void enqueue(const FinishedDictation& dictation)
 }
 } // namespace
 
-void SessionSyncWiring::connectPipeline(PipelineServices& services)
+void SessionSyncWiring::enqueueDelivered(const QString& raw, const QString& finalText,
+    const std::optional<QString>& target, const std::optional<QString>& corrected, std::optional<double> editRatio)
 {
-    services.enqueueSync = [](const QString& raw, const QString& finalText, const std::optional<QString>& target,
-                               const std::optional<QString>& corrected, std::optional<double> editRatio) {
-        if (!isSessionSyncEnabled(UserDefaults::standard()))
-            return;
-        FinishedDictation dictation = delivered(raw, finalText, target);
+    if (!isSessionSyncEnabled(UserDefaults::standard()))
+        return;
+    FinishedDictation dictation = delivered(raw, finalText, target);
+    dictation.corrected = corrected;
+    dictation.editRatio = editRatio;
+    enqueue(dictation);
+}
+
+DictationRecords::WatchEnded SessionSyncWiring::queueWhenWatchEnds(
+    const QString& raw, const QString& finalText, const std::optional<QString>& target)
+{
+    // Whether the account shares its sessions is also a question for the moment of delivery.
+    if (!isSessionSyncEnabled(UserDefaults::standard()))
+        return {};
+    return [dictation = delivered(raw, finalText, target)](
+               const std::optional<QString>& corrected, std::optional<double> editRatio) mutable {
         dictation.corrected = corrected;
         dictation.editRatio = editRatio;
         enqueue(dictation);
     };
-    // The watch reports when it ends; the session it then queues is the one taken at delivery.
-    if (auto watch = services.afterDeliveryWatch)
-        services.afterDeliveryWatch
-            = [watch](const QString& finalText, const QString& raw, const std::optional<QString>& target,
-                  const QString& dictationId, bool mayLearn, PipelineServices::WatchEnded ended) {
-                  // Whether the account shares its sessions is also a question for the moment of delivery.
-                  if (!ended || !isSessionSyncEnabled(UserDefaults::standard())) {
-                      watch(finalText, raw, target, dictationId, mayLearn, {});
-                      return;
-                  }
-                  watch(finalText, raw, target, dictationId, mayLearn,
-                      [dictation = delivered(raw, finalText, target)](
-                          const std::optional<QString>& corrected, std::optional<double> editRatio) mutable {
-                          dictation.corrected = corrected;
-                          dictation.editRatio = editRatio;
-                          enqueue(dictation);
-                      });
-              };
 }
 
 void SessionSyncWiring::connectSession(DictationSessionController& session)

@@ -1,9 +1,12 @@
 #pragma once
 
-struct PipelineServices;
+#include <QString>
+
+#include <optional>
 
 // The voice-to-agent delivery at the end of the dictation road.
 namespace VoiceAgentWiring {
-// The pipeline hands an armed dictation's text to the plan frozen for its agent session.
-void connectPipeline(PipelineServices& services);
+// Hands an armed dictation's text to the plan frozen for its agent session: none when the agent took it,
+// else the text to type (no plan holds for the session).
+[[nodiscard]] std::optional<QString> deliver(const QString& text, const QString& sessionID);
 } // namespace VoiceAgentWiring

@@ -5,10 +5,15 @@
 #include <QMutex>
 #include <QSet>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+
 namespace {
 struct Audit {
     QMutex mutex;
     QMap<QString, QStringList> findings;
+    QMap<QString, QMap<QString, QString>> roleTypes;
     QSet<QString> logged;
 };
 
@@ -39,6 +44,8 @@ QStringList SlotAudit::check(const SlotInventory& inventory, const std::vector<S
     Audit& a = audit();
     const QMutexLocker lock(&a.mutex);
     a.findings.insert(inventory.bundle(), wrong);
+    if (!inventory.types().isEmpty())
+        a.roleTypes.insert(inventory.bundle(), inventory.types());
     if (!a.logged.contains(inventory.bundle())) {
         a.logged.insert(inventory.bundle());
         if (!onPurpose.isEmpty())
@@ -55,4 +62,20 @@ QMap<QString, QStringList> SlotAudit::findings()
     Audit& a = audit();
     const QMutexLocker lock(&a.mutex);
     return a.findings;
+}
+
+QMap<QString, QMap<QString, QString>> SlotAudit::roleTypes()
+{
+    Audit& a = audit();
+    const QMutexLocker lock(&a.mutex);
+    return a.roleTypes;
+}
+
+QString SlotInventory::typeName(const std::type_info& type)
+{
+    int status = 0;
+    char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString name = QString::fromLatin1(status == 0 && readable ? readable : type.name());
+    std::free(readable);
+    return name;
 }

@@ -4,6 +4,9 @@
 #include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "app/AppDelegate.h"
+#include "app/PipelineDelegateBridge.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/pipeline/DictationSessionController.h"
 #include "account/PendingSignIn.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Facility.h"
@@ -623,6 +626,20 @@ TEST_F(AppDelegateTest, menuActionsReachTheirTargets)
         (QStringList { "setDefaultInput alsa_input.usb", "showSettings general", "showMainWindow", "setAssistantOpen 1",
             "offerAvailableUpdate", "showFeedback", "openUrl https://quenvale.app/aiuto", "openSoundSettings",
             "openSoundSettings", "explain Microfono", "explain Accessibilità", "showMainWindow" }));
+}
+
+// A dictation whose text could not be typed for want of the desktop's typing and accessibility facilities
+// explains them: the pipeline's call reaches the delegate through the session the program wires.
+TEST_F(AppDelegateTest, thePipelinesAccessibilityCallExplainsTheFacilities)
+{
+    auto delegate = makeDelegate();
+    AudioRecorder recorder;
+    DictationSessionController session(
+        makeSessionServices(recorder, *delegate), clock, clock, [](const PipelineRun&) {});
+    fake->clear();
+    PipelineHost& host = session;
+    host.openAccessibilitySettings();
+    EXPECT_EQ(fake->calls(), QStringList { QStringLiteral("explain Accessibilità") });
 }
 
 TEST_F(AppDelegateTest, notificationsReachTheirHandlers)

@@ -72,6 +72,8 @@
 #include "account/sync/SessionSyncQueue.h"
 #include "account/sync/SyncAccount.h"
 #include "app/SessionSyncWiring.h"
+#include "app/HUDAgentCardRouting.h"
+#include "app/SyncedDictationRecords.h"
 #include "dictation/pipeline/PipelineServices.h"
 #include "agent/terminal/TerminalRouter.h"
 #include "app/VoiceAgentWiring.h"
@@ -258,15 +260,14 @@ TEST(ProductionServices, DictationsReachUsageAndSessionSync)
         QThread::msleep(10);
     EXPECT_FALSE(loggedLinesWith(QStringLiteral("connettività: ")).isEmpty());
 
-    PipelineServices pipeline;
-    SessionSyncWiring::connectPipeline(pipeline);
-    ASSERT_TRUE(pipeline.enqueueSync);
+    const PipelineServices pipeline = makePipelineServices(recorder);
+    ASSERT_TRUE(pipeline.records->syncsSessions());
     const int before = SessionSyncQueue::shared().count();
-    pipeline.enqueueSync(
+    pipeline.records->enqueueSync(
         QStringLiteral("ciao"), QStringLiteral("Ciao."), QStringLiteral("code"), std::nullopt, std::nullopt);
     EXPECT_EQ(SessionSyncQueue::shared().count(), before);
     setSessionSyncEnabled(true, defaults);
-    pipeline.enqueueSync(
+    pipeline.records->enqueueSync(
         QStringLiteral("ciao"), QStringLiteral("Ciao."), QStringLiteral("code"), std::nullopt, std::nullopt);
     EXPECT_EQ(SessionSyncQueue::shared().count(), before + 1);
     EXPECT_EQ(mark.linesWith(QStringLiteral("session-sync: sessione accodata (")).size(), 1);
@@ -328,18 +329,35 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
     AuthTokenStore::shared().deleteAuthToken();
     defaults.remove(SettingsKeys::authUserId.name());
     defaults.remove(SettingsKeys::authEmail.name());
-    PipelineServices pipeline;
-    PipelineServices::WatchEnded watchEnded;
-    pipeline.afterDeliveryWatch
-        = [&watchEnded](const QString&, const QString&, const std::optional<QString>&, const QString&, bool,
-              PipelineServices::WatchEnded ended) { watchEnded = std::move(ended); };
-    SessionSyncWiring::connectPipeline(pipeline);
+    // The dictation side's records keep the watch's end; the program's records wrap them.
+    class Watch final : public DictationRecords {
+    public:
+        WatchEnded ended;
+        std::optional<QString> archiveAudio(const QString&, const QString&) override { return std::nullopt; }
+        void appendHistory(const TranscriptionRecord&) override { }
+        void pruneArchive() override { }
+        void recordLifetimeStats(const TranscriptionRecord&) override { }
+        bool watchesEdits() const override { return true; }
+        void afterDeliveryWatch(const QString&, const QString&, const std::optional<QString>&, const QString&, bool,
+            WatchEnded whenEnded) override
+        {
+            ended = std::move(whenEnded);
+        }
+        bool syncsSessions() const override { return false; }
+        void enqueueSync(const QString&, const QString&, const std::optional<QString>&, const std::optional<QString>&,
+            std::optional<double>) override
+        {
+        }
+    };
+    const auto watch = std::make_shared<Watch>();
+    SyncedDictationRecords records(watch);
+    PipelineServices::WatchEnded& watchEnded = watch->ended;
     setSessionSyncEnabled(true, defaults);
     const QString deliveredFile = SessionSyncQueue::fileFor(appSupportDirectory(), currentAccountScope());
     QFile::remove(deliveredFile);
     SessionSyncQueue::shared().clear();
 
-    pipeline.afterDeliveryWatch(QStringLiteral("Ciao."), QStringLiteral("ciao"), QStringLiteral("code"),
+    records.afterDeliveryWatch(QStringLiteral("Ciao."), QStringLiteral("ciao"), QStringLiteral("code"),
         QStringLiteral("ID-LATER"), true, [](const std::optional<QString>&, std::optional<double>) {});
     ASSERT_TRUE(watchEnded) << "a sharing account's session waits for the watch";
     defaults.set(SettingsKeys::authUserId.name(), QStringLiteral("another-account"));
@@ -360,7 +378,7 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
     // An account that does not share gets no watch end to queue from.
     setSessionSyncEnabled(false, defaults);
     watchEnded = {};
-    pipeline.afterDeliveryWatch(QStringLiteral("Ciao."), QStringLiteral("ciao"), QStringLiteral("code"),
+    records.afterDeliveryWatch(QStringLiteral("Ciao."), QStringLiteral("ciao"), QStringLiteral("code"),
         QStringLiteral("ID-OFF"), true, [](const std::optional<QString>&, std::optional<double>) {});
     EXPECT_FALSE(watchEnded);
     SessionSyncQueue::shared().clear();
@@ -378,17 +396,17 @@ TEST(ProductionServices, SessionSeamsAreFilledAndTheStartWaitsForASignIn)
     AudioRecorder recorder;
     AuthTokenStore::shared().deleteAuthToken();
     SessionServices session = makeSessionServices(recorder, delegate);
-    EXPECT_TRUE(session.emptySeams().isEmpty()) << session.emptySeams().join(u',').toStdString();
+    EXPECT_TRUE(session.slotInventory().empty().isEmpty()) << session.slotInventory().empty().join(u',').toStdString();
     // The writing-style category is the personalization subsystem's, from the target's identifier.
-    EXPECT_EQ(session.styleCategory(QStringLiteral("com.apple.mail")), StyleCategory::email);
-    EXPECT_EQ(session.styleCategory(QStringLiteral("org.gnome.TextEditor")), StyleCategory::other);
-    EXPECT_FALSE(session.hasAuthToken());
-    EXPECT_FALSE(session.agentConnectPromptShowing());
-    EXPECT_FALSE(session.onboardingOwnsDictationKeys());
+    EXPECT_EQ(session.target->styleCategory(QStringLiteral("com.apple.mail")), StyleCategory::email);
+    EXPECT_EQ(session.target->styleCategory(QStringLiteral("org.gnome.TextEditor")), StyleCategory::other);
+    EXPECT_FALSE(session.gate->hasAuthToken());
+    EXPECT_FALSE(session.gate->agentConnectPromptShowing());
+    EXPECT_FALSE(session.gate->onboardingOwnsDictationKeys());
     UserDefaults::standard().remove(SettingsKeys::restingHintWelcomeShown.name());
-    EXPECT_FALSE(session.welcomeShown());
+    EXPECT_FALSE(session.gate->welcomeShown());
     UserDefaults::standard().set(SettingsKeys::restingHintWelcomeShown.name(), true);
-    EXPECT_TRUE(session.welcomeShown());
+    EXPECT_TRUE(session.gate->welcomeShown());
     UserDefaults::standard().remove(SettingsKeys::restingHintWelcomeShown.name());
 }
 
@@ -516,13 +534,12 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     EXPECT_FALSE(hud.dictationAnswersCard());
 
     Q_EMIT session->dictationStarted(std::nullopt);
-    PipelineServices pipeline;
-    AgentHUDWiring::connectPipeline(pipeline);
+    const PipelineServices pipeline = makePipelineServices(recorder);
     // Nothing was open under the notch when the dictation began: the open-card route is not taken.
-    ASSERT_TRUE(pipeline.openAgentCardAtStart && pipeline.answerOpenAgentCard);
-    EXPECT_FALSE(pipeline.openAgentCardAtStart());
-    ASSERT_TRUE(pipeline.agentCardWaiting());
-    EXPECT_EQ(pipeline.answerAgentCard(QStringLiteral("sì"), false), 1);
+    ASSERT_NE(dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()), nullptr);
+    EXPECT_FALSE(pipeline.agentCards->openAgentCardAtStart());
+    ASSERT_TRUE(pipeline.agentCards->agentCardWaiting());
+    EXPECT_EQ(pipeline.agentCards->answerAgentCard(QStringLiteral("sì"), false), 1);
     EXPECT_EQ(answer, std::optional<AgentAnswer>(AgentAnswer::permission(true)));
     hud.model().connected.remove(common.sessionID);
     // The session would otherwise stay behind as a connect prompt for the cases after this one.
@@ -564,23 +581,21 @@ TEST(ProductionServices, VoiceToAgentSeamsUseTheController)
     store.upsert(live);
     TerminalRouter::shared().setDryRun(true);
 
-    EXPECT_EQ(seams.voiceToAgentPlan(std::nullopt), std::nullopt) << "a dictation that was not armed is typed";
+    EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), std::nullopt) << "a dictation that was not armed is typed";
     VoceAI::shared().arm();
     Q_EMIT session->dictationStarted(std::nullopt);
-    EXPECT_EQ(seams.voiceToAgentPlan(std::nullopt), live.id);
+    EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), live.id);
 
-    PipelineServices pipeline;
-    VoiceAgentWiring::connectPipeline(pipeline);
-    ASSERT_TRUE(pipeline.deliverToAgent);
+    const PipelineServices pipeline = makePipelineServices(recorder);
     const LogMark mark;
-    EXPECT_EQ(pipeline.deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
+    EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), std::nullopt);
     EXPECT_EQ(mark.linesWith(QStringLiteral("voce→AI: Invio via tmux → consegnato (dry-run)")).size(), 1);
     // The plan is taken once: a second delivery for the session types the text as usual.
-    EXPECT_EQ(pipeline.deliverToAgent(QStringLiteral("Invia."), live.id), QStringLiteral("Invia."));
+    EXPECT_EQ(pipeline.agentCards->deliverToAgent(QStringLiteral("Invia."), live.id), QStringLiteral("Invia."));
 
     VoceAI::shared().arm();
     Q_EMIT session->voiceToAgentDisarmed();
-    EXPECT_EQ(seams.voiceToAgentPlan(std::nullopt), std::nullopt);
+    EXPECT_EQ(seams.target->voiceToAgentPlan(std::nullopt), std::nullopt);
     TerminalRouter::shared().setDryRun(false);
     store.reset();
 }
@@ -623,9 +638,9 @@ TEST(ProductionServices, PersonalizationFillsTheStyleSeamsAndTheSections)
     AudioRecorder recorder;
     const PipelineServices pipeline = PipelineServices::production(recorder);
     setStyleTone(StyleCategory::work, StyleTone::excited);
-    EXPECT_EQ(pipeline.formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
+    EXPECT_EQ(pipeline.transforms.formatTone(QStringLiteral("fatto."), StyleCategory::work), QStringLiteral("Fatto!"));
     setStyleTone(StyleCategory::work, StyleTone::formal);
-    EXPECT_EQ(pipeline.formatTone(QStringLiteral("fatto"), StyleCategory::work), QStringLiteral("Fatto."));
+    EXPECT_EQ(pipeline.transforms.formatTone(QStringLiteral("fatto"), StyleCategory::work), QStringLiteral("Fatto."));
     UserDefaults::standard().remove(styleToneKey(StyleCategory::work));
 
     storeTeamTerms({ QStringLiteral("Girasole") });

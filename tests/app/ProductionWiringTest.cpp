@@ -2,7 +2,13 @@
 #include "account/sync/SessionSyncUploader.h"
 #include "account/sync/UsagePinger.h"
 #include "agent/hud/AgentHUDController.h"
+#include "app/AgentDictationTarget.h"
 #include "app/AgentHUDWiring.h"
+#include "app/DelegateDictationUi.h"
+#include "app/DelegateStartGate.h"
+#include "app/HUDAgentCardRouting.h"
+#include "app/PipelineCaptureControl.h"
+#include "app/SyncedDictationRecords.h"
 #include "app/AppDelegate.h"
 #include "app/CaptureControl.h"
 #include "app/MainWindowPages.h"
@@ -10,6 +16,9 @@
 #include "app/WindowControllers.h"
 #include "assistant/AssistantChatModel.h"
 #include "core/SlotInventory.h"
+#include "dictation/pipeline/DictationPipeline.h"
+#include "dictation/pipeline/DictationSessionController.h"
+#include "platform/Clock.h"
 #include "history/LifetimeSyncer.h"
 #include "insights/InsightsView.h"
 #include "learning/EditActivityMonitor.h"
@@ -28,39 +37,6 @@
 #include <vector>
 
 namespace {
-// Every bundle of slots the program's start fills, each checked by its production builder as it is built.
-// Seams that are not bundles of slots and are still empty in production, owned by other work in progress:
-// the caret indicator's word count (PipelineHost::setCaretWordCount has an empty body) and the notch's hover
-// monitoring (NotchOverlayHome::setHoverMonitoring only stores the flag).
-const QStringList bundles = {
-    QStringLiteral("AfterDeliveryLearning::Parts"),
-    QStringLiteral("AgentHUDController"),
-    QStringLiteral("AssistantChatModel::Dependencies"),
-    QStringLiteral("AudiosSectionServices"),
-    QStringLiteral("AudiosSyncer::Config"),
-    QStringLiteral("AuthSession::Collaborators"),
-    QStringLiteral("ConnectorsPage::Services"),
-    QStringLiteral("DictationHomeServices"),
-    QStringLiteral("DictionaryModel::Environment"),
-    QStringLiteral("EditActivityMonitor::Parts"),
-    QStringLiteral("InsightsView::Services"),
-    QStringLiteral("LifetimeSyncer::Collaborators"),
-    QStringLiteral("MCPPage::Services"),
-    QStringLiteral("NotchOverlay"),
-    QStringLiteral("OnboardingWindowController::Hooks"),
-    QStringLiteral("OverlayHomeControl::Readiness"),
-    QStringLiteral("PipelineServices"),
-    QStringLiteral("SelfImproveReviewer::Parts"),
-    QStringLiteral("SessionServices"),
-    QStringLiteral("SessionSyncUploader::Config"),
-    QStringLiteral("SettingsHost"),
-    QStringLiteral("TeamBackend"),
-    QStringLiteral("TeamDictionarySync::Environment"),
-    QStringLiteral("Updater::Hooks"),
-    QStringLiteral("UsagePinger::Config"),
-    QStringLiteral("VoceAI::Dependencies"),
-};
-
 // Builds the program's wiring as the start does, and what the start builds later: the main window's home,
 // audios, insights and dictionary pages, the settings window's connectors and assistants pages, the agent card
 // once agent mode connects, the assistant's chat, the voice-to-agent key's services, and the shared syncers,
@@ -92,17 +68,68 @@ std::unique_ptr<AppDelegate> buildTheProgramsWiring()
     (void)EditActivityMonitor::Parts::production();
     return delegate;
 }
+
+// The dictation road the program's start connected.
+PipelineCaptureControl& programsCapture(AppDelegate& delegate)
+{
+    return dynamic_cast<PipelineCaptureControl&>(*delegate.services().capture);
+}
 } // namespace
 
 TEST(ProductionWiring, EverySlotTheStartFillsIsFilledOrLeftEmptyWithItsReason)
 {
     const auto delegate = buildTheProgramsWiring();
+    // Every bundle the program's builders checked, as the audit recorded them: a bundle whose builder stops
+    // checking drops out of the record, which the role check below sees for the dictation road's.
     const QMap<QString, QStringList> findings = SlotAudit::findings();
-    for (const QString& bundle : bundles) {
-        SCOPED_TRACE(bundle.toStdString());
-        ASSERT_TRUE(findings.contains(bundle)) << "the production builder does not check this bundle";
-        EXPECT_EQ(findings.value(bundle), QStringList()) << findings.value(bundle).join(u", ").toStdString();
+    ASSERT_FALSE(findings.isEmpty());
+    for (auto it = findings.cbegin(); it != findings.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_EQ(it.value(), QStringList()) << it.value().join(u", ").toStdString();
     }
+    for (const char* bundle : { "SessionServices", "PipelineServices" })
+        EXPECT_TRUE(findings.contains(QLatin1String(bundle))) << bundle << ": its builder no longer checks it";
+}
+
+// The dictation road's roles as the program holds them after its start: each is the real subsystem, told by
+// its type, and none is a Null implementation.
+TEST(ProductionWiring, TheDictationRoadsRolesAreTheRealSubsystems)
+{
+    const auto delegate = buildTheProgramsWiring();
+    auto* capture = dynamic_cast<PipelineCaptureControl*>(delegate->services().capture.get());
+    ASSERT_NE(capture, nullptr);
+    ASSERT_TRUE(capture->session() && capture->pipeline());
+    const SessionServices& session = capture->session()->services();
+    const PipelineServices& pipeline = capture->pipeline()->services();
+    struct Row {
+        const char* role;
+        bool real;
+    };
+    const Row rows[] = {
+        { "session recorder", dynamic_cast<const AudioRecorderPort*>(session.recorder.get()) != nullptr },
+        { "session gate", dynamic_cast<const DelegateStartGate*>(session.gate.get()) != nullptr },
+        { "session target", dynamic_cast<const AgentDictationTarget*>(session.target.get()) != nullptr },
+        { "session ui", dynamic_cast<const DelegateDictationUi*>(session.ui.get()) != nullptr },
+        { "pipeline engine", dynamic_cast<const ServerTranscriptionEngine*>(pipeline.engine.get()) != nullptr },
+        { "pipeline records",
+            dynamic_cast<const SyncedDictationRecords*>(pipeline.records.get()) != nullptr
+                && dynamic_cast<const HistoryDictationRecords*>(
+                       static_cast<const SyncedDictationRecords&>(*pipeline.records).kept().get())
+                    != nullptr },
+        { "pipeline delivery", dynamic_cast<const InjectorTextDelivery*>(pipeline.delivery.get()) != nullptr },
+        { "pipeline agent cards", dynamic_cast<const HUDAgentCardRouting*>(pipeline.agentCards.get()) != nullptr },
+        { "pipeline clock", pipeline.clock == &Clock::system() },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.role);
+        EXPECT_TRUE(row.real);
+    }
+    // And whatever roles the bundles hold, as their own inventories list them: a Null one counts as empty.
+    EXPECT_EQ(session.slotInventory().empty(), QStringList());
+    EXPECT_EQ(pipeline.slotInventory().empty(), QStringList());
+    // The audit's record names what each role held when its builder checked it.
+    EXPECT_EQ(SlotAudit::roleTypes().value(QStringLiteral("SessionServices")).value(QStringLiteral("ui")),
+        QStringLiteral("DelegateDictationUi"));
 }
 
 // The check catches a slot the wiring leaves empty: bundles the program builds, with slots emptied. Each
@@ -149,6 +176,28 @@ TEST(ProductionWiring, ASlotEmptiedInTheProgramsWiringIsReported)
             },
             [] { return LifetimeSyncer::Collaborators::production().slotInventory(); },
             { QStringLiteral("scheduler") } },
+        { "a Null planted in the session's roles",
+            [&delegate] {
+                SessionServices planted = programsCapture(*delegate).session()->services();
+                planted.gate = std::make_shared<NullStartGate>();
+                planted.ui = std::make_shared<NullDictationUi>();
+                return planted.slotInventory();
+            },
+            [&delegate] { return programsCapture(*delegate).session()->services().slotInventory(); },
+            { QStringLiteral("gate"), QStringLiteral("ui") } },
+        { "a Null planted in the pipeline's roles",
+            [&delegate] {
+                PipelineServices planted = programsCapture(*delegate).pipeline()->services();
+                planted.engine = std::make_shared<NullTranscriptionEngine>();
+                planted.records = std::make_shared<NullDictationRecords>();
+                planted.delivery = std::make_shared<NullTextDelivery>();
+                planted.agentCards = std::make_shared<NullAgentCardRouting>();
+                planted.transforms.formatTone = nullptr;
+                return planted.slotInventory();
+            },
+            [&delegate] { return programsCapture(*delegate).pipeline()->services().slotInventory(); },
+            { QStringLiteral("engine"), QStringLiteral("transforms.formatTone"), QStringLiteral("records"),
+                QStringLiteral("delivery"), QStringLiteral("agentCards") } },
         { "edit monitor",
             [] {
                 EditActivityMonitor::Parts parts = EditActivityMonitor::Parts::production();

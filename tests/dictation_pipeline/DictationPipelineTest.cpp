@@ -91,8 +91,7 @@ TEST_F(DictationPipelineTest, TheTextIsTypedBeforeTheDictationIsRecorded)
     std::atomic<bool> encoderWaitedOut { false };
     std::atomic<bool> onRunThread { false };
     const std::thread::id runThread = std::this_thread::get_id();
-    PipelineServices services = world.services();
-    services.archiveAudio = [&](const QString&, const QString& id) -> std::optional<QString> {
+    world.archive = [&](const QString&, const QString& id) -> std::optional<QString> {
         onRunThread = std::this_thread::get_id() == runThread;
         encoderWaitedOut = mayFinish.wait_for(peerDeadline) == std::future_status::timeout;
         return id + QStringLiteral(".m4a");
@@ -100,7 +99,7 @@ TEST_F(DictationPipelineTest, TheTextIsTypedBeforeTheDictationIsRecorded)
     QStringList typedBeforeRecording;
     const QString clip = world.makeClip();
     {
-        DictationPipeline pipeline(&host, &host, services);
+        DictationPipeline pipeline(&host, &host, world.services());
         pipeline.run(runFor(clip));
         typedBeforeRecording = world.typed;
         EXPECT_TRUE(world.history.empty()) << "recorded before the run returned";
@@ -199,22 +198,22 @@ TEST_F(DictationPipelineTest, SessionSyncIsQueuedNowWhenNoEditWatchWillQueueIt)
         QStringList queued;
         int watched = 0;
         PipelineServices::WatchEnded ended;
-        PipelineServices services = world.services();
-        services.enqueueSync = [&queued](const QString& raw, const QString& finalText,
+        world.sync = [&queued](const QString& raw, const QString& finalText,
                                    const std::optional<QString>& target, const std::optional<QString>& corrected,
                                    std::optional<double> editRatio) {
             queued.append(raw + QStringLiteral(" | ") + finalText + QStringLiteral(" | ") + target.value_or(QString())
                 + QStringLiteral(" | ") + corrected.value_or(QStringLiteral("-")) + QStringLiteral(" | ")
                 + (editRatio ? QString::number(*editRatio) : QStringLiteral("-")));
         };
+        world.watch = nullptr;
         if (row.watch)
-            services.afterDeliveryWatch = [&watched, &ended](const QString&, const QString&,
+            world.watch = [&watched, &ended](const QString&, const QString&,
                                               const std::optional<QString>&, const QString&, bool,
                                               PipelineServices::WatchEnded whenEnded) {
                 ++watched;
                 ended = std::move(whenEnded);
             };
-        DictationPipeline pipeline(&host, &host, std::move(services));
+        DictationPipeline pipeline(&host, &host, world.services());
         pipeline.run(runFor(world.makeClip()));
         drainMainQueue();
         EXPECT_EQ(queued.size(), row.queuedNow);
@@ -312,8 +311,7 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
         world.typed.clear();
         world.recognition = RecognitionResult::failure(EngineError::serverDown());
         QStringList archived;
-        PipelineServices services = world.services();
-        services.archiveAudio = [&](const QString& wav, const QString& id) -> std::optional<QString> {
+        world.archive = [&](const QString& wav, const QString& id) -> std::optional<QString> {
             archived.append(QFileInfo(wav).fileName());
             if (!row.archiveWorks)
                 return std::nullopt;
@@ -322,7 +320,7 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
         if (row.key)
             UserDefaults::standard().set(QString::fromLatin1(row.key), row.value);
         const QString clip = world.makeClip();
-        DictationPipeline pipeline(&host, &host, services);
+        DictationPipeline pipeline(&host, &host, world.services());
         pipeline.run(runFor(clip));
         drainMainQueue();
         if (row.key)
@@ -365,7 +363,7 @@ TEST_F(DictationPipelineTest, TheLengthRuleComesBeforeTheTransforms)
     world.clipboard.clear();
     world.recognition = RecognitionResult::success(QString(6000, u'a'));
     auto services = world.services();
-    services.resolveHomophones = [](const QString& t) { return t + QLatin1Char('!'); };
+    services.transforms.resolveHomophones = [](const QString& t) { return t + QLatin1Char('!'); };
     DictationPipeline pipeline(&host, &host, services);
     pipeline.run(runFor(world.makeClip()));
     drainMainQueue();
@@ -464,18 +462,15 @@ TEST_F(DictationPipelineTest, TheTargetsStyleCategoryReachesTheCleanerAndTheTone
     run.emailMode = true;
     PipelineServices services = world.services();
     QList<StyleCategory> seen;
-    services.clean = [&seen, clean = services.clean](const QString& t, AppContext c, StyleCategory category) {
-        seen.append(category);
-        return clean(t, c, category);
-    };
-    services.formatTone = [&seen, tone = services.formatTone](const QString& t, StyleCategory category) {
+    services.transforms.formatTone = [&seen, tone = services.transforms.formatTone](const QString& t, StyleCategory category) {
         seen.append(category);
         return tone(t, category);
     };
     DictationPipeline pipeline(&host, &host, services);
     pipeline.run(run);
     drainMainQueue();
-    EXPECT_EQ(seen, (QList<StyleCategory> {StyleCategory::email, StyleCategory::email}));
+    EXPECT_EQ(world.cleanedWith, QList<StyleCategory> {StyleCategory::email});
+    EXPECT_EQ(seen, QList<StyleCategory> {StyleCategory::email});
 }
 
 TEST_F(DictationPipelineTest, StreamedRunTypesWhileCleaningAndReviewsTheAnswer)
@@ -618,8 +613,10 @@ TEST_F(DictationPipelineTest, DictationWhileTheAgentCardWaitsAnswersTheCard)
         host.events.clear();
         QStringList asked;
         PipelineServices services = world.services();
-        services.agentCardWaiting = [] { return true; };
-        services.answerAgentCard = [&asked, &row](const QString& text, bool savedToHistory) {
+        auto cards = std::make_shared<FakeAgentCards>();
+        services.agentCards = cards;
+        cards->waiting = [] { return true; };
+        cards->answer = [&asked, &row](const QString& text, bool savedToHistory) {
             asked.append(text + (savedToHistory ? QStringLiteral(" +cronologia") : QString()));
             return row.answer;
         };
@@ -666,10 +663,10 @@ TEST_F(DictationPipelineTest, DictationBegunOnTheOpenNotchCardGoesToIt)
         host.events.clear();
         QStringList routed;
         PipelineServices services = world.services();
-        services.agentCardWaiting = [] { return false; };
-        services.answerAgentCard = [](const QString&, bool) { return 0; };
-        services.openAgentCardAtStart = [] { return true; };
-        services.answerOpenAgentCard = [&routed, &row](const QString& text) {
+        auto cards = std::make_shared<FakeAgentCards>();
+        services.agentCards = cards;
+        cards->openAtStart = [] { return true; };
+        cards->answerOpen = [&routed, &row](const QString& text) {
             routed.append(text);
             return row.routed;
         };

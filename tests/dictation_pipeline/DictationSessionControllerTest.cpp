@@ -29,39 +29,98 @@ protected:
             [this](const PipelineRun& run) { runs.push_back(run); });
     }
 
+    // The recorder writes the clip and answers what the test set.
+    class Recorder final : public RecorderPort {
+    public:
+        explicit Recorder(DictationSessionControllerTest& test)
+            : t(test)
+        {
+        }
+        std::optional<AudioRecorder::Error> startRecording() override
+        {
+            if (t.beforeStart)
+                t.beforeStart();
+            t.events.append(QStringLiteral("rec start"));
+            if (t.recorderError)
+                return AudioRecorder::Error {1, *t.recorderError};
+            QFile f(t.clip);
+            f.open(QIODevice::WriteOnly);
+            return std::nullopt;
+        }
+        AudioRecorder::StopOutcome stopRecording() override
+        {
+            t.events.append(QStringLiteral("rec stop"));
+            AudioRecorder::StopOutcome outcome = t.stopOutcome;
+            if (outcome.kind == AudioRecorder::StopOutcome::Kind::ok)
+                outcome.url = t.clip;
+            return outcome;
+        }
+        void warmUpRecorder() override { }
+        void muteOutput() override { }
+        void restoreOutput() override { }
+        void warmUpCleaner() override { }
+        void queuePipeline(std::function<void()> work) override { work(); }
+
+    private:
+        DictationSessionControllerTest& t;
+    };
+
+    // A signed-in user who saw the welcome; the model as the test set it.
+    class Gate final : public StartGate {
+    public:
+        explicit Gate(DictationSessionControllerTest& test)
+            : t(test)
+        {
+        }
+        bool agentConnectPromptShowing() const override { return false; }
+        bool hasAuthToken() const override { return true; }
+        bool welcomeShown() const override { return t.welcomeShown; }
+        bool hasUsableASRModel() const override { return t.modelPresent; }
+        std::optional<QString> frontmostApplication() const override { return QStringLiteral("org.gnome.TextEditor"); }
+        bool secureInputEnabled() const override { return false; }
+        bool onboardingOwnsDictationKeys() const override { return false; }
+
+    private:
+        DictationSessionControllerTest& t;
+    };
+
+    // The delegate's side keeping what the user sees and hears.
+    class Ui final : public DictationUi {
+    public:
+        explicit Ui(QStringList& events)
+            : e(events)
+        {
+        }
+        void setState(AppDelegateState state) override
+        {
+            e.append(QStringLiteral("state ") + FakePipelineHost::stateName(state));
+        }
+        void overlayRefresh() override { }
+        void showDictating() override { }
+        void showStatusWarning(const QString& title, const QString& message) override
+        {
+            e.append(title + QStringLiteral(": ") + message);
+        }
+        void showDictationFailed() override { e.append(QStringLiteral("failure look")); }
+        void playSound(const QString& sound, const QString&) override { e.append(QStringLiteral("sound ") + sound); }
+        void showSignInCard() override { e.append(QStringLiteral("sign-in card")); }
+        void showWelcomeCard() override { e.append(QStringLiteral("welcome card")); }
+        void shakeAgentCard() override { }
+        void openSettings() override { e.append(QStringLiteral("settings")); }
+        void openAccessibilitySettings() override { }
+        void hideCaretIndicator() override { }
+        void setCaretWordCount(int) override { }
+
+    private:
+        QStringList& e;
+    };
+
     SessionServices services()
     {
         SessionServices s;
-        s.startRecording = [this]() -> std::optional<AudioRecorder::Error> {
-            events.append(QStringLiteral("rec start"));
-            if (recorderError)
-                return AudioRecorder::Error {1, *recorderError};
-            QFile f(clip);
-            f.open(QIODevice::WriteOnly);
-            return std::nullopt;
-        };
-        s.stopRecording = [this] {
-            events.append(QStringLiteral("rec stop"));
-            AudioRecorder::StopOutcome outcome = stopOutcome;
-            if (outcome.kind == AudioRecorder::StopOutcome::Kind::ok)
-                outcome.url = clip;
-            return outcome;
-        };
-        s.hasUsableASRModel = [this] { return modelPresent; };
-        s.hasAuthToken = [] { return true; };
-        s.welcomeShown = [] { return true; };
-        s.frontmostApplication = [] { return std::optional<QString>(QStringLiteral("org.gnome.TextEditor")); };
-        s.setState = [this](AppDelegateState state) {
-            events.append(QStringLiteral("state ") + FakePipelineHost::stateName(state));
-        };
-        s.showStatusWarning = [this](const QString& title, const QString& message) {
-            events.append(title + QStringLiteral(": ") + message);
-        };
-        s.showDictationFailed = [this] { events.append(QStringLiteral("failure look")); };
-        s.playSound = [this](const QString& sound, const QString&) { events.append(QStringLiteral("sound ") + sound); };
-        s.openSettings = [this] { events.append(QStringLiteral("settings")); };
-        s.showSignInCard = [this] { events.append(QStringLiteral("sign-in card")); };
-        s.showWelcomeCard = [this] { events.append(QStringLiteral("welcome card")); };
+        s.recorder = std::make_shared<Recorder>(*this);
+        s.gate = std::make_shared<Gate>(*this);
+        s.ui = std::make_shared<Ui>(events);
         return s;
     }
 
@@ -72,6 +131,8 @@ protected:
     std::vector<PipelineRun> runs;
     std::optional<QString> recorderError;
     bool modelPresent = true;
+    bool welcomeShown = true;
+    std::function<void()> beforeStart; // the microphone's own time to open
     AudioRecorder::StopOutcome stopOutcome {AudioRecorder::StopOutcome::Kind::ok, {}, 0, 0};
     std::unique_ptr<DictationSessionController> controller;
 };
@@ -270,12 +331,16 @@ TEST_F(DictationSessionControllerTest, PressTooSoonAfterAStopIsIgnoredWithALogLi
     EXPECT_EQ(controller->pipelineToken(), 2);
 }
 
-// An empty seam must never pass silently: the gate's checks answer as their Null facility would.
-TEST_F(DictationSessionControllerTest, EmptySeamsGetTheirNullAnswers)
+// An empty role must never pass silently: it answers as its Null implementation would.
+TEST_F(DictationSessionControllerTest, EmptyRolesGetTheirNulls)
 {
-    EXPECT_TRUE(SessionServices {}.emptySeams().contains(QStringLiteral("hasAuthToken")));
-    EXPECT_TRUE(services().emptySeams().contains(QStringLiteral("agentConnectPromptShowing")));
-    EXPECT_FALSE(services().emptySeams().contains(QStringLiteral("hasAuthToken")));
+    EXPECT_EQ(SessionServices {}.fillEmptyWithNulls(),
+        (QStringList { QStringLiteral("recorder"), QStringLiteral("gate"), QStringLiteral("target"),
+            QStringLiteral("ui") }));
+    SessionServices filled = services();
+    EXPECT_EQ(filled.fillEmptyWithNulls(), QStringList { QStringLiteral("target") });
+    EXPECT_EQ(filled.slotInventory().empty(), QStringList { QStringLiteral("target") })
+        << "a Null role is reported as an empty one";
 
     struct Row {
         const char* name;
@@ -283,10 +348,9 @@ TEST_F(DictationSessionControllerTest, EmptySeamsGetTheirNullAnswers)
         QString refusal;
     };
     const Row rows[] = {
-        { "no account: not signed in", [](SessionServices& s) { s.hasAuthToken = {}; },
-            QStringLiteral("sign-in card") },
-        { "no model check: no model", [](SessionServices& s) { s.hasUsableASRModel = {}; },
-            QStringLiteral("errore dettatura: Modello di trascrizione non scaricato — scaricalo dalle Impostazioni") },
+        { "no gate: not signed in", [](SessionServices& s) { s.gate = nullptr; }, QStringLiteral("sign-in card") },
+        { "no recorder: the recording fails with why", [](SessionServices& s) { s.recorder = nullptr; },
+            QStringLiteral("errore dettatura: Impossibile avviare la registrazione: registratore non collegato") },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -299,17 +363,30 @@ TEST_F(DictationSessionControllerTest, EmptySeamsGetTheirNullAnswers)
         EXPECT_FALSE(gate.capturing());
         gate.hotkeyReleased();
         EXPECT_TRUE(events.contains(row.refusal)) << events.join(QStringLiteral(" | ")).toStdString();
-        EXPECT_FALSE(events.contains(QStringLiteral("rec start")));
+        EXPECT_TRUE(runs.empty());
     }
+
+    // Without a model the start is refused with the reason.
+    events.clear();
+    modelPresent = false;
+    DictationSessionController noModel(services(), clock, clock, [](const PipelineRun&) {});
+    noModel.hotkeyPressed();
+    EXPECT_FALSE(noModel.capturing());
+    noModel.hotkeyReleased();
+    EXPECT_TRUE(events.contains(
+        QStringLiteral("errore dettatura: Modello di trascrizione non scaricato — scaricalo dalle Impostazioni")))
+        << events.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(events.contains(QStringLiteral("rec start")));
+    modelPresent = true;
 
     // The first press of a new user shows the welcome card instead of dictating.
     events.clear();
-    SessionServices s = services();
-    s.welcomeShown = [] { return false; };
-    DictationSessionController first(std::move(s), clock, clock, [](const PipelineRun&) {});
+    welcomeShown = false;
+    DictationSessionController first(services(), clock, clock, [](const PipelineRun&) {});
     first.hotkeyPressed();
     EXPECT_FALSE(first.capturing());
     EXPECT_EQ(events, QStringList { QStringLiteral("welcome card") });
+    welcomeShown = true;
 }
 
 // The debug mode times the start gate and the key-to-microphone latency.
@@ -327,13 +404,8 @@ TEST_F(DictationSessionControllerTest, DebugModeLogsTheStartGateTimings)
         qv::flushLog();
         return QFile(qv::logFilePath()).size();
     };
-    SessionServices s = services();
-    const auto start = s.startRecording;
-    s.startRecording = [this, start] {
-        clock.advance(45ms); // the microphone takes its time to open
-        return start();
-    };
-    DictationSessionController timed(std::move(s), clock, clock, [](const PipelineRun&) {});
+    beforeStart = [this] { clock.advance(45ms); }; // the microphone takes its time to open
+    DictationSessionController timed(services(), clock, clock, [](const PipelineRun&) {});
 
     qint64 offset = logSize();
     timed.hotkeyPressed();

@@ -2,6 +2,7 @@
 
 #include "dictation/pipeline/PipelineHost.h"
 #include "dictation/pipeline/PipelineServices.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,18 @@ public:
     void openAccessibilitySettings() override { events.append(QStringLiteral("accessibility pane")); }
     void setCaretWordCount(int words) override { events.append(QStringLiteral("words %1").arg(words)); }
     void countDelivery(const QString& text, double) override { events.append(QStringLiteral("count ") + text); }
+    void showDictating() override { events.append(QStringLiteral("dictating look")); }
+    void showStatusWarning(const QString& title, const QString& message) override
+    {
+        events.append(title + QStringLiteral(": ") + message);
+    }
+    void showDictationFailed() override { events.append(QStringLiteral("failure look")); }
+    void playSound(const QString& sound, const QString&) override { events.append(QStringLiteral("sound ") + sound); }
+    void showSignInCard() override { events.append(QStringLiteral("sign-in card")); }
+    void showWelcomeCard() override { events.append(QStringLiteral("welcome card")); }
+    void shakeAgentCard() override { events.append(QStringLiteral("shake")); }
+    void openSettings() override { events.append(QStringLiteral("settings")); }
+    void hideCaretIndicator() override { events.append(QStringLiteral("caret hidden")); }
 
     static QString stateName(AppDelegateState state)
     {
@@ -67,44 +80,33 @@ struct FakePipelineWorld {
         return clip;
     }
 
+    // What replaces a step in one test; the world's own answer otherwise.
+    std::function<std::optional<QString>(const QString& wav, const QString& id)> archive
+        = [](const QString&, const QString& id) { return std::optional<QString>(id + QStringLiteral(".m4a")); };
+    // Empty: no edit watch follows a delivery.
+    std::function<void(const QString& finalText, const QString& raw, const std::optional<QString>& target,
+        const QString& dictationId, bool mayLearn, DictationRecords::WatchEnded ended)>
+        watch;
+    // Empty: session sync is off.
+    std::function<void(const QString& raw, const QString& finalText, const std::optional<QString>& target,
+        const std::optional<QString>& corrected, std::optional<double> editRatio)>
+        sync;
+
     PipelineServices services()
     {
         PipelineServices s;
-        s.convertToWAV = [this](const QString& clip, QString* error) -> std::optional<QString> {
-            calls.append(QStringLiteral("convert"));
-            if (!conversionError.isEmpty()) {
-                *error = conversionError;
-                return std::nullopt;
-            }
-            QString wav = clip;
-            wav.replace(QStringLiteral(".caf"), QStringLiteral(".wav"));
-            QFile f(wav);
-            f.open(QIODevice::WriteOnly);
-            f.write("RIFFdata");
-            return wav;
-        };
-        s.transcribe = [this](const QString&) {
-            calls.append(QStringLiteral("transcribe"));
-            return recognition;
-        };
-        s.voiceActivityDetection = [] { return false; };
-        s.needsCleanup = [](const QString&, AppContext) { return true; };
-        s.clean = [this](const QString& t, AppContext, StyleCategory category) {
-            calls.append(QStringLiteral("clean"));
-            cleanedWith.append(category);
-            return cleaner(t);
-        };
-        s.cleanStreaming = [this](const QString&, AppContext, StyleCategory, const std::optional<QString>&,
-                               std::function<void()> onFirstType) {
-            calls.append(QStringLiteral("stream"));
-            clock = clock.addMSecs(streamMilliseconds);
-            StreamedCleanup out = streamed.value_or(StreamedCleanup {});
-            if (out.cleaned && !out.finalText.isEmpty()) {
-                onFirstType();
-                typed.append(out.finalText);
-            }
-            return out;
-        };
+        s.engine = std::make_shared<Engine>(*this);
+        s.transforms = transforms();
+        s.records = std::make_shared<Records>(*this);
+        s.delivery = std::make_shared<Delivery>(*this);
+        s.agentCards = std::make_shared<NullAgentCardRouting>();
+        s.clock = &m_clock;
+        return s;
+    }
+
+    TextTransforms transforms()
+    {
+        TextTransforms s;
         s.dedupRepeatedWords = [this](const QString& t) {
             calls.append(QStringLiteral("dedup"));
             return t;
@@ -143,22 +145,139 @@ struct FakePipelineWorld {
             calls.append(QStringLiteral("caret"));
             return t;
         };
-        s.archiveAudio = [](const QString&, const QString& id) { return std::optional<QString>(id + QStringLiteral(".m4a")); };
-        s.appendHistory = [this](const TranscriptionRecord& r) { history.push_back(r); };
-        s.pruneArchive = [] {};
-        s.recordLifetimeStats = [this](const TranscriptionRecord&) { ++statsRecorded; };
-        s.accessibilityTrusted = [] { return true; };
-        s.injectionBlock = [this](const std::optional<QString>&) { return block; };
-        s.typeText = [this](const QString& t, const std::optional<QString>&, bool) -> std::optional<Injector::Block> {
-            calls.append(QStringLiteral("type"));
-            typed.append(t);
-            return std::nullopt;
-        };
-        s.setClipboard = [this](const QString& t) { clipboard.append(t); };
-        s.removePlaceholderSpace = [](const std::optional<QString>&, const QString&) {};
-        s.now = [this] { return clock; };
         return s;
     }
+
+private:
+    class Engine final : public TranscriptionEngine {
+    public:
+        explicit Engine(FakePipelineWorld& world)
+            : w(world)
+        {
+        }
+        std::optional<QString> convertToWAV(const QString& clip, QString* error) override
+        {
+            w.calls.append(QStringLiteral("convert"));
+            if (!w.conversionError.isEmpty()) {
+                *error = w.conversionError;
+                return std::nullopt;
+            }
+            QString wav = clip;
+            wav.replace(QStringLiteral(".caf"), QStringLiteral(".wav"));
+            QFile f(wav);
+            f.open(QIODevice::WriteOnly);
+            f.write("RIFFdata");
+            return wav;
+        }
+        RecognitionResult transcribe(const QString&) override
+        {
+            w.calls.append(QStringLiteral("transcribe"));
+            return w.recognition;
+        }
+        bool voiceActivityDetection() const override { return false; }
+        bool needsCleanup(const QString&, AppContext) override { return true; }
+        QString clean(const QString& t, AppContext, StyleCategory category) override
+        {
+            w.calls.append(QStringLiteral("clean"));
+            w.cleanedWith.append(category);
+            return w.cleaner(t);
+        }
+        StreamedCleanup cleanStreaming(const QString&, AppContext, StyleCategory, const std::optional<QString>&,
+            std::function<void()> onFirstType) override
+        {
+            w.calls.append(QStringLiteral("stream"));
+            w.clock = w.clock.addMSecs(w.streamMilliseconds);
+            StreamedCleanup out = w.streamed.value_or(StreamedCleanup {});
+            if (out.cleaned && !out.finalText.isEmpty()) {
+                onFirstType();
+                w.typed.append(out.finalText);
+            }
+            return out;
+        }
+
+    private:
+        FakePipelineWorld& w;
+    };
+
+    class Records final : public DictationRecords {
+    public:
+        explicit Records(FakePipelineWorld& world)
+            : w(world)
+        {
+        }
+        std::optional<QString> archiveAudio(const QString& wav, const QString& id) override { return w.archive(wav, id); }
+        void appendHistory(const TranscriptionRecord& r) override { w.history.push_back(r); }
+        void pruneArchive() override { }
+        void recordLifetimeStats(const TranscriptionRecord&) override { ++w.statsRecorded; }
+        bool watchesEdits() const override { return bool(w.watch); }
+        void afterDeliveryWatch(const QString& finalText, const QString& raw, const std::optional<QString>& target,
+            const QString& dictationId, bool mayLearn, WatchEnded ended) override
+        {
+            w.watch(finalText, raw, target, dictationId, mayLearn, std::move(ended));
+        }
+        bool syncsSessions() const override { return bool(w.sync); }
+        void enqueueSync(const QString& raw, const QString& finalText, const std::optional<QString>& target,
+            const std::optional<QString>& corrected, std::optional<double> editRatio) override
+        {
+            w.sync(raw, finalText, target, corrected, editRatio);
+        }
+
+    private:
+        FakePipelineWorld& w;
+    };
+
+    class Delivery final : public TextDelivery {
+    public:
+        explicit Delivery(FakePipelineWorld& world)
+            : w(world)
+        {
+        }
+        bool accessibilityTrusted() const override { return true; }
+        std::optional<Injector::Block> injectionBlock(const std::optional<QString>&) override { return w.block; }
+        std::optional<Injector::Block> typeText(const QString& t, const std::optional<QString>&, bool) override
+        {
+            w.calls.append(QStringLiteral("type"));
+            w.typed.append(t);
+            return std::nullopt;
+        }
+        void setClipboard(const QString& t) override { w.clipboard.append(t); }
+        void removePlaceholderSpace(const std::optional<QString>&, const QString&) override { }
+
+    private:
+        FakePipelineWorld& w;
+    };
+
+    // The world's clock: what the streamed cleanup's time moved it to.
+    class WorldClock final : public Clock {
+    public:
+        explicit WorldClock(FakePipelineWorld& world)
+            : w(world)
+        {
+        }
+        QDateTime now() const override { return w.clock; }
+        std::chrono::milliseconds uptime() const override
+        {
+            return std::chrono::milliseconds(w.clock.toMSecsSinceEpoch());
+        }
+
+    private:
+        FakePipelineWorld& w;
+    };
+    WorldClock m_clock { *this };
+};
+
+// The agent card routing as plain answers.
+class FakeAgentCards final : public AgentCardRouting {
+public:
+    std::function<bool()> waiting = [] { return false; };
+    std::function<int(const QString& text, bool savedToHistory)> answer = [](const QString&, bool) { return 0; };
+    std::function<bool()> openAtStart = [] { return false; };
+    std::function<int(const QString& text)> answerOpen = [](const QString&) { return 0; };
+    std::optional<QString> deliverToAgent(const QString& text, const QString&) override { return text; }
+    bool agentCardWaiting() override { return waiting(); }
+    int answerAgentCard(const QString& text, bool savedToHistory) override { return answer(text, savedToHistory); }
+    bool openAgentCardAtStart() override { return openAtStart(); }
+    int answerOpenAgentCard(const QString& text) override { return answerOpen(text); }
 };
 
 inline void drainMainQueue()

@@ -36,7 +36,8 @@ TEST(PipelineServicesProduction, DeliveryStartsLearningAndClearingTheHistoryForg
 {
     AudioRecorder recorder;
     const PipelineServices services = PipelineServices::production(recorder);
-    EXPECT_TRUE(bool(services.afterDeliveryWatch));
+    ASSERT_NE(dynamic_cast<const HistoryDictationRecords*>(services.records.get()), nullptr);
+    EXPECT_TRUE(services.records->watchesEdits());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString app = QStringLiteral("org.telegram.desktop");
     Redictation::shared().reset();

@@ -234,7 +234,7 @@ TEST_F(TeamBackendTest, SharedTermsReachTheRecognitionPromptAndTheCorrections)
         << prompt.toStdString();
     AudioRecorder recorder;
     const PipelineServices services = PipelineServices::production(recorder);
-    EXPECT_EQ(services.finalCorrections(QStringLiteral("domani chiamo selvantor, poi quarnebo"), AppContext::standard),
+    EXPECT_EQ(services.transforms.finalCorrections(QStringLiteral("domani chiamo selvantor, poi quarnebo"), AppContext::standard),
         QStringLiteral("domani chiamo Zelvantor, poi Quarnebo"));
 }
 

@@ -11,6 +11,7 @@
 #include "dictation/pipeline/RecentContext.h"
 #include "dictation/pipeline/TranscriptTransforms.h"
 #include "platform/DispatchQueue.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/Text.h"
@@ -116,6 +117,9 @@ DictationPipeline::DictationPipeline(QObject* context, PipelineHost* host, Pipel
     , m_services(std::move(services))
     , m_recordQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.dictation-record")))
 {
+    const QStringList empty = m_services.fillEmptyWithNulls();
+    if (!empty.isEmpty())
+        qv::log(QStringLiteral("pipeline: servizi non collegati, risposta neutra per: ") + empty.join(QStringLiteral(", ")));
 }
 
 DictationPipeline::~DictationPipeline() = default;
@@ -194,11 +198,7 @@ void DictationPipeline::toClipboard(const QString& text, int token, std::optiona
     QObject* context = m_context.data();
     if (!context)
         return;
-    auto setClipboard = m_services.setClipboard;
-    onMain(context, [setClipboard, text] {
-        if (setClipboard)
-            setClipboard(text);
-    });
+    onMain(context, [delivery = m_services.delivery, text] { delivery->setClipboard(text); });
     changeState(token, AppDelegateState::idle, true, std::move(note));
 }
 
@@ -233,7 +233,7 @@ void DictationPipeline::run(const PipelineRun& input)
     // Conversion, then recognition. A failure deletes what exists: nothing would ever retry it, and
     // the message says why the dictation was lost.
     QString error;
-    v.wav = m_services.convertToWAV(input.clip, &error);
+    v.wav = m_services.engine->convertToWAV(input.clip, &error);
     if (!v.wav) {
         QFile::remove(input.clip);
         failRun(error, token);
@@ -241,7 +241,7 @@ void DictationPipeline::run(const PipelineRun& input)
     }
     qv::log(QStringLiteral("audio convertito: %1 byte").arg(QFileInfo(*v.wav).size()));
 
-    const RecognitionResult recognized = m_services.transcribe(*v.wav);
+    const RecognitionResult recognized = m_services.engine->transcribe(*v.wav);
     if (!recognized.ok()) {
         // The speech is the one thing the user cannot type again: it waits in the history for a retry.
         const bool kept = keepUntranscribed(v);
@@ -258,9 +258,9 @@ void DictationPipeline::run(const PipelineRun& input)
         RawTranscriptFilters::captureWERSample(*v.wav, v.raw);
 
     // Raw-transcript filters.
-    v.filtered = m_services.dedupRepeatedWords(v.raw);
+    v.filtered = m_services.transforms.dedupRepeatedWords(v.raw);
     logChange(QStringLiteral("dedup ripetizioni"), v.raw, v.filtered);
-    const bool vad = m_services.voiceActivityDetection && m_services.voiceActivityDetection();
+    const bool vad = m_services.engine->voiceActivityDetection();
     if (v.filtered.isEmpty() || RawTranscriptFilters::filterHallucinations(v.filtered, vad)) {
         changeState(token, AppDelegateState::idle, true, nothingHeardMessage());
         deleteFiles(input.clip, v.wav);
@@ -274,7 +274,7 @@ void DictationPipeline::run(const PipelineRun& input)
         qv::log(QStringLiteral("trascrizione abnorme (%1 char > %2): niente iniezione, testo negli appunti")
                     .arg(v.filtered.size())
                     .arg(longTranscriptLimit));
-        m_services.removePlaceholderSpace(input.target, QStringLiteral("annullata"));
+        m_services.delivery->removePlaceholderSpace(input.target, QStringLiteral("annullata"));
         toClipboard(v.filtered, token, cleanupInterruptedMessage(input.target));
         deleteFiles(input.clip, v.wav);
         return true;
@@ -282,19 +282,19 @@ void DictationPipeline::run(const PipelineRun& input)
     if (tooLong())
         return;
     const QString beforeCommands = v.filtered;
-    v.filtered = TranscriptTransforms::spokenForms(m_services, v.filtered, dictationLanguage());
+    v.filtered = TranscriptTransforms::spokenForms(m_services.transforms, v.filtered, dictationLanguage());
     logChange(QStringLiteral("comandi vocali/omofoni"), beforeCommands, v.filtered);
     if (tooLong())
         return;
 
     // Spoken while the agent card waited beside the bar: the text is the card's answer.
-    if (m_services.agentCardWaiting && m_services.answerAgentCard && m_services.agentCardWaiting()) {
+    if (m_services.agentCards->agentCardWaiting()) {
         answerAgentCard(v, false);
         deleteFiles(input.clip, v.wav);
         return;
     }
     // Begun with the agent card open under the notch: the text is typed into the agent's terminal.
-    if (m_services.openAgentCardAtStart && m_services.answerOpenAgentCard && m_services.openAgentCardAtStart()) {
+    if (m_services.agentCards->openAgentCardAtStart()) {
         answerAgentCard(v, true);
         deleteFiles(input.clip, v.wav);
         return;
@@ -307,10 +307,10 @@ void DictationPipeline::run(const PipelineRun& input)
         PipelineHost* host = m_host;
         onMain(context, [host, words] { host->setCaretWordCount(words); });
     }
-    v.trusted = m_services.accessibilityTrusted();
-    v.snippets = m_services.loadSnippets();
+    v.trusted = m_services.delivery->accessibilityTrusted();
+    v.snippets = m_services.transforms.loadSnippets();
     v.snippetTrigger = !v.filtered.isEmpty() && !v.snippets.isEmpty()
-        && m_services.containsSnippetTrigger(v.filtered, v.snippets);
+        && m_services.transforms.containsSnippetTrigger(v.filtered, v.snippets);
     v.emailLayout = input.emailMode
         || (readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(input.target));
 
@@ -322,7 +322,7 @@ void DictationPipeline::run(const PipelineRun& input)
         finalText(v);
     prepareAfterDelivery(v);
 
-    const QDateTime now = m_services.now();
+    const QDateTime now = m_services.clock->now();
     const double sinceRelease = input.releasedAt.isValid() ? input.releasedAt.msecsTo(now) / 1000.0 : 0;
     qv::log(QString::asprintf("tempi: clip %.1fs, testo finale +%.1fs dal rilascio", input.duration, sinceRelease)
         + (v.streamed ? QStringLiteral(" (streaming)") : QString()));
@@ -353,17 +353,17 @@ bool DictationPipeline::cleanup(Values& v)
     if (conditions.accessibilityTrusted && conditions.streamingInjection && conditions.typingSpeed
         && *conditions.typingSpeed != QLatin1String("instant") && !conditions.emailLayout
         && !conditions.snippetTrigger && !conditions.personalExcited && !conditions.agentPlan)
-        conditions.needsCleanup = m_services.needsCleanup(v.filtered, in.context);
+        conditions.needsCleanup = m_services.engine->needsCleanup(v.filtered, in.context);
 
     if (useStreaming(conditions)) {
-        const QDateTime start = m_services.now();
+        const QDateTime start = m_services.clock->now();
         QPointer<QObject> context = m_context;
         PipelineHost* host = m_host;
         const int token = in.token;
         const QDateTime releasedAt = in.releasedAt;
-        auto now = m_services.now;
-        auto onFirstType = [context, host, token, releasedAt, now] {
-            const double seconds = releasedAt.isValid() ? releasedAt.msecsTo(now()) / 1000.0 : 0;
+        Clock* clock = m_services.clock;
+        auto onFirstType = [context, host, token, releasedAt, clock] {
+            const double seconds = releasedAt.isValid() ? releasedAt.msecsTo(clock->now()) / 1000.0 : 0;
             qv::log(QString::asprintf("streaming cleanup: primo carattere +%.1fs dal rilascio", seconds));
             if (QObject* c = context.data()) {
                 onMain(c, [host, token] {
@@ -375,10 +375,10 @@ bool DictationPipeline::cleanup(Values& v)
             }
         };
         const StreamedCleanup streamed
-            = m_services.cleanStreaming(v.filtered, in.context, in.category, in.target, onFirstType);
+            = m_services.engine->cleanStreaming(v.filtered, in.context, in.category, in.target, onFirstType);
         if (!streamed.cleaned) {
             // Milliseconds: whole seconds would take 30.9 s for 30 s and clean the text a second time.
-            const qint64 elapsedMs = start.msecsTo(m_services.now());
+            const qint64 elapsedMs = start.msecsTo(m_services.clock->now());
             if (streamed.skippedEngineLoading || elapsedMs > qint64(streamRetrySeconds * 1000)) {
                 qv::log(QStringLiteral("streaming fallito dopo %1s: si inietta il grezzo").arg(elapsedMs / 1000));
                 v.cleaned = v.filtered;
@@ -400,11 +400,9 @@ bool DictationPipeline::cleanup(Values& v)
                                 .arg(streamed.cleaned->size())
                                 .arg(v.filtered.size()));
                     if (QObject* c = m_context.data()) {
-                        auto setClipboard = m_services.setClipboard;
                         const QString filtered = v.filtered;
-                        onMain(c, [setClipboard, filtered, host, target = in.target] {
-                            if (setClipboard)
-                                setClipboard(filtered);
+                        onMain(c, [delivery = m_services.delivery, filtered, host, target = in.target] {
+                            delivery->setClipboard(filtered);
                             host->showDictationError(cleanupInterruptedMessage(target));
                         });
                     }
@@ -415,7 +413,7 @@ bool DictationPipeline::cleanup(Values& v)
             }
         }
     }
-    v.cleaned = m_services.clean(v.filtered, in.context, in.category);
+    v.cleaned = m_services.engine->clean(v.filtered, in.context, in.category);
     v.streamed = false;
     return true;
 }
@@ -425,9 +423,9 @@ void DictationPipeline::finalText(Values& v)
     const PipelineRun& in = v.in;
     if (v.debug)
         qv::log(QStringLiteral("testo pulito: ") + quoted(v.cleaned));
-    const TranscriptTransforms::Finish finish { in.context, in.category, v.snippets, m_services.now(), v.emailLayout };
+    const TranscriptTransforms::Finish finish { in.context, in.category, v.snippets, m_services.clock->now(), v.emailLayout };
     QString text = TranscriptTransforms::finish(
-        m_services, v.cleaned, finish, [&](const QString& label, const QString& before, const QString& after) {
+        m_services.transforms, v.cleaned, finish, [&](const QString& label, const QString& before, const QString& after) {
             if (label == TranscriptTransforms::kSnippetsStep) {
                 if (after == before)
                     return;
@@ -443,7 +441,7 @@ void DictationPipeline::finalText(Values& v)
         });
     if (in.textBeforeCaret) {
         const QString before = text;
-        text = m_services.adjustCaseToCaret(text, *in.textBeforeCaret);
+        text = m_services.transforms.adjustCaseToCaret(text, *in.textBeforeCaret);
         logChange(QStringLiteral("capitalizzazione AX"), before, text);
     }
     v.finalText = text;
@@ -452,7 +450,7 @@ void DictationPipeline::finalText(Values& v)
 void DictationPipeline::prepareAfterDelivery(Values& v)
 {
     const PipelineRun& in = v.in;
-    const QDateTime now = m_services.now();
+    const QDateTime now = m_services.clock->now();
     if (!v.finalText.isEmpty())
         RecentContext::record(v.finalText, in.target, now);
     v.dictationId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -470,25 +468,25 @@ void DictationPipeline::prepareAfterDelivery(Values& v)
 
     // What follows the delivery: the edit watch and the reward observation, and session sync.
     const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
-    const bool sync = readSetting(SettingsKeys::shareWordsEnabled) && bool(m_services.enqueueSync);
+    const bool sync = readSetting(SettingsKeys::shareWordsEnabled) && m_services.records->syncsSessions();
     const bool mayLearn = history && !readSetting(SettingsKeys::werCapture);
     const bool reward = readSetting(SettingsKeys::rewardCaptureEnabled);
     if (v.finalText.isEmpty() || !(sync || (mayLearn && reward)))
         return;
     // Without an edit watch there is nothing to wait for: the session is queued now.
-    if (reward && m_services.afterDeliveryWatch) {
+    if (reward && m_services.records->watchesEdits()) {
         // The session is queued once the watch has seen what the user did with the text.
         PipelineServices::WatchEnded ended;
         if (sync)
-            ended = [enqueue = m_services.enqueueSync, raw = v.raw, finalText = v.finalText, target = in.target](
+            ended = [records = m_services.records, raw = v.raw, finalText = v.finalText, target = in.target](
                         const std::optional<QString>& corrected, std::optional<double> editRatio) {
-                enqueue(raw, finalText, target, corrected, editRatio);
+                records->enqueueSync(raw, finalText, target, corrected, editRatio);
             };
-        auto watch = m_services.afterDeliveryWatch;
-        v.afterDelivery = [watch, finalText = v.finalText, raw = v.raw, target = in.target, id = v.dictationId,
-                              mayLearn, ended] { watch(finalText, raw, target, id, mayLearn, ended); };
+        v.afterDelivery = [records = m_services.records, finalText = v.finalText, raw = v.raw, target = in.target,
+                              id = v.dictationId, mayLearn,
+                              ended] { records->afterDeliveryWatch(finalText, raw, target, id, mayLearn, ended); };
     } else if (sync) {
-        m_services.enqueueSync(v.raw, v.finalText, in.target, std::nullopt, std::nullopt);
+        m_services.records->enqueueSync(v.raw, v.finalText, in.target, std::nullopt, std::nullopt);
     }
 }
 
@@ -498,16 +496,15 @@ void DictationPipeline::recordDictation(const Values& v)
     const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
     const bool keepAudio = history && readSetting(SettingsKeys::keepDictationAudio) && v.wav;
     // On a queue of its own: the audio's encoding would otherwise hold up the next dictation too.
-    m_recordQueue->async([services = m_services, record = v.record, history, keepAudio, clip = in.clip, wav = v.wav]() mutable {
+    m_recordQueue->async([records = m_services.records, record = v.record, history, keepAudio, clip = in.clip, wav = v.wav]() mutable {
         if (record) {
             if (history) {
-                if (keepAudio && services.archiveAudio)
-                    record->audioFile = services.archiveAudio(*wav, record->id);
-                services.appendHistory(*record);
-                if (services.pruneArchive)
-                    services.pruneArchive();
+                if (keepAudio)
+                    record->audioFile = records->archiveAudio(*wav, record->id);
+                records->appendHistory(*record);
+                records->pruneArchive();
             }
-            services.recordLifetimeStats(*record);
+            records->recordLifetimeStats(*record);
         }
         QFile::remove(clip);
         if (wav)
@@ -518,22 +515,22 @@ void DictationPipeline::recordDictation(const Values& v)
 bool DictationPipeline::keepUntranscribed(const Values& v)
 {
     const PipelineRun& in = v.in;
-    if (!v.wav || !m_services.archiveAudio || !readSetting(SettingsKeys::historyEnabled) || !localDataStorageEnabled()
+    if (!v.wav || !readSetting(SettingsKeys::historyEnabled) || !localDataStorageEnabled()
         || !readSetting(SettingsKeys::keepDictationAudio))
         return false;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const std::optional<QString> audio = m_services.archiveAudio(*v.wav, id);
+    const std::optional<QString> audio = m_services.records->archiveAudio(*v.wav, id);
     if (!audio)
         return false;
     TranscriptionRecord record;
     record.id = id;
-    record.timestamp = m_services.now().toUTC();
+    record.timestamp = m_services.clock->now().toUTC();
     record.targetBundleID = in.target;
     if (in.duration > 0)
         record.durationSeconds = in.duration;
     record.audioFile = audio;
     record.title = DictationReprocessor::untranscribedTitle();
-    m_services.appendHistory(record);
+    m_services.records->appendHistory(record);
     qv::log(QStringLiteral("dettatura non trascritta: audio %1 tenuto in cronologia").arg(*audio));
     return true;
 }
@@ -541,20 +538,23 @@ bool DictationPipeline::keepUntranscribed(const Values& v)
 void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
 {
     const PipelineRun& in = v.in;
-    m_services.removePlaceholderSpace(in.target, QStringLiteral("annullata"));
+    m_services.delivery->removePlaceholderSpace(in.target, QStringLiteral("annullata"));
     QPointer<QObject> context = m_context;
     if (!context)
         return;
     const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
     const bool shiftReturn = in.context == AppContext::standard || in.context == AppContext::message;
     PipelineHost* host = m_host;
-    const auto services = std::make_shared<PipelineServices>(m_services);
+    const auto records = m_services.records;
+    Clock* clock = m_services.clock;
+    const auto agentCards = m_services.agentCards;
+    const auto delivery = m_services.delivery;
     // Keeps a text that reached nobody, so the user can say it again from the history.
     const auto keep
-        = [services, history, raw = v.raw, target = in.target, duration = in.duration](const QString& text) {
+        = [records, clock, history, raw = v.raw, target = in.target, duration = in.duration](const QString& text) {
               if (!history || text.trimmed().isEmpty())
                   return false;
-              services->appendHistory(TranscriptionRecord::make(services->now().toUTC(), raw, text, target,
+              records->appendHistory(TranscriptionRecord::make(clock->now().toUTC(), raw, text, target,
                   duration > 0 ? std::optional<double>(duration) : std::nullopt));
               qv::log(QStringLiteral("dettatura non consegnata: %1 char salvati in cronologia").arg(text.size()));
               return true;
@@ -566,10 +566,10 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
                           QStringLiteral("The request changed while you were speaking: nothing was typed"));
     };
     onMain(context.data(),
-        [context, host, services, keep, history, shiftReturn, openCard, changedMessage, text = v.filtered,
+        [context, host, agentCards, delivery, keep, history, shiftReturn, openCard, changedMessage, text = v.filtered,
             target = in.target, token = in.token] {
             if (openCard) {
-                const int routed = services->answerOpenAgentCard(text);
+                const int routed = agentCards->answerOpenAgentCard(text);
                 // Not mine, or stale with nothing showing it: never typed where the user happens to be.
                 if (routed == 0 || routed == 2) {
                     qv::log(QStringLiteral("AGENT risposta a voce: %1 char non scritti (card cambiata)")
@@ -582,7 +582,7 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
                 }
                 return;
             }
-            const int answer = services->answerAgentCard(text, history);
+            const int answer = agentCards->answerAgentCard(text, history);
             if (answer == 2)
                 keep(text);
             if (answer != 0) {
@@ -593,8 +593,8 @@ void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
                 return;
             }
             // Not for the card: typed where the user dictated, off the main thread.
-            std::thread([context, host, services, keep, shiftReturn, changedMessage, text, target, token] {
-                const std::optional<Injector::Block> block = services->typeText(text, target, shiftReturn);
+            std::thread([context, host, delivery, keep, shiftReturn, changedMessage, text, target, token] {
+                const std::optional<Injector::Block> block = delivery->typeText(text, target, shiftReturn);
                 if (!context)
                     return;
                 onMain(context.data(), [host, keep, changedMessage, block, text, token] {
@@ -629,29 +629,29 @@ void DictationPipeline::deliver(Values& v)
         }
         return;
     }
-    if (in.agentSessionId && m_services.deliverToAgent) {
-        const std::optional<QString> left = m_services.deliverToAgent(v.finalText, *in.agentSessionId);
+    if (in.agentSessionId) {
+        const std::optional<QString> left = m_services.agentCards->deliverToAgent(v.finalText, *in.agentSessionId);
         if (!left) {
-            m_services.removePlaceholderSpace(in.target, QStringLiteral("annullata"));
+            m_services.delivery->removePlaceholderSpace(in.target, QStringLiteral("annullata"));
             changeState(token, AppDelegateState::idle, true);
             return;
         }
         v.finalText = *left;
     }
     if (!v.streamed) {
-        if (const auto block = m_services.injectionBlock(in.target)) {
+        if (const auto block = m_services.delivery->injectionBlock(in.target)) {
             guardInjection(v.finalText, *block, v);
             return;
         }
         changeState(token, AppDelegateState::typing, true);
-        m_services.removePlaceholderSpace(in.target, QStringLiteral("prima del testo"));
+        m_services.delivery->removePlaceholderSpace(in.target, QStringLiteral("prima del testo"));
         const bool shiftReturn = in.context == AppContext::standard || in.context == AppContext::message;
-        const QDateTime now = m_services.now();
+        const QDateTime now = m_services.clock->now();
         const QString typed = SeparatingSpace::apply(
             v.finalText, SeparatingSpace::last(), in.target, now, in.textBeforeCaret.has_value());
         if (typed.size() != v.finalText.size())
             qv::log(QStringLiteral("spazio separatore aggiunto (cursore sconosciuto, dettatura precedente nella stessa app)"));
-        if (const auto block = m_services.typeText(typed, in.target, shiftReturn)) {
+        if (const auto block = m_services.delivery->typeText(typed, in.target, shiftReturn)) {
             guardInjection(v.finalText, *block, v);
             return;
         }
@@ -673,7 +673,7 @@ void DictationPipeline::deliver(Values& v)
 
 void DictationPipeline::guardInjection(const QString& text, const Injector::Block& block, const Values& v)
 {
-    m_services.removePlaceholderSpace(v.in.target, QStringLiteral("annullata"));
+    m_services.delivery->removePlaceholderSpace(v.in.target, QStringLiteral("annullata"));
     qv::log(QStringLiteral("iniezione rifiutata (%1): %2 caratteri negli appunti").arg(block.description()).arg(text.size()));
     toClipboard(text, v.in.token, blockMessage(block, v.in.target));
 }

@@ -29,6 +29,8 @@ public:
     DictationPipeline& operator=(const DictationPipeline&) = delete;
 
     void run(const PipelineRun& input);
+    // The roles the pipeline holds (the production-wiring check reads them).
+    [[nodiscard]] const PipelineServices& services() const { return m_services; }
     // Returns once the dictations delivered so far are recorded (they are recorded after the delivery, on a
     // queue of their own).
     void waitForRecording();

@@ -1,5 +1,7 @@
 #include "dictation/pipeline/DictationReprocessor.h"
 
+#include "platform/Clock.h"
+
 #include "core/SettingsKeys.h"
 
 #include "core/Localization.h"
@@ -46,7 +48,7 @@ bool isUntranscribed(const TranscriptionRecord& record)
 
 QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, const std::optional<QString>& bundleId)
 {
-    const QString spoken = TranscriptTransforms::spokenForms(s, s.dedupRepeatedWords(raw), dictationLanguage());
+    const QString spoken = TranscriptTransforms::spokenForms(s.transforms, s.transforms.dedupRepeatedWords(raw), dictationLanguage());
     if (Text::trimWhitespace(spoken).isEmpty())
         return {};
     const AppContext context = readSetting(SettingsKeys::contextAwareCleanup)
@@ -55,8 +57,9 @@ QString cleanRetryTranscript(const PipelineServices& s, const QString& raw, cons
     // The writing style of the application the dictation went into, as the dictation itself had it.
     const StyleCategory category = StyleFormatting::categoryForBundleID(bundleId);
     const bool email = readSetting(SettingsKeys::emailAutoLayout) && AppContext::isMailApp(bundleId);
-    const QString cleaned = s.clean(spoken, context, category);
-    return TranscriptTransforms::finish(s, cleaned, { context, category, s.loadSnippets(), s.now(), email });
+    const QString cleaned = s.engine->clean(spoken, context, category);
+    return TranscriptTransforms::finish(
+        s.transforms, cleaned, { context, category, s.transforms.loadSnippets(), s.clock->now(), email });
 }
 
 std::variant<TranscriptionRecord, Error> reprocessDictation(const Parts& parts, const TranscriptionRecord& record)
@@ -73,7 +76,7 @@ std::variant<TranscriptionRecord, Error> reprocessDictation(const Parts& parts, 
     };
     if (const auto error = parts.decodeToWAV(*audio, wav))
         return done(Error { std::nullopt, *error });
-    const RecognitionResult recognized = parts.services.transcribe(wav);
+    const RecognitionResult recognized = parts.services.engine->transcribe(wav);
     if (!recognized.ok())
         return done(Error { std::nullopt, recognized.error.description });
     const QString raw = *recognized.text;

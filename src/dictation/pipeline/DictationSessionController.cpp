@@ -24,7 +24,7 @@ DictationSessionController::DictationSessionController(SessionServices services,
     , m_scheduler(scheduler)
     , m_runPipeline(std::move(runPipeline))
 {
-    const QStringList empty = m_services.fillEmptyWithNullAnswers();
+    const QStringList empty = m_services.fillEmptyWithNulls();
     if (!empty.isEmpty())
         qv::log(QStringLiteral("sessione: servizi non collegati, risposta neutra per: ")
             + empty.join(QStringLiteral(", ")));
@@ -165,7 +165,7 @@ void DictationSessionController::resetGhostSession()
 
 void DictationSessionController::handleHotkeyCommand(const QList<Command>& commands)
 {
-    if (m_services.onboardingOwnsDictationKeys && m_services.onboardingOwnsDictationKeys()) {
+    if (m_services.gate->onboardingOwnsDictationKeys()) {
         qv::log(QStringLiteral("comandi dettatura ignorati: li gestisce l'onboarding"));
         return;
     }
@@ -269,25 +269,25 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
         qv::log(QStringLiteral("dettatura sospesa: Quenvale è in pausa (toggle OFF) — start ignorato"));
         return denied(QStringLiteral("in pausa"), [this] { showPausedNotice(); });
     }
-    if (m_services.agentConnectPromptShowing()) {
+    if (m_services.gate->agentConnectPromptShowing()) {
         qv::log(QStringLiteral("dettatura rifiutata: riquadro di richiesta connessione a schermo"));
-        return denied(QStringLiteral("richiesta di connessione a schermo"), [this] { m_services.shakeAgentCard(); });
+        return denied(QStringLiteral("richiesta di connessione a schermo"), [this] { m_services.ui->shakeAgentCard(); });
     }
     diagGuard(QStringLiteral("gate riquadro connessione"), t0);
-    if (!m_services.hasAuthToken())
-        return denied(QStringLiteral("login richiesto"), [this] { m_services.showSignInCard(); });
-    if (!m_services.welcomeShown()) {
+    if (!m_services.gate->hasAuthToken())
+        return denied(QStringLiteral("login richiesto"), [this] { m_services.ui->showSignInCard(); });
+    if (!m_services.gate->welcomeShown()) {
         qv::log(QStringLiteral("prima pressione: riquadro di benvenuto invece della dettatura"));
-        return denied(QStringLiteral("benvenuto"), [this] { m_services.showWelcomeCard(); });
+        return denied(QStringLiteral("benvenuto"), [this] { m_services.ui->showWelcomeCard(); });
     }
-    if (!m_services.hasUsableASRModel())
+    if (!m_services.gate->hasUsableASRModel())
         return denied(QStringLiteral("modello mancante"), [this] { showModelMissing(); });
     diagGuard(QStringLiteral("hasUsableModel"), t0);
-    m_targetBundleID = m_services.frontmostApplication();
+    m_targetBundleID = m_services.gate->frontmostApplication();
     diagGuard(QStringLiteral("frontmostApplication"), t0);
 
     const std::chrono::milliseconds t1 = m_clock.uptime();
-    if (const auto error = m_services.startRecording()) {
+    if (const auto error = m_services.recorder->startRecording()) {
         const AudioRecorder::Error e = *error;
         return denied(QStringLiteral("recorder in errore"), [this, e] { showRecordingFailed(e); });
     }
@@ -299,8 +299,8 @@ DictationSessionController::CaptureOutcome DictationSessionController::beginCapt
     ++m_pipelineToken;
     m_dictationStartedAt = m_clock.now();
     m_emailMode = false;
-    m_services.muteOutput();
-    m_services.warmUpCleaner();
+    m_services.recorder->muteOutput();
+    m_services.recorder->warmUpCleaner();
     diagGuard(QStringLiteral("fine beginCapture"), t0);
     return {CaptureKind::started, {}, {}};
 }
@@ -346,10 +346,10 @@ void DictationSessionController::afterCaptureStart(const CaptureOutcome& outcome
     Q_EMIT dictationStarted(m_targetBundleID);
     setState(AppDelegateState::recording);
     if (readSetting(SettingsKeys::overlayEnabled))
-        call(m_services.showDictating);
+        m_services.ui->showDictating();
     playStartCue(fromHotkey);
-    if (m_services.secureInputEnabled && m_services.secureInputEnabled() && m_services.showStatusWarning) {
-        m_services.showStatusWarning(QStringLiteral("Secure Input attivo all'avvio"),
+    if (m_services.gate->secureInputEnabled()) {
+        m_services.ui->showStatusWarning(QStringLiteral("Secure Input attivo all'avvio"),
             translate(QStringLiteral("Campo protetto: il testo dettato finirà negli appunti"),
                 QStringLiteral("Protected field: the dictated text will go to your clipboard")));
     }
@@ -361,8 +361,7 @@ void DictationSessionController::playStartCue(bool fromHotkey)
     m_dictationAudible = false;
     if (fromHotkey) {
         m_dictationAudible = true;
-        if (m_services.playSound)
-            m_services.playSound(QStringLiteral("tink"), QStringLiteral("dettatura-avviata"));
+        m_services.ui->playSound(QStringLiteral("tink"), QStringLiteral("dettatura-avviata"));
         return;
     }
     m_pendingStartChime = m_scheduler.schedule(std::chrono::milliseconds(startChimeDelayMs),
@@ -373,8 +372,7 @@ void DictationSessionController::playStartCue(bool fromHotkey)
             if (!guard->m_capturing)
                 return;
             guard->m_dictationAudible = true;
-            if (guard->m_services.playSound)
-                guard->m_services.playSound(QStringLiteral("tink"), QStringLiteral("dettatura-confermata"));
+            guard->m_services.ui->playSound(QStringLiteral("tink"), QStringLiteral("dettatura-confermata"));
         });
 }
 
@@ -395,10 +393,9 @@ void DictationSessionController::dictationNotStarted(const QString& reason)
     cancelStartChime();
     m_emailMode = false;
     Q_EMIT voiceToAgentDisarmed();
-    call(m_services.hideCaretIndicator);
-    call(m_services.overlayRefresh);
-    if (m_services.removePlaceholderSpace)
-        m_services.removePlaceholderSpace(m_targetBundleID, QStringLiteral("annullata"));
+    m_services.ui->hideCaretIndicator();
+    m_services.ui->overlayRefresh();
+    m_services.target->removePlaceholderSpace(m_targetBundleID, QStringLiteral("annullata"));
     qv::log(QStringLiteral("dettatura non avviata (") + reason + QStringLiteral(") — sessione hotkey azzerata"));
 }
 
@@ -406,18 +403,14 @@ void DictationSessionController::dictationNotStarted(const QString& reason)
 
 void DictationSessionController::showDictationError(const QString& message)
 {
-    if (m_services.playSound)
-        m_services.playSound(QStringLiteral("silent"), QStringLiteral("errore-dettatura"));
-    if (m_services.showStatusWarning)
-        m_services.showStatusWarning(QStringLiteral("errore dettatura"), message);
-    else
-        qv::log(QStringLiteral("errore dettatura: ") + message);
+    m_services.ui->playSound(QStringLiteral("silent"), QStringLiteral("errore-dettatura"));
+    m_services.ui->showStatusWarning(QStringLiteral("errore dettatura"), message);
 }
 
 void DictationSessionController::showDictationFailure(const QString& message)
 {
     showDictationError(message);
-    call(m_services.showDictationFailed);
+    m_services.ui->showDictationFailed();
 }
 
 void DictationSessionController::showPausedNotice()
@@ -434,7 +427,7 @@ void DictationSessionController::showModelMissing()
 {
     showDictationFailure(translate(QStringLiteral("Modello di trascrizione non scaricato — scaricalo dalle Impostazioni"),
         QStringLiteral("Transcription model not downloaded — get it from Settings")));
-    call(m_services.openSettings);
+    m_services.ui->openSettings();
 }
 
 void DictationSessionController::showRecordingFailed(const AudioRecorder::Error& error)
@@ -448,11 +441,11 @@ void DictationSessionController::showRecordingFailed(const AudioRecorder::Error&
 
 void DictationSessionController::stopAndDeleteClip()
 {
-    const AudioRecorder::StopOutcome outcome = m_services.stopRecording();
+    const AudioRecorder::StopOutcome outcome = m_services.recorder->stopRecording();
     if (outcome.kind == AudioRecorder::StopOutcome::Kind::ok)
         QFile::remove(outcome.url);
-    call(m_services.restoreOutput);
-    call(m_services.warmUpRecorder);
+    m_services.recorder->restoreOutput();
+    m_services.recorder->warmUpRecorder();
 }
 
 void DictationSessionController::finishCapture()
@@ -463,9 +456,9 @@ void DictationSessionController::finishCapture()
     clearPendingStart();
     const QDateTime releasedAt = m_clock.now();
     const double seconds = m_dictationStartedAt ? m_dictationStartedAt->msecsTo(releasedAt) / 1000.0 : 0;
-    const AudioRecorder::StopOutcome outcome = m_services.stopRecording();
-    call(m_services.restoreOutput);
-    call(m_services.warmUpRecorder);
+    const AudioRecorder::StopOutcome outcome = m_services.recorder->stopRecording();
+    m_services.recorder->restoreOutput();
+    m_services.recorder->warmUpRecorder();
     cancelStartChime();
     const bool audible = m_dictationAudible;
     m_dictationAudible = false;
@@ -484,8 +477,8 @@ void DictationSessionController::finishCapture()
                 QStringLiteral("No signal from the microphone — check the input in the menu")));
         return;
     }
-    if (audible && m_services.playSound)
-        m_services.playSound(QStringLiteral("purr"), QStringLiteral("dettatura-conclusa"));
+    if (audible)
+        m_services.ui->playSound(QStringLiteral("purr"), QStringLiteral("dettatura-conclusa"));
     setState(AppDelegateState::transcribing);
 
     PipelineRun run;
@@ -496,20 +489,16 @@ void DictationSessionController::finishCapture()
     run.context = readSetting(SettingsKeys::contextAwareCleanup) ? AppContext::forBundleID(m_targetBundleID)
                                                                             : AppContext(AppContext::standard);
     run.emailMode = m_emailMode;
-    run.category = m_services.styleCategory ? m_services.styleCategory(m_targetBundleID) : StyleCategory::other;
-    if (readSetting(SettingsKeys::axCapitalization) && m_services.textBeforeCaret)
-        run.textBeforeCaret = m_services.textBeforeCaret();
-    if (m_services.voiceToAgentPlan)
-        run.agentSessionId = m_services.voiceToAgentPlan(m_targetBundleID);
+    run.category = m_services.target->styleCategory(m_targetBundleID);
+    if (readSetting(SettingsKeys::axCapitalization))
+        run.textBeforeCaret = m_services.target->textBeforeCaret();
+    run.agentSessionId = m_services.target->voiceToAgentPlan(m_targetBundleID);
     run.releasedAt = releasedAt;
     qv::log(QStringLiteral("app target: ") + m_targetBundleID.value_or(QStringLiteral("sconosciuta"))
         + QStringLiteral(" → profilo ") + run.context.rawValue());
     RecentContext::setCurrentApp(m_targetBundleID);
     auto runPipeline = m_runPipeline;
-    if (m_services.queuePipeline)
-        m_services.queuePipeline([runPipeline, run] { runPipeline(run); });
-    else
-        runPipeline(run);
+    m_services.recorder->queuePipeline([runPipeline, run] { runPipeline(run); });
 }
 
 void DictationSessionController::cancelDictation()
@@ -521,12 +510,11 @@ void DictationSessionController::cancelDictation()
     stopAndDeleteClip();
     setState(AppDelegateState::idle);
     overlayRefresh();
-    if (m_services.removePlaceholderSpace)
-        m_services.removePlaceholderSpace(m_targetBundleID, QStringLiteral("annullata"));
+    m_services.target->removePlaceholderSpace(m_targetBundleID, QStringLiteral("annullata"));
     cancelStartChime();
     Q_EMIT voiceToAgentDisarmed();
-    if (m_dictationAudible && m_services.playSound)
-        m_services.playSound(QStringLiteral("morse"), QStringLiteral("dettatura-annullata"));
+    if (m_dictationAudible)
+        m_services.ui->playSound(QStringLiteral("morse"), QStringLiteral("dettatura-annullata"));
     m_dictationAudible = false;
     qv::log(QStringLiteral("dettatura annullata dall'overlay"));
 }
@@ -554,23 +542,67 @@ void DictationSessionController::stopForGlobalSwitchOff()
 void DictationSessionController::setState(AppDelegateState state)
 {
     m_state = state;
-    if (m_services.setState)
-        m_services.setState(state);
+    m_services.ui->setState(state);
 }
 
 void DictationSessionController::overlayRefresh()
 {
-    call(m_services.overlayRefresh);
+    m_services.ui->overlayRefresh();
 }
 
 void DictationSessionController::openAccessibilitySettings()
 {
-    // X11 needs no permission for synthetic typing: there is no pane to open.
+    m_services.ui->openAccessibilitySettings();
+}
+
+void DictationSessionController::showDictating()
+{
+    m_services.ui->showDictating();
+}
+
+void DictationSessionController::showStatusWarning(const QString& title, const QString& message)
+{
+    m_services.ui->showStatusWarning(title, message);
+}
+
+void DictationSessionController::showDictationFailed()
+{
+    m_services.ui->showDictationFailed();
+}
+
+void DictationSessionController::playSound(const QString& sound, const QString& moment)
+{
+    m_services.ui->playSound(sound, moment);
+}
+
+void DictationSessionController::showSignInCard()
+{
+    m_services.ui->showSignInCard();
+}
+
+void DictationSessionController::showWelcomeCard()
+{
+    m_services.ui->showWelcomeCard();
+}
+
+void DictationSessionController::shakeAgentCard()
+{
+    m_services.ui->shakeAgentCard();
+}
+
+void DictationSessionController::openSettings()
+{
+    m_services.ui->openSettings();
+}
+
+void DictationSessionController::hideCaretIndicator()
+{
+    m_services.ui->hideCaretIndicator();
 }
 
 void DictationSessionController::setCaretWordCount(int words)
 {
-    m_services.setCaretWordCount(words);
+    m_services.ui->setCaretWordCount(words);
 }
 
 void DictationSessionController::countDelivery(const QString& finalText, double duration)

@@ -84,7 +84,8 @@ Q_SIGNALS:
     void dictationDelivered(const QString& finalText, double duration);
 
 public:
-    // PipelineHost
+    // PipelineHost: the run's token, the state and the counters are the session's own; the rest is the
+    // delegate's side, reached through the session so the session sees every state a run sets.
     [[nodiscard]] int pipelineToken() const override { return m_pipelineToken; }
     void setState(AppDelegateState state) override;
     void overlayRefresh() override;
@@ -93,6 +94,18 @@ public:
     void openAccessibilitySettings() override;
     void setCaretWordCount(int words) override;
     void countDelivery(const QString& finalText, double duration) override;
+    void showDictating() override;
+    void showStatusWarning(const QString& title, const QString& message) override;
+    void showDictationFailed() override;
+    void playSound(const QString& sound, const QString& moment) override;
+    void showSignInCard() override;
+    void showWelcomeCard() override;
+    void shakeAgentCard() override;
+    void openSettings() override;
+    void hideCaretIndicator() override;
+
+    // The roles the session holds (the production-wiring check reads them).
+    [[nodiscard]] const SessionServices& services() const { return m_services; }
 
 private:
     [[nodiscard]] double eventTime() const;
@@ -109,12 +122,6 @@ private:
     void diagGuard(const QString& checkpoint, std::chrono::milliseconds t0) const;
     void logOptionLatency(const QDateTime& recorderStarted) const;
     [[nodiscard]] static double seconds(std::chrono::milliseconds span);
-    template <class F> void call(const F& f) const
-    {
-        if (f)
-            f();
-    }
-
     SessionServices m_services;
     Clock& m_clock;
     Scheduler& m_scheduler;

@@ -1,4 +1,5 @@
 #include "dictation/pipeline/PipelineServices.h"
+
 #include "personalization/StyleFormatting.h"
 
 #include "core/AppFolders.h"
@@ -19,6 +20,7 @@
 #include "learning/AfterDeliveryLearning.h"
 #include "learning/Redictation.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Facility.h"
 #include "platform/Log.h"
 #include "textproc/CurrentAccount.h"
@@ -66,48 +68,67 @@ ProgressiveTyper::Corrections typerCorrections(AppContext context)
 
 } // namespace
 
-PipelineServices PipelineServices::production(AudioRecorder& recorder)
+ServerTranscriptionEngine::ServerTranscriptionEngine(AudioRecorder& recorder)
+    : m_recorder(recorder)
 {
-    PipelineServices s;
-    AudioRecorder* r = &recorder;
-    s.convertToWAV = [r](const QString& clip, QString* error) {
-        AudioRecorder::Error e;
-        auto wav = r->convertToWAV(clip, &e);
-        if (!wav && error)
-            *error = e.description;
-        return wav;
-    };
-    s.transcribe = [](const QString& wav) { return SpeechRecognizer::transcribe(wav, false); };
-    s.voiceActivityDetection = [] { return WhisperServer::vadActive(); };
-    s.needsCleanup = [](const QString& text, AppContext context) {
-        return Cleaner::needsCleanup(text, CleanupContext(int(AppContext::Value(context))));
-    };
-    s.clean = [](const QString& text, AppContext context, StyleCategory category) {
-        return Cleaner::clean(text, CleanupContext(int(AppContext::Value(context))), category);
-    };
-    s.cleanStreaming = [](const QString& text, AppContext context, StyleCategory category,
-                           const std::optional<QString>& target, std::function<void()> onFirstType) {
-        auto typer = ProgressiveTyper::create(context, typerCorrections(context), target);
-        typer->beforeFirstType = [target] { PlaceholderHiding::removePlaceholderSpace(target, QStringLiteral("prima del testo")); };
-        typer->onFirstType = std::move(onFirstType);
-        const auto outcome = Cleaner::cleanStreaming(text, CleanupContext(int(AppContext::Value(context))), category,
-            [typer](const QString& delta) { typer->feed(delta); });
-        StreamedCleanup result;
-        result.skippedEngineLoading = Cleaner::skippedEngineLoading();
-        if (!outcome) {
-            typer->cancel();
-            return result;
-        }
-        result.cleaned = outcome->text;
-        result.incomplete = outcome->incomplete;
-        // What is left to type gets the tone's ending; the typed part already went out.
-        result.finalText = typer->finish(outcome->quoteOpened, [category](const QString& rest) {
-            return StyleFormatting::finishEnding(rest, category, styleTone(category));
-        });
-        result.block = typer->block();
-        return result;
-    };
+}
 
+std::optional<QString> ServerTranscriptionEngine::convertToWAV(const QString& clip, QString* error)
+{
+    AudioRecorder::Error e;
+    auto wav = m_recorder.convertToWAV(clip, &e);
+    if (!wav && error)
+        *error = e.description;
+    return wav;
+}
+
+RecognitionResult ServerTranscriptionEngine::transcribe(const QString& wav)
+{
+    return SpeechRecognizer::transcribe(wav, false);
+}
+
+bool ServerTranscriptionEngine::voiceActivityDetection() const
+{
+    return WhisperServer::vadActive();
+}
+
+bool ServerTranscriptionEngine::needsCleanup(const QString& text, AppContext context)
+{
+    return Cleaner::needsCleanup(text, CleanupContext(int(AppContext::Value(context))));
+}
+
+QString ServerTranscriptionEngine::clean(const QString& text, AppContext context, StyleCategory category)
+{
+    return Cleaner::clean(text, CleanupContext(int(AppContext::Value(context))), category);
+}
+
+StreamedCleanup ServerTranscriptionEngine::cleanStreaming(const QString& text, AppContext context,
+    StyleCategory category, const std::optional<QString>& target, std::function<void()> onFirstType)
+{
+    auto typer = ProgressiveTyper::create(context, typerCorrections(context), target);
+    typer->beforeFirstType = [target] { PlaceholderHiding::removePlaceholderSpace(target, QStringLiteral("prima del testo")); };
+    typer->onFirstType = std::move(onFirstType);
+    const auto outcome = Cleaner::cleanStreaming(text, CleanupContext(int(AppContext::Value(context))), category,
+        [typer](const QString& delta) { typer->feed(delta); });
+    StreamedCleanup result;
+    result.skippedEngineLoading = Cleaner::skippedEngineLoading();
+    if (!outcome) {
+        typer->cancel();
+        return result;
+    }
+    result.cleaned = outcome->text;
+    result.incomplete = outcome->incomplete;
+    // What is left to type gets the tone's ending; the typed part already went out.
+    result.finalText = typer->finish(outcome->quoteOpened, [category](const QString& rest) {
+        return StyleFormatting::finishEnding(rest, category, styleTone(category));
+    });
+    result.block = typer->block();
+    return result;
+}
+
+TextTransforms TextTransforms::production()
+{
+    TextTransforms s;
     s.dedupRepeatedWords = [](const QString& text) { return TextCorrector::dropRepeats(text); };
     s.voiceCommands = [](const QString& text, const QString& language) { return VoiceCommands::apply(text, language); };
     s.resolveHomophones = [](const QString& text) { return ::resolveHomophones(text); };
@@ -132,70 +153,16 @@ PipelineServices PipelineServices::production(AudioRecorder& recorder)
     s.adjustCaseToCaret = [](const QString& text, const QString& before) {
         return ::adjustCaseToCaret(text, before, DictationTermSets::current().all());
     };
-
-    s.archiveAudio = [](const QString& wav, const QString& id) { return sharedAudioArchive().archiveAudio(wav, id); };
-    s.appendHistory = [](const TranscriptionRecord& record) { TranscriptionHistoryStore::shared().append(record); };
-    // What was learned from the history goes with it: clearing it resets the account's learned corrections.
-    TranscriptionHistoryStore::shared().setOnCleared([] {
-        LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile(), [] { Redictation::shared().reset(); });
-    });
-    s.afterDeliveryWatch = [learning = AfterDeliveryLearning::production()](const QString& finalText, const QString&,
-                               const std::optional<QString>& target, const QString& dictationId, bool mayLearn,
-                               PipelineServices::WatchEnded ended) {
-        learning->watchAfterDelivery(finalText, target, dictationId, mayLearn, [ended](const RewardSignal& signal) {
-            if (ended)
-                ended(signal.kept, signal.editRatio);
-        });
-    };
-    s.pruneArchive = [] {
-        const auto references = TranscriptionHistoryStore::shared().audioReferences();
-        if (!references) {
-            qv::log(QStringLiteral("audio: cronologia non letta per intero, nessun file rimosso"));
-            return;
-        }
-        QList<AudioArchive::RecordRef> refs;
-        for (const auto& reference : *references)
-            refs.append({ reference.id, reference.audioFile });
-        sharedAudioArchive().pruneArchive(refs);
-    };
-    s.recordLifetimeStats = [](const TranscriptionRecord& record) {
-        LifetimeStatsStore::shared().record(record);
-        LifetimeSyncer::shared().schedulePush(20);
-    };
-
-    // No accessibility permission gates synthetic typing on X11; where typing cannot happen the
-    // injector says so and the text goes to the clipboard.
-    s.accessibilityTrusted = [] { return true; };
-    s.injectionBlock = [](const std::optional<QString>& target) { return Injector::injectionBlock(target); };
-    s.typeText = [](const QString& text, const std::optional<QString>& target, bool shiftReturn) {
-        return Injector::typeText(text, target, shiftReturn);
-    };
-    s.setClipboard = [](const QString& text) { Facility<Clipboard>::get()->setText(text); };
-    s.removePlaceholderSpace = [](const std::optional<QString>& target, const QString& reason) {
-        PlaceholderHiding::removePlaceholderSpace(target, reason);
-    };
-    s.now = [] { return QDateTime::currentDateTime(); };
     return s;
 }
 
-SlotInventory PipelineServices::slotInventory() const
+SlotInventory TextTransforms::slotInventory() const
 {
-    // A structured binding of every member: a member added to the bundle must be
-    // named here.
-    const auto& [convertToWAV, transcribe, voiceActivityDetection, needsCleanup, clean, cleanStreaming,
-        dedupRepeatedWords, voiceCommands, resolveHomophones, loadSnippets, containsSnippetTrigger, finalCorrections,
-        adaptToContext, expandSnippets, layoutEmail, formatTone, adjustCaseToCaret, archiveAudio, appendHistory,
-        pruneArchive, recordLifetimeStats, afterDeliveryWatch, enqueueSync, accessibilityTrusted, injectionBlock,
-        typeText, deliverToAgent, agentCardWaiting, answerAgentCard, openAgentCardAtStart, answerOpenAgentCard,
-        setClipboard, removePlaceholderSpace, now]
+    // A structured binding of every member: a member added to the bundle must be named here.
+    const auto& [dedupRepeatedWords, voiceCommands, resolveHomophones, loadSnippets, containsSnippetTrigger,
+        finalCorrections, adaptToContext, expandSnippets, layoutEmail, formatTone, adjustCaseToCaret]
         = *this;
-    return SlotInventory("PipelineServices")
-        .slot("convertToWAV", convertToWAV)
-        .slot("transcribe", transcribe)
-        .slot("voiceActivityDetection", voiceActivityDetection)
-        .slot("needsCleanup", needsCleanup)
-        .slot("clean", clean)
-        .slot("cleanStreaming", cleanStreaming)
+    return SlotInventory("TextTransforms")
         .slot("dedupRepeatedWords", dedupRepeatedWords)
         .slot("voiceCommands", voiceCommands)
         .slot("resolveHomophones", resolveHomophones)
@@ -206,22 +173,118 @@ SlotInventory PipelineServices::slotInventory() const
         .slot("expandSnippets", expandSnippets)
         .slot("layoutEmail", layoutEmail)
         .slot("formatTone", formatTone)
-        .slot("adjustCaseToCaret", adjustCaseToCaret)
-        .slot("archiveAudio", archiveAudio)
-        .slot("appendHistory", appendHistory)
-        .slot("pruneArchive", pruneArchive)
-        .slot("recordLifetimeStats", recordLifetimeStats)
-        .slot("afterDeliveryWatch", afterDeliveryWatch)
-        .slot("enqueueSync", enqueueSync)
-        .slot("accessibilityTrusted", accessibilityTrusted)
-        .slot("injectionBlock", injectionBlock)
-        .slot("typeText", typeText)
-        .slot("deliverToAgent", deliverToAgent)
-        .slot("agentCardWaiting", agentCardWaiting)
-        .slot("answerAgentCard", answerAgentCard)
-        .slot("openAgentCardAtStart", openAgentCardAtStart)
-        .slot("answerOpenAgentCard", answerOpenAgentCard)
-        .slot("setClipboard", setClipboard)
-        .slot("removePlaceholderSpace", removePlaceholderSpace)
-        .slot("now", now);
+        .slot("adjustCaseToCaret", adjustCaseToCaret);
+}
+
+HistoryDictationRecords::HistoryDictationRecords()
+    : m_learning(AfterDeliveryLearning::production())
+{
+    // What was learned from the history goes with it: clearing it resets the account's learned corrections.
+    TranscriptionHistoryStore::shared().setOnCleared([] {
+        LearnedCorrections::reset(CurrentAccount::learnedCorrectionsFile(), [] { Redictation::shared().reset(); });
+    });
+}
+
+std::optional<QString> HistoryDictationRecords::archiveAudio(const QString& wav, const QString& id)
+{
+    return sharedAudioArchive().archiveAudio(wav, id);
+}
+
+void HistoryDictationRecords::appendHistory(const TranscriptionRecord& record)
+{
+    TranscriptionHistoryStore::shared().append(record);
+}
+
+void HistoryDictationRecords::pruneArchive()
+{
+    const auto references = TranscriptionHistoryStore::shared().audioReferences();
+    if (!references) {
+        qv::log(QStringLiteral("audio: cronologia non letta per intero, nessun file rimosso"));
+        return;
+    }
+    QList<AudioArchive::RecordRef> refs;
+    for (const auto& reference : *references)
+        refs.append({ reference.id, reference.audioFile });
+    sharedAudioArchive().pruneArchive(refs);
+}
+
+void HistoryDictationRecords::recordLifetimeStats(const TranscriptionRecord& record)
+{
+    LifetimeStatsStore::shared().record(record);
+    LifetimeSyncer::shared().schedulePush(20);
+}
+
+void HistoryDictationRecords::afterDeliveryWatch(const QString& finalText, const QString&,
+    const std::optional<QString>& target, const QString& dictationId, bool mayLearn, WatchEnded ended)
+{
+    m_learning->watchAfterDelivery(finalText, target, dictationId, mayLearn, [ended](const RewardSignal& signal) {
+        if (ended)
+            ended(signal.kept, signal.editRatio);
+    });
+}
+
+bool InjectorTextDelivery::accessibilityTrusted() const
+{
+    // No accessibility permission gates synthetic typing on X11; where typing cannot happen the
+    // injector says so and the text goes to the clipboard.
+    return true;
+}
+
+std::optional<Injector::Block> InjectorTextDelivery::injectionBlock(const std::optional<QString>& target)
+{
+    return Injector::injectionBlock(target);
+}
+
+std::optional<Injector::Block> InjectorTextDelivery::typeText(
+    const QString& text, const std::optional<QString>& target, bool shiftReturn)
+{
+    return Injector::typeText(text, target, shiftReturn);
+}
+
+void InjectorTextDelivery::setClipboard(const QString& text)
+{
+    Facility<Clipboard>::get()->setText(text);
+}
+
+void InjectorTextDelivery::removePlaceholderSpace(const std::optional<QString>& target, const QString& reason)
+{
+    PlaceholderHiding::removePlaceholderSpace(target, reason);
+}
+
+PipelineServices PipelineServices::production(AudioRecorder& recorder)
+{
+    PipelineServices s;
+    s.engine = std::make_shared<ServerTranscriptionEngine>(recorder);
+    s.transforms = TextTransforms::production();
+    s.records = std::make_shared<HistoryDictationRecords>();
+    s.delivery = std::make_shared<InjectorTextDelivery>();
+    s.clock = &Clock::system();
+    return s;
+}
+
+QStringList PipelineServices::fillEmptyWithNulls()
+{
+    QStringList names;
+    fillEmptyRole<NullTranscriptionEngine>(engine, "engine", names);
+    fillEmptyRole<NullDictationRecords>(records, "records", names);
+    fillEmptyRole<NullTextDelivery>(delivery, "delivery", names);
+    fillEmptyRole<NullAgentCardRouting>(agentCards, "agentCards", names);
+    if (!clock) {
+        clock = &Clock::system();
+        names.append(QStringLiteral("clock"));
+    }
+    return names;
+}
+
+SlotInventory PipelineServices::slotInventory() const
+{
+    // A structured binding of every member: a member added to the bundle must be named here.
+    const auto& [engine, transforms, records, delivery, agentCards, clock] = *this;
+    return SlotInventory("PipelineServices")
+        .role("engine", engine)
+        .nested("transforms", transforms.slotInventory())
+        .role("records", records)
+        .role("delivery", delivery)
+        .role("agentCards", agentCards)
+        .slot("clock", clock);
 }

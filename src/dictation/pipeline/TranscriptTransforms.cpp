@@ -1,15 +1,15 @@
 #include "dictation/pipeline/TranscriptTransforms.h"
 
-#include "dictation/pipeline/PipelineServices.h"
+#include "dictation/pipeline/TextTransforms.h"
 
 namespace TranscriptTransforms {
 
-QString spokenForms(const PipelineServices& services, const QString& text, const QString& language)
+QString spokenForms(const TextTransforms& services, const QString& text, const QString& language)
 {
     return services.resolveHomophones(services.voiceCommands(text, language));
 }
 
-QString finish(const PipelineServices& services, const QString& cleaned, const Finish& f, const StepLog& log)
+QString finish(const TextTransforms& services, const QString& cleaned, const Finish& f, const StepLog& log)
 {
     const auto step = [&](const QString& label, const QString& before, const QString& after) {
         if (log)

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-struct PipelineServices;
+struct TextTransforms;
 
 // The text transforms of one transcript in the order the dictation road applies them, in one place, so the
 // re-run of a stored dictation cannot drift from it.
@@ -19,7 +19,7 @@ namespace TranscriptTransforms {
 using StepLog = std::function<void(const QString& label, const QString& before, const QString& after)>;
 
 // Spoken self-corrections, symbols and digits, then the sound-alike words (after the repeats were dropped).
-[[nodiscard]] QString spokenForms(const PipelineServices& services, const QString& text, const QString& language);
+[[nodiscard]] QString spokenForms(const TextTransforms& services, const QString& text, const QString& language);
 
 struct Finish {
     AppContext context;
@@ -31,7 +31,7 @@ struct Finish {
 // From the cleaned text: known fixes, terms and learned corrections; the target's context; snippets; the
 // e-mail layout with the tone's formatting.
 [[nodiscard]] QString finish(
-    const PipelineServices& services, const QString& cleaned, const Finish& finish, const StepLog& log = {});
+    const TextTransforms& services, const QString& cleaned, const Finish& finish, const StepLog& log = {});
 
 inline const QString kCorrectionsStep = QStringLiteral("dizionario applicato");
 inline const QString kSnippetsStep = QStringLiteral("snippet espanso");

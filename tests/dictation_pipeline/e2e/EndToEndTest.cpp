@@ -3,6 +3,7 @@
 #include "agent/bridge/AgentSessionStore.h"
 #include "agent/hud/AgentHUDController.h"
 #include "agent/terminal/TerminalRouter.h"
+#include "core/Settings.h"
 #include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/HotKeyManager.h"
@@ -60,6 +61,90 @@ namespace {
 
 const QString spoken = QStringLiteral("allora domani mattina porto il rapporto in ufficio e poi chiamo il cliente");
 const QString cleaned = QStringLiteral("Allora, domani mattina porto il rapporto in ufficio e poi chiamo il cliente.");
+
+// The start gate of a signed-in user with the model present; the application in front as the desktop says.
+class SignedInGate final : public StartGate {
+public:
+    bool agentConnectPromptShowing() const override { return false; }
+    bool hasAuthToken() const override { return true; }
+    bool welcomeShown() const override { return restingHintWelcomeShown(); }
+    bool hasUsableASRModel() const override { return true; }
+    std::optional<QString> frontmostApplication() const override
+    {
+        const auto app = Facility<FrontmostApplication>::get()->frontmost();
+        if (!app || app->appId.isEmpty())
+            return std::nullopt;
+        return app->appId;
+    }
+    bool secureInputEnabled() const override { return false; }
+    bool onboardingOwnsDictationKeys() const override { return false; }
+};
+
+// The delegate's side keeping the states and the status warnings for the checks.
+class RecordedUi final : public DictationUi {
+public:
+    RecordedUi(QList<int>& states, QStringList& messages)
+        : m_states(states)
+        , m_messages(messages)
+    {
+    }
+    void setState(AppDelegateState state) override { m_states.append(int(state)); }
+    void overlayRefresh() override { }
+    void showDictating() override { }
+    void showStatusWarning(const QString&, const QString& message) override { m_messages.append(message); }
+    void showDictationFailed() override { }
+    void playSound(const QString&, const QString&) override { }
+    void showSignInCard() override { }
+    void showWelcomeCard() override { }
+    void shakeAgentCard() override { }
+    void openSettings() override { }
+    void openAccessibilitySettings() override { }
+    void hideCaretIndicator() override { }
+    void setCaretWordCount(int) override { }
+
+private:
+    QList<int>& m_states;
+    QStringList& m_messages;
+};
+
+// The agent card routing as the program's: the card controller and the voice-to-agent plans of one test.
+class TestAgentRouting final : public AgentCardRouting {
+public:
+    AgentHUDController* hud = nullptr;
+    VoceAI* voce = nullptr;
+    std::optional<QString> deliverToAgent(const QString& text, const QString& sessionID) override
+    {
+        if (!voce)
+            return text;
+        const std::optional<VoceAIPlan> plan = voce->takePlan(sessionID);
+        return plan ? voce->deliver(text, *plan) : text;
+    }
+    bool agentCardWaiting() override { return hud && hud->dictationAnswersCard(); }
+    int answerAgentCard(const QString& text, bool savedToHistory) override
+    {
+        return hud ? int(hud->answerByVoice(text, savedToHistory)) : 0;
+    }
+    bool openAgentCardAtStart() override { return false; }
+    int answerOpenAgentCard(const QString&) override { return 0; }
+};
+
+// The desktop's target context with the voice-to-agent plan of one test.
+class VoiceAgentTarget final : public DesktopDictationTarget {
+public:
+    explicit VoiceAgentTarget(VoceAI& voce)
+        : m_voce(voce)
+    {
+    }
+    std::optional<QString> voiceToAgentPlan(const std::optional<QString>&) override
+    {
+        const VoceAIPlan plan = m_voce.plan();
+        m_voce.keepPlan(plan);
+        return plan.sessionID;
+    }
+
+private:
+    VoceAI& m_voce;
+};
 
 class EndToEndTest : public ::testing::Test {
 protected:
@@ -147,10 +232,8 @@ protected:
     SessionServices sessionServices()
     {
         SessionServices session = SessionServices::production(*recorder, queue);
-        session.hasUsableASRModel = [] { return true; };
-        session.hasAuthToken = [] { return true; };
-        session.setState = [this](AppDelegateState state) { states.append(int(state)); };
-        session.showStatusWarning = [this](const QString&, const QString& message) { messages.append(message); };
+        session.gate = std::make_shared<SignedInGate>();
+        session.ui = std::make_shared<RecordedUi>(states, messages);
         return session;
     }
 
@@ -425,9 +508,9 @@ TEST_F(EndToEndTest, DictatedNoDeclinesTheWaitingAgentCard)
     // The session control notes the card at the start of the dictation; the run hands it the text.
     SessionServices session = sessionServices();
     PipelineServices services = PipelineServices::production(*recorder);
-    services.agentCardWaiting = [&hud] { return hud.dictationAnswersCard(); };
-    services.answerAgentCard
-        = [&hud](const QString& text, bool savedToHistory) { return int(hud.answerByVoice(text, savedToHistory)); };
+    auto routing = std::make_shared<TestAgentRouting>();
+    routing->hud = &hud;
+    services.agentCards = routing;
     pipeline.reset();
     controller = std::make_unique<DictationSessionController>(
         std::move(session), Clock::system(), Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });
@@ -520,16 +603,11 @@ TEST_F(EndToEndTest, VoiceToAgentShortcutTypesTheStructuredPromptIntoTheAgentsPa
 
     // The session control and the pipeline reach the controller as the program's wiring does.
     SessionServices session = sessionServices();
-    session.voiceToAgentPlan = [&voce](const std::optional<QString>&) {
-        const VoceAIPlan plan = voce.plan();
-        voce.keepPlan(plan);
-        return plan.sessionID;
-    };
+    session.target = std::make_shared<VoiceAgentTarget>(voce);
     PipelineServices services = PipelineServices::production(*recorder);
-    services.deliverToAgent = [&voce](const QString& text, const QString& sessionID) -> std::optional<QString> {
-        const std::optional<VoceAIPlan> plan = voce.takePlan(sessionID);
-        return plan ? voce.deliver(text, *plan) : text;
-    };
+    auto routing = std::make_shared<TestAgentRouting>();
+    routing->voce = &voce;
+    services.agentCards = routing;
     pipeline.reset();
     controller = std::make_unique<DictationSessionController>(
         std::move(session), Clock::system(), Scheduler::main(), [this](const PipelineRun& run) { pipeline->run(run); });

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "dictation/pipeline/SessionServices.h"
+
+#include <memory>
+
+class AgentServices;
+
+// The target's context in the program: the desktop's, with the voice-to-agent plan the agent side froze
+// for the target.
+class AgentDictationTarget final : public DesktopDictationTarget {
+public:
+    explicit AgentDictationTarget(std::shared_ptr<AgentServices> agent);
+    [[nodiscard]] std::optional<QString> voiceToAgentPlan(const std::optional<QString>& target) override;
+
+private:
+    std::shared_ptr<AgentServices> m_agent;
+};

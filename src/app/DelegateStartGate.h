@@ -1,0 +1,29 @@
+#pragma once
+
+#include "dictation/pipeline/StartGate.h"
+
+#include <memory>
+
+class AccountServices;
+class HomeControl;
+class WindowControllers;
+
+// The start gate in the program: the account's token, the home's connect prompt, the onboarding window's
+// hold on the keys, the model on disk, the welcome flag and the application in front.
+class DelegateStartGate final : public StartGate {
+public:
+    DelegateStartGate(std::shared_ptr<AccountServices> account, std::shared_ptr<HomeControl> home,
+        std::shared_ptr<WindowControllers> windows);
+    [[nodiscard]] bool agentConnectPromptShowing() const override;
+    [[nodiscard]] bool hasAuthToken() const override;
+    [[nodiscard]] bool welcomeShown() const override;
+    [[nodiscard]] bool hasUsableASRModel() const override;
+    [[nodiscard]] std::optional<QString> frontmostApplication() const override;
+    [[nodiscard]] bool secureInputEnabled() const override;
+    [[nodiscard]] bool onboardingOwnsDictationKeys() const override;
+
+private:
+    std::shared_ptr<AccountServices> m_account;
+    std::shared_ptr<HomeControl> m_home;
+    std::shared_ptr<WindowControllers> m_windows;
+};
