@@ -1,7 +1,7 @@
 // Opening the main window: from the first show of its controller to the window's first paint; and the memory held
 // once every section was opened.
 #include "OffscreenBenchMain.h"
-#include "app/MainWindowPages.h"
+#include "app/wiring/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/MainSection.h"

@@ -7,7 +7,7 @@
 // Smoke runs wait less and dictate a few times only, but still run the program itself.
 #include "BenchSmoke.h"
 #include "ResidentMemory.h"
-#include "app/MainWindowPages.h"
+#include "app/wiring/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainSidebar.h"
 #include "mainwindow/SidebarRow.h"

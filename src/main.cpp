@@ -1,4 +1,4 @@
-#include "app/ShellMain.h"
+#include "app/shell/ShellMain.h"
 #include "platform/ProcessExit.h"
 #include "update/UpdateVerifier.h"
 

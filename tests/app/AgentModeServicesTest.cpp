@@ -1,7 +1,7 @@
-#include "app/AgentModeServices.h"
+#include "app/wiring/AgentModeServices.h"
 
 #include "agent/bridge/AgentModeActivation.h"
-#include "app/DesktopIntegration.h"
+#include "app/shell/DesktopIntegration.h"
 
 #include <QStringList>
 

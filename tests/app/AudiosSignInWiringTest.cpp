@@ -1,7 +1,7 @@
 // The audios section's sign-in, as the program wires it, opens the browser the one way: the sign-in is
 // marked pending, so the return link that follows is honoured.
 #include "account/PendingSignIn.h"
-#include "app/MainWindowPages.h"
+#include "app/wiring/MainWindowPages.h"
 #include "support/BrowserStandIn.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The word count the pipeline reports reaches the caret indicator through the program's own wiring:
 // the session control the delegate's services build, the home and the indicator they choose.
-#include "app/AppDelegate.h"
-#include "app/DelegateServices.h"
-#include "app/OverlayHomeControl.h"
-#include "app/PipelineDelegateBridge.h"
+#include "app/shell/AppDelegate.h"
+#include "app/wiring/DelegateServices.h"
+#include "app/wiring/OverlayHomeControl.h"
+#include "app/wiring/PipelineDelegateBridge.h"
 #include "core/SettingsKeys.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/AppDelegateState.h"

@@ -1,4 +1,4 @@
-#include "app/DeepLink.h"
+#include "app/shell/DeepLink.h"
 #include "account/PendingSignIn.h"
 #include "support/ManualClock.h"
 

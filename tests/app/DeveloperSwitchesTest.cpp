@@ -1,5 +1,5 @@
-#include "app/DeveloperModeRunner.h"
-#include "app/DeveloperSwitches.h"
+#include "app/devmodes/DeveloperModeRunner.h"
+#include "app/devmodes/DeveloperSwitches.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "core/SettingsKeys.h"

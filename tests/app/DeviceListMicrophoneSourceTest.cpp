@@ -1,4 +1,4 @@
-#include "app/DeviceListMicrophoneSource.h"
+#include "app/shell/DeviceListMicrophoneSource.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/Facility.h"
 

@@ -1,4 +1,4 @@
-#include "app/DictationCommandService.h"
+#include "app/shell/DictationCommandService.h"
 
 #include "support/DesktopTestHelpers.h"
 #include "support/PrivateSessionBus.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DelegateServices.h"
+#include "app/wiring/DelegateServices.h"
 
 #include <QStringList>
 

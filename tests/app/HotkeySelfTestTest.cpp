@@ -1,6 +1,6 @@
 #include "FakeDelegateServices.h"
 
-#include "app/HotkeySelfTest.h"
+#include "app/devmodes/HotkeySelfTest.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/MainWindowControllers.h"
-#include "app/MainWindowPages.h"
+#include "app/wiring/MainWindowControllers.h"
+#include "app/wiring/MainWindowPages.h"
 #include "insights/AnalyticsWindowController.h"
 #include "insights/InsightsView.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "app/LinkHandlerRegistration.h"
+#include "app/shell/LinkHandlerRegistration.h"
 
 #include <QDir>
 #include <QFile>

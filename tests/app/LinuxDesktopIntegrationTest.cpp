@@ -1,5 +1,5 @@
-#include "app/LinuxDesktopIntegration.h"
-#include "app/PipelineCaptureControl.h"
+#include "app/shell/LinuxDesktopIntegration.h"
+#include "app/wiring/PipelineCaptureControl.h"
 #include "dictation/AudioRecorder.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/Facility.h"

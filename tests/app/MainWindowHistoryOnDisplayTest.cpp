@@ -5,7 +5,7 @@
 #include "ProgramLayouts.h"
 #include "ProgramLog.h"
 #include "WindowPixels.h"
-#include "app/MainWindowPages.h"
+#include "app/wiring/MainWindowPages.h"
 #include "account/AccountNames.h"
 #include "core/AccountScope.h"
 #include "core/AppFolders.h"

@@ -1,5 +1,5 @@
 #include "ProgramLog.h"
-#include "app/MainWindowPages.h"
+#include "app/wiring/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/MainNavigator.h"
 #include "mainwindow/MainSidebar.h"

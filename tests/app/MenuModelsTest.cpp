@@ -1,8 +1,8 @@
-#include "app/MainMenuModel.h"
-#include "app/MenuBuilder.h"
-#include "app/MenuMnemonics.h"
-#include "app/StatusIconModel.h"
-#include "app/StatusMenuModel.h"
+#include "app/shell/MainMenuModel.h"
+#include "app/shell/MenuBuilder.h"
+#include "app/shell/MenuMnemonics.h"
+#include "app/shell/StatusIconModel.h"
+#include "app/shell/StatusMenuModel.h"
 
 #include <QAction>
 #include <QMenu>

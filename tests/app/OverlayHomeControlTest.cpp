@@ -1,11 +1,11 @@
 #include "core/SettingsKeys.h"
-#include "app/OverlayHomeControl.h"
+#include "app/wiring/OverlayHomeControl.h"
 
 #include "agent/hud/AgentHUDController.h"
 #include "agent/hud/HUDCardPresenter.h"
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
-#include "app/AgentHUDWiring.h"
+#include "app/wiring/AgentHUDWiring.h"
 #include "core/Settings.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/CaretIndicatorControl.h"

@@ -1,4 +1,4 @@
-#include "app/PactlMicrophoneSource.h"
+#include "app/shell/PactlMicrophoneSource.h"
 
 #include <gtest/gtest.h>
 

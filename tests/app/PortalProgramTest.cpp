@@ -2,8 +2,8 @@
 // portal as the way in: a portal of the test's own on a private session bus, the program's windows on an X display
 // standing for XWayland. The dictation shortcut the program registers through the portal is held and let go there;
 // the dictation starts and stops with it and its text arrives through the portal's keyboard, asked for once.
-#include "app/AccessibilityPermission.h"
-#include "app/LinuxDesktopIntegration.h"
+#include "app/shell/AccessibilityPermission.h"
+#include "app/shell/LinuxDesktopIntegration.h"
 #include "core/SettingsKeys.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"

@@ -2,7 +2,7 @@
 
 #include "WindowPixels.h"
 #include "account/AuthSession.h"
-#include "app/MainWindowPages.h"
+#include "app/wiring/MainWindowPages.h"
 #include "mainwindow/MainAppView.h"
 #include "mainwindow/home/DictationHomeView.h"
 #include "mainwindow/home/HistoryRowView.h"

@@ -1,6 +1,6 @@
 #include "ProgramLog.h"
 
-#include "app/DictationTextPaster.h"
+#include "app/wiring/DictationTextPaster.h"
 #include "platform/AppPaths.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"

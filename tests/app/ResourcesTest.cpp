@@ -1,4 +1,4 @@
-#include "app/StatusIconModel.h"
+#include "app/shell/StatusIconModel.h"
 
 #include <QFile>
 #include <QIcon>

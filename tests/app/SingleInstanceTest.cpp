@@ -1,5 +1,5 @@
-#include "app/ShellMain.h"
-#include "app/SingleInstance.h"
+#include "app/shell/ShellMain.h"
+#include "app/shell/SingleInstance.h"
 #include "platform/AppPaths.h"
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"

@@ -1,7 +1,7 @@
 // Every view of the main window, the settings window and the insights window, at its window's smallest size,
 // and the dictation overlays, the caret indicator and the onboarding at their own size, in each of the twelve
 // languages: no text cut by its box, none over another.
-#include "app/MainWindowPages.h"
+#include "app/wiring/MainWindowPages.h"
 #include "assistant/AssistantScenes.h"
 #include "core/L10nState.h"
 #include "core/Localization.h"

@@ -1,8 +1,8 @@
 // The program on a Wayland desktop (sway on its headless backend, with XWayland): a dictation the desktop's
 // own key bindings start and stop ("quenvale --dictation start" / "stop") lands whole in the focused window,
 // a native Wayland terminal or an X one.
-#include "app/AccessibilityPermission.h"
-#include "app/LinuxDesktopIntegration.h"
+#include "app/shell/AccessibilityPermission.h"
+#include "app/shell/LinuxDesktopIntegration.h"
 #include "support/AccessibilityBus.h"
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"

@@ -1,6 +1,6 @@
 // The bridge self-test and the bridge test server, run as the program with the shipped hook script.
 #include "ModeProgram.h"
-#include "../agent_bridge/DangerousRequests.h"
+#include "../agent/bridge/DangerousRequests.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"

@@ -3,11 +3,11 @@
 // settings or data.
 #include "ModeProgram.h"
 
-#include "app/IconSheet.h"
-#include "app/OverlayShots.h"
+#include "app/devmodes/IconSheet.h"
+#include "app/devmodes/OverlayShots.h"
 #include "agent/hud/QVHintKind.h"
 #include "agent/hud/SignedOutCard.h"
-#include "app/ScreenshotScenes.h"
+#include "app/devmodes/ScreenshotScenes.h"
 #include "insights/InsightsScenes.h"
 #include "mcpguide/MCPGuideScenes.h"
 #include "platform/AppPaths.h"

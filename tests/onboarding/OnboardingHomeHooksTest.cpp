@@ -1,5 +1,5 @@
-#include "app/HomeControl.h"
-#include "app/OnboardingHomeHooks.h"
+#include "app/shell/HomeControl.h"
+#include "app/wiring/OnboardingHomeHooks.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "HudTestSupport.h"
-#include "../../agent_bridge/DangerousRequests.h"
+#include "../bridge/DangerousRequests.h"
 #include "core/SettingsKeys.h"
 
 #include "agent/bridge/AgentBridgeServer.h"

@@ -1,7 +1,7 @@
 // The shipped hook script under dash talking to a real bridge, answered through the real card view:
 // the script blocks until the card is answered and prints the decision.
 #include "HudTestSupport.h"
-#include "../../agent_bridge/DangerousRequests.h"
+#include "../bridge/DangerousRequests.h"
 #include "core/SettingsKeys.h"
 
 #include "agent/bridge/AgentBridgeServer.h"

@@ -5,7 +5,7 @@
 // second program's files. Where a control lies comes from the same views laid out in this process, which
 // shares the first program's home.
 #include "account/AccountNames.h"
-#include "app/MainWindowPages.h"
+#include "app/wiring/MainWindowPages.h"
 #include "app/ProgramLog.h"
 #include "app/ProgramLayouts.h"
 #include "core/AccountScope.h"

@@ -5,7 +5,7 @@
 //   state resting=<0|1> pill=<0|1> resting=<x,y,w,h> pill=<x,y,w,h> morph=<t> bar=<window> veils=<window,...>
 // with the panels' frames in the display's own (y-down) coordinates and the X windows of the bar (the
 // drag badge while dragged) and of the drop-target veils.
-#include "app/OverlayHomeControl.h"
+#include "app/wiring/OverlayHomeControl.h"
 #include "core/SettingsKeys.h"
 #include "dictation/pipeline/AppDelegateState.h"
 #include "overlay/CaretIndicatorControl.h"

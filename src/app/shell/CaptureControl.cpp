@@ -1,0 +1,39 @@
+#include "app/shell/CaptureControl.h"
+
+namespace {
+class NullCaptureControl final : public CaptureControl {
+public:
+    void purgeTempRecordings(int maxAgeSeconds) override { Q_UNUSED(maxAgeSeconds) }
+    void warmUpRecorder() override { }
+    float recorderLevel() const override { return 0.0f; }
+    void setOnMaxDuration(std::function<void()> handler) override { Q_UNUSED(handler) }
+    void setHotKeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override
+    {
+        Q_UNUSED(keyDown)
+        Q_UNUSED(keyUp)
+    }
+    HotKeyInstall installHotKey() override { return HotKeyInstall::unavailable; }
+    QString hotKeyUnavailableReason() const override
+    {
+        return QStringLiteral("registrazione delle scorciatoie non disponibile in questa build");
+    }
+    QString hotKeyLabel() const override { return QStringLiteral("Alt+Space"); }
+    void installEventMonitors() override { }
+    void hotkeyPressed() override { }
+    void hotkeyReleased() override { }
+    void bareOptionPressed() override { }
+    void sendBarePress() override { }
+    void sendBareRelease() override { }
+    void sendOtherKey() override { }
+    void sendHotkeyUpThenBareRelease() override { }
+    void finishCaptureIfCapturing() override { }
+    void dictateFromOverlay() override { }
+    bool remoteDictation(const QString&) override { return false; }
+    void stopForGlobalSwitchOff() override { }
+};
+} // namespace
+
+std::shared_ptr<CaptureControl> CaptureControl::makeNull()
+{
+    return std::make_shared<NullCaptureControl>();
+}

@@ -1,0 +1,57 @@
+#include "app/shell/LinuxDesktopIntegration.h"
+
+#include "platform/AudioDeviceList.h"
+#include "platform/ChildProcess.h"
+#include "platform/Facility.h"
+#include "platform/PlatformLoader.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QProcess>
+
+void LinuxDesktopIntegration::openUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+bool LinuxDesktopIntegration::openSoundSettings()
+{
+    // The desktops' own sound panels first, then the generic mixer.
+    const std::pair<const char*, QStringList> candidates[] = {
+        { "gnome-control-center", { QStringLiteral("sound") } },
+        { "kcmshell6", { QStringLiteral("kcm_pulseaudio") } },
+        { "kcmshell5", { QStringLiteral("kcm_pulseaudio") } },
+        { "pavucontrol", { QStringLiteral("--tab=4") } },
+        { "pavucontrol-qt", {} },
+    };
+    for (const auto& [program, arguments] : candidates) {
+        const QString path = findOnPath(QString::fromLatin1(program));
+        if (!path.isEmpty() && QProcess::startDetached(path, arguments))
+            return true;
+    }
+    return false;
+}
+
+void LinuxDesktopIntegration::explain(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+bool LinuxDesktopIntegration::microphoneAccessible()
+{
+    // No permission gate: the microphone is reachable when the sound server, asked through the same
+    // library the recorder uses, answers with a default input (no command-line tool needed).
+    const auto devices = Facility<AudioDeviceList>::get();
+    return devices->isAvailable() && devices->defaultInputUid().has_value();
+}
+
+bool LinuxDesktopIntegration::accessibilityUsable()
+{
+    // On Wayland the program types through the compositor's virtual keyboard or the desktop portal, whatever its
+    // own windows run on.
+    return isX11Session()
+        || (isWaylandSession()
+            && (waylandVirtualKeyboardOffered()
+                || desktopPortalOffers(QStringLiteral("org.freedesktop.portal.RemoteDesktop"))));
+}

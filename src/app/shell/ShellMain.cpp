@@ -1,0 +1,215 @@
+#include "app/shell/ShellMain.h"
+
+#include "core/AppInfo.h"
+#include "core/DesktopLanguage.h"
+#include "core/Localization.h"
+#include "core/SettingsKeys.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/DataFolderLock.h"
+#include "app/devmodes/DeveloperModeRunner.h"
+#include "app/devmodes/DeveloperSwitches.h"
+#include "app/shell/DictationCommandService.h"
+#include "app/wiring/SettingsWindowRouting.h"
+#include "account/LoopbackSignInReturn.h"
+#include "app/shell/LinkHandlerRegistration.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/TerminationSignals.h"
+#include "core/AppFolders.h"
+#include "platform/AppPaths.h"
+#include "platform/Log.h"
+#include "platform/OwnerOnly.h"
+#include "platform/PlatformLoader.h"
+#include "platform/UserDefaults.h"
+#include "update/UpdateInstaller.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+QStringList deepLinkArguments(const QStringList& arguments)
+{
+    QStringList links;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(QStringLiteral("quenvale:")))
+            links << arguments[i];
+    }
+    return links;
+}
+
+namespace {
+int sendDictationCommandFromCommandLine(const QString& command)
+{
+    if (command.isEmpty()) {
+        std::fprintf(stderr, "usage: quenvale --dictation start|stop|toggle|cancel\n");
+        return 2;
+    }
+    QString error;
+    if (!sendDictationCommand(command, QDBusConnection::sessionBus(), &error)) {
+        std::fprintf(stderr, "quenvale: no running Quenvale took the command (%s)\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
+std::atomic<bool> g_openingDisplay = false;
+QtMessageHandler g_logHandler = nullptr;
+
+// Without a display Qt's start ends in an abort with nothing on standard error: one line there says why,
+// and the status is an ordinary failure.
+void leaveWhenNoDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_logHandler)
+        g_logHandler(type, context, message);
+    if (type != QtFatalMsg || !g_openingDisplay)
+        return;
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "quenvale: no display to open (DISPLAY=%s, WAYLAND_DISPLAY=%s): Quenvale needs a graphical session\n",
+        display.isEmpty() ? "unset" : display.constData(), wayland.isEmpty() ? "unset" : wayland.constData());
+    std::fflush(stderr);
+    qv::flushLog();
+    std::_Exit(1);
+}
+
+bool hasVisibleWindows()
+{
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->isWindow() && !(widget->windowFlags() & Qt::ToolTip)
+            && widget->windowType() != Qt::Popup)
+            return true;
+    }
+    return false;
+}
+
+// The sign-in's return link reaches this program only when the desktop names it the scheme's handler; false
+// when it could not be made so.
+bool registerLinkHandler()
+{
+    const QString program = UpdateInstaller::launcherExecutable(UpdateInstaller::runningLayout());
+    QString error;
+    switch (LinkHandlerRegistration::ensureRegistered(program, &error)) {
+    case LinkHandlerRegistration::Outcome::alreadyRegistered:
+        return true;
+    case LinkHandlerRegistration::Outcome::registered:
+        qv::log(QStringLiteral("collegamenti quenvale: gestore registrato (%1, %2)")
+                .arg(LinkHandlerRegistration::entryFile(), program));
+        return true;
+    case LinkHandlerRegistration::Outcome::failed:
+        qv::log(QStringLiteral("collegamenti quenvale: registrazione del gestore fallita: ") + error);
+        return false;
+    }
+    return false;
+}
+
+// A new user is greeted in the desktop's language from the first window on, the onboarding included.
+void speakTheDesktopsLanguageOnTheFirstStart()
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    if (defaults.stringValue(SettingsKeys::appLanguage.name()) || defaults.boolValue(SettingsKeys::onboardingDone.name()))
+        return;
+    const QString code = desktopInterfaceLanguage();
+    qv::log(QStringLiteral("avvio: prima volta, lingua dell'interfaccia dal desktop: ") + code);
+    setAppLanguage(code);
+}
+} // namespace
+
+std::unique_ptr<AppDelegate> makeWiredDelegate()
+{
+    auto delegate = std::make_unique<AppDelegate>(DelegateServices::production());
+    SettingsWindowRouting::connectSettingsHost(*delegate);
+    return delegate;
+}
+
+int runQuenvale(int argc, char** argv)
+{
+    // Whatever the session's umask, what the program makes is the user's alone.
+    OwnerOnly::restrictNewFiles();
+    // Before anything else, the application object included: a mode creates only what it needs, so the
+    // ones that show nothing run without a display.
+    if (const auto chosen = DeveloperSwitches::choose(QProcessEnvironment::systemEnvironment()))
+        return DeveloperModeRunner::run(argc, argv, *chosen);
+
+    // "--dictation toggle" and its kin only reach the running copy: the desktop's own shortcut runs them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto command = dictationCommandArgument(arguments)) {
+        QCoreApplication core(argc, argv);
+        return sendDictationCommandFromCommandLine(*command);
+    }
+
+    qv::installQtMessageHandler();
+    // Overlays are placed, kept on top and never take the focus: Wayland lets a client do none of it, so
+    // on a Wayland session the program's windows run on XWayland, unless the user chose a platform.
+    if (isWaylandSession() && !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    g_logHandler = qInstallMessageHandler(leaveWhenNoDisplay);
+    g_openingDisplay = true;
+    QApplication app(argc, argv);
+    g_openingDisplay = false;
+    QApplication::setApplicationName(QStringLiteral("Quenvale"));
+    QApplication::setDesktopFileName(QStringLiteral("quenvale"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList links = deepLinkArguments(QApplication::arguments());
+    SingleInstance instance(SingleInstance::defaultFolder());
+    if (instance.claim() == SingleInstance::Claim::otherRunning) {
+        // Without links the running copy is asked to show itself.
+        if (!instance.handOver(links))
+            qv::log(QStringLiteral("istanza: istanza attiva non raggiungibile"));
+        qv::log(QStringLiteral("istanza già attiva (pid %1): esco").arg(instance.otherPid()));
+        qv::flushLog();
+        return 0;
+    }
+    // The lock above lives in this session's runtime folder; another session, user switch or shell may run
+    // a copy on the same data, which only a lock in the data folder itself sees.
+    DataFolderLock dataLock(appSupportDirectory());
+    if (dataLock.claim() == DataFolderLock::Claim::otherRunning) {
+        const QString pid = dataLock.otherPid() > 0 ? QStringLiteral(" (pid %1)").arg(dataLock.otherPid()) : QString();
+        std::fprintf(stderr, "quenvale: another copy of Quenvale%s is using the data folder %s; this one exits\n",
+            qPrintable(pid), qPrintable(appSupportDirectory()));
+        qv::log(QStringLiteral("istanza: un'altra copia%1 usa la cartella dei dati %2, esco").arg(pid, appSupportDirectory()));
+        qv::flushLog();
+        return 1;
+    }
+    for (const QString& folder : { appSupportDirectory(), configDirectory(), logsDirectory(), cachesDirectory() })
+        OwnerOnly::narrowProgramFolder(folder);
+
+    // Where the sounds, icons and translation tables come from: an installation's own, or a checkout's.
+    qv::log(QStringLiteral("avvio Quenvale %1, risorse in %2").arg(appVersion(), resourcesDirectory()));
+    const bool linkHandlerRegistered = registerLinkHandler();
+    speakTheDesktopsLanguageOnTheFirstStart();
+    // The desktop portal's permission to type (GNOME, KDE Plasma) lasts across starts through its token.
+    loadPlatformFacilities({ [] { return readSetting(SettingsKeys::portalRemoteDesktopRestoreToken); },
+        [](const QString& token) { writeSetting(SettingsKeys::portalRemoteDesktopRestoreToken, token); } });
+    TerminationSignals signals;
+    const std::unique_ptr<AppDelegate> wired = makeWiredDelegate();
+    AppDelegate& delegate = *wired;
+    // The sign-in page then hands the return link back over loopback, to the same handler.
+    if (!linkHandlerRegistered)
+        LoopbackSignInReturn::shared().enable([&delegate](const QString& link) { delegate.handleDeepLink({ link }); });
+    DictationCommandService dictationCommands(
+        [&delegate](const QString& command) { return delegate.services().capture->remoteDictation(command); });
+    dictationCommands.registerOn(QDBusConnection::sessionBus());
+    QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate,
+        [&delegate](const QStringList& urls) { delegate.handleDeepLink(urls); });
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
+        [&delegate] { delegate.applicationShouldHandleReopen(hasVisibleWindows()); });
+    QObject::connect(
+        &app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    QTimer::singleShot(0, &delegate, [&delegate, links] {
+        delegate.finishLaunching();
+        if (!links.isEmpty())
+            delegate.handleDeepLink(links);
+    });
+    const int status = app.exec();
+    qv::flushLog();
+    return status;
+}

@@ -1,0 +1,17 @@
+#include "app/shell/SoundCues.h"
+
+namespace {
+class NullSoundCues final : public SoundCues {
+public:
+    void play(const QString& cue, const QString& moment) override
+    {
+        Q_UNUSED(cue)
+        Q_UNUSED(moment)
+    }
+};
+} // namespace
+
+std::shared_ptr<SoundCues> SoundCues::makeNull()
+{
+    return std::make_shared<NullSoundCues>();
+}

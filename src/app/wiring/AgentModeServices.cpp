@@ -1,0 +1,86 @@
+#include "app/wiring/AgentModeServices.h"
+
+#include "agent/bridge/AgentModeActivation.h"
+#include "app/wiring/AgentHUDWiring.h"
+#include "app/shell/DesktopIntegration.h"
+#include "app/shell/ShellSettings.h"
+#include "voiceagent/VoceAI.h"
+
+AgentModeServices::AgentModeServices(std::shared_ptr<DesktopIntegration> desktop)
+{
+    // Agent mode starts and stops the card controller.
+    AgentHUDWiring::install();
+    // The voice-to-agent shortcut lives while agent mode is on, beside the card.
+    static bool chained = false;
+    AgentModeActivation& activation = AgentModeActivation::shared();
+    if (!chained) {
+        chained = true;
+        activation.onConnected = [shown = activation.onConnected] {
+            if (shown)
+                shown();
+            VoceAI::shared().start(dictationKeyDown(), dictationKeyUp());
+        };
+        activation.onDisconnected = [hidden = activation.onDisconnected] {
+            if (hidden)
+                hidden();
+            VoceAI::shared().stop();
+        };
+    }
+    if (!desktop)
+        return;
+    // Agents cannot reach the program while the bridge is down: the user learns it and why.
+    QObject::connect(&AgentModeActivation::shared(), &AgentModeActivation::bridgeFailed,
+        &m_connections, [desktop](const QString& description) {
+            desktop->explain(ShellSettings::translate(QStringLiteral("Modalità agente non disponibile"),
+                                 QStringLiteral("Agent mode unavailable")),
+                ShellSettings::translate(QStringLiteral("Gli agenti non possono raggiungere Quenvale: "),
+                    QStringLiteral("Agents cannot reach Quenvale: "))
+                    + description);
+        });
+}
+
+void AgentModeServices::refreshAgentMode()
+{
+    // At launch the installed hooks are also realigned with what is on disk.
+    AgentModeActivation::shared().refreshAgentMode(true);
+}
+
+std::function<void()>& AgentModeServices::dictationKeyDown()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+std::function<void()>& AgentModeServices::dictationKeyUp()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+void AgentModeServices::publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp)
+{
+    dictationKeyDown() = std::move(keyDown);
+    dictationKeyUp() = std::move(keyUp);
+}
+
+void AgentModeServices::setVoiceHintHandler(std::function<void(const QString&)> showHint)
+{
+    VoceAI::shared().showHint = std::move(showHint);
+}
+
+void AgentModeServices::noteDictationStart(const std::optional<QString>&)
+{
+    VoceAI::shared().beginCapture();
+}
+
+void AgentModeServices::disarmVoiceToAgent()
+{
+    VoceAI::shared().disarm();
+}
+
+std::optional<QString> AgentModeServices::voiceToAgentPlan(const std::optional<QString>&)
+{
+    const VoceAIPlan plan = VoceAI::shared().plan();
+    VoceAI::shared().keepPlan(plan);
+    return plan.sessionID;
+}

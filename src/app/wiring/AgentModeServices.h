@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/shell/AgentServices.h"
+
+#include <QObject>
+
+class DesktopIntegration;
+
+// Agent mode through the agent bridge's activation, with the voice-to-agent controller: its shortcut
+// shares the dictation shortcut's handlers and lives while agent mode is on.
+class AgentModeServices final : public AgentServices {
+public:
+    // desktop: where a bridge that could not start is explained to the user (nothing when null).
+    explicit AgentModeServices(std::shared_ptr<DesktopIntegration> desktop = nullptr);
+    void refreshAgentMode() override;
+    void publishDictationHotkeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override;
+    void setVoiceHintHandler(std::function<void(const QString& hint)> showHint) override;
+    void noteDictationStart(const std::optional<QString>& target) override;
+    void disarmVoiceToAgent() override;
+    [[nodiscard]] std::optional<QString> voiceToAgentPlan(const std::optional<QString>& target) override;
+
+    // The dictation shortcut's handlers, kept for the voice-to-agent shortcut.
+    static std::function<void()>& dictationKeyDown();
+    static std::function<void()>& dictationKeyUp();
+
+private:
+    QObject m_connections; // ends the connections with this object
+};

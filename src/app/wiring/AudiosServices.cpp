@@ -1,0 +1,150 @@
+#include "app/wiring/AudiosServices.h"
+
+#include "core/SettingsKeys.h"
+
+#include "account/AuthTokenStore.h"
+#include "audios/live/AudiosLive.h"
+#include "audios/live/DispatchAudiosLiveScheduler.h"
+#include "audios/live/QtAudiosSocketFactory.h"
+#include "audios/summary/ImportedAudioSummarizer.h"
+#include "audios/summary/ImportedAudioSummary.h"
+#include "audios/sync/AudiosSyncer.h"
+#include "audios/views/AudiosSyncIntro.h"
+#include "core/AppFolders.h"
+#include "core/SlotInventory.h"
+#include "core/Endpoints.h"
+#include "core/Settings.h"
+#include "dictation/pipeline/PipelineServices.h"
+#include "history/LifetimeSyncer.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/AudioTools.h"
+#include "platform/Facility.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "uikit/QVToastCenter.h"
+
+namespace {
+class NullAudiosServices final : public AudiosServices {
+public:
+    void startAudiosSync() override { }
+    void showAudiosSyncIntro() override { }
+};
+
+} // namespace
+
+std::shared_ptr<AudiosServices> AudiosServices::makeNull()
+{
+    return std::make_shared<NullAudiosServices>();
+}
+
+std::shared_ptr<AudiosServices> AudiosServices::makeProduction()
+{
+    return std::make_shared<ProductionAudiosServices>();
+}
+
+// Summaries come from the backend's cleanup endpoint and are stored on the import by the syncer.
+std::shared_ptr<ImportedAudioSummarizer> ProductionAudiosServices::makeSummarizer(std::shared_ptr<AudiosSyncer> syncer)
+{
+    ImportedAudioSummarizer::Config c;
+    c.cloudCleanupOn = [] { return readSetting(SettingsKeys::cleanupCloud); };
+    c.token = [] { return authToken(); };
+    c.dictationLanguage = [] { return dictationLanguage(); };
+    c.request = [](const QString& prompt, const QString& token) {
+        QUrl url = apiBaseURL();
+        url.setPath(QStringLiteral("/api/clean"));
+        return ImportedAudioSummary::requestCloudSummary(url, prompt, token);
+    };
+    c.store = [syncer](const QString& id, const QString& text, const QString& title) {
+        syncer->setImportSummary(id, text, title);
+    };
+    c.toastSuccess = [](const QString& text) { QVToastCenter::shared().showToast(text, QVToastCenter::Kind::success); };
+    return std::make_shared<ImportedAudioSummarizer>(std::move(c));
+}
+
+ProductionAudiosServices::ProductionAudiosServices()
+{
+    auto& defaults = UserDefaults::standard();
+    AudiosSyncer::Config c;
+    c.transport = std::make_shared<HttpAudiosTransport>(std::chrono::seconds(60));
+    c.baseURL = apiBaseURL();
+    c.tokenProvider = [] { return authToken(); };
+    c.deviceProvider = [] { return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard()); };
+    c.enabledProvider = [] { return readSetting(SettingsKeys::audioSyncEnabled); };
+    c.consentProvider = [] { return UserDefaults::standard().boolValue(SettingsKeys::audiosSyncIntroAnswered.name()); };
+    c.setEnabled = [](bool on) { UserDefaults::standard().set(SettingsKeys::audioSyncEnabled.name(), on); };
+    c.identityProvider = [] { return readSetting(SettingsKeys::authEmail).toLower(); };
+    c.storageDirProvider = [] { return userDataDirectory(); };
+    c.history = &TranscriptionHistoryStore::shared();
+    c.archive = &sharedAudioArchive();
+    c.defaults = &defaults;
+    c.convertToM4A = [](const QString& source, const QString& destination, QString* error) {
+        const AudioTools::Result result = Facility<AudioTools>::get()->encodeAac(source, destination, 64000);
+        if (!result.ok && error)
+            *error = result.message;
+        return result.ok;
+    };
+    // The shared player decodes whatever ffmpeg reads: a file with a duration plays.
+    c.isPlayable
+        = [](const QString& path) { return Facility<AudioTools>::get()->durationSeconds(path).value_or(0) > 0; };
+    SlotAudit::check(c.slotInventory(),
+        { { "now", "the syncer's own clock, the system's" },
+            { "armTimer", "the syncer's work queue arms its own timers" } });
+    m_syncer = std::make_shared<AudiosSyncer>(std::move(c));
+    AudiosSyncer::setShared(m_syncer);
+    m_summarizer = makeSummarizer(m_syncer);
+    ImportedAudioSummarizer::setShared(m_summarizer);
+    m_intro = std::make_unique<AudiosSyncIntro>(
+        defaults, [] { return !authToken().value_or(QString()).isEmpty(); }, m_syncer, AudiosSyncIntro::dialog());
+}
+
+ProductionAudiosServices::~ProductionAudiosServices() = default;
+
+void ProductionAudiosServices::startAudiosSync()
+{
+    m_syncer->applySyncIdentity(false);
+    m_syncer->scheduleSync(3);
+    m_live = makeLive(m_syncer);
+    AudiosLive::setShared(m_live);
+    m_syncer->setOnStateChange([live = std::weak_ptr<AudiosLive>(m_live)] {
+        if (const auto channel = live.lock())
+            channel->syncStateChanged();
+    });
+    m_live->connectLive();
+}
+
+// The live channel opens while the syncer could run, and asks it for a run when the backend announces a change.
+std::shared_ptr<AudiosLive> ProductionAudiosServices::makeLive(std::shared_ptr<AudiosSyncer> syncer)
+{
+    AudiosLive::Config c;
+    c.factory = std::make_shared<QtAudiosSocketFactory>();
+    c.scheduler = std::make_shared<DispatchAudiosLiveScheduler>();
+    c.url = audiosLiveURL();
+    c.gate = [syncer]() -> std::optional<AudiosLiveGate> {
+        const auto context = syncer->makeRunContext();
+        if (const auto* run = std::get_if<AudiosSyncer::RunContext>(&context))
+            return AudiosLiveGate { run->token, run->identity };
+        return std::nullopt;
+    };
+    c.cursorEpoch = [syncer] { return syncer->cursorEpoch(); };
+    c.device = [] { return LifetimeSyncer::lifetimeDeviceID(UserDefaults::standard()); };
+    c.onPull = [syncer] { syncer->scheduleSync(0); };
+    return AudiosLive::make(std::move(c));
+}
+
+void ProductionAudiosServices::showAudiosSyncIntro()
+{
+    m_intro->show();
+}
+
+void ProductionAudiosServices::applySyncIdentity()
+{
+    m_syncer->applySyncIdentity(true);
+}
+
+void ProductionAudiosServices::stopAudiosSync()
+{
+    // The live channel first: its events start sync runs.
+    if (m_live)
+        m_live->shutdown();
+    m_syncer->shutdown();
+}

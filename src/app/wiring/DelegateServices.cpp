@@ -1,0 +1,93 @@
+#include "app/wiring/DelegateServices.h"
+
+#include "account/AuthSession.h"
+#include "account/AuthTokenStore.h"
+#include "app/wiring/AgentModeServices.h"
+#include "core/Settings.h"
+#include "app/shell/LinuxDesktopIntegration.h"
+#include "app/wiring/MainWindowControllers.h"
+#include "app/wiring/OnboardingWindowRouting.h"
+#include "app/wiring/OverlayHomeControl.h"
+#include "app/shell/DeviceListMicrophoneSource.h"
+#include "app/wiring/DictationTextPaster.h"
+#include "app/shell/HistoryHooks.h"
+#include "app/wiring/KitSoundCues.h"
+#include "app/wiring/PipelineCaptureControl.h"
+#include "app/wiring/PipelineEngineControl.h"
+#include "app/wiring/ReviewerLearningServices.h"
+#include "learning/SelfImproveReviewer.h"
+#include "overlay/DictationOverlay.h"
+#include "overlay/caret/CaretIndicatorHome.h"
+#include "overlay/notch/NotchOverlayHome.h"
+#include "overlay/notch/NotchScreens.h"
+#include "app/wiring/SessionAccountServices.h"
+#include "app/devmodes/SoundSelfTests.h"
+#include "app/wiring/SettingsWindowRouting.h"
+#include "app/wiring/UpdateServices.h"
+#include "textproc/CurrentAccount.h"
+
+DelegateServices DelegateServices::nulls()
+{
+    return {
+        EngineControl::makeNull(),
+        CaptureControl::makeNull(),
+        HistoryHooks::makeNull(),
+        AccountServices::makeNull(),
+        AudiosServices::makeNull(),
+        AgentServices::makeNull(),
+        HomeControl::makeNull(),
+        WindowControllers::makeNull(),
+        UpdaterControl::makeNull(),
+        LearningServices::makeNull(),
+        SoundCues::makeNull(),
+        TextPaster::makeNull(),
+        MicrophoneSource::makeNull(),
+        DesktopIntegration::makeNull(),
+        SelfTests::makeNull(),
+    };
+}
+
+void DelegateServices::installProcessHooks()
+{
+    SessionAccountServices::connectTokenReaders();
+    // The notch home is offered only where a screen has a notch (a described one, on Linux).
+    setNotchedScreenProbe(&NotchScreens::hasNotchedScreen);
+    // The cleanup prompt asks the core whether an "auto" dictation is English; the check lives in the text transforms.
+    CurrentAccount::connectLanguageCheck();
+}
+
+DelegateServices DelegateServices::production()
+{
+    // The program's token outlives the process; the store is opened at the first read, off the main thread.
+    // Developer modes keep theirs in memory, so none of them can sign the user's account in or out.
+    AuthTokenStore::shared().setOpener([] { return SessionAccountServices::openTokenStore(); });
+    installProcessHooks();
+    DelegateServices services = nulls();
+    services.microphones = std::make_shared<DeviceListMicrophoneSource>();
+    services.desktop = std::make_shared<LinuxDesktopIntegration>();
+    services.agent = std::make_shared<AgentModeServices>(services.desktop);
+    services.engines = std::make_shared<PipelineEngineControl>();
+    services.windows = std::make_shared<MainWindowControllers>(
+        std::make_shared<SettingsWindowRouting>(std::make_shared<OnboardingWindowRouting>(services.windows)));
+    services.capture = std::make_shared<PipelineCaptureControl>();
+    services.injector = std::make_shared<DictationTextPaster>();
+    services.history = HistoryHooks::makeShared();
+    services.audios = AudiosServices::makeProduction();
+    services.sounds = std::make_shared<KitSoundCues>();
+    services.selfTests = std::make_shared<SoundSelfTests>(services.capture);
+    services.account = std::make_shared<SessionAccountServices>(AuthSession::shared());
+    services.learning = std::make_shared<ReviewerLearningServices>(SelfImproveReviewer::shared());
+    services.updater = std::make_shared<UpdateServices>(services.engines, [windows = std::weak_ptr(services.windows)] {
+        if (const auto w = windows.lock())
+            w->showFeedback();
+    });
+    OverlayHomeControl::Readiness readiness {
+        [account = services.account] { return account->hasAuthToken(); },
+        [engines = services.engines] { return engines->hasUsableASRModel(); },
+        [windows = services.windows] { return windows->isOnboardingVisible(); },
+    };
+    SlotAudit::check(readiness.slotInventory());
+    services.home = std::make_shared<OverlayHomeControl>(std::move(readiness), std::make_shared<DictationOverlay>(),
+        std::make_shared<CaretIndicatorHome>(), std::make_shared<NotchOverlayHome>());
+    return services;
+}

@@ -1,0 +1,56 @@
+#include "app/wiring/DelegateStartGate.h"
+
+#include "app/shell/AccountServices.h"
+#include "app/shell/HomeControl.h"
+#include "app/shell/WindowControllers.h"
+#include "core/AppFolders.h"
+#include "core/Settings.h"
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
+
+DelegateStartGate::DelegateStartGate(std::shared_ptr<AccountServices> account, std::shared_ptr<HomeControl> home,
+    std::shared_ptr<WindowControllers> windows)
+    : m_account(std::move(account))
+    , m_home(std::move(home))
+    , m_windows(std::move(windows))
+{
+}
+
+bool DelegateStartGate::agentConnectPromptShowing() const
+{
+    return m_home->agentConnectPromptShowing();
+}
+
+bool DelegateStartGate::hasAuthToken() const
+{
+    return m_account->hasAuthToken();
+}
+
+bool DelegateStartGate::welcomeShown() const
+{
+    return restingHintWelcomeShown();
+}
+
+bool DelegateStartGate::hasUsableASRModel() const
+{
+    return ::hasUsableASRModel();
+}
+
+std::optional<QString> DelegateStartGate::frontmostApplication() const
+{
+    const auto app = Facility<FrontmostApplication>::get()->frontmost();
+    if (!app || app->appId.isEmpty())
+        return std::nullopt;
+    return app->appId;
+}
+
+bool DelegateStartGate::secureInputEnabled() const
+{
+    // X11 has no protected-input mode that hides keys from other clients the way Secure Event Input does.
+    return false;
+}
+
+bool DelegateStartGate::onboardingOwnsDictationKeys() const
+{
+    return m_windows->onboardingOwnsDictationKeys();
+}

@@ -1,0 +1,62 @@
+#include "app/wiring/DictationTextPaster.h"
+
+#include "dictation/Injector.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/KeyTable.h"
+#include "platform/Log.h"
+
+#include <QSet>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+// The Help key of the Mac keyboard, Insert on a PC one.
+constexpr quint32 kMacKeyInsert = 114;
+} // namespace
+
+bool DictationTextPaster::pastesPrimarySelection(const std::optional<QString>& appId)
+{
+    static const QSet<QString> family { QStringLiteral("xterm"), QStringLiteral("uxterm"),
+        QStringLiteral("debian-xterm"), QStringLiteral("debian-uxterm"), QStringLiteral("rxvt"),
+        QStringLiteral("urxvt"), QStringLiteral("rxvt-unicode") };
+    return appId && family.contains(appId->toLower());
+}
+
+void DictationTextPaster::pasteText(const QString& text)
+{
+    const auto front = Facility<FrontmostApplication>::get()->frontmost();
+    const std::optional<QString> target
+        = front && !front->appId.isEmpty() ? std::optional<QString>(front->appId) : std::nullopt;
+    const bool pasted
+        = pastesPrimarySelection(target) ? pasteThroughPrimarySelection(text) : Injector::pasteText(text, target);
+    if (!pasted)
+        qv::log(
+            QStringLiteral("incolla: ultima trascrizione non incollata in ") + target.value_or(QStringLiteral("?")));
+}
+
+bool DictationTextPaster::pasteThroughPrimarySelection(const QString& text)
+{
+    const auto selection = PrimarySelection::get();
+    const auto saved = selection->snapshot();
+    const auto token = selection->setText(text);
+    if (!token) {
+        qv::log(QStringLiteral("incolla: selezione primaria non scrivibile (") + selection->unavailableReason()
+            + QStringLiteral(")"));
+        return false;
+    }
+    // The terminal asks the new owner for the text as soon as the keys arrive: let the ownership settle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool posted = Injector::postKeyStroke(kMacKeyInsert, KeyTable::carbonShift);
+    // What the user had selected comes back, unless something else was selected meanwhile.
+    if (saved) {
+        Scheduler::main().schedule(std::chrono::milliseconds(2500), [selection, snapshot = *saved, count = *token] {
+            if (selection->changeCount() == count)
+                selection->restore(snapshot);
+        });
+    }
+    return posted;
+}

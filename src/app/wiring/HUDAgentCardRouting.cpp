@@ -1,0 +1,34 @@
+#include "app/wiring/HUDAgentCardRouting.h"
+
+#include "agent/hud/AgentHUDController.h"
+#include "app/wiring/VoiceAgentWiring.h"
+
+HUDAgentCardRouting::HUDAgentCardRouting(AgentHUDController& hud)
+    : m_hud(hud)
+{
+}
+
+std::optional<QString> HUDAgentCardRouting::deliverToAgent(const QString& text, const QString& sessionId)
+{
+    return VoiceAgentWiring::deliver(text, sessionId);
+}
+
+bool HUDAgentCardRouting::agentCardWaiting()
+{
+    return m_hud.dictationAnswersCard();
+}
+
+int HUDAgentCardRouting::answerAgentCard(const QString& text, bool savedToHistory)
+{
+    return int(m_hud.answerByVoice(text, savedToHistory));
+}
+
+bool HUDAgentCardRouting::openAgentCardAtStart()
+{
+    return m_hud.dictationForOpenCard();
+}
+
+int HUDAgentCardRouting::answerOpenAgentCard(const QString& text)
+{
+    return int(m_hud.routeDictationToOpenCard(text));
+}

@@ -1,0 +1,35 @@
+#include "app/wiring/HistoryStoreHooks.h"
+
+#include "audios/sync/AudiosSyncer.h"
+#include "dictation/AudioArchive.h"
+#include "dictation/pipeline/PipelineServices.h"
+#include "history/HistoryAccount.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/Log.h"
+
+void HistoryStoreHooks::launchedOrAccountChanged()
+{
+    HistoryAccount::shared().launchedOrAccountChanged();
+}
+
+void HistoryStoreHooks::hookChangesToAudiosSync()
+{
+    const std::shared_ptr<AudiosSyncer> syncer = AudiosSyncer::shared();
+    if (!syncer) {
+        qv::log(QStringLiteral("cronologia: sincronizzazione degli audio assente, modifiche non inoltrate"));
+        return;
+    }
+    TranscriptionHistoryStore::shared().setOnChange([syncer](const TranscriptionHistoryStore::Change& change) {
+        syncer->noteHistoryChange(change.kind == TranscriptionHistoryStore::Change::Kind::removed, change.record);
+    });
+    sharedAudioArchive().onDelete
+        = [syncer](const AudioArchive::RecordRef& record) { syncer->noteArchiveAudioDeleted(record.id); };
+}
+
+std::optional<QString> HistoryStoreHooks::lastFinalText() const
+{
+    const std::vector<TranscriptionRecord> records = TranscriptionHistoryStore::shared().records();
+    if (records.empty())
+        return std::nullopt;
+    return records.back().finalText;
+}

@@ -1,0 +1,77 @@
+#include "app/wiring/MainWindowControllers.h"
+
+#include "app/shell/AppDelegate.h"
+#include "app/wiring/MainWindowPages.h"
+#include "insights/AnalyticsWindowController.h"
+#include "assistant/AssistantChatPanel.h"
+#include "mainwindow/MainNavigator.h"
+#include "mainwindow/MainWindowController.h"
+#include "mainwindow/QVTitlebarZoomWindow.h"
+#include "onboarding/ModelDownloadNotice.h"
+#include "onboarding/OnboardingModels.h"
+#include "update/FeedbackView.h"
+
+#include <QPointer>
+
+MainWindowControllers::MainWindowControllers(std::shared_ptr<WindowControllers> others)
+    : ForwardingWindowControllers(std::move(others))
+    , m_mainWindow(std::make_unique<MainWindowController>())
+    , m_analytics(std::make_unique<AnalyticsWindowController>())
+{
+    MainWindowHooks hooks;
+    hooks.pages = MainWindowPages::factory();
+    hooks.assistant = [](QWidget* parent) { return new AssistantOverlay(parent); };
+    hooks.modelDownloadNotice = [](QWidget* parent) -> QWidget* {
+        auto* notice = new ModelDownloadNotice(BackgroundModelDownloads::current(), parent);
+        notice->setContentsMargins(24, 0, 24, 12);
+        return notice;
+    };
+    m_mainWindow->setHooks(std::move(hooks));
+}
+
+MainWindowControllers::~MainWindowControllers() = default;
+
+void MainWindowControllers::connectDelegate(AppDelegate& delegate)
+{
+    QPointer<AppDelegate> weak(&delegate);
+    MainWindowHooks hooks = m_mainWindow->hooks();
+    hooks.setGlobalDictationEnabled = [weak](bool on) {
+        if (weak)
+            weak->setGlobalDictationEnabled(on);
+    };
+    hooks.openSettings = [weak](const std::optional<QString>& page) {
+        if (weak)
+            weak->services().windows->showSettings(page.value_or(QString()));
+    };
+    m_mainWindow->setHooks(std::move(hooks));
+    ForwardingWindowControllers::connectDelegate(delegate);
+}
+
+void MainWindowControllers::showMainWindow()
+{
+    m_mainWindow->show();
+    installWindowMenu(m_mainWindow->window());
+}
+
+void MainWindowControllers::showFeedback()
+{
+    FeedbackWindowController::shared().show();
+}
+
+void MainWindowControllers::showAnalytics()
+{
+    m_analytics->show();
+}
+
+void MainWindowControllers::hideWindowsForSignIn()
+{
+    m_mainWindow->hide();
+    m_analytics->hide();
+    FeedbackWindowController::shared().hide();
+    ForwardingWindowControllers::hideWindowsForSignIn();
+}
+
+void MainWindowControllers::setAssistantOpen(bool open)
+{
+    MainNavigator::shared().setAssistantOpen(open);
+}

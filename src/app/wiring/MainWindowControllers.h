@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/wiring/ForwardingWindowControllers.h"
+
+#include <memory>
+
+class AnalyticsWindowController;
+class MainWindowController;
+
+// The program's windows with the real main window; the rest go to the windows given (the settings window's
+// routing in production, the Null ones by default).
+class MainWindowControllers final : public ForwardingWindowControllers {
+public:
+    explicit MainWindowControllers(std::shared_ptr<WindowControllers> others = WindowControllers::makeNull());
+    ~MainWindowControllers() override;
+
+    // The window's switch and settings rows act through the delegate.
+    void connectDelegate(AppDelegate& delegate) override;
+    [[nodiscard]] MainWindowController& mainWindow() const { return *m_mainWindow; }
+    // The insights window, made on its first show.
+    [[nodiscard]] AnalyticsWindowController& analytics() const { return *m_analytics; }
+
+    void showMainWindow() override;
+    void showFeedback() override;
+    void showAnalytics() override;
+    void hideWindowsForSignIn() override;
+    void setAssistantOpen(bool open) override;
+
+private:
+    std::unique_ptr<MainWindowController> m_mainWindow;
+    std::unique_ptr<AnalyticsWindowController> m_analytics;
+};

@@ -1,0 +1,152 @@
+#include "app/wiring/MainWindowPages.h"
+
+#include "account/AuthSession.h"
+#include "account/LoginRouter.h"
+#include "audios/summary/ImportedAudioSummarizer.h"
+#include "audios/sync/AudiosSyncer.h"
+#include "audios/views/AudiosSectionView.h"
+#include "dictation/AudioArchive.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/pipeline/DictationReprocessor.h"
+#include "dictation/pipeline/PipelineServices.h"
+#include "insights/InsightsView.h"
+#include "mainwindow/MainNavigator.h"
+#include "mainwindow/SectionPlaceholderPage.h"
+#include "mainwindow/home/DictationHomeServices.h"
+#include "mainwindow/home/DictationHomeView.h"
+#include "account/AuthTokenStore.h"
+#include "personalization/sections/DictionarySectionView.h"
+#include "personalization/sections/SnippetsSectionView.h"
+#include "personalization/sections/StyleSectionView.h"
+#include "platform/AudioTools.h"
+#include "textproc/CurrentAccount.h"
+#include "uikit/QVToastCenter.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include "platform/Facility.h"
+#include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
+
+#include <QPointer>
+
+#include "core/SlotInventory.h"
+
+#include <thread>
+
+namespace {
+
+AudioArchive::RecordRef archiveRef(const TranscriptionRecord& record)
+{
+    return { record.id, record.audioFile };
+}
+
+// A stored dictation transcribed again through the dictation road's own recognizer and transforms.
+DictationHomeServices::Reprocess reprocessing()
+{
+    // The re-run never records: the recorder only completes the services' signature.
+    static AudioRecorder recorder;
+    auto parts = std::make_shared<DictationReprocessor::Parts>();
+    parts->services = PipelineServices::production(recorder);
+    parts->audioFile = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
+    parts->decodeToWAV = [](const QString& source, const QString& wav) -> std::optional<QString> {
+        if (const auto error = sharedAudioArchive().decodeToWAV(source, wav))
+            return error->description;
+        return std::nullopt;
+    };
+    return [parts](const TranscriptionRecord& record) -> std::variant<TranscriptionRecord, QString> {
+        auto outcome = DictationReprocessor::reprocessDictation(*parts, record);
+        if (const auto* error = std::get_if<DictationReprocessor::Error>(&outcome))
+            return error->failure ? DictationReprocessor::userText(*error->failure) : error->description;
+        return std::get<TranscriptionRecord>(std::move(outcome));
+    };
+}
+
+} // namespace
+
+DictationHomeServices MainWindowPages::homeServices()
+{
+    DictationHomeServices services = DictationHomeServices::shared();
+    services.audioURL = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
+    services.deleteAudio = [](const TranscriptionRecord& record) { sharedAudioArchive().deleteAudio(archiveRef(record)); };
+    services.audioTools = Facility<AudioTools>::get();
+    services.reprocess = reprocessing();
+    services.selectSection = [](const QString& raw) {
+        if (const auto section = MainSections::fromRawValue(raw))
+            MainNavigator::shared().setSection(*section);
+    };
+    SlotAudit::check(services.slotInventory());
+    return services;
+}
+
+// The audios section on the shared history, archive, syncer and player.
+AudiosSectionServices MainWindowPages::audiosServices()
+{
+    const DictationHomeServices home = DictationHomeServices::shared();
+    AudiosSectionServices services;
+    services.history = home.history;
+    services.syncer = AudiosSyncer::shared();
+    services.summarizer = ImportedAudioSummarizer::shared();
+    services.openSignIn = [] { LoginRouter().openSignIn(); };
+    services.toasts = home.toasts;
+    services.clipboard = home.clipboard;
+    services.audioURL
+        = [](const TranscriptionRecord& record) { return sharedAudioArchive().audioURL(archiveRef(record)); };
+    services.archiveFile = [](const QString& name) { return sharedAudioArchive().fileURL(name); };
+    services.deleteAudio
+        = [](const TranscriptionRecord& record) { sharedAudioArchive().deleteAudio(archiveRef(record)); };
+    services.audioTools = Facility<AudioTools>::get();
+    services.runSavePanel = home.runSavePanel;
+    services.player = home.player;
+    services.signedIn = [] { return AuthSession::shared().user().has_value(); };
+    services.defaults = &UserDefaults::standard();
+    services.background = [](QObject* context, std::function<std::function<void()>()> work) {
+        std::thread([context = QPointer<QObject>(context), work = std::move(work)] {
+            std::function<void()> finish = work();
+            if (QObject* target = context.data())
+                onMain(target, std::move(finish));
+        }).detach();
+    };
+    SlotAudit::check(services.slotInventory());
+    return services;
+}
+
+DictionaryModel::Environment MainWindowPages::dictionaryEnvironment()
+{
+    DictionaryModel::Environment environment;
+    environment.backend = TeamBackend::production();
+    environment.token = [] { return ::authToken(); };
+    environment.toast
+        = [](const QString& text) { QVToastCenter::shared().showToast(text, QVToastCenter::Kind::success); };
+    environment.autoTerms = [] { return CurrentAccount::autoDictionaryTerms(); };
+    environment.copyText = [](const QString& text) {
+        QGuiApplication::clipboard()->clear();
+        QGuiApplication::clipboard()->setText(text);
+    };
+    SlotAudit::check(environment.slotInventory());
+    return environment;
+}
+
+namespace MainWindowPages {
+
+MainPageFactory factory()
+{
+    return [](MainSection section, QWidget* parent) -> QWidget* {
+        // Each section's page joins here when its subsystem lands.
+        if (section == MainSection::dictation)
+            return new DictationHomeView(homeServices(), std::nullopt, parent);
+        if (section == MainSection::insights)
+            return new InsightsView(std::nullopt, true, InsightsView::Services::shared(), parent);
+        if (section == MainSection::audios)
+            return new AudiosSectionView(audiosServices(), parent);
+        if (section == MainSection::dictionary)
+            return new DictionarySectionView(dictionaryEnvironment(), std::nullopt, parent);
+        if (section == MainSection::snippets)
+            return new SnippetsSectionView(std::nullopt, parent);
+        if (section == MainSection::style)
+            return new StyleSectionView(parent);
+        return new SectionPlaceholderPage(section, parent);
+    };
+}
+
+} // namespace MainWindowPages

@@ -1,0 +1,222 @@
+#include "app/wiring/OnboardingWindowRouting.h"
+
+#include "account/AuthClient.h"
+#include "account/AuthSession.h"
+#include "account/AuthTokenStore.h"
+#include "app/shell/AccessibilityPermission.h"
+#include "app/shell/AppDelegate.h"
+#include "app/wiring/OnboardingHomeHooks.h"
+#include "app/shell/ShortcutsSheetDialog.h"
+#include "core/AppFolders.h"
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "onboarding/OnboardingHost.h"
+#include "onboarding/OnboardingModels.h"
+#include "onboarding/OnboardingWindowController.h"
+#include "onboarding/TestMicrophone.h"
+#include "overlay/notch/NotchScreens.h"
+#include "platform/AudioCapture.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Facility.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+
+// What the onboarding asks of the program, answered by the delegate, the account and the desktop.
+class AppOnboardingHost final : public OnboardingHost {
+public:
+    AppOnboardingHost()
+    {
+        QObject::connect(&AuthSession::shared(), &AuthSession::userChanged, this, &OnboardingHost::signedInChanged);
+        QObject::connect(
+            &AuthSession::shared(), &AuthSession::errorMessageChanged, this, &OnboardingHost::signedInChanged);
+    }
+
+    QPointer<AppDelegate> delegate;
+    OnboardingHomeHooks* hooks = nullptr;
+
+    bool signedIn() const override { return AuthSession::shared().user().has_value(); }
+    std::optional<QString> signInProblem() const override { return AuthSession::shared().errorMessage(); }
+    void openSignIn() override
+    {
+        // Through the delegate, so that the browser's return link is accepted.
+        if (delegate)
+            delegate->openSignIn();
+    }
+    void saveSurveyProfile(const QString& name, const QString& profession) override
+    {
+        auto sendProfession = [profession] {
+            if (profession.isEmpty())
+                return;
+            static DispatchQueue queue(QStringLiteral("quenvale.onboarding.profile"));
+            queue.async([profession] {
+                if (const auto token = authToken())
+                    (void)AuthClient::updateProfile(AuthClient::baseURL(), std::nullopt, profession, *token);
+            });
+        };
+        if (name.isEmpty()) {
+            sendProfession();
+            return;
+        }
+        AuthSession::shared().saveName(name, sendProfession);
+    }
+    bool hasDelegate() const override { return delegate && hooks; }
+    void showGreeting(const QString& firstName) override
+    {
+        if (hooks)
+            hooks->showOnboardingGreeting(firstName, [] {});
+    }
+    void showHomeText(const QString& text, bool done) override
+    {
+        if (hooks)
+            hooks->showOnboardingHomeText(text, done);
+    }
+    void resetHome() override
+    {
+        if (hooks)
+            hooks->resetOnboardingHome();
+    }
+    void resetHomeForMicTest() override
+    {
+        if (hooks)
+            hooks->resetOnboardingHomeForMicTest();
+    }
+    void showKeyUpdated() override
+    {
+        if (hooks)
+            hooks->showOnboardingKeyUpdated();
+    }
+    void setHomeListening(bool listening, bool writing, std::function<float()> level) override
+    {
+        if (hooks)
+            hooks->setOnboardingHomeListening(listening, writing, std::move(level));
+    }
+    void setOnboardingFlag(const std::optional<QString>& flag) override
+    {
+        if (hooks)
+            hooks->onboardingFlag = flag;
+    }
+    bool homeActivated() const override { return delegate && delegate->services().home->onboardingHomeActivated(); }
+    void activateHome(const QString& choice) override
+    {
+        if (!delegate)
+            return;
+        const auto& home = delegate->services().home;
+        home->setOnboardingHomeActivated(true);
+        home->activateOnboardingHome(choice == QLatin1String("notch"));
+        qv::log(QStringLiteral("onboarding: casa scelta \"%1\" attivata").arg(choice));
+    }
+    bool hasNotchedScreen() const override { return NotchScreens::hasNotchedScreen(); }
+
+    Permission accessibility() override { return accessibilityPermission(); }
+    Permission microphone() override
+    {
+        const auto capture = Facility<AudioCapture>::get();
+        if (!capture->isAvailable())
+            return { false, capture->unavailableReason() };
+        QString error;
+        if (!capture->openStream(QString(), &error))
+            return { false,
+                translate(QStringLiteral("Nessun microfono utilizzabile: "), QStringLiteral("No usable microphone: "))
+                    + error };
+        return { true, {} };
+    }
+    void requestAccessibility() override
+    {
+        const auto enabled = switchAccessibilityBus(true);
+        qv::log(QStringLiteral("onboarding: bus di accessibilità %1")
+                    .arg(enabled.value_or(false) ? QStringLiteral("acceso") : QStringLiteral("non disponibile")));
+    }
+    void openShortcutsEditor(QWidget* window, std::function<void()> closed) override
+    {
+        ShortcutsSheetDialog::open(window, std::move(closed));
+    }
+};
+
+OnboardingWindowRouting::OnboardingWindowRouting(std::shared_ptr<WindowControllers> others)
+    : ForwardingWindowControllers(std::move(others))
+    , m_host(std::make_shared<AppOnboardingHost>())
+{
+    // Without hooks until the delegate connects (the launch's first step): they run the delegate's services.
+    OnboardingWindowController::Hooks hooks;
+    m_controller = std::make_unique<OnboardingWindowController>(m_host, std::move(hooks));
+}
+
+OnboardingWindowRouting::~OnboardingWindowRouting() = default;
+
+void OnboardingWindowRouting::connectDelegate(AppDelegate& delegate)
+{
+    m_delegate = &delegate;
+    m_host->delegate = &delegate;
+    QPointer<AppDelegate> weak(&delegate);
+    m_hooks = std::make_unique<OnboardingHomeHooks>(
+        delegate.services().home, [weak]() -> float { return weak ? weak->services().capture->recorderLevel() : 0.0f; },
+        [] { return homeIsNotch(); });
+    m_host->hooks = m_hooks.get();
+    OnboardingWindowController::Hooks hooks;
+    hooks.firstShow = [weak] {
+        OnboardingModels::applyOnboardingModelDefaults(UserDefaults::standard());
+        static BackgroundModelDownloads* downloads = nullptr;
+        if (!downloads)
+            downloads = new BackgroundModelDownloads(
+                modelsDirectory(),
+                [weak] {
+                    if (!weak)
+                        return;
+                    auto engines = weak->services().engines;
+                    weak->pipelineQueue().async([engines] {
+                        engines->stopSpeechServer();
+                        engines->startSpeechServer();
+                    });
+                },
+                {}, qApp);
+        downloads->start(UserDefaults::standard());
+    };
+    hooks.scheduleAudiosSyncIntro = [weak] {
+        if (weak)
+            weak->services().audios->showAudiosSyncIntro();
+    };
+    SlotAudit::check(hooks.slotInventory());
+    m_controller = std::make_unique<OnboardingWindowController>(m_host, std::move(hooks));
+    ForwardingWindowControllers::connectDelegate(delegate);
+}
+
+void OnboardingWindowRouting::showOnboarding(std::function<void()> completion)
+{
+    m_controller->onFinished = std::move(completion);
+    m_controller->show(true);
+}
+
+void OnboardingWindowRouting::replayOnboarding(std::function<void()> completion)
+{
+    m_controller->onFinished = std::move(completion);
+    m_controller->dropWindow();
+    m_controller->show();
+}
+
+void OnboardingWindowRouting::showSignInOnly(std::function<void()> completion)
+{
+    m_controller->showSignInOnly(std::move(completion));
+}
+
+void OnboardingWindowRouting::continueOnboardingAfterSignIn(std::function<void()> completion)
+{
+    // The window on screen carries on by itself: the full onboarding moves past its sign-up step, and
+    // the sign-in-only one ends and asks again once it is gone.
+    if (m_controller->isVisible()) {
+        qv::log(QStringLiteral("onboarding: accesso completato con la finestra a schermo, prosegue lì"));
+        return;
+    }
+    m_controller->continueAfterSignIn(std::move(completion));
+}
+
+bool OnboardingWindowRouting::isOnboardingVisible() const
+{
+    return m_controller->isVisible();
+}
+
+bool OnboardingWindowRouting::onboardingOwnsDictationKeys() const
+{
+    return onboardingPushToTalkActive();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/wiring/ForwardingWindowControllers.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class AppDelegate;
+class OnboardingHomeHooks;
+class OnboardingWindowController;
+class AppOnboardingHost;
+
+// The program's windows with the real onboarding window: the onboarding calls go to its controller,
+// every other window to the controllers it wraps. While the microphone test runs the onboarding owns
+// the dictation keys.
+class OnboardingWindowRouting final : public ForwardingWindowControllers {
+public:
+    explicit OnboardingWindowRouting(std::shared_ptr<WindowControllers> others);
+    ~OnboardingWindowRouting() override;
+
+    [[nodiscard]] OnboardingWindowController& controller() const { return *m_controller; }
+    [[nodiscard]] OnboardingHomeHooks* hooks() const { return m_hooks.get(); }
+
+    void connectDelegate(AppDelegate& delegate) override;
+    void showOnboarding(std::function<void()> completion) override;
+    void replayOnboarding(std::function<void()> completion) override;
+    void showSignInOnly(std::function<void()> completion) override;
+    void continueOnboardingAfterSignIn(std::function<void()> completion) override;
+    [[nodiscard]] bool isOnboardingVisible() const override;
+    [[nodiscard]] bool onboardingOwnsDictationKeys() const override;
+
+private:
+    std::shared_ptr<AppOnboardingHost> m_host;
+    std::unique_ptr<OnboardingHomeHooks> m_hooks;
+    std::unique_ptr<OnboardingWindowController> m_controller;
+    QPointer<AppDelegate> m_delegate;
+};

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/shell/HomeControl.h"
+#include "core/SlotInventory.h"
+#include "platform/Clock.h"
+
+#include <QPointF>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class AgentCardHosting;
+class CaretIndicatorControl;
+class DictationOverlay;
+class NotchOverlayControl;
+class SignedOutCard;
+struct QVHintKind;
+
+// The delegate's home: what each dictation state makes the bar home, the notch wings and the caret
+// indicator show, when the resting bar is switched on at all, and the notch hover handling.
+class OverlayHomeControl final : public HomeControl {
+public:
+    // What decides whether the resting bar may show: the user is signed in, onboarded and has a speech model.
+    struct Readiness {
+        std::function<bool()> hasAuthToken;
+        std::function<bool()> hasUsableASRModel;
+        std::function<bool()> onboardingVisible;
+
+        [[nodiscard]] SlotInventory slotInventory() const;
+    };
+
+    OverlayHomeControl(Readiness readiness, std::shared_ptr<DictationOverlay> overlay,
+        std::shared_ptr<CaretIndicatorControl> caret, std::shared_ptr<NotchOverlayControl> notch,
+        Clock& clock = Clock::system(), Scheduler& scheduler = Scheduler::main());
+    ~OverlayHomeControl() override;
+
+    void setLevelProvider(std::function<float()> level) override;
+    void wireCallbacks(std::function<void()> dictate, std::function<void()> firstExpand) override;
+    void activateOverlayIfReady() override;
+    void applyNotchHover() override;
+    void collapseNotchOnResign() override;
+    void showReadyCard() override;
+    void showTestHintPanel(const QString& kind) override;
+    void hideNotchNow() override;
+    void setOnboardingHomeActivated(bool activated) override;
+    [[nodiscard]] bool onboardingHomeActivated() const override { return m_onboardingHomeActivated; }
+    void activateOnboardingHome(bool notch) override;
+    void showOnboardingHint(const QString& text, bool green, const std::optional<QString>& highlight,
+        std::optional<double> seconds) override;
+    void dismissHintCardThen(std::function<void()> completion) override;
+    void setOverlayBusy(bool busy) override;
+    void showNotchText(const NotchText& text, bool hold, std::function<void()> completion) override;
+    void showNotchCheck() override;
+    void setNotchLook(std::optional<NotchOverlayControl::Look> look) override;
+    void showOnboardingConfetti() override;
+    void showSignInCard(bool hadSession, std::function<void()> signIn) override;
+    void showWelcomeCard() override;
+    void dismissHintCard() override;
+    [[nodiscard]] bool isHintCardVisible() const override;
+    void showDictating() override;
+    void overlayRefresh() override;
+    void showDictationFailed() override;
+    void hideCaretIndicator() override;
+    void setCaretWordCount(int words) override;
+    [[nodiscard]] bool agentConnectPromptShowing() const override;
+    void shakeAgentCard() override;
+    void presentState(const QString& state) override;
+
+    // The agent card controller's note: the current dictation started while its card was open.
+    std::function<bool()> dictationStartedWithCardOpen;
+
+    [[nodiscard]] DictationOverlay& overlay() const { return *m_overlay; }
+    [[nodiscard]] AgentCardHosting& agent() const { return *m_agent; }
+
+    // The indicator and the wings the home drives (the production ones are checked by tests).
+    [[nodiscard]] const CaretIndicatorControl* caretIndicator() const { return m_caret.get(); }
+    [[nodiscard]] const NotchOverlayControl* notchOverlay() const { return m_notch.get(); }
+    // The hint card beside the bar, once a hint was shown.
+    [[nodiscard]] SignedOutCard* hintCard() const { return m_hint.get(); }
+
+private:
+    void updateCaretIndicator(const QString& state);
+    void updateOverlay(const QString& state);
+    void showHintCard(const QVHintKind& kind, std::function<void()> signIn = nullptr);
+    // The notch hover: the pointer watch, its moves, and the poll while the pointer is near the notch.
+    [[nodiscard]] static bool notchHoverWanted();
+    void watchPointer();
+    void notchHoverMouseMoved(QPointF pointer);
+    void startHoverPoll();
+    void scheduleHoverTick();
+    void hoverTick();
+    void stopHoverPoll();
+    void stopHoverTimers();
+
+    Readiness m_readiness;
+    std::shared_ptr<DictationOverlay> m_overlay;
+    std::shared_ptr<CaretIndicatorControl> m_caret;
+    std::shared_ptr<NotchOverlayControl> m_notch;
+    std::unique_ptr<AgentCardHosting> m_agent;
+    std::unique_ptr<SignedOutCard> m_hint;
+    Clock& m_clock;
+    Scheduler& m_scheduler;
+    std::function<void()> m_firstExpand;
+    bool m_onboardingHomeActivated = false;
+    QString m_lastState = QStringLiteral("idle");
+    Scheduler::Token m_pointerWatch = 0;
+    Scheduler::Token m_hoverPoll = 0;
+    QPointF m_lastPointer { -1e9, -1e9 };
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,232 @@
+#include "app/wiring/PipelineCaptureControl.h"
+
+#include "core/Localization.h"
+#include "core/Settings.h"
+#include "app/wiring/PipelineDelegateBridge.h"
+#include "devmodes/SoundSelfTest.h"
+#include "dictation/AudioRecorder.h"
+#include "dictation/HotKeyManager.h"
+#include "dictation/pipeline/DictationPipeline.h"
+#include "dictation/pipeline/DictationSessionController.h"
+#include "dictation/pipeline/PipelineEngineEnvironment.h"
+#include "platform/Clock.h"
+#include "platform/Facility.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/InputMonitor.h"
+#include "platform/KeyTable.h"
+#include "platform/Log.h"
+
+#include <QPointer>
+
+#include <array>
+#include <utility>
+#include <QThreadPool>
+
+struct PipelineCaptureControl::Parts {
+    AudioRecorder recorder;
+    HotKeyManager hotKey {HotKeyManager::dictationHotKeyId};
+    std::shared_ptr<InputMonitor> monitor;
+    std::unique_ptr<DictationSessionController> controller;
+    std::unique_ptr<DictationPipeline> pipeline;
+};
+
+PipelineCaptureControl::PipelineCaptureControl()
+    : m_parts(std::make_unique<Parts>())
+{
+}
+
+PipelineCaptureControl::~PipelineCaptureControl() = default;
+
+void PipelineCaptureControl::connectDelegate(AppDelegate& delegate)
+{
+    if (m_parts->controller)
+        return;
+    PipelineEngineEnvironment::install();
+    SessionServices services = makeSessionServices(m_parts->recorder, delegate);
+    Parts* parts = m_parts.get();
+    m_parts->controller = std::make_unique<DictationSessionController>(
+        std::move(services), Clock::system(), Scheduler::main(), [parts](const PipelineRun& run) {
+            if (parts->pipeline)
+                parts->pipeline->run(run);
+        });
+    connectSessionBroadcasts(*m_parts->controller, delegate);
+    m_parts->pipeline = std::make_unique<DictationPipeline>(
+        m_parts->controller.get(), m_parts->controller.get(), makePipelineServices(m_parts->recorder));
+}
+
+DictationSessionController* PipelineCaptureControl::session() const
+{
+    return m_parts->controller.get();
+}
+
+DictationPipeline* PipelineCaptureControl::pipeline() const
+{
+    return m_parts->pipeline.get();
+}
+
+void PipelineCaptureControl::purgeTempRecordings(int maxAgeSeconds)
+{
+    // A folder of many old clips takes time to walk: never on the main thread during the launch.
+    QThreadPool::globalInstance()->start([maxAgeSeconds] { AudioRecorder::purgeTempRecordings(maxAgeSeconds); });
+}
+
+void PipelineCaptureControl::warmUpRecorder()
+{
+    AudioRecorder* recorder = &m_parts->recorder;
+    QThreadPool::globalInstance()->start([recorder] { recorder->warmUpEngine(); });
+}
+
+float PipelineCaptureControl::recorderLevel() const
+{
+    return m_parts->recorder.meterLevel();
+}
+
+void PipelineCaptureControl::setOnMaxDuration(std::function<void()> handler)
+{
+    m_parts->recorder.onMaxDuration = std::move(handler);
+}
+
+void PipelineCaptureControl::setHotKeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp)
+{
+    m_parts->hotKey.onKeyDown = std::move(keyDown);
+    m_parts->hotKey.onKeyUp = std::move(keyUp);
+}
+
+CaptureControl::HotKeyInstall PipelineCaptureControl::installHotKey()
+{
+    // Without global shortcuts (Wayland, no X server) there is nothing to register.
+    if (!Facility<GlobalHotKeys>::get()->isAvailable())
+        return HotKeyInstall::unavailable;
+    return m_parts->hotKey.installHotKey() ? HotKeyInstall::installed : HotKeyInstall::taken;
+}
+
+QString PipelineCaptureControl::hotKeyUnavailableReason() const
+{
+    return Facility<GlobalHotKeys>::get()->unavailableReason();
+}
+
+QString PipelineCaptureControl::hotKeyLabel() const
+{
+    return HotKeyManager::currentHotKey(appLanguage()).label;
+}
+
+void PipelineCaptureControl::installEventMonitors()
+{
+    if (m_parts->monitor)
+        return;
+    m_parts->monitor = Facility<InputMonitor>::get();
+    InputMonitor* monitor = m_parts->monitor.get();
+    Parts* parts = m_parts.get();
+    QObject::connect(monitor, &InputMonitor::modifiersChanged, monitor, [parts](quint64 flags, bool synthetic) {
+        if (synthetic || !parts->controller || SoundSelfTest::isRunning())
+            return;
+        const quint64 masked = flags
+            & (KeyTable::flagShift | KeyTable::flagControl | KeyTable::flagOption | KeyTable::flagCommand
+                | KeyTable::flagFunction);
+        if (masked == KeyTable::flagOption)
+            parts->controller->bareOptionPressed();
+        else
+            parts->controller->optionChanged((masked & KeyTable::flagOption) != 0);
+    });
+    QObject::connect(monitor, &InputMonitor::keyDown, monitor,
+        [parts](int macKeyCode, quint64, bool isRepeat, bool synthetic) {
+            if (!parts->controller || SoundSelfTest::isRunning())
+                return;
+            const auto current = HotKeyManager::currentHotKey();
+            const bool isHotkeyKey = current.modifiers == KeyTable::carbonOption && macKeyCode >= 0
+                && quint16(macKeyCode) == quint16(current.keyCode);
+            parts->controller->handleKeyDown(isHotkeyKey, isRepeat, synthetic);
+        });
+    QObject::connect(monitor, &InputMonitor::mouseDown, monitor, [parts](int) {
+        if (parts->controller && !SoundSelfTest::isRunning())
+            parts->controller->handleMouseDown(false);
+    });
+    if (!monitor->start())
+        qv::log(QStringLiteral("hotkey: monitor globali non disponibili (") + monitor->unavailableReason()
+            + QStringLiteral(")"));
+}
+
+void PipelineCaptureControl::hotkeyPressed()
+{
+    if (m_parts->controller)
+        m_parts->controller->hotkeyPressed();
+}
+
+void PipelineCaptureControl::hotkeyReleased()
+{
+    if (m_parts->controller)
+        m_parts->controller->hotkeyReleased();
+}
+
+void PipelineCaptureControl::bareOptionPressed()
+{
+    if (m_parts->controller)
+        m_parts->controller->bareOptionPressed();
+}
+
+void PipelineCaptureControl::sendBarePress()
+{
+    bareOptionPressed();
+}
+
+void PipelineCaptureControl::sendBareRelease()
+{
+    if (m_parts->controller)
+        m_parts->controller->optionChanged(false);
+}
+
+void PipelineCaptureControl::sendOtherKey()
+{
+    if (m_parts->controller)
+        m_parts->controller->handleKeyDown(false, false, false);
+}
+
+void PipelineCaptureControl::sendHotkeyUpThenBareRelease()
+{
+    hotkeyReleased();
+    sendBareRelease();
+}
+
+void PipelineCaptureControl::finishCaptureIfCapturing()
+{
+    if (m_parts->controller)
+        m_parts->controller->finishCapture();
+}
+
+void PipelineCaptureControl::dictateFromOverlay()
+{
+    if (m_parts->controller)
+        m_parts->controller->dictateFromOverlay();
+}
+
+bool PipelineCaptureControl::remoteDictation(const QString& command)
+{
+    using Command = DictationSessionController::RemoteCommand;
+    static const std::array<std::pair<const char*, Command>, 4> kCommands { {
+        { "start", Command::start },
+        { "stop", Command::stop },
+        { "toggle", Command::toggle },
+        { "cancel", Command::cancel },
+    } };
+    for (const auto& [word, value] : kCommands) {
+        if (command != QLatin1String(word))
+            continue;
+        qv::log(QStringLiteral("dettatura: comando esterno ") + command);
+        if (m_parts->controller)
+            m_parts->controller->remoteCommand(value);
+        return true;
+    }
+    return false;
+}
+
+void PipelineCaptureControl::forgetPauseNotice()
+{
+    if (m_parts->controller)
+        m_parts->controller->forgetPauseNotice();
+}
+
+void PipelineCaptureControl::stopForGlobalSwitchOff()
+{
+    if (m_parts->controller)
+        m_parts->controller->stopForGlobalSwitchOff();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/shell/CaptureControl.h"
+
+#include <memory>
+
+class AppDelegate;
+class DictationPipeline;
+class DictationSessionController;
+
+// The dictation road as the delegate drives it: the recorder, the shortcut, the global key monitors,
+// the session controller and the pipeline on the delegate's pipeline queue.
+class PipelineCaptureControl final : public CaptureControl {
+public:
+    PipelineCaptureControl();
+    ~PipelineCaptureControl() override;
+
+    void connectDelegate(AppDelegate& delegate) override;
+    void purgeTempRecordings(int maxAgeSeconds) override;
+    void warmUpRecorder() override;
+    [[nodiscard]] float recorderLevel() const override;
+    void setOnMaxDuration(std::function<void()> handler) override;
+    void setHotKeyHandlers(std::function<void()> keyDown, std::function<void()> keyUp) override;
+    [[nodiscard]] HotKeyInstall installHotKey() override;
+    [[nodiscard]] QString hotKeyUnavailableReason() const override;
+    [[nodiscard]] QString hotKeyLabel() const override;
+    void installEventMonitors() override;
+    void hotkeyPressed() override;
+    void hotkeyReleased() override;
+    void bareOptionPressed() override;
+    void sendBarePress() override;
+    void sendBareRelease() override;
+    void sendOtherKey() override;
+    void sendHotkeyUpThenBareRelease() override;
+    void finishCaptureIfCapturing() override;
+    void dictateFromOverlay() override;
+    bool remoteDictation(const QString& command) override;
+    void stopForGlobalSwitchOff() override;
+    void forgetPauseNotice() override;
+
+    // What connectDelegate made (none before): the production-wiring check reads their roles.
+    [[nodiscard]] DictationSessionController* session() const;
+    [[nodiscard]] DictationPipeline* pipeline() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};

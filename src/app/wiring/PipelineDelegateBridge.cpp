@@ -1,0 +1,52 @@
+#include "app/wiring/PipelineDelegateBridge.h"
+
+#include "app/wiring/AgentDictationTarget.h"
+#include "app/wiring/AgentHUDWiring.h"
+#include "app/shell/AppDelegate.h"
+#include "app/wiring/DelegateDictationUi.h"
+#include "app/wiring/DelegateStartGate.h"
+#include "app/wiring/HUDAgentCardRouting.h"
+#include "app/wiring/SessionSyncWiring.h"
+#include "app/wiring/SyncedDictationRecords.h"
+#include "core/SlotInventory.h"
+#include "dictation/pipeline/DictationSessionController.h"
+
+#include <QPointer>
+
+SessionServices makeSessionServices(AudioRecorder& recorder, AppDelegate& delegate)
+{
+    SessionServices s = SessionServices::production(recorder, delegate.pipelineQueue());
+    const DelegateServices& services = delegate.services();
+    s.gate = std::make_shared<DelegateStartGate>(services.account, services.home, services.windows);
+    s.target = std::make_shared<AgentDictationTarget>(services.agent);
+    s.ui = std::make_shared<DelegateDictationUi>(delegate);
+    SlotAudit::check(s.slotInventory());
+    return s;
+}
+
+void connectSessionBroadcasts(DictationSessionController& session, AppDelegate& delegate)
+{
+    const DelegateServices& services = delegate.services();
+    AgentHUDWiring::connectSession(session);
+    const auto agent = services.agent;
+    QObject::connect(&session, &DictationSessionController::dictationStarted, &session,
+        [agent](const std::optional<QString>& target) { agent->noteDictationStart(target); });
+    QObject::connect(&session, &DictationSessionController::voiceToAgentDisarmed, &session,
+        [agent] { agent->disarmVoiceToAgent(); });
+    SessionSyncWiring::connectSession(session);
+    QObject::connect(&session, &DictationSessionController::dictationDelivered, &session,
+        [updater = services.updater, weak = QPointer<AppDelegate>(&delegate)] {
+            if (weak)
+                weak->withdrawStatusWarning();
+            updater->showFeedbackPromptIfDue();
+        });
+}
+
+PipelineServices makePipelineServices(AudioRecorder& recorder)
+{
+    PipelineServices s = PipelineServices::production(recorder);
+    s.records = std::make_shared<SyncedDictationRecords>(s.records);
+    s.agentCards = std::make_shared<HUDAgentCardRouting>(AgentHUDWiring::controller());
+    SlotAudit::check(s.slotInventory());
+    return s;
+}

@@ -1,0 +1,17 @@
+#include "app/wiring/ReviewerLearningServices.h"
+
+#include "learning/SelfImproveReviewer.h"
+
+ReviewerLearningServices::ReviewerLearningServices(SelfImproveReviewer& reviewer)
+    : m_reviewer(reviewer)
+{
+}
+
+void ReviewerLearningServices::startSelfImproveReviewer()
+{
+    // Once per run: a second start would add a second hourly timer.
+    if (m_started)
+        return;
+    m_started = true;
+    m_reviewer.start();
+}

@@ -1,0 +1,119 @@
+#include "app/wiring/SessionAccountServices.h"
+
+#include "connectors/ConnectorTerms.h"
+#include "connectors/McpSync.h"
+
+#include "account/AuthSession.h"
+#include "account/AuthTokenStore.h"
+#include "account/sync/SyncAccount.h"
+#include "admin/AdminCheck.h"
+#include "agent/bridge/AgentSummaryClient.h"
+#include "app/wiring/SessionSyncWiring.h"
+#include "core/Settings.h"
+#include "history/LifetimeSyncer.h"
+#include "personalization/team/TeamDictionarySync.h"
+#include "platform/AppPaths.h"
+#include "platform/Log.h"
+#include "platform/FallbackSecretStore.h"
+#include "platform/OwnerOnlyFileSecretStore.h"
+#include "platform/linux/LinuxFacilities.h"
+
+SessionAccountServices::SessionAccountServices(AuthSession& session, LoginRouter router)
+    : m_session(session)
+    , m_router(std::move(router))
+{
+}
+
+std::shared_ptr<SecretStore> SessionAccountServices::openTokenStore()
+{
+    QString reason;
+    auto file = std::make_shared<OwnerOnlyFileSecretStore>(applicationSupportDirectory() + QStringLiteral("/secrets"));
+    if (auto service = LinuxFacilities::makeSecretServiceStore(&reason)) {
+        qv::log(QStringLiteral("auth keychain: token nel Secret Service del desktop"));
+        return std::make_shared<FallbackSecretStore>(service, file);
+    }
+    qv::log(QStringLiteral("auth keychain: %1; token in un %2").arg(reason, file->describe()));
+    return file;
+}
+
+void SessionAccountServices::connectTokenReaders()
+{
+    LifetimeSyncer::setAuthTokenProvider([] { return ::authToken(); });
+    AgentSummaryClient::shared().tokenProvider = [] { return ::authToken(); };
+    SyncAccount::setTokenProvider([] { return ::authToken(); });
+    TeamDictionarySync::setTokenProvider([] { return ::authToken(); });
+}
+
+void SessionAccountServices::notBuilt(const char* piece) const
+{
+    qv::log(QStringLiteral("account: %1 non ancora presente in questa build").arg(QLatin1String(piece)));
+}
+
+void SessionAccountServices::refreshConnectorTermsIfDue(bool force)
+{
+    ConnectorTerms::refreshConnectorTermsIfDue(force);
+}
+void SessionAccountServices::startMCPSync()
+{
+    // The launch starts the schedule; every later call (an account change) runs a round and an upload pass.
+    static bool started = false;
+    if (std::exchange(started, true))
+        MCPSync::accountChanged();
+    else
+        MCPSync::start();
+}
+void SessionAccountServices::startConnectivityMonitor()
+{
+    SessionSyncWiring::startConnectivityMonitor();
+}
+void SessionAccountServices::pingUsageIfDue()
+{
+    SessionSyncWiring::pingUsageIfDue();
+}
+void SessionAccountServices::startTeamDictionary()
+{
+    TeamDictionarySync::shared().start();
+}
+
+void SessionAccountServices::restoreSession(std::function<void()> done)
+{
+    m_session.restoreAtLaunch(std::move(done));
+}
+
+bool SessionAccountServices::hasSignedInUser() const
+{
+    return m_session.user().has_value();
+}
+
+bool SessionAccountServices::hasAuthToken() const
+{
+    return ::authToken().has_value();
+}
+
+bool SessionAccountServices::hasStoredAuthEmail() const
+{
+    return ::hasStoredAuthEmail();
+}
+
+bool SessionAccountServices::signedInAsAdministrator() const
+{
+    const auto& user = m_session.user();
+    return isAdminEmail(user ? std::optional<QString>(user->email) : std::nullopt);
+}
+
+void SessionAccountServices::openSignIn()
+{
+    m_router.openSignIn();
+}
+
+void SessionAccountServices::completeSignIn(const QString& token, const QString& email, std::function<void()> done)
+{
+    QPointer<AuthSession> session(&m_session);
+    m_session.completeSignIn(token, email, [session, done = std::move(done)](bool completed) {
+        if (!completed && session)
+            qv::log(QStringLiteral("login: accesso dal browser non completato: ")
+                + session->errorMessage().value_or(QString()));
+        if (done)
+            done();
+    });
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/shell/AccountServices.h"
+
+#include "account/LoginRouter.h"
+
+#include <memory>
+
+class AuthSession;
+class SecretStore;
+
+// The account seam of the delegate on the real account session: launch restore, browser sign-in and
+// its return, the signed-in checks of the start gate. It also hands the account token to the
+// subsystems that send it (engines, lifetime statistics, agent summaries). The connectors, MCP,
+// connectivity, usage and team pieces are other subsystems': until they land they log and do nothing.
+class SessionAccountServices final : public AccountServices {
+public:
+    explicit SessionAccountServices(AuthSession& session, LoginRouter router = LoginRouter());
+
+    void refreshConnectorTermsIfDue(bool force) override;
+    void startMCPSync() override;
+    void restoreSession(std::function<void()> done) override;
+    bool hasSignedInUser() const override;
+    bool hasAuthToken() const override;
+    bool hasStoredAuthEmail() const override;
+    bool signedInAsAdministrator() const override;
+    void openSignIn() override;
+    void completeSignIn(const QString& token, const QString& email, std::function<void()> done) override;
+    void startConnectivityMonitor() override;
+    void pingUsageIfDue() override;
+    void startTeamDictionary() override;
+
+    // The desktop's Secret Service when one answers on the session bus, else the owner-only file of
+    // the data folder; logs which.
+    [[nodiscard]] static std::shared_ptr<SecretStore> openTokenStore();
+    // Gives the account token to the clients of other subsystems that send it.
+    static void connectTokenReaders();
+
+private:
+    void notBuilt(const char* piece) const;
+
+    AuthSession& m_session;
+    LoginRouter m_router;
+};
