@@ -128,10 +128,12 @@ function(qv_use_test_pch target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_TEST_CXX_OPTIONS})
 endfunction()
 
-# qv_add_subsystem(name [SOURCES ...] [DEPS ...])
-# Without SOURCES every .cpp of the folder (not linux/) is taken.
+# qv_add_subsystem(name [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
+# Without SOURCES every .cpp of the folder (not linux/) is taken. DEPS: what the library's headers include,
+# which its users then compile against too; PRIVATE_DEPS: what only its sources use (still linked into the
+# programs, but not offered to their includes).
 function(qv_add_subsystem name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -139,7 +141,7 @@ function(qv_add_subsystem name)
   endif()
   add_library(qv_${name} STATIC ${ARG_SOURCES})
   target_include_directories(qv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(qv_${name} PUBLIC qv_pch ${ARG_DEPS})
+  target_link_libraries(qv_${name} PUBLIC qv_pch ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   qv_use_pch(qv_${name})
   set_property(GLOBAL APPEND PROPERTY QV_SUBSYSTEM_LIBRARIES qv_${name})
 endfunction()
