@@ -1,7 +1,7 @@
 #include "app/shell/StatusMenuModel.h"
 
 namespace {
-MenuEntry item(const QString& title, MenuAction action, const QString& shortcut = {})
+MenuEntry statusEntry(const QString& title, MenuAction action, const QString& shortcut = {})
 {
     MenuEntry entry;
     entry.title = title;
@@ -39,7 +39,7 @@ std::vector<MenuEntry> StatusMenuModel::entries(const Inputs& in)
 
     if (in.downloadingVersion) {
         const QString percent = QString::number(in.downloadPercent) + QStringLiteral(" %");
-        MenuEntry progress = item(tr(QStringLiteral("Download aggiornamento ") + *in.downloadingVersion
+        MenuEntry progress = statusEntry(tr(QStringLiteral("Download aggiornamento ") + *in.downloadingVersion
                                          + QStringLiteral("… ") + percent,
                                       QStringLiteral("Downloading update ") + *in.downloadingVersion
                                           + QStringLiteral("… ") + percent),
@@ -47,26 +47,26 @@ std::vector<MenuEntry> StatusMenuModel::entries(const Inputs& in)
         progress.enabled = false;
         menu.push_back(progress);
     } else if (in.availableUpdateVersion) {
-        menu.push_back(item(tr(QStringLiteral("Aggiorna a ") + *in.availableUpdateVersion,
+        menu.push_back(statusEntry(tr(QStringLiteral("Aggiorna a ") + *in.availableUpdateVersion,
                                 QStringLiteral("Update to ") + *in.availableUpdateVersion),
             MenuAction::installUpdate));
     }
     menu.push_back(
-        item(tr(QStringLiteral("Apri Quenvale"), QStringLiteral("Open Quenvale")), MenuAction::openMainWindow));
-    menu.push_back(item(tr(QStringLiteral("Controlla aggiornamenti…"), QStringLiteral("Check for updates…")),
+        statusEntry(tr(QStringLiteral("Apri Quenvale"), QStringLiteral("Open Quenvale")), MenuAction::openMainWindow));
+    menu.push_back(statusEntry(tr(QStringLiteral("Controlla aggiornamenti…"), QStringLiteral("Check for updates…")),
         MenuAction::checkForUpdates));
     // Command maps to Ctrl on Linux, Control to the Super (Meta) key.
-    MenuEntry paste = item(tr(QStringLiteral("Incolla ultima trascrizione"), QStringLiteral("Paste last transcript")),
+    MenuEntry paste = statusEntry(tr(QStringLiteral("Incolla ultima trascrizione"), QStringLiteral("Paste last transcript")),
         MenuAction::pasteLastTranscript, QStringLiteral("Ctrl+Meta+V"));
     paste.enabled = in.lastFinalText && !in.lastFinalText->trimmed().isEmpty();
     menu.push_back(paste);
     menu.push_back(MenuEntry::separator());
-    menu.push_back(item(tr(QStringLiteral("Scorciatoie"), QStringLiteral("Shortcuts")), MenuAction::openShortcuts));
+    menu.push_back(statusEntry(tr(QStringLiteral("Scorciatoie"), QStringLiteral("Shortcuts")), MenuAction::openShortcuts));
 
-    MenuEntry mic = item(tr(QStringLiteral("Microfono"), QStringLiteral("Microphone")), MenuAction::none);
+    MenuEntry mic = statusEntry(tr(QStringLiteral("Microfono"), QStringLiteral("Microphone")), MenuAction::none);
     mic.hasSubmenu = true;
     for (const MicrophoneDevice& device : in.microphones) {
-        MenuEntry choice = item(device.name, MenuAction::selectMic);
+        MenuEntry choice = statusEntry(device.name, MenuAction::selectMic);
         choice.payload = device.id;
         choice.checkable = true;
         choice.checked = in.defaultMicrophone && *in.defaultMicrophone == device.id;
@@ -74,20 +74,20 @@ std::vector<MenuEntry> StatusMenuModel::entries(const Inputs& in)
     }
     if (mic.submenu.empty()) {
         MenuEntry none
-            = item(tr(QStringLiteral("Nessun microfono"), QStringLiteral("No microphone")), MenuAction::none);
+            = statusEntry(tr(QStringLiteral("Nessun microfono"), QStringLiteral("No microphone")), MenuAction::none);
         none.enabled = false;
         mic.submenu.push_back(none);
     }
     menu.push_back(mic);
 
-    MenuEntry languages = item(tr(QStringLiteral("Lingue"), QStringLiteral("Languages")), MenuAction::none);
+    MenuEntry languages = statusEntry(tr(QStringLiteral("Lingue"), QStringLiteral("Languages")), MenuAction::none);
     languages.hasSubmenu = true;
     for (const LanguageChoice& choice : languageChoices(tr)) {
         if (choice.code.isEmpty()) {
             languages.submenu.push_back(MenuEntry::separator());
             continue;
         }
-        MenuEntry entry = item(choice.title, MenuAction::selectLanguage);
+        MenuEntry entry = statusEntry(choice.title, MenuAction::selectLanguage);
         entry.payload = choice.code;
         entry.checkable = true;
         entry.checked = choice.code == in.dictationLanguage;
@@ -97,17 +97,17 @@ std::vector<MenuEntry> StatusMenuModel::entries(const Inputs& in)
 
     menu.push_back(MenuEntry::separator());
     menu.push_back(
-        item(tr(QStringLiteral("Centro assistenza"), QStringLiteral("Help center")), MenuAction::openHelpCenter));
-    menu.push_back(item(tr(QStringLiteral("Parla col supporto"), QStringLiteral("Talk to support")),
+        statusEntry(tr(QStringLiteral("Centro assistenza"), QStringLiteral("Help center")), MenuAction::openHelpCenter));
+    menu.push_back(statusEntry(tr(QStringLiteral("Parla col supporto"), QStringLiteral("Talk to support")),
         MenuAction::talkToSupport, QStringLiteral("Ctrl+'")));
     menu.push_back(
-        item(tr(QStringLiteral("Condividi feedback"), QStringLiteral("Share feedback")), MenuAction::openFeedback));
+        statusEntry(tr(QStringLiteral("Condividi feedback"), QStringLiteral("Share feedback")), MenuAction::openFeedback));
     // Only an administrator's menu offers the dashboard; the server still refuses anybody else's token.
     if (in.administrator)
-        menu.push_back(item(
+        menu.push_back(statusEntry(
             tr(QStringLiteral("Dashboard admin"), QStringLiteral("Admin dashboard")), MenuAction::openAdminDashboard));
     menu.push_back(MenuEntry::separator());
-    menu.push_back(item(tr(QStringLiteral("Esci da Quenvale"), QStringLiteral("Quit Quenvale")), MenuAction::quit,
+    menu.push_back(statusEntry(tr(QStringLiteral("Esci da Quenvale"), QStringLiteral("Quit Quenvale")), MenuAction::quit,
         QStringLiteral("Ctrl+Q")));
     return menu;
 }
