@@ -616,6 +616,22 @@ void DictationHomeView::refreshStatistics()
         m_statistics->setFigures(m_figures.data, m_figures.perDay, now().toTimeZone(m_s.zone).date());
 }
 
+namespace {
+// The column's figures: the records' own, with the account's counters merged from the other devices'.
+HomeStatistics::Figures figuresOf(const std::vector<TranscriptionRecord>& records, std::optional<LifetimeStats> local,
+    const QString& remoteCacheFile, const QTimeZone& zone, const QDateTime& now)
+{
+    std::optional<LifetimeStats> lifetime;
+    if (local)
+        lifetime = InsightsLoader::mergedWithRemote(*local, remoteCacheFile);
+    return HomeStatistics::figures(records, lifetime, zone, now);
+}
+
+// Up to this many records are counted well within a frame: the first paint already shows their figures (and a
+// still of the page is never caught before they arrive).
+constexpr std::size_t kCountedAtOnce = 100;
+} // namespace
+
 // Counting every record takes longer than a frame with a long history: the page paints at once with the
 // figures it has (none at the first showing: the column keeps its width, so nothing beside it moves) and
 // shows the new ones when they are counted.
@@ -632,10 +648,8 @@ void DictationHomeView::countFigures(
                      now = now()] {
         if (!*wanted)
             return;
-        std::optional<LifetimeStats> lifetime;
-        if (local)
-            lifetime = InsightsLoader::mergedWithRemote(*local, remoteCacheFile);
-        auto figures = std::make_shared<HomeStatistics::Figures>(HomeStatistics::figures(records, lifetime, zone, now));
+        auto figures = std::make_shared<HomeStatistics::Figures>(
+            figuresOf(records, std::move(local), remoteCacheFile, zone, now));
         // The page is checked on the main thread, where it lives.
         onMain([context, wanted, figures] {
             if (!context || !*wanted)
@@ -710,7 +724,15 @@ void DictationHomeView::reload()
         std::optional<LifetimeStats> local;
         if (m_s.localStats)
             local = m_s.localStats();
-        countFigures(std::move(stored), std::move(local), m_s.remoteCacheFile ? m_s.remoteCacheFile() : QString());
+        const QString remote = m_s.remoteCacheFile ? m_s.remoteCacheFile() : QString();
+        if (stored.size() <= kCountedAtOnce) {
+            if (m_figuresWanted)
+                *m_figuresWanted = false; // a longer history's counting, now out of date
+            m_figures = figuresOf(stored, std::move(local), remote, m_s.zone, now());
+            m_figuresReady = true;
+        } else {
+            countFigures(std::move(stored), std::move(local), remote);
+        }
     }
     m_searchIndex.reset();
     if (m_welcome)
