@@ -141,7 +141,21 @@ TEST(PortalProgram, theDesktopsShortcutHeldAndLetGoDictatesIntoTheFocusedWindowT
         const auto player = pulse.play(tone);
         ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
         const auto earlier = recordings(clips);
-        portal.activate(QStringLiteral("quenvale-1"));
+        // A press within a quarter of a second of the last dictation's stop is taken for a bounce and ignored, as
+        // the log says: then the key is pressed again, as a user would.
+        for (;;) {
+            const LogMark press;
+            portal.activate(QStringLiteral("quenvale-1"));
+            bool ignored = false;
+            ASSERT_TRUE(waitFor([&] {
+                ignored = press.since().contains(QStringLiteral("dopo lo stop"));
+                return ignored || newlyRecorded(clips, earlier) > 0;
+            })) << "the press neither recorded nor was ignored\n"
+                << mark.since().toStdString();
+            if (!ignored)
+                break;
+            portal.deactivate(QStringLiteral("quenvale-1"));
+        }
         EXPECT_TRUE(waitFor([&] { return newlyRecorded(clips, earlier) >= kOneSecond; }))
             << "holding the key did not record\n"
             << mark.since().toStdString();
