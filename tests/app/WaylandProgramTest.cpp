@@ -3,6 +3,7 @@
 // a native Wayland terminal or an X one.
 #include "app/shell/AccessibilityPermission.h"
 #include "app/shell/LinuxDesktopIntegration.h"
+#include "RecordingFiles.h"
 #include "support/AccessibilityBus.h"
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
@@ -29,31 +30,6 @@ const QString kSpoken = QStringLiteral("Perché Ζεύς пишет 你好世界
 // What a terminal receives: the program writes to terminals with the first letter in lower case.
 const QString kTyped = QStringLiteral("perché Ζεύς пишет 你好世界 👍🏽");
 
-// A second of 16-bit mono at 16 kHz, past the WAV header.
-constexpr qint64 kOneSecond = 44 + 16000 * 2;
-
-// The 16 kHz WAVs the program writes while it records (renamed when the recording ends), by path, with their sizes.
-QMap<QString, qint64> recordings(const QString& tmp)
-{
-    QMap<QString, qint64> found;
-    QDirIterator it(tmp, { QStringLiteral("*.wav.part") }, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo file = it.nextFileInfo();
-        found.insert(file.filePath(), file.size());
-    }
-    return found;
-}
-
-// The size of the largest recording that was not among the earlier ones.
-qint64 newlyRecorded(const QString& tmp, const QMap<QString, qint64>& earlier)
-{
-    qint64 largest = 0;
-    const auto now = recordings(tmp);
-    for (auto it = now.begin(); it != now.end(); ++it)
-        if (!earlier.contains(it.key()))
-            largest = std::max(largest, it.value());
-    return largest;
-}
 
 // Whether the program can reach the other applications of a Wayland session: the onboarding's accessibility row
 // and the launch's check say yes while the compositor offers its virtual keyboard, and no, with the reason on the
