@@ -61,7 +61,9 @@ public:
         m_thread.start();
         m_opening = std::thread([this] {
             std::lock_guard lock(m_mutex);
-            if (!m_stopping)
+            // A typing that came first has opened the session already: a second one would spend the restore
+            // token it was handed, and one cut short by the typer's end would leave a spent token behind.
+            if (!m_stopping && !m_open)
                 open();
         });
     }
