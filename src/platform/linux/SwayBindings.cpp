@@ -8,8 +8,6 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include <mutex>
-
 namespace {
 using namespace std::chrono_literals;
 
@@ -17,8 +15,7 @@ using namespace std::chrono_literals;
 class SwayBindings final : public CompositorBindings {
 public:
     SwayBindings(QString socket, SwayIpc ipc)
-        : m_socket(std::move(socket))
-        , m_ipc(std::move(ipc))
+        : m_sway(std::move(socket), std::move(ipc))
     {
     }
 
@@ -28,14 +25,8 @@ public:
 
     std::optional<QString> loadedConfig() override
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_ipc || !m_ipc->isOpen()) { // sway restarted, or an answer came late: a new connection
-            m_ipc.reset();
-            if (auto fresh = SwayIpc::connect(m_socket, nullptr))
-                m_ipc.emplace(std::move(*fresh));
-        }
         // Asked from the settings window: a compositor that does not answer at once is taken as unreadable.
-        const auto answer = m_ipc ? m_ipc->ask(SwayIpc::Request::getConfig, {}, 500ms) : std::nullopt;
+        const auto answer = m_sway.ask(SwayIpc::Request::getConfig, {}, 500ms);
         if (!answer)
             return std::nullopt;
         const QJsonValue config = QJsonDocument::fromJson(*answer).object().value(QStringLiteral("config"));
@@ -53,9 +44,7 @@ public:
     }
 
 private:
-    std::mutex m_mutex;
-    QString m_socket;
-    std::optional<SwayIpc> m_ipc;
+    SwaySession m_sway;
 };
 } // namespace
 

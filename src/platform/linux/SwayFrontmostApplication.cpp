@@ -4,7 +4,6 @@
 #include "platform/linux/SwayIpc.h"
 
 
-#include <mutex>
 
 namespace {
 // The focused window from sway's IPC: a native window's app_id (its desktop-file id, as Wayland clients
@@ -12,8 +11,7 @@ namespace {
 class SwayFrontmostApplication final : public FrontmostApplication {
 public:
     SwayFrontmostApplication(QString socket, SwayIpc ipc)
-        : m_socket(std::move(socket))
-        , m_ipc(std::move(ipc))
+        : m_sway(std::move(socket), std::move(ipc))
     {
     }
 
@@ -22,13 +20,7 @@ public:
 
     std::optional<ApplicationIdentity> frontmost() override
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_ipc || !m_ipc->isOpen()) { // sway restarted, or an answer came late: a new connection
-            m_ipc.reset();
-            if (auto fresh = SwayIpc::connect(m_socket, nullptr))
-                m_ipc.emplace(std::move(*fresh));
-        }
-        const auto tree = m_ipc ? m_ipc->ask(SwayIpc::Request::getTree) : std::nullopt;
+        const auto tree = m_sway.ask(SwayIpc::Request::getTree);
         if (!tree)
             return std::nullopt;
         return identityOf(swayFocusedWindow(*tree));
@@ -56,9 +48,7 @@ public:
     }
 
 private:
-    std::mutex m_mutex;
-    QString m_socket;
-    std::optional<SwayIpc> m_ipc;
+    SwaySession m_sway;
 };
 } // namespace
 

@@ -74,6 +74,24 @@ void SwayIpc::close()
     m_fd = -1;
 }
 
+SwaySession::SwaySession(QString socket, SwayIpc ipc)
+    : m_socket(std::move(socket))
+    , m_ipc(std::move(ipc))
+{
+}
+
+std::optional<QByteArray> SwaySession::ask(
+    SwayIpc::Request request, const QByteArray& payload, std::chrono::milliseconds deadline)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_ipc || !m_ipc->isOpen()) {
+        m_ipc.reset();
+        if (auto fresh = SwayIpc::connect(m_socket, nullptr))
+            m_ipc.emplace(std::move(*fresh));
+    }
+    return m_ipc ? m_ipc->ask(request, payload, deadline) : std::nullopt;
+}
+
 std::optional<QByteArray> SwayIpc::ask(Request request, const QByteArray& payload, std::chrono::milliseconds deadline)
 {
     if (m_fd < 0)

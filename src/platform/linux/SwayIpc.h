@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 
 // sway's IPC socket ($SWAYSOCK): one request and its answer at a time, each with a deadline.
@@ -33,6 +34,20 @@ private:
     }
     void close();
     int m_fd;
+};
+
+// A connection the facilities keep: opened again when sway restarted or an answer came late (which closes
+// it), one question at a time from any thread.
+class SwaySession final {
+public:
+    SwaySession(QString socket, SwayIpc ipc);
+    std::optional<QByteArray> ask(SwayIpc::Request request, const QByteArray& payload = {},
+        std::chrono::milliseconds deadline = std::chrono::milliseconds(2000));
+
+private:
+    std::mutex m_mutex;
+    QString m_socket;
+    std::optional<SwayIpc> m_ipc;
 };
 
 // The focused window in sway's tree (GET_TREE's answer); an empty object when none has the focus.
