@@ -133,4 +133,17 @@ quint32 x11ModifiersForCarbon(quint32 carbonModifiers)
     return mask;
 }
 
+std::vector<quint32> modifierKeysymsForCarbon(quint32 carbonModifiers)
+{
+    // XK_Control_L, XK_Shift_L, XK_Alt_L, XK_Super_L.
+    static constexpr std::array<std::pair<quint32, quint32>, 4> kKeys { { { x11Control, 0xffe3 },
+        { x11Shift, 0xffe1 }, { x11Alt, 0xffe9 }, { x11Super, 0xffeb } } };
+    const quint32 x11 = x11ModifiersForCarbon(carbonModifiers);
+    std::vector<quint32> keysyms;
+    for (const auto& [mask, keysym] : kKeys)
+        if (x11 & mask)
+            keysyms.push_back(keysym);
+    return keysyms;
+}
+
 } // namespace KeyTable

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
 
 // The stored shortcut forms (macOS virtual key codes, Carbon masks, NSEvent modifier flags) and
 // their X11 counterparts: Option = Alt (Mod1), Command = Super (Mod4), Control = Control.
@@ -36,5 +37,8 @@ inline constexpr quint32 x11Super = 1u << 6;
 [[nodiscard]] std::optional<quint32> macKeyCodeForKeysym(quint32 keysym);
 // Carbon modifier mask to X11 modifier mask.
 [[nodiscard]] quint32 x11ModifiersForCarbon(quint32 carbonModifiers);
+// The keysyms of the left-hand modifier keys a Carbon modifier mask holds, in the order a typer presses them
+// (Control, Shift, Alt, Super).
+[[nodiscard]] std::vector<quint32> modifierKeysymsForCarbon(quint32 carbonModifiers);
 
 } // namespace KeyTable

@@ -117,20 +117,11 @@ public:
         std::unique_lock lock(m_mutex, std::defer_lock);
         if (!keysym || !lock.try_lock_for(kCallDeadline) || (!m_open && !open()))
             return false;
-        std::vector<int> mods;
-        const quint32 x11 = KeyTable::x11ModifiersForCarbon(carbonModifiers);
-        if (x11 & KeyTable::x11Control)
-            mods.push_back(XKB_KEY_Control_L);
-        if (x11 & KeyTable::x11Shift)
-            mods.push_back(XKB_KEY_Shift_L);
-        if (x11 & KeyTable::x11Alt)
-            mods.push_back(XKB_KEY_Alt_L);
-        if (x11 & KeyTable::x11Super)
-            mods.push_back(XKB_KEY_Super_L);
+        const std::vector<quint32> mods = KeyTable::modifierKeysymsForCarbon(carbonModifiers);
         SyntheticInput::PostingScope posting;
         bool sent = true;
-        for (const int m : mods)
-            sent = sent && key(m, true);
+        for (const quint32 m : mods)
+            sent = sent && key(int(m), true);
         sent = sent && key(int(*keysym), true) && key(int(*keysym), false);
         for (auto it = mods.rbegin(); it != mods.rend(); ++it)
             sent = key(*it, false) && sent; // every held modifier is let go, whatever failed before

@@ -164,16 +164,7 @@ public:
         if (!holdsAll({ xkb_keysym_t(*keysym) }) && !writeKeymap({ xkb_keysym_t(*keysym) }))
             return false;
         SyntheticInput::PostingScope posting;
-        std::vector<xkb_keysym_t> mods;
-        const quint32 x11 = KeyTable::x11ModifiersForCarbon(carbonModifiers);
-        if (x11 & KeyTable::x11Control)
-            mods.push_back(XKB_KEY_Control_L);
-        if (x11 & KeyTable::x11Shift)
-            mods.push_back(XKB_KEY_Shift_L);
-        if (x11 & KeyTable::x11Alt)
-            mods.push_back(XKB_KEY_Alt_L);
-        if (x11 & KeyTable::x11Super)
-            mods.push_back(XKB_KEY_Super_L);
+        const std::vector<quint32> mods = KeyTable::modifierKeysymsForCarbon(carbonModifiers);
         for (const xkb_keysym_t m : mods)
             key(m, true);
         key(xkb_keysym_t(*keysym), true);

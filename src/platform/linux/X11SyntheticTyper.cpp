@@ -198,16 +198,10 @@ public:
             return false;
         followServerMap();
         SyntheticInput::PostingScope posting;
-        std::vector<KeyCode> mods;
         const quint32 x11 = KeyTable::x11ModifiersForCarbon(carbonModifiers);
-        if (x11 & KeyTable::x11Control)
-            mods.push_back(codeOf(XK_Control_L));
-        if (x11 & KeyTable::x11Shift)
-            mods.push_back(codeOf(XK_Shift_L));
-        if (x11 & KeyTable::x11Alt)
-            mods.push_back(codeOf(XK_Alt_L));
-        if (x11 & KeyTable::x11Super)
-            mods.push_back(codeOf(XK_Super_L));
+        std::vector<KeyCode> mods;
+        for (const quint32 modifier : KeyTable::modifierKeysymsForCarbon(carbonModifiers))
+            mods.push_back(codeOf(KeySym(modifier)));
         KeyCode code = codeOf(KeySym(*keysym));
         bool shift = false;
         if (code == 0 || isSpareCode(code)) {
