@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "OffscreenBenchMain.h"
+#include "BuildPaths.h"
 
 namespace {
 struct Peers {

@@ -6,6 +6,7 @@
 #include "core/AccountScope.h"
 #include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
+#include "BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 

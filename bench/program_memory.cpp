@@ -20,6 +20,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
 #include "support/XvfbSession.h"
+#include "BuildPaths.h"
 
 #include <QApplication>
 #include <QDir>

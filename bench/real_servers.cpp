@@ -27,6 +27,7 @@
 #include "platform/linux/LinuxFacilities.h"
 #include "support/PulseServer.h"
 #include "support/TinyModels.h"
+#include "BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

@@ -108,6 +108,54 @@ endfunction()
 # Every unit test program and what it runs (helpers, stand-ins, the backend): what the sanitizer run builds.
 add_custom_target(qv_unit_tests)
 
+# qv_build_paths(target NAME value [NAME value ...])
+# Paths of this checkout and its build that a target's code needs (a resources folder, a helper program), as
+# macros of a header of the target's own, BuildPaths.h, included by the files that use them. As compile
+# definitions they would reach every file of the target, and another clone of the project would compile
+# them all again instead of taking them from the compiler cache.
+function(qv_build_paths target)
+  set(_pairs ${ARGN})
+  while(_pairs)
+    list(POP_FRONT _pairs _name _value)
+    set_property(TARGET ${target} APPEND PROPERTY QV_BUILD_PATHS "#define ${_name} \"${_value}\"")
+  endwhile()
+  # A later call for the same target adds its lines to the one header.
+  get_target_property(_generated ${target} QV_BUILD_PATHS_HEADER)
+  if(_generated)
+    return()
+  endif()
+  set(_folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths)
+  file(GENERATE OUTPUT ${_folder}/BuildPaths.h CONTENT
+       "// Generated: paths of this build that ${target} uses.\n#pragma once\n$<JOIN:$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},QV_BUILD_PATHS>>,\n>\n")
+  set_property(TARGET ${target} PROPERTY QV_BUILD_PATHS_HEADER ${_folder}/BuildPaths.h)
+  target_include_directories(${target} PRIVATE ${_folder})
+  # The files that read the header (themselves or through a header of theirs) are compiled alone: in a batch
+  # they would take the whole batch out of the cache.
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_source_folder ${target} SOURCE_DIR)
+  foreach(_source ${_sources})
+    get_filename_component(_path ${_source} ABSOLUTE BASE_DIR ${_source_folder})
+    if(NOT _path MATCHES "\\.cpp$" OR NOT EXISTS ${_path})
+      continue()
+    endif()
+    get_filename_component(_dir ${_path} DIRECTORY)
+    file(STRINGS ${_path} _includes REGEX "^#include \"[^\"]+\"")
+    foreach(_include ${_includes})
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" _name "${_include}")
+      set(_reads FALSE)
+      if(_name STREQUAL "BuildPaths.h")
+        set(_reads TRUE)
+      elseif(EXISTS ${_dir}/${_name})
+        file(STRINGS ${_dir}/${_name} _reads REGEX "^#include \"BuildPaths\\.h\"")
+      endif()
+      if(_reads)
+        set_source_files_properties(${_path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 function(qv_use_pch target)
   target_precompile_headers(${target} REUSE_FROM qv_pch)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS})
@@ -189,6 +237,8 @@ function(qv_add_test name)
   file(GENERATE OUTPUT ${_env_source} CONTENT
        "// Generated: the environment of test_${name}.\nextern const char* const qvTestEnvironment[];\nconst char* const qvTestEnvironment[] = {\n${_entries}    nullptr,\n};\n")
   target_sources(test_${name} PRIVATE ${_env_source})
+  # Its paths differ from clone to clone: alone, it is the only unit of the program another clone compiles again.
+  set_source_files_properties(${_env_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

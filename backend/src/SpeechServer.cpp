@@ -1,5 +1,7 @@
 #include "SpeechServer.h"
 
+#include "BuildPaths.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,5 +1,7 @@
 #include "platform/AppPaths.h"
 
+#include "BuildPaths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>

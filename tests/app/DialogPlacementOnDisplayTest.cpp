@@ -4,8 +4,10 @@
 #include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
+#include "BuildPaths.h"
 
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -14,7 +16,7 @@
 #include <chrono>
 #include <optional>
 
-// A namespace of its own: the file shares a unity build with the other program tests.
+// A namespace of its own: the file may share a unity build with the other program tests.
 namespace dialog_placement {
 
 const QSize screenSize(1024, 700);

@@ -3,6 +3,7 @@
 #include "insights/AnalyticsWindowController.h"
 #include "insights/InsightsView.h"
 #include "support/TestEnvironment.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
 #include "uikit/QVM3Switch.h"
+#include "BuildPaths.h"
 
 #include <QProcess>
 #include <QRegularExpression>

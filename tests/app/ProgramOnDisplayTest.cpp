@@ -12,6 +12,7 @@
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
+#include "BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,7 @@
 #include "app/shell/StatusIconModel.h"
 
+#include "BuildPaths.h"
+
 #include <QFile>
 #include <QIcon>
 #include <QSettings>

@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"
+#include "BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,6 +9,7 @@
 #include "support/ProgramOnDisplay.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QProcess>

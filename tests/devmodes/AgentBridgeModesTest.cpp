@@ -5,6 +5,7 @@
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
 #include "devmodes/AgentBridgeSelfTest.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -10,6 +10,7 @@
 #include "support/LogLines.h"
 #include "support/XvfbSession.h"
 #include "support/ProcessEnd.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

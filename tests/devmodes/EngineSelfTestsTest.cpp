@@ -11,6 +11,7 @@
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "support/TestFiles.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>

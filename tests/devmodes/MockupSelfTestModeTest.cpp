@@ -3,6 +3,7 @@
 #include "ModeProgram.h"
 
 #include "support/XvfbSession.h"
+#include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 

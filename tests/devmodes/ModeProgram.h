@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestEnvironment.h"
+#include "BuildPaths.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

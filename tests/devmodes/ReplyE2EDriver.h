@@ -6,6 +6,7 @@
 
 #include "devmodes/ModeSupport.h"
 #include "support/DesktopTestHelpers.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>

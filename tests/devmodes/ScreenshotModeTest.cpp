@@ -12,6 +12,7 @@
 #include "mcpguide/MCPGuideScenes.h"
 #include "platform/AppPaths.h"
 #include "support/LogLines.h"
+#include "BuildPaths.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

@@ -15,6 +15,7 @@
 #include "support/TextReceiverWindow.h"
 #include "support/WindowManagerClose.h"
 #include "support/XvfbSession.h"
+#include "BuildPaths.h"
 
 #include <QAbstractButton>
 #include <QLayout>

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/DispatchQueue.h"
+#include "BuildPaths.h"
 
 #include <QFile>
 #include <QProcess>

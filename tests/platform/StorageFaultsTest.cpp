@@ -9,6 +9,7 @@
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>

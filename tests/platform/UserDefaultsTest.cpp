@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "support/TestFiles.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>

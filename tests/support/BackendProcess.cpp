@@ -1,6 +1,7 @@
 #include "support/BackendProcess.h"
 
 #include "support/TestEnvironment.h"
+#include "BuildPaths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

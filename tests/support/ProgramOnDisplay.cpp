@@ -11,6 +11,7 @@
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -31,11 +31,7 @@ QString TmuxFixture::tmuxPath()
 
 QString TmuxFixture::fakeAgent(const QString& name)
 {
-#ifdef QV_FAKE_AGENT_DIR
-    return QStringLiteral(QV_FAKE_AGENT_DIR "/") + name;
-#else
     return binaryDir() + QStringLiteral("/tests/support/fakeagent/") + name;
-#endif
 }
 
 bool TmuxFixture::tmux(const QStringList& arguments, QString* output) const

@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/JsonWriter.h"
 #include "platform/Log.h"
+#include "BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

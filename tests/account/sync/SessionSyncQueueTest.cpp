@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "support/LogLines.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "audios/sync/AudiosSyncStorage.h"
 #include "platform/AtomicFile.h"
 #include "support/LogLines.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>

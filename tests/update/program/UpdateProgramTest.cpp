@@ -6,6 +6,7 @@
 #include "support/StandInServer.h"
 #include "support/XvfbSession.h"
 #include "support/ProcessEnd.h"
+#include "BuildPaths.h"
 
 #include <QDeadlineTimer>
 #include <QImage>

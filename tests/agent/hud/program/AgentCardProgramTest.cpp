@@ -23,6 +23,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TmuxFixture.h"
 #include "support/XvfbSession.h"
+#include "BuildPaths.h"
 
 #include <QDir>
 #include <QFile>

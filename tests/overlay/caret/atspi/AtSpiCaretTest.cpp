@@ -8,6 +8,7 @@
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbSession.h"
+#include "BuildPaths.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
