@@ -731,7 +731,8 @@ QWidget* OnboardingView::signInPage()
                                         "Write faster in every app, just by speaking."),
                                   18, QFont::Normal, ink62(), Qt::AlignLeft, true, 440),
                                 12 },
-                            { button, 34 }, { note, 12 }, { waiting, 12 }, { keyring, 8 }, { problem, 8 }, { terms, 16 } },
+                            { button, 34 }, { note, 12 }, { waiting, 12 }, { keyring, 8 }, { problem, 8 },
+                            { terms, 16 } },
         0, Qt::AlignLeft);
     auto* showcase = new QWidget;
     auto* right = new QVBoxLayout(showcase);

@@ -89,7 +89,8 @@ public:
             return QStringLiteral("no Secret Service: ") + reason;
         // The login collection appears a moment after the service answers: ready when a write succeeds.
         QString writeError;
-        if (!waitUntil([&] { return service->write(QStringLiteral("probe"), QStringLiteral("probe"), "1", &writeError); }))
+        if (!waitUntil(
+                [&] { return service->write(QStringLiteral("probe"), QStringLiteral("probe"), "1", &writeError); }))
             return QStringLiteral("the keyring takes no item: ") + writeError;
         (void)service->remove(QStringLiteral("probe"), QStringLiteral("probe"));
         return {};
@@ -102,7 +103,8 @@ public:
         QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
             QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
             QStringLiteral("Lock"));
-        call << QVariant::fromValue(QList<QDBusObjectPath> { QDBusObjectPath("/org/freedesktop/secrets/collection/login") });
+        call << QVariant::fromValue(
+            QList<QDBusObjectPath> { QDBusObjectPath("/org/freedesktop/secrets/collection/login") });
         const QDBusMessage reply = client.call(call, QDBus::Block, int(peerDeadline.count()));
         if (reply.type() != QDBusMessage::ReplyMessage)
             return QStringLiteral("Lock failed: ") + reply.errorMessage();
@@ -114,7 +116,8 @@ public:
     // The production composition: the Secret Service with the owner-only file behind it.
     AuthTokenStore::Opener opener(const QString& fileFolder) const
     {
-        auto both = std::make_shared<FallbackSecretStore>(service, std::make_shared<OwnerOnlyFileSecretStore>(fileFolder));
+        auto both
+            = std::make_shared<FallbackSecretStore>(service, std::make_shared<OwnerOnlyFileSecretStore>(fileFolder));
         return [both] { return both; };
     }
 

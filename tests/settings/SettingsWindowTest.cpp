@@ -761,7 +761,8 @@ TEST_F(English, TheAccountPageSaysWhyTheSignInWaitsOnTheKeyring)
     ASSERT_TRUE(waitFor([&] { return completed.has_value(); }));
     EXPECT_TRUE(*completed) << "the sign-in is lost";
     ASSERT_TRUE(waitFor([&] { return notice().contains(QStringLiteral("stayed locked")); })) << notice().toStdString();
-    EXPECT_EQ(notice(), QStringLiteral("The keyring stayed locked: your sign-in is kept in a file only your user can read."));
+    EXPECT_EQ(
+        notice(), QStringLiteral("The keyring stayed locked: your sign-in is kept in a file only your user can read."));
     EXPECT_EQ(tokens.authToken(), QStringLiteral("token-held"));
     session.drainWorker();
 }

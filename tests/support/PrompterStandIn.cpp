@@ -40,8 +40,8 @@ public:
     // The prompter speaks to the keyring through the callback object the keyring registered for the prompt.
     void ready(const Caller& caller, const QString& reply)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(caller.service, caller.path, kCallback,
-            QStringLiteral("PromptReady"));
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(caller.service, caller.path, kCallback, QStringLiteral("PromptReady"));
         call << reply << QVariantMap() << QString();
         bus.send(call);
     }
