@@ -84,6 +84,7 @@ AuthSession::AuthSession(Collaborators collaborators, QObject* parent)
     if (!m_c.authBase)
         m_c.authBase = [] { return AuthClient::baseURL(); };
     QPointer<AuthSession> self(this);
+    m_keyringState = int(m_c.tokens->keyringState()); // a prompt may have opened before the session
     m_c.tokens->setStateListener([self](AuthTokenStore::KeyringState state) {
         onMain([self, state] {
             if (!self || self->m_keyringState == int(state))
