@@ -83,6 +83,40 @@ AuthSession::AuthSession(Collaborators collaborators, QObject* parent)
         m_c.defaults = &UserDefaults::standard();
     if (!m_c.authBase)
         m_c.authBase = [] { return AuthClient::baseURL(); };
+    QPointer<AuthSession> self(this);
+    m_keyringState = int(m_c.tokens->keyringState()); // a prompt may have opened before the session
+    m_c.tokens->setStateListener([self](AuthTokenStore::KeyringState state) {
+        onMain([self, state] {
+            if (!self || self->m_keyringState == int(state))
+                return;
+            self->m_keyringState = int(state);
+            Q_EMIT self->keyringNoticeChanged();
+            Q_EMIT self->changed();
+        });
+    });
+}
+
+std::optional<QString> AuthSession::keyringNotice() const
+{
+    switch (AuthTokenStore::KeyringState(m_keyringState)) {
+    case AuthTokenStore::KeyringState::ready:
+        return std::nullopt;
+    case AuthTokenStore::KeyringState::waitingForUnlock:
+        return translate(QStringLiteral("Il portachiavi del desktop chiede la sua password per custodire il tuo "
+                                        "accesso: rispondi alla sua finestra per proseguire."),
+            QStringLiteral("Your desktop's keyring is asking for its password to keep your sign-in safe: answer its "
+                           "window to go on."));
+    case AuthTokenStore::KeyringState::stayedLocked:
+        return translate(QStringLiteral("Il portachiavi è rimasto bloccato, quindi il tuo accesso salvato non si può "
+                                        "leggere. Accedi di nuovo per proseguire."),
+            QStringLiteral("The keyring stayed locked, so your saved sign-in could not be read. Sign in again to go "
+                           "on."));
+    case AuthTokenStore::KeyringState::keptOutside:
+        return translate(QStringLiteral("Il portachiavi è rimasto bloccato: il tuo accesso è custodito in un file "
+                                        "riservato al tuo utente."),
+            QStringLiteral("The keyring stayed locked: your sign-in is kept in a file only your user can read."));
+    }
+    return std::nullopt;
 }
 
 AuthSession::~AuthSession() = default;

@@ -49,6 +49,9 @@ public:
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     [[nodiscard]] std::optional<WelcomeKind> welcomeKind() const { return m_welcomeKind; }
+    // What the desktop's keyring is doing with the sign-in, in the UI language: why the sign-in waits
+    // (an unlock prompt is open) or what became of it after a prompt was dismissed; none otherwise.
+    [[nodiscard]] std::optional<QString> keyringNotice() const;
 
     // Reads the token off the main thread, restores, then calls done on the main thread.
     void restoreAtLaunch(std::function<void()> done);
@@ -77,6 +80,7 @@ Q_SIGNALS:
     void busyChanged();
     void errorMessageChanged();
     void welcomeKindChanged();
+    void keyringNoticeChanged();
     // Any change a view should re-read for (also the stored first name).
     void changed();
 
@@ -101,4 +105,5 @@ private:
     bool m_busy = false;
     std::optional<QString> m_errorMessage;
     std::optional<WelcomeKind> m_welcomeKind;
+    int m_keyringState = 0; // AuthTokenStore::KeyringState, as the store last reported it
 };

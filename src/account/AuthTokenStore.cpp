@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 
 #include <future>
+#include <utility>
 
 namespace {
 constexpr std::chrono::milliseconds kMainThreadWait { 2000 };
@@ -67,6 +68,32 @@ std::shared_ptr<SecretStore> AuthTokenStore::persistentStore()
     return m_store;
 }
 
+AuthTokenStore::KeyringState AuthTokenStore::keyringState() const
+{
+    std::lock_guard guard(m_lock);
+    return m_state;
+}
+
+void AuthTokenStore::setStateListener(StateListener listener)
+{
+    std::lock_guard guard(m_lock);
+    m_listener = std::move(listener);
+}
+
+void AuthTokenStore::setState(KeyringState state)
+{
+    StateListener listener;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_state == state)
+            return;
+        m_state = state;
+        listener = m_listener;
+    }
+    if (listener)
+        listener(state);
+}
+
 std::optional<QString> AuthTokenStore::authToken()
 {
     {
@@ -74,6 +101,9 @@ std::optional<QString> AuthTokenStore::authToken()
         if (m_cache == Cache::loadedWithToken)
             return m_token;
         if (m_cache == Cache::loadedWithoutToken)
+            return std::nullopt;
+        // The store's queue is held by the prompt: waiting behind it would freeze the reader for as long.
+        if (m_state == KeyringState::waitingForUnlock)
             return std::nullopt;
     }
     if (isMainThread()) {
@@ -107,9 +137,28 @@ std::optional<QString> AuthTokenStore::load()
     const std::shared_ptr<SecretStore> store = persistentStore();
     if (!store)
         return std::nullopt;
-    const SecretStore::ReadResult read = store->read(service, account);
+    SecretStore::ReadResult read;
+    const bool locked = store->needsUnlock(service, account, false);
+    bool prompt = false;
+    if (locked) {
+        std::lock_guard guard(m_lock);
+        prompt = std::exchange(m_readMayPrompt, false);
+    }
+    if (prompt) {
+        qv::log(QStringLiteral("auth keychain: il portachiavi è bloccato, chiedo di sbloccarlo"));
+        setState(KeyringState::waitingForUnlock);
+        read = store->read(service, account);
+        setState(read.status == SecretStore::ReadStatus::failed ? KeyringState::stayedLocked : KeyringState::ready);
+    } else if (locked) {
+        // Past the one prompt of the action, a locked store fails at once instead of prompting again.
+        read = store->readWithoutPrompt(service, account);
+    } else {
+        read = store->read(service, account);
+        if (read.status != SecretStore::ReadStatus::failed && keyringState() == KeyringState::stayedLocked)
+            setState(KeyringState::ready); // unlocked some other way since
+    }
     if (read.status == SecretStore::ReadStatus::failed) {
-        // A locked or refused store is not remembered: the next reader asks again.
+        // A locked or refused store is not remembered: the next reader asks again (without a prompt).
         qv::log(QStringLiteral("auth keychain: lettura del token fallita (%1)").arg(read.error));
         return std::nullopt;
     }
@@ -131,14 +180,27 @@ std::optional<QString> AuthTokenStore::load()
 
 bool AuthTokenStore::saveAuthToken(const QString& token)
 {
-    if (persistentStore()) {
-        deleteAuthToken();
+    if (const std::shared_ptr<SecretStore> store = persistentStore()) {
+        {
+            std::lock_guard guard(m_lock);
+            m_cache = Cache::loadedWithoutToken;
+            m_token.clear();
+        }
         bool saved = false;
-        m_storeQueue->sync([this, &token, &saved] {
+        m_storeQueue->sync([this, &store, &token, &saved] {
+            // A sign-in is an action of its own: it may prompt once, whatever the reads did before.
+            const bool locked = store->needsUnlock(service, account, true);
+            if (locked)
+                setState(KeyringState::waitingForUnlock);
+            else
+                store->remove(service, account); // a locked item is replaced by the write instead
             QString error;
-            saved = persistentStore()->write(service, account, token.toUtf8(), &error);
+            saved = store->write(service, account, token.toUtf8(), &error);
             if (!saved)
                 qv::log(QStringLiteral("auth keychain: salvataggio token fallito (%1)").arg(error));
+            // Saved while the keyring stays locked: the store behind it took the token.
+            const bool keptOutside = locked && saved && store->needsUnlock(service, account, true);
+            setState(keptOutside ? KeyringState::keptOutside : KeyringState::ready);
         });
         if (!saved)
             return false;

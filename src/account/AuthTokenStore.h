@@ -25,6 +25,16 @@ public:
     static inline const QString service = QStringLiteral("com.orlenz.wordfallen");
     static inline const QString account = QStringLiteral("authToken");
 
+    // What the keyring is doing for the token, for the pages that must say why a sign-in waits.
+    enum class KeyringState {
+        ready,
+        waitingForUnlock, // an unlock prompt is open
+        stayedLocked, // the last prompt was dismissed or failed: the stored token could not be read
+        keptOutside, // the last prompt was dismissed or failed: the saved token went to the file behind it
+    };
+    // Called on the store's queue at every change of the state.
+    using StateListener = std::function<void(KeyringState)>;
+
     explicit AuthTokenStore(Opener opener = {});
     ~AuthTokenStore();
     Q_DISABLE_COPY_MOVE(AuthTokenStore)
@@ -41,6 +51,8 @@ public:
     [[nodiscard]] bool saveAuthToken(const QString& token);
     void deleteAuthToken();
     [[nodiscard]] bool usesRealKeychain() const;
+    [[nodiscard]] KeyringState keyringState() const;
+    void setStateListener(StateListener listener);
 
     // Waits until the background work of the store has run (tests).
     void drain();
@@ -49,10 +61,14 @@ private:
     enum class Cache { notLoaded, loadedWithoutToken, loadedWithToken };
     std::shared_ptr<SecretStore> persistentStore();
     std::optional<QString> load();
+    void setState(KeyringState state);
 
     mutable std::mutex m_lock; // guards the cache only
     Cache m_cache = Cache::notLoaded;
     QString m_token;
+    KeyringState m_state = KeyringState::ready;
+    bool m_readMayPrompt = true; // the run's first read is the action that may prompt
+    StateListener m_listener;
 
     mutable std::mutex m_storeLock; // guards the opener and the opened store
     Opener m_opener;

@@ -28,6 +28,9 @@ public:
     // Why the last sign-in failed, in the UI language; none while none failed. A change is announced
     // with signedInChanged.
     [[nodiscard]] virtual std::optional<QString> signInProblem() const { return std::nullopt; }
+    // Why the sign-in waits on the desktop's keyring, or what became of it, in the UI language; none
+    // while the keyring has nothing to say. A change is announced with signedInChanged.
+    [[nodiscard]] virtual std::optional<QString> keyringNotice() const { return std::nullopt; }
     virtual void openSignIn() = 0;
     // Saves the first name and the profession to the account in the background; errors are ignored.
     virtual void saveSurveyProfile(const QString& name, const QString& profession) = 0;

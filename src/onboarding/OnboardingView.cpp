@@ -626,6 +626,12 @@ void OnboardingView::sessionChanged()
 {
     if (m_state.step != Step::signUp)
         return;
+    const QString keyringNotice = m_host->keyringNotice().value_or(QString());
+    if (keyringNotice != m_state.keyringNotice) {
+        m_state.keyringNotice = keyringNotice;
+        for (const auto& refresh : m_refreshers)
+            refresh();
+    }
     if (!m_host->signedIn()) {
         // A return from the browser that could not sign in ends the wait with its reason.
         const std::optional<QString> problem = m_host->signInProblem();
@@ -680,6 +686,16 @@ QWidget* OnboardingView::signInPage()
     }
     waiting->setVisible(m_state.waitingForBrowser);
     m_refreshers.append([this, waiting] { waiting->setVisible(m_state.waitingForBrowser); });
+    // The keyring's unlock prompt opens in a window of its own: the page says why the sign-in waits on it.
+    m_state.keyringNotice = m_host->keyringNotice().value_or(QString());
+    auto* keyring = label(m_state.keyringNotice, 13, QFont::Normal, ink62(), Qt::AlignLeft, true);
+    keyring->setObjectName(QStringLiteral("sign-in-keyring"));
+    fit(keyring, 380);
+    keyring->setVisible(!m_state.keyringNotice.isEmpty());
+    m_refreshers.append([this, keyring] {
+        setLabelText(keyring, m_state.keyringNotice);
+        keyring->setVisible(!m_state.keyringNotice.isEmpty());
+    });
     auto* problem = label(m_state.signInProblem, 13, QFont::Normal, QColor(196, 43, 28), Qt::AlignLeft, true);
     problem->setObjectName(QStringLiteral("sign-in-problem"));
     fit(problem, 380);
@@ -715,7 +731,8 @@ QWidget* OnboardingView::signInPage()
                                         "Write faster in every app, just by speaking."),
                                   18, QFont::Normal, ink62(), Qt::AlignLeft, true, 440),
                                 12 },
-                            { button, 34 }, { note, 12 }, { waiting, 12 }, { problem, 8 }, { terms, 16 } },
+                            { button, 34 }, { note, 12 }, { waiting, 12 }, { keyring, 8 }, { problem, 8 },
+                            { terms, 16 } },
         0, Qt::AlignLeft);
     auto* showcase = new QWidget;
     auto* right = new QVBoxLayout(showcase);

@@ -37,6 +37,7 @@ public:
         QString micReason;
         bool waitingForBrowser = false;
         QString signInProblem; // why the last browser sign-in could not complete
+        QString keyringNotice; // why the sign-in waits on the desktop's keyring, or what became of it
         QString keyLabelBeforeEdit;
         QStringList spokenLanguages;
         QString homeChoice;

@@ -15,10 +15,25 @@ QString FallbackSecretStore::describe() const
 
 SecretStore::ReadResult FallbackSecretStore::read(const QString& service, const QString& account)
 {
-    const ReadResult preferred = m_preferred->read(service, account);
+    return either(m_preferred->read(service, account), m_fallback, service, account);
+}
+
+SecretStore::ReadResult FallbackSecretStore::readWithoutPrompt(const QString& service, const QString& account)
+{
+    return either(m_preferred->readWithoutPrompt(service, account), m_fallback, service, account);
+}
+
+bool FallbackSecretStore::needsUnlock(const QString& service, const QString& account, bool forWriting)
+{
+    return m_preferred->needsUnlock(service, account, forWriting);
+}
+
+SecretStore::ReadResult FallbackSecretStore::either(const ReadResult& preferred,
+    const std::shared_ptr<SecretStore>& file, const QString& service, const QString& account)
+{
     if (preferred.status == ReadStatus::found)
         return preferred;
-    const ReadResult fallback = m_fallback->read(service, account);
+    const ReadResult fallback = file->readWithoutPrompt(service, account);
     if (fallback.status == ReadStatus::found || preferred.status == ReadStatus::notFound)
         return fallback;
     return preferred;

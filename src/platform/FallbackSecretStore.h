@@ -16,10 +16,15 @@ public:
     bool isAvailable() const override { return true; }
     QString describe() const override;
     ReadResult read(const QString& service, const QString& account) override;
+    ReadResult readWithoutPrompt(const QString& service, const QString& account) override;
+    // Only the service ever prompts: the file behind it is always open.
+    bool needsUnlock(const QString& service, const QString& account, bool forWriting) override;
     bool write(const QString& service, const QString& account, const QByteArray& data, QString* error) override;
     bool remove(const QString& service, const QString& account) override;
 
 private:
+    static ReadResult either(const ReadResult& preferred, const std::shared_ptr<SecretStore>& file,
+        const QString& service, const QString& account);
     std::shared_ptr<SecretStore> m_preferred;
     std::shared_ptr<SecretStore> m_fallback;
 };

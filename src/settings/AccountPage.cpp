@@ -85,6 +85,7 @@ AccountPage::AccountPage(AuthSession& session, QWidget* parent)
         &m_session, &AuthSession::userChanged, this, [this] { QTimer::singleShot(0, this, [this] { rebuild(); }); });
     connect(&m_session, &AuthSession::busyChanged, this, &AccountPage::updateState);
     connect(&m_session, &AuthSession::errorMessageChanged, this, &AccountPage::updateState);
+    connect(&m_session, &AuthSession::keyringNoticeChanged, this, &AccountPage::updateState);
     NotificationCenter::shared().observe(qvIdentityChanged, this, [this](const QVariantMap&) {
         loadNames();
         if (m_firstField)
@@ -120,6 +121,10 @@ void AccountPage::rebuild()
         page->addContent(signedInFace());
     else
         page->addContent(signedOutFace());
+    QWidget* keyringLine = PanelTexts::footnote({});
+    m_keyring = keyringLine->findChild<KitText*>();
+    m_keyring->setObjectName(QStringLiteral("account-keyring"));
+    page->addContent(keyringLine);
     if (m_session.user())
         page->addContent(PanelTexts::footnote(translate(
             QStringLiteral("«Elimina account» cancella dai server di Quenvale l'account e le dettature sincronizzate."),
@@ -234,6 +239,11 @@ QWidget* AccountPage::signedInFace()
 void AccountPage::updateState()
 {
     const bool busy = m_session.busy();
+    if (m_keyring) {
+        const QString notice = m_session.keyringNotice().value_or(QString());
+        m_keyring->setText(notice);
+        m_keyring->parentWidget()->setVisible(!notice.isEmpty());
+    }
     if (m_signIn) {
         const bool filled = !m_emailField->text().isEmpty() && !m_passwordField->text().isEmpty();
         m_signIn->setEnabled(!busy && filled);

@@ -69,6 +69,7 @@ private:
     QPointer<QVButton> m_delete;
     QPointer<QVButton> m_save;
     QPointer<KitText> m_error;
+    QPointer<KitText> m_keyring; // why the sign-in waits on the desktop's keyring, or what became of it
     QPointer<KitText> m_deleteLine;
     QPointer<KitText> m_saveLine;
     QPointer<QWidget> m_busy;

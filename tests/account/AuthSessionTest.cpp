@@ -6,6 +6,8 @@
 #include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/FallbackSecretStore.h"
+#include "platform/OwnerOnlyFileSecretStore.h"
 #include "support/BackendProcess.h"
 #include "support/FakeSecretStore.h"
 #include "support/LogLines.h"
@@ -20,6 +22,8 @@
 #include <QUuid>
 
 #include <httplib.h>
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +290,35 @@ TEST_F(AuthSessionTest, ARefusedTokenSaveLeavesTheUserSignedOutAndSaysSo)
     EXPECT_EQ(tokens.authToken(), std::nullopt);
     EXPECT_TRUE(session->errorMessage()->contains(QStringLiteral("could not be saved")));
     EXPECT_TRUE(scopes.isEmpty()) << "no account change happened";
+}
+
+// A sign-in whose keyring prompt is dismissed completes all the same (the token goes to the owner-only file
+// behind the keyring), and the session says where the sign-in is kept.
+TEST_F(AuthSessionTest, ASignInWhoseKeyringPromptIsDismissedCompletesAndSaysSo)
+{
+    const QString token = createAccount(QStringLiteral("portachiavi@example.com"));
+    const QString folder = testHome() + QStringLiteral("/locked-") + QUuid::createUuid().toString(QUuid::Id128);
+    auto keyring = std::make_shared<FakeSecretStore>();
+    keyring->locked = true;
+    auto both = std::make_shared<FallbackSecretStore>(keyring, std::make_shared<OwnerOnlyFileSecretStore>(folder));
+    AuthTokenStore lockedTokens([both] { return both; });
+    AuthSession::Collaborators c;
+    c.tokens = &lockedTokens;
+    c.defaults = &defaults;
+    const QUrl base(backend.baseUrl().toString() + QStringLiteral("/api/auth"));
+    c.authBase = [base] { return base; };
+    AuthSession locked(std::move(c));
+    QSignalSpy noticeChanges(&locked, &AuthSession::keyringNoticeChanged);
+    EXPECT_EQ(locked.keyringNotice(), std::nullopt);
+    ASSERT_TRUE(completeSignIn(locked, token, QStringLiteral("portachiavi@example.com"))) << "the sign-in is lost";
+    ASSERT_TRUE(locked.user());
+    EXPECT_EQ(locked.errorMessage(), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return locked.keyringNotice().has_value() && noticeChanges.size() >= 1; }));
+    EXPECT_EQ(*locked.keyringNotice(),
+        QStringLiteral("The keyring stayed locked: your sign-in is kept in a file only your user can read."));
+    EXPECT_EQ(lockedTokens.authToken(), token);
+    EXPECT_EQ(keyring->calls.count(QStringLiteral("prompt")), 1);
+    locked.drainWorker();
 }
 
 // GET me answers late, after the user signed out: the old reply must not sign anyone back in.

@@ -181,11 +181,110 @@ TEST(AuthTokenStore, StoreAccountIdentity)
     }
 }
 
+// The states a store reported to its listener, in order (the listener runs on the store's queue).
+struct StateTranscript {
+    std::mutex mutex;
+    std::vector<AuthTokenStore::KeyringState> states;
+    void listen(AuthTokenStore& store)
+    {
+        store.setStateListener([this](AuthTokenStore::KeyringState state) {
+            std::lock_guard guard(mutex);
+            states.push_back(state);
+        });
+    }
+    std::vector<AuthTokenStore::KeyringState> taken()
+    {
+        std::lock_guard guard(mutex);
+        return states;
+    }
+};
+
+// A locked keyring asks its user through a prompt: the program makes it appear once per action of the
+// user (the launch's read, a sign-in), never once per reader.
+TEST(AuthTokenStore, ALockedKeyringPromptsOncePerActionNeverOnEveryRead)
+{
+    using State = AuthTokenStore::KeyringState;
+    {
+        SCOPED_TRACE("dismissed at the first read: every later read asks the store without a prompt");
+        Fixture f;
+        StateTranscript transcript;
+        transcript.listen(f.store);
+        f.secrets->items.insert(key, "tok");
+        f.secrets->locked = true;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(f.store.authToken(), std::nullopt);
+        std::thread([&] {
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(f.store.authToken(), std::nullopt);
+        }).join();
+        EXPECT_EQ(f.secrets->calls.count(QStringLiteral("prompt")), 1) << f.secrets->calls.join(u' ').toStdString();
+        EXPECT_EQ(f.secrets->calls.count(QStringLiteral("quiet read")), 9) << "not remembered as no token";
+        EXPECT_EQ(f.store.keyringState(), State::stayedLocked);
+        EXPECT_EQ(transcript.taken(), (std::vector { State::waitingForUnlock, State::stayedLocked }));
+        // Unlocked some other way: the next read finds the token, still without a prompt.
+        f.secrets->locked = false;
+        EXPECT_EQ(f.store.authToken(), QStringLiteral("tok"));
+        EXPECT_EQ(f.secrets->calls.count(QStringLiteral("prompt")), 1);
+    }
+    {
+        SCOPED_TRACE("a sign-in is an action of its own: it may prompt once more, and only once");
+        Fixture f;
+        f.secrets->locked = true;
+        EXPECT_EQ(f.store.authToken(), std::nullopt);
+        EXPECT_FALSE(f.store.saveAuthToken(QStringLiteral("nuovo")));
+        EXPECT_EQ(f.secrets->calls.count(QStringLiteral("prompt")), 2) << f.secrets->calls.join(u' ').toStdString();
+        EXPECT_EQ(f.store.authToken(), std::nullopt);
+    }
+    {
+        SCOPED_TRACE("a prompt answered with the password: the token is read and the state is ready");
+        Fixture f;
+        StateTranscript transcript;
+        transcript.listen(f.store);
+        f.secrets->items.insert(key, "tok");
+        f.secrets->locked = true;
+        f.secrets->unlockOnPrompt = true;
+        EXPECT_EQ(f.store.authToken(), QStringLiteral("tok"));
+        EXPECT_EQ(f.store.keyringState(), State::ready);
+        EXPECT_EQ(transcript.taken(), (std::vector { State::waitingForUnlock, State::ready }));
+    }
+}
+
+// A sign-in whose keyring prompt is dismissed completes all the same: the token goes to the owner-only file
+// behind the keyring, and the state says so for the page to tell the user.
+TEST(AuthTokenStore, ASignInWhosePromptIsDismissedIsKeptInTheFileAndSaysSo)
+{
+    using State = AuthTokenStore::KeyringState;
+    const QString folder = testHome() + QStringLiteral("/dismissed-") + QUuid::createUuid().toString(QUuid::Id128);
+    auto service = std::make_shared<FakeSecretStore>();
+    auto both = std::make_shared<FallbackSecretStore>(service, std::make_shared<OwnerOnlyFileSecretStore>(folder));
+    service->locked = true;
+    {
+        AuthTokenStore store([both] { return both; });
+        StateTranscript transcript;
+        transcript.listen(store);
+        ASSERT_TRUE(store.saveAuthToken(QStringLiteral("nel-file"))) << "the sign-in is lost";
+        EXPECT_EQ(store.authToken(), QStringLiteral("nel-file"));
+        EXPECT_EQ(store.keyringState(), State::keptOutside);
+        EXPECT_EQ(transcript.taken(), (std::vector { State::waitingForUnlock, State::keptOutside }));
+        EXPECT_EQ(service->calls.count(QStringLiteral("prompt")), 1) << service->calls.join(u' ').toStdString();
+    }
+    // The next launch: its one prompt is dismissed again, and the token is read from the file.
+    AuthTokenStore relaunched([both] { return both; });
+    EXPECT_EQ(relaunched.authToken(), QStringLiteral("nel-file"));
+    EXPECT_EQ(relaunched.authToken(), QStringLiteral("nel-file"));
+    EXPECT_EQ(service->calls.count(QStringLiteral("prompt")), 2);
+}
+
 // A store that holds every call while its unlock prompt is open, as the Secret Service does.
 class PromptingSecretStore final : public SecretStore {
 public:
     bool isAvailable() const override { return true; }
     QString describe() const override { return QStringLiteral("prompting"); }
+    bool needsUnlock(const QString&, const QString&, bool) override
+    {
+        std::lock_guard guard(m_mutex);
+        return locked && m_open;
+    }
     ReadResult read(const QString&, const QString&) override
     {
         waitForAnswer();
@@ -207,6 +306,7 @@ public:
         m_open = false;
         m_answered.notify_all();
     }
+    bool locked = false; // says it needs an unlock while the prompt is open, as a locked keyring does
 
 private:
     void waitForAnswer()
@@ -238,6 +338,33 @@ TEST(AuthTokenStore, AnUnlockPromptNeverHoldsTheMainThread)
     EXPECT_EQ(signedOut.authToken(), std::nullopt);
     again->answer();
     signedOut.drain();
+}
+
+// While the unlock prompt is open the store says so, and readers answer at once instead of queueing behind
+// the prompt.
+TEST(AuthTokenStore, WhileTheUnlockPromptIsOpenTheStateSaysSoAndReadersDoNotWait)
+{
+    using State = AuthTokenStore::KeyringState;
+    auto prompting = std::make_shared<PromptingSecretStore>();
+    prompting->locked = true;
+    AuthTokenStore store([prompting] { return prompting; });
+    StateTranscript transcript;
+    transcript.listen(store);
+    std::optional<QString> first;
+    std::thread launch([&] { first = store.authToken(); });
+    const QDeadlineTimer deadline(peerDeadline);
+    while (store.keyringState() != State::waitingForUnlock && !deadline.hasExpired())
+        QThread::msleep(10);
+    ASSERT_EQ(store.keyringState(), State::waitingForUnlock);
+    std::optional<QString> other = QStringLiteral("not answered");
+    std::thread([&] { other = store.authToken(); }).join();
+    EXPECT_EQ(other, std::nullopt) << "a reader waited behind the prompt";
+    EXPECT_EQ(store.authToken(), std::nullopt);
+    prompting->answer();
+    launch.join();
+    EXPECT_EQ(first, QStringLiteral("sbloccato"));
+    EXPECT_EQ(store.keyringState(), State::ready);
+    EXPECT_EQ(transcript.taken(), (std::vector { State::waitingForUnlock, State::ready }));
 }
 
 // A Secret Service that answers but refuses the write (no login collection, locked): the token goes to

@@ -47,6 +47,8 @@ public:
     bool signedIn() const override { return signedInNow; }
     std::optional<QString> problem;
     std::optional<QString> signInProblem() const override { return problem; }
+    std::optional<QString> keyring;
+    std::optional<QString> keyringNotice() const override { return keyring; }
     void openSignIn() override { calls.append(QStringLiteral("openSignIn")); }
     void saveSurveyProfile(const QString& name, const QString& profession) override
     {
@@ -160,6 +162,43 @@ TEST(OnboardingView, AFailedBrowserSignInEndsTheWaitWithItsReason)
     host->problem.reset();
     host->signIn();
     EXPECT_EQ(view.step(), Step::chooseHome);
+    clearKeys();
+}
+
+// The keyring's unlock prompt opens in a window of its own during the sign-in: the page says why it waits,
+// from the moment it is built or as soon as the prompt opens, and stops saying it once the prompt is gone.
+TEST(OnboardingView, TheSignInPageSaysWhyItWaitsOnTheKeyring)
+{
+    const QString waiting = QStringLiteral("Your desktop's keyring is asking for its password.");
+    const QString kept = QStringLiteral("The keyring stayed locked: kept in a file.");
+    const struct {
+        const char* name;
+        bool atBuild; // the prompt was already open when the page was built (the launch's read)
+    } rows[] = { { "prompt opens while the page waits", false }, { "prompt already open at the start", true } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearKeys();
+        auto host = std::make_shared<RecordingHost>();
+        if (row.atBuild)
+            host->keyring = waiting;
+        OnboardingView view(
+            host, [] {}, Step::signUp, false);
+        auto* shown = view.findChild<QLabel*>(QStringLiteral("sign-in-keyring"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->isHidden(), !row.atBuild);
+        view.startSignIn();
+        host->keyring = waiting;
+        Q_EMIT host->signedInChanged();
+        EXPECT_EQ(shown->text(), waiting);
+        EXPECT_FALSE(shown->isHidden());
+        EXPECT_TRUE(view.state().waitingForBrowser) << "the prompt ended the wait for the browser";
+        host->keyring = kept;
+        Q_EMIT host->signedInChanged();
+        EXPECT_EQ(shown->text(), kept);
+        host->keyring.reset();
+        Q_EMIT host->signedInChanged();
+        EXPECT_TRUE(shown->isHidden());
+    }
     clearKeys();
 }
 

@@ -29,7 +29,9 @@
 #include "onboarding/showcase/AgenticModeAnimation.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/TranscriptionRecord.h"
+#include "platform/FallbackSecretStore.h"
 #include "platform/KeyTable.h"
+#include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
@@ -48,7 +50,11 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include <QUuid>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <QTest>
@@ -674,3 +680,89 @@ TEST_F(SettingsWindow, PagesSayOnlyWhatHoldsHere)
 }
 
 } // namespace
+
+namespace {
+// A locked keyring whose unlock prompt stays open until the test answers it: dismissed, so the keyring
+// refuses what it was asked.
+class HeldPromptStore final : public SecretStore {
+public:
+    bool isAvailable() const override { return true; }
+    QString describe() const override { return QStringLiteral("held prompt"); }
+    bool needsUnlock(const QString&, const QString&, bool) override { return true; }
+    ReadResult read(const QString&, const QString&) override
+    {
+        waitForAnswer();
+        return { ReadStatus::failed, {}, QStringLiteral("dismissed") };
+    }
+    ReadResult readWithoutPrompt(const QString&, const QString&) override
+    {
+        return { ReadStatus::failed, {}, QStringLiteral("locked") };
+    }
+    bool write(const QString&, const QString&, const QByteArray&, QString* error) override
+    {
+        waitForAnswer();
+        *error = QStringLiteral("dismissed");
+        return false;
+    }
+    bool remove(const QString&, const QString&) override { return false; }
+    void dismiss()
+    {
+        std::lock_guard guard(m_mutex);
+        m_open = false;
+        m_answered.notify_all();
+    }
+
+private:
+    void waitForAnswer()
+    {
+        std::unique_lock lock(m_mutex);
+        m_answered.wait(lock, [this] { return !m_open; });
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    bool m_open = true;
+};
+} // namespace
+
+// While the keyring's unlock prompt is open during a sign-in the account page says why the sign-in waits;
+// once it is dismissed the sign-in completes and the page says where it is kept.
+TEST_F(English, TheAccountPageSaysWhyTheSignInWaitsOnTheKeyring)
+{
+    auto keyring = std::make_shared<HeldPromptStore>();
+    auto both = std::make_shared<FallbackSecretStore>(keyring,
+        std::make_shared<OwnerOnlyFileSecretStore>(
+            testHome() + QStringLiteral("/held-") + QUuid::createUuid().toString(QUuid::Id128)));
+    AuthTokenStore tokens([both] { return both; });
+    UserDefaults defaults(
+        testHome() + QStringLiteral("/held-defaults-") + QUuid::createUuid().toString(QUuid::Id128) + ".json");
+    AuthSession::Collaborators c;
+    c.tokens = &tokens;
+    c.defaults = &defaults;
+    c.authBase = [] { return QUrl(QStringLiteral("http://127.0.0.1:9/api/auth")); };
+    AuthSession session(std::move(c));
+    AccountPage page(session);
+    // The page rebuilds itself when the user changes: the line that counts is the one of the page shown.
+    const auto notice = [&page] {
+        for (const KitText* shown : page.findChildren<KitText*>(QStringLiteral("account-keyring")))
+            if (shown->isVisibleTo(&page))
+                return shown->text();
+        return QString();
+    };
+    EXPECT_EQ(notice(), QString());
+    std::optional<bool> completed;
+    session.completeSignIn(
+        QStringLiteral("token-held"), QStringLiteral("held@example.com"), [&](bool ok) { completed = ok; });
+    ASSERT_TRUE(waitFor([&] { return !notice().isEmpty(); })) << "nothing says why the sign-in waits";
+    EXPECT_EQ(notice(),
+        QStringLiteral("Your desktop's keyring is asking for its password to keep your sign-in safe: answer its "
+                       "window to go on."));
+    EXPECT_FALSE(completed.has_value());
+    keyring->dismiss();
+    ASSERT_TRUE(waitFor([&] { return completed.has_value(); }));
+    EXPECT_TRUE(*completed) << "the sign-in is lost";
+    ASSERT_TRUE(waitFor([&] { return notice().contains(QStringLiteral("stayed locked")); })) << notice().toStdString();
+    EXPECT_EQ(
+        notice(), QStringLiteral("The keyring stayed locked: your sign-in is kept in a file only your user can read."));
+    EXPECT_EQ(tokens.authToken(), QStringLiteral("token-held"));
+    session.drainWorker();
+}

@@ -31,6 +31,8 @@ public:
         QObject::connect(&AuthSession::shared(), &AuthSession::userChanged, this, &OnboardingHost::signedInChanged);
         QObject::connect(
             &AuthSession::shared(), &AuthSession::errorMessageChanged, this, &OnboardingHost::signedInChanged);
+        QObject::connect(
+            &AuthSession::shared(), &AuthSession::keyringNoticeChanged, this, &OnboardingHost::signedInChanged);
     }
 
     QPointer<AppDelegate> delegate;
@@ -38,6 +40,7 @@ public:
 
     bool signedIn() const override { return AuthSession::shared().user().has_value(); }
     std::optional<QString> signInProblem() const override { return AuthSession::shared().errorMessage(); }
+    std::optional<QString> keyringNotice() const override { return AuthSession::shared().keyringNotice(); }
     void openSignIn() override
     {
         // Through the delegate, so that the browser's return link is accepted.

@@ -62,6 +62,26 @@ bool hasLockedItem(const QString& service, const QString& account)
     return locked;
 }
 
+// Whether a write into the default collection needs a prompt: the collection is locked, or missing
+// (creating one asks for its password).
+bool defaultCollectionNeedsPrompt()
+{
+    GError* raw = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw);
+    ErrorPtr error(raw);
+    if (!service)
+        return false; // the write will fail at once, without a prompt
+    SecretCollection* collection
+        = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw);
+    ErrorPtr aliasError(raw);
+    g_object_unref(service);
+    if (!collection)
+        return !aliasError;
+    const bool locked = secret_collection_get_locked(collection);
+    g_object_unref(collection);
+    return locked;
+}
+
 class SecretServiceStore final : public SecretStore {
 public:
     bool isAvailable() const override { return true; }
@@ -83,6 +103,18 @@ public:
             return {};
         }
         return { ReadStatus::found, QByteArray(text.get()), {} };
+    }
+
+    ReadResult readWithoutPrompt(const QString& service, const QString& account) override
+    {
+        if (hasLockedItem(service, account))
+            return { ReadStatus::failed, {}, QStringLiteral("la raccolta del portachiavi è bloccata") };
+        return read(service, account);
+    }
+
+    bool needsUnlock(const QString& service, const QString& account, bool forWriting) override
+    {
+        return hasLockedItem(service, account) || (forWriting && defaultCollectionNeedsPrompt());
     }
 
     bool write(const QString& service, const QString& account, const QByteArray& data, QString* errorText) override
