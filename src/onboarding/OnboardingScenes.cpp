@@ -130,11 +130,12 @@ QList<UIShots::Scene> scenes()
     for (const OnboardingFlow::Step step : OnboardingFlow::allSteps())
         list.append({ QStringLiteral("onboarding-") + stepName(step), 1200, 786,
             [step](ColorScheme) { return new OnboardingView(nullptr, {}, step, false, true); } });
-    list.append({ QStringLiteral("onboarding-kit"), 640, 560, [](ColorScheme) { return kit(); } });
+    // Room for every language's chips: a shorter scene squeezes the column, its rows drawn over one another.
+    list.append({ QStringLiteral("onboarding-kit"), 640, 660, [](ColorScheme) { return kit(); } });
     for (const auto kind : { ModelDownloadNotice::Shown::Kind::progress, ModelDownloadNotice::Shown::Kind::failure })
         list.append({ kind == ModelDownloadNotice::Shown::Kind::failure ? QStringLiteral("model-download-failed")
                                                                         : QStringLiteral("model-download-progress"),
-            620, 120, [kind](ColorScheme) {
+            620, 160, [kind](ColorScheme) {
                 auto* notice = new ModelDownloadNotice(nullptr);
                 notice->setLayoutDirection(interfaceDirection());
                 notice->present({ kind, 42 });

@@ -1,5 +1,7 @@
 #include "uikit/KitText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -16,6 +18,43 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// A painted text is heard as a screen reader hears a label: its words are its name.
+class KitAccessibleText final : public QAccessibleWidget {
+public:
+    explicit KitAccessibleText(KitText* text)
+        : QAccessibleWidget(text, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(kind);
+        const auto* own = static_cast<const KitText*>(widget());
+        return own->emphasisedTail().isEmpty() ? own->text() : own->text() + QLatin1Char(' ') + own->emphasisedTail();
+    }
+};
+
+QAccessibleInterface* kitTextFactory(const QString&, QObject* object)
+{
+    if (auto* text = qobject_cast<KitText*>(object))
+        return new KitAccessibleText(text);
+    return nullptr;
+}
+
+// Tells a screen reader that the words it heard have changed.
+void announceName(KitText* text)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent changed(text, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+} // namespace
+
 KitText::KitText(const QString& text, const QFont& font, Ink ink, bool wraps, QWidget* parent)
     : QWidget(parent)
     , m_text(text)
@@ -23,6 +62,11 @@ KitText::KitText(const QString& text, const QFont& font, Ink ink, bool wraps, QW
     , m_ink(std::move(ink))
     , m_wraps(wraps)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(kitTextFactory);
+        return true;
+    }();
+    (void)installed;
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QSizePolicy policy(wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
     policy.setHeightForWidth(wraps);
@@ -52,6 +96,7 @@ void KitText::setText(const QString& text)
     forgetLayout();
     updateGeometry();
     update();
+    announceName(this);
 }
 
 void KitText::setInk(Ink ink)
@@ -74,6 +119,7 @@ void KitText::setEmphasisedTail(const QString& tail)
     forgetLayout();
     updateGeometry();
     update();
+    announceName(this);
 }
 
 QString KitText::html(const QVTheme& theme) const

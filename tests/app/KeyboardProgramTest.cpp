@@ -194,6 +194,20 @@ std::function<bool(const HeardFocus&)> is(const QString& role, const QString& na
     return [role, name](const HeardFocus& s) { return s.role == role && s.name == name; };
 }
 
+// The home's greeting as a screen reader reads it from the screen: the label that greets, with or without a name;
+// empty while none shows.
+QString heardGreeting(const AccessibleProgram& app, const QStringList& greetings)
+{
+    for (const QString& label : heardLabels(app.pid()))
+        for (const QString& greeting : greetings)
+            if (label == greeting || label.startsWith(greeting + QStringLiteral(", ")))
+                return label;
+    return {};
+}
+
+const QString welcome = QStringLiteral("Benvenuto"), welcomeEn = QStringLiteral("Welcome");
+const QString welcomeBack = QStringLiteral("Bentornato"), welcomeBackEn = QStringLiteral("Welcome back");
+
 // Each page tab among the stops, chosen with Return: the page it shows is walked, every stop a named control.
 void walkEveryPage(const AccessibleProgram& app, const QList<HeardFocus>& stops)
 {
@@ -228,6 +242,14 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     EXPECT_EQ(opened->role, QStringLiteral("page tab"))
         << opened->role.toStdString() << " «" << opened->name.toStdString() << "»";
     EXPECT_EQ(opened->name, MainSections::title(MainSection::dictation));
+
+    // Nobody has dictated here yet: the home greets a newcomer, not someone coming back.
+    QString greeting;
+    EXPECT_TRUE(waitUntil([&] {
+        greeting = heardGreeting(app, { translate(welcomeBack, welcomeBackEn), translate(welcome, welcomeEn) });
+        return !greeting.isEmpty();
+    })) << "no greeting is heard: " << heardLabels(app.pid()).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(heardGreeting(app, { translate(welcome, welcomeEn) }), greeting) << greeting.toStdString();
 
     // The main window: the sections, the dictation switch, the news and menu buttons, the footer, the page.
     const QList<HeardFocus> main = app.walk();
@@ -357,6 +379,10 @@ TEST(KeyboardProgram, historyAndAudioRowsHandTheirActionsToTabAndSheetsGiveTheFo
     ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 900; }, &window));
     const auto tr
         = [](const char* it, const char* en) { return translate(QString::fromUtf8(it), QString::fromUtf8(en)); };
+
+    // With dictations in the history the home welcomes the user back.
+    EXPECT_TRUE(waitUntil([&] { return !heardGreeting(app, { translate(welcomeBack, welcomeBackEn) }).isEmpty(); }))
+        << heardLabels(app.pid()).join(QStringLiteral(" | ")).toStdString();
 
     // The later dictation's row, then its play, copy, correct, report and menu buttons, each describing the row.
     ASSERT_TRUE(app.tabTo(is(QStringLiteral("list item"), texts[1]))) << "no history row on the walk";

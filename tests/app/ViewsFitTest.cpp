@@ -160,6 +160,15 @@ TEST(ViewsFit, EveryViewAtTheSmallestSizeInEveryLanguage)
                             + L10nState::shared().lang() + QStringLiteral("\", not in the language under check");
                     setAppLanguage(code);
                 }
+                // The screenshots draw a scene at its own size whatever its minimum: one that needs more room is
+                // squeezed there, its rows drawn over one another, though here it took the room it needs.
+                if (view->width() > size.width() || view->height() > size.height())
+                    faults << code + QLatin1Char(' ') + scene.name
+                            + QStringLiteral(": needs %1x%2, more than its %3x%4: squeezed where it is drawn")
+                                  .arg(view->width())
+                                  .arg(view->height())
+                                  .arg(size.width())
+                                  .arg(size.height());
                 for (const TextFit::Fault& fault : TextFit::check(view.get()))
                     faults << code + QLatin1Char(' ') + scene.name + QStringLiteral(": ")
                             + TextFit::describe({ fault });

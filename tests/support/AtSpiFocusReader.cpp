@@ -63,6 +63,27 @@ GPtr<AtspiAccessible> findFocused(AtspiAccessible* node, int depth, Deadline dea
     return nullptr;
 }
 
+// Depth first through the showing objects: the names of the labels, in order.
+void collectLabels(AtspiAccessible* node, int depth, Deadline deadline, QStringList* names)
+{
+    if (depth > 40 || std::chrono::steady_clock::now() > deadline)
+        return;
+    Error error;
+    const gint count = atspi_accessible_get_child_count(node, &error.error);
+    for (gint i = 0; i < count && !error.error; ++i) {
+        Error childError;
+        GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &childError.error));
+        if (!child || childError.error || !has(child.get(), ATSPI_STATE_SHOWING))
+            continue;
+        Error roleError;
+        if (atspi_accessible_get_role(child.get(), &roleError.error) == ATSPI_ROLE_LABEL) {
+            Error nameError;
+            names->append(owned(atspi_accessible_get_name(child.get(), &nameError.error)));
+        }
+        collectLabels(child.get(), depth + 1, deadline, names);
+    }
+}
+
 // What a screen reader says of an object: role, name, description, states, and its path.
 HeardFocus describe(AtspiAccessible* node)
 {
@@ -112,6 +133,30 @@ std::optional<HeardFocus> heardFocus(qint64 pid)
         return describe(found.get());
     }
     return std::nullopt;
+}
+
+QStringList heardLabels(qint64 pid)
+{
+    static const bool ready = atspi_init() >= 0;
+    if (!ready)
+        return {};
+    atspi_set_timeout(2000, 5000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return {};
+    QStringList names;
+    Error error;
+    const gint count = atspi_accessible_get_child_count(desktop.get(), &error.error);
+    for (gint i = 0; i < count && !error.error; ++i) {
+        Error childError, pidError;
+        GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &childError.error));
+        if (!app || childError.error || qint64(atspi_accessible_get_process_id(app.get(), &pidError.error)) != pid)
+            continue;
+        collectLabels(app.get(), 0, deadline, &names);
+        break;
+    }
+    return names;
 }
 
 QString heardWindows(qint64 pid)

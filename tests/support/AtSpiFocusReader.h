@@ -23,6 +23,10 @@ struct HeardFocus {
 // program does not answer in time).
 std::optional<HeardFocus> heardFocus(qint64 pid);
 
+// The words of every label the program's showing windows hold, as a screen reader reads the screen: in order,
+// depth first.
+QStringList heardLabels(qint64 pid);
+
 // The program's windows as the bus shows them (role, name, states), for a failure's message.
 QString heardWindows(qint64 pid);
 

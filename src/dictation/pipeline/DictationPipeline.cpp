@@ -64,9 +64,10 @@ QString blockMessage(const Injector::Block& block, const std::optional<QString>&
     case Injector::Block::Kind::cannotType:
         break;
     }
-    // Linux has places where synthetic typing cannot reach (Wayland, no X server): say so, never pretend.
-    return translate(QStringLiteral("Non riesco a scrivere qui (%1) — testo negli appunti (%2)").arg(block.reason, keys),
-        QStringLiteral("Couldn't type here (%1) — text is in your clipboard (%2)").arg(block.reason, keys));
+    // Linux has places where synthetic typing cannot reach (Wayland, no X server): say so, never pretend. The
+    // platform's reason is written for the log (which has it), not in the interface language.
+    return translate(QStringLiteral("Non riesco a scrivere qui — testo negli appunti (%1)").arg(keys),
+        QStringLiteral("Couldn't type here — text is in your clipboard (%1)").arg(keys));
 }
 
 // Lower-cased, diacritic-folded words of four or more letters or digits.

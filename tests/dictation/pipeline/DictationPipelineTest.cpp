@@ -1,3 +1,4 @@
+#include "core/Localization.h"
 #include "core/SettingsKeys.h"
 #include "dictation/pipeline/DictationPipeline.h"
 
@@ -416,7 +417,7 @@ TEST_F(DictationPipelineTest, RefusedTypingLeavesTheTextOnTheClipboardButRecords
         {"secure input", Injector::Block::secureInput(),
             QStringLiteral("error Campo protetto (Secure Input) — testo negli appunti (Ctrl+V)")},
         {"cannot type", Injector::Block::cannotType(QStringLiteral("Wayland")),
-            QStringLiteral("error Non riesco a scrivere qui (Wayland) — testo negli appunti (Ctrl+V)")},
+            QStringLiteral("error Non riesco a scrivere qui — testo negli appunti (Ctrl+V)")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -432,6 +433,37 @@ TEST_F(DictationPipelineTest, RefusedTypingLeavesTheTextOnTheClipboardButRecords
                 QStringLiteral("overlay"), row.message}));
         EXPECT_EQ(world.history.size(), 1u);
     }
+}
+
+// The platform layer's reason for refusing to type is written for the log, in Italian: the user reads the refusal
+// in the interface language only, whatever the process's locale.
+TEST_F(DictationPipelineTest, ARefusalToTypeSpeaksOnlyTheInterfaceLanguage)
+{
+    const QByteArray lcMessages = qgetenv("LC_MESSAGES");
+    qputenv("LC_MESSAGES", "it_IT.UTF-8");
+    struct Row {
+        const char* language;
+        QString message;
+    };
+    const Row rows[] = {
+        {"en", QStringLiteral("error Couldn't type here — text is in your clipboard (Ctrl+V)")},
+        {"ar", QStringLiteral("error تعذّرت الكتابة هنا — النص في الحافظة (Ctrl+V)")},
+        {"it", QStringLiteral("error Non riesco a scrivere qui — testo negli appunti (Ctrl+V)")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.language);
+        setAppLanguage(QString::fromLatin1(row.language));
+        host.events.clear();
+        world.block = Injector::Block::cannotType(QStringLiteral("connessione al compositore Wayland persa"));
+        runOnce(runFor(world.makeClip()));
+        ASSERT_FALSE(host.events.isEmpty());
+        EXPECT_EQ(host.events.last().toStdString(), row.message.toStdString());
+    }
+    setAppLanguage(QStringLiteral("it"));
+    if (lcMessages.isNull())
+        qunsetenv("LC_MESSAGES");
+    else
+        qputenv("LC_MESSAGES", lcMessages);
 }
 
 TEST_F(DictationPipelineTest, ALateRunLeavesTheNewerDictationsStateAlone)
