@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -531,9 +532,12 @@ double boundedPhoneticDistance(const SpanInfo& span, const TermInfo& term, doubl
     return edits > maxEdits ? 1.0 : edits / longest;
 }
 
-// The classification of a prepared span against a prepared term; shared by classify and correct.
+// The classification of a prepared span against a prepared term; shared by classify and correct. A result whose
+// score would exceed scoreLimit may be answered as none instead: correct() keeps only the best result of a span,
+// so once it has one, worse ones need not be counted out.
 std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, const TermInfo& term, bool isAuto,
-    bool codeContext, const TextCorrector::WordPredicate& isValidWord, double threshold)
+    bool codeContext, const TextCorrector::WordPredicate& isValidWord, double threshold,
+    double scoreLimit = std::numeric_limits<double>::infinity())
 {
     using Tier = TextCorrector::ReplacementTier;
     const auto keyValid = [&] {
@@ -554,16 +558,20 @@ std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, co
     // does not matter, so the distance stops counting there.
     const bool rejectedWord = spanHasInvalidWord(span, isValidWord);
     int maxEdits = int(std::floor((rejectedWord ? 0.45 : 0.25) * longest + 1e-9));
+    // Without a rejected word every score is the distance itself.
+    if (!rejectedWord && scoreLimit < 1)
+        maxEdits = std::min(maxEdits, int(std::floor(scoreLimit * longest + 1e-9)));
     if (maskLowerBound(span.mask, term.mask) > maxEdits)
         return std::nullopt;
     // A span with a rejected word ends as identity or as a non-word scored within the threshold, the score being
     // the smaller of the two distances: unless the phonetic keys are within it, so must the characters be.
     double phoneticDistance = 1.0;
     if (rejectedWord) {
+        const double scoreBound = std::min(threshold, scoreLimit);
         if (!isAuto)
-            phoneticDistance = boundedPhoneticDistance(span, term, threshold);
-        if (phoneticDistance > threshold) {
-            maxEdits = std::min(maxEdits, std::max(0, int(std::floor(threshold * longest + 1e-9))));
+            phoneticDistance = boundedPhoneticDistance(span, term, scoreBound);
+        if (phoneticDistance > scoreBound) {
+            maxEdits = std::min(maxEdits, std::max(0, int(std::floor(scoreBound * longest + 1e-9))));
             if (maskLowerBound(span.mask, term.mask) > maxEdits)
                 return std::nullopt;
         }
@@ -905,10 +913,15 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
     // keys, or a scan with a cheap lower bound of the edit distance (characters one key has and the other
     // lacks) for the kinds that allow a distance. Spans are the outer loop: each is read once while the
     // dictionary's index stays in the cache, so a long text costs its length times what one span costs.
+    //
+    // Of the results of one span only the best can be accepted: the lowest score, and on equal scores the term
+    // listed first (candidates are accepted in that order, and once the best is accepted or blocked, every
+    // other result of the same tokens is blocked too). So a span keeps its best result, the lengths nearest its
+    // own are tried first, and each later term is compared only as far as it could still score as well.
     const TermIndex& index = preparedTerms(dictionary);
     std::vector<int> visitedBy(index.terms.size(), -1);
-    std::vector<std::pair<int, Classification>> hits;
     std::vector<Candidate> candidates;
+    std::vector<size_t> lengthOrder;
     for (size_t s = 0; s < spans.size(); ++s) {
         SpanInfo& span = spans[s];
         std::optional<PatternMasks> masks;
@@ -923,58 +936,71 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
         }
         const bool rejectedWord = spanHasInvalidWord(span, isValidWord);
         const bool nearMissable = !rejectedWord && !span.hasFunctionWord;
+        int bestTerm = -1;
+        Classification best { ReplacementTier::identity, 0 };
+        const auto scoreLimit = [&] { return bestTerm < 0 ? std::numeric_limits<double>::infinity() : best.score; };
         const auto visit = [&](int t) {
             if (visitedBy[size_t(t)] == int(s))
                 return;
             visitedBy[size_t(t)] = int(s);
             const TermInfo& term = index.terms[size_t(t)];
+            std::optional<Classification> c;
             if (span.joinedHash == term.composedHash && span.joined == term.composed) {
-                hits.push_back({ t, { ReplacementTier::identity, 0 } });
-                return;
+                c = Classification { ReplacementTier::identity, 0 };
+            } else {
+                const bool isAuto = !autoTerms.isEmpty() && autoTerms.contains(term.lowered);
+                c = classifyPrepared(span, term, isAuto, codeContext, isValidWord, threshold, scoreLimit());
             }
-            const bool isAuto = !autoTerms.isEmpty() && autoTerms.contains(term.lowered);
-            if (const auto c = classifyPrepared(span, term, isAuto, codeContext, isValidWord, threshold))
-                hits.push_back({ t, *c });
+            if (c && (bestTerm < 0 || c->score < best.score || (c->score == best.score && t < bestTerm))) {
+                bestTerm = t;
+                best = *c;
+            }
         };
-        hits.clear();
-        const double spanLength = double(span.codes.size());
-        for (size_t length = 0; length < index.byLength.size(); ++length) {
+        const size_t spanLength = span.codes.size();
+        lengthOrder.clear();
+        for (size_t distance = 0; distance <= std::max(spanLength, index.byLength.size()); ++distance) {
+            if (spanLength + distance < index.byLength.size())
+                lengthOrder.push_back(spanLength + distance);
+            if (distance > 0 && distance <= spanLength && spanLength - distance < index.byLength.size())
+                lengthOrder.push_back(spanLength - distance);
+        }
+        for (const size_t length : lengthOrder) {
             const TermIndex::ByLength& terms = index.byLength[length];
             if (terms.all.terms.empty())
                 continue;
             const double termLength = double(length);
-            const double longest = std::max(spanLength, termLength);
-            if (std::abs(spanLength - termLength) / longest > threshold)
+            const double longest = std::max(double(spanLength), termLength);
+            if (std::abs(double(spanLength) - termLength) / longest > threshold)
                 continue;
+            if (const auto it = terms.byMask.constFind(span.mask); it != terms.byMask.constEnd())
+                for (const int t : *it)
+                    visit(t);
             if (rejectedWord) {
                 const int maxEditsRejected = int(std::floor(0.45 * longest + 1e-9));
-                // As in classifyPrepared: past the threshold, a rejected word counts only with phonetic keys
-                // within it.
-                const int maxEditsScored = std::max(0, int(std::floor(threshold * longest + 1e-9)));
+                const int intLongest = int(longest);
                 for (size_t k = 0; k < terms.all.terms.size(); ++k) {
+                    // As in classifyPrepared: a rejected word ends as a score within the threshold (and within the
+                    // best score so far), with the characters within it, or the phonetic keys within it and the
+                    // characters within the wider bound.
+                    const double scoreBound = std::min(threshold, scoreLimit());
+                    const int maxEditsScored = std::max(0, int(std::floor(scoreBound * longest + 1e-9)));
                     const int bound = maskLowerBound(terms.all.masks[k], span.mask);
                     if (bound > maxEditsRejected
                         || (bound > maxEditsScored
                             && maskLowerBound(terms.all.phoneticMasks[k], span.phoneticMask) > maxEditsScored))
                         continue;
-                    // A rejected word ends as a score within the threshold: the characters within it, or the
-                    // phonetic keys within it and the characters within the wider bound.
-                    const int intLongest = int(longest);
                     if (pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsScored)) {
                         visit(terms.all.terms[k]);
                         continue;
                     }
                     const int phoneticLongest = std::max(int(span.phoneticCodes.size()), terms.all.phoneticLengths[k]);
                     const int maxEditsPhonetic
-                        = int(std::floor(std::clamp(threshold, 0.0, 1.0) * phoneticLongest + 1e-9));
+                        = int(std::floor(std::clamp(scoreBound, 0.0, 1.0) * phoneticLongest + 1e-9));
                     if (pairsAllow(span.phoneticPairs, terms.all.phoneticPairs[k], phoneticLongest, maxEditsPhonetic)
                         && pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsRejected))
                         visit(terms.all.terms[k]);
                 }
             }
-            if (const auto it = terms.byMask.constFind(span.mask); it != terms.byMask.constEnd())
-                for (const int t : *it)
-                    visit(t);
             if (!nearMissable)
                 continue;
             if (const auto it = terms.byPhonetic.constFind(span.phoneticHash); it != terms.byPhonetic.constEnd())
@@ -982,16 +1008,15 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
                     visit(t);
             if (span.len < 2)
                 continue;
-            const int maxEditsFusion = int(std::floor(0.25 * longest + 1e-9));
-            for (size_t k = 0; k < terms.withoutSpace.terms.size(); ++k)
+            for (size_t k = 0; k < terms.withoutSpace.terms.size(); ++k) {
+                const int maxEditsFusion = int(std::floor(std::min(0.25, scoreLimit()) * longest + 1e-9));
                 if (maskLowerBound(terms.withoutSpace.masks[k], span.mask) <= maxEditsFusion)
                     visit(terms.withoutSpace.terms[k]);
+            }
         }
-        // In dictionary order, as equal scores at one place are decided by which term comes first.
-        std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [t, c] : hits)
+        if (bestTerm >= 0)
             for (const int start : span.starts)
-                candidates.push_back({ start, span.len, index.terms[size_t(t)].term, c.score, c.tier });
+                candidates.push_back({ start, span.len, index.terms[size_t(bestTerm)].term, best.score, best.tier });
         span.masks = span.phoneticMasks = nullptr;
     }
     if (candidates.empty())
