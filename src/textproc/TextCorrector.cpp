@@ -487,14 +487,17 @@ bool spanHasInvalidWord(SpanInfo& span, const TextCorrector::WordPredicate& isVa
     return *span.hasInvalidWord;
 }
 
+// The scans of correct() count bits all the time: the functions that do are built twice, for processors with a
+// population count instruction and for the baseline x86-64 target without one, and the loader picks one.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__POPCNT__)
+#define QV_BIT_COUNTING __attribute__((target_clones("popcnt", "default")))
+#else
+#define QV_BIT_COUNTING
+#endif
+
 inline int bitCount(quint64 v)
 {
-    // Portable SWAR count: the baseline x86-64 target has no popcount instruction, and the library call is slow
-    // in the pair loop of correct().
-    v = v - ((v >> 1) & 0x5555555555555555ULL);
-    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return int((v * 0x0101010101010101ULL) >> 56);
+    return __builtin_popcountll(v);
 }
 
 inline int maskLowerBound(quint64 a, quint64 b)
@@ -535,7 +538,7 @@ double boundedPhoneticDistance(const SpanInfo& span, const TermInfo& term, doubl
 // The classification of a prepared span against a prepared term; shared by classify and correct. A result whose
 // score would exceed scoreLimit may be answered as none instead: correct() keeps only the best result of a span,
 // so once it has one, worse ones need not be counted out.
-std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, const TermInfo& term, bool isAuto,
+QV_BIT_COUNTING std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, const TermInfo& term, bool isAuto,
     bool codeContext, const TextCorrector::WordPredicate& isValidWord, double threshold,
     double scoreLimit = std::numeric_limits<double>::infinity())
 {
@@ -818,7 +821,7 @@ std::optional<TextCorrector::Classification> TextCorrector::classify(const QStri
     return classifyPrepared(span, makeTerm(term), isAuto, codeContext, isValidWord, threshold);
 }
 
-QString TextCorrector::correct(const QString& text, const QStringList& dictionary, const QSet<QString>& autoTerms,
+QV_BIT_COUNTING QString TextCorrector::correct(const QString& text, const QStringList& dictionary, const QSet<QString>& autoTerms,
     const WordPredicate& isValidWord, bool codeContext, double threshold)
 {
     if (dictionary.isEmpty())
