@@ -538,8 +538,8 @@ double boundedPhoneticDistance(const SpanInfo& span, const TermInfo& term, doubl
 // The classification of a prepared span against a prepared term; shared by classify and correct. A result whose
 // score would exceed scoreLimit may be answered as none instead: correct() keeps only the best result of a span,
 // so once it has one, worse ones need not be counted out.
-QV_BIT_COUNTING std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, const TermInfo& term, bool isAuto,
-    bool codeContext, const TextCorrector::WordPredicate& isValidWord, double threshold,
+QV_BIT_COUNTING std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, const TermInfo& term,
+    bool isAuto, bool codeContext, const TextCorrector::WordPredicate& isValidWord, double threshold,
     double scoreLimit = std::numeric_limits<double>::infinity())
 {
     using Tier = TextCorrector::ReplacementTier;
@@ -624,6 +624,8 @@ struct TermIndex {
         std::vector<PairSignature> phoneticPairs;
         std::vector<int> phoneticLengths;
         std::vector<int> terms;
+        // Where each phonetic key length ends, the terms being in order of it.
+        std::vector<std::pair<int, size_t>> phoneticRuns;
         void add(const TermInfo& term, int t)
         {
             masks.push_back(term.mask);
@@ -656,7 +658,13 @@ const TermIndex& preparedTerms(const QStringList& dictionary)
     prepared.terms.reserve(size_t(dictionary.size()));
     for (const QString& term : dictionary)
         prepared.terms.push_back(makeTerm(term));
-    for (size_t t = 0; t < prepared.terms.size(); ++t) {
+    std::vector<size_t> order(prepared.terms.size());
+    for (size_t t = 0; t < order.size(); ++t)
+        order[t] = t;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return prepared.terms[a].phoneticCodes.size() < prepared.terms[b].phoneticCodes.size();
+    });
+    for (const size_t t : order) {
         const TermInfo& term = prepared.terms[t];
         const size_t length = term.codes.size();
         if (length < 3)
@@ -669,6 +677,12 @@ const TermIndex& preparedTerms(const QStringList& dictionary)
         index.all.add(term, int(t));
         if (!term.hasSpace)
             index.withoutSpace.add(term, int(t));
+    }
+    for (TermIndex::ByLength& index : prepared.byLength) {
+        const std::vector<int>& lengths = index.all.phoneticLengths;
+        for (size_t k = 0; k < lengths.size(); ++k)
+            if (k + 1 == lengths.size() || lengths[k + 1] != lengths[k])
+                index.all.phoneticRuns.push_back({ lengths[k], k + 1 });
     }
     preparedFor = dictionary;
     return prepared;
@@ -821,8 +835,8 @@ std::optional<TextCorrector::Classification> TextCorrector::classify(const QStri
     return classifyPrepared(span, makeTerm(term), isAuto, codeContext, isValidWord, threshold);
 }
 
-QV_BIT_COUNTING QString TextCorrector::correct(const QString& text, const QStringList& dictionary, const QSet<QString>& autoTerms,
-    const WordPredicate& isValidWord, bool codeContext, double threshold)
+QV_BIT_COUNTING QString TextCorrector::correct(const QString& text, const QStringList& dictionary,
+    const QSet<QString>& autoTerms, const WordPredicate& isValidWord, bool codeContext, double threshold)
 {
     if (dictionary.isEmpty())
         return text;
@@ -981,27 +995,41 @@ QV_BIT_COUNTING QString TextCorrector::correct(const QString& text, const QStrin
             if (rejectedWord) {
                 const int maxEditsRejected = int(std::floor(0.45 * longest + 1e-9));
                 const int intLongest = int(longest);
-                for (size_t k = 0; k < terms.all.terms.size(); ++k) {
-                    // As in classifyPrepared: a rejected word ends as a score within the threshold (and within the
-                    // best score so far), with the characters within it, or the phonetic keys within it and the
-                    // characters within the wider bound.
-                    const double scoreBound = std::min(threshold, scoreLimit());
-                    const int maxEditsScored = std::max(0, int(std::floor(scoreBound * longest + 1e-9)));
-                    const int bound = maskLowerBound(terms.all.masks[k], span.mask);
-                    if (bound > maxEditsRejected
-                        || (bound > maxEditsScored
-                            && maskLowerBound(terms.all.phoneticMasks[k], span.phoneticMask) > maxEditsScored))
-                        continue;
-                    if (pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsScored)) {
-                        visit(terms.all.terms[k]);
+                const int spanPhoneticLength = int(span.phoneticCodes.size());
+                size_t k = 0;
+                for (const auto& [phoneticLength, end] : terms.all.phoneticRuns) {
+                    // Neither distance can come under the best score: the lengths alone differ by more.
+                    const double charactersAtLeast = std::abs(double(spanLength) - termLength) / longest;
+                    const double phoneticAtLeast = double(std::abs(spanPhoneticLength - phoneticLength))
+                        / double(std::max(spanPhoneticLength, phoneticLength));
+                    if (std::min(charactersAtLeast, phoneticAtLeast) > scoreLimit()) {
+                        k = end;
                         continue;
                     }
-                    const int phoneticLongest = std::max(int(span.phoneticCodes.size()), terms.all.phoneticLengths[k]);
-                    const int maxEditsPhonetic
-                        = int(std::floor(std::clamp(scoreBound, 0.0, 1.0) * phoneticLongest + 1e-9));
-                    if (pairsAllow(span.phoneticPairs, terms.all.phoneticPairs[k], phoneticLongest, maxEditsPhonetic)
-                        && pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsRejected))
-                        visit(terms.all.terms[k]);
+                    for (; k < end; ++k) {
+                        // As in classifyPrepared: a rejected word ends as a score within the threshold (and within the
+                        // best score so far), with the characters within it, or the phonetic keys within it and the
+                        // characters within the wider bound.
+                        const double scoreBound = std::min(threshold, scoreLimit());
+                        const int maxEditsScored = std::max(0, int(std::floor(scoreBound * longest + 1e-9)));
+                        const int bound = maskLowerBound(terms.all.masks[k], span.mask);
+                        if (bound > maxEditsRejected
+                            || (bound > maxEditsScored
+                                && maskLowerBound(terms.all.phoneticMasks[k], span.phoneticMask) > maxEditsScored))
+                            continue;
+                        if (pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsScored)) {
+                            visit(terms.all.terms[k]);
+                            continue;
+                        }
+                        const int phoneticLongest
+                            = std::max(int(span.phoneticCodes.size()), terms.all.phoneticLengths[k]);
+                        const int maxEditsPhonetic
+                            = int(std::floor(std::clamp(scoreBound, 0.0, 1.0) * phoneticLongest + 1e-9));
+                        if (pairsAllow(
+                                span.phoneticPairs, terms.all.phoneticPairs[k], phoneticLongest, maxEditsPhonetic)
+                            && pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsRejected))
+                            visit(terms.all.terms[k]);
+                    }
                 }
             }
             if (!nearMissable)
