@@ -521,7 +521,7 @@ inline bool pairsAllow(const PairSignature& a, const PairSignature& b, int longe
 
 // The normalized distance of the phonetic keys when it is at most the threshold, else 1: only a value under the
 // threshold can become a score, so counting stops past it.
-double boundedPhoneticDistance(const SpanInfo& span, const TermInfo& term, double threshold)
+QV_BIT_COUNTING double boundedPhoneticDistance(const SpanInfo& span, const TermInfo& term, double threshold)
 {
     const Codes& a = span.phoneticCodes;
     const Codes& b = term.phoneticCodes;
@@ -1006,29 +1006,31 @@ QV_BIT_COUNTING QString TextCorrector::correct(const QString& text, const QStrin
                         k = end;
                         continue;
                     }
-                    for (; k < end; ++k) {
-                        // As in classifyPrepared: a rejected word ends as a score within the threshold (and within the
-                        // best score so far), with the characters within it, or the phonetic keys within it and the
-                        // characters within the wider bound.
+                    // As in classifyPrepared: a rejected word ends as a score within the threshold (and within the
+                    // best score so far), with the characters within it, or the phonetic keys within it and the
+                    // characters within the wider bound. The bounds follow the best score after each comparison.
+                    const int phoneticLongest = std::max(spanPhoneticLength, phoneticLength);
+                    int maxEditsScored = 0;
+                    int maxEditsPhonetic = 0;
+                    const auto tighten = [&] {
                         const double scoreBound = std::min(threshold, scoreLimit());
-                        const int maxEditsScored = std::max(0, int(std::floor(scoreBound * longest + 1e-9)));
+                        maxEditsScored = std::max(0, int(std::floor(scoreBound * longest + 1e-9)));
+                        maxEditsPhonetic = int(std::floor(std::clamp(scoreBound, 0.0, 1.0) * phoneticLongest + 1e-9));
+                    };
+                    tighten();
+                    for (; k < end; ++k) {
                         const int bound = maskLowerBound(terms.all.masks[k], span.mask);
                         if (bound > maxEditsRejected
                             || (bound > maxEditsScored
                                 && maskLowerBound(terms.all.phoneticMasks[k], span.phoneticMask) > maxEditsScored))
                             continue;
-                        if (pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsScored)) {
+                        if (pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsScored)
+                            || (pairsAllow(
+                                    span.phoneticPairs, terms.all.phoneticPairs[k], phoneticLongest, maxEditsPhonetic)
+                                && pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsRejected))) {
                             visit(terms.all.terms[k]);
-                            continue;
+                            tighten();
                         }
-                        const int phoneticLongest
-                            = std::max(int(span.phoneticCodes.size()), terms.all.phoneticLengths[k]);
-                        const int maxEditsPhonetic
-                            = int(std::floor(std::clamp(scoreBound, 0.0, 1.0) * phoneticLongest + 1e-9));
-                        if (pairsAllow(
-                                span.phoneticPairs, terms.all.phoneticPairs[k], phoneticLongest, maxEditsPhonetic)
-                            && pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsRejected))
-                            visit(terms.all.terms[k]);
                     }
                 }
             }
