@@ -495,12 +495,12 @@ bool spanHasInvalidWord(SpanInfo& span, const TextCorrector::WordPredicate& isVa
 #define QV_BIT_COUNTING
 #endif
 
-inline int bitCount(quint64 v)
+[[gnu::always_inline]] inline int bitCount(quint64 v)
 {
     return __builtin_popcountll(v);
 }
 
-inline int maskLowerBound(quint64 a, quint64 b)
+[[gnu::always_inline]] inline int maskLowerBound(quint64 a, quint64 b)
 {
     return std::max(bitCount(a & ~b), bitCount(b & ~a));
 }
@@ -509,7 +509,7 @@ inline int maskLowerBound(quint64 a, quint64 b)
 // pairs of neighbouring characters tell: each edit breaks at most two of the pairs of either key, so they share
 // at least longest - 1 - 2 * maxEdits (counted with repeats); a pair whose bit the other key lacks is one of the
 // pairs they do not share.
-inline bool pairsAllow(const PairSignature& a, const PairSignature& b, int longest, int maxEdits)
+[[gnu::always_inline]] inline bool pairsAllow(const PairSignature& a, const PairSignature& b, int longest, int maxEdits)
 {
     const int needed = longest - 1 - 2 * maxEdits;
     if (needed <= 0)
@@ -566,21 +566,21 @@ QV_BIT_COUNTING std::optional<TextCorrector::Classification> classifyPrepared(Sp
         maxEdits = std::min(maxEdits, int(std::floor(scoreLimit * longest + 1e-9)));
     if (maskLowerBound(span.mask, term.mask) > maxEdits)
         return std::nullopt;
-    // A span with a rejected word ends as identity or as a non-word scored within the threshold, the score being
-    // the smaller of the two distances: unless the phonetic keys are within it, so must the characters be.
-    double phoneticDistance = 1.0;
-    if (rejectedWord) {
-        const double scoreBound = std::min(threshold, scoreLimit);
-        if (!isAuto)
-            phoneticDistance = boundedPhoneticDistance(span, term, scoreBound);
-        if (phoneticDistance > scoreBound) {
-            maxEdits = std::min(maxEdits, std::max(0, int(std::floor(scoreBound * longest + 1e-9))));
-            if (maskLowerBound(span.mask, term.mask) > maxEdits)
-                return std::nullopt;
-        }
+    // A span with a rejected word ends as identity or as a non-word scored within the threshold: the distance
+    // itself for an automatic term, else the smaller of the two distances, where the phonetic one counts only
+    // when it is the smaller and within the bound. So the characters come first (most pairs end there), and the
+    // phonetic keys are compared only for a pair still in the running.
+    const double scoreBound = std::min(threshold, scoreLimit);
+    if (rejectedWord && isAuto) {
+        maxEdits = std::min(maxEdits, std::max(0, int(std::floor(scoreBound * longest + 1e-9))));
+        if (maskLowerBound(span.mask, term.mask) > maxEdits)
+            return std::nullopt;
     }
     const int edits = boundedEdits(term.codes, span.codes, span.masks, maxEdits);
     const double d = edits > maxEdits ? 1.0 : edits / longest;
+    double phoneticDistance = 1.0;
+    if (rejectedWord && !isAuto && d > 0 && d <= 0.45)
+        phoneticDistance = boundedPhoneticDistance(span, term, std::min(scoreBound, d));
     if (d == 0) {
         if (span.words.size() > 1)
             return TextCorrector::Classification { Tier::identity, 0 };
