@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -486,17 +487,20 @@ bool spanHasInvalidWord(SpanInfo& span, const TextCorrector::WordPredicate& isVa
     return *span.hasInvalidWord;
 }
 
-inline int bitCount(quint64 v)
+// The scans of correct() count bits all the time: the functions that do are built twice, for processors with a
+// population count instruction and for the baseline x86-64 target without one, and the loader picks one.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__POPCNT__)
+#define QV_BIT_COUNTING __attribute__((target_clones("popcnt", "default")))
+#else
+#define QV_BIT_COUNTING
+#endif
+
+[[gnu::always_inline]] inline int bitCount(quint64 v)
 {
-    // Portable SWAR count: the baseline x86-64 target has no popcount instruction, and the library call is slow
-    // in the pair loop of correct().
-    v = v - ((v >> 1) & 0x5555555555555555ULL);
-    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return int((v * 0x0101010101010101ULL) >> 56);
+    return __builtin_popcountll(v);
 }
 
-inline int maskLowerBound(quint64 a, quint64 b)
+[[gnu::always_inline]] inline int maskLowerBound(quint64 a, quint64 b)
 {
     return std::max(bitCount(a & ~b), bitCount(b & ~a));
 }
@@ -505,7 +509,7 @@ inline int maskLowerBound(quint64 a, quint64 b)
 // pairs of neighbouring characters tell: each edit breaks at most two of the pairs of either key, so they share
 // at least longest - 1 - 2 * maxEdits (counted with repeats); a pair whose bit the other key lacks is one of the
 // pairs they do not share.
-inline bool pairsAllow(const PairSignature& a, const PairSignature& b, int longest, int maxEdits)
+[[gnu::always_inline]] inline bool pairsAllow(const PairSignature& a, const PairSignature& b, int longest, int maxEdits)
 {
     const int needed = longest - 1 - 2 * maxEdits;
     if (needed <= 0)
@@ -517,7 +521,7 @@ inline bool pairsAllow(const PairSignature& a, const PairSignature& b, int longe
 
 // The normalized distance of the phonetic keys when it is at most the threshold, else 1: only a value under the
 // threshold can become a score, so counting stops past it.
-double boundedPhoneticDistance(const SpanInfo& span, const TermInfo& term, double threshold)
+QV_BIT_COUNTING double boundedPhoneticDistance(const SpanInfo& span, const TermInfo& term, double threshold)
 {
     const Codes& a = span.phoneticCodes;
     const Codes& b = term.phoneticCodes;
@@ -531,9 +535,12 @@ double boundedPhoneticDistance(const SpanInfo& span, const TermInfo& term, doubl
     return edits > maxEdits ? 1.0 : edits / longest;
 }
 
-// The classification of a prepared span against a prepared term; shared by classify and correct.
-std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, const TermInfo& term, bool isAuto,
-    bool codeContext, const TextCorrector::WordPredicate& isValidWord, double threshold)
+// The classification of a prepared span against a prepared term; shared by classify and correct. A result whose
+// score would exceed scoreLimit may be answered as none instead: correct() keeps only the best result of a span,
+// so once it has one, worse ones need not be counted out.
+QV_BIT_COUNTING std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, const TermInfo& term,
+    bool isAuto, bool codeContext, const TextCorrector::WordPredicate& isValidWord, double threshold,
+    double scoreLimit = std::numeric_limits<double>::infinity())
 {
     using Tier = TextCorrector::ReplacementTier;
     const auto keyValid = [&] {
@@ -554,22 +561,26 @@ std::optional<TextCorrector::Classification> classifyPrepared(SpanInfo& span, co
     // does not matter, so the distance stops counting there.
     const bool rejectedWord = spanHasInvalidWord(span, isValidWord);
     int maxEdits = int(std::floor((rejectedWord ? 0.45 : 0.25) * longest + 1e-9));
+    // Without a rejected word every score is the distance itself.
+    if (!rejectedWord && scoreLimit < 1)
+        maxEdits = std::min(maxEdits, int(std::floor(scoreLimit * longest + 1e-9)));
     if (maskLowerBound(span.mask, term.mask) > maxEdits)
         return std::nullopt;
-    // A span with a rejected word ends as identity or as a non-word scored within the threshold, the score being
-    // the smaller of the two distances: unless the phonetic keys are within it, so must the characters be.
-    double phoneticDistance = 1.0;
-    if (rejectedWord) {
-        if (!isAuto)
-            phoneticDistance = boundedPhoneticDistance(span, term, threshold);
-        if (phoneticDistance > threshold) {
-            maxEdits = std::min(maxEdits, std::max(0, int(std::floor(threshold * longest + 1e-9))));
-            if (maskLowerBound(span.mask, term.mask) > maxEdits)
-                return std::nullopt;
-        }
+    // A span with a rejected word ends as identity or as a non-word scored within the threshold: the distance
+    // itself for an automatic term, else the smaller of the two distances, where the phonetic one counts only
+    // when it is the smaller and within the bound. So the characters come first (most pairs end there), and the
+    // phonetic keys are compared only for a pair still in the running.
+    const double scoreBound = std::min(threshold, scoreLimit);
+    if (rejectedWord && isAuto) {
+        maxEdits = std::min(maxEdits, std::max(0, int(std::floor(scoreBound * longest + 1e-9))));
+        if (maskLowerBound(span.mask, term.mask) > maxEdits)
+            return std::nullopt;
     }
     const int edits = boundedEdits(term.codes, span.codes, span.masks, maxEdits);
     const double d = edits > maxEdits ? 1.0 : edits / longest;
+    double phoneticDistance = 1.0;
+    if (rejectedWord && !isAuto && d > 0 && d <= 0.45)
+        phoneticDistance = boundedPhoneticDistance(span, term, std::min(scoreBound, d));
     if (d == 0) {
         if (span.words.size() > 1)
             return TextCorrector::Classification { Tier::identity, 0 };
@@ -613,6 +624,8 @@ struct TermIndex {
         std::vector<PairSignature> phoneticPairs;
         std::vector<int> phoneticLengths;
         std::vector<int> terms;
+        // Where each phonetic key length ends, the terms being in order of it.
+        std::vector<std::pair<int, size_t>> phoneticRuns;
         void add(const TermInfo& term, int t)
         {
             masks.push_back(term.mask);
@@ -645,7 +658,13 @@ const TermIndex& preparedTerms(const QStringList& dictionary)
     prepared.terms.reserve(size_t(dictionary.size()));
     for (const QString& term : dictionary)
         prepared.terms.push_back(makeTerm(term));
-    for (size_t t = 0; t < prepared.terms.size(); ++t) {
+    std::vector<size_t> order(prepared.terms.size());
+    for (size_t t = 0; t < order.size(); ++t)
+        order[t] = t;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return prepared.terms[a].phoneticCodes.size() < prepared.terms[b].phoneticCodes.size();
+    });
+    for (const size_t t : order) {
         const TermInfo& term = prepared.terms[t];
         const size_t length = term.codes.size();
         if (length < 3)
@@ -658,6 +677,12 @@ const TermIndex& preparedTerms(const QStringList& dictionary)
         index.all.add(term, int(t));
         if (!term.hasSpace)
             index.withoutSpace.add(term, int(t));
+    }
+    for (TermIndex::ByLength& index : prepared.byLength) {
+        const std::vector<int>& lengths = index.all.phoneticLengths;
+        for (size_t k = 0; k < lengths.size(); ++k)
+            if (k + 1 == lengths.size() || lengths[k + 1] != lengths[k])
+                index.all.phoneticRuns.push_back({ lengths[k], k + 1 });
     }
     preparedFor = dictionary;
     return prepared;
@@ -810,8 +835,8 @@ std::optional<TextCorrector::Classification> TextCorrector::classify(const QStri
     return classifyPrepared(span, makeTerm(term), isAuto, codeContext, isValidWord, threshold);
 }
 
-QString TextCorrector::correct(const QString& text, const QStringList& dictionary, const QSet<QString>& autoTerms,
-    const WordPredicate& isValidWord, bool codeContext, double threshold)
+QV_BIT_COUNTING QString TextCorrector::correct(const QString& text, const QStringList& dictionary,
+    const QSet<QString>& autoTerms, const WordPredicate& isValidWord, bool codeContext, double threshold)
 {
     if (dictionary.isEmpty())
         return text;
@@ -905,10 +930,15 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
     // keys, or a scan with a cheap lower bound of the edit distance (characters one key has and the other
     // lacks) for the kinds that allow a distance. Spans are the outer loop: each is read once while the
     // dictionary's index stays in the cache, so a long text costs its length times what one span costs.
+    //
+    // Of the results of one span only the best can be accepted: the lowest score, and on equal scores the term
+    // listed first (candidates are accepted in that order, and once the best is accepted or blocked, every
+    // other result of the same tokens is blocked too). So a span keeps its best result, the lengths nearest its
+    // own are tried first, and each later term is compared only as far as it could still score as well.
     const TermIndex& index = preparedTerms(dictionary);
     std::vector<int> visitedBy(index.terms.size(), -1);
-    std::vector<std::pair<int, Classification>> hits;
     std::vector<Candidate> candidates;
+    std::vector<size_t> lengthOrder;
     for (size_t s = 0; s < spans.size(); ++s) {
         SpanInfo& span = spans[s];
         std::optional<PatternMasks> masks;
@@ -923,58 +953,87 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
         }
         const bool rejectedWord = spanHasInvalidWord(span, isValidWord);
         const bool nearMissable = !rejectedWord && !span.hasFunctionWord;
+        int bestTerm = -1;
+        Classification best { ReplacementTier::identity, 0 };
+        const auto scoreLimit = [&] { return bestTerm < 0 ? std::numeric_limits<double>::infinity() : best.score; };
         const auto visit = [&](int t) {
             if (visitedBy[size_t(t)] == int(s))
                 return;
             visitedBy[size_t(t)] = int(s);
             const TermInfo& term = index.terms[size_t(t)];
+            std::optional<Classification> c;
             if (span.joinedHash == term.composedHash && span.joined == term.composed) {
-                hits.push_back({ t, { ReplacementTier::identity, 0 } });
-                return;
+                c = Classification { ReplacementTier::identity, 0 };
+            } else {
+                const bool isAuto = !autoTerms.isEmpty() && autoTerms.contains(term.lowered);
+                c = classifyPrepared(span, term, isAuto, codeContext, isValidWord, threshold, scoreLimit());
             }
-            const bool isAuto = !autoTerms.isEmpty() && autoTerms.contains(term.lowered);
-            if (const auto c = classifyPrepared(span, term, isAuto, codeContext, isValidWord, threshold))
-                hits.push_back({ t, *c });
+            if (c && (bestTerm < 0 || c->score < best.score || (c->score == best.score && t < bestTerm))) {
+                bestTerm = t;
+                best = *c;
+            }
         };
-        hits.clear();
-        const double spanLength = double(span.codes.size());
-        for (size_t length = 0; length < index.byLength.size(); ++length) {
+        const size_t spanLength = span.codes.size();
+        lengthOrder.clear();
+        for (size_t distance = 0; distance <= std::max(spanLength, index.byLength.size()); ++distance) {
+            if (spanLength + distance < index.byLength.size())
+                lengthOrder.push_back(spanLength + distance);
+            if (distance > 0 && distance <= spanLength && spanLength - distance < index.byLength.size())
+                lengthOrder.push_back(spanLength - distance);
+        }
+        for (const size_t length : lengthOrder) {
             const TermIndex::ByLength& terms = index.byLength[length];
             if (terms.all.terms.empty())
                 continue;
             const double termLength = double(length);
-            const double longest = std::max(spanLength, termLength);
-            if (std::abs(spanLength - termLength) / longest > threshold)
+            const double longest = std::max(double(spanLength), termLength);
+            if (std::abs(double(spanLength) - termLength) / longest > threshold)
                 continue;
-            if (rejectedWord) {
-                const int maxEditsRejected = int(std::floor(0.45 * longest + 1e-9));
-                // As in classifyPrepared: past the threshold, a rejected word counts only with phonetic keys
-                // within it.
-                const int maxEditsScored = std::max(0, int(std::floor(threshold * longest + 1e-9)));
-                for (size_t k = 0; k < terms.all.terms.size(); ++k) {
-                    const int bound = maskLowerBound(terms.all.masks[k], span.mask);
-                    if (bound > maxEditsRejected
-                        || (bound > maxEditsScored
-                            && maskLowerBound(terms.all.phoneticMasks[k], span.phoneticMask) > maxEditsScored))
-                        continue;
-                    // A rejected word ends as a score within the threshold: the characters within it, or the
-                    // phonetic keys within it and the characters within the wider bound.
-                    const int intLongest = int(longest);
-                    if (pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsScored)) {
-                        visit(terms.all.terms[k]);
-                        continue;
-                    }
-                    const int phoneticLongest = std::max(int(span.phoneticCodes.size()), terms.all.phoneticLengths[k]);
-                    const int maxEditsPhonetic
-                        = int(std::floor(std::clamp(threshold, 0.0, 1.0) * phoneticLongest + 1e-9));
-                    if (pairsAllow(span.phoneticPairs, terms.all.phoneticPairs[k], phoneticLongest, maxEditsPhonetic)
-                        && pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsRejected))
-                        visit(terms.all.terms[k]);
-                }
-            }
             if (const auto it = terms.byMask.constFind(span.mask); it != terms.byMask.constEnd())
                 for (const int t : *it)
                     visit(t);
+            if (rejectedWord) {
+                const int maxEditsRejected = int(std::floor(0.45 * longest + 1e-9));
+                const int intLongest = int(longest);
+                const int spanPhoneticLength = int(span.phoneticCodes.size());
+                size_t k = 0;
+                for (const auto& [phoneticLength, end] : terms.all.phoneticRuns) {
+                    // Neither distance can come under the best score: the lengths alone differ by more.
+                    const double charactersAtLeast = std::abs(double(spanLength) - termLength) / longest;
+                    const double phoneticAtLeast = double(std::abs(spanPhoneticLength - phoneticLength))
+                        / double(std::max(spanPhoneticLength, phoneticLength));
+                    if (std::min(charactersAtLeast, phoneticAtLeast) > scoreLimit()) {
+                        k = end;
+                        continue;
+                    }
+                    // As in classifyPrepared: a rejected word ends as a score within the threshold (and within the
+                    // best score so far), with the characters within it, or the phonetic keys within it and the
+                    // characters within the wider bound. The bounds follow the best score after each comparison.
+                    const int phoneticLongest = std::max(spanPhoneticLength, phoneticLength);
+                    int maxEditsScored = 0;
+                    int maxEditsPhonetic = 0;
+                    const auto tighten = [&] {
+                        const double scoreBound = std::min(threshold, scoreLimit());
+                        maxEditsScored = std::max(0, int(std::floor(scoreBound * longest + 1e-9)));
+                        maxEditsPhonetic = int(std::floor(std::clamp(scoreBound, 0.0, 1.0) * phoneticLongest + 1e-9));
+                    };
+                    tighten();
+                    for (; k < end; ++k) {
+                        const int bound = maskLowerBound(terms.all.masks[k], span.mask);
+                        if (bound > maxEditsRejected
+                            || (bound > maxEditsScored
+                                && maskLowerBound(terms.all.phoneticMasks[k], span.phoneticMask) > maxEditsScored))
+                            continue;
+                        if (pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsScored)
+                            || (pairsAllow(
+                                    span.phoneticPairs, terms.all.phoneticPairs[k], phoneticLongest, maxEditsPhonetic)
+                                && pairsAllow(span.pairs, terms.all.pairs[k], intLongest, maxEditsRejected))) {
+                            visit(terms.all.terms[k]);
+                            tighten();
+                        }
+                    }
+                }
+            }
             if (!nearMissable)
                 continue;
             if (const auto it = terms.byPhonetic.constFind(span.phoneticHash); it != terms.byPhonetic.constEnd())
@@ -982,16 +1041,15 @@ QString TextCorrector::correct(const QString& text, const QStringList& dictionar
                     visit(t);
             if (span.len < 2)
                 continue;
-            const int maxEditsFusion = int(std::floor(0.25 * longest + 1e-9));
-            for (size_t k = 0; k < terms.withoutSpace.terms.size(); ++k)
+            for (size_t k = 0; k < terms.withoutSpace.terms.size(); ++k) {
+                const int maxEditsFusion = int(std::floor(std::min(0.25, scoreLimit()) * longest + 1e-9));
                 if (maskLowerBound(terms.withoutSpace.masks[k], span.mask) <= maxEditsFusion)
                     visit(terms.withoutSpace.terms[k]);
+            }
         }
-        // In dictionary order, as equal scores at one place are decided by which term comes first.
-        std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [t, c] : hits)
+        if (bestTerm >= 0)
             for (const int start : span.starts)
-                candidates.push_back({ start, span.len, index.terms[size_t(t)].term, c.score, c.tier });
+                candidates.push_back({ start, span.len, index.terms[size_t(bestTerm)].term, best.score, best.tier });
         span.masks = span.phoneticMasks = nullptr;
     }
     if (candidates.empty())

@@ -414,3 +414,117 @@ TEST(TextCorrectorReference, EqualScoresGoToTheTermListedFirst)
         EXPECT_EQ(TextCorrector::correct(text, c.dictionary, {}, nullptr, false, 0.34), c.expected);
     }
 }
+
+// Several terms one edit away from the same words: equal scores found at other key lengths, through the phonetic
+// keys or the characters, in several scripts and with capitals, must still go to the term listed first, and a
+// better term listed late must still beat them.
+TEST(TextCorrectorReference, EqualAndBetterScoresAcrossLengthsAnswerAsThePlainAlgorithm)
+{
+    const struct {
+        const char* name;
+        QStringList words;
+        QString letters;
+    } scripts[] {
+        { "latin", { "karitone", "lubanter", "zoveka", "quiter", "tonnerri", "kathyne" }, "abcdefghiklmnoprstuvz" },
+        { "accents", { "càrètò", "lübançi", "ñeøncà", "ßarèné" }, "àèòüçñøßae" },
+        { "cyrillic", { "карито", "любанте", "щитонер" }, "абвгдежзиклмнопрстуфхцчшщ" },
+        { "greek", { "καριτο", "λυζωθη", "θηρικα" }, "αβγδεζηθικλμνξοπρστυφχψω" },
+        { "short", { "kar", "tone", "lub" }, "abcdeklnortu" },
+    };
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> coin(0, 3);
+    const std::vector<double> thresholds { 0.15, 0.34, 0.5 };
+    int changed = 0;
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script.name);
+        std::uniform_int_distribution<qsizetype> letter(0, script.letters.size() - 1);
+        std::uniform_int_distribution<qsizetype> pick(0, script.words.size() - 1);
+        // One edit of each kind, and now and then two.
+        const auto edit = [&](QString word) {
+            for (int edits = coin(rng) == 0 ? 2 : 1; edits > 0; --edits) {
+                std::uniform_int_distribution<qsizetype> at(0, word.size() - 1);
+                const qsizetype i = at(rng);
+                switch (coin(rng)) {
+                case 0:
+                    word.remove(i, 1);
+                    break;
+                case 1:
+                    word.insert(i, script.letters.at(letter(rng)));
+                    break;
+                case 2:
+                    word.insert(i, word.at(i)); // a doubled letter: the same phonetic key
+                    break;
+                default:
+                    word[i] = script.letters.at(letter(rng));
+                }
+            }
+            return word;
+        };
+        for (int round = 0; round < 60; ++round) {
+            QStringList dictionary;
+            for (int k = 0; k < 4 + coin(rng) * 6; ++k) {
+                QString term = edit(script.words.at(pick(rng)));
+                if (coin(rng) == 0)
+                    term += (coin(rng) == 0 ? QStringLiteral(" ") : QString()) + script.words.at(pick(rng));
+                if (coin(rng) != 0)
+                    term = Text::toUpper(term.left(1)) + term.mid(1);
+                dictionary.append(term);
+            }
+            if (coin(rng) == 0)
+                dictionary.append(
+                    Text::toUpper(script.words.at(pick(rng)).left(1)) + script.words.at(pick(rng)).mid(1));
+            QStringList pieces;
+            for (int k = 0; k < 3 + coin(rng) * 3; ++k) {
+                QString word = script.words.at(pick(rng));
+                if (coin(rng) == 0)
+                    word = Text::toUpper(word.left(1)) + word.mid(1);
+                pieces.append(word);
+            }
+            const QString text = pieces.join(QLatin1Char(' '));
+            const QSet<QString> known { script.words.at(0) };
+            const TextCorrector::WordPredicate valid = [&known](const QString& w) { return known.contains(w); };
+            QSet<QString> autoTerms;
+            if (coin(rng) == 0)
+                autoTerms.insert(Text::toLower(dictionary.last()));
+            const double threshold = thresholds[size_t(round) % thresholds.size()];
+            SCOPED_TRACE(
+                text.toStdString() + " | " + dictionary.join(',').toStdString() + " | " + std::to_string(threshold));
+            const QString expected = plainCorrect(text, dictionary, autoTerms, valid, false, threshold);
+            ASSERT_EQ(TextCorrector::correct(text, dictionary, autoTerms, valid, false, threshold), expected);
+            changed += expected != text ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changed, 60) << "the cases must exercise replacements, not only unchanged texts";
+}
+
+// Equal and nearly equal scores decided one by one: which term wins when lengths, capitals, scripts and the
+// phonetic keys differ.
+TEST(TextCorrectorReference, TheBestTermOfAPlaceIsTheOneThePlainAlgorithmPicks)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QStringList dictionary;
+        QString expected;
+    } cases[] {
+        { "equal scores, the longer key listed first", "deploy su kubernetis", { "Kubernetiz", "Kubernets" },
+            "deploy su Kubernetiz" },
+        { "a better score at another length, listed later", "deploy su kubernetis", { "Kubernets", "Kubernetisx" },
+            "deploy su Kubernetisx" },
+        { "a better term listed after equal ones", "deploy su kubernetis", { "Kubernets", "Kubernetiz", "Kubernetis" },
+            "deploy su Kubernetis" },
+        { "the phonetic key scores under the characters", "ordina al caffe bar", { "Caffè Bar", "Cafe Bar" },
+            "ordina al Cafe Bar" },
+        { "cyrillic, equal scores", "пишу москвва", { "Москва", "Москвав" }, "пишу Москва" },
+        { "greek, equal phonetic keys go to the first listed", "γράφω αθηνναα", { "Αθηνααα", "Αθηναα" },
+            "γράφω Αθηνααα" },
+        { "three one-letter words spell a term", "a b c", { "Abc" }, "Abc" },
+        { "a two-letter word is never a span", "ab", { "Abc" }, "ab" },
+        { "an exact term keeps its words", "open ai e openaj", { "open ai", "OpenAI" }, "open ai open ai" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plainCorrect(c.text, c.dictionary, {}, nullptr, false, 0.34), c.expected);
+        EXPECT_EQ(TextCorrector::correct(c.text, c.dictionary, {}, nullptr, false, 0.34), c.expected);
+    }
+}
