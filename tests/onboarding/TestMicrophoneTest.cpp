@@ -1,4 +1,7 @@
+#include "core/Localization.h"
+#include "core/Settings.h"
 #include "core/SettingsKeys.h"
+#include "onboarding/MicrophonePermission.h"
 #include "onboarding/TestMicrophone.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
@@ -157,4 +160,44 @@ TEST(TestMicrophone, TheLevelRisesWithSoundAndFallsToZeroAtStop)
         orphan = gone.levelProvider();
     }
     EXPECT_EQ(orphan(), 0.0f);
+}
+
+// The microphone's row speaks the interface language only: the sound server's reasons, written in Italian for
+// the log, never reach it, whichever road the microphone failed on.
+TEST(MicrophonePermission, AMissingMicrophoneIsSaidInTheInterfaceLanguageOnly)
+{
+    class Unreachable final : public AudioCapture {
+    public:
+        bool isAvailable() const override { return false; }
+        QString unavailableReason() const override { return QStringLiteral("server audio PulseAudio non raggiungibile"); }
+        std::unique_ptr<AudioStream> openStream(const QString&, QString*) override { return nullptr; }
+        std::optional<QString> defaultSourceName() override { return std::nullopt; }
+    };
+    Unreachable unreachable;
+    FakeAudioCapture noInput;
+    noInput.format = {};
+    FakeAudioCapture working;
+    const struct {
+        const char* language;
+        QString missing;
+    } rows[] = {
+        { "en", QStringLiteral("No usable microphone") },
+        { "de", QStringLiteral("Kein nutzbares Mikrofon") },
+        { "ar", QStringLiteral("لا يوجد ميكروفون صالح للاستخدام") },
+        { "it", QStringLiteral("Nessun microfono utilizzabile") },
+    };
+    const QString before = appLanguage();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        setAppLanguage(QString::fromLatin1(row.language));
+        for (AudioCapture* capture : { static_cast<AudioCapture*>(&unreachable), static_cast<AudioCapture*>(&noInput) }) {
+            const auto permission = microphonePermission(*capture);
+            EXPECT_FALSE(permission.granted);
+            EXPECT_EQ(permission.reason, row.missing);
+        }
+        const auto granted = microphonePermission(working);
+        EXPECT_TRUE(granted.granted);
+        EXPECT_TRUE(granted.reason.isEmpty());
+    }
+    setAppLanguage(before);
 }

@@ -10,6 +10,7 @@
 #include "core/AppFolders.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "onboarding/MicrophonePermission.h"
 #include "onboarding/OnboardingHost.h"
 #include "onboarding/OnboardingModels.h"
 #include "onboarding/OnboardingWindowController.h"
@@ -113,18 +114,7 @@ public:
     bool hasNotchedScreen() const override { return NotchScreens::hasNotchedScreen(); }
 
     Permission accessibility() override { return accessibilityPermission(); }
-    Permission microphone() override
-    {
-        const auto capture = Facility<AudioCapture>::get();
-        if (!capture->isAvailable())
-            return { false, capture->unavailableReason() };
-        QString error;
-        if (!capture->openStream(QString(), &error))
-            return { false,
-                translate(QStringLiteral("Nessun microfono utilizzabile: "), QStringLiteral("No usable microphone: "))
-                    + error };
-        return { true, {} };
-    }
+    Permission microphone() override { return microphonePermission(*Facility<AudioCapture>::get()); }
     void requestAccessibility() override
     {
         const auto enabled = switchAccessibilityBus(true);
