@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "support/FakeSecretStore.h"
+#include "support/HeldPrompt.h"
 #include "support/LogLines.h"
 #include "support/TestEnvironment.h"
 
@@ -280,11 +281,7 @@ class PromptingSecretStore final : public SecretStore {
 public:
     bool isAvailable() const override { return true; }
     QString describe() const override { return QStringLiteral("prompting"); }
-    bool needsUnlock(const QString&, const QString&, bool) override
-    {
-        std::lock_guard guard(m_mutex);
-        return locked && m_open;
-    }
+    bool needsUnlock(const QString&, const QString&, bool) override { return locked && m_prompt.isOpen(); }
     ReadResult read(const QString&, const QString&) override
     {
         waitForAnswer();
@@ -300,23 +297,12 @@ public:
         waitForAnswer();
         return true;
     }
-    void answer()
-    {
-        std::lock_guard guard(m_mutex);
-        m_open = false;
-        m_answered.notify_all();
-    }
+    void answer() { m_prompt.answer(); }
     bool locked = false; // says it needs an unlock while the prompt is open, as a locked keyring does
 
 private:
-    void waitForAnswer()
-    {
-        std::unique_lock lock(m_mutex);
-        m_answered.wait(lock, [this] { return !m_open; });
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_answered;
-    bool m_open = true;
+    void waitForAnswer() { m_prompt.waitForAnswer(); }
+    HeldPrompt m_prompt;
 };
 
 // The prompt is answered only by this (main) thread: a main thread that waited on the store would never

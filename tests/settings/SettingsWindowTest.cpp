@@ -34,6 +34,7 @@
 #include "platform/OwnerOnlyFileSecretStore.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/HeldPrompt.h"
 #include "support/LogLines.h"
 #include "support/TextFit.h"
 #include "uikit/QVM3Switch.h"
@@ -705,22 +706,11 @@ public:
         return false;
     }
     bool remove(const QString&, const QString&) override { return false; }
-    void dismiss()
-    {
-        std::lock_guard guard(m_mutex);
-        m_open = false;
-        m_answered.notify_all();
-    }
+    void dismiss() { m_prompt.answer(); }
 
 private:
-    void waitForAnswer()
-    {
-        std::unique_lock lock(m_mutex);
-        m_answered.wait(lock, [this] { return !m_open; });
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_answered;
-    bool m_open = true;
+    void waitForAnswer() { m_prompt.waitForAnswer(); }
+    HeldPrompt m_prompt;
 };
 } // namespace
 

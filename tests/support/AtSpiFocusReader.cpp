@@ -105,92 +105,71 @@ HeardFocus describe(AtspiAccessible* node)
     return heard;
 }
 
-} // namespace
-
-std::optional<HeardFocus> heardFocus(qint64 pid)
+// The program's application on the accessibility bus; none when the bus or the program is not there.
+GPtr<AtspiAccessible> applicationOf(qint64 pid)
 {
     static const bool ready = atspi_init() >= 0;
     if (!ready)
-        return std::nullopt;
+        return GPtr<AtspiAccessible>(nullptr);
     atspi_set_timeout(2000, 5000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop)
-        return std::nullopt;
-    Error error;
-    const gint count = atspi_accessible_get_child_count(desktop.get(), &error.error);
-    for (gint i = 0; i < count && !error.error; ++i) {
-        Error childError;
-        GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &childError.error));
-        if (!app || childError.error)
-            continue;
-        Error pidError;
-        if (qint64(atspi_accessible_get_process_id(app.get(), &pidError.error)) != pid)
-            continue;
-        GPtr<AtspiAccessible> found = findFocused(app.get(), 0, deadline);
-        if (!found)
-            return std::nullopt;
-        return describe(found.get());
-    }
-    return std::nullopt;
-}
-
-QStringList heardLabels(qint64 pid)
-{
-    static const bool ready = atspi_init() >= 0;
-    if (!ready)
-        return {};
-    atspi_set_timeout(2000, 5000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop)
-        return {};
-    QStringList names;
+        return GPtr<AtspiAccessible>(nullptr);
     Error error;
     const gint count = atspi_accessible_get_child_count(desktop.get(), &error.error);
     for (gint i = 0; i < count && !error.error; ++i) {
         Error childError, pidError;
         GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &childError.error));
-        if (!app || childError.error || qint64(atspi_accessible_get_process_id(app.get(), &pidError.error)) != pid)
-            continue;
-        collectLabels(app.get(), 0, deadline, &names);
-        break;
+        if (app && !childError.error && qint64(atspi_accessible_get_process_id(app.get(), &pidError.error)) == pid)
+            return app;
     }
+    return GPtr<AtspiAccessible>(nullptr);
+}
+
+} // namespace
+
+std::optional<HeardFocus> heardFocus(qint64 pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const GPtr<AtspiAccessible> app = applicationOf(pid);
+    if (!app)
+        return std::nullopt;
+    GPtr<AtspiAccessible> found = findFocused(app.get(), 0, deadline);
+    if (!found)
+        return std::nullopt;
+    return describe(found.get());
+}
+
+QStringList heardLabels(qint64 pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const GPtr<AtspiAccessible> app = applicationOf(pid);
+    QStringList names;
+    if (app)
+        collectLabels(app.get(), 0, deadline, &names);
     return names;
 }
 
 QString heardWindows(qint64 pid)
 {
-    static const bool ready = atspi_init() >= 0;
-    if (!ready)
-        return QStringLiteral("(no accessibility bus)");
-    GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop)
-        return QStringLiteral("(no desktop on the bus)");
+    const GPtr<AtspiAccessible> app = applicationOf(pid);
+    if (!app)
+        return QStringLiteral("(the program is not on the bus)");
     QStringList lines;
-    Error error;
-    const gint count = atspi_accessible_get_child_count(desktop.get(), &error.error);
-    for (gint i = 0; i < count && !error.error; ++i) {
-        Error childError, pidError;
-        GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, &childError.error));
-        if (!app || childError.error || qint64(atspi_accessible_get_process_id(app.get(), &pidError.error)) != pid)
+    Error windowsError;
+    const gint windows = atspi_accessible_get_child_count(app.get(), &windowsError.error);
+    for (gint w = 0; w < windows; ++w) {
+        Error windowError, roleError, nameError;
+        GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, &windowError.error));
+        if (!window)
             continue;
-        Error windowsError;
-        const gint windows = atspi_accessible_get_child_count(app.get(), &windowsError.error);
-        for (gint w = 0; w < windows; ++w) {
-            Error windowError, roleError, nameError;
-            GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, &windowError.error));
-            if (!window)
-                continue;
-            lines.append(QStringLiteral("%1 «%2» showing=%3 active=%4")
-                             .arg(owned(atspi_accessible_get_role_name(window.get(), &roleError.error)),
-                                 owned(atspi_accessible_get_name(window.get(), &nameError.error)))
-                             .arg(has(window.get(), ATSPI_STATE_SHOWING))
-                             .arg(has(window.get(), ATSPI_STATE_ACTIVE)));
-        }
-        return lines.join(QLatin1Char('\n'));
+        lines.append(QStringLiteral("%1 «%2» showing=%3 active=%4")
+                         .arg(owned(atspi_accessible_get_role_name(window.get(), &roleError.error)),
+                             owned(atspi_accessible_get_name(window.get(), &nameError.error)))
+                         .arg(has(window.get(), ATSPI_STATE_SHOWING))
+                         .arg(has(window.get(), ATSPI_STATE_ACTIVE)));
     }
-    return QStringLiteral("(the program is not on the bus)");
+    return lines.join(QLatin1Char('\n'));
 }
 
 struct HeardFocusEvents::State {
