@@ -211,6 +211,12 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
     ASSERT_FALSE(more.isNull());
     ASSERT_TRUE(session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window,
         QString::number(layout.leftOf(row).x()), QString::number(layout.leftOf(row).y()) }));
+    // The menu is a window that was not shown before the click: on a slow machine the editor's panel of the
+    // step before may still be closing, and it has a menu's size too.
+    const QStringList shownBefore = QString::fromUtf8(
+        session.xdotoolResult(QStringList { QStringLiteral("search"), QStringLiteral("--onlyvisible") } + programWindows)
+            .standardOutput)
+                                        .split(u'\n', Qt::SkipEmptyParts);
     ASSERT_TRUE(clickIn(session, window, more));
     // The menu's panel: the same items laid out here tell its size and where the last one lies.
     QList<QVActionMenuItem> items = layout.home->moreMenuItems(row->model().record, row->model().conditions);
@@ -220,7 +226,7 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
     ASSERT_TRUE(waitUntil([&] {
         panel
             = findWindow(session, programWindows, [&](const QRect& r) { return r.width() < 400 && r.height() > 100; });
-        return panel.has_value();
+        return panel.has_value() && !shownBefore.contains(panel->first);
     })) << "the row's menu did not open";
     const QPoint remove = menu.look().rows.back().rect.center().toPoint();
     ASSERT_TRUE(session.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), panel->first,
