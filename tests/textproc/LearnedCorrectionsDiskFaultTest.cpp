@@ -63,6 +63,9 @@ TEST(LearnedCorrectionsDiskFault, rulesTheDiskRefusedAreKeptAndWrittenWhenTheDis
         const QStringList expected { QStringLiteral("milanno→Milano ×2"), QStringLiteral("perche→perché ×1") };
         EXPECT_TRUE(waitFor([&] { return rulesInFile(file) == expected; }, 60000))
             << "the refused rules never reached the file: " << rulesInFile(file).join(u',').toStdString();
-        EXPECT_TRUE(UnsavedWrites::shared().pending().filter(file).isEmpty());
+        // The retry writes the file first and clears its entry after: on a busy machine the test sees one
+        // before the other.
+        EXPECT_TRUE(waitFor([&] { return UnsavedWrites::shared().pending().filter(file).isEmpty(); }, 60000))
+            << UnsavedWrites::shared().pending().join(u'\n').toStdString();
     }
 }
