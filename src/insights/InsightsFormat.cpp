@@ -6,6 +6,7 @@
 
 #include "core/L10nMark.h"
 #include "core/Localization.h"
+#include "core/NumberText.h"
 
 #include <QList>
 
@@ -61,21 +62,9 @@ QString groupDigits(qint64 value, const QString& separator)
     return value < 0 ? QStringLiteral("-") + out : out;
 }
 
-QString groupSeparator(const QString& language)
-{
-    // Latin digits in every language; the separator the language writes between thousands.
-    if (language == QLatin1String("fr"))
-        return QString(QChar(0x202F));
-    if (language == QLatin1String("ru"))
-        return QString(QChar(0x00A0));
-    static const QStringList fullStop { QStringLiteral("it"), QStringLiteral("de"), QStringLiteral("es"),
-        QStringLiteral("pt") };
-    return fullStop.contains(language) ? QStringLiteral(".") : QStringLiteral(",");
-}
-
 QString groupedNumber(qint64 value)
 {
-    return groupDigits(value, groupSeparator(L10nState::shared().lang()));
+    return groupDigits(value, NumberText::groupSeparator(L10nState::shared().lang()));
 }
 
 qint64 roundedClamped(double x)
@@ -98,7 +87,7 @@ QString animatedCount(double value)
 
 QString typingRatio(qint64 wpm)
 {
-    return QString::asprintf("%.1f", double(wpm) / 40.0) + QChar(0x00D7);
+    return NumberText::oneDecimal(double(wpm) / 40.0) + QChar(0x00D7);
 }
 
 QString averageLength(double seconds)

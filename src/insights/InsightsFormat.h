@@ -11,9 +11,6 @@ namespace InsightsFormat {
 // Groups of three digits from the right joined by the separator, "-" in front of a negative value;
 // the lower integer limit included.
 [[nodiscard]] QString groupDigits(qint64 value, const QString& separator);
-// What joins groups of three digits in an interface language: "." in Italian, German, Spanish and
-// Portuguese, a narrow space in French, a no-break space in Russian, "," elsewhere.
-[[nodiscard]] QString groupSeparator(const QString& language);
 // Groups of three digits joined as the interface language writes them (Italian 1000 → "1.000", English
 // 13284 → "13,284").
 [[nodiscard]] QString groupedNumber(qint64 value);
@@ -21,7 +18,8 @@ namespace InsightsFormat {
 [[nodiscard]] QString animatedCount(double value);
 // x rounded half away from zero; 0 when not finite, clamped to the 64-bit range.
 [[nodiscard]] qint64 roundedClamped(double x);
-// The speed against typing at 40 words per minute: one decimal and "×" (120 → "3.0×").
+// The speed against typing at 40 words per minute: one decimal in the interface language's way and "×" (120 →
+// "3.0×" in English, "3,0×" in Italian).
 [[nodiscard]] QString typingRatio(qint64 wpm);
 // "m:ss" of a number of seconds rounded half away from zero (38 → "0:38", 3725 → "62:05").
 [[nodiscard]] QString averageLength(double seconds);

@@ -1,6 +1,7 @@
 #include "personalization/PackFiles.h"
 
 #include "core/Localization.h"
+#include "core/NumberText.h"
 #include "platform/JsonWriter.h"
 
 #include <QJsonArray>
@@ -14,7 +15,7 @@ namespace {
 
 QString megabytes(qint64 bytes)
 {
-    return QString::asprintf("%.1f", double(bytes) / 1048576.0);
+    return NumberText::oneDecimal(double(bytes) / 1048576.0);
 }
 
 std::optional<qint64> integerOf(const QJsonValue& value)

@@ -78,13 +78,33 @@ TEST(InsightsFormat, FiguresThatAreNotFiniteOrTooLargeStillReadAsNumbers)
     EXPECT_FALSE(averageLength(inf).isEmpty());
 }
 
-TEST(InsightsFormat, TypingRatioHasOneDecimalWithAPointAndTheTimesSign)
+TEST(InsightsFormat, TypingRatioHasOneDecimalAndTheTimesSign)
 {
+    setAppLanguage(QStringLiteral("en"));
     const QString times(QChar(0x00D7));
     EXPECT_EQ(typingRatio(120), QStringLiteral("3.0") + times);
     EXPECT_EQ(typingRatio(95), QStringLiteral("2.4") + times);
     EXPECT_EQ(typingRatio(300), QStringLiteral("7.5") + times);
     EXPECT_EQ(typingRatio(0), QStringLiteral("0.0") + times);
+    setAppLanguage(QStringLiteral("it"));
+}
+
+// The decimal mark of each interface language: a comma where thousands are joined by a full stop or a space.
+TEST(InsightsFormat, TypingRatioWritesTheDecimalAsTheInterfaceLanguageDoes)
+{
+    const struct {
+        const char* language;
+        const char* expected;
+    } rows[] = {
+        { "it", "2,4×" }, { "de", "2,4×" }, { "es", "2,4×" }, { "pt", "2,4×" }, { "fr", "2,4×" }, { "ru", "2,4×" },
+        { "en", "2.4×" }, { "zh", "2.4×" }, { "hi", "2.4×" }, { "bn", "2.4×" }, { "ar", "2.4×" }, { "ur", "2.4×" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        setAppLanguage(QString::fromLatin1(row.language));
+        EXPECT_EQ(typingRatio(95), QString::fromUtf8(row.expected));
+    }
+    setAppLanguage(QStringLiteral("it"));
 }
 
 TEST(InsightsFormat, AverageLengthIsMinutesAndSeconds)

@@ -104,10 +104,15 @@ TEST(PackFiles, TheEnvelopeRefusesBeforeDecoding)
 
 TEST(PackFiles, MessagesSayWhatWasRefused)
 {
+    // Sizes with the interface language's decimal mark.
+    setAppLanguage(QStringLiteral("it"));
     EXPECT_EQ(PackError::tooLarge(2097153, kStylePackCap).message(),
-        translate(QStringLiteral("Il file è troppo grande (2.0 MB, il massimo è 2.0 MB)."),
-            QStringLiteral("The file is too large (2.0 MB, the maximum is 2.0 MB).")));
-    EXPECT_TRUE(PackError::tooLarge(1200000, kDictionaryPackCap).message().contains(QStringLiteral("(1.1 MB")));
+        QStringLiteral("Il file è troppo grande (2,0 MB, il massimo è 2,0 MB)."));
+    EXPECT_TRUE(PackError::tooLarge(1200000, kDictionaryPackCap).message().contains(QStringLiteral("(1,1 MB")));
+    setAppLanguage(QStringLiteral("en"));
+    EXPECT_EQ(PackError::tooLarge(2097153, kStylePackCap).message(),
+        QStringLiteral("The file is too large (2.0 MB, the maximum is 2.0 MB)."));
+    setAppLanguage(QStringLiteral("it"));
     EXPECT_EQ(PackError::futureVersion(2).message(),
         translate(QStringLiteral("Il pacchetto è in formato versione 2: aggiorna Quenvale per importarlo."),
             QStringLiteral("This package uses format version 2: update Quenvale to import it.")));

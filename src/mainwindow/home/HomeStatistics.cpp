@@ -2,6 +2,7 @@
 
 #include "core/L10nState.h"
 #include "core/Localization.h"
+#include "core/NumberText.h"
 #include "history/InsightsComputation.h"
 
 #include <QLocale>
@@ -21,7 +22,7 @@ QString compactCount(qint64 count)
 {
     if (count < 1000)
         return number(count);
-    return QString::asprintf("%.1fK", double(count) / 1000.0);
+    return NumberText::oneDecimal(double(count) / 1000.0) + QLatin1Char('K');
 }
 
 std::array<StatRow, 3> statsRows(const InsightsData& data)

@@ -21,7 +21,8 @@
 // holds. Texts are translated for the current UI language.
 namespace HomeStatistics {
 
-// Totals: the plain number below 1000, else thousands with one decimal and "K" (12345 → 12.3K).
+// Totals: the plain number below 1000, else thousands with one decimal written as the interface language writes
+// it and "K" (12345 → 12.3K in English, 12,3K in Italian).
 [[nodiscard]] QString compactCount(qint64 count);
 
 struct StatRow {

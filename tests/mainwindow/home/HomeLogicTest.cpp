@@ -116,6 +116,7 @@ TEST(HistorySearchRows, AtMostFortyMatchesNewestFirst)
 
 TEST(HomeStatisticsFigures, CompactCounts)
 {
+    setAppLanguage(QStringLiteral("en"));
     const struct {
         qint64 count;
         const char* expected;
@@ -124,6 +125,27 @@ TEST(HomeStatisticsFigures, CompactCounts)
         SCOPED_TRACE(row.count);
         EXPECT_EQ(HomeStatistics::compactCount(row.count), QString::fromUtf8(row.expected));
     }
+    setAppLanguage(QStringLiteral("it"));
+}
+
+// 13,284 words in each interface language: a decimal comma where the language joins thousands with a full stop
+// or a space (13.3K would read as thirteen thousand three there).
+TEST(HomeStatisticsFigures, CompactCountsWriteTheDecimalAsTheInterfaceLanguageDoes)
+{
+    const struct {
+        const char* language;
+        const char* expected;
+    } rows[] = {
+        { "it", "13,3K" }, { "de", "13,3K" }, { "es", "13,3K" }, { "pt", "13,3K" }, { "fr", "13,3K" },
+        { "ru", "13,3K" }, { "en", "13.3K" }, { "zh", "13.3K" }, { "hi", "13.3K" }, { "bn", "13.3K" },
+        { "ar", "13.3K" }, { "ur", "13.3K" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        setAppLanguage(QString::fromLatin1(row.language));
+        EXPECT_EQ(HomeStatistics::compactCount(13284), QString::fromUtf8(row.expected));
+    }
+    setAppLanguage(QStringLiteral("it"));
 }
 
 TEST(HomeStatisticsFigures, StatRowsInItalian)
@@ -134,7 +156,7 @@ TEST(HomeStatisticsFigures, StatRowsInItalian)
     data.wpmSamples = 0;
     data.currentStreak = 1;
     auto rows = HomeStatistics::statsRows(data);
-    EXPECT_EQ(rows[0], (HomeStatistics::StatRow { QStringLiteral("1.0K"), QStringLiteral("parole totali") }));
+    EXPECT_EQ(rows[0], (HomeStatistics::StatRow { QStringLiteral("1,0K"), QStringLiteral("parole totali") }));
     EXPECT_EQ(rows[1].value, QStringLiteral("—")) << "no samples: an em dash whatever wpm holds";
     EXPECT_EQ(rows[2].label, QStringLiteral("giorno di fila"));
     data.wpmSamples = 3;
@@ -208,7 +230,7 @@ TEST(HomeStatisticsFigures, HabitRowsPairTheEntries)
     data.avgWordsPerDictation = 17;
     auto pairs = HomeStatistics::habitPairs(data);
     ASSERT_EQ(pairs.size(), 4);
-    EXPECT_EQ(pairs[0], (HomeStatistics::HabitPair { QStringLiteral("Dettature"), QStringLiteral("1.2K") }));
+    EXPECT_EQ(pairs[0], (HomeStatistics::HabitPair { QStringLiteral("Dettature"), QStringLiteral("1,2K") }));
     EXPECT_EQ(pairs[1].value, QStringLiteral("2"));
     EXPECT_EQ(pairs[2].value, QStringLiteral("2g"));
     auto rows = HomeStatistics::habitRows(pairs);
@@ -226,7 +248,7 @@ TEST(HomeStatisticsFigures, HabitRowsPairTheEntries)
     data.dictionaryFixes = 300;
     pairs = HomeStatistics::habitPairs(data);
     ASSERT_EQ(pairs.size(), 6);
-    EXPECT_EQ(pairs[5], (HomeStatistics::HabitPair { QStringLiteral("Correzioni"), QStringLiteral("1.0K") }));
+    EXPECT_EQ(pairs[5], (HomeStatistics::HabitPair { QStringLiteral("Correzioni"), QStringLiteral("1,0K") }));
     EXPECT_TRUE(HomeStatistics::habitRows(pairs)[2].right.has_value());
 }
 
