@@ -90,20 +90,22 @@ void AdvancedPage::showProgress(int percent)
     m_status->show();
 }
 
-void AdvancedPage::showOutcome(bool ok, const QString& folder, const QString& failure)
+void AdvancedPage::showOutcome(bool ok, const QString& folder, FileFault::Kind fault, const QString& failure)
 {
     m_changeButton->setEnabled(true);
     if (ok) {
         m_folderRow->setCaption(folder);
         m_status->hide();
         m_status->setText({});
+        m_status->setToolTip({});
         return;
     }
     m_status->setInk([](const QVTheme&) { return rgba8(229, 72, 77); });
-    m_status->setText(translate(QStringLiteral("Spostamento non riuscito (") + failure
-            + QStringLiteral("): i modelli restano in ") + modelsDirectory() + QStringLiteral("."),
-        QStringLiteral("Couldn't move the models (") + failure + QStringLiteral("): they stay in ") + modelsDirectory()
-            + QStringLiteral(".")));
+    // The cause in the interface language; the system's own words (in the desktop's language) stay a hover away.
+    m_status->setText(translate(QStringLiteral("Spostamento non riuscito (%1): i modelli restano in %2."),
+        QStringLiteral("Couldn't move the models (%1): they stay in %2."))
+            .arg(FileFault::clause(fault), modelsDirectory()));
+    m_status->setToolTip(failure);
     m_status->show();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileFault.h"
+
 #include <QWidget>
 
 class KitText;
@@ -22,7 +24,7 @@ public:
 
 private:
     void showProgress(int percent);
-    void showOutcome(bool ok, const QString& folder, const QString& failure);
+    void showOutcome(bool ok, const QString& folder, FileFault::Kind fault, const QString& failure);
 
     QVPanelRow* m_folderRow = nullptr;
     QVButton* m_changeButton = nullptr;

@@ -81,38 +81,50 @@ int renameFile(const QString& from, const QString& to, QString& failure)
 }
 
 // Copies the source to its temporary name, reporting progress as it grows; true when every byte arrived
-// and reached the disk.
+// and reached the disk. On failure, code holds the errno of the call that failed (0 when none said).
 bool copyToTemporary(const Step& step, const OpenTarget& openTarget, qint64& done, qint64 total,
-    const std::function<void(qint64, qint64)>& progress, QString& failure)
+    const std::function<void(qint64, qint64)>& progress, QString& failure, int& code)
 {
+    // Each failing call is read at once: QFile leaves errno as the system call set it.
+    const auto fail = [&](const QString& why) {
+        code = errno;
+        failure = why;
+    };
     const QString temporary = temporaryName(step.destination);
     QFile in(step.source);
+    errno = 0;
     if (!in.open(QIODevice::ReadOnly)) {
-        failure = in.errorString();
+        fail(in.errorString());
         return false;
     }
     std::unique_ptr<QFile> out = openTarget ? openTarget(temporary) : std::make_unique<QFile>(temporary);
+    errno = 0;
     if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        failure = out->errorString();
+        fail(out->errorString());
         return false;
     }
     const qint64 expected = in.size();
     qint64 copied = 0;
     while (failure.isEmpty() && !in.atEnd()) {
+        errno = 0;
         const QByteArray buffer = in.read(1 << 20);
-        if (buffer.isEmpty() && in.error() != QFile::NoError)
-            failure = in.errorString();
-        else if (out->write(buffer) != buffer.size() || !out->flush())
-            failure = out->errorString().isEmpty() ? QStringLiteral("write failed") : out->errorString();
-        else {
-            copied += buffer.size();
-            done += buffer.size();
-            if (progress)
-                progress(done, total);
+        if (buffer.isEmpty() && in.error() != QFile::NoError) {
+            fail(in.errorString());
+            break;
         }
+        errno = 0;
+        if (out->write(buffer) != buffer.size() || !out->flush()) {
+            fail(out->errorString().isEmpty() ? QStringLiteral("write failed") : out->errorString());
+            break;
+        }
+        copied += buffer.size();
+        done += buffer.size();
+        if (progress)
+            progress(done, total);
     }
+    errno = 0;
     if (failure.isEmpty() && ::fsync(out->handle()) != 0)
-        failure = QString::fromLocal8Bit(std::strerror(errno));
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
     out->close();
     if (failure.isEmpty() && (copied != expected || QFileInfo(temporary).size() != expected))
         failure = QStringLiteral("incomplete copy (%1 of %2 bytes)").arg(QFileInfo(temporary).size()).arg(expected);
@@ -130,9 +142,12 @@ Outcome run(const Plan& plan, const std::function<void(qint64, qint64)>& progres
     QList<Step> switched;  // copies that took their model's name
     qint64 done = 0;
     QString failure;
+    int code = 0; // errno of the failing call
     for (const Step& step : plan.moves) {
         const QString folder = QFileInfo(step.destination).absolutePath();
+        errno = 0;
         if (!QDir().mkpath(folder)) {
+            code = errno;
             failure = QStringLiteral("cannot create ") + folder;
             break;
         }
@@ -147,11 +162,12 @@ Outcome run(const Plan& plan, const std::function<void(qint64, qint64)>& progres
                 continue;
             }
             if (error != EXDEV) {
+                code = error;
                 failure = QFileInfo(step.source).fileName() + QStringLiteral(": ") + why;
                 break;
             }
         }
-        if (!copyToTemporary(step, openTarget, done, plan.totalBytes, progress, failure)) {
+        if (!copyToTemporary(step, openTarget, done, plan.totalBytes, progress, failure, code)) {
             QFile::remove(temporaryName(step.destination));
             failure = QFileInfo(step.source).fileName() + QStringLiteral(": ") + failure;
             break;
@@ -162,7 +178,8 @@ Outcome run(const Plan& plan, const std::function<void(qint64, qint64)>& progres
     if (failure.isEmpty()) {
         for (const Step& step : copied) {
             QString why;
-            if (renameFile(temporaryName(step.destination), step.destination, why) != 0) {
+            code = renameFile(temporaryName(step.destination), step.destination, why);
+            if (code != 0) {
                 failure = QFileInfo(step.destination).fileName() + QStringLiteral(": ") + why;
                 break;
             }
@@ -179,9 +196,9 @@ Outcome run(const Plan& plan, const std::function<void(qint64, qint64)>& progres
             QString ignored;
             (void)renameFile(it->destination, it->source, ignored);
         }
-        return { false, failure, {} };
+        return { false, failure, FileFault::ofErrno(code), {} };
     }
-    Outcome outcome { true, {}, {} };
+    Outcome outcome { true, {}, FileFault::Kind::other, {} };
     for (const Step& step : copied)
         outcome.copiedSources.append(step.source);
     return outcome;

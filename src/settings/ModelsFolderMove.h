@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileFault.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,7 +41,8 @@ struct Plan {
 
 struct Outcome {
     bool ok = false;
-    QString failure; // what went wrong, for the user and the log
+    QString failure; // what went wrong in the system's words, for the log
+    FileFault::Kind fault = FileFault::Kind::other; // the cause, for the user
     // Files copied across file systems: their sources go once the new folder is the models folder.
     QStringList copiedSources;
 };

@@ -52,14 +52,14 @@ bool ModelsFolderMover::start(const QString& folder)
             m_running = false;
             if (!outcome.ok) {
                 qv::log(QStringLiteral("modelli: spostamento fallito — ") + outcome.failure);
-                Q_EMIT finished(false, folder, outcome.failure);
+                Q_EMIT finished(false, folder, outcome.fault, outcome.failure);
                 return;
             }
             UserDefaults::standard().set(SettingsKeys::modelsDir.name(), folder);
             ModelsFolderMove::removeCopiedSources(outcome);
             SettingsHost::shared().stopLocalEngines();
             qv::log(QStringLiteral("modelli: cartella spostata in ") + folder);
-            Q_EMIT finished(true, folder, {});
+            Q_EMIT finished(true, folder, FileFault::Kind::other, {});
         });
     });
     return true;

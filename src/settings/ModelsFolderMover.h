@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileFault.h"
+
 #include <QObject>
 #include <QString>
 
@@ -26,8 +28,9 @@ public:
 
 Q_SIGNALS:
     void progressed(int percent);
-    // ok false: the setting and both folders are as they were; failure says why.
-    void finished(bool ok, const QString& folder, const QString& failure);
+    // ok false: the setting and both folders are as they were; fault is the cause the user is told, failure
+    // the system's words for the log.
+    void finished(bool ok, const QString& folder, FileFault::Kind fault, const QString& failure);
 
 private:
     std::unique_ptr<DispatchQueue> m_queue;

@@ -440,7 +440,7 @@ struct ModelsMove : English {
     {
         std::optional<bool> outcome;
         const auto connection = QObject::connect(&ModelsFolderMover::shared(), &ModelsFolderMover::finished,
-            [&](bool ok, const QString&, const QString&) { outcome = ok; });
+            [&](bool ok) { outcome = ok; });
         page.moveModelsTo(folder);
         EXPECT_TRUE(page.statusText().startsWith(QStringLiteral("Moving the models…")));
         EXPECT_FALSE(UserDefaults::standard().contains(SettingsKeys::modelsDir.name())); // not before the files arrived

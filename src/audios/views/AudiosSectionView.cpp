@@ -495,7 +495,8 @@ void AudiosSectionView::exportDictationAudio(const TranscriptionRecord& record)
                         return;
                     }
                     qv::log(QStringLiteral("audio: esportazione fallita (%1)").arg(result.message));
-                    toast(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed"), false);
+                    if (m_s.toasts)
+                        m_s.toasts->showToast(AudioExport::failureText(result), QVToastCenter::Kind::off);
                 };
             });
         });

@@ -1,5 +1,6 @@
 #include "mainwindow/home/AudioExport.h"
 
+#include "core/Localization.h"
 #include "platform/AudioTools.h"
 
 #include <QDir>
@@ -36,23 +37,44 @@ Format formatFor(const QString& destination)
 
 namespace {
 
+// A failure whose cause is the errno the failing call left (read before anything else can change it).
+Result failed(int code, const QString& message)
+{
+    return { false, message, FileFault::ofErrno(code) };
+}
+
 Result copyAtomically(const QString& source, const QString& destination)
 {
     QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
-        return { false, QStringLiteral("audio non leggibile: ") + input.errorString() };
-    QSaveFile output(destination);
-    if (!output.open(QIODevice::WriteOnly))
-        return { false, output.errorString() };
-    while (!input.atEnd()) {
-        const QByteArray block = input.read(1 << 16);
-        if (block.isEmpty() && input.error() != QFileDevice::NoError)
-            return { false, QStringLiteral("audio non leggibile: ") + input.errorString() };
-        if (output.write(block) != block.size())
-            return { false, output.errorString() };
+    errno = 0;
+    if (!input.open(QIODevice::ReadOnly)) {
+        const int code = errno;
+        return failed(code, QStringLiteral("audio non leggibile: ") + input.errorString());
     }
-    if (!output.commit())
-        return { false, output.errorString() };
+    QSaveFile output(destination);
+    errno = 0;
+    if (!output.open(QIODevice::WriteOnly)) {
+        const int code = errno;
+        return failed(code, output.errorString());
+    }
+    while (!input.atEnd()) {
+        errno = 0;
+        const QByteArray block = input.read(1 << 16);
+        if (block.isEmpty() && input.error() != QFileDevice::NoError) {
+            const int code = errno;
+            return failed(code, QStringLiteral("audio non leggibile: ") + input.errorString());
+        }
+        errno = 0;
+        if (output.write(block) != block.size()) {
+            const int code = errno;
+            return failed(code, output.errorString());
+        }
+    }
+    errno = 0;
+    if (!output.commit()) {
+        const int code = errno;
+        return failed(code, output.errorString());
+    }
     return { true, {} };
 }
 
@@ -62,8 +84,11 @@ template <class Convert> Result convertAtomically(const QString& destination, Co
     const QFileInfo target(destination);
     QTemporaryFile part(
         target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
-    if (!part.open())
-        return { false, part.errorString() };
+    errno = 0;
+    if (!part.open()) {
+        const int code = errno;
+        return failed(code, part.errorString());
+    }
     part.close();
     const Result converted = convert(part.fileName());
     if (!converted.ok)
@@ -75,13 +100,23 @@ template <class Convert> Result convertAtomically(const QString& destination, Co
         ? QFile::permissions(destination)
         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QFile::setPermissions(part.fileName(), permissions);
-    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(destination).constData()) != 0)
-        return { false, QStringLiteral("rinomina non riuscita: ") + QString::fromLocal8Bit(std::strerror(errno)) };
+    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(destination).constData()) != 0) {
+        const int code = errno;
+        return failed(code, QStringLiteral("rinomina non riuscita: ") + QString::fromLocal8Bit(std::strerror(code)));
+    }
     part.setAutoRemove(false);
     return { true, {} };
 }
 
 } // namespace
+
+QString failureText(const Result& result)
+{
+    if (result.fault == FileFault::Kind::other)
+        return translate(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed"));
+    return translate(QStringLiteral("Esportazione non riuscita: %1"), QStringLiteral("Export failed: %1"))
+        .arg(FileFault::clause(result.fault));
+}
 
 Result write(AudioTools& tools, const QString& archivedAudio, const QString& destination)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileFault.h"
+
 #include <QString>
 
 class AudioTools;
@@ -22,8 +24,13 @@ struct Format {
 
 struct Result {
     bool ok = false;
-    QString message; // why it failed, for the log
+    QString message; // why it failed in the system's words, for the log
+    FileFault::Kind fault = FileFault::Kind::other; // the cause, for the user
 };
+// What the user is told of a failed export, in the interface language: the cause where the disk gave one the user
+// can act on (full, read-only, no permission), else only that it failed; the system's words are for the log.
+[[nodiscard]] QString failureText(const Result& result);
+
 // Blocking (a conversion runs ffmpeg): not on the main thread.
 [[nodiscard]] Result write(AudioTools& tools, const QString& archivedAudio, const QString& destination);
 

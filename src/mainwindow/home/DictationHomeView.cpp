@@ -1183,9 +1183,7 @@ void DictationHomeView::writeExportedAudio(const QString& destination, const QSt
             } else {
                 qv::log(QStringLiteral("home: esportazione dell'audio non riuscita (") + result.message
                     + QStringLiteral(") ") + destination);
-                toasts->showToast(
-                    translate(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed")),
-                    QVToastCenter::Kind::off);
+                toasts->showToast(AudioExport::failureText(result), QVToastCenter::Kind::off);
             }
             if (self)
                 Q_EMIT self->exportFinished(result.ok);

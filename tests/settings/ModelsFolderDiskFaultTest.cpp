@@ -1,0 +1,68 @@
+#include "settings/AdvancedPage.h"
+
+#include "core/AppFolders.h"
+#include "core/Localization.h"
+#include "platform/UserDefaults.h"
+#include "settings/ModelsFolderMover.h"
+#include "settings/SettingsHost.h"
+#include "support/DesktopTestHelpers.h"
+#include "support/SmallDisk.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// Before any thread exists: the mover's queue then sees the small disks the test mounts.
+static const bool g_modelsDiskMounts = SmallDisk::enterPrivateMountNamespace();
+
+// Moving the models onto a disk that is full or read-only says why in the interface language. The system's words
+// for it (its errno text, written in the desktop's language) are no part of the sentence: they are in the log and
+// under the pointer.
+TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
+{
+    (void)g_modelsDiskMounts;
+    const SettingsHost savedHost = SettingsHost::shared();
+    SettingsHost::shared().stopLocalEngines = [] {};
+    const struct {
+        DiskFault fault;
+        const char* cause;
+    } rows[] = {
+        { diskFaults[0], "die Festplatte ist voll" },
+        { diskFaults[1], "die Festplatte ist schreibgeschützt" },
+    };
+    setAppLanguage(QStringLiteral("de"));
+    const QString model = QDir(modelsDirectory()).filePath(QStringLiteral("ggml-small.bin"));
+    QDir().mkpath(modelsDirectory());
+    {
+        QFile file(model);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(256 * 1024, 'm'));
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/models-disk-") + QLatin1String(row.fault.name).left(4), 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        ASSERT_TRUE(breakDisk(disk, row.fault));
+        AdvancedPage page;
+        std::optional<bool> outcome;
+        const auto connection = QObject::connect(
+            &ModelsFolderMover::shared(), &ModelsFolderMover::finished, [&](bool ok) { outcome = ok; });
+        page.moveModelsTo(disk.path() + QStringLiteral("/models"));
+        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 20000));
+        QObject::disconnect(connection);
+        EXPECT_FALSE(*outcome);
+        EXPECT_EQ(page.statusText(),
+            QStringLiteral("Die Modelle konnten nicht verschoben werden (%1): Sie bleiben in %2.")
+                .arg(QString::fromUtf8(row.cause), modelsDirectory()));
+        EXPECT_TRUE(QFile::exists(model));
+        mendDisk(disk, row.fault);
+    }
+    QFile::remove(model);
+    setAppLanguage(QStringLiteral("it"));
+    SettingsHost::shared() = savedHost;
+}
