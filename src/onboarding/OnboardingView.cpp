@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -64,9 +63,9 @@ double inkOverhang(const QFont& font, const QString& text)
     const QFontMetricsF metrics(font);
     double room = 0;
     for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-        QPainterPath outline;
-        outline.addText(0, 0, font, word);
-        const QRectF ink = outline.boundingRect();
+        // The glyphs' own ink boxes, never their outlines: a colour emoji (a language row's flag) has none, and
+        // asking Qt 6.4 for them spoils that font's glyphs for every later drawing, which then leaves an empty slot.
+        const QRectF ink = metrics.tightBoundingRect(word);
         if (!ink.isEmpty())
             room = std::max({ room, -ink.left(), ink.right() - metrics.horizontalAdvance(word) });
     }

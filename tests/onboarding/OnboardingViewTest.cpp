@@ -402,6 +402,42 @@ TEST(OnboardingView, SignInWaitingBarsShowOnTheCreamPage)
     clearKeys();
 }
 
+// Each language row shows its flag in colour, drawn by the colour emoji font the set-up installs: the text font's
+// fallback takes the flag's two regional letters apart and leaves an empty slot. So it does when language rows were
+// laid out before, unshown (an earlier walk's step): measuring their flags once left the font drawing nothing.
+TEST(OnboardingView, LanguageRowsShowTheirFlagsInColour)
+{
+    clearKeys();
+    {
+        OnboardingView earlier(std::make_shared<RecordingHost>(), {}, Step::nameSurvey, false);
+        ASSERT_NE(earlier.body()->findChild<QWidget*>(QStringLiteral("language-it")), nullptr);
+    }
+    auto host = std::make_shared<RecordingHost>();
+    OnboardingView view(host, {}, Step::nameSurvey, false);
+    view.resize(1200, 786);
+    view.show();
+    QCoreApplication::processEvents();
+    for (const char* code : { "it", "en", "de", "ar" }) {
+        SCOPED_TRACE(code);
+        auto* row = view.body()->findChild<QWidget*>(QStringLiteral("language-") + QLatin1String(code));
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->layout(), nullptr);
+        QWidget* flag = row->layout()->itemAt(0)->widget();
+        ASSERT_NE(flag, nullptr);
+        const QImage drawn = flag->grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (pixel.alpha() > 200 && pixel.hsvSaturation() > 100 && pixel.value() > 60)
+                    ++coloured;
+            }
+        EXPECT_GT(coloured, 20) << "an empty slot where the flag should be (the colour emoji font, "
+                                   "fonts-noto-color-emoji, comes with scripts/setup)";
+    }
+    clearKeys();
+}
+
 // A missing permission says why on its row (not only in a tooltip), and an Allow that changed nothing
 // turns into Try again.
 TEST(OnboardingView, MissingPermissionsSayWhyOnTheirRows)
