@@ -282,9 +282,11 @@ TEST_F(PackStoreTest, AnImportOverTheCapIsRefusedFromItsSize)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(qint64(3) * 1024 * 1024 * 1024));
     file.close();
+    setAppLanguage(QStringLiteral("it"));
     const auto outcome = StylePacks::installFromFile(path);
     ASSERT_TRUE(std::holds_alternative<QString>(outcome));
-    EXPECT_TRUE(std::get<QString>(outcome).contains(QStringLiteral("3072.0")))
+    // In the Italian interface, with its decimal comma.
+    EXPECT_TRUE(std::get<QString>(outcome).contains(QStringLiteral("3072,0")))
         << std::get<QString>(outcome).toStdString();
     QFile::remove(path);
     EXPECT_EQ(std::get<QString>(StylePacks::installFromFile(QStringLiteral("/nessuna/cartella/x.qvstyle"))),
