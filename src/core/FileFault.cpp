@@ -30,7 +30,8 @@ QString clause(Kind kind)
     case Kind::readOnly:
         return translate(QStringLiteral("il disco è di sola lettura"), QStringLiteral("the disk is read-only"));
     case Kind::denied:
-        return translate(QStringLiteral("nessun permesso di scrivere lì"), QStringLiteral("no permission to write there"));
+        return translate(
+            QStringLiteral("nessun permesso di scrivere lì"), QStringLiteral("no permission to write there"));
     case Kind::other:
         break;
     }

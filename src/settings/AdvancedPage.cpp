@@ -104,7 +104,7 @@ void AdvancedPage::showOutcome(bool ok, const QString& folder, FileFault::Kind f
     // The cause in the interface language; the system's own words (in the desktop's language) stay a hover away.
     m_status->setText(translate(QStringLiteral("Spostamento non riuscito (%1): i modelli restano in %2."),
         QStringLiteral("Couldn't move the models (%1): they stay in %2."))
-            .arg(FileFault::clause(fault), modelsDirectory()));
+                          .arg(FileFault::clause(fault), modelsDirectory()));
     m_status->setToolTip(failure);
     m_status->show();
 }
