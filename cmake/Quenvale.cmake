@@ -206,9 +206,13 @@ endfunction()
 # beside the "desktop" ones.
 # SERIAL: the test drives a whole desktop and must not compete with the rest for the processors.
 # WHOLE_RUN_SKIPS: gtest patterns left out of the shuffled whole run: cases that run the whole program for
-# minutes and share nothing with the other cases of their process, so a second run only costs time.
+# minutes and share nothing with the other cases of their process, so a second run only costs time. Such a
+# case starts before every other test: the run cannot end sooner than it does.
+# COST: about how many seconds the whole run takes on two cores (the plain or the sanitizer build, whichever
+# is longer), for the programs that take minutes. CTest starts the costliest first; without it a long program
+# that a fresh build's CTest (no times recorded yet) happens to start last is the tail of the run.
 function(qv_add_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS;ENV;LOCK;NO_UNITY;WHOLE_RUN_SKIPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "COST" "SOURCES;DEPS;LABELS;ENV;LOCK;NO_UNITY;WHOLE_RUN_SKIPS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -285,10 +289,13 @@ function(qv_add_test name)
       endif()
       foreach(_pattern ${ARG_WHOLE_RUN_SKIPS})
         add_test(NAME ${_pattern} COMMAND test_${name} --gtest_filter=${_pattern})
-        set_tests_properties(${_pattern} PROPERTIES ${_properties} TIMEOUT ${_skip_timeout})
+        set_tests_properties(${_pattern} PROPERTIES ${_properties} TIMEOUT ${_skip_timeout} COST 2000)
       endforeach()
     endif()
   endif()
   add_test(NAME test_${name}.shuffled COMMAND test_${name} ${_whole_run})
   set_tests_properties(test_${name}.shuffled PROPERTIES ${_properties} TIMEOUT 1500)
+  if(ARG_COST)
+    set_tests_properties(test_${name}.shuffled PROPERTIES COST ${ARG_COST})
+  endif()
 endfunction()

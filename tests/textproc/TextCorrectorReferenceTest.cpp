@@ -91,56 +91,67 @@ QString plainCorrect(const QString& text, const QStringList& dictionary, const Q
         const QString mark = p.core.isEmpty() ? p.prefix : p.suffix;
         start[size_t(k)] = mark.contains('.') || mark.contains('!') || mark.contains('?') || mark.contains(':');
     }
+    // The spans a term may replace, in order of start and length: what makes one a span does not depend on
+    // the term, so it is worked out once.
+    struct Span {
+        int start;
+        int len;
+        QStringList words;
+        QString key;
+        qsizetype length;
+    };
+    std::vector<Span> spans;
+    for (int s = 0; s < n; ++s) {
+        for (int len = 1; len <= 3 && s + len <= n; ++len) {
+            bool clean = true;
+            for (int i = s; i < s + len; ++i) {
+                const QStringList chars = Text::graphemes(parts[size_t(i)].core);
+                const bool hasDigit
+                    = std::any_of(chars.begin(), chars.end(), [](const QString& g) { return Text::isNumber(g); });
+                if ((i > s && !parts[size_t(i)].prefix.isEmpty())
+                    || (i < s + len - 1 && !parts[size_t(i)].suffix.isEmpty()) || keys[size_t(i)].isEmpty() || hasDigit)
+                    clean = false;
+            }
+            if (!clean)
+                continue;
+            if (len > 1) {
+                std::vector<bool> caps;
+                for (int i = s; i < s + len; ++i) {
+                    const bool up = startsUpper(parts[size_t(i)].core);
+                    if (i == s && up && start[size_t(i)])
+                        continue;
+                    caps.push_back(up);
+                }
+                if (!caps.empty() && std::any_of(caps.begin(), caps.end(), [](bool b) { return b; })
+                    && !std::all_of(caps.begin(), caps.end(), [](bool b) { return b; }))
+                    continue;
+            }
+            Span span { s, len, {}, {}, 0 };
+            for (int i = s; i < s + len; ++i) {
+                span.key += keys[size_t(i)];
+                span.words.append(parts[size_t(i)].core);
+            }
+            span.length = Text::graphemeCount(span.key);
+            if (len == 1 && span.length <= 2)
+                continue;
+            spans.push_back(std::move(span));
+        }
+    }
     std::vector<TextCorrector::Candidate> candidates;
     for (const QString& term : dictionary) {
         const qsizetype termLength = Text::graphemeCount(TextCorrector::normalizedKey(term));
         if (termLength < 3)
             continue;
-        for (int s = 0; s < n; ++s) {
-            for (int len = 1; len <= 3 && s + len <= n; ++len) {
-                bool clean = true;
-                for (int i = s; i < s + len; ++i) {
-                    const QStringList chars = Text::graphemes(parts[size_t(i)].core);
-                    const bool hasDigit
-                        = std::any_of(chars.begin(), chars.end(), [](const QString& g) { return Text::isNumber(g); });
-                    if ((i > s && !parts[size_t(i)].prefix.isEmpty())
-                        || (i < s + len - 1 && !parts[size_t(i)].suffix.isEmpty()) || keys[size_t(i)].isEmpty()
-                        || hasDigit)
-                        clean = false;
-                }
-                if (!clean)
-                    continue;
-                if (len > 1) {
-                    std::vector<bool> caps;
-                    for (int i = s; i < s + len; ++i) {
-                        const bool up = startsUpper(parts[size_t(i)].core);
-                        if (i == s && up && start[size_t(i)])
-                            continue;
-                        caps.push_back(up);
-                    }
-                    if (!caps.empty() && std::any_of(caps.begin(), caps.end(), [](bool b) { return b; })
-                        && !std::all_of(caps.begin(), caps.end(), [](bool b) { return b; }))
-                        continue;
-                }
-                QString spanKey;
-                QStringList words;
-                for (int i = s; i < s + len; ++i) {
-                    spanKey += keys[size_t(i)];
-                    words.append(parts[size_t(i)].core);
-                }
-                const qsizetype spanLength = Text::graphemeCount(spanKey);
-                if (len == 1 && spanLength <= 2)
-                    continue;
-                if (double(std::abs(spanLength - termLength)) / double(std::max(spanLength, termLength)) > threshold)
-                    continue;
-                if (Text::nfc(words.join(' ')) == Text::nfc(term)) {
-                    candidates.push_back({ s, len, term, 0, Tier::identity });
-                    continue;
-                }
-                if (const auto c
-                    = plainClassify(words, term, autoTerms.contains(term.toLower()), code, valid, threshold))
-                    candidates.push_back({ s, len, term, c->score, c->tier });
+        for (const Span& span : spans) {
+            if (double(std::abs(span.length - termLength)) / double(std::max(span.length, termLength)) > threshold)
+                continue;
+            if (Text::nfc(span.words.join(' ')) == Text::nfc(term)) {
+                candidates.push_back({ span.start, span.len, term, 0, Tier::identity });
+                continue;
             }
+            if (const auto c
+                = plainClassify(span.words, term, autoTerms.contains(term.toLower()), code, valid, threshold))
+                candidates.push_back({ span.start, span.len, term, c->score, c->tier });
         }
     }
     if (candidates.empty())
