@@ -103,11 +103,14 @@ struct AccessibleProgram {
         if (!start)
             return stops;
         stops.append(*start);
+        // Until the focus is back on a stop already heard: the start, or where a chain that does not lead back to
+        // it closes.
         for (;;) {
             if (!key(QStringLiteral("Tab")))
                 break;
             const auto next = focusAfter(stops.last().path);
-            if (!next || next->path == start->path)
+            if (!next
+                || std::any_of(stops.begin(), stops.end(), [&](const HeardFocus& s) { return s.path == next->path; }))
                 break;
             stops.append(*next);
         }

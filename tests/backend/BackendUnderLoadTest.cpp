@@ -17,13 +17,23 @@
 
 namespace {
 
-// Every thread of the process on the first processor alone, as on a small machine busy with other work;
-// threads it starts later inherit it.
+// Every thread of the process on the first processor it may use alone, as on a small machine busy with other work;
+// threads it starts later inherit it. The first it may use, not processor 0: a run pinned to other processors
+// stays on them.
 bool pinToOneProcessor(qint64 pid)
 {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(pid_t(pid), sizeof allowed, &allowed) != 0)
+        return false;
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed))
+        ++first;
+    if (first == CPU_SETSIZE)
+        return false;
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(0, &one);
+    CPU_SET(first, &one);
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     bool all = true;
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))

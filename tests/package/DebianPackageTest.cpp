@@ -191,8 +191,11 @@ TEST(DebianPackage, CarriesTheProgramDeclaresWhatItNeedsAndStartsFromItsRoot)
     const QString log = home + QStringLiteral("/.local/state/Quenvale/Quenvale.log");
     const QString handler = home + QStringLiteral("/.local/share/applications/quenvale.desktop");
     const QString resources = QStringLiteral("risorse in ") + root + QStringLiteral("/usr/share/quenvale");
+    // The registration writes the entry, then the list, then says how it went: its line, not the entry, ends it.
+    const QString registration = QStringLiteral("collegamenti quenvale: ");
     const bool came = waitFor([&] {
-        return (readText(log).contains(resources) && readText(handler).contains(QStringLiteral("Exec=") + program))
+        const QString lines = readText(log);
+        return (lines.contains(resources) && lines.contains(registration))
             || started.state() == QProcess::NotRunning;
     });
     const bool running = started.state() == QProcess::Running;
@@ -201,6 +204,7 @@ TEST(DebianPackage, CarriesTheProgramDeclaresWhatItNeedsAndStartsFromItsRoot)
         started.kill();
     started.waitForFinished(5000);
     ASSERT_TRUE(came && running) << "the program from the package did not come up: " << readText(log).toStdString();
+    EXPECT_TRUE(readText(handler).contains(QStringLiteral("Exec=") + program)) << readText(log).toStdString();
     EXPECT_TRUE(readText(home + QStringLiteral("/.config/mimeapps.list"))
                     .contains(QStringLiteral("x-scheme-handler/quenvale=quenvale.desktop")));
     QDir(scratch).removeRecursively();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -41,8 +42,10 @@ bool has(AtspiAccessible* node, AtspiStateType state)
 using Deadline = std::chrono::steady_clock::time_point;
 
 // Depth first through the showing objects: the first focused one that takes the focus itself, else the deepest
-// focused one (a scroll area's viewport says it is focused with its area).
-GPtr<AtspiAccessible> findFocused(AtspiAccessible* node, int depth, Deadline deadline)
+// focused one (a scroll area's viewport says it is focused with its area). active: only the node's children that are
+// (or are not) the active window.
+GPtr<AtspiAccessible> findFocused(
+    AtspiAccessible* node, int depth, Deadline deadline, std::optional<bool> active = std::nullopt)
 {
     if (depth > 40 || std::chrono::steady_clock::now() > deadline)
         return nullptr;
@@ -52,6 +55,8 @@ GPtr<AtspiAccessible> findFocused(AtspiAccessible* node, int depth, Deadline dea
         Error childError;
         GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &childError.error));
         if (!child || childError.error || !has(child.get(), ATSPI_STATE_SHOWING))
+            continue;
+        if (active && has(child.get(), ATSPI_STATE_ACTIVE) != *active)
             continue;
         if (has(child.get(), ATSPI_STATE_FOCUSED) && has(child.get(), ATSPI_STATE_FOCUSABLE))
             return child;
@@ -134,7 +139,11 @@ std::optional<HeardFocus> heardFocus(qint64 pid)
     const GPtr<AtspiAccessible> app = applicationOf(pid);
     if (!app)
         return std::nullopt;
-    GPtr<AtspiAccessible> found = findFocused(app.get(), 0, deadline);
+    // One program has one focused object, in its active window: that window first, since each object read costs
+    // bus calls to a program that may be slow to answer, and a main window behind the settings holds hundreds.
+    GPtr<AtspiAccessible> found = findFocused(app.get(), 0, deadline, true);
+    if (!found)
+        found = findFocused(app.get(), 0, deadline, false);
     if (!found)
         return std::nullopt;
     return describe(found.get());
