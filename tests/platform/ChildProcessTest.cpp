@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -148,20 +151,37 @@ TEST(ChildProcessTerminate, TermThenKill)
 
 TEST(ChildProcessTerminate, ChildDiesWithItsParent)
 {
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const QString sleepPath = findOnPath(QStringLiteral("sleep"));
-    ASSERT_FALSE(sleepPath.isEmpty());
-    const pid_t parent = ::fork();
-    ASSERT_GE(parent, 0);
-    if (parent == 0) {
+    // The parent's role, in a fresh copy of this program: a bare fork of this threaded process may not start
+    // threads of its own (a lock another thread held at the fork, the allocator's under the sanitizers, stays
+    // held in the copy for good).
+    if (const QByteArray fd = qgetenv("QV_TEST_PARENT_PIPE"); !fd.isEmpty()) {
         ChildProcess::Options options;
-        options.program = sleepPath;
+        options.program = findOnPath(QStringLiteral("sleep"));
         options.arguments = { QStringLiteral("30") };
         auto child = ChildProcess::spawn(options);
         const pid_t pid = child ? child->pid() : -1;
-        (void)!::write(pipeFds[1], &pid, sizeof pid);
+        (void)!::write(fd.toInt(), &pid, sizeof pid);
         ::_exit(0); // no destructor: only the kernel's parent-death signal can stop the child
+    }
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ASSERT_FALSE(findOnPath(QStringLiteral("sleep")).isEmpty());
+    // Everything the copy needs is made before the fork: between fork and exec only system calls.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=ChildProcessTerminate.ChildDiesWithItsParent";
+    std::string pipeVariable = "QV_TEST_PARENT_PIPE=" + std::to_string(pipeFds[1]);
+    std::vector<char*> arguments { const_cast<char*>(self.c_str()), filter.data(), nullptr };
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable; ++variable)
+        environment.push_back(*variable);
+    environment.push_back(pipeVariable.data());
+    environment.push_back(nullptr);
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        ::close(pipeFds[0]);
+        ::execve(self.c_str(), arguments.data(), environment.data());
+        ::_exit(127);
     }
     ::close(pipeFds[1]);
     pid_t grandchild = -1;
