@@ -43,7 +43,7 @@ TEST(AudioExportDiskFault, TheToastNamesTheCauseInTheInterfaceLanguage)
         const AudioExport::Result result
             = AudioExport::write(*tools, archived, disk.path() + QStringLiteral("/Diktat.m4a"));
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(AudioExport::failureText(result), QString::fromUtf8(row.shown)) << result.message.toStdString();
+        EXPECT_EQ(FileFault::exportFailed(result.fault), QString::fromUtf8(row.shown)) << result.message.toStdString();
         mendDisk(disk, row.fault);
     }
     setAppLanguage(QStringLiteral("it"));
@@ -58,6 +58,6 @@ TEST(AudioExportDiskFault, AFailureWithoutADiskCauseSaysOnlyThatItFailed)
         = AudioExport::write(*tools, QDir(testHome()).filePath(QStringLiteral("fehlt.m4a")),
             QDir(testHome()).filePath(QStringLiteral("Diktat.xyz")));
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(AudioExport::failureText(result), QStringLiteral("Export fehlgeschlagen"));
+    EXPECT_EQ(FileFault::exportFailed(result.fault), QStringLiteral("Export fehlgeschlagen"));
     setAppLanguage(QStringLiteral("it"));
 }

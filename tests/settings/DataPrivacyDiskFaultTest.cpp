@@ -1,0 +1,48 @@
+// The voice imprint exported onto a disk that refuses it: the page says why in the interface language.
+#include "settings/DataPrivacyPage.h"
+
+#include "core/Localization.h"
+#include "settings/SettingsHost.h"
+#include "support/SmallDisk.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+// Before any thread exists: the small disks the test mounts stay in this process.
+static const bool g_imprintDiskMounts = SmallDisk::enterPrivateMountNamespace();
+
+// The cause in German, not the system's words for it (its errno text, in the desktop's language), which only the
+// log holds; the disk keeps no half-written imprint.
+TEST(DataPrivacyDiskFault, TheImprintExportSaysTheCauseInTheInterfaceLanguage)
+{
+    (void)g_imprintDiskMounts;
+    const SettingsHost savedHost = SettingsHost::shared();
+    const struct {
+        DiskFault fault;
+        const char* shown;
+    } rows[] = {
+        { diskFaults[0], "Export fehlgeschlagen: die Festplatte ist voll" },
+        { diskFaults[1], "Export fehlgeschlagen: die Festplatte ist schreibgeschützt" },
+    };
+    SettingsHost::shared().voiceImprint = [] { return std::optional(QByteArray(8 * 1024, 'v')); };
+    setAppLanguage(QStringLiteral("de"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/imprint-disk-") + QLatin1String(row.fault.name).left(4), 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        ASSERT_TRUE(breakDisk(disk, row.fault));
+        SettingsHost::shared().chooseSaveFile
+            = [&](const QString&, const QString& name) { return QDir(disk.path()).filePath(name); };
+        DataPrivacyPage page;
+        page.exportVoiceImprint();
+        EXPECT_EQ(page.exportStatus(), QString::fromUtf8(row.shown));
+        mendDisk(disk, row.fault);
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
+            << "a half-written imprint was left";
+    }
+    setAppLanguage(QStringLiteral("it"));
+    SettingsHost::shared() = savedHost;
+}
