@@ -614,10 +614,11 @@ TEST_F(AppDelegateTest, theUnsavedNoticeSaysTheDisksCauseInTheInterfaceLanguage)
         recorder->shown.clear();
         ASSERT_FALSE(saveSnippetsFile(path, "{}"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->shown.isEmpty(); }, int(peerDeadline.count())));
-        EXPECT_EQ(recorder->shown,
-            QStringList { QStringLiteral("Quenvale kann die Sprach-Snippets nicht in %1 speichern (%2): im Speicher "
-                                         "behalten und gespeichert, sobald die Festplatte es zulässt.")
-                              .arg(path, QString::fromUtf8(row.cause)) });
+        EXPECT_EQ(recorder->shown.join(u'\n').toStdString(),
+            QStringLiteral("Quenvale kann die Sprach-Snippets nicht in %1 speichern (%2): im Speicher behalten und "
+                           "gespeichert, sobald die Festplatte es zulässt.")
+                .arg(path, QString::fromUtf8(row.cause))
+                .toStdString());
         // The snippets land before the disk goes away.
         mendDisk(disk, row.fault);
         (void)UnsavedWrites::shared().retryNow();

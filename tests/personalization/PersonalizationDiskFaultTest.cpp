@@ -50,8 +50,9 @@ TEST(PersonalizationDiskFault, snippetsTheDiskRefusedStayInUseAndAreWrittenWhenT
         const QByteArray before = readWholeFile(path).value_or(QByteArray());
         ASSERT_TRUE(breakDisk(disk, fault));
 
-        EXPECT_EQ(model.save(QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1")), QString::fromUtf8(told));
-        EXPECT_EQ(model.remove(QStringLiteral("firma")), QString::fromUtf8(told));
+        EXPECT_EQ(
+            model.save(QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1")).value_or("").toStdString(), told);
+        EXPECT_EQ(model.remove(QStringLiteral("firma")).value_or("").toStdString(), told);
         const Snippets expected { { QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1") } };
         EXPECT_EQ(readWholeFile(path).value_or(QByteArray()), before) << "the snippets file was changed or emptied";
         EXPECT_EQ(model.snippets(),

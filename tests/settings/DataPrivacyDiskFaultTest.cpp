@@ -38,7 +38,7 @@ TEST(DataPrivacyDiskFault, TheImprintExportSaysTheCauseInTheInterfaceLanguage)
             = [&](const QString&, const QString& name) { return QDir(disk.path()).filePath(name); };
         DataPrivacyPage page;
         page.exportVoiceImprint();
-        EXPECT_EQ(page.exportStatus(), QString::fromUtf8(row.shown));
+        EXPECT_EQ(page.exportStatus().toStdString(), row.shown);
         mendDisk(disk, row.fault);
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
             << "a half-written imprint was left";

@@ -376,7 +376,7 @@ TEST_F(AudiosSectionTest, SavingAnImportedAudioOntoARefusingDiskSaysWhy)
         ASSERT_TRUE(breakDisk(disk, row.fault));
         destination = disk.path() + "/Vocale.ogg";
         section->saveImportAudio(w);
-        EXPECT_EQ(toasts.text(), QString::fromUtf8(row.shown));
+        EXPECT_EQ(toasts.text().toStdString(), row.shown);
         EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
         EXPECT_FALSE(QFileInfo::exists(destination));
         mendDisk(disk, row.fault);
