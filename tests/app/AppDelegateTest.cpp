@@ -590,13 +590,6 @@ TEST_F(AppDelegateTest, theUnsavedNoticeSaysTheDisksCauseInTheInterfaceLanguage)
         QString unavailableReason() const override { return {}; }
         void show(const QString&, const QString& message) override { shown << message; }
     };
-    const struct {
-        DiskFault fault;
-        const char* cause;
-    } rows[] = {
-        { diskFaults[0], "die Festplatte ist voll" },
-        { diskFaults[1], "die Festplatte ist schreibgeschützt" },
-    };
     auto recorder = std::make_shared<Recorder>();
     ScopedFacility<DesktopNotifications> installed(recorder);
     set("onboardingDone", true);
@@ -604,23 +597,23 @@ TEST_F(AppDelegateTest, theUnsavedNoticeSaysTheDisksCauseInTheInterfaceLanguage)
     delegate->finishLaunching();
     setAppLanguage(QStringLiteral("de"));
     const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.fault.name);
-        SmallDisk disk(testHome() + QStringLiteral("/unsaved-disk-") + QLatin1String(row.fault.name).left(4), 64);
+    for (const auto& [fault, cause] : diskFaultCauses) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/unsaved-disk-") + QLatin1String(fault.name).left(4), 64);
         if (!disk.mounted())
             GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
         const QString path = disk.path() + QStringLiteral("/snippets.json");
-        ASSERT_TRUE(breakDisk(disk, row.fault));
+        ASSERT_TRUE(breakDisk(disk, fault));
         recorder->shown.clear();
         ASSERT_FALSE(saveSnippetsFile(path, "{}"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->shown.isEmpty(); }, int(peerDeadline.count())));
         EXPECT_EQ(recorder->shown.join(u'\n').toStdString(),
             QStringLiteral("Quenvale kann die Sprach-Snippets nicht in %1 speichern (%2): im Speicher behalten und "
                            "gespeichert, sobald die Festplatte es zulässt.")
-                .arg(path, QString::fromUtf8(row.cause))
+                .arg(path, QString::fromUtf8(cause))
                 .toStdString());
         // The snippets land before the disk goes away.
-        mendDisk(disk, row.fault);
+        mendDisk(disk, fault);
         (void)UnsavedWrites::shared().retryNow();
         EXPECT_FALSE(hasUnsavedSnippets(path));
     }

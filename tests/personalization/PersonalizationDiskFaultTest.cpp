@@ -28,16 +28,9 @@ static const bool g_personalizationDiskMounts = SmallDisk::enterPrivateMountName
 TEST(PersonalizationDiskFault, snippetsTheDiskRefusedStayInUseAndAreWrittenWhenTheDiskTakesThem)
 {
     (void)g_personalizationDiskMounts;
-    const struct {
-        DiskFault fault;
-        const char* told;
-    } rows[] = {
-        { diskFaults[0], "Snippet nicht gespeichert: die Festplatte ist voll" },
-        { diskFaults[1], "Snippet nicht gespeichert: die Festplatte ist schreibgeschützt" },
-    };
     setAppLanguage(QStringLiteral("de"));
     const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
-    for (const auto& [fault, told] : rows) {
+    for (const auto& [fault, cause] : diskFaultCauses) {
         SCOPED_TRACE(fault.name);
         SmallDisk disk(testHome() + QStringLiteral("/snippets-disk-") + QLatin1String(fault.name).left(4), 64);
         if (!disk.mounted())
@@ -50,9 +43,10 @@ TEST(PersonalizationDiskFault, snippetsTheDiskRefusedStayInUseAndAreWrittenWhenT
         const QByteArray before = readWholeFile(path).value_or(QByteArray());
         ASSERT_TRUE(breakDisk(disk, fault));
 
-        EXPECT_EQ(
-            model.save(QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1")).value_or("").toStdString(), told);
-        EXPECT_EQ(model.remove(QStringLiteral("firma")).value_or("").toStdString(), told);
+        EXPECT_EQ(model.save(QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1")).value_or("").toStdString(),
+            "Snippet nicht gespeichert: " + std::string(cause));
+        EXPECT_EQ(model.remove(QStringLiteral("firma")).value_or("").toStdString(),
+            "Snippet nicht gespeichert: " + std::string(cause));
         const Snippets expected { { QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1") } };
         EXPECT_EQ(readWholeFile(path).value_or(QByteArray()), before) << "the snippets file was changed or emptied";
         EXPECT_EQ(model.snippets(),

@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -18,31 +19,25 @@ static const bool g_imprintDiskMounts = SmallDisk::enterPrivateMountNamespace();
 TEST(DataPrivacyDiskFault, TheImprintExportSaysTheCauseInTheInterfaceLanguage)
 {
     (void)g_imprintDiskMounts;
-    const SettingsHost savedHost = SettingsHost::shared();
-    const struct {
-        DiskFault fault;
-        const char* shown;
-    } rows[] = {
-        { diskFaults[0], "Export fehlgeschlagen: die Festplatte ist voll" },
-        { diskFaults[1], "Export fehlgeschlagen: die Festplatte ist schreibgeschützt" },
-    };
+    const auto restore = qScopeGuard([savedHost = SettingsHost::shared()] {
+        SettingsHost::shared() = savedHost;
+        setAppLanguage(QStringLiteral("it"));
+    });
     SettingsHost::shared().voiceImprint = [] { return std::optional(QByteArray(8 * 1024, 'v')); };
     setAppLanguage(QStringLiteral("de"));
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.fault.name);
-        SmallDisk disk(testHome() + QStringLiteral("/imprint-disk-") + QLatin1String(row.fault.name).left(4), 64);
+    for (const auto& [fault, cause] : diskFaultCauses) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/imprint-disk-") + QLatin1String(fault.name).left(4), 64);
         if (!disk.mounted())
             GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
-        ASSERT_TRUE(breakDisk(disk, row.fault));
+        ASSERT_TRUE(breakDisk(disk, fault));
         SettingsHost::shared().chooseSaveFile
             = [&](const QString&, const QString& name) { return QDir(disk.path()).filePath(name); };
         DataPrivacyPage page;
         page.exportVoiceImprint();
-        EXPECT_EQ(page.exportStatus().toStdString(), row.shown);
-        mendDisk(disk, row.fault);
+        EXPECT_EQ(page.exportStatus().toStdString(), "Export fehlgeschlagen: " + std::string(cause));
+        mendDisk(disk, fault);
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
             << "a half-written imprint was left";
     }
-    setAppLanguage(QStringLiteral("it"));
-    SettingsHost::shared() = savedHost;
 }

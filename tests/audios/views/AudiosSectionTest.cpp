@@ -357,29 +357,22 @@ TEST_F(AudiosSectionTest, SavingAnImportedAudioReportsAFailedWrite)
 TEST_F(AudiosSectionTest, SavingAnImportedAudioOntoARefusingDiskSaysWhy)
 {
     (void)g_audiosDiskMounts;
-    const struct {
-        DiskFault fault;
-        const char* shown;
-    } rows[] = {
-        { diskFaults[0], "Export fehlgeschlagen: die Festplatte ist voll" },
-        { diskFaults[1], "Export fehlgeschlagen: die Festplatte ist schreibgeschützt" },
-    };
     const AudioItemWire w = fetchedImport();
     AudiosSectionView* section = view();
     setAppLanguage("de");
     const auto restore = qScopeGuard([] { setAppLanguage("it"); });
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.fault.name);
-        SmallDisk disk(testHome() + QStringLiteral("/import-disk-") + QLatin1String(row.fault.name).left(4), 64);
+    for (const auto& [fault, cause] : diskFaultCauses) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/import-disk-") + QLatin1String(fault.name).left(4), 64);
         if (!disk.mounted())
             GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
-        ASSERT_TRUE(breakDisk(disk, row.fault));
+        ASSERT_TRUE(breakDisk(disk, fault));
         destination = disk.path() + "/Vocale.ogg";
         section->saveImportAudio(w);
-        EXPECT_EQ(toasts.text().toStdString(), row.shown);
+        EXPECT_EQ(toasts.text().toStdString(), "Export fehlgeschlagen: " + std::string(cause));
         EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
         EXPECT_FALSE(QFileInfo::exists(destination));
-        mendDisk(disk, row.fault);
+        mendDisk(disk, fault);
     }
 }
 
