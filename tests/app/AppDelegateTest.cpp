@@ -78,6 +78,14 @@ protected:
     std::shared_ptr<FakeDelegateServices> fake;
 };
 
+// The desktop's notifications as the user reads them: each message shown.
+struct Recorder final : DesktopNotifications {
+    QStringList shown;
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return {}; }
+    void show(const QString&, const QString& message) override { shown << message; }
+};
+
 const QStringList launchWithMainWindow = {
     "history.launchedOrAccountChanged",
     "hookChangesToAudiosSync",
@@ -504,12 +512,6 @@ TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThroug
 // beside a tray, and never as a window that would take the keyboard from the application in use.
 TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereItIs)
 {
-    struct Recorder final : DesktopNotifications {
-        QStringList shown;
-        bool isAvailable() const override { return true; }
-        QString unavailableReason() const override { return {}; }
-        void show(const QString&, const QString& message) override { shown << message; }
-    };
     auto recorder = std::make_shared<Recorder>();
     ScopedFacility<DesktopNotifications> installed(recorder);
     set("onboardingDone", true);
@@ -584,12 +586,6 @@ TEST_F(AppDelegateTest, theUnsavedMessageNamesTheStoreInEveryLanguage)
 TEST_F(AppDelegateTest, theUnsavedNoticeSaysTheDisksCauseInTheInterfaceLanguage)
 {
     (void)g_delegateDiskMounts;
-    struct Recorder final : DesktopNotifications {
-        QStringList shown;
-        bool isAvailable() const override { return true; }
-        QString unavailableReason() const override { return {}; }
-        void show(const QString&, const QString& message) override { shown << message; }
-    };
     auto recorder = std::make_shared<Recorder>();
     ScopedFacility<DesktopNotifications> installed(recorder);
     set("onboardingDone", true);
