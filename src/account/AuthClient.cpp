@@ -3,6 +3,7 @@
 #include "core/AppInfo.h"
 #include "core/Endpoints.h"
 #include "platform/HttpClient.h"
+#include "platform/Log.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -133,10 +134,11 @@ QUrl AuthClient::baseURL()
 std::variant<AuthClient::Reply, AuthError> AuthClient::send(const HttpRequest& r)
 {
     const HttpResult result = HttpClient::perform(r);
-    if (result.error != HttpError::none)
-        return AuthError { AuthError::Case::network, HttpClient::describe(result) };
-    if (result.response.status <= 0)
-        return AuthError { AuthError::Case::network, QStringLiteral("risposta non valida") };
+    if (result.error != HttpError::none || result.response.status <= 0) {
+        const QString why = result.error != HttpError::none ? HttpClient::describe(result) : QStringLiteral("no reply");
+        qv::log(QStringLiteral("account: %1 %2 failed: %3").arg(QString::fromLatin1(r.method), r.url.path(), why));
+        return AuthError { AuthError::Case::network, why };
+    }
     return Reply { result.response.body, result.response.status };
 }
 

@@ -6,8 +6,9 @@ QString AuthError::localizedDescription() const
 {
     switch (kind) {
     case Case::network:
-        return translate(
-            QStringLiteral("Problema di connessione: ") + message, QStringLiteral("Connection problem: ") + message);
+        // The system's own words (in the log, from the client) are not in the interface language.
+        return translate(QStringLiteral("Problema di connessione. Riprova tra poco."),
+            QStringLiteral("Connection problem. Try again in a moment."));
     case Case::server:
         return translate(QStringLiteral("Il servizio ha risposto in modo inatteso (%1). Riprova tra poco.").arg(status),
             QStringLiteral("The service replied unexpectedly (%1). Please try again shortly.").arg(status));

@@ -38,4 +38,12 @@ QString clause(Kind kind)
     return translate(QStringLiteral("un errore dei file, vedi il log"), QStringLiteral("a file error, see the log"));
 }
 
+QString exportFailed(Kind kind)
+{
+    if (kind == Kind::other)
+        return translate(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed"));
+    return translate(QStringLiteral("Esportazione non riuscita: %1"), QStringLiteral("Export failed: %1"))
+        .arg(clause(kind));
+}
+
 } // namespace FileFault

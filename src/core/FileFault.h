@@ -14,5 +14,8 @@ enum class Kind { diskFull, readOnly, denied, other };
 // The cause as a clause of the interface language ("the disk is full"), to fill into a sentence that says what
 // failed.
 [[nodiscard]] QString clause(Kind kind);
+// What the user is told of an export (a file they chose to save) that failed: the cause where the disk gave one
+// they can act on (full, read-only, no permission), else only that it failed.
+[[nodiscard]] QString exportFailed(Kind kind);
 
 } // namespace FileFault

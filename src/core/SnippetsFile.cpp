@@ -92,15 +92,15 @@ Snippets parseSnippetsText(const QString& text)
 
 namespace {
 // Under unsavedLock().
-bool writeSnippetsLocked(const QString& path, const QByteArray& text, QString* error)
+bool writeSnippetsLocked(const QString& path, const QByteArray& text, FileError* error)
 {
-    QString reason;
-    if (writeFileAtomically(path, text, &reason)) {
+    FileError reason;
+    if (writeFileAtomically(path, text, reason)) {
         if (unsavedTexts().erase(path) > 0)
             UnsavedWrites::shared().saved(unsavedKey(path));
         return true;
     }
-    qv::log(QStringLiteral("snippets: scrittura fallita: ") + reason);
+    qv::log(QStringLiteral("snippets: scrittura fallita: ") + reason.text);
     unsavedTexts()[path] = text;
     UnsavedWrites::shared().failed(unsavedKey(path), QStringLiteral("snippets"), path, reason, [path] {
         std::lock_guard guard(unsavedLock());
@@ -113,7 +113,7 @@ bool writeSnippetsLocked(const QString& path, const QByteArray& text, QString* e
 }
 } // namespace
 
-bool saveSnippetsFile(const QString& path, const QByteArray& text, QString* error)
+bool saveSnippetsFile(const QString& path, const QByteArray& text, FileError* error)
 {
     std::lock_guard guard(unsavedLock());
     return writeSnippetsLocked(path, text, error);

@@ -3,6 +3,8 @@
 #include <QMap>
 #include <QString>
 
+struct FileError;
+
 // Voice snippets: "snippets.json" in the per-account data folder, JSON with whole-line // comments.
 using Snippets = QMap<QString, QString>; // trigger to expansion
 
@@ -15,7 +17,7 @@ using Snippets = QMap<QString, QString>; // trigger to expansion
 // Writes the file atomically. When the disk refuses, the text stays in memory as the file's content (what
 // loadSnippetsFile reads), the user is told, and it is written again until the disk takes it; false then, with
 // the reason in error.
-[[nodiscard]] bool saveSnippetsFile(const QString& path, const QByteArray& text, QString* error = nullptr);
+[[nodiscard]] bool saveSnippetsFile(const QString& path, const QByteArray& text, FileError* error = nullptr);
 // Whether snippets for the file wait in memory for the disk.
 [[nodiscard]] bool hasUnsavedSnippets(const QString& path);
 // Drops comment lines, parses strict JSON, keeps string members whose name starts with neither "//" nor "_".

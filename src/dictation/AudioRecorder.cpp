@@ -1,5 +1,6 @@
 #include "dictation/AudioRecorder.h"
 
+#include "core/Localization.h"
 #include "dictation/DictationSettings.h"
 #include "platform/AppPaths.h"
 #include "platform/AudioTools.h"
@@ -64,6 +65,15 @@ struct AudioRecorder::Shared {
         }
     }
 };
+
+namespace {
+// What the user reads when no microphone can be opened, in the interface language; the sound server's own
+// words go to the log.
+AudioRecorder::Error noMicrophone()
+{
+    return { 1, translate(QStringLiteral("Nessun microfono utilizzabile"), QStringLiteral("No usable microphone")) };
+}
+} // namespace
 
 AudioRecorder::AudioRecorder(Clock* clock, std::shared_ptr<AudioCapture> capture, std::shared_ptr<AudioTools> tools)
     : m_clock(clock ? *clock : Clock::system())
@@ -139,7 +149,7 @@ std::optional<AudioRecorder::Error> AudioRecorder::startRecording()
     }
     const QString folder = temporaryClipsDirectory();
     if (folder.isEmpty())
-        return Error { 1, QStringLiteral("Microfono non disponibile") };
+        return noMicrophone();
     const QString url = folder + QStringLiteral("/quenvale-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
         + QStringLiteral(".caf");
 
@@ -153,13 +163,13 @@ std::optional<AudioRecorder::Error> AudioRecorder::startRecording()
         diag("inputNode", t0.nsecsElapsed());
         if (!stream) {
             qv::log(QStringLiteral("audio: microfono non disponibile (%1)").arg(error));
-            return Error { 1, QStringLiteral("Microfono non disponibile") };
+            return noMicrophone();
         }
         diag("outputFormat", t0.nsecsElapsed());
     }
     const AudioFormat format = stream->format();
     if (!format.isUsable())
-        return Error { 1, QStringLiteral("Microfono non disponibile") };
+        return noMicrophone();
 
     QString error;
     // The 16 kHz WAV is made while recording, so that the release costs no conversion.
@@ -190,7 +200,8 @@ std::optional<AudioRecorder::Error> AudioRecorder::startRecording()
         std::lock_guard lock(m_shared->fileLock);
         m_shared->file.reset();
         QFile::remove(url);
-        return Error { 1, error };
+        qv::log(QStringLiteral("audio: the microphone did not start (%1)").arg(error));
+        return noMicrophone();
     }
     diag("engine.start", t0.nsecsElapsed());
     m_stream = std::move(stream);

@@ -79,15 +79,15 @@ void LifetimeStatsStore::write(const QString& path, const LifetimeStats& stats)
         const QString aside = moveAsideBadFile(path);
         if (aside.isEmpty()) {
             qv::log(QStringLiteral("statistiche: non riesco a mettere da parte %1, non scrivo").arg(path));
-            keepUnsaved(path, stats, QStringLiteral("the damaged file cannot be set aside"));
+            keepUnsaved(path, stats, { QStringLiteral("the damaged file cannot be set aside") });
             return;
         }
         qv::log(QStringLiteral("statistiche: copia del file guasto in %1").arg(aside));
     }
     m_setAsideBeforeWrite = false;
-    QString error;
+    FileError error;
     if (!PrivateFiles::write(path, stats.encode(), &error)) {
-        qv::log(QStringLiteral("statistiche: scrittura fallita (%1)").arg(error));
+        qv::log(QStringLiteral("statistiche: scrittura fallita (%1)").arg(error.text));
         keepUnsaved(path, stats, error);
         return;
     }
@@ -97,7 +97,7 @@ void LifetimeStatsStore::write(const QString& path, const LifetimeStats& stats)
     }
 }
 
-void LifetimeStatsStore::keepUnsaved(const QString& path, const LifetimeStats& stats, const QString& error)
+void LifetimeStatsStore::keepUnsaved(const QString& path, const LifetimeStats& stats, const FileError& error)
 {
     if (m_unsaved && m_unsaved->path != path)
         UnsavedWrites::shared().abandon(unsavedKey()); // another account's counters: its history counts them again

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TranscriptionHistoryStore;
+struct FileError;
 struct TranscriptionRecord;
 
 // lifetime-stats.json of the current account: every read and write on the queue "quenvale.lifetime-stats".
@@ -50,7 +51,7 @@ private:
     // An unreadable file or unreadable days: what was read, and whether the file must be set aside first.
     LifetimeStats read();
     void write(const QString& path, const LifetimeStats& stats);
-    void keepUnsaved(const QString& path, const LifetimeStats& stats, const QString& error);
+    void keepUnsaved(const QString& path, const LifetimeStats& stats, const FileError& error);
     [[nodiscard]] QString unsavedKey() const;
 
     struct Unsaved {

@@ -24,7 +24,7 @@ void narrowFolder(const QString& folder)
 }
 } // namespace
 
-bool PrivateFiles::write(const QString& path, const QByteArray& data, QString* error)
+bool PrivateFiles::write(const QString& path, const QByteArray& data, FileError* error)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const bool existed = QFileInfo::exists(folder);
@@ -35,5 +35,6 @@ bool PrivateFiles::write(const QString& path, const QByteArray& data, QString* e
     const QString home = QDir::homePath() + QLatin1Char('/');
     if (!existed || folder.startsWith(home))
         narrowFolder(folder);
-    return writeFileAtomically(path, data, error, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    FileError ignored;
+    return writeFileAtomically(path, data, error ? *error : ignored, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

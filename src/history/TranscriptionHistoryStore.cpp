@@ -105,11 +105,11 @@ bool TranscriptionHistoryStore::moveKeptLinesAside()
     QString target = m_fileURL + QStringLiteral(".undecodable-") + stamp;
     for (int n = 1; QFileInfo::exists(target); ++n)
         target = m_fileURL + QStringLiteral(".undecodable-") + stamp + QLatin1Char('-') + QString::number(n);
-    QString error;
+    FileError error;
     if (!PrivateFiles::write(target, m_keptLines.join('\n') + '\n', &error)) {
         qv::log(QStringLiteral("cronologia: non riesco a spostare %1 righe non decodificabili (%2), restano nel file")
                     .arg(m_keptLines.size())
-                    .arg(error));
+                    .arg(error.text));
         return false;
     }
     qv::log(
@@ -140,9 +140,9 @@ void TranscriptionHistoryStore::save(std::vector<TranscriptionRecord> records)
         text.append(line).append('\n');
     for (const auto& record : *m_cache)
         text.append(encodeHistoryLine(record)).append('\n');
-    QString error;
+    FileError error;
     if (!PrivateFiles::write(m_fileURL, text, &error)) {
-        qv::log(QStringLiteral("cronologia: scrittura fallita (%1)").arg(error));
+        qv::log(QStringLiteral("cronologia: scrittura fallita (%1)").arg(error.text));
         // The records stay in memory and are written again until the disk takes them.
         m_unsaved = true;
         UnsavedWrites::shared().failed(unsavedKey(), QStringLiteral("history"), m_fileURL, error, [this] {

@@ -124,8 +124,8 @@ const std::optional<Pack>& loaded(Cache<Pack>& cache, const QString& name, Decod
 bool writeStylePackFile(const QByteArray& bytes, QString* writeError)
 {
     const QString path = packPath(StylePacks::kFileName);
-    QString error;
-    if (writeFileAtomically(path, bytes, &error)) {
+    FileError error;
+    if (writeFileAtomically(path, bytes, error)) {
         if (std::exchange(unsavedStylePack(), std::nullopt))
             UnsavedWrites::shared().saved(unsavedStylePackKey());
         return true;
@@ -136,7 +136,7 @@ bool writeStylePackFile(const QByteArray& bytes, QString* writeError)
         return !unsavedStylePack() || writeStylePackFile(QByteArray(*unsavedStylePack()), nullptr);
     });
     if (writeError)
-        *writeError = error;
+        *writeError = error.text;
     return false;
 }
 

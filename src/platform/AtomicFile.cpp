@@ -13,10 +13,9 @@
 #include <unistd.h>
 
 namespace {
-bool fail(QString* error, const char* step, int code)
+bool fail(FileError& error, const char* step, int code)
 {
-    if (error)
-        *error = QString::fromLatin1(step) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+    error = { QString::fromLatin1(step) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)), code };
     return false;
 }
 
@@ -54,7 +53,7 @@ int writeAll(int fd, const QByteArray& data)
 }
 
 // A rename is only durable once the folder that holds the name reaches the disk.
-bool syncFolder(const QByteArray& folder, QString* error)
+bool syncFolder(const QByteArray& folder, FileError& error)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -79,9 +78,21 @@ QString resolvedTarget(const QString& path)
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error,
                          std::optional<QFileDevice::Permissions> permissions)
 {
+    FileError failure;
+    if (writeFileAtomically(path, data, failure, permissions))
+        return true;
+    if (error)
+        *error = failure.text;
+    return false;
+}
+
+bool writeFileAtomically(
+    const QString& path, const QByteArray& data, FileError& error, std::optional<QFileDevice::Permissions> permissions)
+{
     const QString target = resolvedTarget(path);
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
+    errno = 0; // what mkpath leaves, read at once
     if (!QDir().mkpath(folder))
         return fail(error, "mkdir", errno ? errno : EACCES);
     const QByteArray nativeTarget = QFile::encodeName(target);
@@ -125,8 +136,19 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 
 bool appendToFileDurably(const QString& path, const QByteArray& data, QString* error)
 {
+    FileError failure;
+    if (appendToFileDurably(path, data, failure))
+        return true;
+    if (error)
+        *error = failure.text;
+    return false;
+}
+
+bool appendToFileDurably(const QString& path, const QByteArray& data, FileError& error)
+{
     const QString target = resolvedTarget(path);
     const QString folder = QFileInfo(target).absolutePath();
+    errno = 0; // what mkpath leaves, read at once
     if (!QDir().mkpath(folder))
         return fail(error, "mkdir", errno ? errno : EACCES);
     const QByteArray native = QFile::encodeName(target);

@@ -22,7 +22,7 @@ UnsavedWrites& UnsavedWrites::shared()
 }
 
 void UnsavedWrites::failed(
-    const QString& key, const QString& store, const QString& path, const QString& error, Retry retry)
+    const QString& key, const QString& store, const QString& path, const FileError& error, Retry retry)
 {
     bool first = false;
     const bool retries = bool(retry);
@@ -32,9 +32,11 @@ void UnsavedWrites::failed(
         first = inserted;
     }
     if (first) {
-        qv::log(QStringLiteral("salvataggio fallito: %1 (%2): %3, tenuto in memoria e riprovato").arg(store, path, error));
+        qv::log(QStringLiteral("salvataggio fallito: %1 (%2): %3, tenuto in memoria e riprovato")
+                    .arg(store, path, error.text));
         NotificationCenter::shared().post(failedNotification,
-            { { QStringLiteral("store"), store }, { QStringLiteral("path"), path }, { QStringLiteral("error"), error } });
+            { { QStringLiteral("store"), store }, { QStringLiteral("path"), path },
+                { QStringLiteral("error"), error.text }, { QStringLiteral("errno"), error.code } });
     }
     if (retries)
         scheduleRetry();
@@ -100,7 +102,7 @@ QStringList UnsavedWrites::pending() const
     std::lock_guard lock(m_mutex);
     QStringList lines;
     for (const auto& [key, entry] : m_entries)
-        lines.append(entry.store + QStringLiteral(" (") + entry.path + QStringLiteral("): ") + entry.error);
+        lines.append(entry.store + QStringLiteral(" (") + entry.path + QStringLiteral("): ") + entry.error.text);
     return lines;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,8 @@ class DispatchQueue;
 // Safe from any thread; a store reports from its own queue and its retry may wait on that queue.
 class UnsavedWrites final {
 public:
-    // Payload: "store" (what was not saved, in the user's words), "path", "error".
+    // Payload: "store" (what was not saved, in the user's words), "path", "error" (the system's words, for the
+    // log), "errno" (the failing call's, 0 when none said: the cause the user is told).
     static inline const QString failedNotification = QStringLiteral("qvStoreWriteFailed");
     // Payload: "store", "path".
     static inline const QString savedNotification = QStringLiteral("qvStoreWriteSaved");
@@ -44,7 +47,7 @@ public:
 
     // key: one per store and file, so two accounts' files are two entries. retry may be empty: the store
     // writes again on its own (its next change or sync), and only the user is told meanwhile.
-    void failed(const QString& key, const QString& store, const QString& path, const QString& error, Retry retry);
+    void failed(const QString& key, const QString& store, const QString& path, const FileError& error, Retry retry);
     void saved(const QString& key);
     // The store goes away: its entry is dropped without a word, and no retry of it runs after this returns.
     void forget(const QString& key);
@@ -66,7 +69,7 @@ private:
     struct Entry {
         QString store;
         QString path;
-        QString error;
+        FileError error;
         Retry retry;
     };
     void scheduleRetry();

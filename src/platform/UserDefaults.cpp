@@ -296,9 +296,9 @@ bool UserDefaults::flush()
         for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
             object.insert(it.key(), toJson(it.value()));
     }
-    QString error;
-    if (!writeFileAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented), &error)) {
-        qv::log(QStringLiteral("defaults: scrittura fallita: ") + error);
+    FileError error;
+    if (!writeFileAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented), error)) {
+        qv::log(QStringLiteral("defaults: scrittura fallita: ") + error.text);
         {
             // The changes stay pending (behind any made since), so a reload keeps them and a retry writes them.
             std::lock_guard lock(m_mutex);

@@ -5,6 +5,7 @@
 #include "account/sync/SessionSyncConsent.h"
 #include "account/sync/SessionSyncUploader.h"
 #include "core/AccountScope.h"
+#include "core/FileFault.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "platform/DispatchQueue.h"
@@ -416,8 +417,7 @@ void DataPrivacyPage::exportVoiceImprint()
         m_exportStatus = translate(QStringLiteral("Esportazione non disponibile in questa versione"),
             QStringLiteral("Export isn't available in this version"));
     else
-        m_exportStatus = translate(QStringLiteral("Esportazione non riuscita: ") + outcome.failure,
-            QStringLiteral("Export failed: ") + outcome.failure);
+        m_exportStatus = FileFault::exportFailed(outcome.fault);
     updateState();
 }
 

@@ -71,13 +71,13 @@ ExportOutcome exportVoiceImprint(const std::optional<QByteArray>& imprint, const
         qv::log(QStringLiteral("impronta vocale: export fallito (non disponibile in questa versione)"));
         return { false, QStringLiteral("unavailable") };
     }
-    QString error;
+    FileError error;
     // The user chose the folder: one that is not there is a failure, never made on the way.
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
-        error = QStringLiteral("no such folder: ") + QFileInfo(path).absolutePath();
-    if (!error.isEmpty() || !writeFileAtomically(path, *imprint, &error)) {
-        qv::log(QStringLiteral("impronta vocale: export fallito (") + error + QStringLiteral(")"));
-        return { false, error };
+        error.text = QStringLiteral("no such folder: ") + QFileInfo(path).absolutePath();
+    if (!error.text.isEmpty() || !writeFileAtomically(path, *imprint, error)) {
+        qv::log(QStringLiteral("impronta vocale: export fallito (") + error.text + QStringLiteral(")"));
+        return { false, error.text, FileFault::ofErrno(error.code) };
     }
     qv::log(QStringLiteral("impronta vocale esportata in ") + path);
     return { true, {} };

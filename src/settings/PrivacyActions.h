@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileFault.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -30,7 +32,8 @@ struct ClearOutcome {
 [[nodiscard]] QString suggestedImprintFileName(const QDate& date);
 struct ExportOutcome {
     bool ok = false;
-    QString failure;
+    QString failure; // "unavailable", or the system's words for the log
+    FileFault::Kind fault = FileFault::Kind::other; // the cause, for the user
 };
 // Writes the imprint atomically; none (this build cannot make one) or a failed write is a failure.
 [[nodiscard]] ExportOutcome exportVoiceImprint(const std::optional<QByteArray>& imprint, const QString& path);

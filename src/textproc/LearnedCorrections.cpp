@@ -272,7 +272,7 @@ void LearnedCorrections::save(const std::vector<Rule>& rules, const QString& fil
             // Writing now would destroy what could not be read; the rules stay in the cache for this run.
             qv::log(QStringLiteral("reward: impossibile conservare %1 illeggibile: salvataggio rinviato")
                         .arg(fileName(file)));
-            keepUnsaved(rules, file, QStringLiteral("the damaged file cannot be set aside"));
+            keepUnsaved(rules, file, { QStringLiteral("the damaged file cannot be set aside") });
             return;
         }
         qv::log(QStringLiteral("reward: %1 illeggibile conservato come %2")
@@ -280,9 +280,9 @@ void LearnedCorrections::save(const std::vector<Rule>& rules, const QString& fil
     }
     c.keepAsideBeforeSave = false;
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QString error;
-    if (!writeFileAtomically(file, encode(rules), &error)) {
-        qv::log(QStringLiteral("reward: salvataggio di %1 non riuscito: %2").arg(fileName(file), error));
+    FileError error;
+    if (!writeFileAtomically(file, encode(rules), error)) {
+        qv::log(QStringLiteral("reward: salvataggio di %1 non riuscito: %2").arg(fileName(file), error.text));
         keepUnsaved(rules, file, error);
         return;
     }
@@ -290,7 +290,7 @@ void LearnedCorrections::save(const std::vector<Rule>& rules, const QString& fil
         UnsavedWrites::shared().saved(unsavedKey(file));
 }
 
-void LearnedCorrections::keepUnsaved(const std::vector<Rule>& rules, const QString& file, const QString& error)
+void LearnedCorrections::keepUnsaved(const std::vector<Rule>& rules, const QString& file, const FileError& error)
 {
     cache().unsaved[file] = rules;
     UnsavedWrites::shared().failed(unsavedKey(file), QStringLiteral("learned-corrections"), file, error, [file] {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+struct FileError;
 struct TranscriptionRecord;
 
 // Word replacements learnt from the user, at rest in the account's learned-corrections.json, and their use.
@@ -133,5 +134,5 @@ public:
     static constexpr qint64 kExpirySeconds = 10'368'000; // 120 days
 
 private:
-    static void keepUnsaved(const std::vector<Rule>& rules, const QString& file, const QString& error);
+    static void keepUnsaved(const std::vector<Rule>& rules, const QString& file, const FileError& error);
 };

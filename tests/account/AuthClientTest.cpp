@@ -207,7 +207,8 @@ TEST(AuthClient, NoNetworkIsAConnectionProblemAndProfileUpdatesAreFalse)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, AuthError::Case::network);
     EXPECT_FALSE(error->message.isEmpty());
-    EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Problema di connessione: ")));
+    // The system's reason stays out of the sentence: it is in English whatever the interface language.
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("Problema di connessione. Riprova tra poco."));
     EXPECT_EQ(authError(AuthClient::login(closed, QStringLiteral("a@b.it"), QStringLiteral("x")).failure)->kind,
         AuthError::Case::network);
     EXPECT_FALSE(AuthClient::updateProfile(closed, QStringLiteral("A"), std::nullopt, QStringLiteral("t")));

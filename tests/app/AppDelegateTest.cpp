@@ -3,6 +3,7 @@
 
 #include "core/AccountScope.h"
 #include "core/Localization.h"
+#include "core/SnippetsFile.h"
 #include "app/shell/AppDelegate.h"
 #include "app/wiring/PipelineDelegateBridge.h"
 #include "dictation/AudioRecorder.h"
@@ -14,8 +15,10 @@
 #include "onboarding/TestMicrophone.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UnsavedWrites.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -36,6 +39,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+// Before any thread exists: the small disks the tests mount stay in this process.
+static const bool g_delegateDiskMounts = SmallDisk::enterPrivateMountNamespace();
 
 namespace {
 
@@ -70,6 +76,14 @@ protected:
     ManualClock clock;
     PendingSignIn pending { clock };
     std::shared_ptr<FakeDelegateServices> fake;
+};
+
+// The desktop's notifications as the user reads them: each message shown.
+struct Recorder final : DesktopNotifications {
+    QStringList shown;
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return {}; }
+    void show(const QString&, const QString& message) override { shown << message; }
 };
 
 const QStringList launchWithMainWindow = {
@@ -498,12 +512,6 @@ TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThroug
 // beside a tray, and never as a window that would take the keyboard from the application in use.
 TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereItIs)
 {
-    struct Recorder final : DesktopNotifications {
-        QStringList shown;
-        bool isAvailable() const override { return true; }
-        QString unavailableReason() const override { return {}; }
-        void show(const QString&, const QString& message) override { shown << message; }
-    };
     auto recorder = std::make_shared<Recorder>();
     ScopedFacility<DesktopNotifications> installed(recorder);
     set("onboardingDone", true);
@@ -553,14 +561,15 @@ TEST_F(AppDelegateTest, theUnsavedMessageNamesTheStoreInEveryLanguage)
         { "statistics", "the usage statistics" }, { "snippets", "the voice snippets" },
         { "learned-corrections", "the learned corrections" }, { "style-pack", "the style package" } };
     const QString path = QStringLiteral("/dati/Quenvale/x");
-    const QString error = QStringLiteral("No space left on device");
     const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
     for (const QString& code : supportedLanguageCodes()) {
         setAppLanguage(code);
+        const QString cause = FileFault::clause(FileFault::Kind::diskFull);
         for (const auto& row : stores) {
             SCOPED_TRACE((code + QLatin1Char(' ') + QLatin1String(row.store)).toStdString());
-            const QString message = AppDelegate::unsavedWriteMessage(QLatin1String(row.store), path, error);
-            EXPECT_TRUE(message.contains(path) && message.contains(error)) << message.toStdString();
+            const QString message
+                = AppDelegate::unsavedWriteMessage(QLatin1String(row.store), path, FileFault::Kind::diskFull);
+            EXPECT_TRUE(message.contains(path) && message.contains(cause)) << message.toStdString();
             if (code == QLatin1String("en"))
                 EXPECT_TRUE(message.contains(QLatin1String(row.english))) << message.toStdString();
             else
@@ -568,6 +577,41 @@ TEST_F(AppDelegateTest, theUnsavedMessageNamesTheStoreInEveryLanguage)
             EXPECT_FALSE(message.contains(QStringLiteral("the data")) || message.contains(QStringLiteral("i dati ")))
                 << "the store has no name: " << message.toStdString();
         }
+    }
+}
+
+// A store whose file a full or read-only disk refused: the notice says the cause in the interface language
+// (German here), never in the system's words for it (its errno text, in the desktop's language), which the log
+// holds.
+TEST_F(AppDelegateTest, theUnsavedNoticeSaysTheDisksCauseInTheInterfaceLanguage)
+{
+    (void)g_delegateDiskMounts;
+    auto recorder = std::make_shared<Recorder>();
+    ScopedFacility<DesktopNotifications> installed(recorder);
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    setAppLanguage(QStringLiteral("de"));
+    const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
+    for (const auto& [fault, cause] : diskFaultCauses) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/unsaved-disk-") + QLatin1String(fault.name).left(4), 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        const QString path = disk.path() + QStringLiteral("/snippets.json");
+        ASSERT_TRUE(breakDisk(disk, fault));
+        recorder->shown.clear();
+        ASSERT_FALSE(saveSnippetsFile(path, "{}"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->shown.isEmpty(); }, int(peerDeadline.count())));
+        EXPECT_EQ(recorder->shown.join(u'\n').toStdString(),
+            QStringLiteral("Quenvale kann die Sprach-Snippets nicht in %1 speichern (%2): im Speicher behalten und "
+                           "gespeichert, sobald die Festplatte es zulässt.")
+                .arg(path, QString::fromUtf8(cause))
+                .toStdString());
+        // The snippets land before the disk goes away.
+        mendDisk(disk, fault);
+        (void)UnsavedWrites::shared().retryNow();
+        EXPECT_FALSE(hasUnsavedSnippets(path));
     }
 }
 

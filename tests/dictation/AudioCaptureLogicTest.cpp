@@ -6,6 +6,7 @@
 #include "dictation/MusicMuter.h"
 
 #include "core/AppFolders.h"
+#include "core/Localization.h"
 #include "platform/AppPaths.h"
 #include "platform/Facility.h"
 #include "platform/UserDefaults.h"
@@ -189,8 +190,14 @@ TEST_F(RecorderTest, NoMicrophoneAndConversionFailure)
     const auto error = recorder.startRecording();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, 1);
-    EXPECT_EQ(error->description, QStringLiteral("Microfono non disponibile"));
+    EXPECT_EQ(error->description, QStringLiteral("Nessun microfono utilizzabile"));
     EXPECT_FALSE(recorder.isRecording());
+    // Said in the interface language, whatever the sound server said.
+    setAppLanguage(QStringLiteral("de"));
+    const auto inGerman = recorder.startRecording();
+    setAppLanguage(QStringLiteral("it"));
+    ASSERT_TRUE(inGerman);
+    EXPECT_EQ(inGerman->description, QStringLiteral("Kein nutzbares Mikrofon"));
 
     const QString clip = AudioRecorder::temporaryClipsDirectory() + QStringLiteral("/quenvale-x.caf");
     QFile f(clip);

@@ -1,4 +1,5 @@
 #include "core/AppFolders.h"
+#include "core/Localization.h"
 #include "core/SnippetsFile.h"
 #include "personalization/PackStore.h"
 #include "personalization/sections/SnippetsModel.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +24,13 @@ static const bool g_personalizationDiskMounts = SmallDisk::enterPrivateMountName
 
 // Snippets changed while the data folder is full or read-only: the file keeps what it had, the change stays in
 // the list and in what dictation reads, the user is told once, and the file gets it once the disk takes writes.
+// The editor says why in the interface language (German here), never in the system's words for it.
 TEST(PersonalizationDiskFault, snippetsTheDiskRefusedStayInUseAndAreWrittenWhenTheDiskTakesThem)
 {
     (void)g_personalizationDiskMounts;
-    for (const DiskFault& fault : diskFaults) {
+    setAppLanguage(QStringLiteral("de"));
+    const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
+    for (const auto& [fault, cause] : diskFaultCauses) {
         SCOPED_TRACE(fault.name);
         SmallDisk disk(testHome() + QStringLiteral("/snippets-disk-") + QLatin1String(fault.name).left(4), 64);
         if (!disk.mounted())
@@ -38,9 +43,10 @@ TEST(PersonalizationDiskFault, snippetsTheDiskRefusedStayInUseAndAreWrittenWhenT
         const QByteArray before = readWholeFile(path).value_or(QByteArray());
         ASSERT_TRUE(breakDisk(disk, fault));
 
-        EXPECT_NE(model.save(QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1")), std::nullopt)
-            << "the editor says nothing of the refused save";
-        EXPECT_NE(model.remove(QStringLiteral("firma")), std::nullopt);
+        EXPECT_EQ(model.save(QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1")).value_or("").toStdString(),
+            "Snippet nicht gespeichert: " + std::string(cause));
+        EXPECT_EQ(model.remove(QStringLiteral("firma")).value_or("").toStdString(),
+            "Snippet nicht gespeichert: " + std::string(cause));
         const Snippets expected { { QStringLiteral("indirizzo"), QStringLiteral("Via Roma 1") } };
         EXPECT_EQ(readWholeFile(path).value_or(QByteArray()), before) << "the snippets file was changed or emptied";
         EXPECT_EQ(model.snippets(),

@@ -27,13 +27,6 @@ TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
     (void)g_modelsDiskMounts;
     const SettingsHost savedHost = SettingsHost::shared();
     SettingsHost::shared().stopLocalEngines = [] {};
-    const struct {
-        DiskFault fault;
-        const char* cause;
-    } rows[] = {
-        { diskFaults[0], "die Festplatte ist voll" },
-        { diskFaults[1], "die Festplatte ist schreibgeschützt" },
-    };
     setAppLanguage(QStringLiteral("de"));
     const QString model = QDir(modelsDirectory()).filePath(QStringLiteral("ggml-small.bin"));
     QDir().mkpath(modelsDirectory());
@@ -42,12 +35,12 @@ TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(256 * 1024, 'm'));
     }
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.fault.name);
-        SmallDisk disk(testHome() + QStringLiteral("/models-disk-") + QLatin1String(row.fault.name).left(4), 64);
+    for (const auto& [fault, cause] : diskFaultCauses) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/models-disk-") + QLatin1String(fault.name).left(4), 64);
         if (!disk.mounted())
             GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
-        ASSERT_TRUE(breakDisk(disk, row.fault));
+        ASSERT_TRUE(breakDisk(disk, fault));
         AdvancedPage page;
         std::optional<bool> outcome;
         const auto connection = QObject::connect(
@@ -58,9 +51,9 @@ TEST(ModelsFolderDiskFault, TheCauseIsSaidInTheInterfaceLanguage)
         EXPECT_FALSE(*outcome);
         EXPECT_EQ(page.statusText(),
             QStringLiteral("Die Modelle konnten nicht verschoben werden (%1): Sie bleiben in %2.")
-                .arg(QString::fromUtf8(row.cause), modelsDirectory()));
+                .arg(QString::fromUtf8(cause), modelsDirectory()));
         EXPECT_TRUE(QFile::exists(model));
-        mendDisk(disk, row.fault);
+        mendDisk(disk, fault);
     }
     QFile::remove(model);
     setAppLanguage(QStringLiteral("it"));

@@ -40,6 +40,15 @@ struct DiskFault {
 };
 inline constexpr DiskFault diskFaults[] = { { "full disk", false }, { "read-only disk", true } };
 
+// Each way with its cause as the interface names it in German: the tests of the notices read them in a language
+// that is not the system's, so the system's own words for the fault cannot pass for the cause.
+struct DiskFaultCause {
+    DiskFault fault;
+    const char* german;
+};
+inline constexpr DiskFaultCause diskFaultCauses[]
+    = { { diskFaults[0], "die Festplatte ist voll" }, { diskFaults[1], "die Festplatte ist schreibgeschützt" } };
+
 // The disk made to refuse writes the fault's way; true once it does.
 inline bool breakDisk(SmallDisk& disk, const DiskFault& fault)
 {

@@ -116,8 +116,8 @@ bool SessionSyncQueue::persist(File& file, QList<SyncSession> list)
     file.cache = std::move(list);
     if (file.unwritable)
         return false;
-    QString error;
-    if (!writeFileAtomically(file.path, text, &error)) {
+    FileError error;
+    if (!writeFileAtomically(file.path, text, error)) {
         noteUnsaved(file, error);
         return false;
     }
@@ -132,17 +132,18 @@ bool SessionSyncQueue::appendLine(File& file, const SyncSession& session)
     if (file.unwritable)
         return false;
     // One line at the end: the file is rewritten only when sessions leave it.
-    QString error;
-    if (!appendToFileDurably(file.path, session.toLine() + '\n', &error)) {
+    FileError error;
+    if (!appendToFileDurably(file.path, session.toLine() + '\n', error)) {
         noteUnsaved(file, error);
         return false;
     }
     return true;
 }
 
-void SessionSyncQueue::noteUnsaved(File& file, const QString& error)
+void SessionSyncQueue::noteUnsaved(File& file, const FileError& error)
 {
-    qv::log(QStringLiteral("session-sync: scrittura della coda fallita (%1), sessioni tenute in memoria").arg(error));
+    qv::log(
+        QStringLiteral("session-sync: scrittura della coda fallita (%1), sessioni tenute in memoria").arg(error.text));
     file.dirty = true;
     // Only the file in use keeps its list between operations; another account's file is read again each time.
     if (&file != &m_file)

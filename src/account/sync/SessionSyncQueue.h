@@ -11,6 +11,7 @@
 #include <optional>
 
 class DispatchQueue;
+struct FileError;
 
 // The per-account file of dictation sessions waiting for upload (sync-queue.jsonl, one JSON object a
 // line, oldest first, at most cap records). A session is appended as one synced line; the file is rewritten
@@ -63,7 +64,7 @@ private:
     // True once the list is on disk.
     bool persist(File& file, QList<SyncSession> list);
     bool appendLine(File& file, const SyncSession& session);
-    void noteUnsaved(File& file, const QString& error);
+    void noteUnsaved(File& file, const FileError& error);
     void noteSaved(File& file);
     [[nodiscard]] QString unsavedKey() const;
     // On the serial queue: follows the signed-in account when it changed since the last operation.

@@ -277,7 +277,8 @@ void AppDelegate::observeNotifications()
     observe(UnsavedWrites::failedNotification, [this](const QVariantMap& payload) {
         showStatusWarning(tr2(QStringLiteral("Salvataggio non riuscito"), QStringLiteral("Not saved")),
             unsavedWriteMessage(payload.value(QStringLiteral("store")).toString(),
-                payload.value(QStringLiteral("path")).toString(), payload.value(QStringLiteral("error")).toString()),
+                payload.value(QStringLiteral("path")).toString(),
+                FileFault::ofErrno(payload.value(QStringLiteral("errno")).toInt())),
             WarningReach::notificationToo);
     });
 }
@@ -306,7 +307,7 @@ void AppDelegate::showSetAside(const QString& store, const QString& path, const 
     presentUnasked(box, text);
 }
 
-QString AppDelegate::unsavedWriteMessage(const QString& store, const QString& path, const QString& error)
+QString AppDelegate::unsavedWriteMessage(const QString& store, const QString& path, FileFault::Kind fault)
 {
     // Each store as UnsavedWrites names it, in the words the message puts it in.
     const struct {
@@ -330,11 +331,13 @@ QString AppDelegate::unsavedWriteMessage(const QString& store, const QString& pa
     for (const auto& row : names)
         if (store == QLatin1String(row.store))
             name = tr2(row.italian, row.english);
+    // The system's words for the cause are in the log (UnsavedWrites wrote them there).
+    const QString cause = FileFault::clause(fault);
     return tr2(QStringLiteral("Quenvale non riesce a salvare %1 in %2 (%3): restano in memoria e vengono salvati "
                               "appena il disco lo permette.")
-                   .arg(name, path, error),
+                   .arg(name, path, cause),
         QStringLiteral("Quenvale cannot save %1 in %2 (%3): kept in memory and saved as soon as the disk allows.")
-            .arg(name, path, error));
+            .arg(name, path, cause));
 }
 
 void AppDelegate::applyAppearance(bool dark)

@@ -3,6 +3,7 @@
 #include "dictation/pipeline/AppDelegateState.h"
 #include "app/wiring/DelegateServices.h"
 #include "app/shell/MenuEntry.h"
+#include "core/FileFault.h"
 
 #include <QList>
 #include <QObject>
@@ -70,8 +71,9 @@ public:
     enum class WarningReach { trayOrNotification, notificationToo };
     void showStatusWarning(
         const QString& title, const QString& message, WarningReach reach = WarningReach::trayOrNotification);
-    // What the user reads when a store could not write its file (the store as UnsavedWrites names it).
-    [[nodiscard]] static QString unsavedWriteMessage(const QString& store, const QString& path, const QString& error);
+    // What the user reads when a store could not write its file (the store as UnsavedWrites names it), with the
+    // cause in the interface language.
+    [[nodiscard]] static QString unsavedWriteMessage(const QString& store, const QString& path, FileFault::Kind fault);
     // Once per copy: which damaged file was set aside and where the copy is, as a warning that takes no focus.
     void showSetAside(const QString& store, const QString& path, const QString& copy);
     // A dictation went through: the warning shown last (a failed dictation, a missing model) no longer holds.

@@ -281,12 +281,12 @@ bool AudiosSyncStorage::saveImportChanges(
 bool AudiosSyncStorage::saveReported(const QString& path, const QByteArray& bytes, Write write)
 {
     // The next sync writes these files again from what the server holds; the user is told meanwhile.
-    QString error;
+    FileError error;
     const QString key = QStringLiteral("audios-sync:") + path;
-    const bool written = write == Write::append ? appendToFileDurably(path, bytes, &error)
-                                                : writeFileAtomically(path, bytes, &error);
+    const bool written
+        = write == Write::append ? appendToFileDurably(path, bytes, error) : writeFileAtomically(path, bytes, error);
     if (!written) {
-        qv::log(QStringLiteral("audios-sync: scrittura fallita di %1 (%2)").arg(path, error));
+        qv::log(QStringLiteral("audios-sync: scrittura fallita di %1 (%2)").arg(path, error.text));
         UnsavedWrites::shared().failed(key, QStringLiteral("audios-sync"), path, error, {});
         return false;
     }

@@ -8,6 +8,7 @@
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
+#include "core/FileFault.h"
 #include "core/Localization.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "uikit/MainSymbols.h"
@@ -496,7 +497,7 @@ void AudiosSectionView::exportDictationAudio(const TranscriptionRecord& record)
                     }
                     qv::log(QStringLiteral("audio: esportazione fallita (%1)").arg(result.message));
                     if (m_s.toasts)
-                        m_s.toasts->showToast(AudioExport::failureText(result), QVToastCenter::Kind::off);
+                        m_s.toasts->showToast(FileFault::exportFailed(result.fault), QVToastCenter::Kind::off);
                 };
             });
         });
@@ -661,15 +662,18 @@ void AudiosSectionView::saveImportAudio(const AudioItemWire& item)
                 [this, source](const QString& destination) {
                     // The downloaded bytes as they are, written beside the destination and renamed over it,
                     // so a failure never leaves half a file where the user's file was.
-                    const auto data = readWholeFile(source);
-                    QString error;
-                    if (data && writeFileAtomically(destination, *data, &error)) {
+                    QString unread;
+                    const auto data = readWholeFile(source, &unread);
+                    FileError error;
+                    if (data && writeFileAtomically(destination, *data, error)) {
                         toast(QStringLiteral("Audio salvato"), QStringLiteral("Audio saved"), true);
                         return;
                     }
                     qv::log(QStringLiteral("audio: esportazione fallita (%1)")
-                                .arg(data ? error : QStringLiteral("lettura")));
-                    toast(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed"), false);
+                                .arg(data ? error.text : QStringLiteral("lettura: ") + unread));
+                    if (m_s.toasts)
+                        m_s.toasts->showToast(
+                            FileFault::exportFailed(FileFault::ofErrno(error.code)), QVToastCenter::Kind::off);
                 });
         };
     });

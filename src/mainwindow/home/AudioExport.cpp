@@ -1,6 +1,5 @@
 #include "mainwindow/home/AudioExport.h"
 
-#include "core/Localization.h"
 #include "platform/AudioTools.h"
 
 #include <QDir>
@@ -109,14 +108,6 @@ template <class Convert> Result convertAtomically(const QString& destination, Co
 }
 
 } // namespace
-
-QString failureText(const Result& result)
-{
-    if (result.fault == FileFault::Kind::other)
-        return translate(QStringLiteral("Esportazione non riuscita"), QStringLiteral("Export failed"));
-    return translate(QStringLiteral("Esportazione non riuscita: %1"), QStringLiteral("Export failed: %1"))
-        .arg(FileFault::clause(result.fault));
-}
 
 Result write(AudioTools& tools, const QString& archivedAudio, const QString& destination)
 {

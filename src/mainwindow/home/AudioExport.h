@@ -27,9 +27,7 @@ struct Result {
     QString message; // why it failed in the system's words, for the log
     FileFault::Kind fault = FileFault::Kind::other; // the cause, for the user
 };
-// What the user is told of a failed export, in the interface language: the cause where the disk gave one the user
-// can act on (full, read-only, no permission), else only that it failed; the system's words are for the log.
-[[nodiscard]] QString failureText(const Result& result);
+// The user is told FileFault::exportFailed(fault); the system's words are for the log.
 
 // Blocking (a conversion runs ffmpeg): not on the main thread.
 [[nodiscard]] Result write(AudioTools& tools, const QString& archivedAudio, const QString& destination);

@@ -3,6 +3,7 @@
 #include "core/SettingsKeys.h"
 
 #include "account/AuthSession.h"
+#include "core/FileFault.h"
 #include "core/L10nState.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
@@ -1183,7 +1184,7 @@ void DictationHomeView::writeExportedAudio(const QString& destination, const QSt
             } else {
                 qv::log(QStringLiteral("home: esportazione dell'audio non riuscita (") + result.message
                     + QStringLiteral(") ") + destination);
-                toasts->showToast(AudioExport::failureText(result), QVToastCenter::Kind::off);
+                toasts->showToast(FileFault::exportFailed(result.fault), QVToastCenter::Kind::off);
             }
             if (self)
                 Q_EMIT self->exportFinished(result.ok);

@@ -1,6 +1,7 @@
 #include "personalization/sections/SnippetsModel.h"
 
 #include "core/AppFolders.h"
+#include "core/FileFault.h"
 #include "core/Localization.h"
 #include "core/SnippetsFile.h"
 #include "platform/AtomicFile.h"
@@ -96,13 +97,15 @@ std::optional<QString> SnippetsModel::change(const std::function<void(QMap<QStri
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it)
         object.insert(it.key(), it.value());
-    QString error;
+    FileError error;
     const bool written = saveSnippetsFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented), &error);
     load();
     if (!written) {
-        // Kept in memory and written when the disk allows; the user is told that too.
+        // Kept in memory and written when the disk allows; the user is told that too, with the cause in the
+        // interface language (the system's words are in the log).
+        const QString cause = FileFault::clause(FileFault::ofErrno(error.code));
         return translate(
-            QStringLiteral("Snippet non salvato: %1").arg(error), QStringLiteral("Snippet not saved: %1").arg(error));
+            QStringLiteral("Snippet non salvato: %1").arg(cause), QStringLiteral("Snippet not saved: %1").arg(cause));
     }
     return std::nullopt;
 }

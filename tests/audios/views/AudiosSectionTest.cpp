@@ -16,6 +16,8 @@
 #include "platform/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
+#include "support/SmallDisk.h"
+#include "support/TestEnvironment.h"
 #include "uikit/QVModalCard.h"
 #include "uikit/QVToastCenter.h"
 
@@ -23,12 +25,17 @@
 #include <QDir>
 #include <QScrollBar>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <future>
 
 #include <gtest/gtest.h>
+
+// Before any thread exists: the small disks the tests mount stay in this process.
+static const bool g_audiosDiskMounts = SmallDisk::enterPrivateMountNamespace();
 
 namespace {
 
@@ -170,6 +177,21 @@ protected:
         history.append(r);
         return r;
     }
+    // An imported audio whose bytes were already downloaded, ready to be saved.
+    AudioItemWire fetchedImport()
+    {
+        AudioItemWire w;
+        w.id = "imp-5";
+        w.kind = "import";
+        w.has_audio = true;
+        w.audio_mime = "audio/ogg";
+        AudiosSyncStorage storage(dir.filePath("data"));
+        QDir().mkpath(storage.audioFolder());
+        QFile fetched(QDir(storage.audioFolder()).filePath("imp-5.ogg"));
+        EXPECT_TRUE(fetched.open(QIODevice::WriteOnly));
+        fetched.write("OggS-bytes");
+        return w;
+    }
 
     QTemporaryDir dir;
     UserDefaults defaults { dir.filePath("defaults.json") };
@@ -309,17 +331,7 @@ TEST_F(AudiosSectionTest, ThousandsOfImportsBuildOnlyTheRowsOnScreen)
 // it; a write that cannot happen is reported as failed and leaves what was there.
 TEST_F(AudiosSectionTest, SavingAnImportedAudioReportsAFailedWrite)
 {
-    AudioItemWire w;
-    w.id = "imp-5";
-    w.kind = "import";
-    w.has_audio = true;
-    w.audio_mime = "audio/ogg";
-    AudiosSyncStorage storage(dir.filePath("data"));
-    QDir().mkpath(storage.audioFolder());
-    QFile fetched(QDir(storage.audioFolder()).filePath("imp-5.ogg"));
-    ASSERT_TRUE(fetched.open(QIODevice::WriteOnly));
-    fetched.write("OggS-bytes");
-    fetched.close();
+    const AudioItemWire w = fetchedImport();
     AudiosSectionView* section = view();
 
     destination = dir.filePath("saved.ogg");
@@ -338,6 +350,30 @@ TEST_F(AudiosSectionTest, SavingAnImportedAudioReportsAFailedWrite)
     EXPECT_EQ(toasts.text(), "Esportazione non riuscita");
     EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
     EXPECT_TRUE(mark.since().contains("audio: esportazione fallita ("));
+}
+
+// An imported audio saved onto a full or read-only disk: the toast names the cause in German, not in the system's
+// words (its errno text, in the desktop's language), which only the log holds.
+TEST_F(AudiosSectionTest, SavingAnImportedAudioOntoARefusingDiskSaysWhy)
+{
+    (void)g_audiosDiskMounts;
+    const AudioItemWire w = fetchedImport();
+    AudiosSectionView* section = view();
+    setAppLanguage("de");
+    const auto restore = qScopeGuard([] { setAppLanguage("it"); });
+    for (const auto& [fault, cause] : diskFaultCauses) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/import-disk-") + QLatin1String(fault.name).left(4), 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        ASSERT_TRUE(breakDisk(disk, fault));
+        destination = disk.path() + "/Vocale.ogg";
+        section->saveImportAudio(w);
+        EXPECT_EQ(toasts.text().toStdString(), "Export fehlgeschlagen: " + std::string(cause));
+        EXPECT_EQ(toasts.kind(), QVToastCenter::Kind::off);
+        EXPECT_FALSE(QFileInfo::exists(destination));
+        mendDisk(disk, fault);
+    }
 }
 
 TEST_F(AudiosSectionTest, TheDetailSheetShowsTheOriginalAndFollowsTheSyncedCopy)

@@ -202,9 +202,9 @@ TEST_F(DictationSessionControllerTest, RefusedStartsSayWhyAndLeaveNoSession)
             {QStringLiteral("sound silent"),
                 QStringLiteral("errore dettatura: Modello di trascrizione non scaricato — scaricalo dalle Impostazioni"),
                 QStringLiteral("failure look"), QStringLiteral("settings")}},
-        {"recorder fails", true, true, QStringLiteral("Microfono non disponibile"),
+        {"recorder fails", true, true, QStringLiteral("Nessun microfono utilizzabile"),
             {QStringLiteral("rec start"), QStringLiteral("sound silent"),
-                QStringLiteral("errore dettatura: Impossibile avviare la registrazione: Microfono non disponibile"),
+                QStringLiteral("errore dettatura: Impossibile avviare la registrazione: Nessun microfono utilizzabile"),
                 QStringLiteral("failure look")}},
     };
     for (const Row& row : rows) {

@@ -19,13 +19,6 @@ static const bool g_exportDiskMounts = SmallDisk::enterPrivateMountNamespace();
 TEST(AudioExportDiskFault, TheToastNamesTheCauseInTheInterfaceLanguage)
 {
     (void)g_exportDiskMounts;
-    const struct {
-        DiskFault fault;
-        const char* shown;
-    } rows[] = {
-        { diskFaults[0], "Export fehlgeschlagen: die Festplatte ist voll" },
-        { diskFaults[1], "Export fehlgeschlagen: die Festplatte ist schreibgeschützt" },
-    };
     const QString archived = QDir(testHome()).filePath(QStringLiteral("archivio-export.m4a"));
     {
         QFile file(archived);
@@ -34,17 +27,19 @@ TEST(AudioExportDiskFault, TheToastNamesTheCauseInTheInterfaceLanguage)
     }
     const auto tools = AudioTools::makeNull();
     setAppLanguage(QStringLiteral("de"));
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.fault.name);
-        SmallDisk disk(testHome() + QStringLiteral("/export-disk-") + QLatin1String(row.fault.name).left(4), 64);
+    for (const auto& [fault, cause] : diskFaultCauses) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/export-disk-") + QLatin1String(fault.name).left(4), 64);
         if (!disk.mounted())
             GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
-        ASSERT_TRUE(breakDisk(disk, row.fault));
+        ASSERT_TRUE(breakDisk(disk, fault));
         const AudioExport::Result result
             = AudioExport::write(*tools, archived, disk.path() + QStringLiteral("/Diktat.m4a"));
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(AudioExport::failureText(result), QString::fromUtf8(row.shown)) << result.message.toStdString();
-        mendDisk(disk, row.fault);
+        EXPECT_EQ(FileFault::exportFailed(result.fault),
+            QStringLiteral("Export fehlgeschlagen: %1").arg(QString::fromUtf8(cause)))
+            << result.message.toStdString();
+        mendDisk(disk, fault);
     }
     setAppLanguage(QStringLiteral("it"));
 }
@@ -58,6 +53,6 @@ TEST(AudioExportDiskFault, AFailureWithoutADiskCauseSaysOnlyThatItFailed)
         = AudioExport::write(*tools, QDir(testHome()).filePath(QStringLiteral("fehlt.m4a")),
             QDir(testHome()).filePath(QStringLiteral("Diktat.xyz")));
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(AudioExport::failureText(result), QStringLiteral("Export fehlgeschlagen"));
+    EXPECT_EQ(FileFault::exportFailed(result.fault), QStringLiteral("Export fehlgeschlagen"));
     setAppLanguage(QStringLiteral("it"));
 }

@@ -115,7 +115,8 @@ struct HomePage : ::testing::Test {
     QString rulesFile = folder + QStringLiteral("/learned-corrections.json");
     TranscriptionHistoryStore store { historyFile };
     std::shared_ptr<Clipboard> clipboard = std::make_shared<FakeClipboard>();
-    ManualClock clock { QDateTime::currentDateTime() };
+    // Today at noon: records minutes or hours old stay today's whatever time the run starts.
+    ManualClock clock { QDateTime(QDate::currentDate(), QTime(12, 0)) };
     QVToastCenter toasts { clock, clock, [] {} };
     UserDefaults accountDefaults { folder + QStringLiteral("/defaults.json") };
     AuthTokenStore tokens { [] { return std::shared_ptr<SecretStore>(); } };
