@@ -73,7 +73,9 @@ QImage grab(QWidget* frame)
 
 // Work that would change the picture before the deadline: a background job (its answer comes back to the
 // main thread), an animation, or a timer of the view or of the main scheduler due by then. A repeating
-// timer among the view's objects redraws on its own: its picture is taken at the deadline, as before.
+// timer among the view's objects redraws on its own: its picture is taken at the deadline, as before. A
+// delayed QTimer::singleShot(ms, receiver, fn) has no object to find: a view's timed change uses a QTimer
+// of its own or the scheduler.
 bool pendingBefore(const QWidget* frame, const QDeadlineTimer& deadline)
 {
     if (QThreadPool::globalInstance()->activeThreadCount() > 0)
