@@ -2,16 +2,20 @@
 
 #include "platform/Log.h"
 
+#include <QAbstractAnimation>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QDir>
 #include <QGridLayout>
 #include <QPainter>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace UIShots {
@@ -67,15 +71,31 @@ QImage grab(QWidget* frame)
     return image;
 }
 
-// Lets timers and posted work of the view run (layouts, deferred focus, tips) before the grab, waiting for
-// them rather than spinning, so a long run leaves the processor to others.
-void settle(std::chrono::milliseconds spin)
+// Work that would change the picture before the deadline: a background job (its answer comes back to the
+// main thread), an animation, or a timer of the view or of the main scheduler due by then. A repeating
+// timer among the view's objects redraws on its own: its picture is taken at the deadline, as before. A
+// delayed QTimer::singleShot(ms, receiver, fn) has no object to find: a view's timed change uses a QTimer
+// of its own or the scheduler.
+bool pendingBefore(const QWidget* frame, const QDeadlineTimer& deadline)
 {
-    QCoreApplication::sendPostedEvents();
-    QEventLoop loop;
-    QTimer::singleShot(spin, &loop, &QEventLoop::quit);
-    loop.exec();
-    QCoreApplication::sendPostedEvents();
+    if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        return true;
+    const qint64 left = deadline.remainingTime();
+    const auto due = [left](const QObject* object, bool ofTheView) {
+        if (const auto* animation = qobject_cast<const QAbstractAnimation*>(object))
+            return animation->state() == QAbstractAnimation::Running;
+        const auto* timer = qobject_cast<const QTimer*>(object);
+        if (!timer || !timer->isActive())
+            return false;
+        return timer->isSingleShot() ? timer->remainingTime() <= left : ofTheView;
+    };
+    // The scheduler's timers first: a running frame ticker answers here, before the view's tree is walked
+    // (a walk at every check would take the time its frames need).
+    const QObjectList scheduled = QCoreApplication::instance()->children();
+    if (std::any_of(scheduled.begin(), scheduled.end(), [&](const QObject* o) { return due(o, false); }))
+        return true;
+    const QList<QObject*> ofTheView = frame->findChildren<QObject*>();
+    return std::any_of(ofTheView.begin(), ofTheView.end(), [&](const QObject* o) { return due(o, true); });
 }
 
 bool write(const QImage& image, const QString& directory, const QString& name, const QString& tag)
@@ -108,7 +128,7 @@ bool renderHostedView(
 {
     const QVTheme theme(scheme);
     auto frame = frameFor(view, scheme, theme.windowBackground(), width, height);
-    settle(std::chrono::milliseconds(350));
+    settle(frame.get(), std::chrono::milliseconds(350));
     frame->layout()->activate();
     return write(grab(frame.get()), directory, name, QStringLiteral("ui-shots: "));
 }
@@ -118,8 +138,25 @@ bool renderOnBackdrop(QWidget* view, const QString& name, const QString& directo
     const QSize size = view->size().isEmpty() ? view->sizeHint() : view->size();
     auto frame
         = frameFor(view, QVTheme::schemeOf(view), QColor::fromRgbF(0.14f, 0.14f, 0.14f), size.width(), size.height());
-    settle(std::chrono::milliseconds(200));
+    settle(frame.get(), std::chrono::milliseconds(200));
     return write(grab(frame.get()), directory, name, QStringLiteral("overlay-shot: "));
+}
+
+void settle(QWidget* frame, std::chrono::milliseconds spin)
+{
+    const QDeadlineTimer deadline(spin, Qt::PreciseTimer);
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        QCoreApplication::sendPostedEvents();
+        if (deadline.hasExpired() || !pendingBefore(frame, deadline))
+            loop.quit();
+    });
+    QCoreApplication::sendPostedEvents();
+    check.start(std::chrono::milliseconds(5));
+    loop.exec();
+    QCoreApplication::sendPostedEvents();
 }
 
 QWidget* padded(QWidget* view, int margin)

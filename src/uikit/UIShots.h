@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -22,6 +23,10 @@ bool renderHostedView(
     QWidget* view, ColorScheme scheme, const QString& directory, const QString& name, double width, double height);
 // The view at its own size on a dark-grey backdrop ("overlay-shot: " lines).
 bool renderOnBackdrop(QWidget* view, const QString& name, const QString& directory);
+// Runs the event loop until nothing pending would change the shown window's picture within `longest`
+// (posted work, background jobs, animations, due timers), or until `longest` has passed: the picture is
+// the one the window would show at that moment, taken as soon as it can no longer change before it.
+void settle(QWidget* window, std::chrono::milliseconds longest);
 
 // One file of the screenshot mode: its whole name (scheme word included), its size in points, its
 // scheme, a builder, and what to put back on shared objects once it is written.

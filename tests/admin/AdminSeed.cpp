@@ -6,6 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
 #include <future>
 #include <vector>
 
@@ -41,23 +45,39 @@ QString signUpWhenHeard(const BackendProcess& backend, const QString& email, QSt
         *failure = QStringLiteral("%1 %2").arg(result.response.status).arg(result.errorText);
     return token;
 }
+
+// The backend (a child of this process) hashes as many passwords at once as the processors it may run on.
+int hashesAtOnce()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return std::clamp(::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2, 2, 8);
+}
 } // namespace
 
 bool AdminSeed::fill(const BackendProcess& backend, int count, int sharing, int sessionsEach, QString* error)
 {
-    // Sign-ups hash a password each: sent all at once, the backend takes a few and asks the rest to wait.
-    std::vector<std::future<QString>> tokens;
+    // Sign-ups hash a password each, and the backend hashes as many at once as it has processors (two at the
+    // least); it refuses what would wait longer. As many sign-ups at a time keep its queue short, so none is
+    // refused and sent to wait, however slowly a hash runs on this machine.
+    std::vector<QString> tokens(static_cast<size_t>(count));
     std::vector<QString> failures(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        tokens.push_back(std::async(std::launch::async, [&backend, &failures, i] {
-            return signUpWhenHeard(
+    std::atomic<int> next { 0 };
+    const auto signUps = [&] {
+        for (int i = next++; i < count; i = next++)
+            tokens[size_t(i)] = signUpWhenHeard(
                 backend, QStringLiteral("utente%1@example.com").arg(i, 2, 10, QChar(u'0')), &failures[size_t(i)]);
-        }));
+    };
+    std::vector<std::future<void>> workers;
+    for (int w = 0; w < hashesAtOnce(); ++w)
+        workers.push_back(std::async(std::launch::async, signUps));
+    for (std::future<void>& worker : workers)
+        worker.get();
     static const QStringList apps { QStringLiteral("Firefox"), QStringLiteral("Terminale"), QStringLiteral("Mail") };
     for (int i = 0; i < count; ++i) {
         SeededUser user;
         user.email = QStringLiteral("utente%1@example.com").arg(i, 2, 10, QChar(u'0'));
-        user.token = tokens[i].get();
+        user.token = tokens[size_t(i)];
         if (user.token.isEmpty()) {
             *error = QStringLiteral("sign-up refused for %1: %2").arg(user.email, failures[size_t(i)]);
             return false;

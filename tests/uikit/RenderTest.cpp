@@ -11,6 +11,8 @@
 #include "uikit/ToastLook.h"
 #include "uikit/UIShots.h"
 
+#include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "support/LogLines.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
@@ -18,6 +20,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -339,3 +347,85 @@ TEST(Render, AFailedWriteIsNotLoggedAsWritten)
 }
 
 } // namespace
+
+namespace {
+// A square of one colour, turned green by whatever the case arranges after it is built.
+class Swatch final : public QWidget {
+public:
+    Swatch() { setFixedSize(40, 30); }
+    void turnGreen()
+    {
+        m_fill = Qt::green;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_fill); }
+
+private:
+    QColor m_fill = Qt::red;
+};
+} // namespace
+
+// A shot waits for what the view has under way before the old fixed wait ran out: a timer of the view, one
+// of the main scheduler, a background job whose answer comes back to the main thread, an animation. Work
+// due only later is not waited for.
+TEST(Render, AShotWaitsForTheViewsPendingWork)
+{
+    using namespace std::chrono_literals;
+    struct Row {
+        const char* name;
+        std::function<void(Swatch*)> arrange;
+        QColor expected;
+    };
+    const auto greenAfter = [](std::chrono::milliseconds delay) {
+        return [delay](Swatch* s) {
+            auto* timer = new QTimer(s);
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, s, &Swatch::turnGreen);
+            timer->start(delay);
+        };
+    };
+    const Row rows[] = {
+        { "a timer of the view", greenAfter(120ms), Qt::green },
+        { "a timer of the main scheduler",
+            [](Swatch* s) {
+                QPointer<Swatch> swatch(s);
+                Scheduler::main().schedule(120ms, [swatch] {
+                    if (swatch)
+                        swatch->turnGreen();
+                });
+            },
+            Qt::green },
+        { "a background job",
+            [](Swatch* s) {
+                QThreadPool::globalInstance()->start([s] {
+                    QThread::msleep(120);
+                    onMain(s, [s] { s->turnGreen(); });
+                });
+            },
+            Qt::green },
+        { "an animation",
+            [](Swatch* s) {
+                auto* animation = new QVariantAnimation(s);
+                animation->setStartValue(0);
+                animation->setEndValue(1);
+                animation->setDuration(120);
+                QObject::connect(animation, &QVariantAnimation::finished, s, [s] { s->turnGreen(); });
+                animation->start();
+            },
+            Qt::green },
+        { "a timer due after the wait", greenAfter(5s), Qt::red },
+    };
+    const QString folder = testHome() + QStringLiteral("/settled");
+    QDir().mkpath(folder);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* swatch = new Swatch;
+        row.arrange(swatch);
+        ASSERT_TRUE(UIShots::renderHostedView(swatch, ColorScheme::light, folder, QStringLiteral("swatch"), 40, 30));
+        const QImage image(folder + QStringLiteral("/swatch.png"));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(near(at(image, 20, 15), row.expected));
+    }
+}

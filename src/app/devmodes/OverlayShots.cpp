@@ -6,12 +6,9 @@
 #include "platform/Log.h"
 #include "uikit/UIShots.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QImage>
 #include <QSaveFile>
-#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -40,9 +37,7 @@ bool renderAlone(QWidget* view, const QString& name, const QString& directory)
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->show();
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(200), &loop, &QEventLoop::quit);
-    loop.exec();
+    UIShots::settle(view, std::chrono::milliseconds(200));
     const double ratio = view->devicePixelRatioF();
     QImage image(QSize(int(std::ceil(view->width() * ratio)), int(std::ceil(view->height() * ratio))),
         QImage::Format_ARGB32_Premultiplied);
