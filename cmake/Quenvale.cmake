@@ -211,9 +211,11 @@ function(qv_unity_batches)
       math(EXPR _index "${_index} + 1")
     endwhile()
     target_sources(${_target} PRIVATE ${_batches})
-    set_source_files_properties(${_batches} TARGET_DIRECTORY ${_target} PROPERTIES SKIP_AUTOGEN ON)
     # Quoted includes look in the including file's folder first: a batched file still finds its neighbours.
-    target_compile_options(${_target} PRIVATE "SHELL:-iquote ${CMAKE_SOURCE_DIR}")
+    # Only the direct mode of the compiler cache hashes this option, as a path relative to the checkout; and
+    # only the batches have it, so the other files' compiles (and the precompiled headers') stay as they were.
+    set_source_files_properties(${_batches} TARGET_DIRECTORY ${_target} PROPERTIES SKIP_AUTOGEN ON
+                                COMPILE_OPTIONS "-iquote;${CMAKE_SOURCE_DIR}")
   endforeach()
   foreach(_entry ${_batched})
     string(REPLACE "|" ";" _entry "${_entry}")
