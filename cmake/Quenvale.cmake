@@ -122,11 +122,10 @@ endif()
 # The unity build's batches (QV_UNITY_BUILD), written here instead of by CMake. CMake's batch files include each
 # source by its absolute path: another clone's batch is another text, which the compiler cache's direct mode
 # cannot match, so every batch is preprocessed again, the precompiled header's Qt as plain text. These name each
-# source from the checkout (found through -iquote), the same text in every clone; they lie where CMake's lie and
-# are laid out alike, so what the compiler sees is the same and the entries CMake's batches left in the cache
-# still serve. Called once every target is declared. The rules are CMake's: files of a target whose UNITY_BUILD
-# is off, or that set SKIP_UNITY_BUILD_INCLUSION or flags of their own, are compiled alone; the rest, in the
-# target's order, QV_UNITY_BATCH_SIZE to a batch.
+# source from the checkout (found through -iquote), the same text in every clone. Called once every target is
+# declared. The rules are CMake's: files of a target whose UNITY_BUILD is off, or that set
+# SKIP_UNITY_BUILD_INCLUSION or flags of their own, are compiled alone; the rest, in the target's order,
+# QV_UNITY_BATCH_SIZE to a batch.
 function(qv_unity_batches)
   if(NOT QV_UNITY_BUILD)
     return()
@@ -212,8 +211,8 @@ function(qv_unity_batches)
     endwhile()
     target_sources(${_target} PRIVATE ${_batches})
     # Quoted includes look in the including file's folder first: a batched file still finds its neighbours.
-    # Only the direct mode of the compiler cache hashes this option, as a path relative to the checkout; and
-    # only the batches have it, so the other files' compiles (and the precompiled headers') stay as they were.
+    # The compiler cache hashes the option as a path relative to the checkout. Only the batches have it: the
+    # other files' compiles, and the precompiled headers', stay as they were, and so do their cache entries.
     set_source_files_properties(${_batches} TARGET_DIRECTORY ${_target} PROPERTIES SKIP_AUTOGEN ON
                                 COMPILE_OPTIONS "-iquote;${CMAKE_SOURCE_DIR}")
   endforeach()
