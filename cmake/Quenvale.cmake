@@ -107,13 +107,24 @@ function(qv_moc_only_where_needed)
   endforeach()
 endfunction()
 
-# Moc through cmake/moc-cache (see there), where Python is.
+# Moc through cmake/moc-cache (see there), where Python is. It runs the interpreter itself, not the python3 found
+# first: a version manager's launcher script (pyenv's shim) takes seconds a start on a busy machine, once per header.
 find_program(QV_PYTHON3 python3)
+if(QV_PYTHON3 AND NOT (QV_PYTHON3_FROM STREQUAL QV_PYTHON3 AND EXISTS "${QV_PYTHON3_ITSELF}"))
+  execute_process(COMMAND ${QV_PYTHON3} -c "import sys; print(sys.executable)" OUTPUT_VARIABLE _python
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _status)
+  if(NOT _status EQUAL 0 OR NOT EXISTS "${_python}")
+    set(_python ${QV_PYTHON3})
+  endif()
+  set(QV_PYTHON3_ITSELF ${_python} CACHE INTERNAL "The interpreter QV_PYTHON3 starts")
+  set(QV_PYTHON3_FROM ${QV_PYTHON3} CACHE INTERNAL "What QV_PYTHON3_ITSELF was found from")
+endif()
 get_target_property(_moc Qt6::moc LOCATION)
 if(QV_PYTHON3 AND _moc)
   set(QV_MOC_CACHED ${CMAKE_BINARY_DIR}/moc-cached)
+  # -E -S: no PYTHON* variables, no site packages; the cache needs the standard library only.
   file(CONFIGURE OUTPUT ${QV_MOC_CACHED} CONTENT
-       "#!/bin/sh\nexec '${QV_PYTHON3}' '${CMAKE_SOURCE_DIR}/cmake/moc-cache' '${CMAKE_SOURCE_DIR}' '${_moc}' \"$@\"\n"
+       "#!/bin/sh\nexec '${QV_PYTHON3_ITSELF}' -E -S '${CMAKE_SOURCE_DIR}/cmake/moc-cache' '${CMAKE_SOURCE_DIR}' '${_moc}' \"$@\"\n"
        @ONLY)
   file(CHMOD ${QV_MOC_CACHED} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
        WORLD_READ WORLD_EXECUTE)
