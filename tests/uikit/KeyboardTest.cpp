@@ -44,6 +44,12 @@ struct KeyWindow {
     KeyWindow() { widget.setAttribute(Qt::WA_DontShowOnScreen); }
     void show()
     {
+        // An earlier case's popover asked the platform for the activation when shown (the offscreen one grants
+        // it even to a window that takes no focus); delivered after this window's, by a later turn of events,
+        // that request would take the activation away and leave no focus. So it is delivered first, and the
+        // popovers closed outside any event loop are deleted.
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         widget.show();
         QApplication::setActiveWindow(&widget);
     }
@@ -169,6 +175,7 @@ TEST(KitKeyboard, TabWalksALazyListsRowsTopToBottomAfterAScrollUp)
     ASSERT_TRUE(list->builtIndexes().contains(0));
 
     before->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), before) << "the window lost the activation";
     QStringList walked;
     QStringList expected;
     for (int i = 0; i < rows; ++i)
