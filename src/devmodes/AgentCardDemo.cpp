@@ -138,8 +138,13 @@ void runHUDDemo()
         overlay->setLevelProvider([clock] { return float(waveLevel(double(clock->elapsed()) / 1000.0)); });
     auto counter = std::make_shared<int>(0);
     auto unseen = std::make_shared<int>(0);
-    const auto step = [states, counter, unseen, wave, clock] {
+    auto checked = std::make_shared<int>(0);
+    const auto step = [states, counter, unseen, checked, wave, clock] {
         if (*counter >= int(states.size())) {
+            // A tick that comes late on a busy machine is followed closely by the next: the end waits for the
+            // last state's check, or that state would pass unchecked.
+            if (*checked < int(states.size()))
+                return;
             presenter->close({}, std::nullopt);
             endDemo(QStringLiteral("hud"), *unseen, int(states.size()), 300);
         }
@@ -154,7 +159,8 @@ void runHUDDemo()
             view->setWaveLevel(name == QLatin1String("question")
                     ? std::function<float()>([clock] { return float(waveLevel(double(clock->elapsed()) / 1000.0)); })
                     : std::function<float()>());
-        QTimer::singleShot(500, [name, unseen] {
+        QTimer::singleShot(500, [name, unseen, checked] {
+            ++*checked;
             const std::optional<QRectF> frame = DevModes::noScreenReason().isEmpty() && presenter->hasPanel()
                 ? presenter->cardScreenFrame()
                 : std::nullopt;

@@ -65,15 +65,16 @@ QString writeBrowser(const QString& name, Browser kind)
     if (kind == Browser::returningTheLink)
         script += "link=$(echo \"$reply\" | grep -o 'href=\"quenvale://auth#[^\"]*\"' | head -n 1 "
                   "| sed 's/^href=\"//; s/\"$//; s/&amp;/\\&/g')\n"
-              "[ -n \"$link\" ] || exit 1\n"
-              "exec xdg-open \"$link\"\n";
+                  "[ -n \"$link\" ] || exit 1\n"
+                  "exec xdg-open \"$link\"\n";
     if (kind == Browser::postingTheLastForm)
-        script += "action=$(echo \"$reply\" | grep -o 'id=\"return-form\" method=\"post\" action=\"[^\"]*\"' | head -n 1 "
-              "| sed 's/^.*action=\"//; s/\"$//; s/&amp;/\\&/g')\n"
-              "token=$(field token \"$reply\")\n"
-              "[ -n \"$action\" ] && [ -n \"$token\" ] || exit 1\n"
-              "exec curl -sf --data-urlencode \"token=$token\" --data-urlencode \"email=$(field email \"$reply\")\" "
-              "-o \"$0.returned\" \"$action\"\n";
+        script
+            += "action=$(echo \"$reply\" | grep -o 'id=\"return-form\" method=\"post\" action=\"[^\"]*\"' | head -n 1 "
+               "| sed 's/^.*action=\"//; s/\"$//; s/&amp;/\\&/g')\n"
+               "token=$(field token \"$reply\")\n"
+               "[ -n \"$action\" ] && [ -n \"$token\" ] || exit 1\n"
+               "exec curl -sf --data-urlencode \"token=$token\" --data-urlencode \"email=$(field email \"$reply\")\" "
+               "-o \"$0.returned\" \"$action\"\n";
     file.write(script);
     file.close();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -142,10 +143,10 @@ void holdShortcut(const XvfbSession& session, const LogMark& mark, bool expectSt
 }
 
 // A new user on a fresh machine: the program opens the sign-in page, the browser signs in and hands
-// the return link to xdg-open, which finds the program through the entry it registered at start, the session becomes the server's user; the shortcut held over a real window
-// types the dictation there and the session reaches the backend with the window's application name.
-// A token the backend then revokes ends the session at the next launch's GET me: the shortcut is
-// refused again and opens the sign-in page, and nothing is typed.
+// the return link to xdg-open, which finds the program through the entry it registered at start, the session becomes
+// the server's user; the shortcut held over a real window types the dictation there and the session reaches the backend
+// with the window's application name. A token the backend then revokes ends the session at the next launch's GET me:
+// the shortcut is refused again and opens the sign-in page, and nothing is typed.
 TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgain)
 {
     // Only the lines this case's programs wrote: an earlier case may have run the program in the same home.
@@ -240,9 +241,12 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
     const LogMark relaunch;
     RunningProgram again(accountProgramEnvironment(session.displayName(), backend, recorder, pulse));
     ASSERT_TRUE(again.process.waitForStarted(30000));
-    ASSERT_TRUE(waitLong([] { return !UserDefaults::standard().stringValue(SettingsKeys::authEmail.name()).has_value(); }))
-        << mark.since().toStdString();
-    EXPECT_FALSE(UserDefaults::standard().stringValue(SettingsKeys::authUserId.name()));
+    // The two keys go in two writes of the settings file: both are awaited.
+    ASSERT_TRUE(waitLong([] {
+        const UserDefaults& defaults = UserDefaults::standard();
+        return !defaults.stringValue(SettingsKeys::authEmail.name())
+            && !defaults.stringValue(SettingsKeys::authUserId.name());
+    })) << mark.since().toStdString();
     EXPECT_TRUE(waitLong([&] { return !QFile::exists(tokenFile); }));
     EXPECT_TRUE(mark.waitFor(QStringLiteral("login: token non più valido (401), uscita locale")));
     ASSERT_TRUE(waitLong([&] {
@@ -260,7 +264,8 @@ TEST(AccountProgram, BrowserSignInDictationThenARevokedTokenRefusesDictationAgai
     EXPECT_TRUE(waitLong([&] {
         const QString since = refused.since();
         return since.contains(QStringLiteral("home: riquadro \"")) && since.contains(QStringLiteral("\" a schermo"));
-    })) << "the refused dictation did not show the sign-in card\n" << refused.since().toStdString();
+    })) << "the refused dictation did not show the sign-in card\n"
+        << refused.since().toStdString();
     pump(1000);
     EXPECT_EQ(readText(received), typed) << "nothing is typed for a signed-out user";
 }
@@ -296,7 +301,8 @@ TEST(AccountProgram, WithoutALinkHandlerTheSignInPageHandsTheTokenBackOverLoopba
     const QString applications
         = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
     QDir(applications).removeRecursively();
-    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list"));
+    QFile::remove(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list"));
     {
         QFile blocker(applications);
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -329,8 +335,9 @@ TEST(AccountProgram, WithoutALinkHandlerTheSignInPageHandsTheTokenBackOverLoopba
     ASSERT_TRUE(query.waitForFinished(30000));
     EXPECT_EQ(query.readAllStandardOutput().trimmed(), QByteArray());
     // The browser's tab says the sign-in is done.
-    EXPECT_TRUE(waitLong([&] { return readText(browser + QStringLiteral(".returned")).contains(QStringLiteral("Quenvale.</h1>")); }))
-        << readText(browser + QStringLiteral(".returned")).toStdString();
+    EXPECT_TRUE(waitLong([&] {
+        return readText(browser + QStringLiteral(".returned")).contains(QStringLiteral("Quenvale.</h1>"));
+    })) << readText(browser + QStringLiteral(".returned")).toStdString();
     program.stop();
 }
 

@@ -13,6 +13,7 @@
 #include "support/AtSpiFocusReader.h"
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/EarlierToday.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/TestEnvironment.h"
@@ -251,7 +252,8 @@ TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAns
     EXPECT_TRUE(waitUntil([&] {
         greeting = heardGreeting(app, { translate(welcomeBack, welcomeBackEn), translate(welcome, welcomeEn) });
         return !greeting.isEmpty();
-    })) << "no greeting is heard: " << heardLabels(app.pid()).join(QStringLiteral(" | ")).toStdString();
+    })) << "no greeting is heard: "
+        << heardLabels(app.pid()).join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(heardGreeting(app, { translate(welcome, welcomeEn) }), greeting) << greeting.toStdString();
 
     // The main window: the sections, the dictation switch, the news and menu buttons, the footer, the page.
@@ -351,10 +353,9 @@ QStringList writeHistoryWithAudio()
     const QStringList texts { QStringLiteral("Promemoria per la riunione di domani mattina"),
         QStringLiteral("Chiamare il fornitore delle sedie") };
     TranscriptionHistoryStore store(TranscriptionHistoryStore::accountHistoryFile());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    TranscriptionRecord older = TranscriptionRecord::make(now.addSecs(-1200), texts[0], texts[0]);
+    TranscriptionRecord older = TranscriptionRecord::make(earlierToday(1200, 1200), texts[0], texts[0]);
     store.append(older);
-    TranscriptionRecord later = TranscriptionRecord::make(now.addSecs(-600), texts[1], texts[1]);
+    TranscriptionRecord later = TranscriptionRecord::make(earlierToday(600, 1200), texts[1], texts[1]);
     later.audioFile = later.id + QStringLiteral(".m4a");
     const QDir audio(QDir(userDataDirectory()).filePath(QStringLiteral("audio")));
     audio.mkpath(QStringLiteral("."));

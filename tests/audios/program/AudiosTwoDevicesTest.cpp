@@ -32,6 +32,7 @@
 #include "settings/SettingsView.h"
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/EarlierToday.h"
 #include "support/LogLines.h"
 #include "support/ProgramOnDisplay.h"
 #include "support/PulseServer.h"
@@ -209,8 +210,7 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
         ASSERT_TRUE(becomeReturningUser(defaults, home.support() + QStringLiteral("/models"), &failure))
             << failure.toStdString();
     }
-    const TranscriptionRecord shared
-        = TranscriptionRecord::make(QDateTime::currentDateTimeUtc().addSecs(-3600), sharedText, sharedText);
+    const TranscriptionRecord shared = TranscriptionRecord::make(earlierToday(3600, 3600), sharedText, sharedText);
     TranscriptionHistoryStore(TranscriptionHistoryStore::accountHistoryFile()).append(shared);
     const QString secondHistory = home.accountFolder() + QStringLiteral("/history.jsonl");
     QDir().mkpath(home.accountFolder());
