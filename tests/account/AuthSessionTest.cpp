@@ -80,7 +80,10 @@ protected:
         c.tokens = &tokens;
         c.defaults = &defaults;
         c.authBase = [base] { return base; };
-        c.handleAccountChange = [this] { scopes << currentAccountScope(defaults); };
+        c.handleAccountChange = [this] {
+            scopes << currentAccountScope(defaults);
+            users.push_back(session ? session->user() : std::nullopt);
+        };
         c.beginIdentitySwitch = [this] { ++identitySwitches; };
         return std::make_unique<AuthSession>(std::move(c));
     }
@@ -118,7 +121,9 @@ protected:
     UserDefaults defaults { freshFile("session-defaults-") };
     UserDefaults scratchDefaults { freshFile("scratch-defaults-") };
     std::unique_ptr<AuthSession> session;
+    // Each account change as it happened: a fast backend may answer before the test looks.
     QStringList scopes;
+    std::vector<std::optional<AuthUser>> users;
     int identitySwitches = 0;
     std::atomic<int> loggedOut { 0 };
     NotificationCenter::ObserverId logoutObserver = 0;
@@ -141,8 +146,9 @@ TEST_F(AuthSessionTest, LaunchWithAStoredTokenBecomesTheServersUser)
     bool done = false;
     session->restoreAtLaunch([&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
-    EXPECT_EQ(session->user(), AuthUser::provisional(QStringLiteral("elena@example.com")));
     ASSERT_TRUE(waitFor([&] { return session->user() && !session->user()->id.isEmpty(); }));
+    ASSERT_FALSE(users.empty());
+    EXPECT_EQ(users.front(), AuthUser::provisional(QStringLiteral("elena@example.com")));
     EXPECT_EQ(defaults.stringValue(SettingsKeys::authUserId.name()), session->user()->id);
     EXPECT_EQ(scopes.size(), 2) << "the provisional user, then the server's";
     EXPECT_EQ(scopes.last(), accountScope(session->user()->id, QStringLiteral("elena@example.com")));
@@ -177,10 +183,10 @@ TEST_F(AuthSessionTest, BrowserSignInsGreetNewThenReturningAndMoveFromEmailToIdS
     const QString first = createAccount(QStringLiteral("marta@example.com"));
     ASSERT_TRUE(completeSignIn(*session, first, QStringLiteral("marta@example.com")));
     EXPECT_EQ(session->welcomeKind(), AuthSession::WelcomeKind::newUser);
-    EXPECT_EQ(scopes.last(), accountScope(std::nullopt, QStringLiteral("marta@example.com")))
-        << "the e-mail scope first";
     ASSERT_TRUE(waitFor([&] { return session->user() && !session->user()->id.isEmpty(); }));
-    EXPECT_EQ(scopes.last(), accountScope(session->user()->id, QStringLiteral("marta@example.com")));
+    const QStringList expected { accountScope(std::nullopt, QStringLiteral("marta@example.com")),
+        accountScope(session->user()->id, QStringLiteral("marta@example.com")) };
+    EXPECT_EQ(scopes, expected) << "the e-mail scope first, then the id's";
     EXPECT_TRUE(defaults.boolValue(SettingsKeys::hasAuthedBefore.name()));
 
     bool signedOut = false;
