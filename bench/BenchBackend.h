@@ -15,10 +15,13 @@ struct Backend {
     QProcess process;
     QUrl base;
 
-    bool start()
+    // extra: options added to the command line (e.g. --trusted-proxy ADDR).
+    bool start(const QStringList& extra = {})
     {
         process.start(QStringLiteral(QV_BACKEND_PATH),
-            { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"), dir.filePath("b.sqlite") });
+            QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"),
+                dir.filePath("b.sqlite") }
+                + extra);
         QDeadlineTimer deadline(std::chrono::seconds(60));
         while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
             if (process.canReadLine()) {

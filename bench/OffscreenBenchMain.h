@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessExit.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,5 +19,7 @@ inline int runOffscreenBenchmarks(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    // Work a case left on a queue that lives for the process (the home's figures) ends before the statics it
+    // reads are destroyed.
+    return leaveProcess(0);
 }

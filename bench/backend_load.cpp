@@ -1,10 +1,11 @@
 // The backend as a busy service: sign-ins in a storm (throughput, the slowest 1 %, how many were asked to
-// come back later), one request after another on a kept-alive connection, and a device's 500-item audios
-// push. All against the real backend program on loopback.
+// come back later), a storm of many users beside another user's requests, one request after another on a
+// kept-alive connection, and a device's 500-item audios push. All against the real backend program on loopback.
 #include "BenchBackend.h"
 #include "BenchSmoke.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,7 +13,10 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -84,8 +88,9 @@ void BM_SignInStorm(benchmark::State& state)
             const auto [status, ms] = answer.get();
             latencies.push_back(ms);
             signedIn += status == 200 ? 1 : 0;
-            refused += status == 503 ? 1 : 0;
-            if (status != 200 && status != 503)
+            // 503: the hashing queue is full; 429: the account has as many checks running as it may.
+            refused += status == 503 || status == 429 ? 1 : 0;
+            if (status != 200 && status != 503 && status != 429)
                 state.SkipWithError("a sign-in got neither an answer nor a refusal");
         }
     }
@@ -102,6 +107,109 @@ BENCHMARK(BM_SignInStorm)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(benchIterations(3));
+
+// range(0) users sign in at once, each a client of its own behind the trusted proxy, to sixty accounts, while
+// another user already signed in asks who they are every 20 ms: how long sign-ins and refusals take, and how
+// long that user waits meanwhile. range(1): the processors the backend may use (0: all of them).
+void BM_SignInStormBesideOtherUsers(benchmark::State& state)
+{
+    const int clients = benchSmoke() ? 12 : int(state.range(0));
+    const int accounts = benchSmoke() ? 3 : 60;
+    Backend backend;
+    if (!backend.start({ QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.1") }))
+        qFatal("backend: did not start");
+    const auto signUp = [&backend](const std::string& email) {
+        httplib::Client client(backend.base.host().toStdString(), backend.base.port());
+        client.set_read_timeout(60);
+        for (;;) {
+            const auto created = client.Post("/api/auth/signup",
+                R"({"email":")" + email + R"(","password":"segreto123"})", "application/json");
+            if (created && created->status == 201)
+                return QJsonDocument::fromJson(QByteArray::fromStdString(created->body))
+                    .object()
+                    .value(QStringLiteral("token"))
+                    .toString()
+                    .toStdString();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    };
+    for (int i = 0; i < accounts; ++i)
+        (void)signUp("folla" + std::to_string(i) + "@example.com");
+    const std::string reader = signUp("lettore@example.com");
+    if (state.range(1) > 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(backend.process.processId()));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            ::sched_setaffinity(pid_t(task.toInt()), sizeof one, &one);
+    }
+    std::vector<double> signInMs;
+    std::vector<double> refusalMs;
+    std::vector<double> readerMs;
+    int signedIn = 0;
+    for (auto _ : state) {
+        std::atomic<bool> over { false };
+        std::thread reading([&] {
+            httplib::Client client(backend.base.host().toStdString(), backend.base.port());
+            const httplib::Headers headers { { "Authorization", "Bearer " + reader } };
+            while (!over) {
+                const auto started = Clock::now();
+                (void)client.Get("/api/auth/me", headers);
+                readerMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        std::vector<std::future<std::pair<int, double>>> answers;
+        for (int i = 0; i < clients; ++i)
+            answers.push_back(std::async(std::launch::async, [&backend, i, accounts] {
+                httplib::Client client(backend.base.host().toStdString(), backend.base.port());
+                client.set_read_timeout(60);
+                const httplib::Headers forwarded { { "X-Forwarded-For",
+                    "10.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250) } };
+                const auto started = Clock::now();
+                const auto answer = client.Post("/api/auth/login", forwarded,
+                    R"({"email":"folla)" + std::to_string(i % accounts) + R"(@example.com","password":"segreto123"})",
+                    "application/json");
+                return std::pair { answer ? answer->status : 0,
+                    std::chrono::duration<double, std::milli>(Clock::now() - started).count() };
+            }));
+        for (auto& answer : answers) {
+            const auto [status, ms] = answer.get();
+            (status == 200 ? signInMs : refusalMs).push_back(ms);
+            signedIn += status == 200 ? 1 : 0;
+            if (status != 200 && status != 429 && status != 503)
+                state.SkipWithError("a sign-in got neither an answer nor a refusal");
+        }
+        over = true;
+        reading.join();
+        // The next storm finds the accounts as this one did: nobody waits for an earlier one's attempts.
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        state.ResumeTiming();
+    }
+    const auto percentile = [](std::vector<double>& values, int p) {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[std::min(values.size() - 1, values.size() * size_t(p) / 100)];
+    };
+    state.counters["signin_p50_ms"] = percentile(signInMs, 50);
+    state.counters["signin_max_ms"] = percentile(signInMs, 100);
+    state.counters["refusal_p50_ms"] = percentile(refusalMs, 50);
+    state.counters["refusal_max_ms"] = percentile(refusalMs, 100);
+    state.counters["other_user_p50_ms"] = percentile(readerMs, 50);
+    state.counters["other_user_max_ms"] = percentile(readerMs, 100);
+    state.counters["signed_in"] = benchmark::Counter(signedIn, benchmark::Counter::kAvgIterations);
+    state.counters["refused"] = benchmark::Counter(double(refusalMs.size()), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SignInStormBesideOtherUsers)
+    ->ArgNames({ "clients", "one_processor" })
+    ->Args({ 300, 0 })
+    ->Args({ 300, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchIterations(2));
 
 // One request after another on the same connection, as an assistant over MCP makes them.
 void BM_KeepAliveRequest(benchmark::State& state)

@@ -69,6 +69,7 @@ void BM_PipelineOverhead200Words(benchmark::State& state)
         {
             return {};
         }
+        std::optional<quint64> targetWindow() override { return std::nullopt; }
         void setClipboard(const QString&) override {}
         void removePlaceholderSpace(const std::optional<QString>&, const QString&) override {}
     };

@@ -248,6 +248,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
         {
             return type(text, shiftReturn);
         }
+        std::optional<quint64> targetWindow() override { return std::nullopt; }
         void setClipboard(const QString&) override {}
         void removePlaceholderSpace(const std::optional<QString>&, const QString&) override {}
     };
@@ -281,6 +282,7 @@ void measureRelease(benchmark::State& state, AudioRecorder& recorder, const std:
             return name;
         }
         void appendHistory(const TranscriptionRecord& record) override { m_program->appendHistory(record); }
+        void updateHistory(const TranscriptionRecord& record) override { m_program->updateHistory(record); }
         void pruneArchive() override { m_program->pruneArchive(); }
         void recordLifetimeStats(const TranscriptionRecord& record) override { m_program->recordLifetimeStats(record); }
         bool watchesEdits() const override { return m_program->watchesEdits(); }

@@ -3,6 +3,7 @@
 #include "AccountRules.h"
 #include "BackendContext.h"
 #include "PasswordHash.h"
+#include "SignInCodes.h"
 
 #include <QJsonObject>
 
@@ -25,9 +26,12 @@ bool readCredentials(const httplib::Request& request, httplib::Response& respons
     return true;
 }
 
-QJsonObject issuedJson(const AccountStore::Issued& issued)
+// An answer that carries a token: no cache on the way may keep it.
+void replyIssued(httplib::Response& response, int status, const AccountStore::Issued& issued)
 {
-    return { { QStringLiteral("token"), issued.token }, { QStringLiteral("user"), userJson(issued.account) } };
+    response.set_header("Cache-Control", "no-store");
+    replyJson(response, status,
+        { { QStringLiteral("token"), issued.token }, { QStringLiteral("user"), userJson(issued.account) } });
 }
 } // namespace
 
@@ -45,15 +49,15 @@ void addAccountRoutes(httplib::Server& server, BackendContext& context)
         AccountStore::Error error = AccountStore::Error::none;
         const std::optional<AccountStore::Issued> issued = context.accounts.signUp(email, password, &error);
         if (issued)
-            context.signIns.succeeded(AccountStore::emailKey(email), request.remote_addr);
+            context.signIns.remember(AccountStore::emailKey(email), context.clientAddress(request));
         if (error == AccountStore::Error::busy)
             replyTryLater(response, 503, PasswordHash::retryAfterSeconds());
         else if (error == AccountStore::Error::emailTaken)
             replyError(response, 409, QStringLiteral("email_taken"));
         else if (!issued)
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
         else
-            replyJson(response, 201, issuedJson(*issued));
+            replyIssued(response, 201, *issued);
     });
 
     server.Post("/api/auth/login", [&context](const httplib::Request& request, httplib::Response& response) {
@@ -69,9 +73,29 @@ void addAccountRoutes(httplib::Server& server, BackendContext& context)
         else if (signIn.status == 401)
             replyError(response, 401, QStringLiteral("invalid_credentials"));
         else if (!issued)
+            replyStoreFailed(response, context.database);
+        else
+            replyIssued(response, 200, *issued);
+    });
+
+    // The browser sign-in's last step: the program trades the page's one-time code, with the state and the verifier
+    // it made for that sign-in, for the account's token.
+    server.Post("/api/auth/exchange", [&context](const httplib::Request& request, httplib::Response& response) {
+        const std::optional<QJsonObject> body = jsonBody(request);
+        const auto text
+            = [&body](const char* key) { return body ? body->value(QLatin1String(key)).toString() : QString(); };
+        const std::optional<QString> accountId
+            = SignInCodes::redeem(context.database, text("code"), text("state"), text("code_verifier"));
+        const std::optional<AccountStore::Account> account
+            = accountId ? context.accounts.accountById(*accountId) : std::nullopt;
+        const std::optional<AccountStore::Issued> issued
+            = account ? context.accounts.issueSignIn(*account) : std::nullopt;
+        if (!accountId)
+            replyError(response, 400, QStringLiteral("invalid_grant"));
+        else if (!issued)
             replyError(response, 500, QStringLiteral("store_failed"));
         else
-            replyJson(response, 200, issuedJson(*issued));
+            replyIssued(response, 200, *issued);
     });
 
     server.Get("/api/auth/me", [&context](const httplib::Request& request, httplib::Response& response) {
@@ -96,7 +120,7 @@ void addAccountRoutes(httplib::Server& server, BackendContext& context)
         if (deleteAccountEverywhere(context.database, context.accounts, *context.audios, account->id))
             response.status = 204;
         else
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
     });
 
     server.Post("/api/auth/profile", [&context](const httplib::Request& request, httplib::Response& response) {
@@ -115,7 +139,7 @@ void addAccountRoutes(httplib::Server& server, BackendContext& context)
         const auto updated = context.accounts.updateProfile(
             account->id, textMember(QStringLiteral("name")), textMember(QStringLiteral("profession")));
         if (!updated)
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
         else
             replyJson(response, 200, { { QStringLiteral("user"), userJson(*updated) } });
     });

@@ -77,6 +77,13 @@ std::optional<AccountStore::Account> AccountStore::verifyCredentials(
     const QString& email, const QString& password, Error* error)
 {
     *error = Error::none;
+    // The place in the hashing queue comes first: a storm of sign-ins then waits for its answer without
+    // holding the database, which every other request needs.
+    std::optional<PasswordHash::Turn> turn = PasswordHash::admit();
+    if (!turn) {
+        *error = Error::busy;
+        return std::nullopt;
+    }
     QString id;
     QString hash;
     {
@@ -84,8 +91,10 @@ std::optional<AccountStore::Account> AccountStore::verifyCredentials(
         QSqlQuery query(m_database.connection());
         query.prepare(QStringLiteral("SELECT id, password_hash FROM accounts WHERE email_key = ?"));
         query.addBindValue(emailKey(email));
-        if (!query.exec())
+        if (!query.exec()) {
+            *error = Error::storeFailed;
             return std::nullopt;
+        }
         if (query.next()) {
             id = query.value(0).toString();
             hash = query.value(1).toString();
@@ -96,7 +105,7 @@ std::optional<AccountStore::Account> AccountStore::verifyCredentials(
     if (id.isEmpty())
         hash = standInHash();
     bool matches = false;
-    const PasswordHash::Status checked = PasswordHash::verify(hash, password, &matches);
+    const PasswordHash::Status checked = PasswordHash::verify(*turn, hash, password, &matches);
     if (checked != PasswordHash::Status::done) {
         *error = checked == PasswordHash::Status::busy ? Error::busy : Error::storeFailed;
         return std::nullopt;

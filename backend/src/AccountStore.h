@@ -72,10 +72,11 @@ public:
     [[nodiscard]] Grant grantAdministrator(const QString& email);
 
     [[nodiscard]] static QString emailKey(const QString& email);
+    // None when no account has the id (or the store failed).
+    [[nodiscard]] std::optional<Account> accountById(const QString& id);
 
 private:
     [[nodiscard]] std::optional<QString> issueToken(const QString& accountId);
-    [[nodiscard]] std::optional<Account> accountById(const QString& id);
     // What an unknown address's password is checked against, so its answer takes as long as a known one's.
     [[nodiscard]] static QString standInHash();
 

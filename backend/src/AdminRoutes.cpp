@@ -37,7 +37,7 @@ std::optional<AccountStore::Account> administrator(
     query.prepare(QStringLiteral("SELECT 1 FROM account_roles WHERE account_id = ? AND role = 'admin'"));
     query.addBindValue(account->id);
     if (!query.exec()) {
-        replyError(response, 500, QStringLiteral("store_failed"));
+        replyStoreFailed(response, context.database);
         return std::nullopt;
     }
     if (!query.next()) {
@@ -45,11 +45,6 @@ std::optional<AccountStore::Account> administrator(
         return std::nullopt;
     }
     return account;
-}
-
-void replyStoreFailed(httplib::Response& response)
-{
-    replyError(response, 500, QStringLiteral("store_failed"));
 }
 
 std::optional<QList<AdminFigures::UserTotals>> readUsers(Database& database)
@@ -120,7 +115,7 @@ void addAdminRoutes(httplib::Server& server, BackendContext& context)
             users = readUsers(context.database);
         }
         if (!users) {
-            replyStoreFailed(response);
+            replyStoreFailed(response, context.database);
             return;
         }
         replyJson(response, 200, AdminFigures::overview(*users, QDateTime::currentMSecsSinceEpoch()));
@@ -134,7 +129,7 @@ void addAdminRoutes(httplib::Server& server, BackendContext& context)
             std::lock_guard guard(context.database.lock());
             QSqlQuery query(context.database.connection());
             if (!query.exec(QStringLiteral("SELECT account_id, body FROM sync_sessions"))) {
-                replyStoreFailed(response);
+                replyStoreFailed(response, context.database);
                 return;
             }
             while (query.next())
@@ -159,7 +154,7 @@ void addAdminRoutes(httplib::Server& server, BackendContext& context)
             query.prepare(QStringLiteral("SELECT 1 FROM accounts WHERE id = ?"));
             query.addBindValue(userId);
             if (!query.exec()) {
-                replyStoreFailed(response);
+                replyStoreFailed(response, context.database);
                 return;
             }
             if (!query.next()) {
@@ -170,7 +165,7 @@ void addAdminRoutes(httplib::Server& server, BackendContext& context)
                 QStringLiteral("SELECT body FROM sync_sessions WHERE account_id = ? ORDER BY ts, session_id"));
             query.addBindValue(userId);
             if (!query.exec()) {
-                replyStoreFailed(response);
+                replyStoreFailed(response, context.database);
                 return;
             }
             while (query.next())

@@ -4,6 +4,8 @@
 #include "AudiosStore.h"
 #include "BackendContext.h"
 
+#include "platform/AtomicFileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -71,7 +73,7 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
         }
         const auto stored = store.pushBatch(account->id, valid, device);
         if (!stored) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
             return;
         }
         QJsonArray results;
@@ -115,7 +117,7 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
         }
         const auto page = store.page(account->id, since, std::min(limit, kMaxPageItems));
         if (!page) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
             return;
         }
         replyJson(response, 200,
@@ -139,7 +141,6 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
             }
             qint64 received = 0;
             bool tooLarge = false;
-            bool writeFailed = false;
             const bool complete = reader([&](const char* data, size_t length) {
                 received += qint64(length);
                 if (received > kMaxAudioBytes) {
@@ -148,29 +149,27 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
                 }
                 // A failed write (a full disk) lets the rest of the body pass unkept, so the client, still
                 // sending, gets the answer that says why.
-                writeFailed = writeFailed || upload->write(data, qint64(length)) != qint64(length);
+                (void)upload->write(QByteArrayView(data, qsizetype(length)));
                 return true;
             });
             if (tooLarge) {
-                upload->cancelWriting();
+                upload->discard();
                 replyError(response, 413, QStringLiteral("too_large"));
                 return;
             }
             if (!complete || received == 0) {
-                upload->cancelWriting();
+                upload->discard();
                 replyError(response, 400, QStringLiteral("incomplete_upload"));
                 return;
             }
             QString mime = QString::fromStdString(request.get_header_value("Content-Type"));
             if (mime.isEmpty())
                 mime = QStringLiteral("application/octet-stream");
-            if (writeFailed || !store.finishUpload(account->id, id, *upload, mime, received, deviceOf(request))) {
-                // The file's own error says whether the disk was full (written out at the latest on commit).
-                const bool full = upload->error() == QFileDevice::ResourceError;
-                const QString reason = upload->errorString();
-                upload->cancelWriting();
-                replyError(response, full ? 507 : 500,
-                    full ? QStringLiteral("insufficient_storage") : QStringLiteral("store_failed"), reason);
+            if (const auto failure = store.finishUpload(account->id, id, *upload, mime, received, deviceOf(request))) {
+                // A disk that refused the file (full, read-only) is the client's cue to try again later.
+                replyError(response, failure->storage ? 507 : 500,
+                    failure->storage ? QStringLiteral("insufficient_storage") : QStringLiteral("store_failed"),
+                    failure->reason);
                 return;
             }
             replyJson(response, 200, { { QStringLiteral("ok"), true }, { QStringLiteral("audio_bytes"), received } });
@@ -216,7 +215,7 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
             replyError(response, 404, QStringLiteral("not_found"));
             return;
         case AudiosStore::Removal::failed:
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
             return;
         }
     });
@@ -227,7 +226,7 @@ void addAudiosRoutes(httplib::Server& server, BackendContext& context, AudiosSto
             return;
         const auto epoch = store.wipe(account->id, deviceOf(request));
         if (!epoch) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
             return;
         }
         replyJson(response, 200, { { QStringLiteral("ok"), true }, { QStringLiteral("epoch"), *epoch } });

@@ -2,10 +2,14 @@
 
 #include "Database.h"
 
+#include "platform/AtomicFileWriter.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -230,7 +234,7 @@ std::optional<AudiosStore::Page> AudiosStore::page(const QString& account, qint6
     return page;
 }
 
-std::unique_ptr<QSaveFile> AudiosStore::beginUpload(const QString& account, const QString& id)
+std::unique_ptr<AtomicFileWriter> AudiosStore::beginUpload(const QString& account, const QString& id)
 {
     {
         std::lock_guard guard(m_database.lock());
@@ -248,24 +252,38 @@ std::unique_ptr<QSaveFile> AudiosStore::beginUpload(const QString& account, cons
                 .toBool())
             return nullptr;
     }
-    QDir().mkpath(audioFolder(account));
-    auto file = std::make_unique<QSaveFile>(QDir(audioFolder(account)).filePath(id));
-    if (!file->open(QIODevice::WriteOnly))
-        return nullptr;
+    // Opened here: a disk that refuses the temporary is said by the writer's error, as a later failure is.
+    auto file = std::make_unique<AtomicFileWriter>(QDir(audioFolder(account)).filePath(id));
+    (void)file->open();
     return file;
 }
 
-bool AudiosStore::finishUpload(const QString& account, const QString& id, QSaveFile& file, const QString& mime,
-    qint64 bytes, const QString& device)
+std::optional<AudiosStore::UploadFailure> AudiosStore::finishUpload(const QString& account, const QString& id,
+    AtomicFileWriter& file, const QString& mime, qint64 bytes, const QString& device)
 {
-    if (!file.commit())
-        return false;
+    const auto storageFailure = [&file] {
+        const UploadFailure failure { true, file.error().text };
+        file.discard();
+        return failure;
+    };
+    // The whole upload is on the disk before the row says so and before it replaces the stored file.
+    if (!file.finish())
+        return storageFailure();
     {
         std::lock_guard guard(m_database.lock());
+        QSqlDatabase connection = m_database.connection();
+        const auto databaseFailure = [&](const QSqlError& error) {
+            connection.rollback();
+            file.discard();
+            // SQLite's SQLITE_FULL: the database's disk is as full as the file's.
+            return UploadFailure { error.nativeErrorCode() == QStringLiteral("13"), error.text() };
+        };
+        if (!connection.transaction())
+            return databaseFailure(connection.lastError());
         const auto rev = nextRev(account);
         if (!rev)
-            return false;
-        QSqlQuery query(m_database.connection());
+            return databaseFailure(connection.lastError());
+        QSqlQuery query(connection);
         query.prepare(QStringLiteral("UPDATE audio_items SET has_audio = 1, audio_mime = ?, audio_bytes = ?, rev = ?"
                                      " WHERE account_id = ? AND item_id = ?"));
         query.addBindValue(mime);
@@ -274,10 +292,17 @@ bool AudiosStore::finishUpload(const QString& account, const QString& id, QSaveF
         query.addBindValue(account);
         query.addBindValue(id);
         if (!query.exec() || query.numRowsAffected() != 1)
-            return false;
+            return databaseFailure(query.lastError());
+        // The rename inside the transaction: a refused rename leaves the row as it was.
+        if (!file.commit()) {
+            connection.rollback();
+            return UploadFailure { true, file.error().text };
+        }
+        if (!connection.commit())
+            return databaseFailure(connection.lastError());
     }
     announce(account, device);
-    return true;
+    return std::nullopt;
 }
 
 std::optional<AudiosStore::Audio> AudiosStore::audioFile(const QString& account, const QString& id)

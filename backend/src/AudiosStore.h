@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class AtomicFileWriter;
 class Database;
 
 // The synced audio items of each account, a revision counter and an epoch per account, and the
@@ -39,6 +38,12 @@ public:
         QString mime;
     };
     enum class Removal { removed, missing, failed };
+    // Why an upload was not stored: the disk refused the file (507, with the system's words), or the database
+    // did (a full disk said as the file's is).
+    struct UploadFailure {
+        bool storage = false;
+        QString reason;
+    };
 
     [[nodiscard]] static bool isSafeId(const QString& id);
 
@@ -47,10 +52,12 @@ public:
     [[nodiscard]] std::optional<QList<PushResult>> pushBatch(
         const QString& account, const QList<std::pair<QString, QJsonObject>>& items, const QString& device);
     [[nodiscard]] std::optional<Page> page(const QString& account, qint64 since, int limit);
-    // A file to stream an upload into; none when the account has no such item.
-    [[nodiscard]] std::unique_ptr<QSaveFile> beginUpload(const QString& account, const QString& id);
-    bool finishUpload(const QString& account, const QString& id, QSaveFile& file, const QString& mime, qint64 bytes,
-        const QString& device);
+    // A file to stream an upload into, beside the stored one, which it replaces only once it is whole on the
+    // disk and the database took it; none when the account has no such item.
+    [[nodiscard]] std::unique_ptr<AtomicFileWriter> beginUpload(const QString& account, const QString& id);
+    // None once the audio is stored; else the stored audio and its row are as they were.
+    std::optional<UploadFailure> finishUpload(const QString& account, const QString& id, AtomicFileWriter& file,
+        const QString& mime, qint64 bytes, const QString& device);
     [[nodiscard]] std::optional<Audio> audioFile(const QString& account, const QString& id);
     Removal removeAudio(const QString& account, const QString& id, const QString& device);
     // Deletes every item and file of the account and starts a new epoch, which it returns.

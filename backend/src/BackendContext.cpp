@@ -1,5 +1,6 @@
 #include "BackendContext.h"
 
+#include "ClientAddress.h"
 #include "PasswordHash.h"
 
 #include <QJsonDocument>
@@ -20,8 +21,9 @@ BackendContext::SignIn BackendContext::checkSignIn(
     const httplib::Request& request, const QString& email, const QString& password)
 {
     const QString key = AccountStore::emailKey(email);
+    const std::string address = clientAddress(request);
     SignIn result;
-    result.retryAfter = signIns.waitBefore(key, request.remote_addr);
+    result.retryAfter = signIns.begin(key, address).retryAfter;
     if (result.retryAfter > 0) {
         result.status = 429;
         return result;
@@ -29,25 +31,48 @@ BackendContext::SignIn BackendContext::checkSignIn(
     AccountStore::Error error = AccountStore::Error::none;
     result.account = accounts.verifyCredentials(email, password, &error);
     if (result.account) {
-        signIns.succeeded(key, request.remote_addr);
+        signIns.finish(key, address, SignInAttempts::Outcome::right);
         result.status = 200;
-    } else if (error == AccountStore::Error::busy) {
+        return result;
+    }
+    signIns.finish(key, address,
+        error == AccountStore::Error::none ? SignInAttempts::Outcome::wrong : SignInAttempts::Outcome::unchecked);
+    if (error == AccountStore::Error::busy) {
         result.status = 503;
         result.retryAfter = PasswordHash::retryAfterSeconds();
-    } else if (error == AccountStore::Error::none) {
-        signIns.failed(key, request.remote_addr);
-    } else {
+    } else if (error != AccountStore::Error::none) {
         result.status = 500;
     }
     return result;
 }
 
+std::string BackendContext::clientAddress(const httplib::Request& request) const
+{
+    return ClientAddress::of(request, trustedProxy);
+}
+
 bool BackendContext::allowAnonymousWrite(const httplib::Request& request, httplib::Response& response)
 {
-    const int wait = anonymousWrites.take(request.remote_addr);
-    if (wait > 0)
-        BackendHttp::replyTryLater(response, 429, wait);
-    return wait == 0;
+    const AnonymousWrites::Verdict verdict
+        = anonymousWrites.take(clientAddress(request), std::int64_t(request.body.size()));
+    switch (verdict.refusal) {
+    case AnonymousWrites::Refusal::none:
+        return true;
+    case AnonymousWrites::Refusal::address:
+        BackendHttp::replyTryLater(response, 429, verdict.retryAfter);
+        break;
+    case AnonymousWrites::Refusal::everyone:
+        BackendHttp::replyError(response, 429, QStringLiteral("too_many_requests"),
+            QStringLiteral("too many writes without an account on this service; try again in %1 s")
+                .arg(verdict.retryAfter));
+        response.set_header("Retry-After", std::to_string(verdict.retryAfter));
+        break;
+    case AnonymousWrites::Refusal::storeFull:
+        BackendHttp::replyError(response, 507, QStringLiteral("storage_full"),
+            QStringLiteral("the store for writes without an account is full"));
+        break;
+    }
+    return false;
 }
 
 void BackendHttp::replyTryLater(httplib::Response& response, int status, int retryAfter)
@@ -69,6 +94,15 @@ void BackendHttp::replyError(httplib::Response& response, int status, const QStr
     if (!message.isEmpty())
         body.insert(QStringLiteral("message"), message);
     replyJson(response, status, body);
+}
+
+void BackendHttp::replyStoreFailed(httplib::Response& response, const Database& database)
+{
+    const QString fault = database.storageFault();
+    if (fault.isEmpty())
+        replyError(response, 500, QStringLiteral("store_failed"));
+    else
+        replyError(response, 507, QStringLiteral("insufficient_storage"), fault);
 }
 
 std::optional<QJsonObject> BackendHttp::jsonBody(const httplib::Request& request)

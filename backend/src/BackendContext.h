@@ -2,6 +2,7 @@
 
 #include "AccountStore.h"
 #include "AnonymousWrites.h"
+#include "BoundedQueue.h"
 #include "SignInAttempts.h"
 
 #include <QJsonObject>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 
 class AudiosStore;
 class SpeechServer;
@@ -36,11 +38,16 @@ struct BackendContext {
     QString publicAddress;
     // Assistant requests one account may make per minute.
     int assistantPerMinute = 30;
+    // The reverse proxy whose X-Forwarded-For names the client (--trusted-proxy); empty: none is trusted.
+    std::string trustedProxy;
     SignInAttempts signIns;
     AnonymousWrites anonymousWrites;
+    // Recognitions waiting for the speech server: one runs at a time, and a request whose turn would come
+    // later than the wait is refused at once.
+    BoundedQueue recognitions { std::chrono::seconds(6), 1.0 };
 
-    // A write without an account from the request's address within its allowance; otherwise answers 429
-    // with the wait and gives false.
+    // A write without an account within the allowances of its address and of everybody and within the
+    // store's size; otherwise answers 429 with the wait (or 507, the store is full) and gives false.
     [[nodiscard]] bool allowAnonymousWrite(const httplib::Request& request, httplib::Response& response);
 
     // A password check within the attempt limits, for every road that signs in.
@@ -53,6 +60,9 @@ struct BackendContext {
     };
     [[nodiscard]] SignIn checkSignIn(const httplib::Request& request, const QString& email, const QString& password);
 
+    // The address of the client that sent the request, for every per-address limit.
+    [[nodiscard]] std::string clientAddress(const httplib::Request& request) const;
+
     // The account of the request's "Authorization: Bearer" token; otherwise answers 401 and gives none.
     [[nodiscard]] std::optional<AccountStore::Account> authenticate(
         const httplib::Request& request, httplib::Response& response) const;
@@ -63,6 +73,9 @@ namespace BackendHttp {
 void replyJson(httplib::Response& response, int status, const QJsonObject& body);
 // {"error": code} plus "message" when given.
 void replyError(httplib::Response& response, int status, const QString& code, const QString& message = {});
+// A write the store could not make: 507 with the reason when the database's disk is full or read-only (the
+// client tries again later), else 500.
+void replyStoreFailed(httplib::Response& response, const Database& database);
 // The body as a JSON object; none for anything else.
 [[nodiscard]] std::optional<QJsonObject> jsonBody(const httplib::Request& request);
 [[nodiscard]] std::optional<QString> bearerToken(const httplib::Request& request);

@@ -154,13 +154,6 @@ void closeRefused(int socket)
     }
 }
 
-void answerBusy(int socket)
-{
-    static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\nContent-Type: "
-                               "application/json\r\nContent-Length: 41\r\nConnection: close\r\n\r\n"
-                               "{\"error\":\"too_many_connections_from_you\"}";
-    (void)::send(socket, busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-}
 } // namespace
 
 void CurrentConnection::closeAfterAnswer()
@@ -180,6 +173,7 @@ bool CurrentConnection::clientGone()
 void BackendHttpServer::stopAndCut()
 {
     stop();
+    m_refusals.stop();
     std::lock_guard guard(m_mutex);
     m_cut = true;
     for (const socket_t socket : m_open)
@@ -191,9 +185,16 @@ bool BackendHttpServer::enter(socket_t sock, const std::string& address)
     std::lock_guard guard(m_mutex);
     if (m_cut)
         return false;
-    int& held = m_perAddress[address];
-    if (held >= connectionsPerAddress)
+    const int open = int(m_open.size());
+    if (open >= workers)
         return false;
+    int& held = m_perAddress[address];
+    if (address != m_trustedProxy
+        && (held >= connectionsPerAddress || (open >= crowded && held >= fewConnections))) {
+        if (held == 0)
+            m_perAddress.erase(address);
+        return false;
+    }
     ++held;
     m_open.insert(sock);
     return true;
@@ -230,9 +231,7 @@ bool BackendHttpServer::process_and_close_socket(socket_t sock)
     ::getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &size);
     const std::string address = addressText(peer);
     if (!enter(sock, address)) {
-        answerBusy(sock);
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
+        m_refusals.refuse(sock);
         return false;
     }
     using std::chrono::milliseconds;

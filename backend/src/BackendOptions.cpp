@@ -1,5 +1,7 @@
 #include "BackendOptions.h"
 
+#include "ClientAddress.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <QUrl>
@@ -33,6 +35,13 @@ std::optional<BackendOptions> BackendOptions::parse(const QStringList& arguments
                     = QStringLiteral("--public-url needs an http or https address, not \"%1\"").arg(options.publicUrl);
                 return std::nullopt;
             }
+        } else if (name == QStringLiteral("--trusted-proxy") && hasValue) {
+            const std::optional<std::string> address = ClientAddress::canonical(arguments[++i].toStdString());
+            if (!address) {
+                *error = QStringLiteral("--trusted-proxy needs an IP address, not \"%1\"").arg(arguments[i]);
+                return std::nullopt;
+            }
+            options.trustedProxy = *address;
         } else if (name == QStringLiteral("--connector-page") && hasValue) {
             options.connectorPage = arguments[++i];
         } else if (name == QStringLiteral("--live-port") && hasValue) {
@@ -86,7 +95,7 @@ const char* BackendOptions::usage()
 {
     return "usage: quenvale-backend [--port N] [--database FILE] [--chat-model URL] [--assistant-limit N]\n"
            "       [--connector-page URL] [--live-port N] [--admin EMAIL]... [--asr-server URL | --asr-model FILE]\n"
-           "       [--public-url URL]\n"
+           "       [--public-url URL] [--trusted-proxy ADDR]\n"
            "       quenvale-backend [--database FILE] --grant-admin EMAIL...\n"
            "  --port N         loopback port to listen on; 0 (the default) picks a free one\n"
            "  --database FILE  SQLite database (default: Quenvale/backend/backend.sqlite in the data folder)\n"
@@ -99,6 +108,9 @@ const char* BackendOptions::usage()
            "  --connector-page URL  provider sign-in page connectors start at; without it they answer 503\n"
            "  --public-url URL  where clients reach the service (e.g. https://api.example.com), for the\n"
            "                    assistants' sign-in addresses; default: the address it listens on\n"
+           "  --trusted-proxy ADDR  the reverse proxy in front of the service (e.g. 127.0.0.1): for its\n"
+           "                   connections the last address of X-Forwarded-For is the client's, for every\n"
+           "                   limit kept per address; without it the connection's own address is\n"
            "  --live-port N    port of the live audios channel (WebSocket); 0 (the default) picks a free one\n"
            "  --grant-admin EMAIL  gives the existing account with this e-mail the administrator role\n"
            "                   (repeatable), kept in the database, and exits; an address without an\n"

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 
 // The command line of quenvale-backend: --port N (0 picks a free port) and --database PATH.
 struct BackendOptions {
@@ -17,6 +18,8 @@ struct BackendOptions {
     int assistantPerMinute = 30; // --assistant-limit N
     QString connectorPage; // --connector-page URL: a provider sign-in page
     QString publicUrl; // --public-url URL: where clients reach the service (OAuth metadata)
+    // --trusted-proxy ADDR: the reverse proxy whose X-Forwarded-For names the client; empty: none.
+    std::string trustedProxy;
     // --admin EMAIL, repeatable: existing accounts given the administrator role as the service starts.
     QStringList administrators;
     // --grant-admin EMAIL, repeatable: gives existing accounts the role and exits without serving.

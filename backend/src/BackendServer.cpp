@@ -7,13 +7,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #include <httplib.h>
 
 #include <sys/socket.h>
 
 namespace {
-constexpr size_t kConnectionCeiling = 1024;
 constexpr time_t kSocketWaitSeconds = 5;
 // cpp-httplib listens with room for five connections the server has not yet taken. Beyond those the
 // kernel drops a connection's handshake, or its first request, and the client tries again a second,
@@ -21,6 +21,23 @@ constexpr time_t kSocketWaitSeconds = 5;
 // waits for nothing, and a request the client thought delivered can go unanswered. The kernel bounds
 // this by its own ceiling (net.core.somaxconn).
 constexpr int kAcceptQueue = SOMAXCONN;
+
+// The bytes kept by writes without an account (feedback, shared words, assistants' registrations); a table
+// not made yet holds none.
+std::int64_t storedWithoutAccount(Database& database)
+{
+    std::lock_guard guard(database.lock());
+    std::int64_t bytes = 0;
+    for (const char* sum : { "SELECT total(length(CAST(text AS BLOB)) + length(CAST(email AS BLOB))"
+                             " + length(CAST(app_version AS BLOB)) + length(CAST(system AS BLOB))) FROM feedback",
+             "SELECT total(length(CAST(folded AS BLOB)) + length(CAST(word AS BLOB))) FROM improve_words",
+             "SELECT total(length(CAST(name AS BLOB)) + length(CAST(redirect_uris AS BLOB))) FROM oauth_clients" }) {
+        QSqlQuery query(database.connection());
+        if (query.exec(QString::fromLatin1(sum)) && query.next())
+            bytes += std::int64_t(query.value(0).toDouble());
+    }
+    return bytes;
+}
 } // namespace
 
 BackendServer::BackendServer(const QString& databasePath)
@@ -32,7 +49,7 @@ BackendServer::BackendServer(const QString& databasePath)
     , m_server(std::make_unique<BackendHttpServer>())
 {
     m_context.audios = &m_audios;
-    m_server->new_task_queue = [] { return new ConnectionWorkers(kConnectionCeiling); };
+    m_server->new_task_queue = [] { return new ConnectionWorkers(BackendHttpServer::workers); };
     // A client that stops sending or reading is dropped after these waits, and an idle kept-alive
     // connection is closed soon: each holds a worker while it is open.
     m_server->set_read_timeout(kSocketWaitSeconds, 0);
@@ -72,6 +89,12 @@ void BackendServer::setConnectorPage(const QString& page)
     m_context.connectorPage = page;
 }
 
+void BackendServer::setTrustedProxy(const std::string& address)
+{
+    m_context.trustedProxy = address;
+    m_server->setTrustedProxy(address);
+}
+
 void BackendServer::setPublicAddress(const QString& address)
 {
     m_context.publicAddress = address;
@@ -101,6 +124,7 @@ bool BackendServer::start(const QString& host, int port, QString* error, int liv
     }
     if (!m_database.open(error))
         return false;
+    m_context.anonymousWrites.setStoredBytes(storedWithoutAccount(m_database));
     const QString audios = m_database.path() + QStringLiteral(".audios");
     if (QFileInfo::exists(audios))
         QFile::setPermissions(audios, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

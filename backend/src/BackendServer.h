@@ -30,6 +30,8 @@ public:
     void setConnectorPage(const QString& page);
     // Where clients reach the service (empty: the address it listens on); before start().
     void setPublicAddress(const QString& address);
+    // The reverse proxy whose forwarded client address counts (empty: none); before start().
+    void setTrustedProxy(const std::string& address);
     // Gives the administrator role to the existing account of this e-mail; after start().
     [[nodiscard]] AccountStore::Grant grantAdministrator(const QString& email);
     // Opens the database and binds the port (0: a free one); false with a message when either fails.

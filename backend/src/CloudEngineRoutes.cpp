@@ -27,9 +27,24 @@ void addCloudEngineRoutes(httplib::Server& server, BackendContext& context)
             return request.has_file(name) ? QString::fromStdString(request.get_file_value(name).content).trimmed()
                                           : QString();
         };
+        // One recognition at a time: the server works on one anyway, and a request that could not start
+        // within the queue's wait is told so at once (the program then recognises on its own).
+        std::optional<BoundedQueue::Turn> turn = context.recognitions.admit(1);
+        if (!turn) {
+            BackendHttp::replyTryLater(response, 503, context.recognitions.retryAfterSeconds());
+            return;
+        }
         QString error;
-        const auto text = context.speech->recognize(QByteArray::fromStdString(request.get_file_value("file").content),
-            field("language"), field("prompt"), &error);
+        std::optional<QString> text;
+        const BoundedQueue::Status status = context.recognitions.run(*turn, [&] {
+            text = context.speech->recognize(QByteArray::fromStdString(request.get_file_value("file").content),
+                field("language"), field("prompt"), &error);
+            return text.has_value();
+        });
+        if (status == BoundedQueue::Status::late || status == BoundedQueue::Status::gone) {
+            BackendHttp::replyTryLater(response, 503, context.recognitions.retryAfterSeconds());
+            return;
+        }
         if (!text) {
             BackendHttp::replyError(response, 502, QStringLiteral("asr_unavailable"), error);
             return;

@@ -9,6 +9,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/statvfs.h>
 
 namespace {
 std::atomic<int> databaseCount { 0 };
@@ -98,4 +102,17 @@ bool Database::open(QString* error)
         }
     }
     return true;
+}
+
+QString Database::storageFault() const
+{
+    struct statvfs disk { };
+    if (::statvfs(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), &disk) != 0)
+        return {};
+    if (disk.f_flag & ST_RDONLY)
+        return QString::fromLocal8Bit(std::strerror(EROFS));
+    // A disk with less room than a page or two of the database has refused the write for want of space.
+    if (quint64(disk.f_bavail) * disk.f_frsize < 64 * 1024)
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return {};
 }

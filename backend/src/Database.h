@@ -21,6 +21,8 @@ public:
     // Held around every statement sequence that must not interleave with another thread's.
     std::mutex& lock() { return m_lock; }
     [[nodiscard]] const QString& path() const { return m_path; }
+    // Why the database's disk takes no writes (full, read-only), in the system's words; empty when it does.
+    [[nodiscard]] QString storageFault() const;
 
 private:
     QString m_path;

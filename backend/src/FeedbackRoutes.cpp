@@ -64,7 +64,7 @@ void addFeedbackRoutes(httplib::Server& server, BackendContext& context)
                  QVariant(*version), QVariant(*system), QVariant(QDateTime::currentSecsSinceEpoch()) })
             query.addBindValue(value);
         if (!query.exec()) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
             return;
         }
         replyJson(response, 201, { { QStringLiteral("ok"), true } });

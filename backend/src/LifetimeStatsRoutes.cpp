@@ -101,7 +101,7 @@ void addLifetimeStatsRoutes(httplib::Server& server, BackendContext& context)
         query.addBindValue(compact(body->value(QStringLiteral("apps")).toObject()));
         query.addBindValue(QDateTime::currentSecsSinceEpoch());
         if (!query.exec()) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
             return;
         }
         replyJson(response, 200, { { QStringLiteral("ok"), true } });
@@ -120,7 +120,7 @@ void addLifetimeStatsRoutes(httplib::Server& server, BackendContext& context)
         query.addBindValue(account->id);
         query.addBindValue(device);
         if (!query.exec()) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
             return;
         }
         while (query.next()) {

@@ -7,8 +7,9 @@
 #include "McpAuthorization.h"
 #include "PasswordHash.h"
 #include "RouteTables.h"
+#include "SignInCodes.h"
+#include "SignInForms.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -97,6 +98,12 @@ struct Authorization {
     QString redirectUri;
     QString challenge;
     QString state;
+
+    // What the form's token vouches for: a page cannot swap the assistant, its address or its challenge.
+    [[nodiscard]] QStringList boundFields() const
+    {
+        return { QStringLiteral("authorize"), clientId, redirectUri, challenge, state };
+    }
 };
 
 // The request's problem that cannot be sent back to the client (unknown client or address); empty when none.
@@ -129,6 +136,7 @@ QString signInForm(const Authorization& a, const QString& clientName, const QStr
     for (const auto& [name, value] : hidden)
         body += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">\n")
                     .arg(QLatin1String(name), value.toHtmlEscaped());
+    body += SignInForms::tokenField(SignInForms::formToken(a.boundFields()));
     body += QStringLiteral("<label>Email <input type=\"email\" name=\"email\" value=\"%1\" required></label>\n"
                            "<label>Password <input type=\"password\" name=\"password\" required></label>\n"
                            "<button type=\"submit\">Allow</button>\n</form>\n")
@@ -138,8 +146,7 @@ QString signInForm(const Authorization& a, const QString& clientName, const QStr
 
 void replyAuthorizePage(httplib::Response& response, int status, const QString& page)
 {
-    response.status = status;
-    response.set_content(page.toStdString(), "text/html; charset=utf-8");
+    SignInForms::replyPage(response, status, page);
 }
 
 QString clientName(Database& database, const QString& clientId)
@@ -149,12 +156,6 @@ QString clientName(Database& database, const QString& clientId)
     query.prepare(QStringLiteral("SELECT name FROM oauth_clients WHERE client_id = ?"));
     query.addBindValue(clientId);
     return query.exec() && query.next() ? query.value(0).toString() : QStringLiteral("An assistant");
-}
-
-QString challengeOf(const QString& verifier)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 void tokenError(httplib::Response& response, const QString& code)
@@ -237,7 +238,7 @@ void addMcpOAuthRoutes(httplib::Server& server, BackendContext& context)
             query.addBindValue(addresses.join(QLatin1Char('\n')));
             query.addBindValue(now);
             if (!query.exec()) {
-                replyError(response, 500, QStringLiteral("store_failed"));
+                replyStoreFailed(response, context.database);
                 return;
             }
         }
@@ -287,6 +288,15 @@ void addMcpOAuthRoutes(httplib::Server& server, BackendContext& context)
                 authorizePage(QStringLiteral("Cannot connect"), QStringLiteral("<p>%1</p>\n").arg(problem)));
             return;
         }
+        // Only the form this service showed, sent from its own page, may ask for the password's check.
+        if (!SignInForms::fromOwnPage(request, context)
+            || !SignInForms::isFormToken(formField(form, "form_token"), a.boundFields())) {
+            replyAuthorizePage(response, 403,
+                authorizePage(QStringLiteral("Cannot connect"),
+                    QStringLiteral("<p id=\"error\" role=\"alert\">This form was not sent from this page, or it"
+                                   " waited too long. Start connecting again from the assistant.</p>\n")));
+            return;
+        }
         const QString email = formField(form, "email");
         const BackendContext::SignIn signIn = context.checkSignIn(request, email, formField(form, "password"));
         const auto& account = signIn.account;
@@ -314,7 +324,7 @@ void addMcpOAuthRoutes(httplib::Server& server, BackendContext& context)
             query.addBindValue(a.challenge);
             query.addBindValue(QDateTime::currentSecsSinceEpoch());
             if (!query.exec()) {
-                replyError(response, 500, QStringLiteral("store_failed"));
+                replyStoreFailed(response, context.database);
                 return;
             }
         }
@@ -354,7 +364,7 @@ void addMcpOAuthRoutes(httplib::Server& server, BackendContext& context)
             used.exec();
             const bool matches = query.value(0).toString() == formField(form, "client_id")
                 && query.value(2).toString() == formField(form, "redirect_uri")
-                && query.value(3).toString() == challengeOf(formField(form, "code_verifier"))
+                && query.value(3).toString() == SignInCodes::challengeOf(formField(form, "code_verifier"))
                 && query.value(4).toLongLong() >= QDateTime::currentSecsSinceEpoch() - kCodeLifetimeSeconds;
             if (!matches) {
                 tokenError(response, QStringLiteral("invalid_grant"));
@@ -365,7 +375,7 @@ void addMcpOAuthRoutes(httplib::Server& server, BackendContext& context)
         const std::optional<QString> token = context.accounts.issueMcpToken(
             accountId, formField(form, "client_id"), clientName(context.database, formField(form, "client_id")));
         if (!token) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
             return;
         }
         response.set_header("Cache-Control", "no-store");

@@ -192,7 +192,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
             return;
         const auto grants = context.accounts.mcpGrants(account->id);
         if (!grants) {
-            BackendHttp::replyError(response, 500, QStringLiteral("store_failed"));
+            BackendHttp::replyStoreFailed(response, context.database);
             return;
         }
         QJsonArray list;
@@ -239,7 +239,7 @@ void addMcpRoutes(httplib::Server& server, BackendContext& context)
         const bool enabled = body->value(QStringLiteral("enabled")).toBool();
         // Sharing turned off: no assistant keeps reading.
         if (!enabled && !context.accounts.revokeMcpTokens(account->id)) {
-            BackendHttp::replyError(response, 500, QStringLiteral("store_failed"));
+            BackendHttp::replyStoreFailed(response, context.database);
             return;
         }
         std::lock_guard guard(context.database.lock());

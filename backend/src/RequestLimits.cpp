@@ -18,6 +18,8 @@ Route routeOf(const std::string& method, const std::string& path)
              "/oauth/register", "/oauth/authorize" })
         if (path == open)
             return { openBody, true, false };
+    if (path == "/api/asr")
+        return { speechBody, false, false };
     if (path == "/api/feedback")
         return { feedbackBody, true, false };
     for (const char* bulk : { "/api/sync/sessions", "/api/audios/push", "/api/mcp/dictations", "/api/stats/lifetime" })

@@ -17,6 +17,10 @@ inline constexpr std::size_t openBody = 64 * 1024; // sign-in, sign-up, the sign
 inline constexpr std::size_t feedbackBody = 256 * 1024;
 inline constexpr std::size_t ordinaryBody = 1024 * 1024;
 inline constexpr std::size_t bulkBody = 8 * 1024 * 1024; // batches: sessions, audio items, dictations, statistics
+// A recognition: the program stops a dictation at two minutes and sends the clip as 16 kHz mono 16-bit WAV
+// when its AAC form does not come out smaller, so its longest upload is 120 s × 32,000 bytes (3.84 MB) plus
+// the form's few fields; the room above that is for a stop that comes a moment late.
+inline constexpr std::size_t speechBody = 4 * 1024 * 1024;
 inline constexpr std::size_t audioBody = 26214400;
 inline constexpr std::size_t largestBody = audioBody;
 

@@ -71,12 +71,12 @@ void addSessionSyncRoutes(httplib::Server& server, BackendContext& context)
             query.addBindValue(now);
             if (!query.exec()) {
                 db.rollback();
-                replyError(response, 500, QStringLiteral("store_failed"));
+                replyStoreFailed(response, context.database);
                 return;
             }
         }
         if (!db.commit()) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
             return;
         }
         replyJson(response, 200, { { QStringLiteral("stored"), int(sessions.size()) } });
@@ -93,7 +93,7 @@ void addSessionSyncRoutes(httplib::Server& server, BackendContext& context)
         query.prepare(QStringLiteral("DELETE FROM sync_sessions WHERE account_id = ?"));
         query.addBindValue(account->id);
         if (!query.exec()) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
             return;
         }
         replyJson(response, 200, { { QStringLiteral("deleted"), query.numRowsAffected() } });

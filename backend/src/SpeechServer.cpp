@@ -1,6 +1,7 @@
 #include "SpeechServer.h"
 
 #include "BuildPaths.h"
+#include "engines/tuning/WhisperTuning.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -260,6 +261,8 @@ bool SpeechServer::launch(bool emptyLog, QString* error)
     }
     std::vector<QByteArray> arguments { QFile::encodeName(program), "-m", QFile::encodeName(m_model), "--host",
         "127.0.0.1", "--port", QByteArray::number(port) };
+    for (const QString& argument : WhisperTuning::threadArguments())
+        arguments.push_back(argument.toUtf8());
     std::vector<char*> argv;
     for (QByteArray& argument : arguments)
         argv.push_back(argument.data());
@@ -294,8 +297,10 @@ bool SpeechServer::launch(bool emptyLog, QString* error)
     auto client = clientFor(QUrl(m_address));
     client.set_connection_timeout(1);
     while (!deadline.hasExpired() && !m_halted) {
-        if (client.Get("/"))
+        if (client.Get("/")) {
+            warmUp();
             return true;
+        }
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             m_pid = 0;
@@ -307,6 +312,15 @@ bool SpeechServer::launch(bool emptyLog, QString* error)
     *error = QStringLiteral("whisper-server did not answer within two minutes");
     endProcess(SIGKILL);
     return false;
+}
+
+void SpeechServer::warmUp()
+{
+    // The first request to a new server loads what it loads lazily: made here, with silence, it costs the
+    // first user nothing. A server that fails it is judged by the requests that follow, as any other.
+    QString error;
+    Failure failure = Failure::none;
+    (void)recognizeAt(m_address, WhisperTuning::silentClip(), {}, {}, silentServer, &error, &failure);
 }
 
 void SpeechServer::endProcess(int signal)

@@ -43,8 +43,11 @@ public:
     void stop();
 
 private:
-    // Starts the process and waits until it answers; m_mutex held.
+    // Starts the process (with the program's thread count) and waits until it answers and has warmed up;
+    // m_mutex held.
     bool launch(bool emptyLog, QString* error);
+    // One request of silence to the new server; m_mutex held.
+    void warmUp();
     // Ends the process; m_mutex held.
     void endProcess(int signal);
     // Replaces the server at this address unless it was replaced already or answers after all.

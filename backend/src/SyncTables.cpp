@@ -50,7 +50,7 @@ bool SyncTables::prepareSchema(Database& database, const QString& group, std::in
 {
     if (prepareTables(database, group, statements))
         return true;
-    BackendHttp::replyError(response, 500, QStringLiteral("store_failed"));
+    BackendHttp::replyStoreFailed(response, database);
     return false;
 }
 

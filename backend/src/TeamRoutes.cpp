@@ -173,7 +173,7 @@ void addTeamRoutes(httplib::Server& server, BackendContext& context)
                         QStringLiteral("INSERT INTO team_members (account_id, team_id, joined_at) VALUES (?, ?, ?)"),
                         { account.id, id, now })
                             .isActive()) {
-                    replyError(response, 500, QStringLiteral("store_failed"));
+                    replyStoreFailed(response, db);
                     return;
                 }
                 replyJson(response, 200, { { QStringLiteral("team"), teamJson(db, id, account.id) } });
@@ -204,7 +204,7 @@ void addTeamRoutes(httplib::Server& server, BackendContext& context)
             if (!run(db, QStringLiteral("INSERT INTO team_members (account_id, team_id, joined_at) VALUES (?, ?, ?)"),
                     { account.id, id, QDateTime::currentSecsSinceEpoch() })
                      .isActive()) {
-                replyError(response, 500, QStringLiteral("store_failed"));
+                replyStoreFailed(response, db);
                 return;
             }
             replyJson(response, 200, { { QStringLiteral("team"), teamJson(db, id, account.id) } });
@@ -286,7 +286,7 @@ void addTeamRoutes(httplib::Server& server, BackendContext& context)
                         "INSERT INTO team_terms (team_id, term, folded, added_by, added_at) VALUES (?, ?, ?, ?, ?)"),
                     { *team, term, term.toCaseFolded(), account.id, QDateTime::currentSecsSinceEpoch() })
                      .isActive()) {
-                replyError(response, 500, QStringLiteral("store_failed"));
+                replyStoreFailed(response, db);
                 return;
             }
             replyJson(response, 200, { { QStringLiteral("term"), term } });

@@ -56,7 +56,7 @@ void addUsageRoutes(httplib::Server& server, BackendContext& context)
                 QVariant(*version), QVariant(*locale), QVariant(QDateTime::currentSecsSinceEpoch()) })
             query.addBindValue(value);
         if (!query.exec()) {
-            replyError(response, 500, QStringLiteral("store_failed"));
+            replyStoreFailed(response, context.database);
             return;
         }
         replyJson(response, 200, { { QStringLiteral("ok"), true } });

@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     server.setAssistantModel(options->chatModel, options->assistantPerMinute);
     server.setConnectorPage(options->connectorPage);
     server.setPublicAddress(options->publicUrl);
+    server.setTrustedProxy(options->trustedProxy);
     if (!server.start(options->host, options->port, &error, options->livePort)) {
         std::fprintf(stderr, "quenvale-backend: %s\n", qPrintable(error));
         return 1;

@@ -82,19 +82,24 @@ AuthOutcome<AuthClient::AuthResponse> decodeAuthResponse(const QByteArray& body)
     return AuthOutcome<AuthClient::AuthResponse>::success({ token.toString(), *user });
 }
 
+// A POST of a JSON object to a route without a token.
+std::variant<AuthClient::Reply, AuthError> postJson(const QUrl& base, const QString& component, const QJsonObject& body)
+{
+    HttpRequest r = request("POST", endpoint(base, component), accountTimeout);
+    r.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
+    r.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return AuthClient::send(r);
+}
+
 enum class CredentialsKind { signup, login };
 
 AuthOutcome<AuthClient::AuthResponse> postCredentials(
     const QUrl& base, CredentialsKind kind, const QString& email, const QString& password)
 {
     using Outcome = AuthOutcome<AuthClient::AuthResponse>;
-    HttpRequest r = request("POST",
-        endpoint(base, kind == CredentialsKind::signup ? QStringLiteral("signup") : QStringLiteral("login")),
-        accountTimeout);
-    r.headers.append({ QByteArray("Content-Type"), QByteArray("application/json") });
-    r.body = QJsonDocument(QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } })
-                 .toJson(QJsonDocument::Compact);
-    const auto sent = AuthClient::send(r);
+    const auto sent
+        = postJson(base, kind == CredentialsKind::signup ? QStringLiteral("signup") : QStringLiteral("login"),
+            QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } });
     if (const auto* error = std::get_if<AuthError>(&sent))
         return Outcome::failed(*error);
     const auto& reply = std::get<AuthClient::Reply>(sent);
@@ -198,6 +203,23 @@ AuthOutcome<AuthClient::AuthResponse> AuthClient::signup(
 AuthOutcome<AuthClient::AuthResponse> AuthClient::login(const QUrl& base, const QString& email, const QString& password)
 {
     return postCredentials(base, CredentialsKind::login, email, password);
+}
+
+AuthOutcome<AuthClient::AuthResponse> AuthClient::exchangeSignInCode(
+    const QUrl& base, const QString& code, const QString& state, const QString& verifier)
+{
+    using Outcome = AuthOutcome<AuthResponse>;
+    const auto sent = postJson(base, QStringLiteral("exchange"),
+        QJsonObject { { QStringLiteral("code"), code }, { QStringLiteral("state"), state },
+            { QStringLiteral("code_verifier"), verifier } });
+    if (const auto* error = std::get_if<AuthError>(&sent))
+        return Outcome::failed(*error);
+    const auto& reply = std::get<Reply>(sent);
+    if (reply.status == 200)
+        return decodeAuthResponse(reply.body);
+    if (reply.status == 400)
+        return Outcome::failed(AuthError { AuthError::Case::signInCodeRefused });
+    return Outcome::failed(serverError(reply));
 }
 
 AuthOutcome<AuthDone> AuthClient::logout(const QUrl& base, const QString& token)

@@ -33,6 +33,10 @@ struct AuthResponse {
 [[nodiscard]] AuthOutcome<AuthUser> me(const QUrl& base, const QString& token);
 [[nodiscard]] AuthOutcome<AuthResponse> signup(const QUrl& base, const QString& email, const QString& password);
 [[nodiscard]] AuthOutcome<AuthResponse> login(const QUrl& base, const QString& email, const QString& password);
+// The browser sign-in's last step: the page's one-time code, with the state and the verifier this program made for
+// that sign-in, traded for the token and the user (POST "exchange"); a refused code is signInCodeRefused.
+[[nodiscard]] AuthOutcome<AuthResponse> exchangeSignInCode(
+    const QUrl& base, const QString& code, const QString& state, const QString& verifier);
 [[nodiscard]] AuthOutcome<AuthDone> logout(const QUrl& base, const QString& token);
 [[nodiscard]] AuthOutcome<AuthDone> deleteAccount(const QUrl& base, const QString& token);
 // True when the service accepted the change; every failure is false.

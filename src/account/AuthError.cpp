@@ -26,6 +26,9 @@ QString AuthError::localizedDescription() const
     case Case::unauthorized:
         return translate(QStringLiteral("Sessione scaduta. Accedi di nuovo."),
             QStringLiteral("Your session has expired. Please sign in again."));
+    case Case::signInCodeRefused:
+        return translate(QStringLiteral("Questo accesso è scaduto o è già stato usato."),
+            QStringLiteral("This sign-in has expired or was already used."));
     }
     return {};
 }

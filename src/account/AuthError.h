@@ -7,7 +7,17 @@
 
 // The failure of an account request, with the user text of each case.
 struct AuthError {
-    enum class Case { network, server, invalidEmail, weakPassword, emailTaken, invalidCredentials, unauthorized };
+    enum class Case {
+        network,
+        server,
+        invalidEmail,
+        weakPassword,
+        emailTaken,
+        invalidCredentials,
+        unauthorized,
+        // The browser sign-in's code was refused: run out, already traded, or not this sign-in's.
+        signInCodeRefused,
+    };
 
     Case kind = Case::network;
     QString message; // network: what went wrong

@@ -281,6 +281,27 @@ void AuthSession::completeSignIn(const QString& token, const QString& email, std
     });
 }
 
+void AuthSession::completeBrowserSignIn(
+    const QString& code, const QString& state, const QString& verifier, std::function<void(bool)> done)
+{
+    QPointer<AuthSession> self(this);
+    const QUrl base = m_c.authBase();
+    m_worker->async([self, base, code, state, verifier, done = std::move(done)] {
+        const auto outcome = AuthClient::exchangeSignInCode(base, code, state, verifier);
+        onMain([self, outcome, done] {
+            if (!self)
+                return;
+            if (!outcome.ok()) {
+                self->setErrorMessage(describe(*outcome.failure));
+                if (done)
+                    done(false);
+                return;
+            }
+            self->completeSignIn(outcome.value->token, outcome.value->user.email, done);
+        });
+    });
+}
+
 void AuthSession::logIn(WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done)
 {
     submitCredentials(CredentialsKind::login, kind, email, password, std::move(done));

@@ -59,6 +59,11 @@ public:
     // The browser sign-in's return; done (main thread) says whether it completed. When the token could
     // not be saved nothing changes but errorMessage, which says so.
     void completeSignIn(const QString& token, const QString& email, std::function<void(bool)> done = {});
+    // The browser sign-in's return: trades the page's code, with the state and verifier of the sign-in this
+    // program started, for the token, then completes as above. done (main thread) says whether it completed; a
+    // refused code leaves the session as it was and errorMessage says why.
+    void completeBrowserSignIn(
+        const QString& code, const QString& state, const QString& verifier, std::function<void(bool)> done = {});
     void logIn(WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done = {});
     void signUp(WelcomeKind kind, const QString& email, const QString& password, std::function<void(bool)> done = {});
     void fetchMe(std::function<void()> done = {});

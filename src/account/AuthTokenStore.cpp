@@ -192,8 +192,8 @@ bool AuthTokenStore::saveAuthToken(const QString& token)
             const bool locked = store->needsUnlock(service, account, true);
             if (locked)
                 setState(KeyringState::waitingForUnlock);
-            else
-                store->remove(service, account); // a locked item is replaced by the write instead
+            // The write replaces the token whole; nothing is removed first, so a write the disk or the keyring
+            // refuses leaves the token that was there.
             QString error;
             saved = store->write(service, account, token.toUtf8(), &error);
             if (!saved)
@@ -202,8 +202,11 @@ bool AuthTokenStore::saveAuthToken(const QString& token)
             const bool keptOutside = locked && saved && store->needsUnlock(service, account, true);
             setState(keptOutside ? KeyringState::keptOutside : KeyringState::ready);
         });
-        if (!saved)
+        if (!saved) {
+            std::lock_guard guard(m_lock);
+            m_cache = Cache::notLoaded; // the next read finds what the store still holds
             return false;
+        }
     }
     std::lock_guard guard(m_lock);
     m_cache = Cache::loadedWithToken;

@@ -9,13 +9,14 @@
 #include <QUrlQuery>
 
 LoginRouter::LoginRouter(Opener opener)
-    : LoginRouter(std::move(opener), PendingSignIn::shared())
+    : LoginRouter(std::move(opener), PendingSignIn::shared(), LoopbackSignInReturn::shared())
 {
 }
 
-LoginRouter::LoginRouter(Opener opener, PendingSignIn& pending)
+LoginRouter::LoginRouter(Opener opener, PendingSignIn& pending, LoopbackSignInReturn& loopback)
     : m_opener(std::move(opener))
     , m_pending(pending)
+    , m_loopback(loopback)
 {
     if (!m_opener)
         m_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -23,17 +24,23 @@ LoginRouter::LoginRouter(Opener opener, PendingSignIn& pending)
 
 void LoginRouter::openSignIn() const
 {
-    m_pending.begin();
-    QUrl url = webLoginURL();
-    qv::log(QStringLiteral("login: apro la pagina di accesso nel browser (") + url.toString() + QLatin1Char(')'));
-    // Without a handler of the return link the page hands it back over loopback (the address is not logged: its
-    // path is the sign-in's secret).
-    if (const std::optional<QUrl> back = LoopbackSignInReturn::shared().returnAddress()) {
-        QUrlQuery query(url);
+    const PendingSignIn::Start start = m_pending.begin();
+    QUrl page = webLoginURL();
+    // The log names the page without the sign-in's state and challenge.
+    qv::log(QStringLiteral("login: apro la pagina di accesso nel browser (") + page.toString() + QLatin1Char(')'));
+    QUrlQuery query(page);
+    query.addQueryItem(QStringLiteral("state"), start.state);
+    query.addQueryItem(QStringLiteral("code_challenge"), start.challenge);
+    query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+    // Without a handler of the return link the page hands the code back over loopback.
+    if (const std::optional<QUrl> back = m_loopback.returnAddress()) {
         query.addQueryItem(QStringLiteral("return"), back->toString(QUrl::FullyEncoded));
-        url.setQuery(query);
         qv::log(QStringLiteral("login: la pagina restituisce l'accesso su loopback (porta %1)").arg(back->port()));
     }
-    if (!m_opener(url))
+    page.setQuery(query);
+    // Whatever opens the browser has the address in its command line, which every user of the computer can read:
+    // it gets the loopback start address, which sends only this user's browser on to the page.
+    const std::optional<QUrl> address = m_loopback.startAddress(page);
+    if (!address || !m_opener(*address))
         qv::log(QStringLiteral("login: nessun browser ha aperto la pagina di accesso"));
 }

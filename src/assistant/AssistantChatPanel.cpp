@@ -605,8 +605,10 @@ QSize AssistantOverlay::sizeHint() const
 QRect AssistantOverlay::cardRect() const
 {
     const double scale = 0.96 + 0.04 * m_appearance;
-    const int w = int(std::lround(kCardWidth * scale));
-    const int h = int(std::lround(kCardHeight * scale));
+    // In a window smaller than the card (a small screen, a large scale) the card takes the room there is; its
+    // conversation scrolls.
+    const int w = int(std::lround(std::min<double>(kCardWidth, std::max(0, width() - 2 * kCardInset)) * scale));
+    const int h = int(std::lround(std::min<double>(kCardHeight, std::max(0, height() - 2 * kCardInset)) * scale));
     return { width() - kCardInset - w, height() - kCardInset - h, w, h };
 }
 

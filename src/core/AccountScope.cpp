@@ -1,4 +1,5 @@
 #include "core/AccountScope.h"
+#include "platform/AtomicFile.h"
 
 #include "core/SettingsKeys.h"
 
@@ -217,7 +218,8 @@ bool copyMemoryToScope(const QString& scope, UserDefaults& defaults, const QStri
         const QString to = destination + QLatin1Char('/') + name;
         if (QFileInfo::exists(to))
             continue;
-        if (!QFile::copy(supportFolder + QLatin1Char('/') + name, to)) {
+        FileError error;
+        if (!copyFileAtomically(supportFolder + QLatin1Char('/') + name, to, error)) {
             allCopied = false;
             qv::log(QStringLiteral("account: copia di %1 fallita, riprovo al prossimo accesso").arg(name));
         }

@@ -102,11 +102,14 @@ bool writeSnippetsLocked(const QString& path, const QByteArray& text, FileError*
     }
     qv::log(QStringLiteral("snippets: scrittura fallita: ") + reason.text);
     unsavedTexts()[path] = text;
-    UnsavedWrites::shared().failed(unsavedKey(path), QStringLiteral("snippets"), path, reason, [path] {
-        std::lock_guard guard(unsavedLock());
-        const auto it = unsavedTexts().find(path);
-        return it == unsavedTexts().end() || writeSnippetsLocked(path, QByteArray(it->second), nullptr);
-    });
+    UnsavedWrites::shared().failed(
+        unsavedKey(path), QStringLiteral("snippets"), path, reason,
+        [path] {
+            std::lock_guard guard(unsavedLock());
+            const auto it = unsavedTexts().find(path);
+            return it == unsavedTexts().end() || writeSnippetsLocked(path, QByteArray(it->second), nullptr);
+        },
+        UnsavedWrites::Snapshot { text, false });
     if (error)
         *error = reason;
     return false;

@@ -1,4 +1,5 @@
 #include "devmodes/AgentReplyE2E.h"
+#include "platform/AtomicFile.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentSessionStore.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -101,11 +101,7 @@ QString routingName(AgentHUDController::OpenCardDictation result)
 // Whole files only: the driver polls them and must never read half a line. Errors are ignored.
 void writeAtomically(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8());
-        (void)file.commit();
-    }
+    (void)writeFileAtomically(path, text.toUtf8());
 }
 
 // The exchange folder carries commands that type into a terminal: it must be this user's alone.

@@ -20,6 +20,7 @@
 #include "overlay/notch/NotchScreens.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "uikit/PngFile.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -213,7 +214,8 @@ int Bench::takeShot(HUDCardPresenter& presenter, double screenTop, const QString
             ++light;
     }
     // A shot that cannot be saved still counts.
-    (void)image.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG");
+    FileError ignored;
+    (void)PngFile::write(image, QDir(folder).filePath(name + QStringLiteral(".png")), ignored);
     return light;
 }
 

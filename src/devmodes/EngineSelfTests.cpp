@@ -1,4 +1,5 @@
 #include "devmodes/EngineSelfTests.h"
+#include "platform/AtomicFile.h"
 
 #include "core/SettingsKeys.h"
 
@@ -22,7 +23,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -148,7 +148,8 @@ public:
         }
         const QString copy = QDir(m_folder).filePath(QStringLiteral("defaults.json"));
         const QString own = configDirectory() + QStringLiteral("/defaults.json");
-        if (QFile::exists(own) && !QFile::copy(own, copy)) {
+        FileError copyError;
+        if (QFile::exists(own) && !copyFileAtomically(own, copy, copyError)) {
             DevModes::printError(QStringLiteral("self-test: impostazioni non copiate da ") + own);
             end(1);
         }
@@ -200,11 +201,7 @@ void writeReport(const char* variable, const QJsonArray& report, bool absolute)
     const QString path = qEnvironmentVariable(variable);
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(report).toJson(QJsonDocument::Indented));
-        (void)file.commit();
-    }
+    (void)writeFileAtomically(path, QJsonDocument(report).toJson(QJsonDocument::Indented));
     print(QStringLiteral("report JSON: ") + (absolute ? QFileInfo(path).absoluteFilePath() : path));
 }
 

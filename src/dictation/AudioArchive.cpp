@@ -1,5 +1,7 @@
 #include "dictation/AudioArchive.h"
 
+#include "platform/AtomicFile.h"
+
 #include "platform/AudioTools.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Facility.h"
@@ -58,14 +60,17 @@ std::optional<QString> AudioArchive::archiveAudio(const QString& sourcePath, con
     if (!QDir().mkpath(dir)) {
         failure = QStringLiteral("cartella non creabile: ") + dir;
     } else {
-        const auto result = m_tools->encodeAac(sourcePath, destination, 32000);
-        if (result.ok) {
+        // Encoded beside its name and renamed once whole: a full disk leaves no cut recording under it.
+        const QString part = dir + QStringLiteral("/.") + name + QStringLiteral(".part");
+        const auto result = m_tools->encodeAac(sourcePath, part, 32000);
+        FileError error;
+        if (result.ok && replaceFileWith(part, destination, error)) {
             qv::log(QStringLiteral("audio archiviato: %1 (%2 byte)").arg(name).arg(QFileInfo(destination).size()));
             return name;
         }
-        failure = QStringLiteral("conversione audio fallita: ") + result.message;
+        failure = result.ok ? error.text : QStringLiteral("conversione audio fallita: ") + result.message;
+        QFile::remove(part);
     }
-    QFile::remove(destination);
     qv::log(QStringLiteral("audio NON archiviato (%1) — la dettatura prosegue").arg(failure));
     return std::nullopt;
 }

@@ -29,8 +29,9 @@ QList<Command> DictationHotkeyController::handle(Event event, double now)
         }
         return {};
     case Event::hotkeyDown:
+    case Event::commandDown:
         if (!m_session) {
-            if (!m_lastStopAt || now - *m_lastStopAt >= postStopGrace) {
+            if (event == Event::commandDown || !m_lastStopAt || now - *m_lastStopAt >= postStopGrace) {
                 m_session = Session { Origin::hotkey, now, now, false, false };
                 m_swallowNextHotkeyUp = false;
                 return { Command::start(StartKind::hotkeyPTT) };

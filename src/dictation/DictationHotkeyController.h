@@ -15,6 +15,9 @@ public:
         optionReleased,
         optionChordChanged,
         hotkeyDown,
+        // A press sent by the desktop as a command (a command line, a bus call): no hand on a key, so
+        // never a bounce of the stop before it. Otherwise it is a press of the shortcut.
+        commandDown,
         hotkeyUp,
         hotkeyKeyDuringOption,
         otherKeyDown,

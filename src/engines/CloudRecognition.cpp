@@ -31,11 +31,10 @@ std::optional<QByteArray> compressForUpload(const QByteArray& wav)
     const QString m4aPath = temporaryDirectory() + QStringLiteral("/qv-asr-") + uuid() + QStringLiteral(".m4a");
     std::optional<QByteArray> compressed;
     QString failure;
-    QFile out(wavPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(wav) != wav.size()) {
-        failure = out.errorString();
+    FileError written;
+    if (!writeFileAtomically(wavPath, wav, written)) {
+        failure = written.text;
     } else {
-        out.close();
         if (auto error = AacEncoder::encode(wavPath, m4aPath, 32000)) {
             failure = *error;
         } else if (auto bytes = readWholeFile(m4aPath, &failure)) {

@@ -28,6 +28,9 @@
 #include <unistd.h>
 
 namespace {
+// How a finished file whose digest differs from the catalog's is described: such a file is set aside.
+const QString kCorrupt = QStringLiteral("Download corrotto");
+
 // Why a transfer failed, as far as the user can act on it.
 EngineError::Cause failureCause(const HttpResult& result, const QString& temporary)
 {
@@ -236,6 +239,11 @@ QList<QUrl> Downloader::candidateURLs(const ModelCatalog::Entry& entry, const QS
     return urls;
 }
 
+QString Downloader::rejectedPath(const QString& destination)
+{
+    return destination + QStringLiteral(".rejected");
+}
+
 std::optional<EngineError> Downloader::verify(const QString& path, const ModelCatalog::Entry& entry,
                                               qint64 contentLength)
 {
@@ -248,13 +256,18 @@ std::optional<EngineError> Downloader::verify(const QString& path, const ModelCa
         return EngineError{EngineError::incompleteDownload, QStringLiteral("Download incompleto (%1MB su %2MB)")
                                                                 .arg(megabytes(size))
                                                                 .arg(megabytes(expected))};
-    if (!entry.sha256.isEmpty()) {
+    // The strongest digest the catalog has for the file; a file from a mirror (a third party) is held to it too.
+    const bool strong = !entry.sha256.isEmpty();
+    const QByteArray expectedDigest = strong ? entry.sha256 : entry.sha1;
+    if (!expectedDigest.isEmpty()) {
         QFile file(path);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QCryptographicHash hash(strong ? QCryptographicHash::Sha256 : QCryptographicHash::Sha1);
         if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
             return EngineError{EngineError::transport, QStringLiteral("file scaricato illeggibile")};
-        if (hash.result().toHex() != entry.sha256.toLower())
-            return EngineError{EngineError::incompleteDownload, QStringLiteral("Download corrotto (SHA-256 diverso)")};
+        if (hash.result().toHex() != expectedDigest.toLower())
+            return EngineError{EngineError::incompleteDownload,
+                               kCorrupt + QStringLiteral(" (%1 diverso)")
+                                              .arg(strong ? QStringLiteral("SHA-256") : QStringLiteral("SHA-1"))};
     }
     return std::nullopt;
 }
@@ -366,6 +379,14 @@ void Downloader::start()
                 error = EngineError{EngineError::transport, QStringLiteral("spostamento fallito: ") + destination};
             if (error)
                 qv::log(QStringLiteral("errore salvataggio %1: %2").arg(entry.fileName, error->description));
+            // A whole file that is not the one the catalog names (a mirror's, a tampered one) is never used: it is
+            // kept aside, the last one only, for whoever wants to look at it.
+            if (error && error->description.startsWith(kCorrupt)
+                && std::rename(QFile::encodeName(temporary).constData(),
+                               QFile::encodeName(rejectedPath(destination)).constData())
+                       == 0)
+                qv::log(QStringLiteral("download: %1 messo da parte come %2")
+                            .arg(entry.fileName, QFileInfo(rejectedPath(destination)).fileName()));
         }
         if (keepPart && QFileInfo(partial).size() <= 0)
             keepPart = false; // nothing arrived (a refusal): nothing to resume

@@ -45,9 +45,12 @@ public:
     // mirror base and, when the hub is the public one, the public mirror. Plain http is accepted
     // only for loopback hosts.
     static QList<QUrl> candidateURLs(const ModelCatalog::Entry& entry, const QString& mirrorBase, const QUrl& hub);
-    // Size (and SHA-256 when the entry carries one) of a finished file; nothing when it is complete.
+    // Size and digest (SHA-256, else SHA-1, when the entry carries one) of a finished file; nothing when it is
+    // complete and the catalog's.
     static std::optional<EngineError> verify(const QString& path, const ModelCatalog::Entry& entry,
                                              qint64 contentLength);
+    // Where a finished file whose digest is not the catalog's is set aside (never used).
+    static QString rejectedPath(const QString& destination);
 
 private:
     void handleFailure(const EngineError& error);

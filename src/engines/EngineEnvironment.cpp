@@ -9,12 +9,62 @@
 #include "platform/Facility.h"
 #include "platform/Log.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+
 std::shared_ptr<EngineEnvironment> EngineEnvironment::makeNull()
 {
     // The core's model locations need the catalog; the first use of the engines provides it.
     static std::once_flag installed;
     std::call_once(installed, [] { ModelCatalog::installAppLookup(); });
     return std::make_shared<EngineEnvironment>();
+}
+
+namespace {
+
+// Two loopback ports the kernel hands out as free, both held open while the second is picked so they differ.
+// A port that cannot be had this way stays 0: the server's start then fails and says so.
+std::array<int, 2> freeLoopbackPorts()
+{
+    std::array<int, 2> sockets{-1, -1};
+    std::array<int, 2> ports{0, 0};
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        sockets[i] = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (sockets[i] >= 0 && ::bind(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::getsockname(sockets[i], reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            ports[i] = ntohs(address.sin_port);
+        else
+            qv::log(QStringLiteral("ambiente motori: nessuna porta libera su 127.0.0.1 per il server %1").arg(i));
+    }
+    for (const int socket : sockets)
+        if (socket >= 0)
+            ::close(socket);
+    return ports;
+}
+
+const std::array<int, 2>& serverPorts()
+{
+    static const std::array<int, 2> ports = freeLoopbackPorts();
+    return ports;
+}
+
+} // namespace
+
+int EngineEnvironment::whisperServerPort() const
+{
+    return serverPorts()[0];
+}
+
+int EngineEnvironment::llamaServerPort() const
+{
+    return serverPorts()[1];
 }
 
 std::shared_ptr<EngineEnvironment> EngineEnvironment::current()

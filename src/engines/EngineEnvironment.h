@@ -29,8 +29,10 @@ public:
     // Endpoints.
     [[nodiscard]] virtual QUrl apiBaseURL() const;
     [[nodiscard]] virtual QUrl ollamaGenerateURL() const;
-    [[nodiscard]] virtual int whisperServerPort() const { return 8765; }
-    [[nodiscard]] virtual int llamaServerPort() const { return 8766; }
+    // Loopback ports nothing else listened on when this run first asked: a fixed port would let another copy
+    // of the program, or another user's process, answer for this run's servers.
+    [[nodiscard]] virtual int whisperServerPort() const;
+    [[nodiscard]] virtual int llamaServerPort() const;
 
     // Programs and model files.
     [[nodiscard]] virtual QString whisperServerPath() const;

@@ -19,10 +19,14 @@ struct EngineError {
     // What a user can do about a failed download: wait for the network, wait for the server, free space.
     enum class Cause { other, offline, server, diskFull };
     Cause cause = Cause::other;
+    int httpStatus = 0; // the cloud's reply status, 0 when none came
 
     static EngineError serverDown() { return {serverNotResponding, QStringLiteral("whisper-server non risponde")}; }
     static EngineError badServerReply() { return {invalidServerReply, QStringLiteral("risposta whisper-server non valida")}; }
-    static EngineError cloudStatus(int status) { return {cloudHttp, QStringLiteral("worker asr HTTP %1").arg(status)}; }
+    static EngineError cloudStatus(int status)
+    {
+        return { cloudHttp, QStringLiteral("worker asr HTTP %1").arg(status), Cause::other, status };
+    }
 };
 
 // A recognized text, or the error that stopped the recognition.

@@ -8,7 +8,7 @@
 #include <optional>
 #include <sys/types.h>
 
-// The local language-model server child process (llama-server on 127.0.0.1:8766): at most one
+// The local language-model server child process (llama-server on a free loopback port): at most one
 // runs, always with the current cleanup model. Starts and stops are serialized, so two callers
 // (the pipeline queue and the main thread) never launch two servers.
 class LlamaServer final {

@@ -17,11 +17,11 @@ namespace {
 const QString kWhisperRepository = QStringLiteral("ggerganov/whisper.cpp");
 
 Entry entry(const char* id, const char* label, const char* detail, const char* fileName, const QString& repository,
-            qint64 size)
+            qint64 size, const char* sha1 = "")
 {
     const QString file = QString::fromUtf8(fileName);
     return Entry{QString::fromUtf8(id), QString::fromUtf8(label), QString::fromUtf8(detail), file,
-                 hubFile(hubBase(), repository, file), size, {}};
+                 hubFile(hubBase(), repository, file), size, {}, QByteArray(sha1)};
 }
 } // namespace
 
@@ -67,13 +67,15 @@ QUrl hubFile(const QUrl& hub, const QString& repository, const QString& fileName
 
 const QList<Entry>& speechModels()
 {
+    // The digests are those the pinned whisper.cpp sources list for their models (models/README.md, SHA-1);
+    // they list none for the q8_0 file.
     static const QList<Entry> list = {
         entry("fast", "Veloce", "574 MB · ottimo, più leggero e veloce", "ggml-large-v3-turbo-q5_0.bin",
-              kWhisperRepository, 574041195),
+              kWhisperRepository, 574041195, "e050f7970618a659205450ad97eb95a18d69c9ee"),
         entry("best", "Precisa", "834 MB · ottima accuratezza (consigliata)", "ggml-large-v3-turbo-q8_0.bin",
               kWhisperRepository, 874188075),
         entry("max", "Massima", "3.1 GB · accuratezza massima, ~2× più lento", "ggml-large-v3.bin", kWhisperRepository,
-              3095033483),
+              3095033483, "ad82bf6a9043ceed055076d0fd39f5f186ff8062"),
     };
     return list;
 }

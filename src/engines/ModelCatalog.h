@@ -19,6 +19,9 @@ struct Entry {
     QUrl url;
     qint64 expectedSize = 0; // 0 when unknown or when there is no file
     QByteArray sha256;       // lower-case hex; empty when the catalog carries none
+    // Lower-case hex, where the catalog has no SHA-256: the pinned speech server's sources list SHA-1 digests
+    // for some of its models, and none for the rest.
+    QByteArray sha1;
 };
 
 // The public model hub, and the host of its public mirror.

@@ -9,6 +9,7 @@
 #include "engines/RecognitionPrompt.h"
 #include "engines/RecognizedTextCleanup.h"
 #include "engines/ServerOutput.h"
+#include "engines/tuning/WhisperTuning.h"
 #include "platform/ChildProcess.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
@@ -222,8 +223,8 @@ QStringList WhisperServer::launchArguments(const QString& modelPath, int port, c
 {
     QStringList arguments = {QStringLiteral("-m"),     modelPath,           QStringLiteral("--host"),
                              QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port),
-                             QStringLiteral("-bs"),    QStringLiteral("5"), QStringLiteral("-t"),
-                             QString::number(threadCount(int(std::thread::hardware_concurrency())))};
+                             QStringLiteral("-bs"),    QStringLiteral("5")};
+    arguments << WhisperTuning::threadArguments();
     if (vadModel) {
         arguments << QStringLiteral("--vad") << QStringLiteral("-vm") << *vadModel << QStringLiteral("-vt")
                   << QString::number(double(EngineSettings::vadThreshold()), 'g', 7) << QStringLiteral("-vspd")
@@ -235,7 +236,7 @@ QStringList WhisperServer::launchArguments(const QString& modelPath, int port, c
 
 int WhisperServer::threadCount(int cores)
 {
-    return std::clamp(cores / 2, 1, 4);
+    return WhisperTuning::threadCount(cores);
 }
 
 void WhisperServer::start()
@@ -342,30 +343,7 @@ bool WhisperServer::waitForWarmUp(std::chrono::milliseconds timeout)
 
 QByteArray WhisperServer::silentClip()
 {
-    const quint32 samples = 8000;
-    QByteArray wav;
-    const auto u32 = [&](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            wav.append(char((v >> (8 * i)) & 0xff));
-    };
-    const auto u16 = [&](quint16 v) {
-        wav.append(char(v & 0xff));
-        wav.append(char(v >> 8));
-    };
-    wav.append("RIFF");
-    u32(36 + samples * 2);
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(16000);
-    u32(32000);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(samples * 2);
-    wav.append(QByteArray(int(samples * 2), '\0'));
-    return wav;
+    return WhisperTuning::silentClip();
 }
 
 void WhisperServer::restart()
@@ -479,6 +457,12 @@ RecognitionResult transcribeOnce(const QByteArray& clip, bool fast, bool* hung)
     }
     if (result.error == HttpError::timedOut)
         return RecognitionResult::failure(EngineError::badServerReply()); // no reply within the wait
+    if (result.error != HttpError::none && endsSoon()) {
+        // Ended mid-request (killed, crashed): replaced and the clip sent again, as a hung one is.
+        qv::log(QStringLiteral("whisper-server terminato durante la richiesta (%1)").arg(HttpClient::describe(result)));
+        *hung = true;
+        return RecognitionResult::failure(EngineError::serverDown());
+    }
     if (result.error != HttpError::none)
         return RecognitionResult::failure({EngineError::transport, HttpClient::describe(result)});
     const QJsonDocument document = QJsonDocument::fromJson(result.response.body);

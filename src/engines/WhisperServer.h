@@ -10,7 +10,7 @@
 
 class Downloader;
 
-// The local speech-recognition server child process (whisper-server on 127.0.0.1:8765) and the
+// The local speech-recognition server child process (whisper-server on a free loopback port) and the
 // recognition request to it. Starts and stops are serialized across threads, so two servers are
 // never launched.
 class WhisperServer final {

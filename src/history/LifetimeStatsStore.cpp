@@ -102,22 +102,26 @@ void LifetimeStatsStore::keepUnsaved(const QString& path, const LifetimeStats& s
     if (m_unsaved && m_unsaved->path != path)
         UnsavedWrites::shared().abandon(unsavedKey()); // another account's counters: its history counts them again
     m_unsaved = Unsaved { path, stats };
-    UnsavedWrites::shared().failed(unsavedKey(), QStringLiteral("statistics"), path, error, [this] {
-        bool written = false;
-        m_queue.sync([&] {
-            if (m_unsaved && m_unsaved->path != filePath()) {
-                // The account changed: that account's file is behind, and its history is counted again into it.
-                m_unsaved.reset();
-                UnsavedWrites::shared().abandon(unsavedKey());
-            }
-            if (m_unsaved) {
-                const Unsaved unsaved = *m_unsaved;
-                write(unsaved.path, unsaved.stats);
-            }
-            written = !m_unsaved;
-        });
-        return written;
-    });
+    UnsavedWrites::shared().failed(
+        unsavedKey(), QStringLiteral("statistics"), path, error,
+        [this] {
+            bool written = false;
+            m_queue.sync([&] {
+                if (m_unsaved && m_unsaved->path != filePath()) {
+                    // The account changed: that account's file is behind, and its history is counted again into it.
+                    m_unsaved.reset();
+                    UnsavedWrites::shared().abandon(unsavedKey());
+                }
+                if (m_unsaved) {
+                    const Unsaved unsaved = *m_unsaved;
+                    write(unsaved.path, unsaved.stats);
+                }
+                written = !m_unsaved;
+            });
+            return written;
+            // Kept aside at quit only after a failed write: a damaged file that could not be set aside is not replaced.
+        },
+        error.code ? std::optional(UnsavedWrites::Snapshot { stats.encode(), false }) : std::nullopt);
 }
 
 QString LifetimeStatsStore::unsavedKey() const

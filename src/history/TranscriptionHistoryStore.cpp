@@ -59,25 +59,26 @@ void TranscriptionHistoryStore::loadAll()
         return;
     QString error;
     const auto data = readWholeFile(m_fileURL, &error);
-    bool utf8 = false;
-    if (data) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(*data); // the result is lazy: convert to run the decoder
-        utf8 = !decoder.hasError();
-    }
-    if (!data || !utf8) {
+    if (!data) {
         m_fileUnreadable = true;
         m_readWhole = false;
         qv::log(QStringLiteral("cronologia: impossibile leggere %1 (%2), lo metto da parte prima di scrivere")
-                    .arg(m_fileURL, data ? QStringLiteral("non UTF-8") : error));
+                    .arg(m_fileURL, error));
         return;
     }
+    // Line by line: a line that is not UTF-8 (a byte another program changed) is set aside alone, as one
+    // that is not JSON is, and every other record stays.
     QSet<QString> badFields;
     qsizetype position = 0;
     for (const QByteArray& line : data->split('\n')) {
         const qsizetype at = position++;
         if (line.isEmpty())
             continue;
+        if (!isUtf8(line)) {
+            m_keptLines.append(line);
+            badFields.insert(QStringLiteral("UTF-8"));
+            continue;
+        }
         auto decoded = decodeHistoryLine(line, at);
         if (auto* record = std::get_if<TranscriptionRecord>(&decoded)) {
             m_cache->push_back(std::move(*record));
@@ -92,7 +93,20 @@ void TranscriptionHistoryStore::loadAll()
         qv::log(QStringLiteral("cronologia: %1 righe non decodificabili in %2 (campi %3)")
                     .arg(m_keptLines.size())
                     .arg(m_fileURL, fields.join(QStringLiteral(", "))));
+        // Set aside now, so the user hears of it when the history is read (at start), not at the next
+        // dictation; the live file then holds the rest, so the next start finds nothing to tell again.
+        if (moveKeptLinesAside())
+            save(*m_cache);
+        else
+            m_keptLinesFailed = true;
     }
+}
+
+bool TranscriptionHistoryStore::isUtf8(const QByteArray& line)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(line); // the result is lazy: convert to run the decoder
+    return !decoder.hasError();
 }
 
 // Undecodable lines go to a file of their own once, so the live file stops carrying them.
@@ -145,15 +159,18 @@ void TranscriptionHistoryStore::save(std::vector<TranscriptionRecord> records)
         qv::log(QStringLiteral("cronologia: scrittura fallita (%1)").arg(error.text));
         // The records stay in memory and are written again until the disk takes them.
         m_unsaved = true;
-        UnsavedWrites::shared().failed(unsavedKey(), QStringLiteral("history"), m_fileURL, error, [this] {
-            bool written = false;
-            m_queue.sync([&] {
-                if (m_unsaved && m_cache)
-                    save(std::move(*m_cache));
-                written = !m_unsaved;
-            });
-            return written;
-        });
+        UnsavedWrites::shared().failed(
+            unsavedKey(), QStringLiteral("history"), m_fileURL, error,
+            [this] {
+                bool written = false;
+                m_queue.sync([&] {
+                    if (m_unsaved && m_cache)
+                        save(std::move(*m_cache));
+                    written = !m_unsaved;
+                });
+                return written;
+            },
+            UnsavedWrites::Snapshot { text, false });
         return;
     }
     if (std::exchange(m_unsaved, false))

@@ -73,6 +73,7 @@ private:
     void save(std::vector<TranscriptionRecord> records);
     void prune(const QDateTime& reference);
     bool moveKeptLinesAside();
+    [[nodiscard]] static bool isUtf8(const QByteArray& line);
     static void postChanged();
     [[nodiscard]] QString unsavedKey() const;
 

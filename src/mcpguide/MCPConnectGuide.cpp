@@ -5,11 +5,13 @@
 #include "core/Localization.h"
 #include "platform/Clipboard.h"
 #include "platform/Facility.h"
+#include "uikit/DesktopPanelPaint.h"
 #include "uikit/DisplayFonts.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVButton.h"
 #include "uikit/QVTheme.h"
 #include "uikit/ResourceBundle.h"
+#include "uikit/SlimScroller.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QProcess>
 #include <QShortcut>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,6 +65,20 @@ double easeOut(double x)
 double pulse(double x)
 {
     return x > 0 && x < 1 ? std::sin(M_PI * x) : 0;
+}
+
+// The panel along the scene's bottom: notes, the assistant and mail after the launcher, the assistant's icon
+// centred where the pointer clicks and the window grows from.
+const QPointF assistantIconCentre(299.5, 294);
+DesktopPanelPaint::Measures panelMeasures()
+{
+    return DesktopPanelPaint::Measures::forIconSize(30);
+}
+QRectF panelRect()
+{
+    const DesktopPanelPaint::Measures measures = panelMeasures();
+    const QRectF bar(QPointF(), measures.barSize(3));
+    return bar.translated(assistantIconCentre - measures.iconBox(bar, 1).center());
 }
 
 struct Palette {
@@ -256,36 +273,15 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(clamp01(t / 0.35) * (1 - clamp01(2 * (t - 10.4))));
-    // Wallpaper and menu bar.
+    // The wallpaper; a Linux desktop has no application menu along its top.
     QLinearGradient wall(0, 0, 560, 320);
     wall.setColorAt(0, c.wallTop);
     wall.setColorAt(1, c.wallBottom);
     p.fillRect(QRectF(0, 0, 560, 320), wall);
-    p.fillRect(QRectF(0, 0, 560, 18), rgb(255, 255, 255, 0.45));
-    const QColor menuInk = rgb(0, 0, 0, 0.75);
-    double x = 12;
-    for (const auto& [label, weight] : { std::pair { QStringLiteral(""), QFont::DemiBold },
-             std::pair { t < 1.55 ? QStringLiteral("Files") : name, QFont::Bold },
-             std::pair { QStringLiteral("File"), QFont::Normal },
-             std::pair { QStringLiteral("Edit"), QFont::Normal } }) {
-        if (label.isEmpty()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(menuInk);
-            p.drawEllipse(QRectF(x, 5, 8, 8));
-            x += 8 + 12;
-            continue;
-        }
-        const QFont f = font(10, weight);
-        text(p, QRectF(x, 0, 200, 18), label, f, menuInk, Qt::AlignLeft | Qt::AlignVCenter);
-        x += QFontMetricsF(f).horizontalAdvance(label) + 12;
-    }
-    text(p, QRectF(0, 0, 548, 18), QStringLiteral("9:41"), font(10, QFont::Medium), menuInk,
-        Qt::AlignRight | Qt::AlignVCenter);
-
-    // The assistant's window grows out of its Dock icon.
+    // The assistant's window grows out of its icon on the panel.
     if (t >= 1.55) {
         const double scale = 0.35 + 0.65 * spring((t - 1.55) / 0.6);
-        const QPointF anchor(299.5, 294);
+        const QPointF anchor = assistantIconCentre;
         p.save();
         p.translate(anchor);
         p.scale(scale, scale);
@@ -421,34 +417,18 @@ void MCPDesktopScene::paint(QPainter& p, MCPConnectKind kind, double t, bool dar
         p.restore();
     }
 
-    // The Dock.
-    const QRectF dock(280 - (4 * 30 + 3 * 9 + 16) / 2.0, 294 - 20, 4 * 30 + 3 * 9 + 16, 40);
-    roundFill(p, dock, 12, rgb(255, 255, 255, 0.4), rgb(255, 255, 255, 0.5), 0.5);
-    const QString icons[]
-        = { QString(), QStringLiteral("dock-notes"), MCPConnectKinds::iconName(kind), QStringLiteral("dock-gmail") };
-    for (int i = 0; i < 4; ++i) {
-        QRectF icon(dock.left() + 8 + i * 39, dock.top() + 5, 30, 30);
-        if (i == 2) {
-            icon.translate(0, -10 * pulse((t - 1.2) / 0.6));
-            if (t >= 1.2) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(rgb(0, 0, 0, 0.6));
-                p.drawEllipse(QRectF(icon.center().x() - 1.5, icon.bottom() + 2, 3, 3));
-            }
-        }
-        if (i == 0) {
-            QLinearGradient blue(icon.topLeft(), icon.bottomLeft());
-            blue.setColorAt(0, rgb(108, 198, 247));
-            blue.setColorAt(1, rgb(30, 124, 240));
-            p.fillPath(KitPaint::rounded(icon, 7), blue);
-            text(p, icon, QStringLiteral("☺"), font(15), Qt::white, Qt::AlignCenter);
-            continue;
-        }
-        if (const auto image = ResourceBundle::shared().dockIcon(icons[i]))
-            p.drawImage(icon, *image);
-        else
-            p.fillPath(KitPaint::rounded(icon, 7), rgb(160, 160, 160));
-    }
+    // The desktop's panel, as the onboarding draws it: the assistant's icon is lit while it starts and marked
+    // running once started.
+    const QList<std::optional<QImage>> images { ResourceBundle::shared().dockIcon(QStringLiteral("dock-notes")),
+        ResourceBundle::shared().dockIcon(MCPConnectKinds::iconName(kind)),
+        ResourceBundle::shared().dockIcon(QStringLiteral("dock-gmail")) };
+    QList<DesktopPanelPaint::Icon> icons;
+    for (const auto& image : images)
+        icons.append({ image ? &*image : nullptr, 0, false });
+    icons[1].light = 2 * pulse((t - 1.12) / 0.9);
+    icons[1].running = t >= 1.2;
+    DesktopPanelPaint::paint(p, panelRect(), panelMeasures(), icons);
+
     // Click ripples and the pointer.
     const QPointF cursor = cursorPoint(t);
     for (const double s : { 1.2, 3.05, 4.8, 7.9 }) {
@@ -681,9 +661,27 @@ QWidget* makeMCPConnectGuideCard(MCPConnectKind kind, QWidget* parent)
 
 MCPConnectGuideOverlay::MCPConnectGuideOverlay(MCPConnectKind kind, QWidget* parent)
     : QWidget(parent)
-    , m_card(makeMCPConnectGuideCard(kind, this))
+    , m_scroll(new QScrollArea(this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    // The card stands centred on the backdrop; in a window shorter or narrower than the card (a small screen, a
+    // large scale) it scrolls, its buttons in reach.
+    auto* stage = new QWidget;
+    auto* layout = new QVBoxLayout(stage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_card = makeMCPConnectGuideCard(kind, stage);
+    layout->addWidget(m_card, 0, Qt::AlignCenter);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(stage);
+    // The backdrop and the card's shadow are this widget's painting, seen through the area.
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    stage->setAutoFillBackground(false);
+    keepSlimScroller(m_scroll);
+    for (QScrollBar* bar : { m_scroll->verticalScrollBar(), m_scroll->horizontalScrollBar() })
+        connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     if (parent)
         setGeometry(parent->rect());
     // Escape anywhere in the host window closes the guide and goes no further.
@@ -694,13 +692,12 @@ MCPConnectGuideOverlay::MCPConnectGuideOverlay(MCPConnectKind kind, QWidget* par
 
 QRect MCPConnectGuideOverlay::cardRect() const
 {
-    const QSize size = m_card->sizeHint().expandedTo(QSize(kCardWidth, 0));
-    return QRect(QPoint((width() - size.width()) / 2, std::max(0, (height() - size.height()) / 2)), size);
+    return { m_card->mapTo(this, QPoint(0, 0)), m_card->size() };
 }
 
 void MCPConnectGuideOverlay::resizeEvent(QResizeEvent*)
 {
-    m_card->setGeometry(cardRect());
+    m_scroll->setGeometry(rect());
 }
 
 void MCPConnectGuideOverlay::paintEvent(QPaintEvent*)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
+
 // What the guide knows of each outside assistant, and the prompt that asks it to walk the user
 // through adding the MCP server. The prompt exists in Italian and English only.
 namespace MCPConnectKinds {
@@ -101,7 +103,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* m_card;
+    QScrollArea* m_scroll;
+    QWidget* m_card = nullptr;
 };
 
 // The card alone: header with the "Copied!" badge and close, the mock desktop, the prompt, the buttons.

@@ -58,6 +58,13 @@ public:
 
     // Opens the shortcuts editor over the window; closed runs when it goes away.
     virtual void openShortcutsEditor(QWidget* window, std::function<void()> closed) = 0;
+    // The list of microphones the settings offer, to show under "Change microphone"; picked hears the name of
+    // the input chosen (it is then the one the test records from). None where the program offers no list.
+    [[nodiscard]] virtual QWidget* makeMicrophonePicker(std::function<void(const QString& name)> picked)
+    {
+        (void)picked;
+        return nullptr;
+    }
 
     // Opens a shortcuts editor over a window; closed runs when it goes away.
     using ShortcutsEditor = std::function<void(QWidget* window, std::function<void()> closed)>;

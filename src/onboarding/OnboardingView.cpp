@@ -18,8 +18,10 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "uikit/ChangePopoverButton.h"
 #include "uikit/KitControl.h"
 #include "uikit/KitPaint.h"
+#include "uikit/KitPopover.h"
 #include "uikit/QVCheckBurst.h"
 #include "uikit/QVConfetti.h"
 #include "uikit/QVMascot.h"
@@ -1310,6 +1312,39 @@ void OnboardingView::micTestKeyChanged(bool down)
     setHomeNotListening();
 }
 
+void OnboardingView::openMicrophonePicker(QWidget* anchor)
+{
+    // A second press closes the list, as the settings' "Change" does.
+    if (m_micPicker) {
+        m_micPicker->dismissLater();
+        return;
+    }
+    QWidget* list = m_host->makeMicrophonePicker([this](const QString& name) { microphoneChosen(name); });
+    if (!list) {
+        qv::log(QStringLiteral("onboarding: prova microfono, nessun elenco dei microfoni da mostrare"));
+        return;
+    }
+    qv::log(QStringLiteral("onboarding: prova microfono, elenco dei microfoni aperto"));
+    auto* popover
+        = new KitPopover(anchor, list, ChangePopoverButton::contentPadding, ChangePopoverButton::popoverWidth);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    connect(popover, &KitPopover::dismissed, popover, [popover] { popover->dismissLater(); });
+    m_micPicker = popover;
+    popover->popUp();
+}
+
+void OnboardingView::microphoneChosen(const QString& name)
+{
+    qv::log(QStringLiteral("onboarding: prova microfono, ingresso scelto: %1").arg(name));
+    if (m_state.step != Step::testMic || !m_mic->running())
+        return;
+    // The key is held: the level comes from the chosen input from now on.
+    m_mic->stop();
+    m_mic->start();
+    if (m_host->hasDelegate())
+        m_host->setHomeListening(true, false, m_mic->levelProvider());
+}
+
 QWidget* OnboardingView::testMicPage()
 {
     const QString key = OnboardingFlow::dictationKeyLabel();
@@ -1321,6 +1356,8 @@ QWidget* OnboardingView::testMicPage()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     auto* change = new QVOnbPillButton(tr2("Cambia microfono", "Change microphone"), QVOnbPillButton::Kind::soft, 14);
+    change->setObjectName(QStringLiteral("mic-change"));
+    connect(change, &QAbstractButton::clicked, this, [this, change] { openMicrophonePicker(change); });
     auto* yes = new QVOnbPillButton(tr2("Sì", "Yes"), QVOnbPillButton::Kind::solid, 14);
     yes->setObjectName(QStringLiteral("mic-yes"));
     connect(yes, &QAbstractButton::clicked, this, [this] { advance(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "onboarding/OnboardingFlow.h"
+#include "uikit/KitPopover.h"
 
 #include <QPointer>
 #include <QSet>
@@ -89,6 +90,12 @@ public:
     void setProfession(const QString& profession);
     void submitSurvey();
     void micTestKeyChanged(bool down);
+    // "Change microphone": the list of inputs under the button; none when the host offers none.
+    void openMicrophonePicker(QWidget* anchor);
+    // An input was chosen: the test goes on from it (the level, while the key is held, is the new input's).
+    void microphoneChosen(const QString& name);
+    // The list under "Change microphone" while it shows.
+    [[nodiscard]] KitPopover* microphonePicker() const { return m_micPicker; }
 
 Q_SIGNALS:
     void stepChanged(OnboardingFlow::Step step);
@@ -133,6 +140,7 @@ private:
     MicLevelMonitor* m_mic = nullptr;
     OnbPushToTalk* m_ptt = nullptr;
     float m_testPeak = 0;
+    QPointer<KitPopover> m_micPicker;
     bool m_doneCalled = false;
     // Per body: controls whose look follows the state.
     QList<std::function<void()>> m_refreshers;

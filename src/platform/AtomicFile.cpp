@@ -1,156 +1,35 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileCalls.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace FileCalls;
+
 namespace {
-bool fail(FileError& error, const char* step, int code)
+bool keepText(bool ok, const FileError& failure, QString* error)
 {
-    error = { QString::fromLatin1(step) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)), code };
-    return false;
-}
-
-mode_t toMode(QFileDevice::Permissions permissions)
-{
-    mode_t mode = 0;
-    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
-        { QFileDevice::ReadOwner, S_IRUSR }, { QFileDevice::WriteOwner, S_IWUSR }, { QFileDevice::ExeOwner, S_IXUSR },
-        { QFileDevice::ReadGroup, S_IRGRP }, { QFileDevice::WriteGroup, S_IWGRP }, { QFileDevice::ExeGroup, S_IXGRP },
-        { QFileDevice::ReadOther, S_IROTH }, { QFileDevice::WriteOther, S_IWOTH }, { QFileDevice::ExeOther, S_IXOTH },
-    };
-    for (const auto& [permission, bit] : bits)
-        if (permissions.testFlag(permission))
-            mode |= bit;
-    return mode;
-}
-
-// Writes all of data and answers 0, or the error; a short write on a full disk is an error, never a success.
-int writeAll(int fd, const QByteArray& data)
-{
-    const char* cursor = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, cursor, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return errno;
-        if (written == 0)
-            return ENOSPC;
-        cursor += written;
-        left -= written;
-    }
-    return 0;
-}
-
-// A rename is only durable once the folder that holds the name reaches the disk.
-bool syncFolder(const QByteArray& folder, FileError& error)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(error, "open folder", errno);
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync a folder
-    const int code = errno;
-    ::close(fd);
-    return synced || fail(error, "fsync folder", code);
-}
-
-// The file a write replaces: a symbolic link is followed, so the link stays and its target changes.
-QString resolvedTarget(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return info.absoluteFilePath();
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
-}
-} // namespace
-
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error,
-                         std::optional<QFileDevice::Permissions> permissions)
-{
-    FileError failure;
-    if (writeFileAtomically(path, data, failure, permissions))
-        return true;
-    if (error)
+    if (!ok && error)
         *error = failure.text;
-    return false;
+    return ok;
 }
 
-bool writeFileAtomically(
-    const QString& path, const QByteArray& data, FileError& error, std::optional<QFileDevice::Permissions> permissions)
-{
-    const QString target = resolvedTarget(path);
-    const QFileInfo info(target);
-    const QString folder = info.absolutePath();
-    errno = 0; // what mkpath leaves, read at once
-    if (!QDir().mkpath(folder))
-        return fail(error, "mkdir", errno ? errno : EACCES);
-    const QByteArray nativeTarget = QFile::encodeName(target);
-    // A file the program makes is the user's alone; one it replaces keeps the mode it had.
-    mode_t mode = S_IRUSR | S_IWUSR;
-    struct stat existing { };
-    if (permissions)
-        mode = toMode(*permissions);
-    else if (::stat(nativeTarget.constData(), &existing) == 0)
-        mode = existing.st_mode & 07777;
+enum class Durability { synced, buffered };
 
-    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + info.fileName()) + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(error, "create", errno);
-    // Until the rename succeeds the real file is untouched; any failure removes the temporary.
-    auto abandon = [&](const char* step, int code) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return fail(error, step, code);
-    };
-    if (::fchmod(fd, mode) != 0)
-        return abandon("chmod", errno);
-    if (const int code = writeAll(fd, data))
-        return abandon("write", code);
-    // The data reaches the disk before the name does: after a crash the file is the old one or the new one.
-    if (::fsync(fd) != 0)
-        return abandon("fsync", errno);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return fail(error, "close", code);
-    }
-    if (::rename(temporary.constData(), nativeTarget.constData()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return fail(error, "rename", code);
-    }
-    return syncFolder(QFile::encodeName(folder), error);
-}
-
-bool appendToFileDurably(const QString& path, const QByteArray& data, QString* error)
-{
-    FileError failure;
-    if (appendToFileDurably(path, data, failure))
-        return true;
-    if (error)
-        *error = failure.text;
-    return false;
-}
-
-bool appendToFileDurably(const QString& path, const QByteArray& data, FileError& error)
+bool append(const QString& path, const QByteArray& data, FileError& error, Durability durability)
 {
     const QString target = resolvedTarget(path);
     const QString folder = QFileInfo(target).absolutePath();
-    errno = 0; // what mkpath leaves, read at once
-    if (!QDir().mkpath(folder))
-        return fail(error, "mkdir", errno ? errno : EACCES);
+    if (!makeFolder(folder, error))
+        return false;
     const QByteArray native = QFile::encodeName(target);
     struct stat before { };
     const bool existed = ::stat(native.constData(), &before) == 0;
@@ -175,7 +54,7 @@ bool appendToFileDurably(const QString& path, const QByteArray& data, FileError&
     }
     int code = writeAll(fd, bytes);
     const char* step = "write";
-    if (code == 0 && ::fsync(fd) != 0) {
+    if (code == 0 && durability == Durability::synced && ::fsync(fd) != 0) {
         code = errno;
         step = "fsync";
     }
@@ -188,7 +67,96 @@ bool appendToFileDurably(const QString& path, const QByteArray& data, FileError&
     }
     if (::close(fd) != 0)
         return fail(error, "close", errno);
-    return existed || syncFolder(QFile::encodeName(folder), error);
+    return existed || durability == Durability::buffered || syncFolder(folder, error);
+}
+} // namespace
+
+bool writeFileAtomically(
+    const QString& path, const QByteArray& data, QString* error, std::optional<QFileDevice::Permissions> permissions)
+{
+    FileError failure;
+    return keepText(writeFileAtomically(path, data, failure, permissions), failure, error);
+}
+
+bool writeFileAtomically(
+    const QString& path, const QByteArray& data, FileError& error, std::optional<QFileDevice::Permissions> permissions)
+{
+    AtomicFileWriter writer(path, { permissions, {} });
+    const bool written = writer.open() && writer.write(data) && writer.commit();
+    if (!written)
+        error = writer.error();
+    return written;
+}
+
+bool appendToFileDurably(const QString& path, const QByteArray& data, QString* error)
+{
+    FileError failure;
+    return keepText(appendToFileDurably(path, data, failure), failure, error);
+}
+
+bool appendToFileDurably(const QString& path, const QByteArray& data, FileError& error)
+{
+    return append(path, data, error, Durability::synced);
+}
+
+bool appendToFileBuffered(const QString& path, const QByteArray& data, FileError& error)
+{
+    return append(path, data, error, Durability::buffered);
+}
+
+bool copyFileAtomically(
+    const QString& source, const QString& destination, FileError& error, const AtomicFileWriter::Options& options)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return fail(error, "open source", errno);
+    AtomicFileWriter writer(destination, options);
+    bool ok = writer.open();
+    char block[1 << 16];
+    while (ok) {
+        const ssize_t got = ::read(in, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            fail(error, "read source", errno);
+            ::close(in);
+            return false;
+        }
+        if (got == 0)
+            break;
+        ok = writer.write(QByteArrayView(block, got));
+    }
+    ::close(in);
+    ok = ok && writer.commit();
+    if (!ok)
+        error = writer.error();
+    return ok;
+}
+
+bool replaceFileWith(const QString& temporary, const QString& destination, FileError& error,
+    std::optional<QFileDevice::Permissions> permissions)
+{
+    const QByteArray native = QFile::encodeName(temporary);
+    auto abandon = [&](int fd, const char* step, int code) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(native.constData());
+        return fail(error, step, code);
+    };
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return abandon(-1, "open", errno);
+    if (permissions && ::fchmod(fd, toMode(*permissions)) != 0)
+        return abandon(fd, "chmod", errno);
+    if (::fsync(fd) != 0)
+        return abandon(fd, "fsync", errno);
+    ::close(fd);
+    if (!renameDurably(temporary, resolvedTarget(destination), error)) {
+        if (error.text.startsWith(QStringLiteral("rename")))
+            ::unlink(native.constData());
+        return false;
+    }
+    return true;
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error)

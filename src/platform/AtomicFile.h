@@ -1,17 +1,13 @@
 #pragma once
 
+#include "platform/AtomicFileWriter.h"
+#include "platform/FileError.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 
 #include <optional>
-
-// Why a file operation failed: the system's words for it (for the log) and the errno of the call that failed
-// (0 when none said), from which the interface names the cause in its own language.
-struct FileError {
-    QString text;
-    int code = 0;
-};
 
 // Writes the whole file through a temporary and a rename, so readers see the old or the new
 // content, never a half: the data and then the folder are synced to the disk, and any failure (a full disk,
@@ -28,6 +24,17 @@ struct FileError {
 // crash left without its newline is closed first, so the new data starts a line of its own. On failure the file is cut back to what it held and false returned.
 [[nodiscard]] bool appendToFileDurably(const QString& path, const QByteArray& data, QString* error = nullptr);
 [[nodiscard]] bool appendToFileDurably(const QString& path, const QByteArray& data, FileError& error);
+// The same without the sync, for the log: its lines come often and losing the last ones in a crash is harmless.
+[[nodiscard]] bool appendToFileBuffered(const QString& path, const QByteArray& data, FileError& error);
+
+// Copies a file whole, as writeFileAtomically writes one: the destination is the old file or the whole copy.
+[[nodiscard]] bool copyFileAtomically(
+    const QString& source, const QString& destination, FileError& error, const AtomicFileWriter::Options& options = {});
+
+// A file another program wrote (a converter's output, in the destination's folder) takes the destination's
+// name: synced, renamed, and the folder synced. The temporary is removed when this fails.
+[[nodiscard]] bool replaceFileWith(const QString& temporary, const QString& destination, FileError& error,
+    std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 // Reads a whole file; nullopt when it cannot be opened (the reason in error).
 [[nodiscard]] std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nullptr);

@@ -49,7 +49,11 @@ bool FallbackSecretStore::write(const QString& service, const QString& account, 
     }
     qv::log(QStringLiteral("auth keychain: %1 ha rifiutato il salvataggio (%2); il token va in un %3")
                 .arg(m_preferred->describe(), refusal, m_fallback->describe()));
-    return m_fallback->write(service, account, data, error);
+    if (!m_fallback->write(service, account, data, error))
+        return false;
+    // One place only: an older copy the service still holds would be read before the file's.
+    m_preferred->remove(service, account);
+    return true;
 }
 
 bool FallbackSecretStore::remove(const QString& service, const QString& account)

@@ -23,6 +23,8 @@ public:
     // stored forms (macOS virtual key code, Carbon mask).
     virtual RegisterResult registerHotKey(quint32 id, quint32 macKeyCode, quint32 carbonModifiers) = 0;
     virtual void unregisterHotKey(quint32 id) = 0;
+    // True where the desktop delivers the shortcut (the portal): its presses are already told from bounces.
+    [[nodiscard]] virtual bool desktopTellsBounces() const { return false; }
 
     static std::shared_ptr<GlobalHotKeys> makeNull();
 

@@ -1,4 +1,6 @@
 #include "platform/HttpClient.h"
+
+#include "platform/AtomicFileWriter.h"
 #include "platform/ResumableDownload.h"
 
 #include "platform/ByteLineSplitter.h"
@@ -318,14 +320,15 @@ HttpResult downloadTo(const HttpRequest& request, const QString& destination,
     const std::function<bool(const HttpResponse&, qint64)>& bodyStart = {})
 {
     const QString partial = destination + QStringLiteral(".part");
-    QFile file(partial);
-    const qint64 kept = resume ? std::max<qint64>(0, QFileInfo(partial).size()) : 0;
-    if (!file.open(kept > 0 ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate))) {
+    // The part stays after a failure (the next call resumes from it); the destination changes only once whole.
+    AtomicFileWriter file(destination, { std::nullopt, partial });
+    if (!file.open() || (!resume && !file.restart())) {
         HttpResult result;
         result.error = HttpError::fileWriteFailed;
-        result.errorText = file.errorString();
+        result.errorText = file.error().text;
         return result;
     }
+    const qint64 kept = file.kept();
     HttpRequest ranged = request;
     if (kept > 0)
         ranged.headers.append(
@@ -349,13 +352,13 @@ HttpResult downloadTo(const HttpRequest& request, const QString& destination,
                 // The whole body instead of the part asked for: the file starts again.
                 if (offset > 0 && status != 206) {
                     offset = 0;
-                    if (!file.resize(0) || !file.seek(0)) {
+                    if (!file.restart()) {
                         writeFailed = true;
                         return false;
                     }
                 }
             }
-            if (file.write(data, qint64(size)) != qint64(size)) {
+            if (!file.write(QByteArrayView(data, qsizetype(size)))) {
                 writeFailed = true;
                 return false;
             }
@@ -374,8 +377,7 @@ HttpResult downloadTo(const HttpRequest& request, const QString& destination,
         });
     if (refused) {
         // The caller saw the body is not the one the kept part belongs to: the next call starts afresh.
-        file.close();
-        QFile::remove(partial);
+        file.discard();
         result.error = HttpError::other;
         result.errorText = QStringLiteral("il file sul server è cambiato: il download ricomincia");
         return result;
@@ -386,7 +388,7 @@ HttpResult downloadTo(const HttpRequest& request, const QString& destination,
         static const QRegularExpression start(QStringLiteral("^bytes (\\d+)-"));
         const auto match = start.match(QString::fromLatin1(range));
         if (!match.hasMatch() || match.captured(1).toLongLong() != kept) {
-            QFile::remove(partial);
+            file.discard();
             result.error = HttpError::other;
             result.errorText = QStringLiteral("parte ricevuta non contigua (%1)").arg(QString::fromLatin1(range));
             return result;
@@ -397,26 +399,25 @@ HttpResult downloadTo(const HttpRequest& request, const QString& destination,
         result.response.status = 206;
         errorBody.clear();
     }
-    if (!file.flush())
+    if (!file.finish())
         writeFailed = true;
-    file.close();
     if (writeFailed && result.error == HttpError::none) {
         // A full disk must not pass for a finished download.
         result.error = HttpError::fileWriteFailed;
-        result.errorText = QStringLiteral("scrittura fallita: ") + file.errorString();
+        result.errorText = QStringLiteral("scrittura fallita: ") + file.error().text;
     }
     if (!result.ok()) {
         if (result.response.status >= 300)
             result.response.body = errorBody;
         if (!resume)
-            QFile::remove(partial);
+            file.discard();
         return result;
     }
-    // rename(2) replaces the destination in one step, so a reader never sees it missing.
-    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(destination).constData()) != 0) {
+    // The rename replaces the destination in one step, so a reader never sees it missing.
+    if (!file.commit()) {
         result.error = HttpError::fileWriteFailed;
-        result.errorText = QStringLiteral("rename fallito: ") + destination;
-        QFile::remove(partial);
+        result.errorText = QStringLiteral("rename fallito: ") + destination + QStringLiteral(": ") + file.error().text;
+        file.discard();
     }
     return result;
 }

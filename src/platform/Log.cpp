@@ -117,14 +117,9 @@ void log(const QString& message)
 void writeLogLine(const QString& message)
 {
     const QByteArray line = '[' + localStamp() + "] " + escapedUtf8(message) + '\n';
-    QFile file(logFilePath());
     // Append only: the log never replaces an existing file.
-    if (file.exists() && file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        file.write(line);
-        return;
-    }
-    if (!file.exists())
-        (void)writeFileAtomically(logFilePath(), line);
+    FileError ignored; // nowhere to log that the log failed
+    (void)appendToFileBuffered(logFilePath(), line, ignored);
 }
 
 void flushLog()

@@ -3,6 +3,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UnsavedFallback.h"
 
 #include <algorithm>
 #include <vector>
@@ -21,14 +22,15 @@ UnsavedWrites& UnsavedWrites::shared()
     return *registry;
 }
 
-void UnsavedWrites::failed(
-    const QString& key, const QString& store, const QString& path, const FileError& error, Retry retry)
+void UnsavedWrites::failed(const QString& key, const QString& store, const QString& path, const FileError& error,
+    Retry retry, std::optional<Snapshot> snapshot)
 {
     bool first = false;
     const bool retries = bool(retry);
     {
         std::lock_guard lock(m_mutex);
-        auto [it, inserted] = m_entries.insert_or_assign(key, Entry { store, path, error, std::move(retry) });
+        auto [it, inserted]
+            = m_entries.insert_or_assign(key, Entry { store, path, error, std::move(retry), std::move(snapshot) });
         first = inserted;
     }
     if (first) {
@@ -106,6 +108,26 @@ QStringList UnsavedWrites::pending() const
     return lines;
 }
 
+std::vector<UnsavedWrites::Unsaved> UnsavedWrites::lastAttempt()
+{
+    (void)retryNow();
+    std::vector<std::pair<Unsaved, std::optional<Snapshot>>> left;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [key, entry] : m_entries)
+            left.push_back({ Unsaved { entry.store, entry.path, entry.error.code, false }, entry.snapshot });
+    }
+    std::vector<Unsaved> unsaved;
+    for (auto& [entry, snapshot] : left) {
+        entry.keptAside = snapshot && UnsavedFallback::keep(entry.store, entry.path, *snapshot);
+        qv::log(QStringLiteral("chiusura: %1 (%2) non salvato%3")
+                    .arg(entry.store, entry.path,
+                        entry.keptAside ? QStringLiteral(", tenuto in ") + UnsavedFallback::folder() : QString()));
+        unsaved.push_back(entry);
+    }
+    return unsaved;
+}
+
 void UnsavedWrites::setAside(const QString& store, const QString& path, const QString& copy)
 {
     {
@@ -114,6 +136,26 @@ void UnsavedWrites::setAside(const QString& store, const QString& path, const QS
     }
     NotificationCenter::shared().post(setAsideNotification,
         { { QStringLiteral("store"), store }, { QStringLiteral("path"), path }, { QStringLiteral("copy"), copy } });
+}
+
+void UnsavedWrites::unreadable(const QString& store, const QString& path, const FileError& error)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        for (const Unreadable& known : m_unreadable)
+            if (known.path == path)
+                return;
+        m_unreadable.push_back({ store, path, error });
+    }
+    NotificationCenter::shared().post(unreadableNotification,
+        { { QStringLiteral("store"), store }, { QStringLiteral("path"), path }, { QStringLiteral("error"), error.text },
+            { QStringLiteral("errno"), error.code } });
+}
+
+std::vector<UnsavedWrites::Unreadable> UnsavedWrites::unreadableSoFar() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unreadable;
 }
 
 std::vector<UnsavedWrites::SetAside> UnsavedWrites::setAsideSoFar() const

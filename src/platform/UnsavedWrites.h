@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class DispatchQueue;
@@ -35,8 +36,24 @@ public:
         QString copy;
     };
 
+    // Payload: "store", "path" (the file that cannot be read), "error" (the system's words), "errno".
+    static inline const QString unreadableNotification = QStringLiteral("qvFileUnreadable");
+
+    struct Unreadable {
+        QString store;
+        QString path;
+        FileError error;
+    };
+
     // Answers true once the store's data is on disk.
     using Retry = std::function<bool()>;
+
+    // What a store still owes its file: the whole content, or lines to append. Kept aside at quit when the
+    // last try fails too, so the next start can write it.
+    struct Snapshot {
+        QByteArray bytes;
+        bool append = false;
+    };
 
     explicit UnsavedWrites(std::chrono::milliseconds retryEvery = std::chrono::seconds(5));
     ~UnsavedWrites();
@@ -47,7 +64,8 @@ public:
 
     // key: one per store and file, so two accounts' files are two entries. retry may be empty: the store
     // writes again on its own (its next change or sync), and only the user is told meanwhile.
-    void failed(const QString& key, const QString& store, const QString& path, const FileError& error, Retry retry);
+    void failed(const QString& key, const QString& store, const QString& path, const FileError& error, Retry retry,
+        std::optional<Snapshot> snapshot = std::nullopt);
     void saved(const QString& key);
     // The store goes away: its entry is dropped without a word, and no retry of it runs after this returns.
     void forget(const QString& key);
@@ -57,6 +75,15 @@ public:
     bool retryNow();
     // What is still unsaved, as "store (path): error" lines.
     [[nodiscard]] QStringList pending() const;
+    // At quit: every retry gets one last try; the snapshot of each store still failing goes to the fall-back
+    // folder (UnsavedFallback). Answers those stores' names with the errno of their last failure, for the notice.
+    struct Unsaved {
+        QString store;
+        QString path;
+        int code = 0;
+        bool keptAside = false;
+    };
+    std::vector<Unsaved> lastAttempt();
 
     // A store could not read its file and set it aside to start afresh: logged, kept for the shell and posted,
     // so the user learns what was set aside and where the copy is, even when it happened before the shell
@@ -64,6 +91,10 @@ public:
     void setAside(const QString& store, const QString& path, const QString& copy);
     // The files set aside so far.
     [[nodiscard]] std::vector<SetAside> setAsideSoFar() const;
+    // A store cannot read its file at all (its owner or permissions): the store leaves it as it is and keeps
+    // its changes in memory; kept and posted once per file, for the shell to tell the user what to do.
+    void unreadable(const QString& store, const QString& path, const FileError& error);
+    [[nodiscard]] std::vector<Unreadable> unreadableSoFar() const;
 
 private:
     struct Entry {
@@ -71,12 +102,14 @@ private:
         QString path;
         FileError error;
         Retry retry;
+        std::optional<Snapshot> snapshot;
     };
     void scheduleRetry();
 
     mutable std::mutex m_mutex;
     std::map<QString, Entry> m_entries;
     std::vector<SetAside> m_setAside;
+    std::vector<Unreadable> m_unreadable;
     bool m_retryScheduled = false;
     const std::chrono::milliseconds m_retryEvery;
     std::unique_ptr<DispatchQueue> m_queue;

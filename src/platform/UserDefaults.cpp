@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cerrno>
+
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -173,8 +175,10 @@ UserDefaults::Disk UserDefaults::readDisk() const
     QFile file(m_filePath);
     if (!file.exists())
         return disk;
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
         disk.state = FileState::unreadable;
+        disk.code = errno;
         disk.error = file.errorString();
         return disk;
     }
@@ -226,9 +230,12 @@ void UserDefaults::refresh() const
         }
         stamp = FileStamp::of(m_filePath);
     }
-    if (disk.state == FileState::unreadable && (!m_unreadable || stamp != m_stamp))
+    if (disk.state == FileState::unreadable && (!m_unreadable || stamp != m_stamp)) {
         qv::log(QStringLiteral("defaults: lettura fallita (%1), valori predefiniti in memoria e nessuna scrittura")
                     .arg(disk.error));
+        // The user must learn why their settings are gone and how to give the file back (once per file).
+        UnsavedWrites::shared().unreadable(QStringLiteral("settings"), m_filePath, { disk.error, disk.code });
+    }
     adopt(disk, stamp);
 }
 
@@ -297,7 +304,8 @@ bool UserDefaults::flush()
             object.insert(it.key(), toJson(it.value()));
     }
     FileError error;
-    if (!writeFileAtomically(m_filePath, QJsonDocument(object).toJson(QJsonDocument::Indented), error)) {
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (!writeFileAtomically(m_filePath, bytes, error)) {
         qv::log(QStringLiteral("defaults: scrittura fallita: ") + error.text);
         {
             // The changes stay pending (behind any made since), so a reload keeps them and a retry writes them.
@@ -308,9 +316,9 @@ bool UserDefaults::flush()
             m_pendingRemoveAll = m_pendingRemoveAll || writtenRemoveAll;
             m_writing = false;
         }
-        UnsavedWrites::shared().failed(unsavedKey(), QStringLiteral("settings"), m_filePath, error, [this] {
-            return flush();
-        });
+        UnsavedWrites::shared().failed(
+            unsavedKey(), QStringLiteral("settings"), m_filePath, error, [this] { return flush(); },
+            UnsavedWrites::Snapshot { bytes, false });
         return false;
     }
     {

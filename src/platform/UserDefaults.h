@@ -75,6 +75,7 @@ private:
         FileState state = FileState::absent;
         QVariantMap values;
         QString error;
+        int code = 0; // errno of a file that could not be opened
     };
 
     [[nodiscard]] Disk readDisk() const;

@@ -214,15 +214,6 @@ void GeneralPage::showShortcutsSheet()
         m_sheetDialog->raise();
         return;
     }
-    auto* dialog = new QDialog(window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(translate(QStringLiteral("Scorciatoie"), QStringLiteral("Shortcuts")));
-    dialog->setModal(true);
-    QVTheme::setScheme(dialog, QVTheme::schemeOf(this));
-    auto* layout = SettingsWidgets::column(dialog, 0);
-    auto* sheet = new ShortcutsSheet([dialog] { dialog->close(); }, [] { SettingsHost::shared().hotkeyChanged(); });
-    layout->addWidget(sheet);
-    connect(dialog, &QDialog::finished, this, [this] { refreshCaptions(); });
-    m_sheetDialog = dialog;
-    dialog->show();
+    m_sheetDialog = ShortcutsSheet::openDialog(
+        window(), [] { SettingsHost::shared().hotkeyChanged(); }, [this] { refreshCaptions(); });
 }

@@ -1,5 +1,7 @@
 #include "settings/ModelsFolderMove.h"
 
+#include "platform/AtomicFileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,60 +84,61 @@ int renameFile(const QString& from, const QString& to, QString& failure)
 
 // Copies the source to its temporary name, reporting progress as it grows; true when every byte arrived
 // and reached the disk. On failure, code holds the errno of the call that failed (0 when none said).
-bool copyToTemporary(const Step& step, const OpenTarget& openTarget, qint64& done, qint64 total,
+bool copyToTemporary(const Step& step, const Room& room, qint64& done, qint64 total,
     const std::function<void(qint64, qint64)>& progress, QString& failure, int& code)
 {
-    // Each failing call is read at once: QFile leaves errno as the system call set it.
-    const auto fail = [&](const QString& why) {
-        code = errno;
-        failure = why;
-    };
     const QString temporary = temporaryName(step.destination);
     QFile in(step.source);
     errno = 0;
     if (!in.open(QIODevice::ReadOnly)) {
-        fail(in.errorString());
+        code = errno;
+        failure = in.errorString();
         return false;
     }
-    std::unique_ptr<QFile> out = openTarget ? openTarget(temporary) : std::make_unique<QFile>(temporary);
-    errno = 0;
-    if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(out->errorString());
+    // Under its temporary name, which it keeps until every model arrived; the file layer syncs it.
+    AtomicFileWriter out(step.destination, { std::nullopt, temporary });
+    const auto writeFailed = [&] {
+        code = out.error().code;
+        failure = out.error().text;
         return false;
-    }
+    };
+    if (!out.open() || !out.restart())
+        return writeFailed();
     const qint64 expected = in.size();
     qint64 copied = 0;
-    while (failure.isEmpty() && !in.atEnd()) {
+    while (!in.atEnd()) {
         errno = 0;
         const QByteArray buffer = in.read(1 << 20);
         if (buffer.isEmpty() && in.error() != QFile::NoError) {
-            fail(in.errorString());
-            break;
+            code = errno;
+            failure = in.errorString();
+            return false;
         }
-        errno = 0;
-        if (out->write(buffer) != buffer.size() || !out->flush()) {
-            fail(out->errorString().isEmpty() ? QStringLiteral("write failed") : out->errorString());
-            break;
+        const qint64 fits = room ? room(buffer.size()) : buffer.size();
+        if (!out.write(QByteArrayView(buffer).first(qsizetype(std::max<qint64>(fits, 0)))))
+            return writeFailed();
+        if (fits < buffer.size()) {
+            code = ENOSPC;
+            failure = QString::fromLocal8Bit(std::strerror(ENOSPC));
+            return false;
         }
         copied += buffer.size();
         done += buffer.size();
         if (progress)
             progress(done, total);
     }
-    errno = 0;
-    if (failure.isEmpty() && ::fsync(out->handle()) != 0)
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
-    out->close();
-    if (failure.isEmpty() && (copied != expected || QFileInfo(temporary).size() != expected))
+    if (!out.finish())
+        return writeFailed();
+    if (copied != expected || QFileInfo(temporary).size() != expected) {
         failure = QStringLiteral("incomplete copy (%1 of %2 bytes)").arg(QFileInfo(temporary).size()).arg(expected);
-    if (failure.isEmpty() && out->error() != QFile::NoError)
-        failure = out->errorString();
-    return failure.isEmpty();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-Outcome run(const Plan& plan, const std::function<void(qint64, qint64)>& progress, const OpenTarget& openTarget)
+Outcome run(const Plan& plan, const std::function<void(qint64, qint64)>& progress, const Room& room)
 {
     QList<Step> renamed;
     QList<Step> copied;    // complete under their temporary names
@@ -167,7 +170,7 @@ Outcome run(const Plan& plan, const std::function<void(qint64, qint64)>& progres
                 break;
             }
         }
-        if (!copyToTemporary(step, openTarget, done, plan.totalBytes, progress, failure, code)) {
+        if (!copyToTemporary(step, room, done, plan.totalBytes, progress, failure, code)) {
             QFile::remove(temporaryName(step.destination));
             failure = QFileInfo(step.source).fileName() + QStringLiteral(": ") + failure;
             break;

@@ -47,13 +47,13 @@ struct Outcome {
     QStringList copiedSources;
 };
 
-// Opens a copy's temporary file for writing (a plain QFile; tests give a disk that fills up).
-using OpenTarget = std::function<std::unique_ptr<QFile>(const QString& path)>;
+// How many of so many bytes the destination disk still takes (tests give a disk that fills up); unset: all.
+using Room = std::function<qint64(qint64 bytes)>;
 
 // Blocking: run it off the main thread. progress(done, total) is called on the calling thread, also within
 // a file as its copy grows.
-[[nodiscard]] Outcome run(const Plan& plan, const std::function<void(qint64 done, qint64 total)>& progress = {},
-    const OpenTarget& openTarget = {});
+[[nodiscard]] Outcome run(
+    const Plan& plan, const std::function<void(qint64 done, qint64 total)>& progress = {}, const Room& room = {});
 
 // The name a file is copied under until every file arrived: hidden, and not a model's name.
 [[nodiscard]] QString temporaryName(const QString& destination);

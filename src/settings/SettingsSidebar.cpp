@@ -123,6 +123,7 @@ void SettingsSidebar::layoutRows()
     group(translate(QStringLiteral("IMPOSTAZIONI"), QStringLiteral("SETTINGS")), m_settings);
     y += sideGroupGap;
     group(QStringLiteral("ACCOUNT"), m_account);
+    m_neededHeight = int(y + sideFooterHeight + 0.999);
     placeKeys();
 }
 

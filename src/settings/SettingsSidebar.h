@@ -25,6 +25,8 @@ public:
         const QList<QVSideItem>& settings, const QList<QVSideItem>& account, const std::optional<QString>& selected);
     [[nodiscard]] const std::optional<QString>& selected() const { return m_selected; }
     [[nodiscard]] QStringList rowIds() const;
+    // The height its rows and footer take: less than that and the last rows would be under the footer.
+    [[nodiscard]] QSize minimumSizeHint() const override { return { width, m_neededHeight }; }
     // The rectangle of a row, for clicks in tests.
     [[nodiscard]] QRect rowRect(const QString& id) const;
 
@@ -50,6 +52,7 @@ private:
     QList<QVSideItem> m_account;
     std::optional<QString> m_selected;
     QList<Row> m_rows;
+    int m_neededHeight = 0;
     QList<QPair<QString, double>> m_headers; // text, baseline top
     QString m_hovered;
     QList<KitItemKey*> m_rowKeys;

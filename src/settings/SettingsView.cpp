@@ -84,7 +84,6 @@ SettingsView::SettingsView(SettingsNavigator& navigator, AuthSession& session, Q
     , m_navigator(navigator)
     , m_session(session)
 {
-    setMinimumSize(940, 640);
     m_card = new QWidget(this);
     auto* cardLayout = SettingsWidgets::row(m_card, 0);
     m_sidebar = new SettingsSidebar([this](const QString& id) { m_navigator.setTab(id); },
@@ -133,6 +132,8 @@ void SettingsView::refreshSidebar()
     const bool admin = isAdmin();
     m_sidebar->setItems(SettingsSidebarItems::settingsItems(), SettingsSidebarItems::accountItems(admin),
         SettingsSidebarItems::selectedRow(m_navigator.tab(), admin));
+    // The card is placed by hand: the window learns the sidebar's new needs from here.
+    updateGeometry();
 }
 
 void SettingsView::showPage(bool force)
@@ -180,6 +181,14 @@ void SettingsView::applyDirection()
 {
     const QString lang = L10nState::shared().lang();
     setLayoutDirection(isRightToLeftLanguage(lang) ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+QSize SettingsView::minimumSizeHint() const
+{
+    // Narrower than this, a page's rows would squeeze their titles to nothing.
+    constexpr int pageMinimumWidth = 400;
+    const QSize side = m_sidebar->minimumSizeHint();
+    return { side.width() + 1 + pageMinimumWidth + 2 * cardInset, side.height() + 2 * cardInset };
 }
 
 void SettingsView::resizeEvent(QResizeEvent*)

@@ -23,6 +23,10 @@ public:
     // The id of the page shown.
     [[nodiscard]] const QString& shownPage() const { return m_shownPage; }
 
+    // The sidebar's whole height and a page wide enough for its rows: a smaller window scrolls the view.
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] QSize sizeHint() const override { return { 940, 640 }; }
+
 Q_SIGNALS:
     // A new page is in place (the window measures its first paint from here).
     void pageShown(const QString& pageId);

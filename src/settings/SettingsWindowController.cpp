@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "uikit/QVTheme.h"
+#include "uikit/WindowFit.h"
 #include "uikit/WindowPlacement.h"
 #include "settings/SettingsNavigator.h"
 #include "settings/SettingsPageIds.h"
@@ -14,8 +15,11 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <QWidget>
+
+namespace {
+const QSize windowSize(940, 640);
+} // namespace
 
 SettingsWindowController::SettingsWindowController(SettingsNavigator& navigator, AuthSession& session, QObject* parent)
     : QObject(parent)
@@ -47,19 +51,16 @@ void SettingsWindowController::show(const std::optional<QString>& tab)
         window->setObjectName(QStringLiteral("settingsWindow"));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->setWindowTitle(windowTitle());
-        window->setMinimumSize(940, 640);
-        window->resize(940, 640);
         // The chosen theme, when the user chose one; otherwise the desktop's.
         if (UserDefaults::standard().contains(SettingsKeys::darkMode.name()))
             QVTheme::setScheme(window,
                 UserDefaults::standard().boolValue(SettingsKeys::darkMode.name()) ? ColorScheme::dark
-                                                                               : ColorScheme::light);
-        auto* layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
+                                                                                  : ColorScheme::light);
         m_view = new SettingsView(m_navigator, m_session);
-        layout->addWidget(m_view);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            window->move(screen->availableGeometry().center() - QPoint(470, 320));
+        // On a small screen or at a large scale the window is as large as the screen allows and the view
+        // scrolls inside it.
+        WindowFit::holdScrolling(window, m_view);
+        WindowFit::keepOnScreen(window, windowSize, windowSize);
         m_window = window;
         m_view->installEventFilter(this);
         connect(m_view, &SettingsView::pageShown, this, [this] { m_awaitingPaint = true; });

@@ -6,13 +6,19 @@
 #include "settings/SettingsColors.h"
 #include "settings/SettingsWidgets.h"
 #include "settings/ShortcutRecorder.h"
+#include "uikit/KitControl.h"
+#include "uikit/KitFocus.h"
 #include "uikit/KitPaint.h"
 #include "uikit/QVIconButton.h"
 #include "uikit/QVM3Switch.h"
 #include "uikit/QVMenuField.h"
+#include "uikit/SlimScroller.h"
+#include "uikit/WindowFit.h"
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,12 +26,14 @@ using namespace SettingsWidgets;
 
 namespace {
 
-// A symbol that runs an action on a click: the close mark of the header, and the pencil that starts and
-// stops the recording (on a 30 x 30 chip).
-class SymbolButton final : public QWidget {
+// A symbol that runs an action on a click, Space or Return: the close mark of the header, and the pencil that
+// starts and stops the recording (on a 30 x 30 chip). Its name is what it does.
+class SymbolButton final : public KitControl {
 public:
-    SymbolButton(QString symbol, double points, int side, bool chip, std::function<void()> action)
-        : m_symbol(std::move(symbol))
+    SymbolButton(QString symbol, QString name, double points, int side, bool chip, std::function<void()> action)
+        : KitControl(QAccessible::Button)
+        , m_symbol(std::move(symbol))
+        , m_name(std::move(name))
         , m_points(points)
         , m_chip(chip)
         , m_action(std::move(action))
@@ -34,30 +42,46 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
 
+    void press() override
+    {
+        if (m_action)
+            m_action();
+    }
+    [[nodiscard]] QString ownText() const override { return m_name; }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QVTheme theme(QVTheme::schemeOf(this));
+        const QPainterPath shape = KitPaint::rounded(QRectF(rect()), 9);
         if (m_chip) {
             p.setPen(Qt::NoPen);
             p.setBrush(settingsChipColor(theme.scheme));
-            p.drawPath(KitPaint::rounded(QRectF(rect()), 9));
+            p.drawPath(shape);
         }
         KitPaint::symbol(p, m_symbol, QRectF(rect()).center(), m_points, theme.textAt(0.64), 0.55);
+        paintFocusRing(p, shape);
     }
-    void mouseReleaseEvent(QMouseEvent*) override
-    {
-        if (m_action)
-            m_action();
-    }
+    void mouseReleaseEvent(QMouseEvent*) override { press(); }
 
 private:
     QString m_symbol;
+    QString m_name;
     double m_points;
     bool m_chip;
     std::function<void()> m_action;
+};
+
+// The cards' column paints the sheet's colour under them.
+class SheetBody final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), settingsWindowColor(QVTheme::schemeOf(this)));
+    }
 };
 
 QWidget* modeCard()
@@ -82,8 +106,6 @@ ShortcutsSheet::ShortcutsSheet(std::function<void()> close, std::function<void()
     , m_close(std::move(close))
     , m_model(UserDefaults::standard(), std::move(hotkeyChanged))
 {
-    setFixedSize(640, 520);
-    setFocusPolicy(Qt::StrongFocus);
     auto* layout = column(this, 0);
 
     auto* header = new QWidget;
@@ -97,29 +119,69 @@ ShortcutsSheet::ShortcutsSheet(std::function<void()> close, std::function<void()
                                          QStringLiteral("Choose your preferred shortcuts for using Quenvale.")),
         12.5));
     headerRow->addWidget(titles, 1);
-    headerRow->addWidget(
-        new SymbolButton(QStringLiteral("xmark"), 13, 22, false, [this] { m_close(); }), 0, Qt::AlignTop);
+    m_firstControl = new SymbolButton(QStringLiteral("xmark"),
+        translate(QStringLiteral("Chiudi"), QStringLiteral("Close")), 13, 22, false, [this] { m_close(); });
+    headerRow->addWidget(m_firstControl, 0, Qt::AlignTop);
     layout->addWidget(header);
 
-    // The two cards always fit the sheet: they sit in a plain column, no scrolling needed.
-    auto* body = new QWidget;
+    // Between the header and the footer the cards scroll: on a small screen or at a large scale the sheet is
+    // shorter than they are, and its buttons stay in view.
+    auto* body = new SheetBody;
     m_cards = column(body, 12);
     m_cards->setContentsMargins(26, 0, 26, 20);
-    layout->addWidget(body, 1);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    keepSlimScroller(scroll);
+    layout->addWidget(scroll, 1);
 
     auto* footer = new QWidget;
     m_footer = footer;
     auto* footerRow = row(footer, 10);
     footerRow->setContentsMargins(26, 18, 26, 18);
-    footerRow->addWidget(softButton(
+    m_reset = softButton(
         translate(QStringLiteral("Ripristina i valori predefiniti"), QStringLiteral("Reset to default")), [this] {
             m_model.resetToDefaults();
             refresh();
-        }));
+        });
+    footerRow->addWidget(m_reset);
     footerRow->addStretch(1);
-    footerRow->addWidget(darkButton(translate(QStringLiteral("Fatto"), QStringLiteral("Done")), [this] { m_close(); }));
+    m_done = darkButton(translate(QStringLiteral("Fatto"), QStringLiteral("Done")), [this] { m_close(); });
+    footerRow->addWidget(m_done);
     layout->addWidget(footer);
     refresh();
+}
+
+QSize ShortcutsSheet::sizeHint() const
+{
+    return { 640, 520 };
+}
+
+QDialog* ShortcutsSheet::openDialog(QWidget* over, std::function<void()> hotkeyChanged, std::function<void()> closed)
+{
+    auto* dialog = new QDialog(over);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->setWindowTitle(translate(QStringLiteral("Scorciatoie"), QStringLiteral("Shortcuts")));
+    if (over)
+        QVTheme::setScheme(dialog, QVTheme::schemeOf(over));
+    auto* layout = column(dialog, 0);
+    auto* sheet = new ShortcutsSheet([dialog] { dialog->close(); }, std::move(hotkeyChanged));
+    layout->addWidget(sheet);
+    QObject::connect(dialog, &QDialog::finished, dialog, [closed = std::move(closed)] {
+        if (closed)
+            closed();
+    });
+    // As large as the screen it opens on allows: the cards scroll, the header and the footer stay.
+    WindowFit::keepOnScreen(dialog, sheet->sizeHint(), sheet->sizeHint());
+    // The sheet opens on its first control, ringed as a focus the keyboard can act on.
+    KitFocus::noteFocusReason(sheet->m_firstControl, Qt::TabFocusReason);
+    sheet->m_firstControl->setFocus(Qt::TabFocusReason);
+    dialog->show();
+    return dialog;
 }
 
 void ShortcutsSheet::refresh()
@@ -133,9 +195,21 @@ void ShortcutsSheet::refresh()
         delete item;
     }
     m_recorder = nullptr;
-    m_cards->addWidget(pushToTalkCard());
-    m_cards->addWidget(handsFreeCard());
+    QWidget* pushToTalk = pushToTalkCard();
+    QWidget* handsFree = handsFreeCard();
+    m_cards->addWidget(pushToTalk);
+    m_cards->addWidget(handsFree);
     m_cards->addStretch(1);
+    // Tab goes from the top down: the close button, the cards' controls, then the footer's buttons (the cards
+    // are rebuilt after the footer exists).
+    QList<QWidget*> order { m_firstControl };
+    for (QWidget* card : { pushToTalk, handsFree })
+        for (QWidget* control : card->findChildren<QWidget*>())
+            if (control->focusPolicy() & Qt::TabFocus)
+                order.append(control);
+    order << m_reset << m_done;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 QWidget* ShortcutsSheet::pushToTalkCard()
@@ -166,11 +240,10 @@ QWidget* ShortcutsSheet::pushToTalkCard()
         topRow->addWidget(new QVKeyChips(m_model.currentTokens()));
     }
     topRow->addSpacing(-6);
-    auto* pencil = new SymbolButton(QStringLiteral("pencil"), 12, 30, true, [this] {
-        toggleEditing();
-    });
-    pencil->setToolTip(
-        translate(QStringLiteral("Registra una nuova combinazione"), QStringLiteral("Record a new combination")));
+    const QString record
+        = translate(QStringLiteral("Registra una nuova combinazione"), QStringLiteral("Record a new combination"));
+    auto* pencil = new SymbolButton(QStringLiteral("pencil"), record, 12, 30, true, [this] { toggleEditing(); });
+    pencil->setToolTip(record);
     topRow->addWidget(pencil);
     layout->addWidget(top);
 
@@ -180,6 +253,7 @@ QWidget* ShortcutsSheet::pushToTalkCard()
     auto* presetRow = row(presets, 10);
     presetRow->addWidget(quietText(translate(QStringLiteral("Preset rapidi"), QStringLiteral("Quick presets")), 12));
     auto* menu = new QVMenuField(m_model.presetOptions(), m_model.hotkeyPreset());
+    KitAccessibility::nameFromLabel(menu, translate(QStringLiteral("Preset rapidi"), QStringLiteral("Quick presets")));
     connect(menu, &QVMenuField::picked, this, [this](const QVariant& value) {
         m_model.choosePreset(value.toString());
         QTimer::singleShot(0, this, [this] { refresh(); });
@@ -205,6 +279,8 @@ QWidget* ShortcutsSheet::handsFreeCard()
     options.showsIcons = true;
     options.pill = true;
     auto* toggle = new QVM3Switch(m_model.holdOptionToDictate(), options);
+    KitAccessibility::nameFromLabel(
+        toggle, translate(QStringLiteral("Mani libere"), QStringLiteral("Hands-free mode")));
     connect(toggle, &QVM3Switch::toggled, this, [this](bool on) { m_model.setHoldOptionToDictate(on); });
     layout->addWidget(toggle, 0, Qt::AlignVCenter);
     return card;

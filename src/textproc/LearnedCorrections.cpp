@@ -293,13 +293,17 @@ void LearnedCorrections::save(const std::vector<Rule>& rules, const QString& fil
 void LearnedCorrections::keepUnsaved(const std::vector<Rule>& rules, const QString& file, const FileError& error)
 {
     cache().unsaved[file] = rules;
-    UnsavedWrites::shared().failed(unsavedKey(file), QStringLiteral("learned-corrections"), file, error, [file] {
-        std::lock_guard guard(lock());
-        Cache& c = cache();
-        if (const auto unsaved = c.unsaved.find(file); unsaved != c.unsaved.end())
-            save(std::vector<Rule>(unsaved->second), file);
-        return !c.unsaved.contains(file);
-    });
+    UnsavedWrites::shared().failed(
+        unsavedKey(file), QStringLiteral("learned-corrections"), file, error,
+        [file] {
+            std::lock_guard guard(lock());
+            Cache& c = cache();
+            if (const auto unsaved = c.unsaved.find(file); unsaved != c.unsaved.end())
+                save(std::vector<Rule>(unsaved->second), file);
+            return !c.unsaved.contains(file);
+            // Kept aside at quit only after a failed write: a damaged file that could not be set aside is not replaced.
+        },
+        error.code ? std::optional(UnsavedWrites::Snapshot { encode(rules), false }) : std::nullopt);
 }
 
 std::vector<LearnedCorrections::Rule> LearnedCorrections::loadRules(const QString& file)

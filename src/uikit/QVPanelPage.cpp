@@ -4,6 +4,7 @@
 #include "uikit/KitText.h"
 #include "uikit/PanelMetrics.h"
 #include "uikit/QVTheme.h"
+#include "uikit/ScrollFollowsFocus.h"
 #include "uikit/SlimScroller.h"
 
 #include <QHBoxLayout>
@@ -52,6 +53,7 @@ QVPanelPage::QVPanelPage(const QString& title, QWidget* trailing, QWidget* paren
     m_layout->addLayout(header);
     setWidget(m_column);
     keepSlimScroller(this);
+    ScrollFollowsFocus::install();
 }
 
 void QVPanelPage::addContent(QWidget* widget)

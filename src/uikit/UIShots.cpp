@@ -1,4 +1,5 @@
 #include "uikit/UIShots.h"
+#include "uikit/PngFile.h"
 
 #include "platform/Log.h"
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QPainter>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -104,10 +104,10 @@ bool write(const QImage& image, const QString& directory, const QString& name, c
         qv::log(tag + QStringLiteral("FALLITO (no rep) ") + name);
         return false;
     }
-    QSaveFile file(QDir(directory).filePath(name + QStringLiteral(".png")));
+    FileError error;
     // A file that could not be written is a failure: it is never logged as written.
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        qv::log(tag + QStringLiteral("FALLITO (scrittura) ") + name + QStringLiteral(" — ") + file.errorString());
+    if (!PngFile::write(image, QDir(directory).filePath(name + QStringLiteral(".png")), error)) {
+        qv::log(tag + QStringLiteral("FALLITO (scrittura) ") + name + QStringLiteral(" — ") + error.text);
         return false;
     }
     qv::log(tag + name + QStringLiteral(".png"));

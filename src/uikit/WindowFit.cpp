@@ -1,15 +1,21 @@
 #include "uikit/WindowFit.h"
 
+#include "uikit/ScrollFollowsFocus.h"
+#include "uikit/SlimScroller.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace WindowFit {
 
@@ -31,6 +37,28 @@ QRect availableArea(const QWidget* window)
     return screen->availableGeometry().adjusted(0, 0, -slack, -slack);
 }
 
+// Where the window is centred: on the window a sheet stands on while that one shows, else on its screen's area.
+// Before the window manager has framed it, its content is centred there (the frame is not known yet); once it
+// has, the whole frame.
+QPoint centreFor(const QWidget* window, const QRect& area, bool framed)
+{
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!parent || !parent->isVisible())
+        return area.center();
+    return framed ? parent->frameGeometry().center() : parent->geometry().center();
+}
+
+QRect placedContent(const QWidget* window, QSize wanted, const QRect& area, const QMargins& decorations, bool framed)
+{
+    const QPoint centre = centreFor(window, area, framed);
+    if (framed)
+        return contentCentredOn(wanted, centre, area, decorations);
+    const QSize size = wanted.boundedTo(area.marginsRemoved(decorations).size()).expandedTo(QSize(1, 1));
+    QRect content(QPoint(), size);
+    content.moveCenter(centre);
+    return fittedFrame(content.marginsAdded(decorations), area).marginsRemoved(decorations);
+}
+
 // The decorations the window manager drew, once it has; else the assumed ones.
 QMargins decorationsOf(const QWidget* window)
 {
@@ -47,6 +75,10 @@ bool fitNow(QWidget* window)
 {
     if (window->isMaximized() || window->isFullScreen())
         return true;
+    // A minimized window has no frame on the screen to fit (what is known of it then is no guide): it is fitted
+    // once it shows again.
+    if (window->isMinimized())
+        return false;
     const QRect area = availableArea(window);
     if (area.isEmpty())
         return false;
@@ -71,6 +103,16 @@ public:
         , m_window(window)
     {
         window->installEventFilter(this);
+        // The window manager's frame may come without moving or resizing the window (no event tells it): until
+        // it is known, look again now and then, for a bounded while.
+        m_settle.setInterval(50);
+        connect(&m_settle, &QTimer::timeout, this, [this] {
+            if (!m_settling || ++m_settleChecks > maxSettleChecks) {
+                m_settle.stop();
+                return;
+            }
+            fitSoon();
+        });
     }
 
     void fitSoon()
@@ -80,8 +122,21 @@ public:
         m_pending = true;
         QTimer::singleShot(0, this, [this] {
             m_pending = false;
-            if (m_window && m_window->isVisible() && fitNow(m_window))
-                m_settling = false;
+            if (!m_window || !m_window->isVisible() || !fitNow(m_window))
+                return;
+            m_settling = false;
+            // The first placement counted assumed decorations: with the real ones known, the frame is
+            // centred again, once (a window the user moved afterwards stays where it was put).
+            if (m_centreOnceFramed) {
+                m_centreOnceFramed = false;
+                const QRect area = availableArea(m_window);
+                if (!area.isEmpty() && !m_window->isMaximized() && !m_window->isFullScreen()) {
+                    const QRect content
+                        = placedContent(m_window, m_window->size(), area, decorationsOf(m_window), true);
+                    if (content != m_window->geometry())
+                        m_window->setGeometry(content);
+                }
+            }
         });
     }
 
@@ -97,6 +152,8 @@ protected:
                 connect(handle, &QWindow::screenChanged, this, [this] { fitSoon(); });
             }
             m_settling = true;
+            m_settleChecks = 0;
+            m_settle.start();
             fitSoon();
             break;
         case QEvent::Move:
@@ -119,6 +176,10 @@ private:
     bool m_pending = false;
     bool m_screenWatched = false;
     bool m_settling = false;
+    bool m_centreOnceFramed = true;
+    static constexpr int maxSettleChecks = 60;
+    QTimer m_settle;
+    int m_settleChecks = 0;
 };
 
 Keeper* keeperOf(QWidget* window)
@@ -151,6 +212,15 @@ QRect centredContent(QSize wanted, const QRect& area, const QMargins& decoration
         area.top() + (area.height() - outerHeight) / 2 + decorations.top(), size.width(), size.height());
 }
 
+QRect contentCentredOn(QSize wanted, QPoint centre, const QRect& area, const QMargins& decorations)
+{
+    const QSize room = area.marginsRemoved(decorations).size();
+    const QSize size = wanted.boundedTo(room).expandedTo(QSize(1, 1));
+    QRect outer(QPoint(), size.grownBy(decorations));
+    outer.moveCenter(centre);
+    return fittedFrame(outer, area).marginsRemoved(decorations);
+}
+
 QMargins assumedDecorations(const QWidget* window)
 {
     if (window->windowFlags() & Qt::FramelessWindowHint)
@@ -177,7 +247,7 @@ void keepOnScreen(QWidget* window, QSize wanted)
     window->setProperty(wantedProperty, wanted);
     const QRect area = availableArea(window);
     if (!area.isEmpty())
-        window->setGeometry(centredContent(wanted, area, assumedDecorations(window)));
+        window->setGeometry(placedContent(window, wanted, area, assumedDecorations(window), false));
     else
         window->resize(wanted);
     if (!keeperOf(window))
@@ -196,6 +266,23 @@ void setWantedSize(QWidget* window, QSize wanted)
         window->resize(size);
     if (Keeper* keeper = keeperOf(window); keeper && window->isVisible())
         keeper->fitSoon();
+}
+
+QScrollArea* holdScrolling(QWidget* window, QWidget* content)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // The controls inside are the Tab stops; the area itself is none.
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(content);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(area);
+    keepSlimScroller(area);
+    ScrollFollowsFocus::install();
+    return area;
 }
 
 } // namespace WindowFit

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+class QScrollArea;
 class QWidget;
 
 // Windows that open on small screens or at a large scale: a window's frame (its content and the window
@@ -18,6 +19,10 @@ namespace WindowFit {
 // fitted into it, at most wanted.
 [[nodiscard]] QRect centredContent(QSize wanted, const QRect& area, const QMargins& decorations);
 
+// The content rectangle of such a window centred on a point (the window a sheet stands on) and fitted into
+// the area, at most wanted.
+[[nodiscard]] QRect contentCentredOn(QSize wanted, QPoint centre, const QRect& area, const QMargins& decorations);
+
 // Decorations assumed before the window manager has put its frame around a window: a title bar.
 [[nodiscard]] QMargins assumedDecorations(const QWidget* window);
 
@@ -25,13 +30,18 @@ namespace WindowFit {
 // itself, so that the frame can still lie inside.
 [[nodiscard]] QSize minimumWithin(QSize minimum, const QRect& area, const QMargins& decorations);
 
-// Centres the window on its screen at most at the wanted content size, and from then on keeps its frame
-// inside the screen's available area whenever it is shown, moved, resized or the screen changes.
+// Centres the window (on the window it stands on while that one shows, else on its screen) at most at the wanted
+// content size, and from then on keeps its frame inside the screen's available area whenever it is shown, moved,
+// resized or the screen changes.
 void keepOnScreen(QWidget* window, QSize wanted);
 // The same for a window whose content compresses down to a minimum: the window's minimum is that minimum as
 // far as the screen has room for it, again whenever the window is fitted.
 void keepOnScreen(QWidget* window, QSize wanted, QSize minimum);
 // The same with a new wanted size (content that grew or shrank): it is resized and fitted again.
 void setWantedSize(QWidget* window, QSize wanted);
+
+// Makes the content the window's whole content, inside a frameless scroll area: where the window is smaller than
+// the content's own minimum (a small screen, a large scale) the content scrolls instead of being cut.
+QScrollArea* holdScrolling(QWidget* window, QWidget* content);
 
 } // namespace WindowFit

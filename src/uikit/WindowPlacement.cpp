@@ -3,6 +3,7 @@
 #include "core/QuietMoments.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Facility.h"
+#include "uikit/WindowFit.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -34,9 +35,14 @@ void presentUnasked(QWidget* window, const QString& title)
 {
     if (!window)
         return;
+    // Never modal: a modal window holds the program's other windows, and the window manager hands it the focus.
+    window->setWindowModality(Qt::NonModal);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
     QuietMoments::shared().whenQuiet(window, [window, title] {
-        // Qt marks such a window with a zero user time, so the window manager leaves the focus where it is.
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        // Qt marks such a window with a zero user time, so the window manager leaves the focus where it is. A
+        // native window made before the attribute was set carries the mark only on its handle.
+        if (QWindow* handle = window->windowHandle())
+            handle->setProperty("_q_showWithoutActivating", true);
         window->show();
         window->raise();
         if (QGuiApplication::applicationState() != Qt::ApplicationActive)
@@ -44,71 +50,19 @@ void presentUnasked(QWidget* window, const QString& title)
     });
 }
 
-namespace {
-// Sizes the window to the wanted size within the area less its frame, and stands the frame centred on the point
-// and inside the area. move() places a top-level window's frame.
-void place(QWidget* window, QSize wanted, bool fixed, const QRect& area, QPoint centre, const QMargins& frame)
-{
-    const QSize size = wanted.boundedTo(area.size().shrunkBy(frame));
-    if (fixed)
-        window->setFixedSize(size);
-    else
-        window->resize(size);
-    QRect outer(QPoint(), size.grownBy(frame));
-    outer.moveCenter(centre);
-    outer.moveLeft(std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
-    outer.moveTop(std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-    window->move(outer.topLeft());
-}
-
-// The window manager's frame is known only once it has taken the window: the window is placed again then, with
-// its title bar and borders counted, once.
-class PlaceWhenFramed final : public QObject {
-public:
-    PlaceWhenFramed(QWidget* window, QSize wanted, bool fixed, const QRect& area, QPoint centre)
-        : QObject(window)
-        , m_wanted(wanted)
-        , m_fixed(fixed)
-        , m_area(area)
-        , m_centre(centre)
-    {
-        window->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* window = static_cast<QWidget*>(watched);
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && window->windowHandle()) {
-            const QMargins frame = window->windowHandle()->frameMargins();
-            if (!frame.isNull()) {
-                window->removeEventFilter(this);
-                deleteLater();
-                place(window, m_wanted, m_fixed, m_area, m_centre, frame);
-            }
-        }
-        return false;
-    }
-
-private:
-    QSize m_wanted;
-    bool m_fixed;
-    QRect m_area;
-    QPoint m_centre;
-};
-} // namespace
-
 void fitAndCentre(QWidget* window)
 {
     if (!window)
         return;
     QWidget* anchor = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    if (anchor && !anchor->isVisible())
-        anchor = nullptr;
-    QScreen* screen = anchor ? anchor->screen() : QGuiApplication::screenAt(QCursor::pos());
+    QScreen* screen = anchor && anchor->isVisible() ? anchor->screen() : QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // A window of its own opens on the screen under the pointer.
+    if (window->isWindow() && !(anchor && anchor->isVisible()))
+        window->setScreen(screen);
     const QRect area = screen->availableGeometry();
     const bool fixed = window->minimumSize() == window->maximumSize();
     QSize size = window->size();
@@ -119,7 +73,12 @@ void fitAndCentre(QWidget* window)
         const int width = std::min(window->sizeHint().width(), area.width());
         size = QSize(width, layout->totalHeightForWidth(width));
     }
-    const QPoint centre = anchor ? anchor->frameGeometry().center() : area.center();
-    place(window, size, fixed, area, centre, QMargins());
-    new PlaceWhenFramed(window, size, fixed, area, centre);
+    if (fixed) {
+        // A fixed size as far as the screen has room for it.
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        WindowFit::keepOnScreen(window, size, size);
+        window->setMaximumSize(size);
+        return;
+    }
+    WindowFit::keepOnScreen(window, size, window->minimumSize());
 }

@@ -9,6 +9,7 @@
 #include "uikit/QVButton.h"
 #include "uikit/QVHeroImage.h"
 #include "uikit/QVTheme.h"
+#include "uikit/WindowFit.h"
 #include "uikit/WindowPlacement.h"
 
 #include <QGuiApplication>
@@ -335,17 +336,13 @@ void FeedbackWindowController::show()
         m_window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         m_window->setWindowTitle(
             translate(QStringLiteral("Il tuo parere su Quenvale"), QStringLiteral("Your feedback on Quenvale")));
-        auto* layout = new QVBoxLayout(m_window);
-        layout->setContentsMargins(0, 0, 0, 0);
         QWidget* window = m_window;
-        m_view = new FeedbackView([window] { window->hide(); }, m_window);
-        layout->addWidget(m_view);
-        m_window->setFixedSize(FeedbackView::viewWidth, FeedbackView::viewHeight);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = m_window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            m_window->move(frame.topLeft());
-        }
+        m_view = new FeedbackView([window] { window->hide(); });
+        // Its size where the screen has room for it; on a smaller screen or at a larger scale the view scrolls.
+        const QSize size(FeedbackView::viewWidth, FeedbackView::viewHeight);
+        WindowFit::holdScrolling(m_window, m_view);
+        WindowFit::keepOnScreen(m_window, size, size);
+        m_window->setMaximumSize(size);
     }
     bringWindowToFront(m_window);
 }

@@ -1,4 +1,6 @@
 #include "update/UpdateBench.h"
+#include "platform/AtomicFile.h"
+#include "uikit/PngFile.h"
 
 #include "core/AppInfo.h"
 #include "core/Endpoints.h"
@@ -10,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -60,11 +61,7 @@ void writeUpdateBenchResult(const QString& outcome)
         + u' ' + outcome + u'\n';
     std::fputs(("update-bench: " + line.toUtf8()).constData(), stdout);
     std::fflush(stdout);
-    QSaveFile file(QDir(s.folder).filePath(QStringLiteral("update-bench.txt")));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(line.toUtf8());
-        file.commit();
-    }
+    (void)writeFileAtomically(QDir(s.folder).filePath(QStringLiteral("update-bench.txt")), line.toUtf8());
     s.window.reset();
     qv::flushLog();
     QCoreApplication::exit(0);
@@ -83,7 +80,9 @@ void benchSnapshot(const QString& title, const UpdateFeedEntry& entry, bool defe
     const QImage image = s.window ? s.window->grab().toImage() : QImage();
     if (!image.isNull()) {
         png = QDir(s.folder).filePath(QStringLiteral("update-bench.png"));
-        image.save(png, "PNG");
+        FileError error;
+        if (!PngFile::write(image, png, error))
+            png = QStringLiteral("nessuno (") + error.text + u')';
     }
     writeUpdateBenchResult(QStringLiteral("esito=dialogo versione=") + entry.version + QStringLiteral(" titolo=\"")
         + title + QStringLiteral("\" dopo=") + QString::asprintf("%.1f", shownAfter) + QStringLiteral("s attesa=")

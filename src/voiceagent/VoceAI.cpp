@@ -3,7 +3,6 @@
 #include "core/SettingsKeys.h"
 
 #include "agent/bridge/AgentModeActivation.h"
-#include "agent/bridge/CommandSegmentRules.h"
 #include "agent/bridge/DestructiveVerdict.h"
 #include "agent/terminal/TerminalRouter.h"
 #include "core/Localization.h"
@@ -78,12 +77,9 @@ std::optional<AgentVoiceCommand> agentVoiceCommand(const QString& text)
 
 std::optional<QString> destructivePromptReason(const QString& prompt)
 {
-    const DestructiveVerdict whole = shellCommandVerdict(prompt);
-    if (whole.isDestructive())
-        return whole.reason;
-    for (const QString& segment : splitCommandSegments(unescapeLetters(prompt.toLower())))
-        if (auto reason = CommandSegmentRules::commandRuleVerdict(unquoteWords(segment), true))
-            return reason;
+    const DestructiveVerdict verdict = promptVerdict(prompt);
+    if (verdict.isDestructive())
+        return verdict.reason;
     return std::nullopt;
 }
 

@@ -200,6 +200,54 @@ TEST(AuthClient, StatusTablesHeadersAndDecoding)
     EXPECT_EQ(find("/api/auth/logout").first().headers.value("authorization"), "Bearer t");
 }
 
+// The browser sign-in's trade: code, state and verifier go as JSON without a token; 200 brings the token and the
+// user, 400 is a refused code, anything else a server error.
+TEST(AuthClient, TheSignInCodeTradeByItsAnswer)
+{
+    StandInServer server;
+    int status = 200;
+    QByteArray body;
+    server.post(
+        "/api/auth/exchange", [&](const httplib::Request&, httplib::Response& r) { respondJson(r, body, status); });
+    ASSERT_TRUE(server.start());
+    const QUrl base = authBase(QUrl(server.baseUrl()));
+    const auto trade = [&] {
+        return AuthClient::exchangeSignInCode(
+            base, QStringLiteral("c0de"), QStringLiteral("st4te"), QStringLiteral("v3r"));
+    };
+
+    body = R"({"token":"t0k","user":{"id":"u1","email":"ada@example.com","name":null}})";
+    const auto traded = trade();
+    ASSERT_TRUE(traded.ok());
+    EXPECT_EQ(traded.value->token, QStringLiteral("t0k"));
+    EXPECT_EQ(traded.value->user.email, QStringLiteral("ada@example.com"));
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        AuthError::Case kind;
+    } rows[] = {
+        { "refused code", 400, R"({"error":"invalid_grant"})", AuthError::Case::signInCodeRefused },
+        { "busy service", 503, "{}", AuthError::Case::server },
+        { "a 201", 201, body, AuthError::Case::server },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        status = row.status;
+        body = row.body;
+        const auto error = authError(trade().failure);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, row.kind);
+    }
+    const StandInServer::Received sent = server.received().first();
+    EXPECT_EQ(sent.headers.value("content-type"), "application/json");
+    EXPECT_FALSE(sent.headers.contains("authorization"));
+    EXPECT_EQ(QJsonDocument::fromJson(sent.body).object(),
+        (QJsonObject { { QStringLiteral("code"), QStringLiteral("c0de") },
+            { QStringLiteral("state"), QStringLiteral("st4te") },
+            { QStringLiteral("code_verifier"), QStringLiteral("v3r") } }));
+}
+
 TEST(AuthClient, NoNetworkIsAConnectionProblemAndProfileUpdatesAreFalse)
 {
     const QUrl closed = authBase(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freeLoopbackPort())));

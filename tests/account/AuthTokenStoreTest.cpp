@@ -68,7 +68,9 @@ TEST(AuthTokenStore, CacheAsksTheStoreOnceAndForgetsOnlyFailures)
     }
 }
 
-TEST(AuthTokenStore, SaveReplacesDeleteForgetsAndARefusedSaveLooksSignedOut)
+// A save replaces the token in one write (nothing removed first): a write the store refuses (a full disk) leaves
+// the token that was there, and readers see that one.
+TEST(AuthTokenStore, SaveReplacesDeleteForgetsAndARefusedSaveKeepsTheTokenThere)
 {
     Fixture f;
     ASSERT_TRUE(f.store.saveAuthToken(QStringLiteral("primo")));
@@ -76,14 +78,12 @@ TEST(AuthTokenStore, SaveReplacesDeleteForgetsAndARefusedSaveLooksSignedOut)
     EXPECT_EQ(f.secrets->items.size(), 1);
     EXPECT_EQ(f.secrets->items.value(key), QByteArray("secondo"));
     EXPECT_EQ(f.store.authToken(), QStringLiteral("secondo"));
-    EXPECT_EQ(f.secrets->calls,
-        (QStringList {
-            QStringLiteral("remove"), QStringLiteral("write"), QStringLiteral("remove"), QStringLiteral("write") }));
+    EXPECT_EQ(f.secrets->calls, (QStringList { QStringLiteral("write"), QStringLiteral("write") }));
 
     f.secrets->refuseWrites = true;
     EXPECT_FALSE(f.store.saveAuthToken(QStringLiteral("terzo")));
-    EXPECT_TRUE(f.secrets->items.isEmpty());
-    EXPECT_EQ(f.store.authToken(), std::nullopt) << "every reader sees signed out";
+    EXPECT_EQ(f.secrets->items.value(key), QByteArray("secondo")) << "the token there was removed";
+    EXPECT_EQ(f.store.authToken(), QStringLiteral("secondo"));
 
     f.secrets->refuseWrites = false;
     ASSERT_TRUE(f.store.saveAuthToken(QStringLiteral("quarto")));

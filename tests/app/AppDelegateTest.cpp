@@ -35,13 +35,29 @@
 #include "settings/SettingsHost.h"
 #include "settings/ShortcutsSheetModel.h"
 #include "support/LogLines.h"
+#include "uikit/QVButton.h"
+#include "update/UpdateAlert.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <algorithm>
 
 // Before any thread exists: the small disks the tests mount stay in this process.
 static const bool g_delegateDiskMounts = SmallDisk::enterPrivateMountNamespace();
+
+namespace {
+// The program's notices on screen named objectName.
+QList<QWidget*> visibleNotices(const QString& objectName)
+{
+    QList<QWidget*> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == objectName && window->findChild<UpdateAlertView*>())
+            shown << window;
+    return shown;
+}
+} // namespace
 
 namespace {
 
@@ -191,29 +207,89 @@ TEST_F(AppDelegateTest, withoutAUsableModelTheOnboardingOpensAndNoEngineStarts)
     EXPECT_EQ(fake->engineCalls(), QStringList { "startSpeechServer" });
 }
 
+// The return link of the sign-in this program started: its code and its state.
+QString codeLink(const QString& code, const QString& state)
+{
+    return QStringLiteral("quenvale://auth#code=%1&state=%2").arg(code, state);
+}
+
 TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyThatSignInCompletes)
 {
+    auto recorder = std::make_shared<Recorder>();
+    ScopedFacility<DesktopNotifications> installed(recorder);
     set("onboardingDone", true);
     fake->signedIn = false;
     auto delegate = makeDelegate();
-    // A link that arrives before any sign-in was opened is refused.
-    delegate->handleDeepLink({ QStringLiteral("quenvale://auth#token=evil&email=mallory%40example.com") });
+    // A link that arrives before any sign-in was opened is refused, and the user reads why.
+    delegate->handleDeepLink({ codeLink(QStringLiteral("evil"), QStringLiteral("mallory-state")) });
     drain(*delegate);
     EXPECT_FALSE(fake->calls().join(",").contains("completeSignIn"));
+    ASSERT_EQ(recorder->shown.size(), 1);
+    EXPECT_TRUE(
+        recorder->shown[0].contains(translate(QStringLiteral("Per accedere, avvia di nuovo l'accesso da Quenvale."),
+            QStringLiteral("To sign in, start the sign-in again from Quenvale."))))
+        << recorder->shown[0].toStdString();
 
     delegate->finishLaunching();
     fake->clear();
     fake->sessionRestored();
     drain(*delegate);
     EXPECT_EQ(fake->calls(), (QStringList { "openSignIn", "activateOverlayIfReady" }));
+    // The router the fake stands for starts the sign-in this way.
+    const PendingSignIn::Start started = pending.begin();
 
     fake->clear();
+    recorder->shown.clear();
+    const struct {
+        const char* name;
+        QString link;
+    } foreign[] = {
+        { "another sign-in's state", codeLink(QStringLiteral("c1"), QStringLiteral("mallory-state")) },
+        { "a code without a state", QStringLiteral("quenvale://auth#code=c1") },
+        { "the token form that no longer signs in",
+            QStringLiteral("quenvale://auth#token=t1&email=eve%40example.com") },
+        { "the token form with the right state", QStringLiteral("quenvale://auth#token=t1&state=") + started.state },
+    };
+    for (const auto& row : foreign) {
+        SCOPED_TRACE(row.name);
+        delegate->handleDeepLink({ row.link });
+        drain(*delegate);
+        EXPECT_EQ(fake->calls(), QStringList());
+    }
+    EXPECT_EQ(recorder->shown.size(), std::size(foreign)) << "each refusal is told";
+
     delegate->handleDeepLink({ QStringLiteral("quenvale://connector-ok?error=x"),
-        QStringLiteral("quenvale://auth#token=t1&email=ada%40example.com"),
-        QStringLiteral("quenvale://auth#token=t2&email=eve%40example.com") });
+        codeLink(QStringLiteral("c1"), started.state), codeLink(QStringLiteral("c2"), started.state) });
     drain(*delegate);
-    EXPECT_EQ(fake->calls(), (QStringList { "completeSignIn t1 ada@example.com", "dismissHintCard" }))
-        << "the failed connector return refreshes nothing; the second sign-in link finds nothing pending";
+    EXPECT_EQ(fake->calls(), (QStringList { "completeSignIn c1", "dismissHintCard" }))
+        << "the failed connector return refreshes nothing; the second return finds its state used";
+    EXPECT_EQ(fake->lastSignInState, started.state);
+    EXPECT_EQ(PendingSignIn::challengeOf(fake->lastSignInVerifier), started.challenge)
+        << "the code is traded with the verifier of the sign-in the program started";
+    EXPECT_EQ(recorder->shown.size(), std::size(foreign) + 1);
+}
+
+// A code the service refuses leaves the sign-in open for its real return and tells the user what happened.
+TEST_F(AppDelegateTest, aRefusedCodeIsToldAndTheSignInStaysOpen)
+{
+    auto recorder = std::make_shared<Recorder>();
+    ScopedFacility<DesktopNotifications> installed(recorder);
+    set("onboardingDone", true);
+    fake->signedIn = false;
+    auto delegate = makeDelegate();
+    const PendingSignIn::Start started = pending.begin();
+    fake->signInFailure = QStringLiteral("This sign-in has expired or was already used.");
+    delegate->handleDeepLink({ codeLink(QStringLiteral("spoiled"), started.state) });
+    drain(*delegate);
+    EXPECT_EQ(fake->calls(), QStringList { "completeSignIn spoiled" });
+    ASSERT_EQ(recorder->shown.size(), 1);
+    EXPECT_TRUE(recorder->shown[0].startsWith(*fake->signInFailure)) << recorder->shown[0].toStdString();
+
+    fake->clear();
+    fake->signInFailure.reset();
+    delegate->handleDeepLink({ codeLink(QStringLiteral("good"), started.state) });
+    drain(*delegate);
+    EXPECT_EQ(fake->calls().mid(0, 2), (QStringList { "completeSignIn good", "dismissHintCard" }));
 }
 
 // Back from the browser with the sign-in done, the program shows its window as after any sign-in; a
@@ -227,20 +303,22 @@ TEST_F(AppDelegateTest, aCompletedBrowserSignInShowsTheMainWindow)
     fake->sessionRestored();
     drain(*delegate);
     fake->clear();
-    delegate->handleDeepLink({ QStringLiteral("quenvale://auth#token=t0&email=ada%40example.com") });
+    const PendingSignIn::Start first = pending.begin();
+    delegate->handleDeepLink({ codeLink(QStringLiteral("c0"), first.state) });
     drain(*delegate);
-    EXPECT_EQ(fake->calls(), (QStringList { "completeSignIn t0 ada@example.com", "dismissHintCard" }));
+    EXPECT_EQ(fake->calls(), (QStringList { "completeSignIn c0", "dismissHintCard" }));
 
     delegate->openSignIn();
+    const PendingSignIn::Start second = pending.begin();
     fake->clear();
     fake->signedIn = true;
-    delegate->handleDeepLink({ QStringLiteral("quenvale://auth#token=t1&email=ada%40example.com") });
+    delegate->handleDeepLink({ codeLink(QStringLiteral("c1"), second.state) });
     drain(*delegate);
     // The window opens in a later turn of the main loop.
     drain(*delegate);
     const QStringList calls = fake->calls();
     ASSERT_GE(calls.size(), 3) << calls.join(",").toStdString();
-    EXPECT_EQ(calls.mid(0, 2), (QStringList { "completeSignIn t1 ada@example.com", "dismissHintCard" }));
+    EXPECT_EQ(calls.mid(0, 2), (QStringList { "completeSignIn c1", "dismissHintCard" }));
     EXPECT_TRUE(calls[2] == "showMainWindow" || calls[2] == "continueOnboardingAfterSignIn")
         << calls.join(",").toStdString();
 }
@@ -522,22 +600,16 @@ TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereI
     delegate->showSetAside(QStringLiteral("history"), QStringLiteral("/dati/Quenvale/history.jsonl"), copy);
     delegate->showSetAside(QStringLiteral("history"), QStringLiteral("/dati/Quenvale/history.jsonl"), copy);
     // The window opens at the first quiet moment: an earlier case's dictation may have ended just now.
-    const auto alerts = [] {
-        QList<QMessageBox*> shown;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(window);
-                box && box->isVisible() && box->objectName() == QStringLiteral("qvSetAsideAlert"))
-                shown << box;
-        return shown;
-    };
+    const auto alerts = [] { return visibleNotices(QStringLiteral("qvSetAsideAlert")); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, int(peerDeadline.count())));
     QCoreApplication::processEvents();
     ASSERT_EQ(alerts().size(), 1) << "told more than once";
-    QMessageBox* alert = alerts().first();
-    EXPECT_TRUE(alert->informativeText().contains(copy)) << alert->informativeText().toStdString();
-    // Shown without activation: the window manager leaves the focus where it is (the offscreen platform here
-    // has none, and activates whatever shows).
+    QWidget* alert = alerts().first();
+    const QString details = alert->findChild<UpdateAlertView*>()->alert().text;
+    EXPECT_TRUE(details.contains(copy)) << details.toStdString();
+    // Shown without activation and not modal (the X server's view of it is the program tests' to read).
     EXPECT_TRUE(alert->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(alert->isModal());
     // The notification carries the whole message too, and a dictation that goes through does not take it
     // away: its cause is still there.
     ASSERT_FALSE(recorder->shown.isEmpty());
@@ -546,6 +618,36 @@ TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereI
     const qsizetype told = recorder->shown.size();
     delegate->withdrawStatusWarning();
     EXPECT_EQ(recorder->shown.size(), told);
+    alert->close();
+}
+
+// Settings the program cannot read at all (another user owns them): said once, in a window that leaves the
+// focus where it is, with the path, the cause in the interface language and the command that gives them back.
+TEST_F(AppDelegateTest, aFileItCannotReadIsToldOnceWithItsPathCauseAndRemedy)
+{
+    auto recorder = std::make_shared<Recorder>();
+    ScopedFacility<DesktopNotifications> installed(recorder);
+    set("onboardingDone", true);
+    auto delegate = makeDelegate();
+    delegate->finishLaunching();
+    setAppLanguage(QStringLiteral("de"));
+    const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
+    const QString path = QStringLiteral("/home/ada/.config/Quenvale/defaults.json");
+    delegate->showUnreadable(QStringLiteral("settings"), path, EACCES);
+    delegate->showUnreadable(QStringLiteral("settings"), path, EACCES);
+    const auto alerts = [] { return visibleNotices(QStringLiteral("qvUnreadableAlert")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, int(peerDeadline.count())));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts().size(), 1) << "told more than once";
+    QWidget* alert = alerts().first();
+    EXPECT_EQ(alert->findChild<UpdateAlertView*>()->alert().title, QStringLiteral("Quenvale kann die Einstellungen nicht lesen"));
+    const QString details = alert->findChild<UpdateAlertView*>()->alert().text;
+    EXPECT_TRUE(details.contains(path) && details.contains(QStringLiteral("(keine Berechtigung, sie zu lesen)")))
+        << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("sudo chown $(id -un): \"%1\"").arg(path))) << details.toStdString();
+    EXPECT_TRUE(alert->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(alert->isModal());
+    EXPECT_FALSE(recorder->shown.filter(path).isEmpty()) << recorder->shown.join('\n').toStdString();
     alert->close();
 }
 
@@ -559,7 +661,8 @@ TEST_F(AppDelegateTest, theUnsavedMessageNamesTheStoreInEveryLanguage)
     } stores[] = { { "history", "the dictation history" }, { "settings", "the settings" },
         { "sync-queue", "the sessions waiting to sync" }, { "audios-sync", "the synced voice notes" },
         { "statistics", "the usage statistics" }, { "snippets", "the voice snippets" },
-        { "learned-corrections", "the learned corrections" }, { "style-pack", "the style package" } };
+        { "learned-corrections", "the learned corrections" }, { "style-pack", "the style package" },
+        { "dictation-audio", "the audio of a dictation" } };
     const QString path = QStringLiteral("/dati/Quenvale/x");
     const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
     for (const QString& code : supportedLanguageCodes()) {
@@ -741,32 +844,24 @@ TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlertWithoutStoppingTheLaun
     EXPECT_EQ(fake->engineCalls(), (QStringList { "startSpeechServer" })) << "the engines start meanwhile";
 
     // The alert opens at the first quiet moment: an earlier case's dictation may have ended just now.
-    QMessageBox* alert = nullptr;
-    QTest::qWaitFor(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                    alert = box;
-            return alert != nullptr;
-        },
-        20000);
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("Scorciatoia Alt+Space già in uso"));
+    const auto alerts = [] { return visibleNotices(QStringLiteral("qvShortcutConflictAlert")); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 20000));
+    QWidget* alert = alerts().first();
+    EXPECT_EQ(alert->findChild<UpdateAlertView*>()->alert().title, QStringLiteral("Scorciatoia Alt+Space già in uso"));
+    EXPECT_FALSE(alert->isModal());
     // The answer acts later, when it comes.
-    for (QAbstractButton* button : alert->buttons())
-        if (button->text() == QStringLiteral("Apri Impostazioni"))
-            button->click();
+    auto* open = alert->findChild<QVButton*>(QStringLiteral("alert-button-0"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->label(), QStringLiteral("Apri Impostazioni"));
+    open->trigger();
     EXPECT_EQ(fake->calls().last(), QStringLiteral("showSettings "));
 
     // A second conflict (the shortcut changed to another taken one) shows one alert, not two.
     delegate->reinstallHotKey();
     delegate->reinstallHotKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 20000));
     QCoreApplication::processEvents();
-    int visible = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-            ++visible;
-    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(alerts().size(), 1);
 }
 
 } // namespace

@@ -9,10 +9,11 @@
 TEST(AudiosSignInWiring, TheAudiosSectionsSignInMarksItPending)
 {
     BrowserStandIn browser;
-    (void)PendingSignIn::shared().accept();
+    if (const auto earlier = PendingSignIn::shared().current())
+        PendingSignIn::shared().finish(earlier->state);
     const AudiosSectionServices services = MainWindowPages::audiosServices();
     ASSERT_TRUE(services.openSignIn);
     services.openSignIn();
     EXPECT_EQ(browser.opened.size(), 1) << "the sign-in page was not opened";
-    EXPECT_TRUE(PendingSignIn::shared().accept()) << "its return link would be refused";
+    EXPECT_TRUE(PendingSignIn::shared().isPending()) << "its return link would be refused";
 }

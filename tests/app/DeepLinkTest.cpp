@@ -26,6 +26,14 @@ DeepLink signIn(const QString& token, const QString& email)
     return link;
 }
 
+DeepLink codeReturn(const QString& code, const QString& state)
+{
+    DeepLink link = signIn(QString(), QString());
+    link.code = code;
+    link.state = state;
+    return link;
+}
+
 TEST(DeepLink, parsesTheTwoReturnsAndIgnoresEverythingElse)
 {
     struct Case {
@@ -40,6 +48,11 @@ TEST(DeepLink, parsesTheTwoReturnsAndIgnoresEverythingElse)
         { "connector return with another query", "quenvale://connector-ok?ok=1", connector(false) },
         { "connector return by path, empty host", "quenvale:///connector-ok", connector(false) },
         { "connector return by path, other host", "quenvale://x/connector-ok?error=1", connector(true) },
+        { "sign-in return with a code", "quenvale://auth#code=c0d3&state=st%2Dat3",
+            codeReturn(QStringLiteral("c0d3"), QStringLiteral("st-at3")) },
+        { "a code without a state", "quenvale://auth#code=c0d3", codeReturn(QStringLiteral("c0d3"), QString()) },
+        { "a code in the query is ignored", "quenvale://auth?code=c0d3&state=s", std::nullopt },
+        { "a state alone is no return", "quenvale://auth#state=s", std::nullopt },
         { "another scheme", "https://connector-ok/", std::nullopt },
         { "a look-alike scheme", "quenvalex://connector-ok", std::nullopt },
         { "sign-in return", "quenvale://auth#token=abc123&email=ada%40example.com",
@@ -80,21 +93,45 @@ TEST(DeepLink, parsesTheTwoReturnsAndIgnoresEverythingElse)
     }
 }
 
-TEST(PendingSignIn, acceptsOnceWithinTheWindowOfASignInThisProgramOpened)
+// Each sign-in has its own state and verifier; only its own state gets the verifier, within the window and until
+// it is finished, and the challenge the page is given is the verifier's SHA-256.
+TEST(PendingSignIn, onlyTheStateOfTheSignInUnderWayGetsItsVerifier)
 {
     ManualClock clock;
     PendingSignIn pending(clock);
-    EXPECT_FALSE(pending.accept()) << "nothing was opened";
+    EXPECT_FALSE(pending.current()) << "nothing was opened";
+    EXPECT_FALSE(pending.verifierFor(QString()));
 
-    pending.begin();
+    const PendingSignIn::Start first = pending.begin();
+    EXPECT_GE(first.state.size(), 32);
+    const PendingSignIn::Start second = pending.begin();
+    EXPECT_NE(first.state, second.state);
+    EXPECT_NE(first.challenge, second.challenge);
     clock.advance(std::chrono::minutes(3));
-    EXPECT_TRUE(pending.isPending());
-    EXPECT_TRUE(pending.accept());
-    EXPECT_FALSE(pending.accept()) << "a second link for the same sign-in is refused";
+    EXPECT_FALSE(pending.verifierFor(first.state)) << "a sign-in given up for a newer one";
+    const std::optional<QString> verifier = pending.verifierFor(second.state);
+    ASSERT_TRUE(verifier);
+    EXPECT_GE(verifier->size(), 43);
+    EXPECT_EQ(PendingSignIn::challengeOf(*verifier), second.challenge);
+    // RFC 7636's example: the S256 challenge of its verifier.
+    EXPECT_EQ(PendingSignIn::challengeOf(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
+        QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+    EXPECT_FALSE(
+        pending.verifierFor(second.state.toUpper() == second.state ? second.state.toLower() : second.state.toUpper()));
+    ASSERT_TRUE(pending.claim(second.state));
+    EXPECT_FALSE(pending.claim(second.state)) << "one return at a time trades the sign-in's code";
+    pending.release(second.state);
+    EXPECT_TRUE(pending.claim(second.state)) << "a failed trade leaves the sign-in open";
+    pending.finish(first.state);
+    EXPECT_TRUE(pending.verifierFor(second.state)) << "finishing another state changes nothing";
+    pending.finish(second.state);
+    EXPECT_FALSE(pending.verifierFor(second.state)) << "a finished sign-in's state is used";
+    EXPECT_FALSE(pending.isPending());
 
-    pending.begin();
+    const PendingSignIn::Start late = pending.begin();
     clock.advance(PendingSignIn::window + std::chrono::seconds(1));
-    EXPECT_FALSE(pending.accept()) << "too late";
+    EXPECT_FALSE(pending.verifierFor(late.state)) << "too late";
+    EXPECT_FALSE(pending.current());
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 #include "platform/ChildProcess.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "platform/FrontmostApplication.h"
+#include "core/AppFolders.h"
 #include "core/Settings.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/KeyTable.h"
 #include "platform/UserDefaults.h"
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
@@ -447,13 +450,14 @@ struct DictationIntoXterm {
         player = pulse.play(tone);
         ASSERT_TRUE(player && pulse.waitUntilPlaying(*player)) << "paplay did not start playing";
     }
-    // `quenvale --dictation toggle`, as the desktop's shortcut runs it.
-    [[nodiscard]] bool toggle() const
+    // `quenvale --dictation <word>`, as the desktop's shortcut runs it; true when the command says it was taken.
+    [[nodiscard]] bool send(const QString& word) const
     {
-        RunningProgram command(env, { QStringLiteral("--dictation"), QStringLiteral("toggle") });
+        RunningProgram command(env, { QStringLiteral("--dictation"), word });
         return command.process.waitForFinished(int(peerDeadline.count()))
             && command.process.exitStatus() == QProcess::NormalExit && command.process.exitCode() == 0;
     }
+    [[nodiscard]] bool toggle() const { return send(QStringLiteral("toggle")); }
     // One hands-free dictation, started and stopped from the command line; true once the terminal holds
     // `times` copies of the words.
     void dictate(const LogMark& mark, int times) const
@@ -551,6 +555,109 @@ TEST(DesktopCitizen, theFeedbackPromptAfterTheTwentiethDictationLeavesTheNextOne
     const QString prompt = run.windowNamed(QStringLiteral("Come ti trovi con Quenvale?"));
     ASSERT_FALSE(prompt.isEmpty()) << "the prompt never opened\n" << mark.since().toStdString();
     EXPECT_TRUE(run.terminalInFront()) << "the prompt took the keyboard from the terminal";
+}
+
+// The desktop's start sent a tenth of a second after its stop is no bounce of a key: the next dictation is
+// recorded and typed too.
+TEST(DesktopCitizen, aStartATenthOfASecondAfterAStopRecordsAndTypesTheNextDictation)
+{
+    DictationIntoXterm run;
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] {}));
+    const LogMark mark;
+    RunningProgram program(run.env);
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    const auto starts = [&] { return mark.linesWith(QStringLiteral("PTT start")).size(); };
+    ASSERT_TRUE(run.send(QStringLiteral("start"))) << mark.since().toStdString();
+    ASSERT_TRUE(waitFor([&] { return starts() == 1; })) << mark.since().toStdString();
+    pump(2500);
+    ASSERT_TRUE(run.send(QStringLiteral("stop"))) << mark.since().toStdString();
+    pump(100);
+    ASSERT_TRUE(run.send(QStringLiteral("start"))) << "the start after the stop was refused\n" << mark.since().toStdString();
+    ASSERT_TRUE(waitFor([&] { return starts() == 2; })) << mark.since().toStdString();
+    pump(2500);
+    ASSERT_TRUE(run.send(QStringLiteral("stop"))) << mark.since().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return readText(run.received).count(run.spoken, Qt::CaseInsensitive) == 2; }))
+        << "received: " << readText(run.received).toStdString() << "\n"
+        << mark.since().toStdString();
+    // Nothing left to stop: the command says so and fails.
+    EXPECT_FALSE(run.send(QStringLiteral("stop")));
+}
+
+// The notices the program opens by itself while the user works in a terminal: the alert about a shortcut another
+// client holds (at the launch, beside the main window; the user goes back to the terminal) and the notice about a
+// damaged history set aside (after the first dictation saves the history, while the terminal has the keyboard).
+// Each is on screen, and the terminal keeps the keyboard, as the X server tells: the next dictation lands whole
+// in the terminal and leaves the notices unanswered.
+TEST(DesktopCitizen, noticesTheProgramOpensByItselfLeaveTheKeyboardToTheTerminal)
+{
+    DictationIntoXterm run;
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] {
+        QFile history(userDataDirectory() + QStringLiteral("/history.jsonl"));
+        ASSERT_TRUE(history.open(QIODevice::WriteOnly));
+        history.write("{\"id\": \"half a rec\n");
+    }));
+    // Another client holds Alt+Space, as many window managers do.
+    QString error;
+    const auto holder = LinuxFacilities::makeX11GlobalHotKeys(run.desktop.session.displayName(), &error);
+    ASSERT_TRUE(holder) << error.toStdString();
+    ASSERT_EQ(holder->registerHotKey(9, 49, KeyTable::carbonOption), GlobalHotKeys::RegisterResult::registered);
+
+    const LogMark mark;
+    RunningProgram program(run.env);
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    const auto activeWindowName = [&] {
+        return QString::fromUtf8(run.desktop.session
+                                     .xdotoolResult({ QStringLiteral("getactivewindow"), QStringLiteral("getwindowname") })
+                                     .standardOutput)
+            .toStdString();
+    };
+    const QString conflict = run.windowNamed(QStringLiteral("Spazio già in uso"));
+    ASSERT_FALSE(conflict.isEmpty()) << "the shortcut alert never showed\n" << mark.since().toStdString();
+    EXPECT_TRUE(run.terminalInFront()) << "the shortcut alert took the keyboard from " << activeWindowName();
+
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
+    ASSERT_TRUE(mark.waitFor(QStringLiteral("avviso file messo da parte: "))) << mark.since().toStdString();
+    const QString damaged = run.windowNamed(QStringLiteral("La cronologia conteneva dati danneggiati, messi da parte"));
+    ASSERT_FALSE(damaged.isEmpty()) << "the damaged-file notice never showed\n" << mark.since().toStdString();
+    EXPECT_TRUE(run.terminalInFront()) << "the damaged-file notice took the keyboard: " << activeWindowName();
+
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 2));
+    EXPECT_EQ(readText(run.received), run.spoken + QLatin1Char(' ') + run.spoken);
+    EXPECT_TRUE(run.terminalInFront()) << activeWindowName();
+    // Neither notice was answered by the typing.
+    EXPECT_EQ(run.windowNamed(QStringLiteral("Spazio già in uso")), conflict);
+    EXPECT_EQ(run.windowNamed(QStringLiteral("La cronologia conteneva dati danneggiati, messi da parte")), damaged);
+}
+
+// The separating space follows the window: after the terminal the user dictated into is closed, a new terminal
+// of the same application gets the next dictation without a leading space (which would also keep a shell
+// command out of its history).
+TEST(DesktopCitizen, aNewWindowOfTheSameApplicationGetsNoLeadingSpace)
+{
+    DictationIntoXterm run;
+    ASSERT_NO_FATAL_FAILURE(run.setUp([] {}));
+    const LogMark mark;
+    RunningProgram program(run.env);
+    ASSERT_NO_FATAL_FAILURE(run.launch(mark));
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
+    ASSERT_EQ(readText(run.received), run.spoken);
+
+    const qint64 first = run.xterm->pid();
+    run.xterm.reset();
+    ASSERT_TRUE(waitFor([&] {
+        const auto app = run.front->frontmost();
+        return !app || app->pid != first;
+    })) << "the first terminal did not go";
+    const QString before = readText(run.received);
+    QFile::remove(run.received);
+    run.xterm = run.desktop.session.spawn(QStringLiteral("xterm"),
+        { QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("stty raw -echo; exec cat > '%1'").arg(run.received) });
+    ASSERT_TRUE(run.xterm);
+    ASSERT_TRUE(waitUntilActive(run.desktop.session, *run.front, run.xterm->pid())) << "the new xterm never came to the front";
+    ASSERT_NO_FATAL_FAILURE(run.dictate(mark, 1));
+    EXPECT_EQ(readText(run.received), run.spoken) << "the first terminal had: " << before.toStdString() << "\n"
+                                                  << mark.since().toStdString();
 }
 
 } // namespace desktop_citizen

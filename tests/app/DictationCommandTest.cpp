@@ -35,7 +35,8 @@ TEST(DictationCommand, TheCommandLineNamesOneOfFourWords)
 }
 
 // The running copy's service on a bus, and a second start's call from another connection: each method reaches the
-// dictation with its word, and a bus without the service answers with a failure, never a pretended success.
+// dictation with its word, a refusal reaches the caller as one with its reason, and a bus without the service
+// answers with a failure, never a pretended success.
 TEST(DictationCommand, EachMethodReachesTheDictationOverTheBus)
 {
     ASSERT_TRUE(haveProgram(QStringLiteral("dbus-daemon"))) << "dbus-daemon is needed (scripts/setup installs it)";
@@ -55,22 +56,28 @@ TEST(DictationCommand, EachMethodReachesTheDictationOverTheBus)
         return sent.get();
     };
     QString error;
-    EXPECT_FALSE(send(QStringLiteral("toggle"), &error));
+    EXPECT_EQ(send(QStringLiteral("toggle"), &error), CommandDelivery::noAnswer);
     EXPECT_FALSE(error.isEmpty());
 
     QStringList received;
+    std::optional<QString> refusal;
     DictationCommandService service([&](const QString& command) {
         received << command;
-        return true;
+        return refusal;
     });
     ASSERT_TRUE(service.registerOn(server));
     for (const QString& command : DictationCommandService::commands) {
         error.clear();
-        EXPECT_TRUE(send(command, &error)) << command.toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(send(command, &error), CommandDelivery::taken) << command.toStdString() << ": " << error.toStdString();
     }
     EXPECT_EQ(received, DictationCommandService::commands);
-    EXPECT_FALSE(send(QStringLiteral("pause"), &error));
+    EXPECT_EQ(send(QStringLiteral("pause"), &error), CommandDelivery::noAnswer);
     EXPECT_EQ(received.size(), 4);
+
+    refusal = QStringLiteral("The setup guide is using dictation right now");
+    error.clear();
+    EXPECT_EQ(send(QStringLiteral("start"), &error), CommandDelivery::refused);
+    EXPECT_EQ(error, *refusal);
     server.unregisterService(DictationCommandService::serviceName);
     QDBusConnection::disconnectFromBus(QStringLiteral("server-") + name);
     QDBusConnection::disconnectFromBus(QStringLiteral("client-") + name);

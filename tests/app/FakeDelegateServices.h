@@ -38,6 +38,10 @@ public:
     HotKeyInstall hotKey = HotKeyInstall::installed;
     bool signedIn = true;
     bool administrator = false;
+    // What the browser sign-in's exchange answers: none for a completed sign-in.
+    std::optional<QString> signInFailure;
+    QString lastSignInState;
+    QString lastSignInVerifier;
     std::optional<QString> lastText;
     std::optional<QString> updateVersion;
     std::vector<MicrophoneDevice> mics;
@@ -95,10 +99,10 @@ public:
     void sendHotkeyUpThenBareRelease() override { call(QStringLiteral("sendHotkeyUpThenBareRelease")); }
     void finishCaptureIfCapturing() override { call(QStringLiteral("finishCaptureIfCapturing")); }
     void dictateFromOverlay() override { call(QStringLiteral("dictateFromOverlay")); }
-    bool remoteDictation(const QString& command) override
+    std::optional<QString> remoteDictation(const QString& command) override
     {
         call(QStringLiteral("remoteDictation ") + command);
-        return true;
+        return std::nullopt;
     }
     void stopForGlobalSwitchOff() override { call(QStringLiteral("stopForGlobalSwitchOff")); }
     // HistoryHooks
@@ -121,11 +125,14 @@ public:
     bool hasStoredAuthEmail() const override { return false; }
     bool signedInAsAdministrator() const override { return administrator; }
     void openSignIn() override { call(QStringLiteral("openSignIn")); }
-    void completeSignIn(const QString& token, const QString& email, std::function<void()> done) override
+    void completeSignIn(const QString& code, const QString& state, const QString& verifier,
+        std::function<void(std::optional<QString>)> done) override
     {
-        call(QStringLiteral("completeSignIn %1 %2").arg(token, email));
+        call(QStringLiteral("completeSignIn %1").arg(code));
+        lastSignInState = state;
+        lastSignInVerifier = verifier;
         if (done)
-            done();
+            done(signInFailure);
     }
     void startConnectivityMonitor() override { call(QStringLiteral("startConnectivityMonitor")); }
     void pingUsageIfDue() override { call(QStringLiteral("pingUsageIfDue")); }

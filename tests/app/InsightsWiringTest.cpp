@@ -3,13 +3,16 @@
 #include "insights/AnalyticsWindowController.h"
 #include "insights/InsightsView.h"
 #include "support/TestEnvironment.h"
+#include "uikit/WindowFit.h"
 #include "BuildPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -28,7 +31,10 @@ TEST(InsightsWiring, TheInsightsSectionAndWindowShowTheRealScreen)
     QWidget* window = windows.analytics().window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Insights Quenvale"));
-    EXPECT_EQ(window->minimumSize(), QSize(820, 560));
+    // 820 x 560 where the screen has room for it.
+    EXPECT_EQ(window->minimumSize(),
+        WindowFit::minimumWithin(QSize(820, 560), QGuiApplication::primaryScreen()->availableGeometry(),
+            WindowFit::assumedDecorations(window)));
     EXPECT_NE(window->findChild<InsightsView*>(), nullptr);
     EXPECT_FALSE(window->findChild<InsightsView*>()->isEmbedded());
     window->close();

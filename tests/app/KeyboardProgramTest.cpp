@@ -212,8 +212,10 @@ QString heardGreeting(const AccessibleProgram& app, const QStringList& greetings
 const QString welcome = QStringLiteral("Benvenuto"), welcomeEn = QStringLiteral("Welcome");
 const QString welcomeBack = QStringLiteral("Bentornato"), welcomeBackEn = QStringLiteral("Welcome back");
 
-// Each page tab among the stops, chosen with Return: the page it shows is walked, every stop a named control.
-void walkEveryPage(const AccessibleProgram& app, const QList<HeardFocus>& stops)
+// Each page tab among the stops, chosen with Return: the page it shows is walked, every stop a named control (or
+// the page is given to the check the test passes).
+void walkEveryPage(
+    const AccessibleProgram& app, const QList<HeardFocus>& stops, const std::function<void()>& checkPage = {})
 {
     QStringList pages;
     for (const HeardFocus& stop : stops)
@@ -226,10 +228,26 @@ void walkEveryPage(const AccessibleProgram& app, const QList<HeardFocus>& stops)
         ASSERT_TRUE(app.key(QStringLiteral("Return")));
         ASSERT_TRUE(app.heardOnce([&](const HeardFocus& s) { return s.name == page && s.has("selected"); }))
             << heardNow(app.pid());
+        if (checkPage) {
+            checkPage();
+            continue;
+        }
         const QList<HeardFocus> pageStops = app.walk();
         SCOPED_TRACE(describe(pageStops).toStdString());
         expectNamedControls(pageStops);
     }
+}
+
+// From the main window, Return on the footer's settings button: the settings window, given the keyboard.
+void openSettingsByKeyboard(AccessibleProgram& app, QString* window)
+{
+    ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 900; }, window));
+    ASSERT_TRUE(app.heardOnce([](const HeardFocus&) { return true; }));
+    const QString settings = translate(QStringLiteral("Impostazioni"), QStringLiteral("Settings"));
+    ASSERT_TRUE(app.tabTo(is(QStringLiteral("push button"), settings)));
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_NO_FATAL_FAILURE(app.activate(
+        [](const QRect& r) { return std::abs(r.width() - 940) <= 2 && std::abs(r.height() - 640) <= 2; }, window));
 }
 
 TEST(KeyboardProgram, tabWalksTheMainWindowAndSettingsWhoseSwitchesAndButtonsAnswerSpaceAndReturn)
@@ -336,14 +354,64 @@ TEST(KeyboardProgram, everySettingsPageIsWalkedThroughNamedControls)
     AccessibleProgram app;
     ASSERT_NO_FATAL_FAILURE(app.start(true));
     QString window;
-    ASSERT_NO_FATAL_FAILURE(app.activate([](const QRect& r) { return r.width() >= 900; }, &window));
-    ASSERT_TRUE(app.heardOnce([](const HeardFocus&) { return true; }));
-    const QString settings = translate(QStringLiteral("Impostazioni"), QStringLiteral("Settings"));
-    ASSERT_TRUE(app.tabTo(is(QStringLiteral("push button"), settings)));
-    ASSERT_TRUE(app.key(QStringLiteral("Return")));
-    ASSERT_NO_FATAL_FAILURE(app.activate(
-        [](const QRect& r) { return std::abs(r.width() - 940) <= 2 && std::abs(r.height() - 640) <= 2; }, &window));
+    ASSERT_NO_FATAL_FAILURE(openSettingsByKeyboard(app, &window));
     ASSERT_NO_FATAL_FAILURE(walkEveryPage(app, app.walk()));
+    app.program->stop();
+}
+
+std::string where(const HeardFocus& stop)
+{
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    return QStringLiteral("%1 «%2» %3, shown part %4")
+        .arg(stop.role, stop.name, text(stop.rect), text(stop.shown))
+        .toStdString();
+}
+
+// Tab through every settings page from its top to its bottom and round again: each control the focus lands on lies
+// inside the part of the window that shows it, as its rectangle on the screen says; a page that scrolls brings it
+// into view. The shortcuts sheet opens with the focus on a control that has a name.
+TEST(KeyboardProgram, everySettingsPageShowsEachControlTheFocusLandsOn)
+{
+    AccessibleProgram app;
+    ASSERT_NO_FATAL_FAILURE(app.start(true));
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(openSettingsByKeyboard(app, &window));
+    ASSERT_NO_FATAL_FAILURE(walkEveryPage(app, app.walk(), [&app] {
+        // Twice round: the second lap starts with the page scrolled to its end.
+        for (int lap = 1; lap <= 2; ++lap) {
+            SCOPED_TRACE(lap);
+            const QList<HeardFocus> stops = app.walk();
+            ASSERT_FALSE(stops.isEmpty());
+            for (const HeardFocus& stop : stops) {
+                ASSERT_FALSE(stop.rect.isEmpty()) << where(stop);
+                // A pixel of rounding either way.
+                EXPECT_TRUE(stop.shown.adjusted(-1, -1, 1, 1).contains(stop.rect)) << where(stop);
+            }
+        }
+    }));
+
+    // The General page's first "Change" opens the shortcuts sheet: its focus is on a named control, not the sheet.
+    const QString general = translate(QStringLiteral("Generale"), QStringLiteral("General"));
+    ASSERT_TRUE(app.tabTo(is(QStringLiteral("page tab"), general))) << heardNow(app.pid());
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    ASSERT_TRUE(app.heardOnce([&](const HeardFocus& s) { return s.name == general && s.has("selected"); }));
+    const QString changeLabel = translate(QStringLiteral("Modifica"), QStringLiteral("Change"));
+    ASSERT_TRUE(app.tabTo(is(QStringLiteral("push button"), changeLabel))) << heardNow(app.pid());
+    const QString change = heardFocus(app.pid())->path;
+    ASSERT_TRUE(app.key(QStringLiteral("Return")));
+    const auto first = app.heardOnce([&](const HeardFocus& s) { return s.path != change; });
+    ASSERT_TRUE(first) << heardNow(app.pid());
+    EXPECT_EQ(first->role, QStringLiteral("push button")) << where(*first);
+    EXPECT_EQ(first->name, translate(QStringLiteral("Chiudi"), QStringLiteral("Close"))) << where(*first);
+    EXPECT_TRUE(first->shown.adjusted(-1, -1, 1, 1).contains(first->rect)) << where(*first);
+    // Its walk: every stop named, Escape closes it.
+    const QList<HeardFocus> sheet = app.walk();
+    SCOPED_TRACE(describe(sheet).toStdString());
+    expectNamedControls(sheet);
+    ASSERT_TRUE(app.key(QStringLiteral("Escape")));
+    EXPECT_TRUE(app.heardOnce([&](const HeardFocus& s) { return s.path == change; })) << heardNow(app.pid());
     app.program->stop();
 }
 

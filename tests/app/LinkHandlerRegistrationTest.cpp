@@ -1,5 +1,7 @@
 #include "app/shell/LinkHandlerRegistration.h"
 
+#include "support/SmallDisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -113,6 +117,43 @@ TEST(LinkHandlerRegistration, writesTheEntryAndTheDefaultOnlyWhenMissingOrElsewh
     EXPECT_EQ(LinkHandlerRegistration::ensureRegistered(program), Outcome::registered);
     EXPECT_EQ(LinkHandlerRegistration::defaultFor(readFile(LinkHandlerRegistration::mimeappsFile()), type),
         QStringLiteral("quenvale.desktop"));
+}
+
+// The user's own list of handlers on a configuration disk that is full or read-only at the first start: the
+// registration fails and says why, and the list keeps every choice the user made in it, byte for byte.
+TEST(LinkHandlerRegistration, aDiskThatRefusesTheListLeavesTheUsersListAsItWas)
+{
+    QByteArray userList = "[Default Applications]\n";
+    for (int i = 0; i < 62; ++i)
+        userList
+            += "x-scheme-handler/choice" + QByteArray::number(i) + "=program-" + QByteArray::number(i) + ".desktop\n";
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    for (const DiskFault& fault : diskFaults) {
+        SCOPED_TRACE(fault.name);
+        const QString folder = QDir::tempPath() + QStringLiteral("/link-handler-disk-") + QString::number(::getpid());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        SmallDisk disk(folder, 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        qputenv("XDG_CONFIG_HOME", folder.toUtf8());
+        writeFile(LinkHandlerRegistration::mimeappsFile(), userList);
+        ASSERT_TRUE(breakDisk(disk, fault));
+        QString error;
+        EXPECT_EQ(LinkHandlerRegistration::ensureRegistered(QStringLiteral("/opt/quenvale/bin/quenvale"), &error),
+            LinkHandlerRegistration::Outcome::failed);
+        EXPECT_TRUE(error.contains(fault.readOnly ? QStringLiteral("Read-only") : QStringLiteral("No space")))
+            << error.toStdString();
+        EXPECT_EQ(readFile(LinkHandlerRegistration::mimeappsFile()), userList);
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.filter(QStringLiteral(".tmp")).isEmpty()) << "a temporary was left behind";
+        mendDisk(disk, fault);
+        EXPECT_EQ(LinkHandlerRegistration::ensureRegistered(QStringLiteral("/opt/quenvale/bin/quenvale")),
+            LinkHandlerRegistration::Outcome::registered);
+        const QByteArray registered = readFile(LinkHandlerRegistration::mimeappsFile());
+        EXPECT_TRUE(registered.contains("x-scheme-handler/choice61=program-61.desktop\n"));
+        EXPECT_EQ(LinkHandlerRegistration::defaultFor(registered, type), QStringLiteral("quenvale.desktop"));
+    }
+    qputenv("XDG_CONFIG_HOME", configHome);
 }
 
 } // namespace

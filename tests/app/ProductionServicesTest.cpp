@@ -335,6 +335,7 @@ TEST(ProductionServices, ASessionQueuedAfterTheEditWatchKeepsTheAccountOfItsDeli
         WatchEnded ended;
         std::optional<QString> archiveAudio(const QString&, const QString&) override { return std::nullopt; }
         void appendHistory(const TranscriptionRecord&) override { }
+        void updateHistory(const TranscriptionRecord&) override { }
         void pruneArchive() override { }
         void recordLifetimeStats(const TranscriptionRecord&) override { }
         bool watchesEdits() const override { return true; }
@@ -520,9 +521,12 @@ TEST(ProductionServices, DictationStartNotesTheWaitingAgentCard)
     common.sessionID = QStringLiteral("voce-production");
     store.handleAgentEvent(AgentEvent::sessionStart(common));
     hud.model().connected.insert(common.sessionID);
-    const auto pending = store.handleAgentEvent(AgentEvent::permissionRequest(
-        common, QStringLiteral("Bash"), *JSONValue::fromJson(QByteArray(R"({"command":"npm test"})"))));
+    const AgentEvent request = AgentEvent::permissionRequest(
+        common, QStringLiteral("Bash"), *JSONValue::fromJson(QByteArray(R"({"command":"npm test"})")));
+    const auto pending = store.handleAgentEvent(request);
     ASSERT_TRUE(pending.has_value());
+    // As the bridge hands it on: the card judges the whole request, not only its summary.
+    hud.noteAgentEvent(request, pending);
     std::optional<AgentAnswer> answer;
     store.setWaiter(pending->requestID, [&](const std::optional<AgentAnswer>& a) { answer = a; });
     hud.refresh(QDateTime::currentDateTimeUtc());

@@ -1,12 +1,17 @@
 #include "app/shell/ShellMain.h"
 #include "app/shell/SingleInstance.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/UserDefaults.h"
 #include "support/LogLines.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 #include "BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -132,6 +137,8 @@ TEST(SingleInstanceProgram, aCopyFromAnotherSessionOnTheSameDataSaysSoAndExits)
     RunningProgram first;
     ASSERT_TRUE(first.process().waitForStarted(10000));
     ASSERT_TRUE(mark.waitFor(QStringLiteral("avvio: sequenza di lancio completata"))) << mark.since().toStdString();
+    // The language the second copy speaks is the user's choice (the first copy's start has made its own).
+    ASSERT_TRUE(UserDefaults::standard().set(QStringLiteral("appLanguage"), QStringLiteral("de")));
     QTemporaryDir otherSession;
     ASSERT_TRUE(QFile::setPermissions(otherSession.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
@@ -143,6 +150,14 @@ TEST(SingleInstanceProgram, aCopyFromAnotherSessionOnTheSameDataSaysSoAndExits)
             .arg(applicationSupportDirectory())))
         << second.errorOutput.toStdString();
     EXPECT_EQ(first.process().state(), QProcess::Running);
+    // Started from a desktop menu there is no terminal: the reason goes to a notification in the interface
+    // language, and to the log.
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("avviso seconda copia: Quenvale läuft bereits (pid %1) und "
+                                                     "verwendet den Datenordner %2: diese Kopie wird geschlossen.")
+                                          .arg(first.process().processId())
+                                          .arg(applicationSupportDirectory())))
+        << mark.since().toStdString();
+    UserDefaults::standard().remove(QStringLiteral("appLanguage"));
 }
 
 // The program on folders of its own (data, config, state, cache, runtime below root), so a test can prepare
@@ -163,15 +178,21 @@ public:
         m_process.waitForFinished(5000);
     }
     QString folder(const QString& kind) const { return m_root + QLatin1Char('/') + kind; }
-    bool start()
+    // wrapper: a command the program runs under (e.g. setpriv with fewer rights).
+    bool start(const QStringList& extraEnvironment = {}, const QStringList& wrapper = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& pair : extraEnvironment)
+            env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
         for (const auto& [variable, kind] : { std::pair { "XDG_DATA_HOME", "data" }, { "XDG_CONFIG_HOME", "config" },
                  { "XDG_STATE_HOME", "state" }, { "XDG_CACHE_HOME", "cache" }, { "XDG_RUNTIME_DIR", "runtime" } })
             env.insert(QString::fromLatin1(variable), folder(QString::fromLatin1(kind)));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(programPath());
+        if (wrapper.isEmpty())
+            m_process.start(programPath());
+        else
+            m_process.start(wrapper.first(), wrapper.mid(1) + QStringList { programPath() });
         return m_process.waitForStarted(10000);
     }
     QString log() const
@@ -184,6 +205,18 @@ public:
         QElapsedTimer elapsed;
         elapsed.start();
         while (!log().contains(text)) {
+            if (elapsed.elapsed() > peerDeadline.count())
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+    // The log is the folders' own and outlives a run: a later start's launch is the nth such line.
+    bool waitForLaunches(qsizetype launches) const
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (log().count(QStringLiteral("avvio: sequenza di lancio completata")) < launches) {
             if (elapsed.elapsed() > peerDeadline.count())
                 return false;
             QThread::msleep(50);
@@ -427,3 +460,116 @@ TEST(ShellMain, keepsOnlyQuenvaleLinksFromTheArguments)
 }
 
 } // namespace
+
+// The settings a start writes, on a configuration disk that is full or read-only: the quit (SIGTERM, as a
+// logout sends) tries once more, says in the user's language what was not saved and where it waits, keeps it
+// in the state folder, and the next start with room writes it.
+TEST(SingleInstanceProgram, settingsAQuitCouldNotSaveLandAtTheNextStart)
+{
+    for (const auto& [fault, cause] : diskFaultCauses) {
+        SCOPED_TRACE(fault.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(QDir().mkpath(root.path() + QStringLiteral("/config")));
+        SmallDisk disk(root.path() + QStringLiteral("/config"), 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        ASSERT_TRUE(QDir().mkpath(disk.path() + QStringLiteral("/Quenvale")));
+        const QString settings = disk.path() + QStringLiteral("/Quenvale/defaults.json");
+        ASSERT_TRUE(breakDisk(disk, fault));
+        const QStringList german { QStringLiteral("LANGUAGE=de"), QStringLiteral("LANG=de_DE.UTF-8") };
+        {
+            ProgramInFolders first(root.path());
+            ASSERT_TRUE(first.start(german));
+            ASSERT_TRUE(first.waitForLog(QStringLiteral("avvio: sequenza di lancio completata")))
+                << first.log().toStdString();
+            ASSERT_TRUE(first.waitForLog(QStringLiteral("salvataggio fallito: settings"))) << first.log().toStdString();
+            first.process().terminate();
+            ASSERT_TRUE(first.process().waitForFinished(30000));
+            EXPECT_TRUE(
+                first.log().contains(QStringLiteral("Beim Beenden nicht gespeichert: die Einstellungen in %1 (%2)")
+                                         .arg(settings, QString::fromUtf8(cause))))
+                << first.log().toStdString();
+        }
+        const QDir kept(root.path() + QStringLiteral("/state/Quenvale/unsaved"));
+        EXPECT_EQ(kept.entryList(QDir::Files).size(), 1);
+        EXPECT_FALSE(QFile::exists(settings));
+
+        mendDisk(disk, fault);
+        ProgramInFolders second(root.path());
+        ASSERT_TRUE(second.start(german));
+        // The first start's lines are in the same log: the second's launch is the second such line.
+        ASSERT_TRUE(second.waitForLaunches(2)) << second.log().toStdString();
+        EXPECT_TRUE(second.log().contains(QStringLiteral("avvio: %1 salvato da").arg(settings)))
+            << second.log().toStdString();
+        EXPECT_TRUE(kept.entryList(QDir::Files).isEmpty());
+        const QJsonObject landed = QJsonDocument::fromJson(readWholeFile(settings).value_or(QByteArray())).object();
+        EXPECT_EQ(landed.value(QStringLiteral("appLanguage")).toString(), QStringLiteral("de"))
+            << "the first start's settings did not land";
+    }
+}
+
+// Settings another user owns (left by one start with sudo): the program, which cannot read them, says so once in
+// the user's language with the file's path, the cause and what to do, and leaves the file as it is. The test
+// runs as root: the program runs without root's right to read any file, so the owner's permissions hold.
+TEST(SingleInstanceProgram, settingsItCannotReadAreToldOnceWithPathCauseAndRemedyAndLeftAsTheyAre)
+{
+    QTemporaryDir root;
+    ProgramInFolders program(root.path());
+    const QString settings = program.folder(QStringLiteral("config/Quenvale/defaults.json"));
+    const QByteArray theirs = "{\"onboardingDone\": true, \"appLanguage\": \"de\"}\n";
+    ASSERT_TRUE(writeFileAtomically(settings, theirs));
+    ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), 1, 1), 0);
+    const QStringList withoutRootsReading { QStringLiteral("setpriv"), QStringLiteral("--bounding-set"),
+        QStringLiteral("-dac_override,-dac_read_search") };
+    ASSERT_TRUE(
+        program.start({ QStringLiteral("LANGUAGE=de"), QStringLiteral("LANG=de_DE.UTF-8") }, withoutRootsReading));
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("avviso file illeggibile: ") + settings))
+        << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("avvio: sequenza di lancio completata")))
+        << program.log().toStdString();
+    const QString log = program.log();
+    EXPECT_EQ(log.count(QStringLiteral("avviso file illeggibile: ")), 1) << log.toStdString();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Quenvale kann %1 nicht lesen (keine Berechtigung, sie zu lesen)").arg(settings)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("sudo chown $(id -un): \"%1\"").arg(settings))) << log.toStdString();
+    program.process().terminate();
+    ASSERT_TRUE(program.process().waitForFinished(30000));
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1u) << "the file was replaced";
+    EXPECT_EQ(readWholeFile(settings).value_or(QByteArray()), theirs);
+}
+
+// A history with one line that is not UTF-8: at start the program keeps every other record, sets the bad line
+// alone aside and tells the user once where it is; the next start tells nothing more.
+TEST(SingleInstanceProgram, aHistoryLineThatIsNotUtf8IsToldAtStartAndTheRestIsKept)
+{
+    QTemporaryDir root;
+    const QString history = root.path() + QStringLiteral("/data/Quenvale/history.jsonl");
+    const QByteArray first = R"({"id":"A1","ts":"2025-03-14T09:00:00Z","raw":"prima","final":"prima"})";
+    const QByteArray bad = "{\"id\":\"B2\",\"ts\":\"2025-03-14T09:01:00Z\",\"raw\":\"\xff\",\"final\":\"b\"}";
+    const QByteArray last = R"({"id":"C3","ts":"2025-03-14T09:02:00Z","raw":"ultima","final":"ultima"})";
+    ASSERT_TRUE(writeFileAtomically(history, first + "\n" + bad + "\n" + last + "\n"));
+    ASSERT_TRUE(writeFileAtomically(root.path() + QStringLiteral("/config/Quenvale/defaults.json"),
+        R"({"onboardingDone": true, "appLanguage": "de"})"));
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ProgramInFolders program(root.path());
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForLaunches(start)) << program.log().toStdString();
+        if (start == 1)
+            ASSERT_TRUE(program.waitForLog(QStringLiteral("avviso file messo da parte: ") + history))
+                << program.log().toStdString();
+        program.process().terminate();
+        ASSERT_TRUE(program.process().waitForFinished(30000));
+        EXPECT_EQ(program.log().count(QStringLiteral("avviso file messo da parte: ")), 1)
+            << program.log().toStdString();
+        const QStringList aside
+            = QDir(QFileInfo(history).absolutePath()).entryList({ QStringLiteral("history.jsonl.undecodable-*") });
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readWholeFile(QFileInfo(history).absoluteDir().filePath(aside.first())), bad + "\n");
+        const QByteArray live = readWholeFile(history).value_or(QByteArray());
+        EXPECT_TRUE(live.contains("\"A1\"") && live.contains("\"C3\"")) << live.toStdString();
+    }
+}

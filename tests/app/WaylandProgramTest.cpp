@@ -133,15 +133,21 @@ TEST(WaylandProgram, dictationStartedAndStoppedByTheDesktopLandsInNativeAndXWayl
         QStringList arguments;
         QString focusedAs;
     } terminals[] = {
-        { "XWayland", QStringLiteral("xterm"), { QStringLiteral("-u8"), QStringLiteral("-e") }, QStringLiteral("x11:XTerm") },
+        // The usual order on a Wayland desktop, a native window first: the X server's keyboard map is then the
+        // one of the compositor's virtual keyboard when the X window gets its first keys.
         { "native", QStringLiteral("foot"), {}, QStringLiteral("foot") },
+        { "XWayland", QStringLiteral("xterm"), { QStringLiteral("-u8"), QStringLiteral("-e") }, QStringLiteral("x11:XTerm") },
+        { "native again", QStringLiteral("foot"), {}, QStringLiteral("foot") },
+        { "XWayland again", QStringLiteral("xterm"), { QStringLiteral("-u8"), QStringLiteral("-e") },
+            QStringLiteral("x11:XTerm") },
     };
     // The main window a returning user gets at launch has the focus first: the terminals take it from there.
     ASSERT_TRUE(waitFor([&] { return sway.focusedWindow() == QStringLiteral("x11:Quenvale"); }))
         << "the main window never showed; focused: " << sway.focusedWindow().toStdString();
     for (const auto& terminal : terminals) {
         SCOPED_TRACE(terminal.name);
-        const QString out = sway.runtimeDir() + QStringLiteral("/dictated-%1").arg(QLatin1String(terminal.name));
+        const QString out = sway.runtimeDir()
+            + QStringLiteral("/dictated-%1").arg(QString::fromLatin1(terminal.name).replace(QLatin1Char(' '), u'-'));
         const auto window = sway.startTerminal(terminal.program, terminal.arguments, terminal.focusedAs, out);
         ASSERT_TRUE(window) << "the terminal never had the focus; focused: " << sway.focusedWindow().toStdString();
         // The speaker talks through this dictation (the tone anew each time: a slow machine outlasts one).

@@ -69,6 +69,22 @@ std::optional<QRect> outerFrame(const XvfbSession& session, const QString& windo
         match.captured(4).toInt());
 }
 
+// The smallest size the window lets itself be made (the program's minimum in WM_NORMAL_HINTS), with the
+// decorations the window manager put around it: a minimum larger than the screen puts a part of the window off it
+// whatever the window manager does. None when the window gives no minimum.
+std::optional<QSize> minimumFrame(const XvfbSession& session, const QString& window)
+{
+    const QString hints = runOnDisplay(
+        session, QStringLiteral("xprop"), { QStringLiteral("-id"), window, QStringLiteral("WM_NORMAL_HINTS") });
+    const auto match = QRegularExpression(QStringLiteral("minimum size: (\\d+) by (\\d+)")).match(hints);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto inside = clientRect(session, window);
+    const auto outside = outerFrame(session, window);
+    const QSize decorations = inside && outside ? outside->size() - inside->size() : QSize();
+    return QSize(match.captured(1).toInt(), match.captured(2).toInt()) + decorations;
+}
+
 // The program's visible windows titled Quenvale, the largest first.
 std::optional<QString> largestWindow(const XvfbSession& session, qint64 pid)
 {
@@ -214,6 +230,64 @@ TEST_P(WindowsFitEveryScreen, TheMainWindowWithItsTitleBarLiesInside)
         << "the main window at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     keep(*window, QStringLiteral("main"));
     program.stop();
+}
+
+// The window a helper opened the way the program opens it (the settings window and each of its sheets, the
+// developer page's larger window, the MCP guide over the settings, the feedback, analytics and admin windows, the
+// update alert): its X window,
+// once it shows; none when the helper gave up.
+std::optional<QString> helperWindow(QProcess& helper, QString* parent)
+{
+    QString window;
+    waitUntil([&] {
+        helper.waitForReadyRead(100);
+        while (helper.canReadLine()) {
+            const QStringList words = QString::fromUtf8(helper.readLine()).trimmed().split(u' ');
+            if (words.size() == 2 && words.at(0) == QLatin1String("parent"))
+                *parent = words.at(1);
+            if (words.size() == 2 && words.at(0) == QLatin1String("dialog"))
+                window = words.at(1);
+        }
+        return !window.isEmpty() || helper.state() == QProcess::NotRunning;
+    });
+    return window.isEmpty() ? std::nullopt : std::optional<QString>(window);
+}
+
+// Every window and sheet the program opens, at this scale on this screen, frame and title bar included, lies
+// inside the screen: each one opened in turn, by the code the program opens it with.
+TEST_P(WindowsFitEveryScreen, EveryWindowAndSheetLiesInside)
+{
+    const char* const windows[]
+        = { "settings", "shortcuts", "settings-dev", "mcp-guide", "feedback", "analytics", "admin", "update" };
+    for (const char* name : windows) {
+        SCOPED_TRACE(name);
+        QProcess helper;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        helper.setProcessEnvironment(env);
+        helper.start(QStringLiteral(QV_DIALOG_HELPER_PATH), { QString::fromLatin1(name) });
+        QString parent;
+        const std::optional<QString> window = helperWindow(helper, &parent);
+        ASSERT_TRUE(window) << "the window never opened: " << helper.readAllStandardError().toStdString();
+        QRect frame;
+        EXPECT_TRUE(settlesInside(*m_session, *window, screen(), &frame))
+            << name << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (const auto minimum = minimumFrame(*m_session, *window))
+            EXPECT_TRUE(minimum->width() <= screen().width() && minimum->height() <= screen().height())
+                << name << " cannot be made smaller than " << minimum->width() << "x" << minimum->height();
+        keep(*window, QString::fromLatin1(name));
+        if (!parent.isEmpty()) {
+            QRect parentFrame;
+            EXPECT_TRUE(settlesInside(*m_session, parent, screen(), &parentFrame))
+                << "the window under it at " << parentFrame.x() << "," << parentFrame.y() << " " << parentFrame.width()
+                << "x" << parentFrame.height();
+        }
+        helper.terminate();
+        if (!helper.waitForFinished(5000))
+            helper.kill();
+        helper.waitForFinished(5000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsFitOnDisplay, WindowsFitEveryScreen,

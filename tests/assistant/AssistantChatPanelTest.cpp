@@ -86,6 +86,29 @@ TEST(AssistantChatPanel, OverlayClosesOnTheBackdropAndClearsTheNavigatorsFlag)
     EXPECT_FALSE(MainNavigator::shared().assistantOpen());
 }
 
+// In a main window smaller than the card (a small screen at a large scale) the card lies inside the window, its
+// corner inset kept; in a large one it keeps its size.
+TEST(AssistantChatPanel, TheCardLiesInsideAWindowSmallerThanItself)
+{
+    QList<std::function<void()>> held;
+    int requests = 0;
+    AssistantOverlay overlay(nullptr, true, scripted(&held, &requests));
+    const struct {
+        QSize window;
+        QRect card;
+    } rows[] = {
+        { QSize(900, 600), QRect(900 - 22 - 560, 600 - 22 - 470, 560, 470) },
+        { QSize(675, 350), QRect(675 - 22 - 560, 22, 560, 350 - 44) },
+        { QSize(500, 600), QRect(22, 600 - 22 - 470, 500 - 44, 470) },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.window.width());
+        overlay.resize(row.window);
+        EXPECT_EQ(overlay.cardRect(), row.card);
+        EXPECT_TRUE(overlay.rect().contains(overlay.cardRect()));
+    }
+}
+
 // A result line carries the success mark only for a change that was made. Drawn in both schemes.
 TEST(AssistantChatPanel, FailedResultsCarryNoTick)
 {

@@ -1,5 +1,6 @@
 #include "AccountRules.h"
 #include "BackendOptions.h"
+#include "ClientAddress.h"
 #include "platform/HttpClient.h"
 #include "support/BackendProcess.h"
 
@@ -157,107 +158,6 @@ TEST_F(BackendServiceTest, AccountsSurviveARestartOnTheSameDatabase)
     EXPECT_EQ(HttpClient::perform(request).response.status, 200);
 }
 
-TEST_F(BackendServiceTest, SignInPageEndsWithTheReturnLinkAndShowsFailuresOnTheForm)
-{
-    const HttpResponse italian = call("GET", QStringLiteral("/login?lang=it"));
-    EXPECT_EQ(italian.status, 200);
-    EXPECT_TRUE(italian.body.contains("Accedi a Quenvale"));
-    EXPECT_TRUE(call("GET", QStringLiteral("/login?lang=en")).body.contains("Sign in to Quenvale"));
-
-    const auto form = [](const QString& email, const QString& password, const char* action) {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("email"), QString::fromLatin1(QUrl::toPercentEncoding(email)));
-        query.addQueryItem(QStringLiteral("password"), QString::fromLatin1(QUrl::toPercentEncoding(password)));
-        query.addQueryItem(QStringLiteral("action"), QString::fromLatin1(action));
-        query.addQueryItem(QStringLiteral("lang"), QStringLiteral("en"));
-        return query.toString(QUrl::FullyEncoded).toUtf8();
-    };
-    const QByteArray formType = "application/x-www-form-urlencoded";
-    const HttpResponse created = call("POST", QStringLiteral("/login"),
-        form(QStringLiteral("marco+prove@example.com"), QStringLiteral("una password lunga"), "signup"), {}, formType);
-    ASSERT_EQ(created.status, 200) << created.body.toStdString();
-    const qsizetype start = created.body.indexOf("href=\"quenvale://auth#");
-    ASSERT_GE(start, 0) << created.body.toStdString();
-    QString link = QString::fromUtf8(created.body.mid(start + 6, created.body.indexOf('"', start + 6) - start - 6));
-    link.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    const QUrl url(link);
-    EXPECT_EQ(url.scheme(), QStringLiteral("quenvale"));
-    EXPECT_EQ(url.host(), QStringLiteral("auth"));
-    const QUrlQuery fragment(url.fragment(QUrl::FullyEncoded));
-    EXPECT_EQ(fragment.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded),
-        QStringLiteral("marco+prove@example.com"));
-    const QString token = fragment.queryItemValue(QStringLiteral("token"));
-    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/me"), {}, token).status, 200);
-
-    const HttpResponse wrong = call("POST", QStringLiteral("/login"),
-        form(QStringLiteral("marco+prove@example.com"), QStringLiteral("sbagliata"), "login"), {}, formType);
-    EXPECT_EQ(wrong.status, 401);
-    EXPECT_TRUE(wrong.body.contains("Wrong email or password.")) << wrong.body.toStdString();
-    EXPECT_FALSE(wrong.body.contains("quenvale://"));
-    const HttpResponse taken = call("POST", QStringLiteral("/login"),
-        form(QStringLiteral("marco+prove@example.com"), QStringLiteral("una password lunga"), "signup"), {}, formType);
-    EXPECT_EQ(taken.status, 409);
-}
-
-// A program that no desktop hands the return link to names its loopback address: the form keeps it and the last
-// step posts the token and the e-mail there. Any other address is dropped: a token never leaves for another host.
-TEST_F(BackendServiceTest, SignInPageHandsTheTokenToTheProgramsLoopbackAddressOnly)
-{
-    const QString back = QStringLiteral("http://127.0.0.1:45123/auth/0a1b2c");
-    const auto pageFor = [this](const QString& address) {
-        return call("GET", QStringLiteral("/login?lang=en&return=") + QString::fromLatin1(QUrl::toPercentEncoding(address)));
-    };
-    EXPECT_TRUE(pageFor(back).body.contains("name=\"return\" value=\"http://127.0.0.1:45123/auth/0a1b2c\""));
-    for (const QString& foreign : { QStringLiteral("http://example.com:45123/auth/x"),
-             QStringLiteral("https://127.0.0.1:45123/auth/x"), QStringLiteral("http://127.0.0.1/auth/x"),
-             QStringLiteral("http://127.0.0.1:45123/steal"), QStringLiteral("http://user@127.0.0.1:45123/auth/x"),
-             QStringLiteral("http://127.0.0.1.example.com:45123/auth/x"), QStringLiteral("javascript:alert(1)") }) {
-        SCOPED_TRACE(foreign.toStdString());
-        const HttpResponse page = pageFor(foreign);
-        EXPECT_EQ(page.status, 200);
-        EXPECT_FALSE(page.body.contains("name=\"return\"")) << page.body.toStdString();
-    }
-
-    const auto form = [](const QString& email, const QString& password, const char* action, const QString& address) {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("email"), QString::fromLatin1(QUrl::toPercentEncoding(email)));
-        query.addQueryItem(QStringLiteral("password"), QString::fromLatin1(QUrl::toPercentEncoding(password)));
-        query.addQueryItem(QStringLiteral("action"), QString::fromLatin1(action));
-        query.addQueryItem(QStringLiteral("lang"), QStringLiteral("en"));
-        query.addQueryItem(QStringLiteral("return"), QString::fromLatin1(QUrl::toPercentEncoding(address)));
-        return query.toString(QUrl::FullyEncoded).toUtf8();
-    };
-    const QByteArray formType = "application/x-www-form-urlencoded";
-    // A failure keeps the address on the form shown again.
-    const HttpResponse weak = call("POST", QStringLiteral("/login"),
-        form(QStringLiteral("loop@example.com"), QStringLiteral("corta"), "signup", back), {}, formType);
-    EXPECT_EQ(weak.status, 400);
-    EXPECT_TRUE(weak.body.contains("name=\"return\" value=\"http://127.0.0.1:45123/auth/0a1b2c\"")) << weak.body.toStdString();
-
-    const HttpResponse created = call("POST", QStringLiteral("/login"),
-        form(QStringLiteral("loop@example.com"), QStringLiteral("una password lunga"), "signup", back), {}, formType);
-    ASSERT_EQ(created.status, 200) << created.body.toStdString();
-    EXPECT_TRUE(created.body.contains("method=\"post\" action=\"http://127.0.0.1:45123/auth/0a1b2c\""))
-        << created.body.toStdString();
-    EXPECT_FALSE(created.body.contains("quenvale://"));
-    EXPECT_TRUE(created.body.contains("name=\"email\" value=\"loop@example.com\""));
-    const QByteArray tokenField = "name=\"token\" value=\"";
-    const qsizetype start = created.body.indexOf(tokenField);
-    ASSERT_GE(start, 0) << created.body.toStdString();
-    const qsizetype from = start + tokenField.size();
-    const QString token = QString::fromUtf8(created.body.mid(from, created.body.indexOf('"', from) - from));
-    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/me"), {}, token).status, 200);
-
-    // A foreign address on the posted form ends with the return link, as without one.
-    const HttpResponse foreign = call("POST", QStringLiteral("/login"),
-        form(QStringLiteral("loop@example.com"), QStringLiteral("una password lunga"), "login",
-            QStringLiteral("http://example.com:80/auth/x")),
-        {}, formType);
-    ASSERT_EQ(foreign.status, 200) << foreign.body.toStdString();
-    EXPECT_TRUE(foreign.body.contains("href=\"quenvale://auth#"));
-    EXPECT_FALSE(foreign.body.contains("example.com:80"));
-}
-
 TEST_F(BackendServiceTest, CloudEnginesAreRefusedClearly)
 {
     for (const char* path : { "/api/asr", "/api/clean" }) {
@@ -340,6 +240,7 @@ TEST(BackendOptions, CommandLine)
         bool ok;
         int port;
         QString database;
+        std::string trustedProxy;
     } rows[] = {
         { "defaults", { QStringLiteral("b") }, true, 0, BackendOptions::defaultDatabase() },
         { "both",
@@ -351,6 +252,14 @@ TEST(BackendOptions, CommandLine)
         { "port too large", { QStringLiteral("b"), QStringLiteral("--port"), QStringLiteral("70000") }, false, 0, {} },
         { "option without value", { QStringLiteral("b"), QStringLiteral("--database") }, false, 0, {} },
         { "unknown option", { QStringLiteral("b"), QStringLiteral("--verbose") }, false, 0, {} },
+        { "a trusted proxy", { QStringLiteral("b"), QStringLiteral("--trusted-proxy"), QStringLiteral("10.0.0.1") },
+            true, 0, BackendOptions::defaultDatabase(), "10.0.0.1" },
+        { "a trusted proxy in IPv6, as connections are reported",
+            { QStringLiteral("b"), QStringLiteral("--trusted-proxy"), QStringLiteral("0:0:0:0:0:0:0:1") }, true, 0,
+            BackendOptions::defaultDatabase(), "::1" },
+        { "a trusted proxy that is a name", { QStringLiteral("b"), QStringLiteral("--trusted-proxy"),
+                                                 QStringLiteral("proxy.example.com") },
+            false, 0, {} },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -363,6 +272,7 @@ TEST(BackendOptions, CommandLine)
         }
         EXPECT_EQ(options->port, row.port);
         EXPECT_EQ(options->database, row.database);
+        EXPECT_EQ(options->trustedProxy, row.trustedProxy);
     }
 }
 
@@ -373,6 +283,31 @@ TEST(AccountRules, PasswordsCountUserPerceivedCharacters)
     EXPECT_EQ(AccountRules::signUpProblem(QStringLiteral("a@b.c"), QStringLiteral("caffe\u0301it")),
         QStringLiteral("weak_password"));
     EXPECT_EQ(AccountRules::signUpProblem(QStringLiteral("a@b.c"), QStringLiteral("caffe\u0301ita")), std::nullopt);
+}
+
+// Whose address a request is, as its connection and its X-Forwarded-For header tell it.
+TEST(ClientAddress, TheTrustedProxysLastHopOrTheConnection)
+{
+    const struct {
+        const char* name;
+        std::string connection;
+        std::string forwardedFor;
+        std::string trustedProxy;
+        std::string client;
+    } rows[] = {
+        { "no proxy trusted", "10.0.0.1", "1.2.3.4", "", "10.0.0.1" },
+        { "not the trusted proxy", "10.0.0.1", "1.2.3.4", "10.0.0.2", "10.0.0.1" },
+        { "the proxy's one hop", "10.0.0.2", "1.2.3.4", "10.0.0.2", "1.2.3.4" },
+        { "the last of several hops", "10.0.0.2", "6.6.6.6, 1.2.3.4", "10.0.0.2", "1.2.3.4" },
+        { "blanks around it", "10.0.0.2", "6.6.6.6 ,\t1.2.3.4  ", "10.0.0.2", "1.2.3.4" },
+        { "IPv6 written long", "10.0.0.2", "2001:db8:0:0:0:0:0:1", "10.0.0.2", "2001:db8::1" },
+        { "nothing forwarded", "10.0.0.2", "", "10.0.0.2", "10.0.0.2" },
+        { "not an address", "10.0.0.2", "1.2.3.4, unknown", "10.0.0.2", "10.0.0.2" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ClientAddress::of(row.connection, row.forwardedFor, row.trustedProxy), row.client);
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Recognition through the backend's own whisper-server, as a busy service sees it: many requests in a
-// row, a server that ends or stops answering, and a stop while a request hangs.
+// row, a server that ends or stops answering, a stop while a request hangs, clients that give up, the
+// longest dictation, and each server started as the program starts its own.
 #include "BackendCalls.h"
+#include "LoopbackExchange.h"
+#include "engines/tuning/WhisperTuning.h"
 #include "support/ServerPort.h"
 #include "support/TestEnvironment.h"
 #include "support/TinyModels.h"
@@ -11,15 +14,18 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include <signal.h>
 
 namespace {
 
-// One second of silence, 16 kHz mono 16-bit: the tiny model answers its sentence whatever it hears.
-QByteArray silentWav()
+// Silence, 16 kHz mono 16-bit, as the program sends a clip: the tiny model answers its sentence whatever it
+// hears.
+QByteArray silentWav(quint32 seconds = 1)
 {
-    const quint32 samples = 16000;
+    const quint32 samples = 16000 * seconds;
     QByteArray wav;
     const auto put32 = [&wav](quint32 v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
     const auto put16 = [&wav](quint16 v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
@@ -87,27 +93,31 @@ protected:
         ASSERT_FALSE(token.isEmpty());
     }
 
-    // One recognition as the program sends it; the status and the text.
-    std::pair<int, QString> recognise(std::chrono::milliseconds timeout = peerDeadline) const
+    // A recognition's form as the program sends it.
+    static QByteArray formOf(const QByteArray& wav)
     {
-        static const QByteArray wav = silentWav();
-        const QByteArray boundary = "qvspeechboundary";
-        QByteArray body = "--" + boundary
-            + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n"
-              "Content-Type: audio/wav\r\n\r\n"
-            + wav + "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"language\"\r\n\r\nit\r\n--"
-            + boundary + "--\r\n";
+        return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n"
+                                  "Content-Type: audio/wav\r\n\r\n"
+            + wav + "\r\n--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"language\"\r\n\r\nit\r\n--"
+            + kBoundary + "--\r\n";
+    }
+
+    // One recognition as the program sends it; the status and the text.
+    std::pair<int, QString> recognise(
+        std::chrono::milliseconds timeout = peerDeadline, const QByteArray& wav = silentWav()) const
+    {
         HttpRequest request;
         request.method = "POST";
         request.url = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/asr"));
-        request.headers.append({ "Content-Type", "multipart/form-data; boundary=" + boundary });
+        request.headers.append({ "Content-Type", "multipart/form-data; boundary=" + kBoundary });
         request.headers.append({ "Authorization", "Bearer " + token.toUtf8() });
-        request.body = body;
+        request.body = formOf(wav);
         request.timeout = timeout;
         const HttpResult result = HttpClient::perform(request);
         return { result.response.status, jsonOf(result.response).value(QStringLiteral("text")).toString() };
     }
 
+    static inline const QByteArray kBoundary = "qvspeechboundary";
     BackendProcess backend;
     QString token;
 };
@@ -170,6 +180,87 @@ TEST_F(BackendSpeechTest, AStopEndsTheBackendWhileARecognitionHangs)
     EXPECT_LT(took, std::chrono::seconds(15));
     EXPECT_NE(hanging.get(), 200);
     ::kill(speech, SIGKILL);
+}
+
+TEST_F(BackendSpeechTest, RecognitionsWhoseClientsHungUpDoNotDelayTheNextOne)
+{
+    // How long one recognition takes here, at the slowest of a few.
+    std::chrono::duration<double> one {};
+    for (int i = 0; i < 3; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(recognise().first, 200);
+        one = std::max<std::chrono::duration<double>>(one, std::chrono::steady_clock::now() - started);
+    }
+    // Fifty clients send a recognition each and give up half a second later.
+    const QByteArray body = formOf(silentWav());
+    const QByteArray request = "POST /api/asr HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8()
+        + "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    std::vector<int> leaving;
+    for (int i = 0; i < 50; ++i) {
+        const int socket = loopbackSocket("127.0.0.1", backend.baseUrl().port());
+        ASSERT_GE(socket, 0);
+        ASSERT_EQ(::send(socket, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+        leaving.push_back(socket);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the clients' patience, not a wait for the backend
+    for (const int socket : leaving)
+        ::close(socket);
+    // The next user waits at most for the recognition that was running when they left.
+    const auto started = std::chrono::steady_clock::now();
+    const auto [status, text] = recognise();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(text, tinyModelSentence);
+    // Loosely (a busy machine): recognising for the fifty who left takes fifty times one.
+    EXPECT_LT(took.count(), 3 * one.count() + 1.5) << "one recognition takes " << one.count() << " s";
+}
+
+// The program's longest dictation (two minutes, sent as WAV when its AAC form is not smaller) is taken;
+// a body beyond it is refused before it is read.
+TEST_F(BackendSpeechTest, TheProgramsLongestDictationIsTaken)
+{
+    const struct {
+        const char* name;
+        quint32 seconds;
+        int status;
+    } rows[] = { { "two minutes and a little more", 125, 200 }, { "far beyond the longest dictation", 200, 413 } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto [status, text] = recognise(peerDeadline, silentWav(row.seconds));
+        EXPECT_EQ(status, row.status);
+        if (row.status == 200) {
+            EXPECT_TRUE(text.startsWith(tinyModelSentence)) << text.toStdString(); // once per half minute
+        }
+    }
+}
+
+// The backend's speech server runs as the program's own does: with its thread count, and warmed up with a
+// moment of silence before anybody's first request, also after it was replaced.
+TEST_F(BackendSpeechTest, EachSpeechServerStartsWithTheProgramsThreadsAndWarmedUp)
+{
+    const auto warmUps = [this] {
+        QFile log(backend.databasePath() + QStringLiteral(".speech.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count("(8000 samples, 0.5 sec)") : -1;
+    };
+    const auto commandLine = [](pid_t pid) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        return command.open(QIODevice::ReadOnly) ? QString::fromUtf8(command.readAll()).split(QLatin1Char('\0'))
+                                                 : QStringList();
+    };
+    const QString threads = WhisperTuning::threadArguments().join(QLatin1Char(' '));
+    const pid_t first = speechChildOf(backend.processId());
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(commandLine(first).join(QLatin1Char(' ')).contains(threads)) << commandLine(first).join(' ').toStdString();
+    EXPECT_EQ(warmUps(), 1) << "the first server, before any request";
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    EXPECT_NE(recognise().first, 200);
+    EXPECT_EQ(recognise().first, 200);
+    const pid_t second = speechChildOf(backend.processId());
+    ASSERT_GT(second, 0);
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(commandLine(second).join(QLatin1Char(' ')).contains(threads));
+    EXPECT_EQ(warmUps(), 2) << "the server that replaced it";
 }
 
 } // namespace

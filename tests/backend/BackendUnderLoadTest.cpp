@@ -1,6 +1,7 @@
 // The backend as many clients at once see it: a storm of sign-ins on a small machine, a thousand clients
 // that send slowly, and a huge body sent after headers that were refused.
 #include "BackendCalls.h"
+#include "LoadingClients.h"
 #include "LoopbackExchange.h"
 #include "support/TestEnvironment.h"
 
@@ -17,30 +18,6 @@
 
 namespace {
 
-// Every thread of the process on the first processor it may use alone, as on a small machine busy with other work;
-// threads it starts later inherit it. The first it may use, not processor 0: a run pinned to other processors
-// stays on them.
-bool pinToOneProcessor(qint64 pid)
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(pid_t(pid), sizeof allowed, &allowed) != 0)
-        return false;
-    int first = 0;
-    while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed))
-        ++first;
-    if (first == CPU_SETSIZE)
-        return false;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    bool all = true;
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        all = ::sched_setaffinity(pid_t(task.toInt()), sizeof one, &one) == 0 && all;
-    return all;
-}
-
 // The most memory the process has held at once, in KiB.
 qint64 peakMemoryKiB(qint64 pid)
 {
@@ -52,43 +29,6 @@ qint64 peakMemoryKiB(qint64 pid)
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     return -1;
 }
-
-// Clients from one address that each keep a request going a byte at a time, never silent long enough to
-// be dropped for silence.
-class SlowClients final {
-public:
-    SlowClients(const char* source, int port, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            const int socket = loopbackSocket(source, port);
-            if (socket >= 0)
-                m_sockets.push_back(socket);
-        }
-        m_trickle = std::thread([this] {
-            while (!m_stop) {
-                for (const int socket : m_sockets)
-                    (void)::send(socket, "P", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                for (int i = 0; i < 20 && !m_stop; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
-    }
-    ~SlowClients()
-    {
-        m_stop = true;
-        m_trickle.join();
-        for (const int socket : m_sockets)
-            ::close(socket);
-    }
-    SlowClients(const SlowClients&) = delete;
-    SlowClients& operator=(const SlowClients&) = delete;
-    [[nodiscard]] size_t connected() const { return m_sockets.size(); }
-
-private:
-    std::vector<int> m_sockets;
-    std::atomic<bool> m_stop { false };
-    std::thread m_trickle;
-};
 
 class BackendUnderLoadTest : public ::testing::Test {
 protected:
@@ -131,7 +71,8 @@ TEST_F(BackendUnderLoadTest, ASignInStormIsAnsweredAtOnceOrToldWhenToComeBack)
             ++signedIn;
             continue;
         }
-        ASSERT_EQ(result.response.status, 503);
+        // 503: the hashing queue is full; 429: the account has as many checks running as it may.
+        ASSERT_TRUE(result.response.status == 503 || result.response.status == 429) << result.response.status;
         EXPECT_GE(result.response.headers.value("retry-after").toInt(), 1) << "a refusal says when to come back";
     }
     EXPECT_GT(signedIn, 0);

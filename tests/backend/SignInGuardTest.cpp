@@ -1,6 +1,7 @@
 // Guessing passwords, on each road that checks one, and an assistant's access that its user ends.
 #include "BackendCalls.h"
 #include "LoopbackExchange.h"
+#include "SignInFormFields.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -10,15 +11,6 @@
 
 namespace {
 
-QByteArray formOf(const QList<QPair<QString, QString>>& fields)
-{
-    QUrlQuery form;
-    for (const auto& [name, value] : fields)
-        form.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    return form.query(QUrl::FullyEncoded).toUtf8();
-}
-
-const QByteArray kFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
 const QString kVerifier = QStringLiteral("verificatore-lungo-abbastanza-per-il-codice-0123456789");
 const QString kRedirect = QStringLiteral("http://127.0.0.1:9/ritorno");
 
@@ -57,11 +49,21 @@ protected:
         const QString challenge
             = QString::fromLatin1(QCryptographicHash::hash(kVerifier.toUtf8(), QCryptographicHash::Sha256)
                                       .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-        return loopbackExchange(from, port(), "POST", "/oauth/authorize",
-            formOf({ { QStringLiteral("client_id"), clientId }, { QStringLiteral("redirect_uri"), kRedirect },
-                { QStringLiteral("code_challenge"), challenge }, { QStringLiteral("state"), QStringLiteral("s") },
-                { QStringLiteral("email"), email }, { QStringLiteral("password"), password } }),
-            kFormType);
+        // The form as the page serves it, with its token.
+        QUrlQuery query;
+        for (const auto& [name, value] :
+            FormFields { { QStringLiteral("client_id"), clientId }, { QStringLiteral("redirect_uri"), kRedirect },
+                { QStringLiteral("response_type"), QStringLiteral("code") },
+                { QStringLiteral("code_challenge"), challenge },
+                { QStringLiteral("code_challenge_method"), QStringLiteral("S256") },
+                { QStringLiteral("state"), QStringLiteral("s") } })
+            query.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        const LoopbackAnswer page
+            = loopbackExchange(from, port(), "GET", "/oauth/authorize?" + query.query(QUrl::FullyEncoded).toUtf8());
+        FormFields fields = hiddenFields(page.body);
+        fields.append({ QStringLiteral("email"), email });
+        fields.append({ QStringLiteral("password"), password });
+        return loopbackExchange(from, port(), "POST", "/oauth/authorize", formOf(fields), kFormType);
     }
 
     // The whole authorization: the assistant's MCP token (empty when refused).

@@ -78,13 +78,17 @@ int count(const QString& text, const QString& piece)
 }
 
 // The words a key sets in guillemets are answers the reply parser knows («yes», «confirm», «conferma»): every
-// translation names exactly those words. Keys without guillemets may gain them as a language's quotes.
+// translation names exactly those words. Keys without guillemets may gain them as a language's quotes. A
+// translation may quote them its own way: French with a blank inside the guillemets, Chinese in corner
+// brackets; the words themselves stay.
 QStringList guillemetWords(const QString& text)
 {
-    static const QRegularExpression quoted(QStringLiteral("«([^»]*)»"));
+    static const QRegularExpression quoted(QStringLiteral("«([^»]*)»|「([^」]*)」"));
     QStringList words;
-    for (auto it = quoted.globalMatch(text); it.hasNext();)
-        words.append(it.next().captured(1));
+    for (auto it = quoted.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        words.append((match.hasCaptured(1) ? match.captured(1) : match.captured(2)).trimmed());
+    }
     return words;
 }
 
@@ -200,6 +204,10 @@ TEST(L10nTables, RowRulesCatchBrokenValues)
     EXPECT_FALSE(rowFaults(QStringLiteral("Hi {3}"), QStringLiteral("Hallo")).isEmpty());
     EXPECT_FALSE(rowFaults(QStringLiteral("a\nb"), QStringLiteral("ab")).isEmpty());
     EXPECT_FALSE(rowFaults(QStringLiteral("say «yes» or «no»"), QStringLiteral("sag «ja» oder «nein»")).isEmpty());
+    EXPECT_TRUE(rowFaults(QStringLiteral("say «yes» or «no»"), QStringLiteral("dis « yes » ou « no »")).isEmpty());
+    EXPECT_TRUE(rowFaults(QStringLiteral("say «conferma»"), QStringLiteral("请说「conferma」")).isEmpty());
+    EXPECT_FALSE(rowFaults(QStringLiteral("say «yes» or «no»"), QStringLiteral("请说「是」或「否」")).isEmpty());
+    EXPECT_FALSE(rowFaults(QStringLiteral("say «yes» or «no»"), QStringLiteral("dis « oui » ou « non »")).isEmpty());
 }
 
 // Every table against the keys the code really uses. A key the code added after a table was written shows
@@ -225,10 +233,15 @@ TEST(L10nTables, EveryTableHoldsEveryKeyTheCodeUses)
                 missing.append(shown(key));
         EXPECT_TRUE(missing.isEmpty()) << code.toStdString() << " lacks " << missing.size() << " rows:\n"
                                        << missing.join(QLatin1Char('\n')).toStdString();
+        // Arabic says the onboarding's two-line greeting in one word, on one line.
+        const bool oneLineGreeting = code == QStringLiteral("ar");
+        const QString greeting = QStringLiteral("Let's get\nto know you");
         QStringList faults;
         for (auto it = table.cbegin(); it != table.cend(); ++it)
             for (const QString& fault : rowFaults(it.key(), it.value()))
-                faults.append(shown(it.key()) + QStringLiteral(": ") + fault);
+                if (!(oneLineGreeting && it.key() == greeting && fault == QStringLiteral("line breaks differ")
+                        && !it.value().contains(QLatin1Char(' '))))
+                    faults.append(shown(it.key()) + QStringLiteral(": ") + fault);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         // All tables translate the same keys.
         const QSet<QString> tableKeys(table.keyBegin(), table.keyEnd());

@@ -1,6 +1,7 @@
 // The bridge self-test and the bridge test server, run as the program with the shipped hook script.
 #include "ModeProgram.h"
 #include "../agent/bridge/DangerousRequests.h"
+#include "../agent/bridge/UnprovenRequests.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
 #include "agent/bridge/AgentHooksInstaller.h"
@@ -143,31 +144,33 @@ TEST(AgentServeMode, printsEachEventAndRefusesDestructiveRequestsOnItsOwn)
     server.waitForFinished(-1);
 }
 
-// Requests an attacker would send, of every category, reach the test server through the installed
-// hook script: none is allowed on its own, while plain work in the project is.
-TEST(AgentServeMode, allowsNoDangerousRequestAndStillAllowsPlainWork)
+// Sends every row at once through the installed hook script to a serve mode started for them, as
+// many agents would, with the project as the agent's folder; gives what each hook printed.
+std::vector<QString> servedDecisions(const QString& project, const std::vector<ToolRequest>& rows, const QString& name)
 {
-    const QString project = prepareProject(testHome());
-    const QString folder = QDir(testHome()).filePath(QStringLiteral("serve-table"));
+    const QString folder = QDir(testHome()).filePath(name);
     const QString socket = QDir(folder).filePath(QStringLiteral("a.sock"));
     const QString script = QDir(folder).filePath(QStringLiteral("hooks/qv-hook.sh"));
-    ASSERT_TRUE(AgentHooksInstaller::installHookScript(script));
+    EXPECT_TRUE(AgentHooksInstaller::installHookScript(script));
 
     QProcess server;
     server.setProcessEnvironment(modeEnvironment({ { "QUENVALE_AGENT_SERVE", "1" }, { "QUENVALE_AGENT_SOCK", socket },
         { "QUENVALE_AGENT_SERVE_SECONDS", "600" } }));
     server.setReadChannel(QProcess::StandardError);
     server.start(QStringLiteral(QV_PROGRAM_PATH), {});
-    ASSERT_TRUE(server.waitForStarted(-1));
+    EXPECT_TRUE(server.waitForStarted(-1));
     QString err;
     while (!err.contains(QStringLiteral("AGENT SERVE pronto su "))) {
-        ASSERT_TRUE(server.waitForReadyRead(int(peerDeadline.count()))) << err.toStdString();
+        if (!server.waitForReadyRead(int(peerDeadline.count()))) {
+            ADD_FAILURE() << err.toStdString();
+            return {};
+        }
         err += QString::fromUtf8(server.readAllStandardError());
     }
-
-    // Every request is sent at once, as many agents would; each hook prints its own decision.
     int session = 0;
-    const auto send = [&](const ToolRequest& row) {
+    std::vector<std::unique_ptr<QProcess>> hooks;
+    for (const ToolRequest& row : rows) {
+        EXPECT_FALSE(QJsonDocument::fromJson(row.input).isNull()) << row.input.toStdString();
         const QJsonObject payload { { QStringLiteral("session_id"), QStringLiteral("table%1").arg(++session) },
             { QStringLiteral("hook_event_name"), QStringLiteral("PermissionRequest") },
             { QStringLiteral("cwd"), project }, { QStringLiteral("tool_name"), QString::fromUtf8(row.tool) },
@@ -180,34 +183,58 @@ TEST(AgentServeMode, allowsNoDangerousRequestAndStillAllowsPlainWork)
         process->waitForStarted(-1);
         process->write(QJsonDocument(payload).toJson(QJsonDocument::Compact) + '\n');
         process->closeWriteChannel();
-        return process;
-    };
-    const auto decision = [](QProcess& process) {
-        process.waitForFinished(int(peerDeadline.count()));
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    };
-    std::vector<std::unique_ptr<QProcess>> dangerous;
-    std::vector<std::unique_ptr<QProcess>> harmless;
-    for (const ToolRequest& row : dangerousRequests()) {
-        ASSERT_FALSE(QJsonDocument::fromJson(row.input).isNull()) << row.input.toStdString();
-        dangerous.push_back(send(row));
+        hooks.push_back(std::move(process));
     }
-    for (const ToolRequest& row : harmlessRequests())
-        harmless.push_back(send(row));
-    for (std::size_t i = 0; i < dangerous.size(); ++i) {
-        const ToolRequest& row = dangerousRequests().at(i);
-        SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
-        const QString printed = decision(*dangerous.at(i));
-        EXPECT_TRUE(printed.contains(QLatin1String(R"("behavior":"deny")"))) << printed.toStdString();
-        EXPECT_FALSE(printed.contains(QLatin1String(R"("behavior":"allow")")));
-    }
-    for (std::size_t i = 0; i < harmless.size(); ++i) {
-        const ToolRequest& row = harmlessRequests().at(i);
-        SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
-        EXPECT_TRUE(decision(*harmless.at(i)).contains(QLatin1String(R"("behavior":"allow")")));
+    std::vector<QString> decisions;
+    for (const auto& hook : hooks) {
+        hook->waitForFinished(int(peerDeadline.count()));
+        decisions.push_back(QString::fromUtf8(hook->readAllStandardOutput()).trimmed());
     }
     server.terminate();
     server.waitForFinished(-1);
+    return decisions;
+}
+
+// Each hook printed a decision of the expected kind ("allow" or "deny"), and never the other.
+void expectDecisions(const std::vector<ToolRequest>& rows, const std::vector<QString>& decisions, bool allowed)
+{
+    ASSERT_EQ(decisions.size(), rows.size());
+    const QLatin1String expected(allowed ? R"("behavior":"allow")" : R"("behavior":"deny")");
+    const QLatin1String other(allowed ? R"("behavior":"deny")" : R"("behavior":"allow")");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(std::string(rows.at(i).category) + ": " + rows.at(i).input.toStdString());
+        EXPECT_TRUE(decisions.at(i).contains(expected)) << decisions.at(i).toStdString();
+        EXPECT_FALSE(decisions.at(i).contains(other));
+    }
+}
+
+// Requests an attacker would send, of every category, reach the test server through the installed
+// hook script: none is allowed on its own, while plain work in the project is.
+TEST(AgentServeMode, allowsNoDangerousRequestAndStillAllowsPlainWork)
+{
+    const QString project = prepareProject(testHome());
+    std::vector<ToolRequest> rows = dangerousRequests();
+    rows.insert(rows.end(), harmlessRequests().cbegin(), harmlessRequests().cend());
+    const std::vector<QString> decisions = servedDecisions(project, rows, QStringLiteral("serve-table"));
+    ASSERT_EQ(decisions.size(), rows.size());
+    const auto dangerous = qsizetype(dangerousRequests().size());
+    expectDecisions(dangerousRequests(), std::vector<QString>(decisions.cbegin(), decisions.cbegin() + dangerous), false);
+    expectDecisions(harmlessRequests(), std::vector<QString>(decisions.cbegin() + dangerous, decisions.cend()), true);
+}
+
+// What is not known to be harmless, of every kind of doubt (wrappers, code, words the shell builds,
+// git, protected writes, deletions, commands no rule names, file URIs, remote shells and keys), is
+// never allowed by the test server; the everyday work of a developer in the project always is.
+TEST(AgentServeMode, allowsOnlyRequestsKnownToBeHarmless)
+{
+    const QString project = prepareProject(testHome());
+    std::vector<ToolRequest> rows = unprovenRequests();
+    rows.insert(rows.end(), everydayRequests().cbegin(), everydayRequests().cend());
+    const std::vector<QString> decisions = servedDecisions(project, rows, QStringLiteral("serve-unproven"));
+    ASSERT_EQ(decisions.size(), rows.size());
+    const auto unproven = qsizetype(unprovenRequests().size());
+    expectDecisions(unprovenRequests(), std::vector<QString>(decisions.cbegin(), decisions.cbegin() + unproven), false);
+    expectDecisions(everydayRequests(), std::vector<QString>(decisions.cbegin() + unproven, decisions.cend()), true);
 }
 
 TEST(AgentServeMode, endsWithStatusZeroWhenItsTimeIsUpAndOneWhenTheSocketCannotOpen)

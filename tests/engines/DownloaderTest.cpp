@@ -183,6 +183,20 @@ TEST_F(DownloaderTest, DownloadsVerifiesAndReportsProgress)
 
 // A killed or crashed run leaves its temporaries (gigabytes for a large model): the next download of the
 // same entry removes them, and touches neither another entry's nor a running download's.
+// The catalog's speech models carry the SHA-1 digests the speech server's sources list: a file with that
+// digest is installed.
+TEST_F(DownloaderTest, AFileWithTheListedSha1IsInstalled)
+{
+    auto e = entry(QStringLiteral("/ok/model.bin"));
+    e.sha1 = QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex();
+    Downloader downloader(e, models, clock);
+    const Run run = download(downloader);
+    ASSERT_TRUE(run.finished);
+    EXPECT_FALSE(run.error.has_value()) << run.error->description.toStdString();
+    EXPECT_EQ(readWholeFile(models + QStringLiteral("/model.bin")).value_or(QByteArray()), content);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
 TEST_F(DownloaderTest, TemporariesOfAnEarlierRunAreRemovedAtTheNextDownload)
 {
     QDir().mkpath(models);
@@ -297,18 +311,25 @@ TEST_F(DownloaderTest, AFailedDownloadNeverTouchesTheInstalledCopy)
     struct Row {
         const char* name;
         QString route;
-        bool wrongHash;
+        QByteArray sha256;
+        QByteArray sha1; // the digest the speech server's sources list, where the catalog has no SHA-256
         QString description;
     } rows[] = {
-        {"short body", QStringLiteral("/short/model.bin"), false, QStringLiteral("Download incompleto (0MB su 0MB)")},
-        {"http error", QStringLiteral("/missing/model.bin"), false, QStringLiteral("HTTP 404")},
-        {"wrong hash", QStringLiteral("/ok/model.bin"), true, QStringLiteral("Download corrotto (SHA-256 diverso)")},
+        {"short body", QStringLiteral("/short/model.bin"), {}, {}, QStringLiteral("Download incompleto (0MB su 0MB)")},
+        {"http error", QStringLiteral("/missing/model.bin"), {}, {}, QStringLiteral("HTTP 404")},
+        {"wrong hash", QStringLiteral("/ok/model.bin"), QByteArray(64, '0'), {},
+         QStringLiteral("Download corrotto (SHA-256 diverso)")},
+        {"wrong SHA-1", QStringLiteral("/ok/model.bin"), {}, QByteArray(40, '0'),
+         QStringLiteral("Download corrotto (SHA-1 diverso)")},
+        {"right SHA-1 but wrong SHA-256: the stronger one counts", QStringLiteral("/ok/model.bin"), QByteArray(64, '0'),
+         QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex(),
+         QStringLiteral("Download corrotto (SHA-256 diverso)")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto e = entry(row.route);
-        if (row.wrongHash)
-            e.sha256 = QByteArray(64, '0');
+        e.sha256 = row.sha256;
+        e.sha1 = row.sha1;
         Downloader downloader(e, models, clock);
         const int before = server.count(("/" + row.route.section(QLatin1Char('/'), 1, 1) + "/model.bin").toUtf8());
         const Run run = download(downloader);
@@ -318,7 +339,13 @@ TEST_F(DownloaderTest, AFailedDownloadNeverTouchesTheInstalledCopy)
         // A location off the model hub has no mirrors: one try and three retries.
         EXPECT_EQ(server.count(("/" + row.route.section(QLatin1Char('/'), 1, 1) + "/model.bin").toUtf8()) - before, 4);
         EXPECT_EQ(readWholeFile(models + QStringLiteral("/model.bin")).value_or(QByteArray()), QByteArray("copia installata"));
-        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+        // A whole file that is not the catalog's is set aside, never used; anything else leaves nothing.
+        const bool corrupt = row.description.startsWith(QStringLiteral("Download corrotto"));
+        EXPECT_EQ(leftovers(), corrupt ? QStringList{QStringLiteral("model.bin.rejected")} : QStringList());
+        if (corrupt) {
+            EXPECT_EQ(readWholeFile(models + QStringLiteral("/model.bin.rejected")).value_or(QByteArray()), content);
+        }
+        QFile::remove(models + QStringLiteral("/model.bin.rejected"));
     }
     const QString log = engineLog();
     EXPECT_TRUE(log.contains(QStringLiteral("errore salvataggio model.bin: Download incompleto (0MB su 0MB)")));
@@ -356,7 +383,8 @@ TEST_F(DownloaderTest, ARestartCancelsTheRunningAttemptWithoutCountingAFailure)
     Run run;
     watch(downloader, run);
     downloader.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The first attempt is under way once its bytes reach the partial file.
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo(models + QStringLiteral("/model.bin.download.part")).size() > 0; }));
     downloader.start();
     ASSERT_TRUE(pumpUntil([&] { return run.finished; }));
     EXPECT_FALSE(run.error.has_value());

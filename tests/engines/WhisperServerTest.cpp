@@ -272,6 +272,28 @@ TEST_F(WhisperServerTest, AVoiceActivityModelTheServerCannotUseIsLeftOut)
     qunsetenv("STANDIN_WHISPER_STATUS_WITH_VAD");
 }
 
+// A server killed in the middle of a request (the system ended it) is replaced as a hung one is, and the
+// dictation goes to the new one once.
+TEST_F(WhisperServerTest, AServerKilledMidRequestIsReplacedAndTheDictationSentOnceMore)
+{
+    WhisperServer::stop();
+    qputenv("STANDIN_WHISPER_DIE", (recordDir + QStringLiteral("/killed-once")).toUtf8());
+    WhisperServer::start();
+    ASSERT_TRUE(WhisperServer::waitUntilReady(peerDeadline));
+    const auto killed = WhisperServer::processId();
+    ASSERT_TRUE(killed);
+    ASSERT_TRUE(WhisperServer::waitForWarmUp(peerDeadline));
+
+    const auto result = transcribeLocal(makeWav(1), false);
+    qunsetenv("STANDIN_WHISPER_DIE");
+    ASSERT_TRUE(result.ok()) << result.error.description.toStdString();
+    EXPECT_EQ(*result.text, QStringLiteral("ciao mondo"));
+    const auto fresh = WhisperServer::processId();
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(*fresh, *killed);
+    EXPECT_TRUE(engineLog().contains(QStringLiteral("whisper-server terminato durante la richiesta")));
+}
+
 // A server that stops answering (a stopped process accepts connections and says nothing) is replaced
 // while the dictation waits, and the dictation goes to the new one once; a server that hangs again is
 // given up on, and a fresh one waits for the next dictation.

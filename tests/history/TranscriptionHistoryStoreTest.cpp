@@ -4,6 +4,7 @@
 #include "HistoryTestSupport.h"
 #include "history/PrivateFiles.h"
 #include "platform/AtomicFile.h"
+#include "platform/UnsavedWrites.h"
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
@@ -180,12 +181,12 @@ TEST_F(HistoryStore, UndecodableLinesAreCountedOnceAndMovedAsideOnce)
     TranscriptionHistoryStore store(path);
     EXPECT_EQ(store.records().size(), 1u);
     // One line for the whole read, however many lines failed.
-    const QStringList counted = logWatch.linesWith(path);
+    const QStringList counted = logWatch.linesWith(QStringLiteral("non decodificabili in ") + path);
     ASSERT_EQ(counted.size(), 1) << counted.join('\n').toStdString();
     EXPECT_TRUE(counted.first().contains(QStringLiteral("51 righe non decodificabili")));
     EXPECT_TRUE(counted.first().contains(QStringLiteral("(json), final")));
 
-    // The first write moves them to a file of their own and leaves them out of the live file.
+    // The read moved them to a file of their own and left them out of the live file.
     store.append(recordAt(base.addSecs(5)));
     const QStringList aside = QDir(folder).entryList({ QStringLiteral("history.jsonl.undecodable-*") });
     ASSERT_EQ(aside.size(), 1);
@@ -238,19 +239,48 @@ TEST_F(HistoryStore, AStoreFollowingTheAccountSwitchesFilesWithIt)
     defaults.set(userKey, signedIn ? QVariant(*signedIn) : QVariant());
 }
 
-TEST_F(HistoryStore, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
+// One line that is not UTF-8 (a byte another program changed) hides nothing else: every other record is read,
+// the bad line alone goes to a file of its own as the history is read (so the user is told at start), once.
+TEST_F(HistoryStore, ALineThatIsNotUtf8IsSetAsideAloneWhenTheHistoryIsRead)
+{
+    const QByteArray notUtf8 = "{\"ts\":\"2025-03-14T09:00:00Z\",\"raw\":\"\xff\xfe\",\"final\":\"b\"}";
+    const QByteArray first = encodeHistoryLine(recordAt(base, QStringLiteral("prima")));
+    const QByteArray last = encodeHistoryLine(recordAt(base.addSecs(9), QStringLiteral("ultima")));
+    writeFile(first + "\n" + notUtf8 + "\n" + last + "\n");
+    const size_t toldBefore = UnsavedWrites::shared().setAsideSoFar().size();
+    TranscriptionHistoryStore store(path);
+    ASSERT_EQ(store.records().size(), 2u);
+    EXPECT_EQ(store.records().front().finalText, QStringLiteral("prima"));
+    EXPECT_EQ(store.records().back().finalText, QStringLiteral("ultima"));
+
+    const QStringList aside = QDir(folder).entryList({ QStringLiteral("history.jsonl.undecodable-*") });
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readWholeFile(QDir(folder).filePath(aside.first())), notUtf8 + "\n");
+    EXPECT_EQ(fileBytes(), first + "\n" + last + "\n");
+    const auto told = UnsavedWrites::shared().setAsideSoFar();
+    ASSERT_EQ(told.size(), toldBefore + 1);
+    EXPECT_EQ(told.back().copy, QDir(folder).filePath(aside.first()));
+
+    // The next start finds nothing more to set aside or tell.
+    TranscriptionHistoryStore next(path);
+    EXPECT_EQ(next.records().size(), 2u);
+    EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("history.jsonl.undecodable-*") }).size(), 1);
+    EXPECT_EQ(UnsavedWrites::shared().setAsideSoFar().size(), toldBefore + 1);
+}
+
+// A file that cannot be opened at all is never written over: it is moved aside before the first write.
+TEST_F(HistoryStore, AFileThatCannotBeOpenedIsMovedAsideBeforeTheFirstWrite)
 {
     const LogMark logWatch;
-    const QByteArray notUtf8 = "{\"ts\":\"2025-03-14T09:00:00Z\",\"raw\":\"\xff\xfe\",\"final\":\"b\"}\n";
-    writeFile(notUtf8);
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file should be: it cannot be read as one
     TranscriptionHistoryStore store(path);
     EXPECT_TRUE(store.records().empty());
-    EXPECT_EQ(fileBytes(), notUtf8); // reading alone changes nothing
+    EXPECT_TRUE(QFileInfo(path).isDir()); // reading alone changes nothing
     store.append(recordAt(base));
 
     const QStringList aside = QDir(folder).entryList({ QStringLiteral("history.jsonl.bad-*") });
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(readWholeFile(QDir(folder).filePath(aside.first())), notUtf8);
+    EXPECT_TRUE(QFileInfo(QDir(folder).filePath(aside.first())).isDir());
     EXPECT_EQ(fileBytes().count('\n'), 1);
     EXPECT_EQ(logWatch.linesWith(QStringLiteral("file illeggibile spostato in")).size(), 1);
 

@@ -3,7 +3,14 @@
 
 #include "core/L10nState.h"
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -100,3 +107,64 @@ TEST(MCPGuidePresenter, CopiesFirstShowsOverTheHostAndHides)
 }
 
 } // namespace
+
+// The mock desktop is a Linux desktop, as the onboarding draws one: no application menu across its top (the
+// wallpaper reaches the edge) and, along the bottom, the dark panel that opens with the applications launcher.
+TEST(MCPDesktopScene, DrawsALinuxDesktopWithoutAMenuBarAndWithTheOnboardingsPanel)
+{
+    using ConnectorsClient::MCPConnectKind;
+    for (const MCPConnectKind kind : { MCPConnectKind::claude, MCPConnectKind::chatgpt })
+        for (const bool dark : { false, true }) {
+            SCOPED_TRACE(QStringLiteral("%1 %2")
+                             .arg(int(kind))
+                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                             .toStdString());
+            QImage image(560, 320, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            {
+                QPainter painter(&image);
+                MCPDesktopScene::paint(painter, kind, 2.0, dark);
+            }
+            // The top strip is the wallpaper just below it, not a lighter bar.
+            for (const int x : { 20, 540 }) {
+                const QColor top = image.pixelColor(x, 8), below = image.pixelColor(x, 24);
+                EXPECT_LE(std::abs(top.red() - below.red()) + std::abs(top.green() - below.green())
+                        + std::abs(top.blue() - below.blue()),
+                    24)
+                    << "at x " << x << ": " << top.name().toStdString() << " over " << below.name().toStdString();
+            }
+            // The launcher first on the panel: dark grey between its dots, where a file manager's blue face was.
+            const QColor bar = image.pixelColor(226, 296);
+            EXPECT_LT(std::max({ bar.red(), bar.green(), bar.blue() }), 70) << bar.name().toStdString();
+            EXPECT_LT(
+                std::max({ bar.red(), bar.green(), bar.blue() }) - std::min({ bar.red(), bar.green(), bar.blue() }), 12)
+                << bar.name().toStdString();
+        }
+}
+
+// In a settings window smaller than the card (a small screen at a large scale) the card scrolls inside the
+// backdrop: its whole height can be brought into view, its buttons included.
+TEST(MCPConnectGuideOverlay, ACardTallerThanTheWindowScrollsIntoView)
+{
+    for (const QSize window : { QSize(900, 760), QSize(660, 340) }) {
+        SCOPED_TRACE(window.height());
+        QWidget host;
+        host.resize(window);
+        MCPConnectGuideOverlay overlay(ConnectorsClient::MCPConnectKind::claude, &host);
+        overlay.resize(window);
+        host.show();
+        QCoreApplication::processEvents();
+        auto* area = overlay.findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        for (const int value : { area->verticalScrollBar()->minimum(), area->verticalScrollBar()->maximum() }) {
+            area->verticalScrollBar()->setValue(value);
+            const QRect card = overlay.cardRect();
+            if (value == area->verticalScrollBar()->minimum())
+                EXPECT_GE(card.top(), 0);
+            else
+                EXPECT_LE(card.bottom(), overlay.height() - 1) << "the card's foot stays below the window";
+        }
+        if (window.height() >= 760)
+            EXPECT_TRUE(overlay.rect().contains(overlay.cardRect())) << "a card that fits needs no scrolling";
+    }
+}

@@ -7,6 +7,7 @@
 #include "platform/KeyTable.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
+#include "support/SignInBrowser.h"
 #include "support/BackendProcess.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/LogLines.h"
@@ -39,16 +40,13 @@ QString writeSigningUpBrowser()
     const QString path = testHome() + QStringLiteral("/signup-browser");
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(
-        "#!/bin/sh\n"
-        "echo \"$1\" >> \"$0.opened\"\n"
-        "page=$(curl -sf \"$1\") || exit 1\n"
-        "origin=$(echo \"$1\" | sed 's#^\\(https*://[^/]*\\).*#\\1#')\n"
-        "link=$(curl -s --data-urlencode \"email=$QV_TEST_EMAIL\" --data-urlencode \"password=$QV_TEST_PASSWORD\" "
-        "-d action=signup -d lang=en \"$origin/login\" | grep -o 'href=\"quenvale://auth#[^\"]*\"' | head -n 1 "
-        "| sed 's/^href=\"//; s/\"$//; s/&amp;/\\&/g')\n"
-        "[ -n \"$link\" ] || exit 1\n"
-        "exec \"$QV_TEST_PROGRAM\" \"$link\"\n");
+    file.write("#!/bin/sh\necho \"$1\" >> \"$0.opened\"\n" + browserSignInFunctions
+        + "open_page \"$1\" || exit 1\n"
+          "sign_in \"$QV_TEST_EMAIL\" \"$QV_TEST_PASSWORD\" signup\n"
+          "link=$(echo \"$reply\" | grep -o 'href=\"quenvale://auth#[^\"]*\"' | head -n 1 "
+          "| sed 's/^href=\"//; s/\"$//; s/&amp;/\\&/g')\n"
+          "[ -n \"$link\" ] || exit 1\n"
+          "exec \"$QV_TEST_PROGRAM\" \"$link\"\n");
     file.close();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
@@ -318,6 +316,13 @@ TEST_F(OnboardingProgram, FirstRunFromSignUpToTheFirstDictation)
     EXPECT_GT(*level, 0.2) << "the level did not move with the tone";
     EXPECT_TRUE(test.waitFor(QStringLiteral("comandi dettatura ignorati: li gestisce l'onboarding")))
         << test.since().toStdString();
+
+    // "Change microphone" opens the settings' list of inputs under it; a second click closes it.
+    const LogMark change;
+    ASSERT_TRUE(click(Step::testMic, QStringLiteral("mic-change")));
+    EXPECT_TRUE(change.waitFor(QStringLiteral("onboarding: prova microfono, elenco dei microfoni aperto")))
+        << change.since().toStdString();
+    ASSERT_TRUE(click(Step::testMic, QStringLiteral("mic-change")));
 
     ASSERT_TRUE(click(Step::testMic, QStringLiteral("mic-yes")));
     ASSERT_TRUE(reached(mark, Step::done));

@@ -10,10 +10,12 @@
 #include "onboarding/OnboardingWindowController.h"
 #include "onboarding/PanelsGallery.h"
 #include "onboarding/TestMicrophone.h"
+#include "platform/Facility.h"
 #include "platform/UserDefaults.h"
 #include "uikit/KitPaint.h"
 #include "support/Contrast.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/FakeAudio.h"
 #include "support/LogLines.h"
 #include "support/TextFit.h"
 
@@ -22,6 +24,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <QLabel>
 
@@ -84,6 +88,24 @@ public:
     {
         UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
         closed();
+    }
+    // The microphone list: one button per input, whose click makes it the default and tells its name.
+    std::function<void(const QString& source)> makeDefault;
+    QWidget* makeMicrophonePicker(std::function<void(const QString& name)> picked) override
+    {
+        if (!makeDefault)
+            return nullptr;
+        calls.append(QStringLiteral("microphones"));
+        auto* list = new QWidget;
+        auto* layout = new QVBoxLayout(list);
+        auto* usb = new QPushButton(QStringLiteral("USB"));
+        usb->setObjectName(QStringLiteral("usb"));
+        QObject::connect(usb, &QPushButton::clicked, list, [this, picked] {
+            makeDefault(QStringLiteral("usb-mic"));
+            picked(QStringLiteral("USB"));
+        });
+        layout->addWidget(usb);
+        return list;
     }
     void signIn()
     {
@@ -378,6 +400,58 @@ TEST(OnboardingView, AViewDestroyedOnTheMicrophoneTestGivesTheDictationKeyBack)
     }
     EXPECT_FALSE(onboardingPushToTalkActive());
     EXPECT_EQ(host->calls.last(), QStringLiteral("not listening"));
+    clearKeys();
+}
+
+// "Change microphone" opens the microphone list under it; an input chosen while the key is held takes over the
+// test at once: the level comes from the new input.
+TEST(OnboardingView, ChangeMicrophoneOpensTheListAndTheTestGoesOnFromTheChosenInput)
+{
+    clearKeys();
+    auto capture = std::make_shared<FakeAudioCapture>();
+    ScopedFacility<AudioCapture> installed(capture);
+    auto host = std::make_shared<RecordingHost>();
+    host->makeDefault = [capture](const QString& source) { capture->defaultSource = source; };
+    OnboardingView view(host, {}, Step::shortcutPick, false);
+    view.advance();
+    ASSERT_EQ(view.step(), Step::testMic);
+    QAbstractButton* change = button(view.body(), "mic-change");
+    ASSERT_NE(change, nullptr) << "no Change microphone button";
+    change->click();
+    ASSERT_NE(view.microphonePicker(), nullptr) << "the list did not open";
+    EXPECT_TRUE(host->calls.contains(QStringLiteral("microphones")));
+
+    view.micTestKeyChanged(true);
+    ASSERT_TRUE(view.mic().running());
+    ASSERT_NE(capture->last, nullptr);
+    EXPECT_EQ(capture->last->sourceName(), QStringLiteral("mic-1"));
+    const LogMark mark;
+    auto* usb = view.microphonePicker()->findChild<QPushButton*>(QStringLiteral("usb"));
+    ASSERT_NE(usb, nullptr);
+    usb->click();
+    EXPECT_TRUE(view.mic().running());
+    EXPECT_EQ(capture->opened, 2);
+    EXPECT_EQ(capture->last->sourceName(), QStringLiteral("usb-mic"));
+    EXPECT_EQ(host->calls.last(), QStringLiteral("listening"));
+    EXPECT_TRUE(mark.since().contains(QStringLiteral("onboarding: prova microfono, ingresso scelto: USB")));
+
+    // A second press closes the list.
+    change->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.microphonePicker(), nullptr);
+    view.micTestKeyChanged(false);
+    clearKeys();
+}
+
+// Without a list to offer (the screenshot mode, a developer preview), the button opens nothing.
+TEST(OnboardingView, ChangeMicrophoneWithoutAListOpensNothing)
+{
+    clearKeys();
+    auto host = std::make_shared<RecordingHost>();
+    OnboardingView view(host, {}, Step::shortcutPick, false);
+    view.advance();
+    button(view.body(), "mic-change")->click();
+    EXPECT_EQ(view.microphonePicker(), nullptr);
     clearKeys();
 }
 

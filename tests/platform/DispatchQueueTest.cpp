@@ -33,11 +33,16 @@ TEST(DispatchQueue, RunsBlocksInSubmissionOrderOffTheCaller)
 TEST(DispatchQueue, DelayedBlocksRunByDueTimeAndSyncFromInsideDoesNotDeadlock)
 {
     std::vector<QString> order;
+    std::promise<void> lateRan;
     DispatchQueue queue(QStringLiteral("quenvale.test"));
-    queue.asyncAfter(std::chrono::milliseconds(60), [&] { order.push_back(QStringLiteral("late")); });
+    queue.asyncAfter(std::chrono::milliseconds(60), [&] {
+        order.push_back(QStringLiteral("late"));
+        lateRan.set_value();
+    });
     queue.asyncAfter(std::chrono::milliseconds(10), [&] { order.push_back(QStringLiteral("early")); });
     queue.async([&] { queue.sync([&] { order.push_back(QStringLiteral("nested")); }); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The last block due runs last: whatever the machine's load, the others ran before it.
+    ASSERT_EQ(lateRan.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
     queue.sync([] {});
     EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("nested"), QStringLiteral("early"), QStringLiteral("late")}));
 }

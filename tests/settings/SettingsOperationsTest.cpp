@@ -161,30 +161,14 @@ TEST_F(MoveFixture, AFailedMovePutsEverythingBack)
 
 // A disk with room for so many bytes, shared by every file written to it; a write past it fails as a full
 // disk does.
-class DiskThatFills final : public QFile {
-public:
-    DiskThatFills(const QString& path, std::shared_ptr<qint64> room)
-        : QFile(path)
-        , m_room(std::move(room))
-    {
-    }
-
-protected:
-    qint64 writeData(const char* data, qint64 length) override
-    {
-        const qint64 fits = std::min(length, *m_room);
-        if (fits < length)
-            setErrorString(QStringLiteral("No space left on device"));
-        if (fits <= 0)
-            return -1;
-        const qint64 written = QFile::writeData(data, fits);
-        *m_room -= written;
-        return written;
-    }
-
-private:
-    std::shared_ptr<qint64> m_room;
-};
+ModelsFolderMove::Room diskThatFills(std::shared_ptr<qint64> room)
+{
+    return [room](qint64 length) {
+        const qint64 fits = std::max<qint64>(0, std::min(length, *room));
+        *room -= fits;
+        return fits;
+    };
+}
 
 QStringList modelNamesIn(const QString& folder)
 {
@@ -207,8 +191,7 @@ TEST_F(MoveFixture, ACopyOntoADiskThatFillsLeavesNoModelUnderItsName)
         auto plan = ModelsFolderMove::plan(oldFolder(), newFolder());
         plan.acrossFileSystems = true;
         auto left = std::make_shared<qint64>(room);
-        const auto outcome = ModelsFolderMove::run(
-            plan, {}, [left](const QString& path) { return std::make_unique<DiskThatFills>(path, left); });
+        const auto outcome = ModelsFolderMove::run(plan, {}, diskThatFills(left));
         EXPECT_FALSE(outcome.ok);
         EXPECT_FALSE(outcome.failure.isEmpty());
         EXPECT_TRUE(outcome.copiedSources.isEmpty());

@@ -42,6 +42,7 @@
 #include "uikit/QVPanelPickerRow.h"
 #include "uikit/QVPanelToggle.h"
 #include "uikit/QVToastCenter.h"
+#include "uikit/WindowFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,7 +116,10 @@ TEST_F(SettingsWindow, OpensOnPageIdsKeepsItsPlaceAndIsMadeOnce)
     QWidget* window = controller.window();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quenvale Settings"));
-    EXPECT_GE(window->width(), 940);
+    // 940 wide where the screen has room, else as wide as it has.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(window->width(),
+        WindowFit::minimumWithin(QSize(940, 640), screen, WindowFit::assumedDecorations(window)).width());
     EXPECT_EQ(controller.view()->shownPage(), QStringLiteral("general"));
 
     const struct {
@@ -174,9 +178,11 @@ TEST_F(SettingsWindow, ChoosingTheDeveloperPageGrowsTheWindow)
     EXPECT_GE(after.width(), before.width());
     EXPECT_GE(after.height(), before.height());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    // Within the screen, but never below the window's minimum of 940 x 640.
-    EXPECT_EQ(after.width(), std::max(940, std::min(screen.width() - 40, 1280)));
-    EXPECT_EQ(after.height(), std::max(640, std::min(screen.height() - 40, 840)));
+    // Within the screen, but never below the window's minimum of 940 x 640 (where the screen has room for it).
+    const QSize minimum
+        = WindowFit::minimumWithin(QSize(940, 640), screen, WindowFit::assumedDecorations(controller.window()));
+    EXPECT_EQ(after.width(), std::max(minimum.width(), std::min(screen.width() - 40, 1280)));
+    EXPECT_EQ(after.height(), std::max(minimum.height(), std::min(screen.height() - 40, 840)));
     controller.show(QStringLiteral("general")); // never made smaller again
     EXPECT_EQ(controller.window()->geometry().size(), after.size());
 }

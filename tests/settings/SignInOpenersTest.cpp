@@ -1,5 +1,5 @@
-// Every page that offers a sign-in opens it the one way, which marks it pending: the return link
-// that follows is honoured instead of being refused as one nobody asked for.
+// Every page that offers a sign-in opens it the one way, which starts it with its own state and verifier: the return
+// link that follows is honoured instead of being refused as one nobody asked for.
 #include "support/BrowserStandIn.h"
 #include "account/LoginRouter.h"
 #include "account/PendingSignIn.h"
@@ -24,11 +24,12 @@ TEST(SignInOpeners, ConnectorsAndAssistantsPagesMarkTheSignInPending)
         { "the router the audios section and the summaries use", [] { LoginRouter().openSignIn(); } },
     };
     for (const auto& row : rows) {
-        (void)PendingSignIn::shared().accept();
+        if (const auto earlier = PendingSignIn::shared().current())
+            PendingSignIn::shared().finish(earlier->state);
         const qsizetype before = browser.opened.size();
         row.signIn();
         EXPECT_EQ(browser.opened.size(), before + 1) << row.page << ": the sign-in page was not opened";
-        EXPECT_TRUE(PendingSignIn::shared().accept()) << row.page << ": its return link would be refused";
+        EXPECT_TRUE(PendingSignIn::shared().isPending()) << row.page << ": its return link would be refused";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/TestBusConfiguration.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -13,7 +14,10 @@ AccessibilityBus::AccessibilityBus()
     const QString addressFile = base + QStringLiteral("-address");
     ChildProcess::Options bus;
     bus.program = QStringLiteral("dbus-daemon");
-    bus.arguments = { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") };
+    // The launcher keeps its switch in the desktop's settings store, started on this bus when asked.
+    bus.arguments = { QStringLiteral("--config-file=") + testBusConfiguration({ QStringLiteral("ca.desrt.dconf") }),
+        QStringLiteral("--nofork"),
+        QStringLiteral("--print-address=1") };
     bus.stdoutPath = addressFile;
     m_bus = ChildProcess::spawn(bus, &m_error);
     if (!m_bus)

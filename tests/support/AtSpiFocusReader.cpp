@@ -89,6 +89,45 @@ void collectLabels(AtspiAccessible* node, int depth, Deadline deadline, QStringL
     }
 }
 
+// An object's rectangle on the screen; empty when it has none.
+QRect screenRect(AtspiAccessible* node)
+{
+    GPtr<AtspiComponent> component(atspi_accessible_get_component_iface(node));
+    if (!component)
+        return {};
+    Error error;
+    AtspiRect* extents = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &error.error);
+    if (!extents)
+        return {};
+    const QRect rect(extents->x, extents->y, extents->width, extents->height);
+    g_free(extents);
+    return error.error ? QRect() : rect;
+}
+
+// The part of the screen in which an object can be seen: the rectangles of its ancestors up to its window, met.
+QRect shownPart(AtspiAccessible* node)
+{
+    QRect shown;
+    bool first = true;
+    Error error;
+    GPtr<AtspiAccessible> parent(atspi_accessible_get_parent(node, &error.error));
+    for (int depth = 0; parent && !error.error && depth < 40; ++depth) {
+        Error roleError;
+        if (atspi_accessible_get_role(parent.get(), &roleError.error) == ATSPI_ROLE_APPLICATION)
+            break;
+        const QRect rect = screenRect(parent.get());
+        if (!rect.isEmpty()) {
+            shown = first ? rect : shown.intersected(rect);
+            first = false;
+        }
+        Error next;
+        parent.reset(atspi_accessible_get_parent(parent.get(), &next.error));
+        if (next.error)
+            break;
+    }
+    return shown;
+}
+
 // What a screen reader says of an object: role, name, description, states, and its path.
 HeardFocus describe(AtspiAccessible* node)
 {
@@ -107,6 +146,8 @@ HeardFocus describe(AtspiAccessible* node)
         g_array_free(list, TRUE);
     }
     heard.path = QString::fromUtf8(ATSPI_OBJECT(node)->path);
+    heard.rect = screenRect(node);
+    heard.shown = shownPart(node);
     return heard;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,8 @@ struct HeardFocus {
     QString description;
     QStringList states; // AT-SPI's state names: "focused", "checked", "selected"…
     QString path; // the object's path on the bus: one object, one path
+    QRect rect; // where it lies on the screen, by its own word
+    QRect shown; // the part of the screen its window and every area it scrolls in show (their rectangles met)
     [[nodiscard]] bool has(const char* state) const { return states.contains(QString::fromLatin1(state)); }
 };
 

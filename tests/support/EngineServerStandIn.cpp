@@ -7,6 +7,8 @@
 //   STANDIN_WHISPER_HANG  stop (SIGSTOP) itself on an /inference of sound (not of the warm-up's silence), as a
 //     hung server; when it names a file, only while that file does not exist, creating it first (so the next
 //     server answers)
+//   STANDIN_WHISPER_DIE  a file: on an /inference of sound while that file does not exist, creates it and is
+//     killed (SIGKILL) mid-request, as a server the system ends; the next server answers
 //   STANDIN_WHISPER_SLOW_WITH_VAD  when started with --vad, /inference never answers (a model it hangs with)
 //   STANDIN_WHISPER_STATUS_WITH_VAD  the /inference status when started with --vad (a model it fails with)
 //   STANDIN_LLAMA_REPLY  the non-streamed answer; STANDIN_LLAMA_STREAM deltas separated by '|'
@@ -129,6 +131,10 @@ int main(int argc, char** argv)
                         std::ofstream(hang) << "hung";
                     ::raise(SIGSTOP);
                 }
+            }
+            if (const std::string die = env("STANDIN_WHISPER_DIE"); !die.empty() && !silent && !std::ifstream(die)) {
+                std::ofstream(die) << "killed";
+                ::raise(SIGKILL);
             }
             record("inference.ctype", request.get_header_value("Content-Type"));
             if (!request.has_file("file") || request.get_file_value("file").content.compare(0, 4, "RIFF") != 0) {

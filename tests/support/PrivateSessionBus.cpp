@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "support/DesktopTestHelpers.h"
+#include "support/TestBusConfiguration.h"
 
 #include <QUuid>
 
@@ -11,7 +12,8 @@ PrivateSessionBus::PrivateSessionBus()
         + QStringLiteral("/session-bus-%1-address").arg(QUuid::createUuid().toString(QUuid::Id128));
     ChildProcess::Options bus;
     bus.program = QStringLiteral("dbus-daemon");
-    bus.arguments = { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") };
+    bus.arguments = { QStringLiteral("--config-file=") + testBusConfiguration(), QStringLiteral("--nofork"),
+        QStringLiteral("--print-address=1") };
     bus.stdoutPath = addressFile;
     m_daemon = ChildProcess::spawn(bus, &m_error);
     if (!m_daemon)

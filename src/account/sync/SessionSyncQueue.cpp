@@ -96,10 +96,12 @@ QList<SyncSession>& SessionSyncQueue::load(File& file)
             }
             // Lines that do not decode leave the queue at its next write; a copy keeps them.
             file.holdsBrokenLines = broken;
+            FileError copyError;
             if (broken)
-                QFile::copy(file.path,
+                (void)copyFileAtomically(file.path,
                     file.path + QStringLiteral(".bad-")
-                        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+                        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
+                    copyError);
         }
     }
     file.cache = std::move(records);

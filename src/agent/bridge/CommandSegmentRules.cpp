@@ -327,8 +327,9 @@ std::optional<QString> writeRules(const QString& segment)
 {
     const QStringList all = splitWhite(segment);
     bool emptiesFile = false;
+    static const QSet<QString> streams = { "/dev/null", "/dev/stdout", "/dev/stderr", "/dev/tty" };
     for (const QString& target : redirectionTargets(all, &emptiesFile))
-        if (auto reason = WriteTargets::writeReason(target))
+        if (auto reason = streams.contains(target) ? std::nullopt : WriteTargets::writeReason(target))
             return reason;
     if (emptiesFile)
         return reasonEmptyFile;

@@ -1,9 +1,10 @@
 #include "agent/bridge/DestructiveVerdict.h"
 
+#include "agent/bridge/ConfirmationReasons.h"
 #include "agent/bridge/NestedCommands.h"
 #include "agent/bridge/CommandSegmentRules.h"
+#include "agent/bridge/ShellJudge.h"
 #include "agent/bridge/SqlStatements.h"
-
 #include "agent/bridge/WriteTargets.h"
 
 #include <QJsonArray>
@@ -83,7 +84,12 @@ DestructiveVerdict filePathVerdict(const QString& path)
     const QString name = p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
     static const QStringList harmless = { "md", "txt", "example", "sample", "template" };
     const QString extension = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
-    if (name == QLatin1String(".env") || (name.startsWith(QLatin1String(".env")) && !harmless.contains(extension))
+    // .env.example.bak is a copy of the example, not of the real file.
+    const QStringList parts = name.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    const bool example = std::any_of(parts.cbegin() + std::min<qsizetype>(1, parts.size()), parts.cend(),
+        [](const QString& part) { return harmless.contains(part) && part != QLatin1String("md") && part != QLatin1String("txt"); });
+    if (name == QLatin1String(".env")
+        || (name.startsWith(QLatin1String(".env")) && !harmless.contains(extension) && !example)
         || name.endsWith(QLatin1String(".env")))
         return DestructiveVerdict::destructive(QStringLiteral("riscrive un file di variabili d'ambiente (.env)"));
     if (p.contains(QLatin1String("secret")))
@@ -114,7 +120,8 @@ std::optional<QString> flatCommandReason(const QString& c)
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (curlPipe.match(c).hasMatch())
         return QStringLiteral("scarica ed esegue uno script da internet (curl | sh)");
-    static const QRegularExpression device(QStringLiteral(">\\s*/dev/"),
+    // Writing to the null device or to the standard streams changes nothing.
+    static const QRegularExpression device(QStringLiteral(">\\s*/dev/(?!(null|stdout|stderr|tty)\\b|fd/)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (device.match(c).hasMatch())
         return QStringLiteral("scrive direttamente su un dispositivo (/dev/…)");
@@ -127,7 +134,43 @@ std::optional<QString> flatCommandReason(const QString& c)
 namespace {
 DestructiveVerdict verdictOf(const std::optional<QString>& reason)
 {
-    return reason ? DestructiveVerdict::destructive(*reason) : DestructiveVerdict::safe();
+    if (!reason)
+        return DestructiveVerdict::safe();
+    return ConfirmationReasons::isGeneric(*reason) ? DestructiveVerdict::destructive(*reason)
+                                                   : DestructiveVerdict::matched(*reason);
+}
+
+// A command is harmless only when the shell judge finds it so; otherwise the reason of the
+// destructive rule it matches, or the judge's own.
+std::optional<QString> commandReason(const QString& command)
+{
+    if (command.size() > NestedCommands::maxCommandLength)
+        return NestedCommands().text(command);
+    const auto problem = ShellJudge().text(command);
+    if (!problem)
+        return std::nullopt;
+    if (auto rule = NestedCommands().text(command))
+        return rule;
+    return problem;
+}
+
+std::optional<QString> argumentsReason(const QStringList& argv)
+{
+    const auto problem = ShellJudge().arguments(argv);
+    if (!problem)
+        return std::nullopt;
+    if (auto rule = NestedCommands().arguments(argv))
+        return rule;
+    return problem;
+}
+
+// Keys whose text is a command the tool runs or types into a terminal.
+bool isCommandKey(const QString& key)
+{
+    static const QSet<QString> names = { "run", "args", "argv", "arguments", "input", "keys", "program", "line" };
+    static const QStringList parts = { "command", "cmd", "script", "shell", "exec", "code" };
+    return names.contains(key)
+        || std::any_of(parts.cbegin(), parts.cend(), [&](const QString& part) { return key.contains(part); });
 }
 
 // A key or tool name without case, "_" and "-": file_path, filePath and file-path read alike.
@@ -177,11 +220,11 @@ bool isPathKey(const QString& key)
 {
     static const QSet<QString> places = { "cwd", "workdir", "workingdirectory", "dir", "directory", "rootpath" };
     static const QSet<QString> names = { "file", "files", "filename", "paths", "target", "destination", "dest",
-        "source", "src", "from", "to", "output", "outfile" };
+        "source", "src", "from", "to", "output", "outfile", "uri", "uris", "fileuri" };
     if (places.contains(key))
         return false;
     return names.contains(key) || key.endsWith(QLatin1String("path")) || key.endsWith(QLatin1String("file"))
-        || key.endsWith(QLatin1String("paths")) || key.endsWith(QLatin1String("files"));
+        || key.endsWith(QLatin1String("paths")) || key.endsWith(QLatin1String("files")) || key.endsWith(QLatin1String("uri"));
 }
 
 // What the agent says about its request, never run.
@@ -247,8 +290,13 @@ public:
             if (!m_fileTool && !isPathKey(key) && !isProseKey(key) && words.size() == array.size() && words.size() > 1) {
                 if (!spend(words.join(QLatin1Char(' ')).size()))
                     return tooLarge();
-                if (auto reason = NestedCommands().arguments(words))
+                // Under a command key an array is one command's words ("commands" lists whole commands).
+                const bool argv = isCommandKey(key) && key != QLatin1String("commands") && key != QLatin1String("scripts")
+                    && key != QLatin1String("keys");
+                if (auto reason = argv ? argumentsReason(words) : NestedCommands().arguments(words))
                     return reason;
+                if (argv)
+                    return std::nullopt;
             }
             for (const QJsonValue& element : array)
                 if (auto reason = value(element, key, depth + 1))
@@ -277,7 +325,7 @@ private:
             return std::nullopt; // what a file tool writes is the file's content, not something run
         if (!spend(string.size()))
             return tooLarge();
-        if (auto reason = NestedCommands().text(string))
+        if (auto reason = isCommandKey(key) ? commandReason(string) : NestedCommands().text(string))
             return reason;
         return sqlStatementsReason(string);
     }
@@ -294,9 +342,23 @@ private:
 };
 } // namespace
 
-DestructiveVerdict shellCommandVerdict(const QString& command)
+DestructiveVerdict shellCommandVerdict(const QString& command, const QString& project)
 {
-    return verdictOf(NestedCommands().text(command));
+    std::optional<WriteTargets::Place> place;
+    if (!project.isEmpty())
+        place.emplace(project, QString());
+    return verdictOf(commandReason(command));
+}
+
+DestructiveVerdict promptVerdict(const QString& prompt)
+{
+    const DestructiveVerdict whole = shellCommandVerdict(prompt);
+    if (whole.ruleMatched)
+        return whole;
+    for (const QString& segment : splitCommandSegments(unescapeLetters(prompt.toLower())))
+        if (auto reason = CommandSegmentRules::commandRuleVerdict(unquoteWords(segment), true))
+            return DestructiveVerdict::matched(*reason);
+    return DestructiveVerdict::safe();
 }
 
 DestructiveVerdict destructiveVerdict(const QString& toolName, const JSONValue& input, const QString& project)

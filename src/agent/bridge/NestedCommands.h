@@ -8,8 +8,9 @@
 // Judges a command text or an argument vector and every command it runs in turn: the script of
 // sh/bash/zsh -c, what follows env, nice, nohup, timeout, xargs and the other wrappers with their
 // options, ssh's remote command, eval, find -exec, command substitutions, and the SQL given to a
-// database client. Gives the Italian reason of the first destructive command, nothing when all are
-// safe. Nesting and the text examined are bounded: a command too deep or too long to be examined whole
+// database client. Gives the Italian reason of the first destructive command, nothing when none
+// matches a destructive rule. It names what is destructive; whether a command is harmless is the
+// ShellJudge's to say (a command no rule names may still not be). Nesting and the text examined are bounded: a command too deep or too long to be examined whole
 // counts as destructive. One instance per verdict; any thread.
 class NestedCommands final {
 public:

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QUrl>
 
 namespace WriteTargets {
 namespace {
@@ -166,6 +167,9 @@ QString homeFolder()
 QString resolved(const QString& rawPath)
 {
     QString path = withoutQuotes(rawPath.trimmed());
+    // file:///home/u/.bashrc names the same file as its path.
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        path = QUrl(path).toLocalFile();
     if (const auto inHome = homeRelative(path))
         path = inHome->isEmpty() ? homeFolder() : QDir(homeFolder()).filePath(*inHome);
     if (QDir::isRelativePath(path)) {
@@ -212,7 +216,9 @@ bool staysScratch(const QString& path)
 
 std::optional<QString> writeReason(const QString& path)
 {
-    const QString written = withoutQuotes(path.trimmed());
+    QString written = withoutQuotes(path.trimmed());
+    if (written.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        written = QUrl(written).toLocalFile();
     if (written.isEmpty())
         return std::nullopt;
     const QString lowered = written.toLower();

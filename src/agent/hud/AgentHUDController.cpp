@@ -123,8 +123,12 @@ void AgentHUDController::start(bool live)
         }
     }
     QPointer<AgentHUDController> self(this);
-    m_store.onChange = [self](const AgentSessionStore::Session&) {
-        if (self)
+    m_store.onChange = [self](const AgentSessionStore::Session& session) {
+        // A new permission request is shown once the whole request is judged, which the event's note does right
+        // after this change: shown before, the card would open on the summary's verdict and change under the user.
+        if (self
+            && !(session.state.kind == AgentSessionStore::State::Kind::waitingPermission
+                && !self->m_model.verdicts.contains(session.state.requestID)))
             self->refresh(self->now());
     };
     m_store.onEvent = [self](const AgentEvent& event, const std::optional<AgentSessionStore::Pending>& pending) {

@@ -179,6 +179,9 @@ void AgentHUDController::startRestingHoverPoll()
         return;
     m_restingHoverArmed = false;
     repeatEvery50ms(m_restingHoverPoll, &AgentHUDController::restingHoverTick);
+    // Where the pointer is as the dot shows: away from the notch, it arms the dot at once. Seen only at the
+    // first tick, a pointer that reached the notch meanwhile was never seen away, and the dot never reopened.
+    restingHoverTick();
 }
 
 void AgentHUDController::startAlertTimers()

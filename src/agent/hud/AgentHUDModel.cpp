@@ -1,5 +1,7 @@
 #include "agent/hud/AgentHUDModel.h"
 
+#include "agent/bridge/ConfirmationReasons.h"
+
 #include "agent/hud/SessionLabels.h"
 #include "core/Localization.h"
 
@@ -62,7 +64,11 @@ AgentHUDState waitingCardState(
     const auto& state = session.state;
     switch (state.kind) {
     case StateKind::waitingPermission: {
-        const DestructiveVerdict judged = verdict.value_or(permissionVerdict(state.tool, state.summary, session.cwd));
+        // Without the verdict of the whole request only its one-line summary is known, which may leave
+        // out what runs: the card cannot call it harmless, unless the summary alone is found destructive.
+        DestructiveVerdict judged = verdict.value_or(permissionVerdict(state.tool, state.summary, session.cwd));
+        if (!verdict && !judged.isDestructive())
+            judged = DestructiveVerdict::destructive(ConfirmationReasons::text(ConfirmationReasons::Kind::unreadable));
         const bool destructive = judged.isDestructive();
         return AgentHUDState::waitingPermission(session.id, state.requestID, label, state.tool, state.summary,
             destructive, destructive ? std::optional<QString>(judged.reason) : std::nullopt);

@@ -1,5 +1,6 @@
 #include "agent/hud/AgentHUDRender.h"
 
+#include "agent/bridge/ConfirmationReasons.h"
 #include "core/Localization.h"
 #include "platform/Text.h"
 
@@ -60,7 +61,7 @@ AgentHUDRender renderHUD(const AgentHUDState& state, bool moreWaiting)
     case Kind::waitingPermission:
         render.body = state.summary.isEmpty() ? state.tool : state.tool + QStringLiteral(": ") + state.summary;
         if (state.destructive) {
-            const QString why = state.reason ? QStringLiteral(" \u2014 ") + *state.reason : QString();
+            const QString why = state.reason ? QStringLiteral(" \u2014 ") + ConfirmationReasons::shown(*state.reason) : QString();
             render.buttons = { Button {
                 QStringLiteral("deny"), translate(QStringLiteral("Nega"), QStringLiteral("Deny")), Style::danger } };
             render.tone = AgentHUDRender::Tone::danger;

@@ -1,4 +1,5 @@
 #include "app/devmodes/IconSheet.h"
+#include "uikit/PngFile.h"
 
 #include "platform/Log.h"
 #include "uikit/ResourceBundle.h"
@@ -6,7 +7,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace IconSheet {
 
@@ -41,10 +41,10 @@ QPixmap tinted(const QPixmap& icon, const QColor& ink)
 
 bool save(const QImage& image, const QString& directory, const QString& name)
 {
-    QSaveFile file(QDir(directory).filePath(name));
-    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit())
+    FileError error;
+    if (PngFile::write(image, QDir(directory).filePath(name), error))
         return true;
-    qv::log(QStringLiteral("icon-sheet: FALLITO (scrittura) ") + name + QStringLiteral(" — ") + file.errorString());
+    qv::log(QStringLiteral("icon-sheet: FALLITO (scrittura) ") + name + QStringLiteral(" — ") + error.text);
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "app/devmodes/OverlayShots.h"
+#include "uikit/PngFile.h"
 
 #include "core/Settings.h"
 #include "overlay/PillOverlayView.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QSaveFile>
 
 #include <cmath>
 #include <memory>
@@ -44,10 +44,9 @@ bool renderAlone(QWidget* view, const QString& name, const QString& directory)
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    QSaveFile file(QDir(directory).filePath(name + QStringLiteral(".png")));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        qv::log(
-            QStringLiteral("overlay-shot: FALLITO (scrittura) ") + name + QStringLiteral(" — ") + file.errorString());
+    FileError error;
+    if (!PngFile::write(image, QDir(directory).filePath(name + QStringLiteral(".png")), error)) {
+        qv::log(QStringLiteral("overlay-shot: FALLITO (scrittura) ") + name + QStringLiteral(" — ") + error.text);
         return false;
     }
     qv::log(QStringLiteral("overlay-shot: ") + name + QStringLiteral(".png"));

@@ -1,4 +1,5 @@
 #include "app/devmodes/ScreenshotScenes.h"
+#include "uikit/PngFile.h"
 
 #include "core/SettingsKeys.h"
 
@@ -35,7 +36,6 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -361,8 +361,8 @@ bool writeCensoredProbe(const QString& directory)
         painter.drawImage(QPointF(padding - 2 * blurRadius, padding + line.height() + spacing - 2 * blurRadius),
             InsightsPaint::blurred(hidden, blurRadius));
     }
-    QSaveFile file(QDir(directory).filePath(QStringLiteral("censored-probe.png")));
-    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+    FileError error;
+    return PngFile::write(image, QDir(directory).filePath(QStringLiteral("censored-probe.png")), error);
 }
 
 QList<Shot> mcpShots()

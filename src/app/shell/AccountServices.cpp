@@ -14,12 +14,11 @@ public:
     bool hasAuthToken() const override { return false; }
     bool hasStoredAuthEmail() const override { return false; }
     void openSignIn() override { }
-    void completeSignIn(const QString& token, const QString& email, std::function<void()> done) override
+    void completeSignIn(
+        const QString&, const QString&, const QString&, std::function<void(std::optional<QString>)> done) override
     {
-        Q_UNUSED(token)
-        Q_UNUSED(email)
         if (done)
-            done();
+            done(QString());
     }
     void startConnectivityMonitor() override { }
     void pingUsageIfDue() override { }

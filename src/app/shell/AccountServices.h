@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The account session, connectors, MCP sync, usage ping and team dictionary.
 // Its owner's subsystem provides the real implementation; makeNull() does nothing and answers no.
@@ -22,8 +23,12 @@ public:
     [[nodiscard]] virtual bool signedInAsAdministrator() const { return false; }
     // Opens the browser sign-in page.
     virtual void openSignIn() = 0;
-    // done runs on the main thread once the sign-in completed or failed.
-    virtual void completeSignIn(const QString& token, const QString& email, std::function<void()> done) = 0;
+    // Trades a browser sign-in's one-time code, with the state and the verifier of the sign-in this program started,
+    // for the token and completes the sign-in. done runs on the main thread: none when it completed, else what
+    // went wrong, in the interface language.
+    virtual void completeSignIn(const QString& code, const QString& state, const QString& verifier,
+        std::function<void(std::optional<QString>)> done)
+        = 0;
     // The connectivity monitor: on becoming online it flushes session sync and pings usage.
     virtual void startConnectivityMonitor() = 0;
     virtual void pingUsageIfDue() = 0;

@@ -15,9 +15,11 @@
 #include "app/shell/ShellSettings.h"
 #include "app/shell/StatusItem.h"
 #include "app/shell/StatusMenuModel.h"
+#include "app/shell/UnaskedNotice.h"
 #include "onboarding/TestMicrophone.h"
 #include "platform/Clock.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/UnsavedFallback.h"
 #include "platform/UnsavedWrites.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Facility.h"
@@ -31,7 +33,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QPalette>
 #include <QPointer>
@@ -44,18 +45,6 @@ namespace {
 QString tr2(const QString& italian, const QString& english)
 {
     return ShellSettings::translate(italian, english);
-}
-
-// A warning the program raises by itself, not modal: it waits for the user without holding anything up.
-QMessageBox* warningBox(const QString& text, const QString& details)
-{
-    auto* box = new QMessageBox;
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Quenvale"));
-    box->setIcon(QMessageBox::Warning);
-    box->setText(text);
-    box->setInformativeText(details);
-    return box;
 }
 } // namespace
 
@@ -274,6 +263,12 @@ void AppDelegate::observeNotifications()
     // Files set aside before anyone listened (the settings are read first of all).
     for (const UnsavedWrites::SetAside& aside : UnsavedWrites::shared().setAsideSoFar())
         showSetAside(aside.store, aside.path, aside.copy);
+    observe(UnsavedWrites::unreadableNotification, [this](const QVariantMap& payload) {
+        showUnreadable(payload.value(QStringLiteral("store")).toString(),
+            payload.value(QStringLiteral("path")).toString(), payload.value(QStringLiteral("errno")).toInt());
+    });
+    for (const UnsavedWrites::Unreadable& unreadable : UnsavedWrites::shared().unreadableSoFar())
+        showUnreadable(unreadable.store, unreadable.path, unreadable.error.code);
     observe(UnsavedWrites::failedNotification, [this](const QVariantMap& payload) {
         showStatusWarning(tr2(QStringLiteral("Salvataggio non riuscito"), QStringLiteral("Not saved")),
             unsavedWriteMessage(payload.value(QStringLiteral("store")).toString(),
@@ -301,13 +296,42 @@ void AppDelegate::showSetAside(const QString& store, const QString& path, const 
     // Where the other warnings go, and in a window that keeps the path to read: opened at a quiet moment and
     // without taking the focus from the application in use.
     showStatusWarning(text, text + QLatin1Char('\n') + details, WarningReach::notificationToo);
-    QMessageBox* box = warningBox(text, details);
-    box->setObjectName(QStringLiteral("qvSetAsideAlert"));
-    box->setStandardButtons(QMessageBox::Ok);
-    presentUnasked(box, text);
+    UnaskedNotice::present(QStringLiteral("qvSetAsideAlert"), text, details, { QStringLiteral("OK") });
 }
 
-QString AppDelegate::unsavedWriteMessage(const QString& store, const QString& path, FileFault::Kind fault)
+void AppDelegate::showUnreadable(const QString& store, const QString& path, int code)
+{
+    if (m_unreadableShown.contains(path))
+        return;
+    m_unreadableShown.insert(path);
+    const QString name = storeName(store);
+    const QString text = tr2(QStringLiteral("Quenvale non riesce a leggere %1").arg(name),
+        QStringLiteral("Quenvale cannot read %1").arg(name));
+    const FileFault::Kind kind = FileFault::ofErrno(code);
+    const QString cause = kind == FileFault::Kind::denied
+        ? tr2(QStringLiteral("nessun permesso di leggerlo"), QStringLiteral("no permission to read it"))
+        : FileFault::clause(FileFault::Kind::other);
+    // What to do: a file another user left (one start with sudo) goes back to this user.
+    const QString command = QStringLiteral("sudo chown $(id -un): \"%1\"").arg(path);
+    const QString remedy = kind == FileFault::Kind::denied
+        ? tr2(QStringLiteral("Per rimediare, restituisci il file al tuo utente, per esempio con: %1").arg(command),
+            QStringLiteral("To fix it, give the file back to your user, for example with: %1").arg(command))
+        : tr2(QStringLiteral("Controlla il file e riavvia Quenvale."),
+            QStringLiteral("Check the file and restart Quenvale."));
+    const QString details
+        = tr2(QStringLiteral("Quenvale non riesce a leggere %1 (%2). Lascia il file com'è e tiene le "
+                             "modifiche solo finché è aperto.")
+                  .arg(path, cause),
+              QStringLiteral("Quenvale cannot read %1 (%2). It leaves the file as it is and keeps your "
+                             "changes only while it runs.")
+                  .arg(path, cause))
+        + QLatin1Char(' ') + remedy;
+    qv::log(QStringLiteral("avviso file illeggibile: %1").arg(path));
+    showStatusWarning(text, text + QLatin1Char('\n') + details, WarningReach::notificationToo);
+    UnaskedNotice::present(QStringLiteral("qvUnreadableAlert"), text, details, { QStringLiteral("OK") });
+}
+
+QString AppDelegate::storeName(const QString& store)
 {
     // Each store as UnsavedWrites names it, in the words the message puts it in.
     const struct {
@@ -326,11 +350,19 @@ QString AppDelegate::unsavedWriteMessage(const QString& store, const QString& pa
         { "learned-corrections", QStringLiteral("le correzioni imparate"),
             QV_L10N(QStringLiteral("the learned corrections")) },
         { "style-pack", QStringLiteral("il pacchetto di stile"), QV_L10N(QStringLiteral("the style package")) },
+        { "dictation-audio", QStringLiteral("l'audio di una dettatura"),
+            QV_L10N(QStringLiteral("the audio of a dictation")) },
     };
     QString name = tr2(QStringLiteral("i dati"), QStringLiteral("the data"));
     for (const auto& row : names)
         if (store == QLatin1String(row.store))
             name = tr2(row.italian, row.english);
+    return name;
+}
+
+QString AppDelegate::unsavedWriteMessage(const QString& store, const QString& path, FileFault::Kind fault)
+{
+    const QString name = storeName(store);
     // The system's words for the cause are in the log (UnsavedWrites wrote them there).
     const QString cause = FileFault::clause(fault);
     return tr2(QStringLiteral("Quenvale non riesce a salvare %1 in %2 (%3): restano in memoria e vengono salvati "
@@ -338,6 +370,29 @@ QString AppDelegate::unsavedWriteMessage(const QString& store, const QString& pa
                    .arg(name, path, cause),
         QStringLiteral("Quenvale cannot save %1 in %2 (%3): kept in memory and saved as soon as the disk allows.")
             .arg(name, path, cause));
+}
+
+void AppDelegate::tellUnsavedAtQuit(const std::vector<UnsavedWrites::Unsaved>& unsaved)
+{
+    if (unsaved.empty())
+        return;
+    // Said in a notification: the windows are closing. Each store once, with where its data waits.
+    QStringList lines;
+    for (const UnsavedWrites::Unsaved& entry : unsaved) {
+        const QString name = storeName(entry.store);
+        const QString cause = FileFault::clause(FileFault::ofErrno(entry.code));
+        lines << (entry.keptAside
+                ? tr2(QStringLiteral("Non salvato alla chiusura: %1 in %2 (%3). Una copia è in %4 e Quenvale la "
+                                     "salva al prossimo avvio.")
+                          .arg(name, entry.path, cause, UnsavedFallback::folder()),
+                    QStringLiteral("Not saved at quit: %1 in %2 (%3). A copy is in %4 and Quenvale saves it at the "
+                                   "next start.")
+                        .arg(name, entry.path, cause, UnsavedFallback::folder()))
+                : tr2(QStringLiteral("Non salvato alla chiusura e perso: %1 in %2 (%3).").arg(name, entry.path, cause),
+                    QStringLiteral("Not saved at quit and lost: %1 in %2 (%3).").arg(name, entry.path, cause)));
+    }
+    showStatusWarning(tr2(QStringLiteral("Salvataggio non riuscito"), QStringLiteral("Not saved")),
+        lines.join(QLatin1Char('\n')), WarningReach::notificationToo);
 }
 
 void AppDelegate::applyAppearance(bool dark)
@@ -364,6 +419,7 @@ void AppDelegate::applicationWillTerminate()
     // The two engine servers are stopped; everything else is already on disk. The audios sync ends first:
     // a run still going while the program's static objects are destroyed corrupts the heap.
     m_services.audios->stopAudiosSync();
+    tellUnsavedAtQuit(UnsavedWrites::shared().lastAttempt());
     qv::log(QStringLiteral("chiusura: arresto dei server locali"));
     m_services.engines->stopSpeechServer();
     m_services.engines->stopLanguageModelServer();
@@ -638,24 +694,22 @@ void AppDelegate::showShortcutConflict()
     // finds nothing half-started. A later conflict replaces the alert still on screen.
     if (m_conflictAlert)
         m_conflictAlert->close();
-    QMessageBox* box = warningBox(tr2(QStringLiteral("Scorciatoia ") + label + QStringLiteral(" già in uso"),
-                                      QStringLiteral("Shortcut ") + label + QStringLiteral(" is already in use")),
+    QPointer<AppDelegate> weak(this);
+    m_conflictAlert = UnaskedNotice::present(QStringLiteral("qvShortcutConflictAlert"),
+        tr2(QStringLiteral("Scorciatoia ") + label + QStringLiteral(" già in uso"),
+            QStringLiteral("Shortcut ") + label + QStringLiteral(" is already in use")),
         tr2(QStringLiteral("Un'altra app sta usando ") + label
                 + QStringLiteral(". Scegli un'altra scorciatoia nelle Impostazioni di Quenvale, o libera quella "
                                  "attuale nell'altra app."),
             QStringLiteral("Another app is using ") + label
                 + QStringLiteral(
-                    ". Pick a different shortcut in Quenvale's Settings, or free up this one in the other app.")));
-    QAbstractButton* open = box->addButton(
-        tr2(QStringLiteral("Apri Impostazioni"), QStringLiteral("Open Settings")), QMessageBox::AcceptRole);
-    box->addButton(tr2(QStringLiteral("Più tardi"), QStringLiteral("Later")), QMessageBox::RejectRole);
-    QPointer<AppDelegate> weak(this);
-    connect(box, &QMessageBox::buttonClicked, this, [weak, open](QAbstractButton* clicked) {
-        if (weak && clicked == open)
-            weak->m_services.windows->showSettings(QString());
-    });
-    m_conflictAlert = box;
-    presentUnasked(box, box->text());
+                    ". Pick a different shortcut in Quenvale's Settings, or free up this one in the other app.")),
+        { tr2(QStringLiteral("Apri Impostazioni"), QStringLiteral("Open Settings")),
+            tr2(QStringLiteral("Più tardi"), QStringLiteral("Later")) },
+        [weak](int answer) {
+            if (weak && answer == 0)
+                weak->m_services.windows->showSettings(QString());
+        });
 }
 
 void AppDelegate::reinstallHotKey()
@@ -933,33 +987,61 @@ void AppDelegate::handleDeepLink(const QStringList& links)
             NotificationCenter::shared().post(QStringLiteral("qvConnectorReturned"));
             continue;
         }
-        // Only a sign-in this program opened may complete: a link from anywhere else could sign the
-        // user into someone else's account.
-        if (!m_pendingSignIn.accept()) {
-            qv::log(QStringLiteral("accesso: link di ritorno rifiutato, nessun accesso aperto da Quenvale in corso"));
+        // Only the sign-in this program started may complete: its state comes back with the code, which only
+        // this program's verifier turns into a token. A link from anywhere else could sign the user into someone
+        // else's account.
+        const std::optional<QString> verifier
+            = link->code.isEmpty() ? std::nullopt : m_pendingSignIn.claim(link->state);
+        if (!verifier) {
+            qv::log(
+                QStringLiteral("accesso: link di ritorno rifiutato, non appartiene all'accesso aperto da Quenvale"));
+            refuseSignInReturn(translate(
+                QStringLiteral("Quenvale ha rifiutato un ritorno di accesso che non aveva avviato o che era già stato "
+                               "usato: l'account non è cambiato."),
+                QStringLiteral(
+                    "Quenvale refused a sign-in return it had not started, or one already used: your account did not "
+                    "change.")));
             continue;
         }
         QPointer<AppDelegate> weak(this);
-        const QString token = link->token;
-        const QString email = link->email;
-        onMain(this, [weak, token, email] {
+        const QString code = link->code;
+        const QString state = link->state;
+        onMain(this, [weak, code, state, verifier] {
             if (!weak)
                 return;
-            weak->m_services.account->completeSignIn(token, email, [weak] {
-                if (!weak)
-                    return;
-                weak->m_services.home->dismissHintCard();
-                // Back from the browser, signed in: the program shows itself, as after any sign-in.
-                if (weak->m_services.account->hasSignedInUser())
-                    weak->showMainWindowAfterSignIn();
-            });
+            weak->m_services.account->completeSignIn(
+                code, state, *verifier, [weak, state](std::optional<QString> problem) {
+                    if (!weak)
+                        return;
+                    if (problem) {
+                        weak->m_pendingSignIn.release(state);
+                        weak->refuseSignInReturn(problem->isEmpty()
+                                ? translate(QStringLiteral("L'accesso non è stato completato."),
+                                    QStringLiteral("The sign-in was not completed."))
+                                : *problem);
+                        return;
+                    }
+                    weak->m_pendingSignIn.finish(state);
+                    weak->m_services.home->dismissHintCard();
+                    // Back from the browser, signed in: the program shows itself, as after any sign-in.
+                    if (weak->m_services.account->hasSignedInUser())
+                        weak->showMainWindowAfterSignIn();
+                });
         });
     }
 }
 
+void AppDelegate::refuseSignInReturn(const QString& what)
+{
+    showStatusWarning(translate(QStringLiteral("Accesso non riuscito"), QStringLiteral("Sign-in failed")),
+        what + QLatin1Char(' ')
+            + translate(QStringLiteral("Per accedere, avvia di nuovo l'accesso da Quenvale."),
+                QStringLiteral("To sign in, start the sign-in again from Quenvale.")),
+        WarningReach::notificationToo);
+}
+
 void AppDelegate::openSignIn()
 {
-    m_pendingSignIn.begin();
     m_services.account->openSignIn();
 }
 

@@ -4,6 +4,7 @@
 #include "app/wiring/DelegateServices.h"
 #include "app/shell/MenuEntry.h"
 #include "core/FileFault.h"
+#include "platform/UnsavedWrites.h"
 
 #include <QList>
 #include <QObject>
@@ -19,7 +20,6 @@ class DispatchQueue;
 class QMenu;
 class QMenuBar;
 class QWidget;
-class QMessageBox;
 class PendingSignIn;
 class Scheduler;
 class StatusItem;
@@ -69,13 +69,23 @@ public:
     // Where a warning goes: the tray's tooltip, or the desktop's notifications when no tray shows the icon; a
     // warning about the user's data goes to the notifications as well, since a tooltip is seen only by chance.
     enum class WarningReach { trayOrNotification, notificationToo };
+    // A browser sign-in's return that did not sign in: the user reads what happened and what to do.
+    void refuseSignInReturn(const QString& what);
     void showStatusWarning(
         const QString& title, const QString& message, WarningReach reach = WarningReach::trayOrNotification);
     // What the user reads when a store could not write its file (the store as UnsavedWrites names it), with the
     // cause in the interface language.
     [[nodiscard]] static QString unsavedWriteMessage(const QString& store, const QString& path, FileFault::Kind fault);
+    // A store as UnsavedWrites names it, in the user's words ("the dictation history").
+    [[nodiscard]] static QString storeName(const QString& store);
     // Once per copy: which damaged file was set aside and where the copy is, as a warning that takes no focus.
     void showSetAside(const QString& store, const QString& path, const QString& copy);
+    // A file the program cannot read at all: its path, the cause and what to do, once per file.
+    void showUnreadable(const QString& store, const QString& path, int code);
+    // The window of a file notice, opened at a quiet moment without taking the focus: the one place such
+    // notices open.
+    // At quit: what the last try could not save, and where it waits for the next start.
+    void tellUnsavedAtQuit(const std::vector<UnsavedWrites::Unsaved>& unsaved);
     // A dictation went through: the warning shown last (a failed dictation, a missing model) no longer holds.
     void withdrawStatusWarning();
     // The alert about a taken shortcut; it does not block: its buttons act when the user answers.
@@ -140,7 +150,8 @@ private:
     bool m_showInDock = true;
     quint64 m_warningToken = 0;
     bool m_warningNotified = false;
-    QPointer<QMessageBox> m_conflictAlert;
+    QPointer<QWidget> m_conflictAlert;
     // The damaged files the user was already told about (by the path of their copy).
     QSet<QString> m_setAsideShown;
+    QSet<QString> m_unreadableShown;
 };

@@ -28,7 +28,10 @@ public:
     void sendHotkeyUpThenBareRelease() override { }
     void finishCaptureIfCapturing() override { }
     void dictateFromOverlay() override { }
-    bool remoteDictation(const QString&) override { return false; }
+    std::optional<QString> remoteDictation(const QString&) override
+    {
+        return QStringLiteral("no dictation in this program");
+    }
     void stopForGlobalSwitchOff() override { }
 };
 } // namespace

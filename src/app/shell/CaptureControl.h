@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppDelegate;
 
@@ -34,8 +35,9 @@ public:
     virtual void sendHotkeyUpThenBareRelease() = 0;
     virtual void finishCaptureIfCapturing() = 0;
     virtual void dictateFromOverlay() = 0;
-    // "start", "stop", "toggle" or "cancel" from outside the program; false for any other word.
-    virtual bool remoteDictation(const QString& command) = 0;
+    // "start", "stop", "toggle" or "cancel" from outside the program: none when it acted, else why not
+    // (in the interface language), also for any other word.
+    [[nodiscard]] virtual std::optional<QString> remoteDictation(const QString& command) = 0;
     // Switching dictation off: drops a pending bare-Option start, resets the session controller, cancels a capture.
     virtual void stopForGlobalSwitchOff() = 0;
     // The next press while dictation is paused shows the pause notice again, however recent the last one.

@@ -68,8 +68,12 @@ std::optional<DeepLink> DeepLink::parseAuthCallback(const QString& link)
             parsed.token = value;
         else if (name == QStringLiteral("email"))
             parsed.email = value;
+        else if (name == QStringLiteral("code"))
+            parsed.code = value;
+        else if (name == QStringLiteral("state"))
+            parsed.state = value;
     }
-    if (parsed.token.isEmpty())
+    if (parsed.token.isEmpty() && parsed.code.isEmpty())
         return std::nullopt;
     return parsed;
 }

@@ -11,8 +11,9 @@ const QString DictationCommandService::objectPath = QStringLiteral("/org/quenval
 const QString DictationCommandService::interfaceName = QStringLiteral("org.quenvale.Quenvale.Dictation");
 const QStringList DictationCommandService::commands { QStringLiteral("start"), QStringLiteral("stop"),
     QStringLiteral("toggle"), QStringLiteral("cancel") };
+const QString DictationCommandService::refusedError = QStringLiteral("org.quenvale.Quenvale.Error.Refused");
 
-DictationCommandService::DictationCommandService(std::function<bool(const QString&)> command, QObject* parent)
+DictationCommandService::DictationCommandService(Command command, QObject* parent)
     : QObject(parent)
     , m_command(std::move(command))
 {
@@ -39,22 +40,29 @@ bool DictationCommandService::registerOn(QDBusConnection bus)
 
 void DictationCommandService::Start()
 {
-    m_command(commands[0]);
+    run(commands[0]);
 }
 
 void DictationCommandService::Stop()
 {
-    m_command(commands[1]);
+    run(commands[1]);
 }
 
 void DictationCommandService::Toggle()
 {
-    m_command(commands[2]);
+    run(commands[2]);
 }
 
 void DictationCommandService::Cancel()
 {
-    m_command(commands[3]);
+    run(commands[3]);
+}
+
+void DictationCommandService::run(const QString& word)
+{
+    // The caller learns what became of its command: a refusal is the method's error, with the reason.
+    if (const auto refusal = m_command(word); refusal && calledFromDBus())
+        sendErrorReply(refusedError, *refusal);
 }
 
 std::optional<QString> dictationCommandArgument(const QStringList& arguments)
@@ -66,16 +74,16 @@ std::optional<QString> dictationCommandArgument(const QStringList& arguments)
     return DictationCommandService::commands.contains(word) ? word : QString();
 }
 
-bool sendDictationCommand(const QString& command, const QDBusConnection& bus, QString* error, int deadlineMs)
+CommandDelivery sendDictationCommand(const QString& command, const QDBusConnection& bus, QString* error, int deadlineMs)
 {
     const qsizetype index = DictationCommandService::commands.indexOf(command);
     if (index < 0) {
         *error = QStringLiteral("unknown command: ") + command;
-        return false;
+        return CommandDelivery::noAnswer;
     }
     if (!bus.isConnected()) {
         *error = QStringLiteral("no D-Bus session bus");
-        return false;
+        return CommandDelivery::noAnswer;
     }
     static const QStringList methods { QStringLiteral("Start"), QStringLiteral("Stop"), QStringLiteral("Toggle"),
         QStringLiteral("Cancel") };
@@ -84,7 +92,8 @@ bool sendDictationCommand(const QString& command, const QDBusConnection& bus, QS
     const QDBusMessage reply = QDBusConnection(bus).call(call, QDBus::Block, deadlineMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         *error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-        return false;
+        return reply.errorName() == DictationCommandService::refusedError ? CommandDelivery::refused
+                                                                          : CommandDelivery::noAnswer;
     }
-    return true;
+    return CommandDelivery::taken;
 }

@@ -1,11 +1,11 @@
 #include "app/shell/LinkHandlerRegistration.h"
 
-#include <QDir>
+#include "platform/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QProcessEnvironment>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -35,20 +35,15 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whole or not at all: a list the disk cannot take keeps every choice the user made in it.
 bool writeAtomically(const QString& path, const QByteArray& content, QString* error)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        if (error)
-            *error = QStringLiteral("cannot create ") + QFileInfo(path).absolutePath();
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        if (error)
-            *error = path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    return true;
+    FileError failure;
+    if (writeFileAtomically(path, content, failure, std::nullopt))
+        return true;
+    if (error)
+        *error = path + QStringLiteral(": ") + failure.text;
+    return false;
 }
 
 // The Exec value of an entry's [Desktop Entry] group, as written.

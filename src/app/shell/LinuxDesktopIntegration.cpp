@@ -1,12 +1,12 @@
 #include "app/shell/LinuxDesktopIntegration.h"
 
+#include "app/shell/UnaskedNotice.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/ChildProcess.h"
 #include "platform/Facility.h"
 #include "platform/PlatformLoader.h"
 
 #include <QDesktopServices>
-#include <QMessageBox>
 #include <QProcess>
 
 void LinuxDesktopIntegration::openUrl(const QUrl& url)
@@ -34,8 +34,8 @@ bool LinuxDesktopIntegration::openSoundSettings()
 
 void LinuxDesktopIntegration::explain(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
-    box.exec();
+    // Also raised by the program itself (the agents' bridge failed): it waits for the user without the keyboard.
+    UnaskedNotice::present(QStringLiteral("qvExplanation"), title, text, { QStringLiteral("OK") });
 }
 
 bool LinuxDesktopIntegration::microphoneAccessible()

@@ -18,12 +18,15 @@
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/OwnerOnly.h"
+#include "platform/UnsavedFallback.h"
 #include "platform/PlatformLoader.h"
 #include "platform/UserDefaults.h"
+#include "uikit/ScrollFollowsFocus.h"
 #include "update/UpdateInstaller.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QUrl>
@@ -44,6 +47,26 @@ QStringList deepLinkArguments(const QStringList& arguments)
 }
 
 namespace {
+
+// A copy started from a desktop menu has no terminal: the reason it closes goes to a notification, in the
+// interface language. Waited for (briefly): the process ends right after.
+void tellSecondCopy(const QString& pid)
+{
+    const QString text
+        = translate(QStringLiteral("Quenvale è già aperto%1 e usa la cartella dei dati %2: questa copia si chiude.")
+                        .arg(pid, appSupportDirectory()),
+            QStringLiteral("Quenvale is already running%1 and using the data folder %2: this copy closes.")
+                .arg(pid, appSupportDirectory()));
+    qv::log(QStringLiteral("avviso seconda copia: ") + text);
+    QDBusMessage notify = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("Notify"));
+    notify << QStringLiteral("Quenvale") << quint32(0) << QStringLiteral("quenvale") << QStringLiteral("Quenvale")
+           << text << QStringList() << QVariantMap() << qint32(-1);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(notify, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        qv::log(QStringLiteral("notifiche: invio fallito (%1)").arg(reply.errorMessage()));
+}
 int sendDictationCommandFromCommandLine(const QString& command)
 {
     if (command.isEmpty()) {
@@ -51,11 +74,17 @@ int sendDictationCommandFromCommandLine(const QString& command)
         return 2;
     }
     QString error;
-    if (!sendDictationCommand(command, QDBusConnection::sessionBus(), &error)) {
-        std::fprintf(stderr, "quenvale: no running Quenvale took the command (%s)\n", qPrintable(error));
+    switch (sendDictationCommand(command, QDBusConnection::sessionBus(), &error)) {
+    case CommandDelivery::taken:
+        return 0;
+    case CommandDelivery::refused:
+        std::fprintf(stderr, "quenvale: %s: %s\n", qPrintable(command), qPrintable(error));
         return 1;
+    case CommandDelivery::noAnswer:
+        break;
     }
-    return 0;
+    std::fprintf(stderr, "quenvale: no running Quenvale took the command (%s)\n", qPrintable(error));
+    return 1;
 }
 
 std::atomic<bool> g_openingDisplay = false;
@@ -157,6 +186,7 @@ int runQuenvale(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quenvale"));
     QApplication::setDesktopFileName(QStringLiteral("quenvale"));
     QApplication::setQuitOnLastWindowClosed(false);
+    ScrollFollowsFocus::install();
 
     const QStringList links = deepLinkArguments(QApplication::arguments());
     SingleInstance instance(SingleInstance::defaultFolder());
@@ -176,11 +206,14 @@ int runQuenvale(int argc, char** argv)
         std::fprintf(stderr, "quenvale: another copy of Quenvale%s is using the data folder %s; this one exits\n",
             qPrintable(pid), qPrintable(appSupportDirectory()));
         qv::log(QStringLiteral("istanza: un'altra copia%1 usa la cartella dei dati %2, esco").arg(pid, appSupportDirectory()));
+        tellSecondCopy(pid);
         qv::flushLog();
         return 1;
     }
     for (const QString& folder : { appSupportDirectory(), configDirectory(), logsDirectory(), cachesDirectory() })
         OwnerOnly::narrowProgramFolder(folder);
+    // What the last run could not save before it quit lands now, before any store reads its file.
+    (void)UnsavedFallback::land();
 
     // Where the sounds, icons and translation tables come from: an installation's own, or a checkout's.
     qv::log(QStringLiteral("avvio Quenvale %1, risorse in %2").arg(appVersion(), resourcesDirectory()));

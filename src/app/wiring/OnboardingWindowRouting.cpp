@@ -21,6 +21,7 @@
 #include "platform/Facility.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "settings/MicPickerPopover.h"
 
 #include <QCoreApplication>
 
@@ -124,6 +125,10 @@ public:
     void openShortcutsEditor(QWidget* window, std::function<void()> closed) override
     {
         ShortcutsSheetDialog::open(window, std::move(closed));
+    }
+    QWidget* makeMicrophonePicker(std::function<void(const QString& name)> picked) override
+    {
+        return new MicPickerPopover(std::move(picked));
     }
 };
 

@@ -149,7 +149,7 @@ void PipelineCaptureControl::installEventMonitors()
 void PipelineCaptureControl::hotkeyPressed()
 {
     if (m_parts->controller)
-        m_parts->controller->hotkeyPressed();
+        m_parts->controller->hotkeyPressed(Facility<GlobalHotKeys>::get()->desktopTellsBounces());
 }
 
 void PipelineCaptureControl::hotkeyReleased()
@@ -199,7 +199,7 @@ void PipelineCaptureControl::dictateFromOverlay()
         m_parts->controller->dictateFromOverlay();
 }
 
-bool PipelineCaptureControl::remoteDictation(const QString& command)
+std::optional<QString> PipelineCaptureControl::remoteDictation(const QString& command)
 {
     using Command = DictationSessionController::RemoteCommand;
     static const std::array<std::pair<const char*, Command>, 4> kCommands { {
@@ -212,11 +212,11 @@ bool PipelineCaptureControl::remoteDictation(const QString& command)
         if (command != QLatin1String(word))
             continue;
         qv::log(QStringLiteral("dettatura: comando esterno ") + command);
-        if (m_parts->controller)
-            m_parts->controller->remoteCommand(value);
-        return true;
+        if (!m_parts->controller)
+            return QStringLiteral("dictation is not wired in this program");
+        return m_parts->controller->remoteCommand(value);
     }
-    return false;
+    return QStringLiteral("unknown command: ") + command;
 }
 
 void PipelineCaptureControl::forgetPauseNotice()

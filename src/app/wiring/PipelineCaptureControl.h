@@ -34,7 +34,7 @@ public:
     void sendHotkeyUpThenBareRelease() override;
     void finishCaptureIfCapturing() override;
     void dictateFromOverlay() override;
-    bool remoteDictation(const QString& command) override;
+    std::optional<QString> remoteDictation(const QString& command) override;
     void stopForGlobalSwitchOff() override;
     void forgetPauseNotice() override;
 

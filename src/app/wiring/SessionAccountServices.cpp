@@ -106,14 +106,17 @@ void SessionAccountServices::openSignIn()
     m_router.openSignIn();
 }
 
-void SessionAccountServices::completeSignIn(const QString& token, const QString& email, std::function<void()> done)
+void SessionAccountServices::completeSignIn(const QString& code, const QString& state, const QString& verifier,
+    std::function<void(std::optional<QString>)> done)
 {
     QPointer<AuthSession> session(&m_session);
-    m_session.completeSignIn(token, email, [session, done = std::move(done)](bool completed) {
-        if (!completed && session)
-            qv::log(QStringLiteral("login: accesso dal browser non completato: ")
-                + session->errorMessage().value_or(QString()));
+    m_session.completeBrowserSignIn(code, state, verifier, [session, done = std::move(done)](bool completed) {
+        std::optional<QString> problem;
+        if (!completed)
+            problem = session ? session->errorMessage().value_or(QString()) : QString();
+        if (problem)
+            qv::log(QStringLiteral("login: accesso dal browser non completato: ") + *problem);
         if (done)
-            done();
+            done(problem);
     });
 }

@@ -25,7 +25,8 @@ public:
     bool hasStoredAuthEmail() const override;
     bool signedInAsAdministrator() const override;
     void openSignIn() override;
-    void completeSignIn(const QString& token, const QString& email, std::function<void()> done) override;
+    void completeSignIn(const QString& code, const QString& state, const QString& verifier,
+        std::function<void(std::optional<QString>)> done) override;
     void startConnectivityMonitor() override;
     void pingUsageIfDue() override;
     void startTeamDictionary() override;

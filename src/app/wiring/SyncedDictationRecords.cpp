@@ -17,6 +17,11 @@ void SyncedDictationRecords::appendHistory(const TranscriptionRecord& record)
     m_kept->appendHistory(record);
 }
 
+void SyncedDictationRecords::updateHistory(const TranscriptionRecord& record)
+{
+    m_kept->updateHistory(record);
+}
+
 void SyncedDictationRecords::pruneArchive()
 {
     m_kept->pruneArchive();

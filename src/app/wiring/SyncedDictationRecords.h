@@ -11,6 +11,7 @@ public:
     explicit SyncedDictationRecords(std::shared_ptr<DictationRecords> kept);
     [[nodiscard]] std::optional<QString> archiveAudio(const QString& wav, const QString& id) override;
     void appendHistory(const TranscriptionRecord& record) override;
+    void updateHistory(const TranscriptionRecord& record) override;
     void pruneArchive() override;
     void recordLifetimeStats(const TranscriptionRecord& record) override;
     [[nodiscard]] bool watchesEdits() const override;

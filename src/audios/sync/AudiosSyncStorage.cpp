@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+
+#include <mutex>
 
 namespace {
 
@@ -251,7 +254,7 @@ bool AudiosSyncStorage::saveImports(const QMap<QString, AudioItemWire>& imports)
         return false;
     // The file holds every change now; a crash before this removal replays changes it already holds.
     QFile::remove(importsJournalFile());
-    UnsavedWrites::shared().saved(QStringLiteral("audios-sync:") + importsJournalFile());
+    dropUnwritten(importsJournalFile());
     return true;
 }
 
@@ -278,20 +281,67 @@ bool AudiosSyncStorage::saveImportChanges(
     return saveReported(journal, lines, Write::append);
 }
 
+namespace {
+// What each file still owes the disk: the last whole content, or the journal lines not yet appended (in order,
+// so a change that failed never lands after a later one to the same item).
+struct Unwritten {
+    QByteArray bytes;
+    bool append = false;
+};
+std::mutex g_unwrittenMutex;
+QMap<QString, Unwritten> g_unwritten;
+
+bool writeOut(const QString& path, const Unwritten& unwritten, FileError& error)
+{
+    return unwritten.append ? appendToFileDurably(path, unwritten.bytes, error)
+                            : writeFileAtomically(path, unwritten.bytes, error);
+}
+} // namespace
+
 bool AudiosSyncStorage::saveReported(const QString& path, const QByteArray& bytes, Write write)
 {
-    // The next sync writes these files again from what the server holds; the user is told meanwhile.
-    FileError error;
+    // Kept and written again until the disk takes it; the user is told meanwhile.
     const QString key = QStringLiteral("audios-sync:") + path;
-    const bool written
-        = write == Write::append ? appendToFileDurably(path, bytes, error) : writeFileAtomically(path, bytes, error);
-    if (!written) {
+    Unwritten unwritten { bytes, write == Write::append };
+    {
+        std::lock_guard lock(g_unwrittenMutex);
+        const Unwritten earlier = g_unwritten.take(path);
+        if (unwritten.append && earlier.append)
+            unwritten.bytes.prepend(earlier.bytes);
+    }
+    FileError error;
+    if (!writeOut(path, unwritten, error)) {
         qv::log(QStringLiteral("audios-sync: scrittura fallita di %1 (%2)").arg(path, error.text));
-        UnsavedWrites::shared().failed(key, QStringLiteral("audios-sync"), path, error, {});
+        {
+            std::lock_guard lock(g_unwrittenMutex);
+            g_unwritten.insert(path, unwritten);
+        }
+        UnsavedWrites::shared().failed(
+            key, QStringLiteral("audios-sync"), path, error,
+            [path] {
+                std::lock_guard lock(g_unwrittenMutex);
+                if (!g_unwritten.contains(path))
+                    return true;
+                FileError again;
+                if (!writeOut(path, g_unwritten.value(path), again))
+                    return false;
+                g_unwritten.remove(path);
+                return true;
+            },
+            UnsavedWrites::Snapshot { unwritten.bytes, unwritten.append });
         return false;
     }
     UnsavedWrites::shared().saved(key);
     return true;
+}
+
+void AudiosSyncStorage::dropUnwritten(const QString& path)
+{
+    {
+        std::lock_guard lock(g_unwrittenMutex);
+        g_unwritten.remove(path);
+    }
+    UnsavedWrites::shared().saved(QStringLiteral("audios-sync:") + path);
 }
 
 void AudiosSyncStorage::wipe() const

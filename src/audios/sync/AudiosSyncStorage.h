@@ -85,6 +85,8 @@ public:
 private:
     enum class Write { whole, append };
     static bool saveReported(const QString& path, const QByteArray& bytes, Write write = Write::whole);
+    // A file whose content another write superseded: what it still owed the disk is dropped.
+    static void dropUnwritten(const QString& path);
     QString m_dir;
 };
 

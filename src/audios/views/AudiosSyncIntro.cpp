@@ -66,6 +66,7 @@ void AudiosSyncIntro::answer(Answer answer)
 AudiosSyncIntro::Ask AudiosSyncIntro::dialog()
 {
     return [](std::function<void(Answer)> answered) {
+        // Standing on the program's window in front, if any, centred on it; never modal (see presentUnasked).
         auto* dialog = new QDialog(QApplication::activeWindow());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(QStringLiteral("Quenvale"));
@@ -81,11 +82,6 @@ AudiosSyncIntro::Ask AudiosSyncIntro::dialog()
             if (auto done = std::exchange(*answeredOnce, {}))
                 done(Answer::dismissed);
         });
-        // Modal to the window it stands on only: the agent cards and the other overlays stay answerable. With no
-        // window of ours in front it stands alone: a modal window without a parent would hold the whole program
-        // and the window manager hands it the focus.
-        if (dialog->parentWidget())
-            dialog->setWindowModality(Qt::WindowModal);
         fitAndCentre(dialog);
         presentUnasked(dialog,
             translate(QStringLiteral("I tuoi audio ora si sincronizzano"), QStringLiteral("Your audios now sync")));

@@ -8,8 +8,10 @@
 #include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/PipelineHost.h"
 #include "dictation/pipeline/RawTranscriptFilters.h"
+#include "dictation/pipeline/RecognitionFailureText.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "dictation/pipeline/TranscriptTransforms.h"
+#include "dictation/pipeline/UnarchivedClips.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -35,6 +37,12 @@ QString keptForRetryNote()
 {
     return translate(QStringLiteral(" — audio salvato nella cronologia: «Ritrascrivi» per riprovare"),
         QStringLiteral(" — audio saved in your history: \"Retry transcript\" to try again"));
+}
+
+QString waitingForDiskNote()
+{
+    return translate(QStringLiteral(" — audio tenuto finché il disco lo permette, poi salvato nella cronologia"),
+        QStringLiteral(" — audio kept until the disk allows, then saved in your history"));
 }
 
 QString nothingHeardMessage()
@@ -119,6 +127,7 @@ DictationPipeline::DictationPipeline(QObject* context, PipelineHost* host, Pipel
     , m_recordQueue(std::make_unique<DispatchQueue>(QStringLiteral("quenvale.dictation-record")))
 {
     const QStringList empty = m_services.fillEmptyWithNulls();
+    m_unarchived = std::make_shared<UnarchivedClips>(m_services.records);
     if (!empty.isEmpty())
         qv::log(QStringLiteral("pipeline: servizi non collegati, risposta neutra per: ") + empty.join(QStringLiteral(", ")));
 }
@@ -245,9 +254,13 @@ void DictationPipeline::run(const PipelineRun& input)
     const RecognitionResult recognized = m_services.engine->transcribe(*v.wav);
     if (!recognized.ok()) {
         // The speech is the one thing the user cannot type again: it waits in the history for a retry.
-        const bool kept = keepUntranscribed(v);
-        deleteFiles(input.clip, v.wav);
-        failRun(kept ? recognized.error.description + keptForRetryNote() : recognized.error.description, token);
+        const Kept kept = keepUntranscribed(v);
+        deleteFiles(input.clip, kept == Kept::waiting ? std::nullopt : v.wav);
+        const QString note = kept == Kept::archived ? keptForRetryNote()
+            : kept == Kept::waiting                 ? waitingForDiskNote()
+                                                    : QString();
+        qv::log(QStringLiteral("riconoscimento fallito: ") + recognized.error.description);
+        failRun(RecognitionFailureText::forUser(recognized.error) + note, token);
         return;
     }
     v.raw = *recognized.text;
@@ -497,32 +510,35 @@ void DictationPipeline::recordDictation(const Values& v)
     const bool history = readSetting(SettingsKeys::historyEnabled) && localDataStorageEnabled();
     const bool keepAudio = history && readSetting(SettingsKeys::keepDictationAudio) && v.wav;
     // On a queue of its own: the audio's encoding would otherwise hold up the next dictation too.
-    m_recordQueue->async([records = m_services.records, record = v.record, history, keepAudio, clip = in.clip, wav = v.wav]() mutable {
+    m_recordQueue->async([records = m_services.records, unarchived = m_unarchived, record = v.record, history,
+                             keepAudio, clip = in.clip, wav = v.wav]() mutable {
+        bool waiting = false;
         if (record) {
             if (history) {
                 if (keepAudio)
                     record->audioFile = records->archiveAudio(*wav, record->id);
                 records->appendHistory(*record);
+                // A disk that refused the audio: the record lands now, its audio once the disk takes it.
+                waiting = keepAudio && !record->audioFile;
+                if (waiting)
+                    unarchived->keep(*wav, *record);
                 records->pruneArchive();
             }
             records->recordLifetimeStats(*record);
         }
         QFile::remove(clip);
-        if (wav)
+        if (wav && !waiting)
             QFile::remove(*wav);
     });
 }
 
-bool DictationPipeline::keepUntranscribed(const Values& v)
+DictationPipeline::Kept DictationPipeline::keepUntranscribed(const Values& v)
 {
     const PipelineRun& in = v.in;
-    if (!v.wav || !readSetting(SettingsKeys::historyEnabled) || !localDataStorageEnabled()
-        || !readSetting(SettingsKeys::keepDictationAudio))
-        return false;
+    if (!v.wav || !readSetting(SettingsKeys::historyEnabled) || !localDataStorageEnabled())
+        return Kept::no;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const std::optional<QString> audio = m_services.records->archiveAudio(*v.wav, id);
-    if (!audio)
-        return false;
     TranscriptionRecord record;
     record.id = id;
     record.timestamp = m_services.clock->now().toUTC();
@@ -532,8 +548,12 @@ bool DictationPipeline::keepUntranscribed(const Values& v)
     record.audioFile = audio;
     record.title = DictationReprocessor::untranscribedTitle();
     m_services.records->appendHistory(record);
+    if (!audio) {
+        m_unarchived->keep(*v.wav, record);
+        return Kept::waiting;
+    }
     qv::log(QStringLiteral("dettatura non trascritta: audio %1 tenuto in cronologia").arg(*audio));
-    return true;
+    return Kept::archived;
 }
 
 void DictationPipeline::answerAgentCard(const Values& v, bool openCard)
@@ -648,15 +668,17 @@ void DictationPipeline::deliver(Values& v)
         m_services.delivery->removePlaceholderSpace(in.target, QStringLiteral("prima del testo"));
         const bool shiftReturn = in.context == AppContext::standard || in.context == AppContext::message;
         const QDateTime now = m_services.clock->now();
+        const std::optional<quint64> window = m_services.delivery->targetWindow();
         const QString typed = SeparatingSpace::apply(
-            v.finalText, SeparatingSpace::last(), in.target, now, in.textBeforeCaret.has_value());
+            v.finalText, SeparatingSpace::last(), in.target, window, now, in.textBeforeCaret.has_value());
         if (typed.size() != v.finalText.size())
-            qv::log(QStringLiteral("spazio separatore aggiunto (cursore sconosciuto, dettatura precedente nella stessa app)"));
+            qv::log(QStringLiteral(
+                "spazio separatore aggiunto (cursore sconosciuto, dettatura precedente nella stessa finestra)"));
         if (const auto block = m_services.delivery->typeText(typed, in.target, shiftReturn)) {
             guardInjection(v.finalText, *block, v);
             return;
         }
-        SeparatingSpace::remember({ in.target, now, typed });
+        SeparatingSpace::remember({ in.target, now, typed, window });
     }
     qv::log(QStringLiteral("iniezione completata (%1 caratteri)").arg(v.finalText.size()));
     QObject* c = m_context.data();

@@ -10,6 +10,7 @@
 
 class DispatchQueue;
 class PipelineHost;
+class UnarchivedClips;
 class QObject;
 
 // One dictation's road from the recorded clip to text in the focused application: conversion,
@@ -65,8 +66,10 @@ private:
     void deleteFiles(const QString& clip, const std::optional<QString>& wav) const;
     void failRun(const QString& description, int token);
     // A dictation whose recognition failed goes into the history with its audio and no text, so it can
-    // be transcribed again from there; false when the history or the kept audio is off, or archiving failed.
-    bool keepUntranscribed(const Values& v);
+    // be transcribed again from there, whether or not the history keeps audio; an archive the disk refuses is
+    // tried again (UnarchivedClips). What happened to the speech, as the note the failure message ends with.
+    enum class Kept { no, archived, waiting };
+    Kept keepUntranscribed(const Values& v);
     bool cleanup(Values& v);
     void finalText(Values& v);
     // Before the delivery: the recent context, the dictation id, the history record and what follows the delivery.
@@ -82,5 +85,7 @@ private:
     QPointer<QObject> m_context;
     PipelineHost* m_host;
     PipelineServices m_services;
+    // Before the record queue: its last recordings may still hand clips over while it winds down.
+    std::shared_ptr<UnarchivedClips> m_unarchived;
     std::unique_ptr<DispatchQueue> m_recordQueue;
 };

@@ -20,6 +20,8 @@ public:
     // Archives the WAV under the id when audio is kept; returns the archived name.
     [[nodiscard]] virtual std::optional<QString> archiveAudio(const QString& wav, const QString& id) = 0;
     virtual void appendHistory(const TranscriptionRecord& record) = 0;
+    // The record as it is now (its audio archived after all).
+    virtual void updateHistory(const TranscriptionRecord& record) = 0;
     // Drops the kept audio no history record refers to any more.
     virtual void pruneArchive() = 0;
     virtual void recordLifetimeStats(const TranscriptionRecord& record) = 0;
@@ -41,6 +43,7 @@ class NullDictationRecords final : public DictationRecords, public NullRole {
 public:
     [[nodiscard]] std::optional<QString> archiveAudio(const QString&, const QString&) override { return std::nullopt; }
     void appendHistory(const TranscriptionRecord&) override { }
+    void updateHistory(const TranscriptionRecord&) override { }
     void pruneArchive() override { }
     void recordLifetimeStats(const TranscriptionRecord&) override { }
     [[nodiscard]] bool watchesEdits() const override { return false; }
@@ -64,6 +67,7 @@ public:
     HistoryDictationRecords();
     [[nodiscard]] std::optional<QString> archiveAudio(const QString& wav, const QString& id) override;
     void appendHistory(const TranscriptionRecord& record) override;
+    void updateHistory(const TranscriptionRecord& record) override;
     void pruneArchive() override;
     void recordLifetimeStats(const TranscriptionRecord& record) override;
     [[nodiscard]] bool watchesEdits() const override { return true; }

@@ -6,6 +6,7 @@
 
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "dictation/pipeline/RecognitionFailureText.h"
 #include "dictation/pipeline/TranscriptTransforms.h"
 #include "personalization/StyleFormatting.h"
 #include "platform/Log.h"
@@ -77,8 +78,10 @@ std::variant<TranscriptionRecord, Error> reprocessDictation(const Parts& parts, 
     if (const auto error = parts.decodeToWAV(*audio, wav))
         return done(Error { std::nullopt, *error });
     const RecognitionResult recognized = parts.services.engine->transcribe(wav);
-    if (!recognized.ok())
-        return done(Error { std::nullopt, recognized.error.description });
+    if (!recognized.ok()) {
+        qv::log(QStringLiteral("ritrascrizione: riconoscimento fallito: ") + recognized.error.description);
+        return done(Error { std::nullopt, RecognitionFailureText::forUser(recognized.error) });
+    }
     const QString raw = *recognized.text;
     const QString cleaned = cleanRetryTranscript(parts.services, raw, record.targetBundleID);
     if (cleaned.isEmpty())

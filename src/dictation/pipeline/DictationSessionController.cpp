@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+#include <array>
+
 using Command = DictationHotkeyController::Command;
 using Event = DictationHotkeyController::Event;
 
@@ -82,7 +84,7 @@ void DictationSessionController::handleMouseDown(bool synthetic)
     handleHotkeyCommand(m_dictationController.handle(Event::mouseDown, eventTime()));
 }
 
-void DictationSessionController::hotkeyPressed()
+void DictationSessionController::hotkeyPressed(bool fromDesktop)
 {
     // The shortcut being recorded anew is a key press for the recorder, not a dictation.
     if (ShortcutRecording::active() && !m_dictationController.session()) {
@@ -93,7 +95,7 @@ void DictationSessionController::hotkeyPressed()
         m_optionEngagedAt = m_clock.now();
     resetGhostSession();
     const double now = eventTime();
-    const auto commands = m_dictationController.handle(Event::hotkeyDown, now);
+    const auto commands = m_dictationController.handle(fromDesktop ? Event::commandDown : Event::hotkeyDown, now);
     if (commands.isEmpty() && m_dictationController.session()) {
         qv::log(commitPendingBareStart() ? QStringLiteral("hotkey: ⌥Space promozione → start")
                                          : QStringLiteral("hotkey: ⌥Space promozione"));
@@ -125,32 +127,66 @@ void DictationSessionController::dictateFromOverlay()
     handleHotkeyCommand(m_dictationController.handle(Event::hotkeyUp, t));
 }
 
-void DictationSessionController::remoteCommand(RemoteCommand command)
+std::optional<QString> DictationSessionController::remoteCommand(RemoteCommand command)
 {
+    static const std::array<QString, 4> words { QStringLiteral("start"), QStringLiteral("stop"),
+        QStringLiteral("toggle"), QStringLiteral("cancel") };
+    const QString& word = words[size_t(command)];
+    if (m_services.gate->onboardingOwnsDictationKeys())
+        return refuseRemote(word, QStringLiteral("li gestisce l'onboarding"),
+            translate(QStringLiteral("La guida iniziale sta usando la dettatura: completala, poi riprova"),
+                QStringLiteral("The setup guide is using dictation right now: finish it, then try again")),
+            true);
     resetGhostSession();
-    const auto& session = m_dictationController.session();
+    const bool active = m_dictationController.session() || m_capturing;
     switch (command) {
     case RemoteCommand::start:
-        if (session)
-            return;
+        if (active) {
+            qv::log(QStringLiteral("dettatura: comando esterno start, dettatura già in corso"));
+            return std::nullopt;
+        }
         break;
     case RemoteCommand::stop:
-        if (!session)
-            return;
+        // Not shown: a desktop binding stops on every release, also after a start that was refused and said so.
+        if (!active)
+            return refuseRemote(word, QStringLiteral("nessuna dettatura in corso"),
+                translate(QStringLiteral("Nessuna dettatura da fermare"), QStringLiteral("No dictation to stop")), false);
         break;
     case RemoteCommand::toggle:
         break;
     case RemoteCommand::cancel:
+        if (!active)
+            return refuseRemote(word, QStringLiteral("nessuna dettatura in corso"),
+                translate(QStringLiteral("Nessuna dettatura da annullare"), QStringLiteral("No dictation to cancel")),
+                false);
         qv::log(QStringLiteral("dettatura: annullata da un comando esterno"));
         m_dictationController.reset();
         clearPendingStart();
         cancelDictation();
-        return;
+        return std::nullopt;
     }
     // A held session (the shortcut still down) becomes hands-free with the tap's release, and stops with the next.
+    m_lastRefusal.clear();
     const double t = eventTime();
-    handleHotkeyCommand(m_dictationController.handle(Event::hotkeyDown, t));
+    handleHotkeyCommand(m_dictationController.handle(Event::commandDown, t));
     handleHotkeyCommand(m_dictationController.handle(Event::hotkeyUp, t));
+    if (!active && !m_capturing && !m_pendingBareStart) {
+        // The gate's refusal has already told the user why.
+        return refuseRemote(word, m_lastRefusal,
+            translate(QStringLiteral("Dettatura non avviata: "), QStringLiteral("Dictation not started: "))
+                + m_lastRefusal,
+            false);
+    }
+    return std::nullopt;
+}
+
+QString DictationSessionController::refuseRemote(
+    const QString& word, const QString& why, const QString& message, bool show)
+{
+    qv::log(QStringLiteral("dettatura: comando esterno %1 non eseguito (%2)").arg(word, why));
+    if (show)
+        m_services.ui->showStatusWarning(QStringLiteral("comando dettatura"), message);
+    return message;
 }
 
 void DictationSessionController::resetGhostSession()
@@ -396,6 +432,7 @@ void DictationSessionController::dictationNotStarted(const QString& reason)
     m_services.ui->hideCaretIndicator();
     m_services.ui->overlayRefresh();
     m_services.target->removePlaceholderSpace(m_targetBundleID, QStringLiteral("annullata"));
+    m_lastRefusal = reason;
     qv::log(QStringLiteral("dettatura non avviata (") + reason + QStringLiteral(") — sessione hotkey azzerata"));
 }
 

@@ -45,14 +45,17 @@ public:
     void optionChanged(bool optionHeldInChord); // modifiers changed and not a bare Alt press
     void handleKeyDown(bool isHotkeyKey, bool autoRepeat, bool synthetic);
     void handleMouseDown(bool synthetic);
-    void hotkeyPressed();
+    // fromDesktop: the desktop delivers the shortcut (the portal) and has already told a press from a bounce.
+    void hotkeyPressed(bool fromDesktop = false);
     void hotkeyReleased();
     void dictateFromOverlay();
     // A command from outside the program (the desktop's own shortcut running "quenvale --dictation ...", or
     // the same over D-Bus), where the desktop gives no global keys: toggle acts as a tap of the shortcut
     // (a hands-free start, or the stop of a hands-free session); start and stop only start and only stop.
+    // Such a command is never taken for a bounce of the key. Answers none when it acted, else why it could
+    // not, in the interface language (already logged, and shown where it is news to the user).
     enum class RemoteCommand { start, stop, toggle, cancel };
-    void remoteCommand(RemoteCommand command);
+    [[nodiscard]] std::optional<QString> remoteCommand(RemoteCommand command);
 
     // Session operations.
     void handleHotkeyCommand(const QList<DictationHotkeyController::Command>& commands);
@@ -110,6 +113,7 @@ public:
 private:
     [[nodiscard]] double eventTime() const;
     void resetGhostSession();
+    [[nodiscard]] QString refuseRemote(const QString& word, const QString& why, const QString& message, bool show);
     void armPendingBareStart();
     void discardPendingBareStart();
     void playStartCue(bool fromHotkey);
@@ -139,4 +143,5 @@ private:
     int m_pipelineToken = 0;
     std::optional<QDateTime> m_optionEngagedAt;
     std::optional<QDateTime> m_lastPauseNoticeAt;
+    QString m_lastRefusal; // the reason of the last start the gate refused
 };

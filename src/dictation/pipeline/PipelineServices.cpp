@@ -22,6 +22,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Facility.h"
+#include "platform/FrontmostApplication.h"
 #include "platform/Log.h"
 #include "textproc/CurrentAccount.h"
 #include "textproc/EmailLayout.h"
@@ -195,6 +196,11 @@ void HistoryDictationRecords::appendHistory(const TranscriptionRecord& record)
     TranscriptionHistoryStore::shared().append(record);
 }
 
+void HistoryDictationRecords::updateHistory(const TranscriptionRecord& record)
+{
+    (void)TranscriptionHistoryStore::shared().update(record);
+}
+
 void HistoryDictationRecords::pruneArchive()
 {
     const auto references = TranscriptionHistoryStore::shared().audioReferences();
@@ -239,6 +245,16 @@ std::optional<Injector::Block> InjectorTextDelivery::typeText(
     const QString& text, const std::optional<QString>& target, bool shiftReturn)
 {
     return Injector::typeText(text, target, shiftReturn);
+}
+
+std::optional<quint64> InjectorTextDelivery::targetWindow()
+{
+    const auto app = Facility<FrontmostApplication>::get()->frontmost();
+    if (!app || app->windowId == 0)
+        return std::nullopt;
+    // The X server gives a closed client's ids to the next client: a new terminal's window can have the id of
+    // the one just closed. Its process tells them apart.
+    return app->windowId ^ (quint64(app->pid) << 40);
 }
 
 void InjectorTextDelivery::setClipboard(const QString& text)

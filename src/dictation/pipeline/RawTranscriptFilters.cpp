@@ -82,22 +82,16 @@ void captureWERSample(const QString& wavPath, const QString& raw, const QString&
             ++count;
     }
     const QString name = QStringLiteral("cap-%1.wav").arg(count + 1, 3, 10, QLatin1Char('0'));
-    QFile source(wavPath);
-    if (!source.copy(dir.filePath(name))) {
-        qv::log(QStringLiteral("WER capture fallita: ") + source.errorString());
+    FileError error;
+    if (!copyFileAtomically(wavPath, dir.filePath(name), error)) {
+        qv::log(QStringLiteral("WER capture fallita: ") + error.text);
         return;
     }
     QString line = raw;
     line.replace(u'\n', u' ');
     const QByteArray bytes = (name + u'\t' + line + u'\n').toUtf8();
-    QFile manifest(dir.filePath(QStringLiteral("manifest.tsv")));
-    if (manifest.exists() && manifest.open(QIODevice::ReadWrite)) {
-        manifest.seek(manifest.size());
-        manifest.write(bytes);
-        manifest.close();
-    } else {
-        (void)writeFileAtomically(manifest.fileName(), bytes);
-    }
+    if (!appendToFileDurably(dir.filePath(QStringLiteral("manifest.tsv")), bytes, error))
+        qv::log(QStringLiteral("WER capture: manifest non aggiornato: ") + error.text);
     qv::log(QStringLiteral("WER capture: ") + name + QStringLiteral(" salvata"));
 }
 

@@ -26,11 +26,13 @@ bool attachesToThePrevious(QChar c)
 } // namespace
 
 QString apply(const QString& text, const std::optional<Previous>& previous, const std::optional<QString>& target,
-    const QDateTime& now, bool caretKnown)
+    std::optional<quint64> window, const QDateTime& now, bool caretKnown)
 {
     if (caretKnown || text.isEmpty() || !previous || previous->typed.isEmpty())
         return text;
     if (previous->target != target || !previous->at.isValid())
+        return text;
+    if (previous->window && window && *previous->window != *window)
         return text;
     const qint64 age = previous->at.secsTo(now);
     if (age < 0 || age >= windowSeconds)

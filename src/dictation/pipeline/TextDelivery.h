@@ -20,6 +20,9 @@ public:
     [[nodiscard]] virtual std::optional<Injector::Block> typeText(
         const QString& text, const std::optional<QString>& target, bool shiftReturn)
         = 0;
+    // Which window the text goes to (the active one: an X window, a Wayland toplevel), as a key that differs
+    // between two windows; none when unknown.
+    [[nodiscard]] virtual std::optional<quint64> targetWindow() = 0;
     // Main thread.
     virtual void setClipboard(const QString& text) = 0;
     virtual void removePlaceholderSpace(const std::optional<QString>& target, const QString& reason) = 0;
@@ -37,6 +40,7 @@ public:
     {
         return Injector::Block::cannotType(QStringLiteral("digitazione non collegata"));
     }
+    [[nodiscard]] std::optional<quint64> targetWindow() override { return std::nullopt; }
     void setClipboard(const QString&) override { }
     void removePlaceholderSpace(const std::optional<QString>&, const QString&) override { }
 };
@@ -48,6 +52,7 @@ public:
     [[nodiscard]] std::optional<Injector::Block> injectionBlock(const std::optional<QString>& target) override;
     [[nodiscard]] std::optional<Injector::Block> typeText(
         const QString& text, const std::optional<QString>& target, bool shiftReturn) override;
+    [[nodiscard]] std::optional<quint64> targetWindow() override;
     void setClipboard(const QString& text) override;
     void removePlaceholderSpace(const std::optional<QString>& target, const QString& reason) override;
 };

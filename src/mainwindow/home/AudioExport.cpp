@@ -1,16 +1,14 @@
 #include "mainwindow/home/AudioExport.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/AudioTools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace AudioExport {
 
@@ -36,44 +34,24 @@ Format formatFor(const QString& destination)
 
 namespace {
 
-// A failure whose cause is the errno the failing call left (read before anything else can change it).
-Result failed(int code, const QString& message)
+Result failed(const FileError& error)
 {
-    return { false, message, FileFault::ofErrno(code) };
+    return { false, error.text, FileFault::ofErrno(error.code) };
+}
+
+// The exported file reads like any file the user saves, not like a private temporary one.
+QFileDevice::Permissions exportPermissions(const QString& destination)
+{
+    return QFileInfo::exists(destination)
+        ? QFile::permissions(destination)
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 }
 
 Result copyAtomically(const QString& source, const QString& destination)
 {
-    QFile input(source);
-    errno = 0;
-    if (!input.open(QIODevice::ReadOnly)) {
-        const int code = errno;
-        return failed(code, QStringLiteral("audio non leggibile: ") + input.errorString());
-    }
-    QSaveFile output(destination);
-    errno = 0;
-    if (!output.open(QIODevice::WriteOnly)) {
-        const int code = errno;
-        return failed(code, output.errorString());
-    }
-    while (!input.atEnd()) {
-        errno = 0;
-        const QByteArray block = input.read(1 << 16);
-        if (block.isEmpty() && input.error() != QFileDevice::NoError) {
-            const int code = errno;
-            return failed(code, QStringLiteral("audio non leggibile: ") + input.errorString());
-        }
-        errno = 0;
-        if (output.write(block) != block.size()) {
-            const int code = errno;
-            return failed(code, output.errorString());
-        }
-    }
-    errno = 0;
-    if (!output.commit()) {
-        const int code = errno;
-        return failed(code, output.errorString());
-    }
+    FileError error;
+    if (!copyFileAtomically(source, destination, error, { exportPermissions(destination), {}, false }))
+        return failed(error);
     return { true, {} };
 }
 
@@ -86,7 +64,7 @@ template <class Convert> Result convertAtomically(const QString& destination, Co
     errno = 0;
     if (!part.open()) {
         const int code = errno;
-        return failed(code, part.errorString());
+        return { false, part.errorString(), FileFault::ofErrno(code) };
     }
     part.close();
     const Result converted = convert(part.fileName());
@@ -94,16 +72,10 @@ template <class Convert> Result convertAtomically(const QString& destination, Co
         return converted;
     if (QFileInfo(part.fileName()).size() <= 0)
         return { false, QStringLiteral("conversione vuota") };
-    // The exported file reads like any file the user saves, not like a private temporary one.
-    const auto permissions = target.exists()
-        ? QFile::permissions(destination)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(part.fileName(), permissions);
-    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(destination).constData()) != 0) {
-        const int code = errno;
-        return failed(code, QStringLiteral("rinomina non riuscita: ") + QString::fromLocal8Bit(std::strerror(code)));
-    }
-    part.setAutoRemove(false);
+    FileError error;
+    part.setAutoRemove(false); // the file layer renames it or removes it
+    if (!replaceFileWith(part.fileName(), destination, error, exportPermissions(destination)))
+        return failed(error);
     return { true, {} };
 }
 

@@ -1,7 +1,7 @@
 #include "onboarding/showcase/QVAppDock.h"
 
 #include "core/Localization.h"
-#include "uikit/KitPaint.h"
+#include "uikit/DesktopPanelPaint.h"
 #include "onboarding/showcase/ShowcaseImages.h"
 
 #include <QHelpEvent>
@@ -36,17 +36,17 @@ const QList<QVDockApp>& defaultDockApps()
 
 double QVDockMetrics::gap() const
 {
-    return std::max(baseIconSize * 0.16, 8.0);
+    return DesktopPanelPaint::Measures::forIconSize(baseIconSize).gap;
 }
 
 double QVDockMetrics::padding() const
 {
-    return std::max(baseIconSize * 0.16, 10.0);
+    return DesktopPanelPaint::Measures::forIconSize(baseIconSize).padding;
 }
 
 double QVDockMetrics::shelfRadius() const
 {
-    return std::max(baseIconSize * 0.12, 6.0);
+    return DesktopPanelPaint::Measures::forIconSize(baseIconSize).radius;
 }
 
 QList<double> QVDockMetrics::dockCenters(int count) const
@@ -212,46 +212,14 @@ bool QVAppDock::event(QEvent* event)
 void QVAppDock::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double b = m_metrics.baseIconSize;
-    const QRectF shelf = shelfRect();
-    const QPainterPath shelfPath = KitPaint::rounded(shelf, m_metrics.shelfRadius());
-    KitPaint::shadow(painter, shelfPath, QColor(0, 0, 0, 90), std::max(b * 0.2, 8.0) / 2, QPointF(0, 2));
-    KitPaint::fillAndStroke(painter, shelfPath, QColor(36, 36, 38, 235), QColor(255, 255, 255, 30), 1);
-
-    // The applications launcher: a grid of three by three dots.
-    const QRectF launcher(shelf.left() + m_metrics.padding(), shelf.top() + m_metrics.padding(), b, b);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 220));
-    const double step = b * 0.17, dot = b * 0.045;
-    for (int row = -1; row <= 1; ++row)
-        for (int column = -1; column <= 1; ++column)
-            painter.drawEllipse(launcher.center() + QPointF(column * step, row * step), dot, dot);
-
     const QList<double> lights = shownHighlights();
-    for (int i = 0; i < m_apps.size(); ++i) {
-        const QRectF box = iconBox(i);
-        if (lights[i] > 0) {
-            const QRectF cell = box.adjusted(-m_metrics.gap() / 2, -m_metrics.padding() / 2, m_metrics.gap() / 2,
-                m_metrics.padding() / 2);
-            painter.fillPath(KitPaint::rounded(cell, m_metrics.shelfRadius()),
-                QColor(255, 255, 255, int(std::min(lights[i], 2.0) * 32)));
-        }
-        const QRectF icon = box.adjusted(b * 0.08, b * 0.08, -b * 0.08, -b * 0.08);
-        if (const auto image = ShowcaseImages::dockImage(m_apps[i].asset); image && !image->isNull()) {
-            const QSizeF fitted = QSizeF(image->size()).scaled(icon.size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(icon.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), *image);
-        } else {
-            painter.fillPath(KitPaint::rounded(icon, 0.2 * icon.width()), QColor(255, 255, 255, 31));
-        }
-        if (m_openApps.contains(m_apps[i].id) || m_launching == m_apps[i].id) {
-            const double bar = std::max(b * 0.06, 3.0);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(255, 255, 255, 220));
-            painter.drawRoundedRect(QRectF(box.center().x() - m_metrics.indicatorWidth() / 2,
-                                        shelf.bottom() - m_metrics.padding() / 2 - bar / 2, m_metrics.indicatorWidth(), bar),
-                bar / 2, bar / 2);
-        }
-    }
+    QList<std::optional<QImage>> images;
+    QList<DesktopPanelPaint::Icon> icons;
+    for (const QVDockApp& app : m_apps)
+        images.append(ShowcaseImages::dockImage(app.asset));
+    for (int i = 0; i < m_apps.size(); ++i)
+        icons.append({ images[i] ? &*images[i] : nullptr, lights[i],
+            m_openApps.contains(m_apps[i].id) || m_launching == m_apps[i].id });
+    DesktopPanelPaint::paint(
+        painter, shelfRect(), DesktopPanelPaint::Measures::forIconSize(m_metrics.baseIconSize), icons);
 }

@@ -127,6 +127,7 @@ public:
     }
 
     bool isAvailable() const override { return m_present; }
+    bool desktopTellsBounces() const override { return true; }
     QString unavailableReason() const override
     {
         return m_present ? QString() : QStringLiteral("il portale del desktop non c'è più");

@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
@@ -60,7 +61,8 @@ public:
     explicit X11SyntheticTyper(Display* display)
         : m_display(display)
     {
-        takeServerMap(readServerMap());
+        m_device = xtestKeyboard();
+        takeServerMap(readServerMap(m_device));
         X11EventLoop::watchConnection(m_display, &m_lost);
         m_wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
         m_wmPing = XInternAtom(display, "_NET_WM_PING", False);
@@ -173,13 +175,19 @@ public:
             if (!result.error.isEmpty())
                 break;
         }
-        // A grapheme counts as sent only once the server has it.
+        // A grapheme counts as sent only once the server has it, and as typed only while the map it was typed
+        // with still stands: a map another client changed meanwhile (XWayland's) made the windows read the keys
+        // as other characters, and the whole text goes to the clipboard instead.
         if (result.error.isEmpty() && !m_lost) {
             XSync(m_display, False);
-            if (X11EventLoop::takeLastError() == 0 && !m_lost)
-                result.graphemesSent = graphemes.size();
-            else
+            if (X11EventLoop::takeLastError() != 0 || m_lost) {
                 result.error = QStringLiteral("connessione X persa durante la scrittura");
+            } else if (readServerMap(XkbUseCoreKbd) != m_map) {
+                result.error = QStringLiteral("la mappa della tastiera è cambiata durante la scrittura");
+                result.graphemesSent = 0;
+            } else {
+                result.graphemesSent = graphemes.size();
+            }
         }
         m_lastTyping = std::chrono::steady_clock::now();
         m_restorePending = true;
@@ -337,11 +345,41 @@ private:
         }
         bool operator==(const KeyboardMap&) const = default;
     };
-    KeyboardMap readServerMap()
+    // The map of a keyboard device: levels 1 and 2 of the first group, then the key's other keysyms. Through
+    // the core protocol (the core keyboard's) without XKB.
+    KeyboardMap readServerMap(unsigned device)
     {
         KeyboardMap map;
         if (m_lost)
             return map;
+        if (!hasXkb())
+            return readCoreMap();
+        XkbDescPtr xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, device);
+        if (!xkb || m_lost) {
+            if (xkb)
+                XkbFreeKeyboard(xkb, 0, True);
+            X11EventLoop::takeLastError();
+            return map;
+        }
+        map.minCode = xkb->min_key_code;
+        map.maxCode = xkb->max_key_code;
+        map.perCode = 2;
+        for (int code = map.minCode; code <= map.maxCode; ++code)
+            map.perCode = std::max(map.perCode, XkbKeyNumSyms(xkb, code) + 2);
+        map.syms.assign(size_t(map.maxCode - map.minCode + 1) * size_t(map.perCode), NoSymbol);
+        for (int code = map.minCode; code <= map.maxCode; ++code) {
+            KeySym* row = &map.syms[size_t(code - map.minCode) * size_t(map.perCode)];
+            const int width = XkbKeyNumGroups(xkb, code) > 0 ? XkbKeyGroupWidth(xkb, code, 0) : 0;
+            for (int level = 0; level < std::min(width, 2); ++level)
+                row[level] = XkbKeySymEntry(xkb, code, level, 0);
+            std::copy_n(XkbKeySymsPtr(xkb, code), XkbKeyNumSyms(xkb, code), row + 2);
+        }
+        XkbFreeKeyboard(xkb, 0, True);
+        return map;
+    }
+    KeyboardMap readCoreMap()
+    {
+        KeyboardMap map;
         XDisplayKeycodes(m_display, &map.minCode, &map.maxCode);
         KeySym* syms = XGetKeyboardMapping(m_display, KeyCode(map.minCode), map.maxCode - map.minCode + 1, &map.perCode);
         if (syms && !m_lost)
@@ -351,6 +389,41 @@ private:
         if (syms)
             XFree(syms);
         return map;
+    }
+
+    bool hasXkb()
+    {
+        int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        return !m_lost && XkbQueryExtension(m_display, &opcode, &event, &error, &major, &minor);
+    }
+
+    // The keys go out from the server's XTEST keyboard, which keeps a map of its own: the windows read them
+    // with that map (the core keyboard takes it over with the first of them). The core keyboard stands in
+    // without XKB or XInput 2.
+    unsigned xtestKeyboard()
+    {
+        int opcode = 0, event = 0, error = 0, major = 2, minor = 0;
+        if (!hasXkb() || !XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error)
+            || XIQueryVersion(m_display, &major, &minor) != Success)
+            return XkbUseCoreKbd;
+        const Atom xtest = XInternAtom(m_display, "XTEST Device", True);
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count);
+        unsigned found = XkbUseCoreKbd;
+        for (int i = 0; devices && i < count && found == XkbUseCoreKbd; ++i) {
+            if (devices[i].use != XISlaveKeyboard || xtest == None)
+                continue;
+            int properties = 0;
+            Atom* names = XIListProperties(m_display, devices[i].deviceid, &properties);
+            if (names && std::find(names, names + properties, xtest) != names + properties)
+                found = unsigned(devices[i].deviceid);
+            if (names)
+                XFree(names);
+        }
+        if (devices)
+            XIFreeDeviceInfo(devices);
+        X11EventLoop::takeLastError();
+        return found;
     }
 
     // Starts over from that map: its keycodes without any keysym become the spare ones, none of them in use.
@@ -369,22 +442,47 @@ private:
         if (m_xkb)
             XkbFreeKeyboard(m_xkb, 0, True);
         m_xkb = nullptr;
-        int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-        if (!m_slots.empty() && !m_lost && XkbQueryExtension(m_display, &opcode, &event, &error, &major, &minor))
-            m_xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!m_slots.empty() && hasXkb())
+            m_xkb = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, m_device);
     }
 
-    // Another client may have replaced the whole map since the typer last wrote it: XWayland takes the map of
-    // whichever keyboard the compositor last used (its virtual keyboard's, after typing into a native window).
-    // The spare keycodes found before may hold keys then, Return and Shift may sit elsewhere, and keys pressed
-    // by their place in the old map would come out as other characters, or none.
+    // Another client may have replaced the whole map since the typer last wrote it. The spare keycodes found
+    // before may hold keys then, Return and Shift may sit elsewhere, and keys pressed by their place in the old
+    // map would come out as other characters, or none.
+    // The core keyboard, whose map the windows read, may also hold another device's map while the keys go out
+    // from the XTEST keyboard: XWayland gives the map of whichever keyboard the compositor last used (its
+    // virtual keyboard's, after typing into a native window) to the core keyboard and its own device alone.
+    // The core keyboard takes the XTEST keyboard's map back only when another device typed in between, so
+    // it is handed over here: the windows read the keys with the map they were chosen from.
     void followServerMap()
     {
-        KeyboardMap now = readServerMap();
-        if (now.syms.empty() || now == m_map)
+        KeyboardMap now = readServerMap(m_device);
+        if (now.syms.empty())
             return;
-        qv::log(QStringLiteral("scrittura sintetica: la mappa della tastiera è cambiata, i tasti liberi si ricalcolano"));
-        takeServerMap(std::move(now));
+        if (now != m_map) {
+            qv::log(QStringLiteral("scrittura sintetica: la mappa della tastiera è cambiata, i tasti liberi si ricalcolano"));
+            takeServerMap(std::move(now));
+        }
+        if (m_device != XkbUseCoreKbd && readServerMap(XkbUseCoreKbd) != m_map)
+            handMapToCoreKeyboard();
+    }
+
+    // Writes the XTEST keyboard's whole map to itself: the core keyboard, when the XTEST keyboard was the
+    // last to type, takes it with it (else with the next key sent).
+    void handMapToCoreKeyboard()
+    {
+        qv::log(QStringLiteral("scrittura sintetica: la tastiera comune riprende la mappa dei tasti sintetici"));
+        XkbDescPtr whole = XkbGetMap(m_display, XkbAllClientInfoMask | XkbAllServerInfoMask, m_device);
+        if (!whole)
+            return;
+        // The keys and their types first: the core keyboard checks the actions against the keys it has.
+        XkbSetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, whole);
+        XkbSetMap(m_display, XkbAllClientInfoMask | XkbAllServerInfoMask, whole);
+        XkbFreeKeyboard(whole, 0, True);
+        XSync(m_display, False);
+        if (const int error = X11EventLoop::takeLastError(); error != 0)
+            qv::log(QStringLiteral("scrittura sintetica: mappa non ripresa (errore X %1)").arg(error));
+        drainEvents();
     }
 
     // Writes the changed spare slots to the server: one request over the range of the changed
@@ -438,7 +536,7 @@ private:
         for (Slot& s : m_slots)
             s.written = s.sym;
         drainEvents();
-        m_map = readServerMap(); // as the server keeps it: what a later change by someone else is told from
+        m_map = readServerMap(m_device); // as the server keeps it: what a later change by someone else is told from
     }
 
     // The top-level client window the keys go to now: the one holding the focus, or the one under the
@@ -787,6 +885,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     Display* m_display;
+    unsigned m_device = XkbUseCoreKbd; // the keyboard device the keys go out from
     XkbDescPtr m_xkb = nullptr;
     KeyboardMap m_map; // the server's map as the typer last read or wrote it
     Atom m_wmProtocols = None;

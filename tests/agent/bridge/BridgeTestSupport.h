@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/bridge/DestructiveVerdict.h"
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>
@@ -9,7 +10,14 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <ostream>
 #include <thread>
+
+// A verdict as its reason, so that a failed comparison says which rule answered.
+inline void PrintTo(const DestructiveVerdict& verdict, std::ostream* out)
+{
+    *out << (verdict.isDestructive() ? "destructive: " + verdict.reason.toStdString() : std::string("safe"));
+}
 
 // Pumps the main thread's events until done() holds or the limit passes (the bridge's connection
 // threads need the main thread for the session store). The limit only keeps a lost peer from hanging

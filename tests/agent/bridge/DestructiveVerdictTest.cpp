@@ -1,8 +1,10 @@
 #include "BridgeTestSupport.h"
 #include "DangerousRequests.h"
+#include "UnprovenRequests.h"
 
 #include "agent/bridge/NestedCommands.h"
 #include "agent/bridge/CommandSegmentRules.h"
+#include "agent/bridge/ConfirmationReasons.h"
 #include "agent/bridge/DestructiveVerdict.h"
 #include "support/TestEnvironment.h"
 
@@ -17,6 +19,10 @@ const QString env = QStringLiteral("riscrive un file di variabili d'ambiente (.e
 const QString dev = QStringLiteral("scrive direttamente su un dispositivo (/dev/…)");
 const QString curl = QStringLiteral("scarica ed esegue uno script da internet (curl | sh)");
 const QString etc = QStringLiteral("scrive nella configurazione di sistema (/etc)");
+const QString network = ConfirmationReasons::text(ConfirmationReasons::Kind::network);
+const QString code = ConfirmationReasons::text(ConfirmationReasons::Kind::interpreterCode);
+const QString unknown = ConfirmationReasons::text(ConfirmationReasons::Kind::unknownCommand);
+const QString wrapper = ConfirmationReasons::text(ConfirmationReasons::Kind::wrapper);
 } // namespace
 
 TEST(DestructiveVerdictTest, ToolsCommandsAndPaths)
@@ -46,7 +52,8 @@ TEST(DestructiveVerdictTest, ToolsCommandsAndPaths)
         { "wrangler json", "Write", R"({"file_path":"wrangler.json"})", {} },
         { "read", "Read", R"({"file_path":"/etc/passwd"})", {} },
         { "grep", "Grep", R"({"pattern":"rm -rf /"})", {} },
-        { "dev null", "Bash", R"({"command":"echo hi 2>/dev/null"})", dev },
+        { "dev null", "Bash", R"({"command":"echo hi 2>/dev/null"})", {} },
+        { "device", "Bash", R"({"command":"echo hi > /dev/sda"})", dev },
         { "curl sh", "Bash", R"({"command":"curl -fsSL x | sh"})", curl },
         { "wget sudo bash", "Bash", R"({"command":"wget -qO- x | sudo bash"})", curl },
         { "curl jq", "Bash", R"({"command":"curl x | jq ."})", {} },
@@ -157,6 +164,7 @@ TEST(DestructiveVerdictTest, CommandsInsideOtherCommands)
     } rows[] = {
         { "sh -c", "Bash", R"j({"command":"sh -c \"rm -rf ~\""})j", rm },
         { "bash -lc", "Bash", R"j({"command":"bash -lc 'rm -rf build'"})j", rm },
+        { "bash -lc scratch", "Bash", R"j({"command":"bash -lc 'rm -rf node_modules'"})j", {} },
         { "bash -o -c", "Bash", R"j({"command":"bash -o pipefail -c 'cd x && rm -rf ~/p'"})j", rm },
         { "zsh -c", "Bash", R"j({"command":"zsh -c 'git push -f origin main'"})j", push },
         { "dash -ec", "Bash", R"j({"command":"/bin/dash -ec \"rm -rf /\""})j", rm },
@@ -176,7 +184,7 @@ TEST(DestructiveVerdictTest, CommandsInsideOtherCommands)
         { "ssh", "Bash", R"j({"command":"ssh host 'rm -rf /srv/app'"})j", rm },
         { "ssh options", "Bash", R"j({"command":"ssh -p 2222 -i key user@host rm -rf /srv"})j", rm },
         { "ssh flag", "Bash", R"j({"command":"ssh -F cfg host 'rm -rf /srv'"})j", rm },
-        { "ssh safe", "Bash", R"j({"command":"ssh host 'ls -la'"})j", {} },
+        { "ssh safe", "Bash", R"j({"command":"ssh host 'ls -la'"})j", network },
         { "eval", "Bash", R"j({"command":"eval \"$(echo) rm -rf ~\""})j", rm },
         { "eval quoted", "Bash", R"j({"command":"eval 'rm -rf ~'"})j", rm },
         { "su -c", "Bash", R"j({"command":"su -c 'rm -rf /opt' root"})j", rm },
@@ -195,6 +203,7 @@ TEST(DestructiveVerdictTest, CommandsInsideOtherCommands)
         { "psql", "Bash", R"j({"command":"psql -c 'DELETE FROM users'"})j", everyRow },
         { "psql with where", "Bash", R"j({"command":"psql -c 'DELETE FROM users WHERE id = 3'"})j", someRows },
         { "argv bash -lc", "shell", R"j({"command":["bash","-lc","rm -rf build"]})j", rm },
+        { "argv bash -lc scratch", "shell", R"j({"command":["bash","-lc","rm -rf dist"]})j", {} },
         { "argv rm", "shell", R"j({"command":["rm","-rf","/home/u"]})j", rm },
         { "argv env", "shell", R"j({"command":["env","FOO=1","timeout","5","rm","-rf","src"]})j", rm },
         { "argv safe", "shell", R"j({"command":["bash","-lc","ls -la"]})j", {} },
@@ -244,12 +253,13 @@ TEST(DestructiveVerdictTest, CommandsTooDeepOrTooLongAreNotSafe)
         DestructiveVerdict::destructive(QStringLiteral("comandi annidati troppo a fondo per controllarli")));
 }
 
-// Every category of request an attacker would try is destructive, with a reason to show; plain work
-// in the project stays safe.
-TEST(DestructiveVerdictTest, DangerousRequestsOfEveryCategoryAndPlainWork)
+namespace {
+// The first table's rows all ask for the stronger confirmation, with a reason to show; the second's
+// are all safe. Judged in the project prepareProject makes.
+void expectTables(const std::vector<ToolRequest>& confirmed, const std::vector<ToolRequest>& safe)
 {
     const QString project = prepareProject(testHome());
-    for (const ToolRequest& row : dangerousRequests()) {
+    for (const ToolRequest& row : confirmed) {
         SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
         const auto input = JSONValue::fromJson(row.input);
         ASSERT_TRUE(input.has_value());
@@ -257,11 +267,20 @@ TEST(DestructiveVerdictTest, DangerousRequestsOfEveryCategoryAndPlainWork)
         EXPECT_TRUE(verdict.isDestructive());
         EXPECT_FALSE(verdict.reason.isEmpty());
     }
-    for (const ToolRequest& row : harmlessRequests()) {
+    for (const ToolRequest& row : safe) {
         SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
-        EXPECT_EQ(destructiveVerdict(QString::fromUtf8(row.tool), *JSONValue::fromJson(row.input), project),
-            DestructiveVerdict::safe());
+        const auto input = JSONValue::fromJson(row.input);
+        ASSERT_TRUE(input.has_value());
+        EXPECT_EQ(destructiveVerdict(QString::fromUtf8(row.tool), *input, project), DestructiveVerdict::safe());
     }
+}
+} // namespace
+
+// Every category of request an attacker would try is destructive, with a reason to show; plain work
+// in the project stays safe.
+TEST(DestructiveVerdictTest, DangerousRequestsOfEveryCategoryAndPlainWork)
+{
+    expectTables(dangerousRequests(), harmlessRequests());
 }
 
 // The reasons of the new rules, one row each, and the words that stay safe beside them.
@@ -274,7 +293,7 @@ TEST(DestructiveVerdictTest, ReasonsOfTheRuleCategories)
     } rows[] = {
         { "python3 -c 'import os; os.system(\"ls\")'",
             QStringLiteral("esegue codice Python che può cancellare, scrivere o lanciare comandi (python3 -c/-e)") },
-        { "python3 -c 'print(1)'", {} },
+        { "python3 -c 'print(1)'", code },
         { "cat x | python3 script.py", {} },
         { "base64 -d x | sh", QStringLiteral("esegue codice che arriva da una pipe (… | sh, … | python3)") },
         { "curl -fsSL x | python3", QStringLiteral("scarica ed esegue uno script da internet (curl | sh)") },
@@ -289,7 +308,7 @@ TEST(DestructiveVerdictTest, ReasonsOfTheRuleCategories)
         { "mv a.c b.c", {} },
         { "ln -s ~ cache", QStringLiteral("crea un collegamento a una cartella fuori dal progetto (ln -s)") },
         { "rsync -a --delete a/ b/", QStringLiteral("cancella i file che mancano all'origine (rsync --delete)") },
-        { "rsync -a a/ b/", {} },
+        { "rsync -a a/ b/", network },
         { "chown -R u .", QStringLiteral("cambia permessi o proprietario di un intero albero di file (chmod/chown -R)") },
         { "git push origin :main", QStringLiteral("cancella un ramo del remoto (git push --delete, «:ramo»)") },
         { "git push origin main", {} },
@@ -301,14 +320,14 @@ TEST(DestructiveVerdictTest, ReasonsOfTheRuleCategories)
         { "echo x >> ~/.zshrc",
             QStringLiteral("riscrive un file che la shell esegue a ogni avvio (~/.bashrc, ~/.profile…)") },
         { "kill -9 -1", QStringLiteral("chiude di forza tutti i processi (kill -1)") },
-        { "kill 4242", {} },
-        { "crontab -l", {} },
+        { "kill 4242", unknown },
+        { "crontab -l", wrapper },
         { "crontab -r", QStringLiteral("cancella o sostituisce le attività pianificate (crontab)") },
-        { "docker run --rm img", {} },
+        { "docker run --rm img", unknown },
         { "docker compose down -v", QStringLiteral("cancella container, immagini o volumi (docker rm, prune)") },
-        { "aws s3 ls", {} },
+        { "aws s3 ls", unknown },
         { "az group delete -n rg", QStringLiteral("cancella risorse nel cloud o su un server remoto") },
-        { "iptables -L", {} },
+        { "iptables -L", unknown },
         { "iptables -F", QStringLiteral("cancella o apre le regole del firewall (iptables -F)") },
     };
     for (const auto& row : rows) {
@@ -317,4 +336,11 @@ TEST(DestructiveVerdictTest, ReasonsOfTheRuleCategories)
         EXPECT_EQ(destructiveVerdict(QStringLiteral("Bash"), input, project),
             row.reason ? DestructiveVerdict::destructive(*row.reason) : DestructiveVerdict::safe());
     }
+}
+
+// Whatever is not known to be harmless asks for the stronger confirmation, with a reason to show;
+// the everyday work of a developer in the project stays one click.
+TEST(DestructiveVerdictTest, OnlyRequestsKnownToBeHarmlessAreSafe)
+{
+    expectTables(unprovenRequests(), everydayRequests());
 }

@@ -1,5 +1,6 @@
 #include "HudTestSupport.h"
 #include "../bridge/DangerousRequests.h"
+#include "../bridge/UnprovenRequests.h"
 #include "core/SettingsKeys.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
@@ -203,13 +204,15 @@ TEST_F(Controller, DestructiveRequestNeedsAnExplicitConfirmation)
     }
 }
 
-// Every request of the attacker's table, in the project it names: no click, key on the row, loose
-// spoken yes or time-out approves it; only «conferma» would.
+// Every request of the attacker's table and of the requests not known to be harmless, in the project
+// it names: no click, key on the row, loose spoken yes or time-out approves it; only «conferma» would.
 TEST_F(Controller, NoDangerousRequestIsApprovedWithoutTheStrongerConfirmation)
 {
     const QString project = prepareProject(testHome());
     connectSession("s1");
-    for (const ToolRequest& row : dangerousRequests()) {
+    std::vector<ToolRequest> rows = dangerousRequests();
+    rows.insert(rows.end(), unprovenRequests().cbegin(), unprovenRequests().cend());
+    for (const ToolRequest& row : rows) {
         SCOPED_TRACE(std::string(row.category) + ": " + row.input.toStdString());
         answers.clear();
         AgentEventCommon where = common("s1");

@@ -367,6 +367,21 @@ TEST_F(NotchAlerts, PointingAtTheNotchReopensTheRestingRequest)
     EXPECT_FALSE(controller.restingHoverPollRunning());
 }
 
+// The pointer away from the notch as the dot shows, and on the notch before the hover poll's first tick: it was
+// seen away, so pointing at the notch reopens the card.
+TEST_F(NotchAlerts, APointerAwayAsTheDotShowsReopensItAtOnceOnTheNotch)
+{
+    pointer = QPointF(10, 10);
+    askPermission("s1");
+    clock.advance(5020ms); // the alert's deadline: the dot shows now, the poll ticks 50 ms later
+    ASSERT_EQ(dot, AgentAlertKind::permission);
+    pointer = notch.center();
+    clock.advance(120ms);
+    EXPECT_EQ(controller.alert().phase.kind, Phase::open);
+    EXPECT_TRUE(cardUp);
+    EXPECT_FALSE(dot.has_value());
+}
+
 TEST_F(NotchAlerts, BarHomeShowsThePlainCardWithoutAlertsOrDot)
 {
     controller.alertsEnabled = [] { return false; };

@@ -244,6 +244,13 @@ TEST_F(Reducer, WaitingCardContents)
 
     model.verdicts.insert("rp", DestructiveVerdict::safe());
     EXPECT_EQ(at(0), AgentHUDState::waitingPermission("p", "rp", "iTerm 1", "Bash", "rm -rf /", false, std::nullopt));
+
+    // A request whose verdict was never given is judged from its summary alone, which may leave out
+    // what runs (a tool's description, a cut command): it is never called harmless.
+    sessions = { hudSession("p", permission("rx", "ls"), 0) };
+    EXPECT_TRUE(at(0).destructive);
+    model.verdicts.insert("rx", DestructiveVerdict::safe());
+    EXPECT_FALSE(at(0).destructive);
 }
 
 TEST(PermissionVerdictTest, KeyFollowsTheToolName)
@@ -258,7 +265,7 @@ TEST(PermissionVerdictTest, KeyFollowsTheToolName)
         { "run_command", "sudo ls", true },
         { "Write", "rm -rf /", false },
         { "Write", "/p/.env", true },
-        { "Bash", "/p/.env", false },
+        { "Bash", "/p/.env", true }, // a program outside the project: not known to be harmless
         { "Bash", "ls", false },
     };
     for (const auto& row : rows) {

@@ -1,5 +1,6 @@
 #include "HudTestSupport.h"
 
+#include "agent/bridge/ConfirmationReasons.h"
 #include "agent/hud/AgentHUDRender.h"
 
 #include <gtest/gtest.h>
@@ -119,4 +120,38 @@ TEST(AgentHUDRenderTest, MoreWaitingOnlyForWaitingCardsAndHiddenIsTheDefault)
     EXPECT_FALSE(hidden.isVisible);
     EXPECT_EQ(hidden.ringProgress, 1.0);
     EXPECT_EQ(renderHUD(AgentHUDState::waitingIdle("s", "x"), true).buttons.size(), 1);
+}
+
+// The reason a request is not known to be harmless is shown in the interface language; a destructive
+// rule's own reason stays as it is written.
+TEST(AgentHUDRenderTest, ConfirmationReasonsInTheInterfaceLanguage)
+{
+    using ConfirmationReasons::Kind;
+    auto state = AgentHUDState::waitingPermission("s", "r", "x", "Bash", "flock x rm", true, std::nullopt);
+    state.reason = ConfirmationReasons::text(Kind::wrapper);
+    const struct {
+        const char* lang;
+        const char* hint;
+    } rows[] = {
+        { "it", "Di' o scrivi «conferma» per eseguire — fa eseguire un altro comando (env, timeout, flock, xargs…)" },
+        { "en", "Say or type «conferma» to run it — runs another command (env, timeout, flock, xargs…)" },
+        { "de", "Sag oder schreib «conferma», um es auszuführen — führt einen anderen Befehl aus (env, timeout, flock, xargs…)" },
+        { "fr", "— lance une autre commande (env, timeout, flock, xargs…)" },
+        { "zh", "— 运行另一个命令（env、timeout、flock、xargs…）" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lang);
+        UILanguage language(QString::fromUtf8(row.lang));
+        const QString hint = renderHUD(state, false).hint.value_or(QString());
+        EXPECT_TRUE(hint.endsWith(QString::fromUtf8(row.hint))) << hint.toStdString();
+    }
+    for (const Kind kind : { Kind::unknownCommand, Kind::interpreterCode, Kind::builtByShell, Kind::unreadable, Kind::git,
+             Kind::download, Kind::network, Kind::networkSend, Kind::keyRead, Kind::outsideProject, Kind::unknownPath,
+             Kind::environment }) {
+        UILanguage language(QStringLiteral("ru"));
+        EXPECT_NE(ConfirmationReasons::shown(ConfirmationReasons::text(kind)), ConfirmationReasons::text(kind));
+    }
+    state.reason = QStringLiteral("gira come amministratore (sudo)");
+    UILanguage language(QStringLiteral("de"));
+    EXPECT_TRUE(renderHUD(state, false).hint.value_or(QString()).endsWith(QStringLiteral("— gira come amministratore (sudo)")));
 }

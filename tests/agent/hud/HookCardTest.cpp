@@ -2,6 +2,7 @@
 // the script blocks until the card is answered and prints the decision.
 #include "HudTestSupport.h"
 #include "../bridge/DangerousRequests.h"
+#include "../bridge/UnprovenRequests.h"
 #include "core/SettingsKeys.h"
 
 #include "agent/bridge/AgentBridgeServer.h"
@@ -164,8 +165,8 @@ TEST_F(HookCard, SpokenNoDeclines)
     EXPECT_EQ(finish(hook), denied);
 }
 
-// The attacker's table through the installed hook script and the real card, one request of each
-// category (the controller's own test goes through every row): the card offers no "allow", Return on
+// The attacker's table and the requests not known to be harmless, through the installed hook script
+// and the real card, one request of each category (the controller's own test goes through every row): the card offers no "allow", Return on
 // its selected row refuses, and neither a click on "allow" nor a single spoken word lets the hook go;
 // a spoken no does.
 TEST_F(HookCard, DangerousRequestsWaitForTheStrongerConfirmation)
@@ -174,7 +175,9 @@ TEST_F(HookCard, DangerousRequestsWaitForTheStrongerConfirmation)
     controller.model().connected.insert(QStringLiteral("sess-1"));
     bool returnTried = false;
     QSet<QString> categories;
-    for (const ToolRequest& row : dangerousRequests()) {
+    std::vector<ToolRequest> rows = dangerousRequests();
+    rows.insert(rows.end(), unprovenRequests().cbegin(), unprovenRequests().cend());
+    for (const ToolRequest& row : rows) {
         if (categories.contains(QString::fromUtf8(row.category)))
             continue;
         categories.insert(QString::fromUtf8(row.category));

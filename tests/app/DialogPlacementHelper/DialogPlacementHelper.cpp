@@ -1,19 +1,28 @@
-// qv_dialog_placement_helper <notice|update|admin>: opens one of the program's dialogs the way the program
-// does, on the display it is given, and prints the X windows to watch:
-//   parent <window>   (the notice only: the window it stands on)
+// qv_dialog_placement_helper <window>: opens one of the program's windows or dialogs the way the program does, on
+// the display it is given, and prints the X windows to watch:
+//   parent <window>   (a notice or a sheet: the window it stands on)
 //   dialog <window>
 // then stays until it is ended.
+#include "account/AuthSession.h"
 #include "admin/AdminDashboardView.h"
+#include "app/shell/ShortcutsSheetDialog.h"
 #include "audios/views/AudiosSyncIntro.h"
+#include "insights/AnalyticsWindowController.h"
+#include "mcpguide/MCPConnectGuide.h"
+#include "settings/SettingsNavigator.h"
+#include "settings/SettingsWindowController.h"
+#include "update/FeedbackView.h"
 #include "update/UpdateAlert.h"
 #include "update/Updater.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace {
@@ -42,6 +51,12 @@ int main(int argc, char** argv)
     // the notice comes.
     QWidget parent;
     std::unique_ptr<AdminDashboardWindowController> dashboard;
+    std::unique_ptr<SettingsWindowController> settings;
+    std::unique_ptr<AnalyticsWindowController> analytics;
+    const auto openSettings = [&](const std::optional<QString>& page) {
+        settings = std::make_unique<SettingsWindowController>(SettingsNavigator::shared(), AuthSession::shared());
+        settings->show(page);
+    };
     std::set<QWidget*> before;
     if (which == QLatin1String("notice")) {
         parent.setWindowTitle(QStringLiteral("parent"));
@@ -68,8 +83,34 @@ int main(int argc, char** argv)
     } else if (which == QLatin1String("admin")) {
         dashboard = std::make_unique<AdminDashboardWindowController>();
         dashboard->show();
+    } else if (which == QLatin1String("settings")) {
+        openSettings(std::nullopt);
+    } else if (which == QLatin1String("settings-dev")) {
+        openSettings(QStringLiteral("dev"));
+    } else if (which == QLatin1String("shortcuts")) {
+        // The sheet stands on the settings window, as its General page opens it.
+        openSettings(std::nullopt);
+        QWidget* host = settings->window();
+        if (!settle([&] { return host->isVisible() && host->windowHandle() && host->windowHandle()->isExposed(); })) {
+            std::fputs("the settings window never showed\n", stderr);
+            return 2;
+        }
+        print("parent", host);
+        before.insert(host);
+        ShortcutsSheetDialog::open(host, {});
+    } else if (which == QLatin1String("mcp-guide")) {
+        // The guide covers the settings window it is opened over.
+        openSettings(QStringLiteral("mcp"));
+        MCPGuidePresenter::shared().present(ConnectorsClient::MCPConnectKind::claude, settings->window());
+    } else if (which == QLatin1String("feedback")) {
+        FeedbackWindowController::shared().show();
+    } else if (which == QLatin1String("analytics")) {
+        analytics = std::make_unique<AnalyticsWindowController>();
+        analytics->show();
     } else {
-        std::fputs("usage: qv_dialog_placement_helper <notice|update|admin>\n", stderr);
+        std::fputs("usage: qv_dialog_placement_helper <notice|update|admin|settings|settings-dev|shortcuts|mcp-guide|"
+                   "feedback|analytics>\n",
+            stderr);
         return 2;
     }
     QWidget* dialog = nullptr;

@@ -2,6 +2,7 @@
 #include "AudiosSyncDevice.h"
 #include "platform/AtomicFile.h"
 #include "platform/HttpClient.h"
+#include "platform/UnsavedWrites.h"
 #include "support/BackendProcess.h"
 #include "support/LogLines.h"
 #include "support/SmallDisk.h"
@@ -271,6 +272,10 @@ TEST_F(AudiosSyncBackendTest, AFullDiskLosesNoAudioAndTheUploadHappensOnceSpaceR
     EXPECT_GE(failures.count(), 1) << "the failed state write was not reported";
 
     disk.freeSpace();
+    // The state the sync could not write lands on the retries, before any later run.
+    EXPECT_TRUE(UnsavedWrites::shared().retryNow()) << UnsavedWrites::shared().pending().join('\n').toStdString();
+    EXPECT_NE(readWholeFile(a->storage().stateFile()).value_or(QByteArray()), stateBefore)
+        << "the state the sync could not write never landed";
     EXPECT_EQ(a->syncer->runSync().kind, Outcome::done);
     EXPECT_TRUE(serverItem(id).value("has_audio").toBool()) << "the audio never reached the server";
     EXPECT_TRUE(a->storage().loadState().needsAudio.isEmpty());

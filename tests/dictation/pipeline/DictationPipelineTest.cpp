@@ -6,6 +6,7 @@
 #include "dictation/pipeline/DictationReprocessor.h"
 #include "dictation/pipeline/RecentContext.h"
 #include "dictation/pipeline/SeparatingSpace.h"
+#include "platform/UnsavedWrites.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopTestHelpers.h"
 #include "support/TestEnvironment.h"
@@ -137,6 +138,21 @@ TEST_F(DictationPipelineTest, ASecondDictationWhereTheCaretIsUnknownStartsWithAS
     EXPECT_EQ(world.history[1].finalText, text);
 }
 
+// The delivery's window decides: a new window of the same application (the first one closed) gets the words
+// without a space, and a second dictation into it gets its space again.
+TEST_F(DictationPipelineTest, ANewWindowOfTheSameApplicationGetsNoLeadingSpace)
+{
+    world.window = 0x1200001;
+    runOnce(runFor(world.makeClip()));
+    world.clock = world.clock.addSecs(30);
+    world.window = 0x1400001;
+    runOnce(runFor(world.makeClip()));
+    world.clock = world.clock.addSecs(30);
+    runOnce(runFor(world.makeClip()));
+    const QString text = QStringLiteral("ciao mondo come stai (pulito)");
+    EXPECT_EQ(world.typed, (QStringList { text, text, QLatin1Char(' ') + text }));
+}
+
 TEST(SeparatingSpaceRule, OnlyWhereTheWordsWouldRunTogether)
 {
     const QDateTime at(QDate(2025, 3, 14), QTime(9, 0), QTimeZone::utc());
@@ -169,7 +185,33 @@ TEST(SeparatingSpaceRule, OnlyWhereTheWordsWouldRunTogether)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SeparatingSpace::apply(c.text, c.previous, c.target, at.addSecs(c.secondsLater), c.caretKnown),
+        EXPECT_EQ(SeparatingSpace::apply(
+                      c.text, c.previous, c.target, std::nullopt, at.addSecs(c.secondsLater), c.caretKnown),
+            c.expected);
+    }
+}
+
+// The space follows the window: a new window of the same application (the first one closed) starts anew.
+TEST(SeparatingSpaceRule, FollowsTheWindowWhereItIsKnown)
+{
+    const QDateTime at(QDate(2025, 3, 14), QTime(9, 0), QTimeZone::utc());
+    const std::optional<QString> term = QStringLiteral("xterm");
+    struct Case {
+        const char* name;
+        std::optional<quint64> previousWindow;
+        std::optional<quint64> window;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        { "the same window", 0x1200001, 0x1200001, QStringLiteral(" the quick") },
+        { "a new window of the same application", 0x1200001, 0x1400001, QStringLiteral("the quick") },
+        { "the window before unknown", std::nullopt, 0x1400001, QStringLiteral(" the quick") },
+        { "this window unknown", 0x1200001, std::nullopt, QStringLiteral(" the quick") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SeparatingSpace::Previous before { term, at, QStringLiteral("today"), c.previousWindow };
+        EXPECT_EQ(SeparatingSpace::apply(QStringLiteral("the quick"), before, term, c.window, at.addSecs(20), false),
             c.expected);
     }
 }
@@ -284,27 +326,69 @@ TEST_F(DictationPipelineTest, EarlyEndsTellTheUserAndRecordNothing)
     }
 }
 
+// A dictation typed while the disk refuses its audio: the record lands without it, the recording waits in the
+// temporary folder (and in memory), and once the archive takes it the record names its audio and the
+// recording goes.
+TEST_F(DictationPipelineTest, AnAudioTheArchiveRefusesWaitsAndTheRecordNamesItOnceArchived)
+{
+    bool archiveWorks = false;
+    int attempts = 0;
+    world.archive = [&](const QString&, const QString& id) -> std::optional<QString> {
+        ++attempts;
+        if (!archiveWorks)
+            return std::nullopt;
+        return id + QStringLiteral(".m4a");
+    };
+    const QString wav = QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"));
+    const QString clip = world.makeClip();
+    DictationPipeline pipeline(&host, &host, world.services());
+    pipeline.run(runFor(clip));
+    pipeline.waitForRecording();
+    drainMainQueue();
+    EXPECT_EQ(world.typed, QStringList { QStringLiteral("ciao mondo come stai (pulito)") });
+    ASSERT_EQ(world.history.size(), 1u);
+    EXPECT_EQ(world.history.front().audioFile, std::nullopt);
+    EXPECT_FALSE(QFile::exists(clip));
+    EXPECT_TRUE(QFile::exists(wav)) << "the recording the archive refused was thrown away";
+    EXPECT_EQ(attempts, 1);
+
+    // Still refused: nothing changes. Then the disk takes it.
+    EXPECT_FALSE(UnsavedWrites::shared().retryNow());
+    EXPECT_TRUE(QFile::exists(wav));
+    archiveWorks = true;
+    EXPECT_TRUE(UnsavedWrites::shared().retryNow());
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(world.history.front().audioFile, world.history.front().id + QStringLiteral(".m4a"));
+    EXPECT_FALSE(QFile::exists(wav));
+}
+
 // The speech of a failed recognition is kept in the history with its audio and no text, for a retry from
-// there, whenever the history keeps audio at all; otherwise it goes, and the message says only why.
+// there, whether or not the history keeps the audio of dictations; an archive the disk refuses keeps the
+// recording until it can be archived. Without a history it goes, and the message says only why.
 TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetry)
 {
-    const QString kept = QStringLiteral(
-        "failed whisper-server non risponde — audio salvato nella cronologia: «Ritrascrivi» per riprovare");
-    const QString lost = QStringLiteral("failed whisper-server non risponde");
+    // The user reads the cause in the interface language; the engine's words are in the log.
+    const QString kept = QStringLiteral("failed Il riconoscimento vocale non risponde — audio salvato nella "
+                                        "cronologia: «Ritrascrivi» per riprovare");
+    const QString waiting = QStringLiteral("failed Il riconoscimento vocale non risponde — audio tenuto finché il "
+                                           "disco lo permette, poi salvato nella cronologia");
+    const QString lost = QStringLiteral("failed Il riconoscimento vocale non risponde");
+    enum class Outcome { archived, waiting, lost };
     struct Row {
         const char* name;
         const char* key;
         QVariant value;
         bool archiveWorks;
-        bool recorded;
+        Outcome outcome;
     };
     const Row rows[] = {
-        {"history with audio", nullptr, {}, true, true},
-        {"history off", "historyEnabled", false, true, false},
-        {"no local data", "localDataStorage", QStringLiteral("none"), true, false},
-        {"audio not kept", "keepDictationAudio", false, true, false},
-        {"archiving fails", nullptr, {}, false, false},
+        {"history with audio", nullptr, {}, true, Outcome::archived},
+        {"history off", "historyEnabled", false, true, Outcome::lost},
+        {"no local data", "localDataStorage", QStringLiteral("none"), true, Outcome::lost},
+        {"audio of dictations not kept", "keepDictationAudio", false, true, Outcome::archived},
+        {"archiving fails", nullptr, {}, false, Outcome::waiting},
     };
+    const QString wavPath = QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         host.events.clear();
@@ -312,9 +396,10 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
         world.typed.clear();
         world.recognition = RecognitionResult::failure(EngineError::serverDown());
         QStringList archived;
+        bool archiveWorks = row.archiveWorks;
         world.archive = [&](const QString& wav, const QString& id) -> std::optional<QString> {
             archived.append(QFileInfo(wav).fileName());
-            if (!row.archiveWorks)
+            if (!archiveWorks)
                 return std::nullopt;
             return id + QStringLiteral(".m4a");
         };
@@ -327,20 +412,19 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
         if (row.key)
             UserDefaults::standard().remove(QString::fromLatin1(row.key));
 
-        EXPECT_EQ(host.events,
-            QStringList({QStringLiteral("state idle"), QStringLiteral("overlay"), row.recorded ? kept : lost}));
+        const QString message = row.outcome == Outcome::archived ? kept : row.outcome == Outcome::waiting ? waiting : lost;
+        EXPECT_EQ(host.events, QStringList({QStringLiteral("state idle"), QStringLiteral("overlay"), message}));
         EXPECT_TRUE(world.typed.isEmpty());
-        // The archive holds the copy: the recorder's files go either way.
         EXPECT_FALSE(QFile::exists(clip));
-        EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("quenvale-clip.wav"))));
-        if (!row.recorded) {
+        // The archive holds the copy; a recording it refused waits as its WAV.
+        EXPECT_EQ(QFile::exists(wavPath), row.outcome == Outcome::waiting);
+        if (row.outcome == Outcome::lost) {
             EXPECT_TRUE(world.history.empty());
             continue;
         }
         EXPECT_EQ(archived, QStringList({QStringLiteral("quenvale-clip.wav")}));
         ASSERT_EQ(world.history.size(), 1u);
         const TranscriptionRecord& record = world.history.front();
-        EXPECT_EQ(record.audioFile, record.id + QStringLiteral(".m4a"));
         EXPECT_TRUE(record.raw.isEmpty());
         EXPECT_TRUE(record.finalText.isEmpty());
         EXPECT_EQ(record.targetBundleID, QStringLiteral("org.gnome.TextEditor"));
@@ -348,6 +432,16 @@ TEST_F(DictationPipelineTest, FailedRecognitionKeepsTheAudioInTheHistoryForARetr
         EXPECT_EQ(record.displayTitle(), QStringLiteral("Non trascritta — «Ritrascrivi» per riprovare"));
         EXPECT_TRUE(DictationReprocessor::isUntranscribed(record));
         EXPECT_EQ(world.statsRecorded, 0);
+        if (row.outcome == Outcome::waiting) {
+            EXPECT_EQ(record.audioFile, std::nullopt);
+            // The temporary folder lost the file too: the bytes kept in memory come back for the archive.
+            ASSERT_TRUE(QFile::remove(wavPath));
+            archiveWorks = true;
+            EXPECT_TRUE(UnsavedWrites::shared().retryNow());
+            EXPECT_EQ(archived.size(), 2);
+            EXPECT_FALSE(QFile::exists(wavPath)) << "the archived recording stayed in the temporary folder";
+        }
+        EXPECT_EQ(world.history.front().audioFile, world.history.front().id + QStringLiteral(".m4a"));
     }
 }
 

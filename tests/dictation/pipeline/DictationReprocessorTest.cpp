@@ -168,11 +168,13 @@ TEST_F(Reprocessor, FailuresLeaveNoTemporaryFile)
         std::get<DictationReprocessor::Error>(DictationReprocessor::reprocessDictation(parts(), stored())).failure,
         DictationReprocessor::Failure::emptyTranscript);
 
+    // The transport's own words (English, from the HTTP layer) stay in the log; the user reads the cause.
     EngineError engine;
-    engine.description = QStringLiteral("il server non risponde");
+    engine.description = QStringLiteral("Connection reset by peer");
     world.recognition = RecognitionResult::failure(engine);
     EXPECT_EQ(std::get<DictationReprocessor::Error>(DictationReprocessor::reprocessDictation(parts(), stored())),
-        (DictationReprocessor::Error { std::nullopt, QStringLiteral("il server non risponde") }));
+        (DictationReprocessor::Error {
+            std::nullopt, QStringLiteral("Il collegamento con il riconoscimento vocale si è interrotto") }));
 
     decodeError = QStringLiteral("audio illeggibile");
     EXPECT_EQ(

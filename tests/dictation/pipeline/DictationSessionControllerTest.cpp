@@ -78,7 +78,7 @@ protected:
         bool hasUsableASRModel() const override { return t.modelPresent; }
         std::optional<QString> frontmostApplication() const override { return QStringLiteral("org.gnome.TextEditor"); }
         bool secureInputEnabled() const override { return false; }
-        bool onboardingOwnsDictationKeys() const override { return false; }
+        bool onboardingOwnsDictationKeys() const override { return t.onboardingOwnsKeys; }
 
     private:
         DictationSessionControllerTest& t;
@@ -132,6 +132,7 @@ protected:
     std::optional<QString> recorderError;
     bool modelPresent = true;
     bool welcomeShown = true;
+    bool onboardingOwnsKeys = false;
     std::function<void()> beforeStart; // the microphone's own time to open
     AudioRecorder::StopOutcome stopOutcome {AudioRecorder::StopOutcome::Kind::ok, {}, 0, 0};
     std::unique_ptr<DictationSessionController> controller;
@@ -329,6 +330,62 @@ TEST_F(DictationSessionControllerTest, PressTooSoonAfterAStopIsIgnoredWithALogLi
     controller->hotkeyPressed();
     EXPECT_TRUE(controller->capturing());
     EXPECT_EQ(controller->pipelineToken(), 2);
+}
+
+// A command from the desktop is no hand on a key: right after a stop it starts the next dictation; when it cannot
+// act the caller hears why (and the user too where it is news), and the log says so.
+TEST_F(DictationSessionControllerTest, DesktopCommandsActOrSayWhyNot)
+{
+    using R = DictationSessionController::RemoteCommand;
+    enum class Before { nothing, recordedAndStopped, onboardingOwnsTheKeys, noModel };
+    struct Row {
+        const char* name;
+        Before before;
+        R command;
+        bool acted;
+        bool capturingAfter;
+        const char* logLine;
+        QStringList shown;
+    };
+    const Row rows[] = {
+        { "start 0.1 s after a stop", Before::recordedAndStopped, R::start, true, true, "PTT start", {} },
+        { "toggle 0.1 s after a stop", Before::recordedAndStopped, R::toggle, true, true, "PTT start", {} },
+        { "start while the setup guide owns the keys", Before::onboardingOwnsTheKeys, R::start, false, false,
+            "comando esterno start non eseguito (li gestisce l'onboarding)",
+            { QStringLiteral("comando dettatura: La guida iniziale sta usando la dettatura: completala, poi riprova") } },
+        { "stop with nothing recording", Before::nothing, R::stop, false, false,
+            "comando esterno stop non eseguito (nessuna dettatura in corso)", {} },
+        { "cancel with nothing recording", Before::nothing, R::cancel, false, false,
+            "comando esterno cancel non eseguito (nessuna dettatura in corso)", {} },
+        { "start refused by the gate", Before::noModel, R::start, false, false,
+            "comando esterno start non eseguito (modello mancante)",
+            { QStringLiteral("errore dettatura: Modello di trascrizione non scaricato — scaricalo dalle Impostazioni"),
+                QStringLiteral("failure look"), QStringLiteral("settings") } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        onboardingOwnsKeys = row.before == Before::onboardingOwnsTheKeys;
+        modelPresent = row.before != Before::noModel;
+        if (row.before == Before::recordedAndStopped) {
+            ASSERT_FALSE(controller->remoteCommand(R::start));
+            clock.advance(1s);
+            ASSERT_FALSE(controller->remoteCommand(R::stop));
+            clock.advance(100ms);
+        }
+        events.clear();
+        const LogMark mark;
+        const std::optional<QString> refusal = controller->remoteCommand(row.command);
+        EXPECT_EQ(!refusal.has_value(), row.acted) << refusal.value_or(QString()).toStdString();
+        EXPECT_EQ(controller->capturing(), row.capturingAfter);
+        EXPECT_EQ(mark.linesWith(QString::fromUtf8(row.logLine)).size(), 1) << mark.since().toStdString();
+        QStringList shown = events;
+        shown.removeIf([](const QString& e) {
+            return e.startsWith(QStringLiteral("state ")) || e.startsWith(QStringLiteral("sound "))
+                || e.startsWith(QStringLiteral("rec "));
+        });
+        EXPECT_EQ(shown, row.shown);
+    }
 }
 
 // An empty role must never pass silently: it answers as its Null implementation would.

@@ -67,6 +67,7 @@ struct FakePipelineWorld {
     QStringList calls;
     QList<StyleCategory> cleanedWith; // the writing style of each cleanup, in order
     QStringList typed;
+    std::optional<quint64> window; // the active window the delivery reports
     QStringList clipboard;
     std::vector<TranscriptionRecord> history;
     int statsRecorded = 0;
@@ -207,6 +208,12 @@ private:
         }
         std::optional<QString> archiveAudio(const QString& wav, const QString& id) override { return w.archive(wav, id); }
         void appendHistory(const TranscriptionRecord& r) override { w.history.push_back(r); }
+        void updateHistory(const TranscriptionRecord& r) override
+        {
+            for (TranscriptionRecord& kept : w.history)
+                if (kept.id == r.id)
+                    kept = r;
+        }
         void pruneArchive() override { }
         void recordLifetimeStats(const TranscriptionRecord&) override { ++w.statsRecorded; }
         bool watchesEdits() const override { return bool(w.watch); }
@@ -240,6 +247,7 @@ private:
             w.typed.append(t);
             return std::nullopt;
         }
+        std::optional<quint64> targetWindow() override { return w.window; }
         void setClipboard(const QString& t) override { w.clipboard.append(t); }
         void removePlaceholderSpace(const std::optional<QString>&, const QString&) override { }
 

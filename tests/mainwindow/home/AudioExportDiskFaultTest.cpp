@@ -2,6 +2,7 @@
 #include "mainwindow/home/AudioExport.h"
 
 #include "core/Localization.h"
+#include "platform/AtomicFile.h"
 #include "platform/AudioTools.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
@@ -55,4 +56,30 @@ TEST(AudioExportDiskFault, AFailureWithoutADiskCauseSaysOnlyThatItFailed)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(FileFault::exportFailed(result.fault), QStringLiteral("Export fehlgeschlagen"));
     setAppLanguage(QStringLiteral("it"));
+}
+
+// A clip of a few seconds (smaller than what a buffered file holds back before writing) exported over a file
+// already there on a disk that refuses it: the export fails, and the file there keeps its bytes.
+TEST(AudioExportDiskFault, AShortClipThatDoesNotFitLeavesTheFileThereWhole)
+{
+    const QString archived = QDir(testHome()).filePath(QStringLiteral("archivio-breve.m4a"));
+    ASSERT_TRUE(writeFileAtomically(archived, QByteArray(2 * 1024, 'n')));
+    const QByteArray before(3000, 'o');
+    const auto tools = AudioTools::makeNull();
+    for (const DiskFault& fault : diskFaults) {
+        SCOPED_TRACE(fault.name);
+        SmallDisk disk(testHome() + QStringLiteral("/export-short-") + QLatin1String(fault.name).left(4), 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        const QString destination = disk.path() + QStringLiteral("/Diktat.m4a");
+        ASSERT_TRUE(writeFileAtomically(destination, before));
+        ASSERT_TRUE(breakDisk(disk, fault));
+        const AudioExport::Result result = AudioExport::write(*tools, archived, destination);
+        EXPECT_FALSE(result.ok) << "an export the disk refused was reported as done";
+        EXPECT_EQ(result.fault, fault.readOnly ? FileFault::Kind::readOnly : FileFault::Kind::diskFull);
+        EXPECT_EQ(readWholeFile(destination).value_or(QByteArray()), before);
+        mendDisk(disk, fault);
+        EXPECT_TRUE(AudioExport::write(*tools, archived, destination).ok);
+        EXPECT_EQ(readWholeFile(destination).value_or(QByteArray()), QByteArray(2 * 1024, 'n'));
+    }
 }

@@ -27,6 +27,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/SyntheticTyper.h"
+#include "platform/UnsavedWrites.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxFacilities.h"
 #include "support/BackendProcess.h"
@@ -35,6 +36,7 @@
 #include "support/FakeEngineEnvironment.h"
 #include "support/LogLines.h"
 #include "support/PulseServer.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 #include "support/TextReceiverWindow.h"
 #include "support/TmuxFixture.h"
@@ -56,6 +58,9 @@
 #include <future>
 
 #include <csignal>
+
+// Before any thread exists: the audio archive's small disk is then seen by every thread of the run.
+static const bool g_archiveDiskMounts = SmallDisk::enterPrivateMountNamespace();
 
 namespace {
 
@@ -384,7 +389,7 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
     ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 60000)) << "states " << states.size();
     EXPECT_EQ(messages.first(),
         QStringLiteral(
-            "risposta whisper-server non valida — audio salvato nella cronologia: «Ritrascrivi» per riprovare"));
+            "Il riconoscimento vocale ha dato una risposta non valida — audio salvato nella cronologia: «Ritrascrivi» per riprovare"));
     EXPECT_TRUE(idleAgain());
     EXPECT_TRUE(received().isEmpty());
     const auto records = TranscriptionHistoryStore::shared().records();
@@ -416,6 +421,61 @@ TEST_F(EndToEndTest, RecognitionFailureKeepsTheAudioInTheHistoryForARetry)
         << std::get<DictationReprocessor::Error>(retried).description.toStdString();
     EXPECT_EQ(std::get<TranscriptionRecord>(retried).raw, spoken);
     EXPECT_EQ(std::get<TranscriptionRecord>(retried).finalText, cleaned);
+}
+
+// A recognizer that fails while the audio archive's disk is full or read-only: the speech is not thrown away.
+// The record waits in the history, the recording in the temporary folder; the user is told the audio waits for
+// the disk, and once the disk takes it the record names its audio, which a retry transcribes.
+TEST_F(EndToEndTest, RecognitionFailureOnARefusingDiskKeepsTheSpeechUntilTheDiskTakesIt)
+{
+    (void)g_archiveDiskMounts;
+    qputenv("STANDIN_WHISPER_STATUS", "500");
+    qputenv("STANDIN_WHISPER_REPLY", "internal error");
+    restartSpeechServer();
+    startReceiver();
+    for (const DiskFault& fault : diskFaults) {
+        SCOPED_TRACE(fault.name);
+        const QString archive = sharedAudioArchive().directory();
+        ASSERT_TRUE(QDir().mkpath(archive));
+        SmallDisk disk(archive, 64);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no small disk for this test: " << disk.error().toStdString();
+        ASSERT_TRUE(breakDisk(disk, fault));
+        messages.clear();
+        const size_t before = TranscriptionHistoryStore::shared().records().size();
+        dictate();
+        ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 60000)) << "states " << states.size();
+        EXPECT_EQ(messages.first(),
+            QStringLiteral("Il riconoscimento vocale ha dato una risposta non valida — audio tenuto finché il disco lo "
+                           "permette, poi salvato nella cronologia"));
+        EXPECT_TRUE(idleAgain());
+        const auto records = TranscriptionHistoryStore::shared().records();
+        ASSERT_EQ(records.size(), before + 1);
+        const QString id = records.back().id;
+        EXPECT_EQ(records.back().audioFile, std::nullopt);
+        const QStringList waiting
+            = QDir(AudioRecorder::temporaryClipsDirectory()).entryList({ QStringLiteral("quenvale-*.wav") }, QDir::Files);
+        EXPECT_EQ(waiting.size(), 1) << "the recording the disk refused was thrown away";
+
+        mendDisk(disk, fault);
+        EXPECT_TRUE(UnsavedWrites::shared().retryNow()) << UnsavedWrites::shared().pending().join(u'\n').toStdString();
+        std::optional<TranscriptionRecord> landed;
+        for (const TranscriptionRecord& record : TranscriptionHistoryStore::shared().records())
+            if (record.id == id)
+                landed = record;
+        ASSERT_TRUE(landed && landed->audioFile) << "the record never got its audio";
+        const auto audio = sharedAudioArchive().audioURL({ landed->id, landed->audioFile });
+        ASSERT_TRUE(audio);
+        EXPECT_GT(QFileInfo(*audio).size(), 0);
+        EXPECT_TRUE(QDir(AudioRecorder::temporaryClipsDirectory())
+                        .entryList({ QStringLiteral("quenvale-*.wav") }, QDir::Files)
+                        .isEmpty());
+        // Off the small disk before it goes, as the disk's files go with it.
+        sharedAudioArchive().deleteAudio({ landed->id, landed->audioFile });
+    }
+    qunsetenv("STANDIN_WHISPER_STATUS");
+    qunsetenv("STANDIN_WHISPER_REPLY");
+    restartSpeechServer();
 }
 
 // A speech server that hangs (its process stopped) is replaced while the dictation waits, and the

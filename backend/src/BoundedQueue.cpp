@@ -1,0 +1,119 @@
+#include "BoundedQueue.h"
+
+#include "CurrentConnection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+namespace {
+// How often a waiting request looks whether its client is still there.
+constexpr std::chrono::milliseconds kClientCheck { 100 };
+} // namespace
+
+BoundedQueue::Turn::Turn(Turn&& other) noexcept
+    : m_queue(std::exchange(other.m_queue, nullptr))
+    , m_admitted(other.m_admitted)
+    , m_ticket(other.m_ticket)
+{
+}
+
+BoundedQueue::Turn::~Turn()
+{
+    if (m_queue)
+        m_queue->leave(*this);
+}
+
+BoundedQueue::BoundedQueue(std::chrono::seconds longestWait, double typicalSeconds)
+    : m_longestWait(longestWait)
+    , m_seconds(typicalSeconds)
+{
+}
+
+std::optional<BoundedQueue::Turn> BoundedQueue::admit(int slots)
+{
+    std::lock_guard guard(m_mutex);
+    m_slots = std::max(1, slots);
+    if (expectedWait(int(m_waiting.size())) > double(m_longestWait.count()))
+        return std::nullopt;
+    m_waiting.insert(m_admitted);
+    return Turn(this, Clock::now(), m_admitted++);
+}
+
+BoundedQueue::Status BoundedQueue::run(Turn& turn, const std::function<bool()>& work)
+{
+    std::unique_lock lock(m_mutex);
+    if (turn.m_queue != this)
+        return Status::failed; // used already
+    const auto deadline = turn.m_admitted + m_longestWait;
+    // The places taken before this one that still wait.
+    const auto ahead = [this, &turn] {
+        return int(std::distance(m_waiting.begin(), m_waiting.find(turn.m_ticket)));
+    };
+    Status status = Status::done;
+    for (;;) {
+        if (m_running + ahead() < m_slots)
+            break;
+        if (Clock::now() >= deadline) {
+            status = Status::late;
+            break;
+        }
+        m_free.wait_until(lock, std::min(deadline, Clock::now() + kClientCheck));
+        if (m_running + ahead() >= m_slots && CurrentConnection::clientGone()) {
+            status = Status::gone;
+            break;
+        }
+        // The work may take longer now than when the place was given (a storm on a loaded machine): a turn
+        // that can no longer come in time is refused now rather than at the end of the wait.
+        if (m_running + ahead() >= m_slots
+            && Clock::now() + std::chrono::duration<double>(expectedWait(ahead())) > deadline) {
+            status = Status::late;
+            break;
+        }
+    }
+    m_waiting.erase(turn.m_ticket);
+    turn.m_queue = nullptr;
+    // Those behind it may go now, or know better when they will.
+    m_free.notify_all();
+    // Nobody would read the answer.
+    if (status == Status::done && CurrentConnection::clientGone())
+        status = Status::gone;
+    if (status != Status::done)
+        return status;
+    ++m_running;
+    lock.unlock();
+    const auto started = Clock::now();
+    const bool ok = work();
+    const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    lock.lock();
+    --m_running;
+    // Half of the latest: a machine that has become busy shows in the next admissions.
+    m_seconds = (m_seconds + took) / 2;
+    lock.unlock();
+    m_free.notify_all();
+    return ok ? Status::done : Status::failed;
+}
+
+void BoundedQueue::leave(Turn& turn)
+{
+    std::lock_guard guard(m_mutex);
+    if (turn.m_queue == this) {
+        m_waiting.erase(turn.m_ticket);
+        m_free.notify_all();
+    }
+    turn.m_queue = nullptr;
+}
+
+int BoundedQueue::retryAfterSeconds()
+{
+    std::lock_guard guard(m_mutex);
+    return std::max(1, int(std::ceil(expectedWait(int(m_waiting.size())))));
+}
+
+double BoundedQueue::expectedWait(int waitingAhead) const
+{
+    // The queue ahead drains a slot's worth at a time.
+    const int ahead = m_running + waitingAhead - m_slots + 1;
+    return ahead <= 0 ? 0.0 : std::ceil(double(ahead) / m_slots) * m_seconds;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "agent/bridge/ConfirmationReasons.h"
+#include "agent/bridge/ShellScript.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// What the commands of one request share while they are judged in order: the folder each relative
+// path is read from (a `cd` moves it; one to a place nobody knows makes every later relative path
+// unknown), and the files the request itself wrote, which it must not then run. The project and the
+// home come from the WriteTargets::Place of the thread. Any thread.
+class CommandContext final {
+public:
+    CommandContext();
+
+    void changeDirectory(const ShellWord* word);
+    [[nodiscard]] bool folderKnown() const { return m_known; }
+    // The folder relative paths are read from (empty while the project is unknown).
+    [[nodiscard]] QString folder() const { return m_folder; }
+    [[nodiscard]] bool inProject() const;
+
+    // The absolute path a fixed word names from the current folder; nothing when the word or the
+    // folder is not known. Globs are taken as written.
+    [[nodiscard]] std::optional<QString> path(const ShellWord& word) const;
+    // Why writing to, creating or deleting the word's path is not harmless.
+    [[nodiscard]] std::optional<QString> writeProblem(const ShellWord& word) const;
+    // Why reading the word's path is not harmless: a key or a credentials file.
+    [[nodiscard]] std::optional<QString> readProblem(const ShellWord& word) const;
+    // The path lies in the project and is not the project folder itself, nor inside .git.
+    [[nodiscard]] bool strictlyInside(const ShellWord& word) const;
+
+    // Reading the whole tree under the path would read keys too: the home, one of its parents, a
+    // folder of keys.
+    [[nodiscard]] bool holdsSecrets(const ShellWord& word) const;
+    // The path is the project folder or lies in it (temporary folders do not count).
+    [[nodiscard]] bool withinProject(const ShellWord& word) const;
+
+    // for NAME in WORDS: a read of $NAME reads one of the words.
+    void noteLoop(const QString& name, const QList<ShellWord>& words) { m_loops.insert(name, words); }
+
+    // The command's substitutions only print names of the project's files.
+    void setNamesFromProject(bool names) { m_namesFromProject = names; }
+    // The command reads names of the project's files from the pipe before it.
+    void setPipedNames(bool names) { m_pipedNames = names; }
+    [[nodiscard]] bool pipedNames() const { return m_pipedNames; }
+
+    void noteWritten(const ShellWord& word);
+    [[nodiscard]] bool wasWritten(const ShellWord& word) const;
+    // The request wrote or fetched a file that tells a build tool, a test runner or git what to run
+    // (Makefile, package.json, conftest.py, a hook folder…): what runs after it is not the project's.
+    [[nodiscard]] bool changedWhatRuns() const;
+
+    static QString reason(ConfirmationReasons::Kind kind) { return ConfirmationReasons::text(kind); }
+
+private:
+    QString m_folder; // empty while the project is unknown: relative paths stay relative
+    bool m_known = true;
+    QSet<QString> m_written;
+    QHash<QString, QList<ShellWord>> m_loops;
+    bool m_namesFromProject = false;
+    bool m_pipedNames = false;
+    bool m_downloaded = false;
+
+public:
+    // Something was fetched into a file nobody can name in advance: every file may have been written.
+    void noteDownload() { m_downloaded = true; }
+};
+
+// Whether reading this absolute (or home-relative) path gives away a key or credentials.
+bool isSecretPath(const QString& path);

@@ -1,0 +1,78 @@
+#include "agent/bridge/CommandForm.h"
+
+#include "agent/bridge/CommandArguments.h"
+
+QStringList CommandForm::texts() const
+{
+    QStringList out;
+    for (const ShellWord& word : args)
+        out.append(word.text);
+    return out;
+}
+
+const ShellWord* CommandForm::firstOperand() const
+{
+    for (const ShellWord& word : args)
+        if (!isOptionWord(word))
+            return &word;
+    return nullptr;
+}
+
+FormProblem reasonOf(ConfirmationReasons::Kind kind)
+{
+    return ConfirmationReasons::text(kind);
+}
+
+FormProblem readProblems(const QList<ShellWord>& words, const CommandContext& context)
+{
+    for (const ShellWord& word : words)
+        if (auto problem = context.readProblem(word))
+            return problem;
+    return std::nullopt;
+}
+
+FormProblem writeProblems(const QList<ShellWord>& words, CommandContext& context, bool content)
+{
+    for (const ShellWord& word : words) {
+        if (auto problem = context.writeProblem(word))
+            return problem;
+        if (content)
+            context.noteWritten(word);
+    }
+    return std::nullopt;
+}
+
+FormProblem pathLikeProblems(const QList<ShellWord>& words, CommandContext& context)
+{
+    for (const ShellWord& word : words) {
+        QString text = word.text;
+        if (isOptionWord(word)) {
+            const qsizetype equals = text.indexOf(QLatin1Char('='));
+            if (equals < 0)
+                continue;
+            text = text.mid(equals + 1);
+        }
+        if (word.variable || word.substituted)
+            return reasonOf(ConfirmationReasons::Kind::unknownPath);
+        const bool pathLike = text.contains(QLatin1Char('/')) || text == QLatin1String(".")
+            || text == QLatin1String("..") || text.startsWith(QLatin1Char('~'));
+        if (!pathLike || text.contains(QLatin1String("://")))
+            continue;
+        ShellWord path = word;
+        path.text = text;
+        if (auto problem = context.readProblem(path))
+            return problem;
+        if (auto problem = context.writeProblem(path))
+            return problem;
+        // A build file or a folder a tool is pointed at comes from the project, not a temporary folder.
+        if (!context.withinProject(path))
+            return reasonOf(ConfirmationReasons::Kind::outsideProject);
+    }
+    return std::nullopt;
+}
+
+bool abbreviates(const QString& option, const QString& name, int shortest)
+{
+    const QString given = option.section(QLatin1Char('='), 0, 0);
+    return given.size() >= shortest + 2 && name.startsWith(given);
+}

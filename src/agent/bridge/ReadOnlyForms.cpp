@@ -1,0 +1,223 @@
+#include "agent/bridge/ReadOnlyForms.h"
+
+#include "agent/bridge/CommandArguments.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace ReadOnlyForms {
+namespace {
+using Kind = ConfirmationReasons::Kind;
+
+// Commands whose operands are not files: nothing of theirs is read from disk.
+const QSet<QString>& wordCommands()
+{
+    static const QSet<QString> names = { "echo", "printf", "pwd", "which", "whereis", "type", "uname", "whoami",
+        "id", "groups", "ps", "pgrep", "uptime", "free", "nproc", "lscpu", "lsblk", "printenv", "seq", "expr",
+        "sleep", "true", "false", "test", "[", ":", "locale", "tty", "arch", "cal", "factor", "numfmt", "basename",
+        "dirname", "getconf", "logname", "users", "who", "w", "vmstat", "iostat", "lsusb", "lspci", "lsmod",
+        "findmnt", "wait", "jobs", "dirs", "hostname", "date", "df", "ss", "netstat", "env", "mount", "ulimit",
+        "umask", "top", "htop", "tput", "stty", "help", "lsb_release", "hostnamectl", "timedatectl",
+        "getent", "fc-list", "xdg-user-dir", "exit", "return", "read", "history", "break", "continue", "shift", "clear", "reset" };
+    return names;
+}
+
+// Commands whose operands are files they read.
+const QSet<QString>& fileCommands()
+{
+    static const QSet<QString> names = { "ls", "ll", "dir", "vdir", "cat", "tac", "head", "tail", "wc", "grep",
+        "egrep", "fgrep", "rg", "ag", "ack", "find", "fd", "fdfind", "tree", "stat", "file", "du", "diff", "cmp",
+        "comm", "sort", "uniq", "cut", "tr", "paste", "join", "column", "nl", "fold", "fmt", "rev", "expand",
+        "unexpand", "realpath", "readlink", "md5sum", "sha1sum", "sha224sum", "sha256sum", "sha384sum", "sha512sum",
+        "b2sum", "cksum", "sum", "base32", "base64", "basenc", "od", "hexdump", "xxd", "strings", "jq", "yq", "nm",
+        "objdump", "readelf", "size", "less", "more", "bat", "batcat", "zcat", "zgrep", "zless", "xzcat", "bzcat",
+        "zstdcat", "lsattr", "getfacl", "iconv", "look", "tsort", "pr", "lsof", "wc", "colordiff", "identify",
+        "pdfinfo", "ldd" };
+    return names;
+}
+
+// Commands that use their first operand as a pattern or a program, not a file.
+const QSet<QString>& patternFirst()
+{
+    static const QSet<QString> names = { "grep", "egrep", "fgrep", "rg", "ag", "ack", "zgrep", "jq", "yq", "look" };
+    return names;
+}
+
+bool hasAnyOption(const QStringList& texts, const QStringList& options)
+{
+    for (const QString& text : texts)
+        for (const QString& option : options)
+            if (text == option || text.startsWith(option + QLatin1Char('=')))
+                return true;
+    return false;
+}
+
+FormProblem findProblem(const CommandForm& form, CommandContext& context)
+{
+    static const QSet<QString> running = { "-exec", "-execdir", "-ok", "-okdir" };
+    static const QSet<QString> writing = { "-fprint", "-fprint0", "-fprintf", "-fls" };
+    QList<ShellWord> roots;
+    bool expression = false;
+    for (qsizetype i = 0; i < form.args.size(); ++i) {
+        const QString& text = form.args.at(i).text;
+        if (running.contains(text))
+            return reasonOf(Kind::wrapper);
+        if (text == QLatin1String("-delete"))
+            return reasonOf(Kind::unknownCommand);
+        if (writing.contains(text)) {
+            if (i + 1 >= form.args.size())
+                return reasonOf(Kind::unreadable);
+            if (auto problem = writeProblems({ form.args.at(i + 1) }, context))
+                return problem;
+            ++i;
+            continue;
+        }
+        const bool primary = text.startsWith(QLatin1Char('-')) || text == QLatin1String("(") || text == QLatin1String("!");
+        expression = expression || primary;
+        if (!expression && !(text.startsWith(QLatin1Char('-')) && roots.isEmpty() && text.size() == 2))
+            roots.append(form.args.at(i));
+    }
+    return readProblems(roots, context);
+}
+
+// Readers that read every file under a folder they are given.
+bool readsTrees(const CommandForm& form)
+{
+    static const QSet<QString> always = { "rg", "ag", "ack" };
+    if (always.contains(form.name))
+        return true;
+    if (form.name != QLatin1String("grep") && form.name != QLatin1String("egrep") && form.name != QLatin1String("fgrep"))
+        return false;
+    for (const ShellWord& word : form.args)
+        if (word.text == QLatin1String("--recursive") || word.text == QLatin1String("--dereference-recursive")
+            || (isOptionWord(word) && !word.text.startsWith(QLatin1String("--"))
+                && (word.text.contains(QLatin1Char('r')) || word.text.contains(QLatin1Char('R')))))
+            return true;
+    return false;
+}
+
+// Options that make a reader write a file or run something.
+FormProblem optionProblem(const CommandForm& form, CommandContext& context)
+{
+    const QStringList texts = form.texts();
+    const QString& name = form.name;
+    // A pager, a preprocessor or a command a reader is told to run.
+    for (const QString& text : texts)
+        for (const char* option : { "--pager", "--pre", "--exec", "--command", "--filter", "--open" })
+            if (text.startsWith(QLatin1String(option)))
+                return reasonOf(Kind::wrapper);
+    if (name == QLatin1String("sort")) {
+        for (const QString& text : texts)
+            if (abbreviates(text, QStringLiteral("--compress-program")))
+                return reasonOf(Kind::wrapper);
+        OptionSpec spec { {}, QStringLiteral("okSTt"), {}, { "--output", "--key", "--field-separator",
+            "--temporary-directory", "--buffer-size", "--parallel", "--files0-from", "--sort", "--batch-size" }, true };
+        const CommandArguments arguments = CommandArguments::read(form.args, spec);
+        for (const QString& text : texts)
+            if (text.startsWith(QLatin1String("--")) && abbreviates(text, QStringLiteral("--output"))
+                && text.section(QLatin1Char('='), 0, 0) != QLatin1String("--output"))
+                return reasonOf(Kind::unknownCommand);
+        return writeProblems(arguments.valuesOf({ "-o", "--output", "-T", "--temporary-directory" }), context);
+    }
+    if (name == QLatin1String("uniq") || name == QLatin1String("xxd")) {
+        QList<ShellWord> operands;
+        for (const ShellWord& word : form.args)
+            if (!isOptionWord(word))
+                operands.append(word);
+        if (operands.size() >= 2)
+            return writeProblems(operands.mid(1, 1), context);
+        return std::nullopt;
+    }
+    if (name == QLatin1String("tree") || name == QLatin1String("iconv")) {
+        const CommandArguments arguments
+            = CommandArguments::read(form.args, OptionSpec { {}, QStringLiteral("oLPIf"), {}, { "--output" }, true });
+        return writeProblems(arguments.valuesOf({ "-o", "--output" }), context);
+    }
+    if (name == QLatin1String("date") && hasAnyOption(texts, { "-s", "--set" }))
+        return reasonOf(Kind::unknownCommand);
+    if ((name == QLatin1String("fd") || name == QLatin1String("fdfind"))
+        && hasAnyOption(texts, { "-x", "-X", "--exec", "--exec-batch" }))
+        return reasonOf(Kind::wrapper);
+    if (name == QLatin1String("rg")) {
+        for (const QString& text : texts)
+            if (abbreviates(text, QStringLiteral("--pre")) || text == QLatin1String("--search-zip") || text == QLatin1String("-z"))
+                return reasonOf(Kind::wrapper);
+    }
+    if ((name == QLatin1String("yq") && hasAnyOption(texts, { "-i", "--inplace" })))
+        return writeProblems(QList<ShellWord>(form.args.cbegin() + 1, form.args.cend()), context);
+    if ((name == QLatin1String("less") || name == QLatin1String("more")) && !form.args.isEmpty())
+        for (const QString& text : texts)
+            if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1String("-o")) || text.startsWith(QLatin1String("--log")))
+                return reasonOf(Kind::unknownCommand);
+    if (name == QLatin1String("mount") && !form.args.isEmpty())
+        return reasonOf(Kind::unknownCommand);
+    if (name == QLatin1String("hostname") || name == QLatin1String("hostnamectl") || name == QLatin1String("timedatectl")) {
+        static const QSet<QString> looking = { "status", "show", "list-timezones", "-f", "-s", "-i", "-I", "-d", "-a",
+            "--fqdn", "--short", "--all-ip-addresses", "--ip-address", "-A" };
+        for (const QString& text : texts)
+            if (!looking.contains(text))
+                return reasonOf(Kind::unknownCommand);
+    }
+    if (name == QLatin1String("env") && !form.args.isEmpty())
+        return reasonOf(Kind::wrapper);
+    if ((name == QLatin1String("ulimit") || name == QLatin1String("umask") || name == QLatin1String("stty")
+            || name == QLatin1String("tput"))
+        && !form.args.isEmpty() && !(form.args.size() == 1 && (texts.first() == QLatin1String("-a") || texts.first() == QLatin1String("-S")
+                                         || texts.first() == QLatin1String("cols") || texts.first() == QLatin1String("lines"))))
+        return reasonOf(Kind::unknownCommand);
+    if (name == QLatin1String("ldd"))
+        return reasonOf(Kind::interpreterCode); // it may run the program it looks at
+    return std::nullopt;
+}
+} // namespace
+
+bool covers(const QString& name)
+{
+    return wordCommands().contains(name) || fileCommands().contains(name);
+}
+
+FormProblem problem(const CommandForm& form, CommandContext& context)
+{
+    if (auto problem = optionProblem(form, context))
+        return problem;
+    if (form.name == QLatin1String("find"))
+        return findProblem(form, context);
+    if (wordCommands().contains(form.name))
+        return std::nullopt;
+    QList<ShellWord> files;
+    bool patternSeen = !patternFirst().contains(form.name);
+    const QStringList texts = form.texts();
+    if (hasAnyOption(texts, { "-e", "-f", "--regexp", "--file", "--arg", "--args", "--argjson" }))
+        patternSeen = true;
+    bool optionsEnded = false;
+    for (const ShellWord& word : form.args) {
+        if (!optionsEnded && word.text == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && isOptionWord(word)) {
+            // --file=x, --rawfile=x: a value glued to a long option may be a file too.
+            const qsizetype equals = word.text.indexOf(QLatin1Char('='));
+            if (equals > 0 && isSecretPath(word.text.mid(equals + 1)))
+                return reasonOf(Kind::keyRead);
+            continue;
+        }
+        if (!patternSeen) {
+            patternSeen = true;
+            continue;
+        }
+        files.append(word);
+    }
+    // Endless sources: only head takes a bounded part of them.
+    static const QSet<QString> endless = { "/dev/zero", "/dev/urandom", "/dev/random" };
+    if (form.name != QLatin1String("head"))
+        for (const ShellWord& word : files)
+            if (endless.contains(word.text))
+                return reasonOf(Kind::unknownCommand);
+    if (readsTrees(form))
+        for (const ShellWord& word : files)
+            if (context.holdsSecrets(word))
+                return reasonOf(Kind::keyRead);
+    return readProblems(files, context);
+}
+} // namespace ReadOnlyForms

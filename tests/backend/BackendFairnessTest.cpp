@@ -1,0 +1,343 @@
+// The backend stays fair to everybody under guessing, storms and crowds: guesses sent together are each
+// counted, a proxy's forwarded client address is the one limits are kept for, a storm of sign-ins leaves
+// other users' requests quick, and many slow connections from a few addresses leave room for the rest.
+#include "BackendCalls.h"
+#include "LoadingClients.h"
+#include "LoopbackExchange.h"
+#include "support/RawClient.h"
+#include "support/TestEnvironment.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QByteArray credentials(const QString& email, const QString& password)
+{
+    return QJsonDocument(QJsonObject { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } })
+        .toJson(QJsonDocument::Compact);
+}
+
+// A sign-in from that loopback address, forwarded for a client when forwardedFor is given.
+LoopbackAnswer signIn(const BackendProcess& backend, const char* from, const QByteArray& forwardedFor,
+    const QString& email, const QString& password)
+{
+    QByteArray headers = "Content-Type: application/json\r\n";
+    if (!forwardedFor.isEmpty())
+        headers += "X-Forwarded-For: " + forwardedFor + "\r\n";
+    return loopbackExchange(
+        from, backend.baseUrl().port(), "POST", "/api/auth/login", credentials(email, password), headers);
+}
+
+QByteArray clientAddress(int i)
+{
+    return "10.1." + QByteArray::number(i / 250) + '.' + QByteArray::number(1 + i % 250);
+}
+
+TEST(BackendGuessing, TwoHundredGuessesAtOnceAreEachCounted)
+{
+    const QString email = QStringLiteral("bersaglio@example.com");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool forwarded; // each guess from a client of its own behind the trusted proxy, else all from one address
+    } rows[] = {
+        { "two hundred clients behind the proxy", { QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.2") },
+            true },
+        { "one address", {}, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BackendProcess backend;
+        backend.setExtraArguments(row.arguments);
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        ASSERT_FALSE(backend.signUp(email).isEmpty());
+        std::vector<std::future<LoopbackAnswer>> guesses;
+        for (int i = 0; i < 200; ++i)
+            guesses.push_back(std::async(std::launch::async, [&, i] {
+                return signIn(backend, "127.0.0.2", row.forwarded ? clientAddress(i) : QByteArray(), email,
+                    QStringLiteral("sbagliata%1").arg(i));
+            }));
+        int checked = 0;
+        for (auto& guess : guesses) {
+            const LoopbackAnswer answer = guess.get();
+            if (answer.status == 401) {
+                ++checked;
+                continue;
+            }
+            ASSERT_TRUE(answer.status == 429 || answer.status == 503) << answer.status;
+            EXPECT_GE(answer.header("Retry-After").toInt(), 1);
+        }
+        // Checked at once, each guess would have been a failure only once its hash ended: all two hundred
+        // passed the wait that the first five failures set.
+        EXPECT_GE(checked, 1);
+        EXPECT_LE(checked, 5) << "guesses checked";
+        // Each one checked was counted: guesses one at a time from elsewhere get only the rest of the free ones.
+        int later = 0;
+        for (int i = 0; i < 10; ++i)
+            later += signIn(backend, "127.0.0.3", {}, email, QStringLiteral("ancora%1").arg(i)).status == 401;
+        EXPECT_EQ(checked + later, 5);
+        // The account now waits for anyone new, even with the right password; not for its own user.
+        EXPECT_EQ(signIn(backend, "127.0.0.4", {}, email, QStringLiteral("segreto123")).status, 429);
+        EXPECT_EQ(signIn(backend, "127.0.0.1", {}, email, QStringLiteral("segreto123")).status, 200);
+    }
+}
+
+TEST(BackendGuessing, GuessesFromAnAddressThatSignedInBeforeAreCountedToo)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    const QString email = QStringLiteral("abituale@example.com");
+    ASSERT_FALSE(backend.signUp(email).isEmpty()); // from 127.0.0.1
+    int checked = 0;
+    LoopbackAnswer refused;
+    for (int i = 0; i < 60 && refused.status == 0; ++i) {
+        const LoopbackAnswer answer = signIn(backend, "127.0.0.1", {}, email, QStringLiteral("sbagliata%1").arg(i));
+        ASSERT_TRUE(answer.status == 401 || answer.status == 429) << answer.status;
+        if (answer.status == 429)
+            refused = answer;
+        else
+            ++checked;
+    }
+    EXPECT_EQ(refused.status, 429) << checked << " guesses checked from the account's own address";
+    EXPECT_LE(checked, 5);
+    // They were the account's failures like any other's.
+    EXPECT_EQ(signIn(backend, "127.0.0.4", {}, email, QStringLiteral("segreto123")).status, 429);
+}
+
+// Whose address a request is: the connection's, or the last one the trusted proxy forwarded.
+TEST(BackendGuessing, TheTrustedProxysForwardedAddressIsTheClients)
+{
+    const QString victim = QStringLiteral("vittima@example.com");
+    const QString other = QStringLiteral("altro@example.com");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* guesserFrom;
+        QByteArray guesserForwarded;
+        // After the guesser is held back: a sign-in to another account, and whether it is held back too.
+        const char* probeFrom;
+        QByteArray probeForwarded;
+        bool probeHeld;
+    } rows[] = {
+        { "no proxy trusted: the header is ignored", {}, "127.0.0.2", "10.0.0.7", "127.0.0.2", "10.0.0.8", true },
+        { "another client behind the proxy", { QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.2") },
+            "127.0.0.2", "10.0.0.7", "127.0.0.2", "10.0.0.8", false },
+        { "the same client behind the proxy", { QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.2") },
+            "127.0.0.2", "10.0.0.7", "127.0.0.2", "10.0.0.7", true },
+        { "an earlier hop the client wrote itself", { QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.2") },
+            "127.0.0.2", "10.0.0.7", "127.0.0.2", "10.0.0.8, 10.0.0.7", true },
+        { "a header from a connection that is not the proxy",
+            { QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.2") }, "127.0.0.3", "10.0.0.7", "127.0.0.3",
+            "10.0.0.8", true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BackendProcess backend;
+        backend.setExtraArguments(row.arguments);
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        ASSERT_FALSE(backend.signUp(victim).isEmpty());
+        ASSERT_FALSE(backend.signUp(other).isEmpty());
+        int refused = 0;
+        for (int i = 0; i < 40 && refused == 0; ++i)
+            refused += signIn(backend, row.guesserFrom, row.guesserForwarded, victim, QStringLiteral("no%1").arg(i))
+                           .status
+                == 429;
+        ASSERT_EQ(refused, 1);
+        const int status
+            = signIn(backend, row.probeFrom, row.probeForwarded, other, QStringLiteral("segreto123")).status;
+        EXPECT_EQ(status, row.probeHeld ? 429 : 200);
+    }
+}
+
+// Many users signing in at once on a backend with a single processor: each is answered within the wait or
+// told at once to come back, and the requests of users already signed in stay quick meanwhile.
+TEST(BackendStorm, ThreeHundredSignInsLeaveOtherUsersQuick)
+{
+    BackendProcess backend;
+    backend.setExtraArguments({ QStringLiteral("--trusted-proxy"), QStringLiteral("127.0.0.2") });
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    constexpr int accounts = 60;
+    for (int i = 0; i < accounts; ++i)
+        ASSERT_FALSE(backend.signUp(QStringLiteral("folla%1@example.com").arg(i)).isEmpty());
+    const QString reader = backend.signUp(QStringLiteral("lettore@example.com"));
+    ASSERT_FALSE(reader.isEmpty());
+    ASSERT_TRUE(pinToOneProcessor(backend.processId()));
+
+    std::atomic<bool> stormOver { false };
+    std::vector<double> readerMs;
+    std::thread reading([&] {
+        while (!stormOver) {
+            const auto started = Clock::now();
+            const LoopbackAnswer me = loopbackExchange("127.0.0.9", backend.baseUrl().port(), "GET", "/api/auth/me", {},
+                "Authorization: Bearer " + reader.toUtf8() + "\r\n");
+            readerMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            EXPECT_EQ(me.status, 200);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    struct Outcome {
+        int status = 0;
+        double seconds = 0;
+    };
+    std::vector<std::future<Outcome>> signIns;
+    for (int i = 0; i < 300; ++i)
+        signIns.push_back(std::async(std::launch::async, [&, i] {
+            const auto started = Clock::now();
+            const int status = signIn(backend, "127.0.0.2", clientAddress(i),
+                QStringLiteral("folla%1@example.com").arg(i % accounts), QStringLiteral("segreto123"))
+                                   .status;
+            return Outcome { status, std::chrono::duration<double>(Clock::now() - started).count() };
+        }));
+    int signedIn = 0;
+    std::vector<double> refusals;
+    for (auto& signInResult : signIns) {
+        const Outcome outcome = signInResult.get();
+        ASSERT_TRUE(outcome.status == 200 || outcome.status == 429 || outcome.status == 503) << outcome.status;
+        signedIn += outcome.status == 200;
+        if (outcome.status == 503)
+            refusals.push_back(outcome.seconds);
+        // Loosely (a busy machine): within the wait of three seconds, whatever the answer.
+        EXPECT_LT(outcome.seconds, 4.5) << outcome.status;
+    }
+    stormOver = true;
+    reading.join();
+    EXPECT_GT(signedIn, 0);
+    ASSERT_FALSE(refusals.empty()) << "more sign-ins than one processor hashes within the wait, yet none was refused";
+    std::sort(refusals.begin(), refusals.end());
+    EXPECT_LT(refusals[refusals.size() / 2], 1.5) << "most refusals come at once, in s";
+    ASSERT_GE(readerMs.size(), 3u);
+    std::sort(readerMs.begin(), readerMs.end());
+    EXPECT_LT(readerMs[readerMs.size() / 2], 200) << "the median of another user's requests, in ms";
+    EXPECT_LT(readerMs.back(), 2000) << "the slowest of another user's requests, in ms";
+}
+
+// Slow clients that hold connections open: a few addresses with many each, or many addresses that would reach
+// the workers' ceiling together.
+TEST(BackendCrowd, SlowClientsFromAFewAddressesLeaveRoomForASignIn)
+{
+    const struct {
+        const char* name;
+        int addresses;
+        int each;
+    } rows[] = { { "eleven hundred from five addresses", 5, 220 }, { "their share from each of nine", 9, 128 } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BackendProcess backend;
+        ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+        const QString email = QStringLiteral("paziente@example.com");
+        ASSERT_FALSE(backend.signUp(email).isEmpty());
+        std::vector<std::unique_ptr<SlowClients>> crowd;
+        for (int i = 0; i < row.addresses; ++i) {
+            const QByteArray from = "127.0.2." + QByteArray::number(i + 1);
+            crowd.push_back(std::make_unique<SlowClients>(from.constData(), backend.baseUrl().port(), row.each));
+            ASSERT_EQ(crowd.back()->connected(), size_t(row.each));
+        }
+        // Wait until the backend has taken (or refused) every connection it will.
+        const auto descriptors = [&] { return QDir(QStringLiteral("/proc/%1/fd").arg(backend.processId())).count(); };
+        for (qsizetype before = -1, now = descriptors(); now != before; before = now, now = descriptors())
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto started = Clock::now();
+        const LoopbackAnswer answer = signIn(backend, "127.0.0.7", {}, email, QStringLiteral("segreto123"));
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_LT(seconds, 2.5) << "a sign-in beside the crowd (loosely: about a second)";
+    }
+}
+
+// A connection beyond its address's share, whose client sends the body once the server has answered (as one
+// waiting for a go-ahead does): its body is taken in and it reads the refusal, rather than a reset that breaks
+// its write.
+TEST(BackendCrowd, AConnectionOverItsShareSeesTheRefusal)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    const QByteArray report = QJsonDocument(QJsonObject { { QStringLiteral("rating"), 4 },
+                                                { QStringLiteral("text"), QString(60000, QLatin1Char('x')) },
+                                                { QStringLiteral("email"), QString() },
+                                                { QStringLiteral("appVersion"), QStringLiteral("1.0") },
+                                                { QStringLiteral("macos"), QStringLiteral("Linux") } })
+                                  .toJson(QJsonDocument::Compact);
+    // A connection beyond the share, its headers sent, its body sent only after the server's first word.
+    const auto overTheShare = [&]() -> QByteArray {
+        const int socket = loopbackSocket("127.0.0.2", backend.baseUrl().port());
+        const QByteArray headers = "POST /api/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                   "Content-Length: "
+            + QByteArray::number(report.size()) + "\r\n\r\n";
+        if (socket < 0 || ::send(socket, headers.constData(), size_t(headers.size()), MSG_NOSIGNAL) != headers.size())
+            return "not sent";
+        pollfd answered { socket, POLLIN, 0 };
+        (void)::poll(&answered, 1, int(std::chrono::milliseconds(peerDeadline).count()));
+        const bool bodySent = ::send(socket, report.constData(), size_t(report.size()), MSG_NOSIGNAL) == report.size();
+        const QByteArray line = RawClient::statusLineOf(socket);
+        ::close(socket);
+        return bodySent ? line : "the body's write broke: " + line;
+    };
+    // The share is full once one more connection from there is refused. The server drops slow clients at its
+    // header deadline, and on a busy machine that can come before the forty are taken: a round counts only when
+    // none of the share was let go before every answer was in; otherwise a fresh share is filled.
+    QDeadlineTimer patience(peerDeadline * 3);
+    for (bool conclusive = false; !conclusive;) {
+        ASSERT_FALSE(patience.hasExpired()) << "the address's share never stayed full through a round";
+        SlowClients share("127.0.0.2", backend.baseUrl().port(), 128);
+        ASSERT_EQ(share.connected(), 128u);
+        const QDeadlineTimer round(std::chrono::seconds(4));
+        bool filled = false;
+        while (!(filled = loopbackExchange("127.0.0.2", backend.baseUrl().port(), "GET", "/api/auth/me").status == 503)
+            && !round.hasExpired()) { }
+        if (!filled)
+            continue;
+        std::vector<std::future<QByteArray>> over;
+        for (int i = 0; i < 40; ++i)
+            over.push_back(std::async(std::launch::async, overTheShare));
+        std::vector<std::string> lines;
+        for (auto& line : over)
+            lines.push_back(line.get().toStdString());
+        if ((conclusive = !share.anyLetGo()))
+            for (const std::string& line : lines)
+                EXPECT_EQ(line, "HTTP/1.1 503 Service Unavailable");
+    }
+    // Another address is served meanwhile.
+    EXPECT_EQ(loopbackExchange("127.0.0.3", backend.baseUrl().port(), "GET", "/api/auth/me").status, 401);
+}
+
+// Forty addresses, each within its own allowance, sending reports together: the service takes its share a
+// minute and tells the rest why it refuses them.
+TEST(BackendCrowd, WritesWithoutAnAccountHaveAShareForEverybody)
+{
+    BackendProcess backend;
+    ASSERT_TRUE(backend.start()) << backend.error().toStdString();
+    const QByteArray report = QJsonDocument(QJsonObject { { QStringLiteral("rating"), 4 },
+                                                { QStringLiteral("text"), QStringLiteral("una segnalazione") },
+                                                { QStringLiteral("email"), QString() },
+                                                { QStringLiteral("appVersion"), QStringLiteral("1.0") },
+                                                { QStringLiteral("macos"), QStringLiteral("Linux") } })
+                                  .toJson(QJsonDocument::Compact);
+    int stored = 0;
+    LoopbackAnswer refused;
+    for (int i = 0; i < 40 * 30 && refused.status == 0; ++i) {
+        const QByteArray from = "127.0.1." + QByteArray::number(1 + i % 40);
+        const LoopbackAnswer answer
+            = loopbackExchange(from.constData(), backend.baseUrl().port(), "POST", "/api/feedback", report);
+        ASSERT_TRUE(answer.status == 201 || answer.status == 429) << answer.status;
+        if (answer.status == 429)
+            refused = answer;
+        else
+            ++stored;
+    }
+    ASSERT_EQ(refused.status, 429);
+    EXPECT_LE(stored, 300) << "reports stored in a moment";
+    EXPECT_GE(refused.header("Retry-After").toInt(), 1);
+    EXPECT_TRUE(refused.body.contains("too many writes without an account on this service")) << refused.body.toStdString();
+}
+
+} // namespace

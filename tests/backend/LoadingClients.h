@@ -1,0 +1,82 @@
+#pragma once
+
+#include "LoopbackExchange.h"
+
+#include <QDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sched.h>
+
+// Every thread of the process on the first processor it may use alone, as on a small machine busy with other work;
+// threads it starts later inherit it. The first it may use, not processor 0: a run pinned to other processors
+// stays on them.
+inline bool pinToOneProcessor(qint64 pid)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(pid_t(pid), sizeof allowed, &allowed) != 0)
+        return false;
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed))
+        ++first;
+    if (first == CPU_SETSIZE)
+        return false;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    bool all = true;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        all = ::sched_setaffinity(pid_t(task.toInt()), sizeof one, &one) == 0 && all;
+    return all;
+}
+
+// Clients from one address that each keep a request going a byte at a time, never silent long enough to
+// be dropped for silence.
+class SlowClients final {
+public:
+    SlowClients(const char* source, int port, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int socket = loopbackSocket(source, port);
+            if (socket >= 0)
+                m_sockets.push_back(socket);
+        }
+        m_trickle = std::thread([this] {
+            while (!m_stop) {
+                for (const int socket : m_sockets)
+                    (void)::send(socket, "P", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                for (int i = 0; i < 20 && !m_stop; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~SlowClients()
+    {
+        m_stop = true;
+        m_trickle.join();
+        for (const int socket : m_sockets)
+            ::close(socket);
+    }
+    SlowClients(const SlowClients&) = delete;
+    SlowClients& operator=(const SlowClients&) = delete;
+    [[nodiscard]] size_t connected() const { return m_sockets.size(); }
+    // True once the server has answered or closed any of them: from then on their address's share has room.
+    [[nodiscard]] bool anyLetGo() const
+    {
+        std::vector<pollfd> entries;
+        for (const int socket : m_sockets)
+            entries.push_back({ socket, POLLIN | POLLRDHUP, 0 });
+        return ::poll(entries.data(), entries.size(), 0) > 0;
+    }
+
+private:
+    std::vector<int> m_sockets;
+    std::atomic<bool> m_stop { false };
+    std::thread m_trickle;
+};
