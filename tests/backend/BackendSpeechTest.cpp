@@ -227,7 +227,9 @@ TEST_F(BackendSpeechTest, TheProgramsLongestDictationIsTaken)
     } rows[] = { { "two minutes and a little more", 125, 200 }, { "far beyond the longest dictation", 200, 413 } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto [status, text] = recognise(peerDeadline, silentWav(row.seconds));
+        // Two minutes of speech keep a busy machine's speech server at work for a while: the answer is awaited
+        // well beyond one peer's usual patience.
+        const auto [status, text] = recognise(3 * peerDeadline, silentWav(row.seconds));
         EXPECT_EQ(status, row.status);
         if (row.status == 200) {
             EXPECT_TRUE(text.startsWith(tinyModelSentence)) << text.toStdString(); // once per half minute

@@ -284,10 +284,7 @@ TEST(AgentCardProgram, HookScriptWaitsForTheCardAndAClickAllows)
 
 // The card under the pointer answers the arrows, and so does the card taken by its shortcut without the pointer; a
 // screen reader hears each answer they reach, by its role and title.
-// Switched off for now: on this machine the card's shortcut (Ctrl+Alt+Return, sent by xdotool) stopped reaching the
-// card partway through a working day, with the same result on a build of the earlier code; the arrows under the
-// pointer still pass. Its cause is the next thing to find, and the case comes back with it.
-TEST(AgentCardProgram, DISABLED_ArrowsOnTheOpenCardAreHeardByAScreenReader)
+TEST(AgentCardProgram, ArrowsOnTheOpenCardAreHeardByAScreenReader)
 {
     AccessibilityBus bus;
     ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
