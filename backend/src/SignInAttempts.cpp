@@ -22,6 +22,13 @@ template <typename Table, typename Key> void uncount(Table& table, const Key& ke
         at->second.last = at->second.before;
     }
 }
+
+// A counted failure whose answer is out: the wait after it starts now.
+template <typename Table, typename Key> void answered(Table& table, const Key& key, std::chrono::steady_clock::time_point now)
+{
+    if (const auto at = table.find(key); at != table.end() && at->second.count > 0)
+        at->second.last = std::max(at->second.last, now);
+}
 } // namespace
 
 std::chrono::seconds SignInAttempts::waitAfter(const Failures& failures, std::chrono::seconds longest)
@@ -92,7 +99,8 @@ SignInAttempts::Admission SignInAttempts::begin(
     return { 0 };
 }
 
-void SignInAttempts::finish(const QString& emailKey, const std::string& address, Outcome outcome)
+void SignInAttempts::finish(
+    const QString& emailKey, const std::string& address, Outcome outcome, Clock::time_point now)
 {
     std::lock_guard guard(m_mutex);
     release(m_checkingAccount, emailKey);
@@ -100,6 +108,9 @@ void SignInAttempts::finish(const QString& emailKey, const std::string& address,
     const Pair pair { emailKey, address };
     switch (outcome) {
     case Outcome::wrong:
+        answered(m_byAccount, emailKey, now);
+        answered(m_byAddress, address, now);
+        answered(m_byPair, pair, now);
         return;
     case Outcome::unchecked:
         uncount(m_byAccount, emailKey);

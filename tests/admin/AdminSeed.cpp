@@ -1,5 +1,7 @@
 #include "AdminSeed.h"
 
+#include "PasswordHash.h"
+
 #include "platform/HttpClient.h"
 #include "support/TestEnvironment.h"
 
@@ -46,20 +48,21 @@ QString signUpWhenHeard(const BackendProcess& backend, const QString& email, QSt
     return token;
 }
 
-// The backend (a child of this process) hashes as many passwords at once as the processors it may run on.
+// The backend (a child of this process, on the same processors) hashes as many passwords at once as its rule
+// gives for them.
 int hashesAtOnce()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
-    return std::clamp(::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2, 2, 8);
+    return PasswordHash::slotsFor(::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2);
 }
 } // namespace
 
 bool AdminSeed::fill(const BackendProcess& backend, int count, int sharing, int sessionsEach, QString* error)
 {
-    // Sign-ups hash a password each, and the backend hashes as many at once as it has processors (two at the
-    // least); it refuses what would wait longer. As many sign-ups at a time keep its queue short, so none is
-    // refused and sent to wait, however slowly a hash runs on this machine.
+    // Sign-ups hash a password each, and the backend refuses what would wait longer than a moment. As many
+    // sign-ups at a time as it hashes at once keep its queue empty, so none is refused however slowly a hash
+    // runs on this machine.
     std::vector<QString> tokens(static_cast<size_t>(count));
     std::vector<QString> failures(static_cast<size_t>(count));
     std::atomic<int> next { 0 };

@@ -196,6 +196,8 @@ TEST_F(BackendSpeechTest, RecognitionsWhoseClientsHungUpDoNotDelayTheNextOne)
     const QByteArray request = "POST /api/asr HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8()
         + "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary
         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const auto openFiles = [this] { return QDir(QStringLiteral("/proc/%1/fd").arg(backend.processId())).count(); };
+    const qsizetype before = openFiles();
     std::vector<int> leaving;
     for (int i = 0; i < 50; ++i) {
         const int socket = loopbackSocket("127.0.0.1", backend.baseUrl().port());
@@ -206,8 +208,14 @@ TEST_F(BackendSpeechTest, RecognitionsWhoseClientsHungUpDoNotDelayTheNextOne)
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the clients' patience, not a wait for the backend
     for (const int socket : leaving)
         ::close(socket);
-    // The next user waits at most for the recognition that was running when they left.
+    // The next user waits at most for the recognition that was running when they left. They come once the
+    // backend has let the others' connections go (on a busy machine it notices a hang-up a moment late, and
+    // meanwhile counts them in its queue); the time runs from the hang-up, so work done for them shows in it.
     const auto started = std::chrono::steady_clock::now();
+    for (const QDeadlineTimer patience(peerDeadline); openFiles() > before + 2;) {
+        ASSERT_FALSE(patience.hasExpired()) << "the connections of those who left stay open";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     const auto [status, text] = recognise();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(status, 200);

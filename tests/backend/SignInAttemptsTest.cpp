@@ -106,6 +106,22 @@ TEST(SignInAttempts, AttemptsAreCountedBeforeTheirCheckEnds)
     }
 }
 
+// On a slow machine a check can outlast the wait it sets: the wait runs from the answer, so the guesser
+// still waits it out after learning each failure.
+TEST(SignInAttempts, TheWaitRunsFromTheAnswerOfASlowCheck)
+{
+    SignInAttempts attempts;
+    const auto now = SignInAttempts::Clock::now();
+    const QString account = QStringLiteral("lento@example.com");
+    for (int i = 1; i < SignInAttempts::freeFailures; ++i)
+        ASSERT_EQ(guess(attempts, account, "10.4.0.1", now), 0);
+    ASSERT_EQ(attempts.begin(account, "10.4.0.1", now).retryAfter, 0);
+    attempts.finish(account, "10.4.0.1", Outcome::wrong, now + seconds(3));
+    EXPECT_EQ(waitFor(attempts, account, "10.4.0.1", now + seconds(3)), 2) << "the guessing address";
+    EXPECT_EQ(waitFor(attempts, account, "10.4.0.2", now + seconds(4)), 1) << "anyone else, for the account";
+    EXPECT_EQ(waitFor(attempts, account, "10.4.0.2", now + seconds(5)), 0);
+}
+
 TEST(SignInAttempts, TheUsersOwnAddressSkipsTheAccountsWaitButNotTheCount)
 {
     SignInAttempts attempts;
