@@ -391,8 +391,7 @@ TEST_F(AppDelegateTest, connectorReturnRefreshesTermsAndAlwaysAnnouncesItself)
     int announced = 0;
     QObject context;
     NotificationCenter::shared().observe(
-        qvConnectorReturned, &context, [&](const QVariantMap&) { ++announced; },
-        NotificationCenter::Delivery::poster);
+        qvConnectorReturned, &context, [&](const QVariantMap&) { ++announced; }, NotificationCenter::Delivery::poster);
     delegate->handleDeepLink({ QStringLiteral("quenvale://connector-ok"), QStringLiteral("https://connector-ok"),
         QStringLiteral("quenvale:///connector-ok?error") });
     EXPECT_EQ(fake->calls(), QStringList { "refreshConnectorTermsIfDue 1" });

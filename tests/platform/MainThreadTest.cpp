@@ -95,8 +95,8 @@ TEST(NotificationCenter, MainDeliveryRunsOnTheMainThreadForAContextElsewhere)
     WorkerContext context;
     QThread* ranOn = nullptr;
     const QString note = QStringLiteral("qvTestNote");
-    center.observe(note, context.object(),
-        [&](const NotificationCenter::Payload&) { ranOn = QThread::currentThread(); });
+    center.observe(
+        note, context.object(), [&](const NotificationCenter::Payload&) { ranOn = QThread::currentThread(); });
     center.post(note);
     ASSERT_TRUE(processEventsUntil([&] { return ranOn != nullptr; }));
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());

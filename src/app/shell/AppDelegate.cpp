@@ -209,8 +209,7 @@ void AppDelegate::wireHomeViews()
 
 bool AppDelegate::showFirstWindow()
 {
-    if (readSetting(SettingsKeys::onboardingDone)
-        && m_services.engines->hasUsableASRModel()) {
+    if (readSetting(SettingsKeys::onboardingDone) && m_services.engines->hasUsableASRModel()) {
         requestPermissions();
         m_services.windows->showMainWindow();
         m_services.home->showReadyCard();

@@ -57,8 +57,8 @@ AudiosSyncer::AudiosSyncer(Config config)
     if (!m_c.now)
         m_c.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (m_c.history)
-        m_historyChanges = QObject::connect(m_c.history, &TranscriptionHistoryStore::changed,
-            [this](const TranscriptionHistoryStore::Change& change) {
+        m_historyChanges = QObject::connect(
+            m_c.history, &TranscriptionHistoryStore::changed, [this](const TranscriptionHistoryStore::Change& change) {
                 // Only what was dictated, edited or deleted here is pushed: what the sync took over, and a
                 // cleared history, are not.
                 using Kind = TranscriptionHistoryStore::Change::Kind;

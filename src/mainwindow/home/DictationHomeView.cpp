@@ -171,8 +171,8 @@ DictationHomeView::DictationHomeView(
         if (isVisible())
             reload();
     };
-    for (const QString& name : { qvIdentityChanged, LifetimeSyncer::syncedNotification,
-             LifetimeStatsStore::statsChangedNotification })
+    for (const QString& name :
+        { qvIdentityChanged, LifetimeSyncer::syncedNotification, LifetimeStatsStore::statsChangedNotification })
         NotificationCenter::shared().observe(
             name, this, [reloadIfShown](const NotificationCenter::Payload&) { reloadIfShown(); });
     // Queued: a change made from one of the page's own rows must not rebuild the rows under it.
