@@ -4,8 +4,6 @@
 #include "core/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
-#include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UnsavedWrites.h"
 
 #include <QFile>
@@ -196,11 +194,6 @@ void TranscriptionHistoryStore::prune(const QDateTime& reference)
         list.erase(list.begin(), list.begin() + qsizetype(list.size() - size_t(m_maxEntries)));
 }
 
-void TranscriptionHistoryStore::postChanged()
-{
-    onMain([] { NotificationCenter::shared().post(historyChangedNotification); });
-}
-
 void TranscriptionHistoryStore::append(const TranscriptionRecord& record)
 {
     m_queue.sync([&] {
@@ -209,8 +202,7 @@ void TranscriptionHistoryStore::append(const TranscriptionRecord& record)
         prune(record.timestamp);
         save(std::move(*m_cache));
     });
-    if (m_onChange)
-        m_onChange(Change { Change::Kind::appended, record });
+    Q_EMIT changed(Change { Change::Kind::appended, { record }, true });
 }
 
 bool TranscriptionHistoryStore::update(const TranscriptionRecord& record, bool fromSync, const QDateTime& now)
@@ -233,9 +225,7 @@ bool TranscriptionHistoryStore::update(const TranscriptionRecord& record, bool f
     });
     if (!stored)
         return false;
-    postChanged();
-    if (!fromSync && m_onChange)
-        m_onChange(Change { Change::Kind::updated, *stored });
+    Q_EMIT changed(Change { Change::Kind::updated, { *stored }, !fromSync });
     return true;
 }
 
@@ -256,7 +246,7 @@ std::vector<TranscriptionRecord> TranscriptionHistoryStore::replaceNewer(const s
             save(std::move(*m_cache));
     });
     if (!replaced.empty())
-        postChanged();
+        Q_EMIT changed(Change { Change::Kind::replaced, replaced, false });
     return replaced;
 }
 
@@ -278,9 +268,7 @@ std::optional<TranscriptionRecord> TranscriptionHistoryStore::remove(
     });
     if (!removed)
         return std::nullopt;
-    postChanged();
-    if (!fromSync && m_onChange)
-        m_onChange(Change { Change::Kind::removed, *removed });
+    Q_EMIT changed(Change { Change::Kind::removed, { *removed }, !fromSync });
     return removed;
 }
 
@@ -415,5 +403,5 @@ void TranscriptionHistoryStore::clear()
     qv::log(QStringLiteral("self-improve: cronologia dettature cancellata"));
     if (m_onCleared)
         m_onCleared();
-    postChanged();
+    Q_EMIT changed(Change { Change::Kind::cleared, {}, true });
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArrayList>
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -13,16 +14,18 @@
 
 // The dictation history of one account: history.jsonl, bounded by count and age, held in memory
 // after the first read and rewritten whole on every change, all on the queue "quenvale.history".
-class TranscriptionHistoryStore final {
+// Every change is announced by changed(), on the thread that made it.
+class TranscriptionHistoryStore final : public QObject {
+    Q_OBJECT
 public:
     struct Change {
-        enum class Kind { appended, updated, removed };
-        Kind kind;
-        TranscriptionRecord record;
+        enum class Kind { appended, updated, removed, replaced, cleared };
+        Kind kind = Kind::appended;
+        // The records the change touched: one, several for replaced, none for cleared.
+        std::vector<TranscriptionRecord> records;
+        // Made on this device (not taken over from the sync).
+        bool local = true;
     };
-    using ChangeHandler = std::function<void(const Change&)>;
-
-    static inline const QString historyChangedNotification = QStringLiteral("qvHistoryChanged");
 
     TranscriptionHistoryStore(QString fileURL, int maxEntries = 2000, int maxAgeDays = 30);
     // A store whose file follows followedFile, asked again at every operation (a change drops the
@@ -36,8 +39,6 @@ public:
     // The history file of the account signed in now.
     [[nodiscard]] static QString accountHistoryFile();
 
-    // Called on the caller's thread after appends, local updates and local removals.
-    void setOnChange(ChangeHandler handler) { m_onChange = std::move(handler); }
     // Called after clear(); the application resets the account's learned corrections there.
     void setOnCleared(std::function<void()> handler) { m_onCleared = std::move(handler); }
 
@@ -66,6 +67,9 @@ public:
 
     [[nodiscard]] DispatchQueue& queue() { return m_queue; }
 
+Q_SIGNALS:
+    void changed(const TranscriptionHistoryStore::Change& change);
+
 private:
     void loadAll();
     void switchTo(const QString& fileURL);
@@ -74,10 +78,8 @@ private:
     void prune(const QDateTime& reference);
     bool moveKeptLinesAside();
     [[nodiscard]] static bool isUtf8(const QByteArray& line);
-    static void postChanged();
     [[nodiscard]] QString unsavedKey() const;
 
-    ChangeHandler m_onChange;
     std::function<QString()> m_followedFile;
     std::function<void()> m_onCleared;
     QString m_fileURL;

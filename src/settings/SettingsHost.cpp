@@ -20,7 +20,7 @@ SettingsHost SettingsHost::defaults()
 {
     SettingsHost host;
     host.setGlobalDictationEnabled = [](bool on) { setDictationEnabled(on); };
-    host.hotkeyChanged = [] { NotificationCenter::shared().post(QStringLiteral("qzHotkeyChanged")); };
+    host.hotkeyChanged = [] { NotificationCenter::shared().post(qzHotkeyChanged); };
     host.sendFeedback = [] { qv::log(QStringLiteral("impostazioni: finestra del feedback non disponibile")); };
     host.stopLocalEngines = [] {};
     host.refreshAgentMode = [] {};

@@ -11,6 +11,9 @@
 #include <functional>
 #include <optional>
 
+// Posted when the dictation shortcut was changed; the shell installs the hot key again.
+inline const QString qzHotkeyChanged = QStringLiteral("qzHotkeyChanged");
+
 // What the settings pages ask of the program around them. The defaults reach the subsystems the settings
 // folder can reach itself; the shell replaces the ones it owns (the global switch, the engines, the
 // feedback window, the audios syncer) when it wires the window. A step nobody provides says so.

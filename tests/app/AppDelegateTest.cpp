@@ -8,7 +8,9 @@
 #include "app/wiring/PipelineDelegateBridge.h"
 #include "dictation/AudioRecorder.h"
 #include "dictation/pipeline/DictationSessionController.h"
+#include "account/AuthSession.h"
 #include "account/PendingSignIn.h"
+#include "connectors/ConnectorsClient.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Facility.h"
 #include "app/shell/StatusItem.h"
@@ -389,8 +391,7 @@ TEST_F(AppDelegateTest, connectorReturnRefreshesTermsAndAlwaysAnnouncesItself)
     int announced = 0;
     QObject context;
     NotificationCenter::shared().observe(
-        QStringLiteral("qvConnectorReturned"), &context, [&](const QVariantMap&) { ++announced; },
-        NotificationCenter::Delivery::poster);
+        qvConnectorReturned, &context, [&](const QVariantMap&) { ++announced; }, NotificationCenter::Delivery::poster);
     delegate->handleDeepLink({ QStringLiteral("quenvale://connector-ok"), QStringLiteral("https://connector-ok"),
         QStringLiteral("quenvale:///connector-ok?error") });
     EXPECT_EQ(fake->calls(), QStringList { "refreshConnectorTermsIfDue 1" });
@@ -797,10 +798,10 @@ TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
     drain(*delegate);
     fake->clear();
     auto& center = NotificationCenter::shared();
-    center.post(QStringLiteral("qzOpenShortcutSettings"));
-    center.post(QStringLiteral("qvProvaRiquadro"), { { QStringLiteral("object"), QStringLiteral("disconnesso") } });
-    center.post(QStringLiteral("qzRestartEngines"));
-    center.post(QStringLiteral("authLoggedOut"));
+    center.post(qzOpenShortcutSettings);
+    center.post(qvProvaRiquadro, { { notificationObjectKey, QStringLiteral("disconnesso") } });
+    center.post(qzRestartEngines);
+    center.post(AuthSession::loggedOutNotification);
     QCoreApplication::processEvents();
     drain(*delegate);
     EXPECT_EQ(fake->calls(),

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -46,6 +47,27 @@ protected:
 
     QString folder;
     QString path;
+};
+
+// What the store announced since the last take, one line a change: "appended 1", "replaced 1 from sync"…
+class ChangeTranscript {
+public:
+    explicit ChangeTranscript(TranscriptionHistoryStore& store)
+    {
+        QObject::connect(&store, &TranscriptionHistoryStore::changed, &m_context,
+            [this](const TranscriptionHistoryStore::Change& change) {
+                static const char* const kinds[] = { "appended", "updated", "removed", "replaced", "cleared" };
+                m_lines << QStringLiteral("%1 %2%3")
+                               .arg(QString::fromLatin1(kinds[int(change.kind)]))
+                               .arg(change.records.size())
+                               .arg(change.local ? QString() : QStringLiteral(" from sync"));
+            });
+    }
+    QStringList take() { return std::exchange(m_lines, {}); }
+
+private:
+    QObject m_context;
+    QStringList m_lines;
 };
 } // namespace
 
@@ -104,14 +126,12 @@ TEST_F(HistoryStore, UpdatesRemovalsAndWhatTheyAnnounce)
 {
     const LogMark logWatch;
     TranscriptionHistoryStore store(path);
-    std::vector<TranscriptionHistoryStore::Change::Kind> changes;
-    store.setOnChange([&](const TranscriptionHistoryStore::Change& c) { changes.push_back(c.kind); });
-    NotificationCounter posted(TranscriptionHistoryStore::historyChangedNotification);
+    ChangeTranscript changes(store);
 
     auto record = recordAt(base);
     record.id = record.id.toLower();
     store.append(record);
-    EXPECT_EQ(posted.take(), 0);
+    EXPECT_EQ(changes.take(), QStringList { QStringLiteral("appended 1") });
     ASSERT_TRUE(store.find(record.id.toUpper()));
 
     // Two local updates within one millisecond get stamps n and n + 1.
@@ -121,7 +141,7 @@ TEST_F(HistoryStore, UpdatesRemovalsAndWhatTheyAnnounce)
     ASSERT_TRUE(store.update(edited, false, now));
     ASSERT_TRUE(store.update(edited, false, now));
     EXPECT_EQ(store.find(record.id)->updatedAtMs, now.toMSecsSinceEpoch() + 1);
-    EXPECT_EQ(posted.take(), 2);
+    EXPECT_EQ(changes.take(), (QStringList { QStringLiteral("updated 1"), QStringLiteral("updated 1") }));
 
     // A stamp in the future (clock moved back) grows by one.
     auto future = *store.find(record.id);
@@ -129,32 +149,30 @@ TEST_F(HistoryStore, UpdatesRemovalsAndWhatTheyAnnounce)
     ASSERT_TRUE(store.update(future, true));
     ASSERT_TRUE(store.update(edited, false, now));
     EXPECT_EQ(store.find(record.id)->updatedAtMs, now.toMSecsSinceEpoch() + 100001);
-    posted.take();
+    EXPECT_EQ(changes.take(), (QStringList { QStringLiteral("updated 1 from sync"), QStringLiteral("updated 1") }));
 
-    // From sync: an equal stamp changes nothing and posts nothing, and onChange is never called.
+    // From sync: an equal stamp changes nothing and announces nothing.
     auto same = *store.find(record.id);
     same.finalText = QStringLiteral("altro");
     EXPECT_FALSE(store.update(same, true));
-    EXPECT_EQ(posted.take(), 0);
     EXPECT_FALSE(store.update(recordAt(base), false, now)); // unknown id
+    EXPECT_EQ(changes.take(), QStringList());
 
     // Remove with a threshold keeps a newer record and removes one at the threshold.
     const qint64 stamp = store.find(record.id)->editStampMs();
     EXPECT_FALSE(store.remove(record.id, stamp - 1, true));
     EXPECT_TRUE(store.remove(record.id, stamp, true));
-    EXPECT_EQ(posted.take(), 1);
+    EXPECT_EQ(changes.take(), QStringList { QStringLiteral("removed 1 from sync") });
     EXPECT_EQ(fileBytes(), QByteArray()); // the last record removed leaves an empty file
 
     store.append(record);
     EXPECT_TRUE(store.remove(record.id.toUpper()));
     store.clear();
-    EXPECT_EQ(posted.take(), 2);
+    EXPECT_EQ(changes.take(),
+        (QStringList { QStringLiteral("appended 1"), QStringLiteral("removed 1"), QStringLiteral("cleared 0") }));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(store.records().empty());
     EXPECT_EQ(logWatch.linesWith(QStringLiteral("self-improve: cronologia dettature cancellata")).size(), 1);
-
-    using K = TranscriptionHistoryStore::Change::Kind;
-    EXPECT_EQ(changes, (std::vector<K> { K::appended, K::updated, K::updated, K::updated, K::appended, K::removed }));
 }
 
 TEST_F(HistoryStore, SetFileURLSwitchesFilesOnlyWhenItChanges)
@@ -369,19 +387,16 @@ TEST_F(HistoryStore, KillDuringSaveLeavesTheOldOrTheNewFile)
         ASSERT_TRUE(std::holds_alternative<TranscriptionRecord>(decodeHistoryLine(lines[i]))) << i;
 }
 
-// Records taken over from another device: only the newer ones replace, in one save, with one notice and
-// no change callback (they must not come back as local changes).
+// Records taken over from another device: only the newer ones replace, in one save, with one change that
+// says it came from the sync (it must not come back as a local change).
 TEST_F(HistoryStore, ReplaceNewerTakesOnlyNewerRecordsInOneSave)
 {
     TranscriptionHistoryStore store(path, 2000, 36500);
-    int callbacks = 0;
-    store.setOnChange([&](const TranscriptionHistoryStore::Change&) { ++callbacks; });
     auto older = recordAt(base);
     auto newer = recordAt(base.addSecs(60));
     store.append(older);
     store.append(newer);
-    callbacks = 0;
-    NotificationCounter posted(TranscriptionHistoryStore::historyChangedNotification);
+    ChangeTranscript changes(store);
     auto taken = older;
     taken.title = QStringLiteral("da un altro dispositivo");
     taken.updatedAtMs = base.addSecs(120).toMSecsSinceEpoch();
@@ -395,8 +410,7 @@ TEST_F(HistoryStore, ReplaceNewerTakesOnlyNewerRecordsInOneSave)
     EXPECT_EQ(store.find(older.id)->title, QStringLiteral("da un altro dispositivo"));
     EXPECT_FALSE(store.find(newer.id)->title);
     EXPECT_FALSE(store.find(unknown.id));
-    EXPECT_EQ(posted.take(), 1);
-    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(changes.take(), QStringList { QStringLiteral("replaced 1 from sync") });
     TranscriptionHistoryStore reread(path, 2000, 36500);
     EXPECT_EQ(reread.find(older.id)->title, QStringLiteral("da un altro dispositivo"));
 }

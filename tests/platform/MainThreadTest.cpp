@@ -94,9 +94,10 @@ TEST(NotificationCenter, MainDeliveryRunsOnTheMainThreadForAContextElsewhere)
     NotificationCenter center; // outlives the context, whose end removes the observer
     WorkerContext context;
     QThread* ranOn = nullptr;
-    center.observe(QStringLiteral("qvTestNote"), context.object(),
-        [&](const NotificationCenter::Payload&) { ranOn = QThread::currentThread(); });
-    center.post(QStringLiteral("qvTestNote"));
+    const QString note = QStringLiteral("qvTestNote");
+    center.observe(
+        note, context.object(), [&](const NotificationCenter::Payload&) { ranOn = QThread::currentThread(); });
+    center.post(note);
     ASSERT_TRUE(processEventsUntil([&] { return ranOn != nullptr; }));
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
 }

@@ -6,12 +6,18 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <utility>
 
 SignedOutCard::SignedOutCard(Clock& clock, Scheduler& scheduler)
     : m_clock(clock)
     , m_scheduler(scheduler)
     , m_presenter(std::make_unique<HUDCardPresenter>(QStringLiteral("hint"), clock, scheduler))
 {
+    // Set once: what a close brings (the owner's hook, a dismissal's completion) is kept by the card.
+    m_presenter->didClose = [this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.lock())
+            cardClosed();
+    };
 }
 
 SignedOutCard::~SignedOutCard()
@@ -37,7 +43,9 @@ void SignedOutCard::show(const QVHintKind& kind, const QRectF& anchor)
                             : [anchor](QSizeF size) { return defaultDestFrame(anchor, size, QRectF(0, 0, 1440, 900)); };
     p.willOpen = willOpen;
     p.takeOverBar = takeOverBar;
-    p.didClose = restoreBar;
+    m_restoreOnClose = restoreBar;
+    // A completion asked of the card this one replaces does not come with it.
+    m_afterClose = nullptr;
     const auto guarded = [this, alive](auto fn) {
         return [this, alive, fn](auto&&... args) {
             if (alive.lock())
@@ -67,23 +75,23 @@ void SignedOutCard::dismiss(std::function<void()> completion)
     const bool showing = m_presenter->panelVisible() && !m_presenter->closing();
     stopCountdown();
     clearHint();
-    if (showing && completion) {
-        // The completion runs once, after the bar is back; the owner's hook is put back in place.
-        auto previous = m_presenter->didClose;
-        m_presenter->didClose = [this, alive = std::weak_ptr<bool>(m_alive), previous, completion] {
-            // Putting the hook back destroys this closure: what it needs afterwards is copied first.
-            const auto hook = previous;
-            const auto done = completion;
-            if (hook)
-                hook();
-            if (alive.lock())
-                m_presenter->didClose = hook;
-            done();
-        };
-    }
+    // The completion runs once, after the bar is back.
+    if (showing && completion)
+        m_afterClose = completion;
     m_presenter->close(nullptr, std::nullopt);
     if (!showing && completion)
         completion();
+}
+
+void SignedOutCard::cardClosed()
+{
+    // Taken before the hook runs: the hook may show the next card, which starts with no completion.
+    const auto restore = m_restoreOnClose;
+    const auto done = std::exchange(m_afterClose, nullptr);
+    if (restore)
+        restore();
+    if (done)
+        done();
 }
 
 void SignedOutCard::closeForAgentCard()

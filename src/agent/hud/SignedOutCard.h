@@ -65,6 +65,8 @@ private:
     void startCountdown(std::optional<double> seconds);
     void scheduleRing();
     void endHint();
+    // The presenter's card is gone: the owner's hook, then the dismissal's completion if one waits.
+    void cardClosed();
 
     Clock& m_clock;
     Scheduler& m_scheduler;
@@ -74,5 +76,8 @@ private:
     std::optional<QDateTime> m_scadenza;
     std::optional<double> m_restante;
     std::optional<double> m_durataTotale;
+    // The owner's restoreBar as it was when the card showed, and what a dismissal asked to run after it.
+    std::function<void()> m_restoreOnClose;
+    std::function<void()> m_afterClose;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -11,7 +11,9 @@
 #include "app/devmodes/HotkeySelfTest.h"
 #include "app/shell/MainMenuModel.h"
 #include "app/shell/MenuBuilder.h"
+#include "account/AuthSession.h"
 #include "account/PendingSignIn.h"
+#include "connectors/ConnectorsClient.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/StatusItem.h"
 #include "app/shell/StatusMenuModel.h"
@@ -28,6 +30,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsHost.h"
 #include "uikit/WindowPlacement.h"
 
 #include <QApplication>
@@ -74,22 +77,50 @@ AppDelegate::~AppDelegate()
 void AppDelegate::finishLaunching()
 {
     requireMainThread("AppDelegate::finishLaunching");
-    QPointer<AppDelegate> weak(this);
+    connectSeams();
+    applyStoredPreferences();
+    followAccountChanges();
+    startAudiosSync();
+    startAccountServicesAndAgent();
+    cleanUpAfterCrash();
+    buildMenusAndStatusItem();
+    wireHomeViews();
+    const bool onboardingShown = showFirstWindow();
+    restoreSession(onboardingShown);
+    observe(AuthSession::loggedOutNotification, [this](const QVariantMap&) { handleLoggedOut(); });
+    startBackgroundServices();
+    installHotKeys();
+    installMonitors();
+    m_services.account->startTeamDictionary();
+    observeNotifications();
+    startEnginesAndRecorder();
+    runHotkeySelfTest();
+    qv::log(QStringLiteral("avvio: sequenza di lancio completata"));
+}
+
+void AppDelegate::connectSeams()
+{
     m_services.capture->connectDelegate(*this);
     m_services.windows->connectDelegate(*this);
     m_services.selfTests->connectDelegate(*this);
-    auto& defaults = UserDefaults::standard();
+}
 
-    // 1. An overlay style from older versions no longer means anything.
+void AppDelegate::applyStoredPreferences()
+{
+    auto& defaults = UserDefaults::standard();
+    // An overlay style from older versions no longer means anything.
     if (defaults.contains(SettingsKeys::overlayStyle.name()))
         defaults.remove(SettingsKeys::overlayStyle.name());
-    // 2-3. Appearance and taskbar presence.
     applyAppearance(readSetting(SettingsKeys::darkMode));
     m_showInDock = readSetting(SettingsKeys::showInDock);
-    // 4.
     if (readSetting(SettingsKeys::onboardingDone))
         ShellSettings::markUserOnboarded();
-    // 5. The history and its lifetime statistics follow the account, now and after every change.
+}
+
+// The history and its lifetime statistics follow the account, now and after every change.
+void AppDelegate::followAccountChanges()
+{
+    QPointer<AppDelegate> weak(this);
     m_services.history->launchedOrAccountChanged();
     AccountChangeSteps accountSteps;
     accountSteps.refreshLifetimeStats = [weak] {
@@ -113,28 +144,47 @@ void AppDelegate::finishLaunching()
             weak->m_services.audios->showAudiosSyncIntro();
     };
     setAccountChangeSteps(std::move(accountSteps));
-    // 6-7. History and archive changes feed the audios sync, and the sync starts.
+}
+
+// Archive deletions feed the audios sync (it follows the history by itself), the sync starts, and its
+// introduction shows a little later.
+void AppDelegate::startAudiosSync()
+{
+    QPointer<AppDelegate> weak(this);
     m_services.history->hookChangesToAudiosSync();
     m_services.audios->startAudiosSync();
-    // 8.
     m_scheduler.schedule(4s, [weak] {
         if (weak)
             weak->m_services.audios->showAudiosSyncIntro();
     });
-    // 9-10. Connectors and MCP.
+}
+
+void AppDelegate::startAccountServicesAndAgent()
+{
     m_services.account->refreshConnectorTermsIfDue(false);
     m_services.account->startMCPSync();
-    // 11. Agent mode.
     m_services.agent->refreshAgentMode();
-    // 12-13. What a crash left behind.
+}
+
+// What a crash left behind: servers still running, temporary recordings.
+void AppDelegate::cleanUpAfterCrash()
+{
     m_services.engines->killOrphanServers();
     m_services.capture->purgeTempRecordings(3600);
-    // 14-15. Menus and the status item.
+}
+
+void AppDelegate::buildMenusAndStatusItem()
+{
     buildMainMenu();
     m_statusItem = std::make_unique<StatusItem>();
     buildStatusMenu();
     updateStatusIcon();
-    // 16-18. The home views' level and callbacks.
+}
+
+// The home views' level and callbacks, the overlay, and the voice-detection model they need soon.
+void AppDelegate::wireHomeViews()
+{
+    QPointer<AppDelegate> weak(this);
     m_services.home->setLevelProvider(
         [weak]() -> float { return weak ? weak->m_services.capture->recorderLevel() : 0.0f; });
     m_services.capture->setOnMaxDuration([weak] {
@@ -150,43 +200,55 @@ void AppDelegate::finishLaunching()
             if (weak)
                 weak->showWelcomeCard();
         });
-    // 19.
     m_services.home->activateOverlayIfReady();
-    // 20.
     m_scheduler.schedule(0ms, [weak] {
         if (weak)
             weak->m_services.engines->ensureVADModel();
     });
-    // 21. The first window.
-    bool onboardingShown = false;
-    if (readSetting(SettingsKeys::onboardingDone)
-        && m_services.engines->hasUsableASRModel()) {
+}
+
+bool AppDelegate::showFirstWindow()
+{
+    if (readSetting(SettingsKeys::onboardingDone) && m_services.engines->hasUsableASRModel()) {
         requestPermissions();
         m_services.windows->showMainWindow();
         m_services.home->showReadyCard();
-    } else {
-        m_services.windows->showOnboarding([weak] {
-            if (weak)
-                weak->onboardingFinished();
-        });
-        onboardingShown = true;
+        return false;
     }
-    // 22. Session restore, then its follow-up on the main thread.
+    QPointer<AppDelegate> weak(this);
+    m_services.windows->showOnboarding([weak] {
+        if (weak)
+            weak->onboardingFinished();
+    });
+    return true;
+}
+
+// Session restore, then its follow-up on the main thread.
+void AppDelegate::restoreSession(bool onboardingShown)
+{
+    QPointer<AppDelegate> weak(this);
     m_services.account->restoreSession([weak, onboardingShown] {
         onMain([weak, onboardingShown] {
             if (weak)
                 weak->afterSessionRestore(onboardingShown);
         });
     });
-    // 23.
-    observe(QStringLiteral("authLoggedOut"), [this](const QVariantMap&) { handleLoggedOut(); });
-    // 24-28.
+}
+
+void AppDelegate::startBackgroundServices()
+{
+    QPointer<AppDelegate> weak(this);
     m_services.updater->start([weak] { return weak ? weak->isBusyForUpdate() : false; });
     m_services.learning->startSelfImproveReviewer();
     m_services.account->startConnectivityMonitor();
     m_services.account->pingUsageIfDue();
     m_services.updater->showWhatsNew();
-    // 29. The dictation hot key.
+}
+
+// The dictation hot key, the voice assistant's hint, and the hot-key handlers the assistant shares.
+void AppDelegate::installHotKeys()
+{
+    QPointer<AppDelegate> weak(this);
     // The onboarding's microphone test follows the shortcut too: it takes the key before a dictation would.
     auto keyDown = [weak] {
         if (weak && !OnbPushToTalk::takeGlobalHotKey(true))
@@ -198,41 +260,41 @@ void AppDelegate::finishLaunching()
     };
     m_services.capture->setHotKeyHandlers(keyDown, keyUp);
     installDictationHotKey();
-    // 30-31. The voice assistant's hint and the shared hot-key handlers.
     m_services.agent->setVoiceHintHandler([weak](const QString& hint) {
         if (weak)
             weak->showStatusWarning(QStringLiteral("voce→AI"), hint);
     });
     m_services.agent->publishDictationHotkeyHandlers(keyDown, keyUp);
-    // 32-33.
+}
+
+// The event monitors and the notch's hover, which follows losing focus and any settings change.
+void AppDelegate::installMonitors()
+{
+    QPointer<AppDelegate> weak(this);
     m_services.capture->installEventMonitors();
     m_services.home->applyNotchHover();
-    // 34. Losing focus and any settings change.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
         if (appState != Qt::ApplicationActive)
             m_services.home->collapseNotchOnResign();
     });
-    connect(&defaults, &UserDefaults::changed, this, [weak](const QString&) {
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [weak](const QString&) {
         onMain([weak] {
             if (weak)
                 weak->m_services.home->applyNotchHover();
         });
     });
-    // 35-36.
-    m_services.account->startTeamDictionary();
-    observeNotifications();
-    // 37-38. Engines and the recorder warm-up.
+}
+
+// The engines start off the main thread when a model can run; the recorder warms up.
+void AppDelegate::startEnginesAndRecorder()
+{
     if (m_services.engines->hasUsableASRModel())
-        m_pipelineQueue->async([weak, engines = m_services.engines] {
-            Q_UNUSED(weak)
+        m_pipelineQueue->async([engines = m_services.engines] {
             engines->startSpeechServer();
             if (engines->needsLocalEngine())
                 engines->startLanguageModelServer();
         });
     warmUpRecorder();
-    // 39.
-    runHotkeySelfTest();
-    qv::log(QStringLiteral("avvio: sequenza di lancio completata"));
 }
 
 void AppDelegate::observe(const QString& name, std::function<void(const QVariantMap&)> handler)
@@ -242,7 +304,7 @@ void AppDelegate::observe(const QString& name, std::function<void(const QVariant
 
 void AppDelegate::observeNotifications()
 {
-    observe(QStringLiteral("qzHotkeyChanged"), [this](const QVariantMap&) { reinstallHotKey(); });
+    observe(qzHotkeyChanged, [this](const QVariantMap&) { reinstallHotKey(); });
     observe(qvProvaRiquadro, [this](const QVariantMap& payload) {
         m_services.home->showTestHintPanel(payload.value(notificationObjectKey).toString());
     });
@@ -252,10 +314,10 @@ void AppDelegate::observeNotifications()
         updateStatusIcon();
     });
     observe(qzDictationEnabledChanged, [this](const QVariantMap&) { updateStatusIcon(); });
-    observe(QStringLiteral("qzOpenShortcutSettings"),
+    observe(qzOpenShortcutSettings,
         [this](const QVariantMap&) { m_services.windows->showSettings(QStringLiteral("general")); });
-    observe(QStringLiteral("qzReplayOnboarding"), [this](const QVariantMap&) { replayOnboarding(); });
-    observe(QStringLiteral("qzRestartEngines"), [this](const QVariantMap&) { restartEngines(); });
+    observe(qzReplayOnboarding, [this](const QVariantMap&) { replayOnboarding(); });
+    observe(qzRestartEngines, [this](const QVariantMap&) { restartEngines(); });
     observe(UnsavedWrites::setAsideNotification, [this](const QVariantMap& payload) {
         showSetAside(payload.value(QStringLiteral("store")).toString(), payload.value(QStringLiteral("path")).toString(),
             payload.value(QStringLiteral("copy")).toString());
@@ -984,7 +1046,7 @@ void AppDelegate::handleDeepLink(const QStringList& links)
                 + (link->failed ? QStringLiteral(" — non riuscito") : QString()));
             if (!link->failed)
                 m_services.account->refreshConnectorTermsIfDue(true);
-            NotificationCenter::shared().post(QStringLiteral("qvConnectorReturned"));
+            NotificationCenter::shared().post(qvConnectorReturned);
             continue;
         }
         // Only the sign-in this program started may complete: its state comes back with the code, which only

@@ -26,6 +26,10 @@ class StatusItem;
 
 // A notification's one value (the developer section's panel name for qvProvaRiquadro) travels under this key.
 inline const QString notificationObjectKey = QStringLiteral("object");
+// Requests the delegate answers: open the shortcut settings, replay the onboarding, restart the engines.
+inline const QString qzOpenShortcutSettings = QStringLiteral("qzOpenShortcutSettings");
+inline const QString qzReplayOnboarding = QStringLiteral("qzReplayOnboarding");
+inline const QString qzRestartEngines = QStringLiteral("qzRestartEngines");
 
 // The application's delegate: owns what lives for the whole run, runs the launch sequence, the
 // status item and its menu, the window openers and the deep links, and stops the engines at quit.
@@ -131,6 +135,22 @@ public:
     void runHotkeySelfTest();
 
 private:
+    // The launch's steps, in the order finishLaunching runs them.
+    void connectSeams();
+    void applyStoredPreferences();
+    void followAccountChanges();
+    void startAudiosSync();
+    void startAccountServicesAndAgent();
+    void cleanUpAfterCrash();
+    void buildMenusAndStatusItem();
+    void wireHomeViews();
+    // True when the onboarding showed instead of the main window.
+    [[nodiscard]] bool showFirstWindow();
+    void restoreSession(bool onboardingShown);
+    void startBackgroundServices();
+    void installHotKeys();
+    void installMonitors();
+    void startEnginesAndRecorder();
     void observeNotifications();
     void observe(const QString& name, std::function<void(const QVariantMap&)> handler);
     void applyAppearance(bool dark);

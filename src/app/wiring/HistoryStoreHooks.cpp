@@ -19,9 +19,7 @@ void HistoryStoreHooks::hookChangesToAudiosSync()
         qv::log(QStringLiteral("cronologia: sincronizzazione degli audio assente, modifiche non inoltrate"));
         return;
     }
-    TranscriptionHistoryStore::shared().setOnChange([syncer](const TranscriptionHistoryStore::Change& change) {
-        syncer->noteHistoryChange(change.kind == TranscriptionHistoryStore::Change::Kind::removed, change.record);
-    });
+    // The history's own changes reach the syncer through its signal; the archive's deletions through this hook.
     sharedAudioArchive().onDelete
         = [syncer](const AudioArchive::RecordRef& record) { syncer->noteArchiveAudioDeleted(record.id); };
 }

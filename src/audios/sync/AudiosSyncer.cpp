@@ -56,9 +56,23 @@ AudiosSyncer::AudiosSyncer(Config config)
 {
     if (!m_c.now)
         m_c.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (m_c.history)
+        m_historyChanges = QObject::connect(
+            m_c.history, &TranscriptionHistoryStore::changed, [this](const TranscriptionHistoryStore::Change& change) {
+                // Only what was dictated, edited or deleted here is pushed: what the sync took over, and a
+                // cleared history, are not.
+                using Kind = TranscriptionHistoryStore::Change::Kind;
+                if (!change.local || change.kind == Kind::replaced || change.kind == Kind::cleared)
+                    return;
+                for (const TranscriptionRecord& record : change.records)
+                    noteHistoryChange(change.kind == Kind::removed, record);
+            });
 }
 
-AudiosSyncer::~AudiosSyncer() = default;
+AudiosSyncer::~AudiosSyncer()
+{
+    QObject::disconnect(m_historyChanges);
+}
 
 SlotInventory AudiosSyncer::Config::slotInventory() const
 {

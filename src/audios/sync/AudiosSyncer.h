@@ -8,6 +8,7 @@
 #include "platform/FileStamp.h"
 
 #include <QDateTime>
+#include <QMetaObject>
 #include <QString>
 #include <QUrl>
 
@@ -101,7 +102,7 @@ public:
     // Pushes pending changes within limitSeconds (the sign-out awaits it); blocking.
     void pushPendingChanges(double limitSeconds);
 
-    // Change hooks.
+    // Change hooks; the history's own changes arrive by themselves (the syncer follows Config::history).
     void noteHistoryChange(bool removal, const TranscriptionRecord& record);
     void noteArchiveAudioDeleted(const QString& recordId);
 
@@ -196,5 +197,6 @@ private:
     std::optional<QDateTime> m_retryAfter;
     std::mutex m_handlerLock;
     std::function<void()> m_onStateChange;
+    QMetaObject::Connection m_historyChanges;
     DispatchQueue m_work { QStringLiteral("quenvale.audios-sync") };
 };

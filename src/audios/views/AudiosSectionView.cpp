@@ -8,6 +8,7 @@
 #include "audios/views/AudiosSectionRules.h"
 #include "audios/views/ImportedAudioDetailSheet.h"
 #include "audios/summary/ImportedAudioSummarizer.h"
+#include "core/AccountScope.h"
 #include "core/FileFault.h"
 #include "core/Localization.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -253,14 +254,15 @@ AudiosSectionView::AudiosSectionView(AudiosSectionServices services, QWidget* pa
     auto& center = NotificationCenter::shared();
     const auto reloadOn = [this](const NotificationCenter::Payload&) { reload(); };
     center.observe(AudiosSyncer::syncedNotification, this, reloadOn);
-    center.observe(TranscriptionHistoryStore::historyChangedNotification, this, reloadOn);
-    center.observe(QStringLiteral("qvStatsChanged"), this, reloadOn);
-    center.observe(QStringLiteral("qvIdentityChanged"), this, [this](const NotificationCenter::Payload&) {
+    center.observe(qvIdentityChanged, this, [this](const NotificationCenter::Payload&) {
         if (m_s.player)
             m_s.player->stop();
         m_unplayable.clear();
         reload();
     });
+    // Queued: a change made from one of the section's own rows must not rebuild the rows under it.
+    if (m_s.history)
+        connect(m_s.history, &TranscriptionHistoryStore::changed, this, [this] { reload(); }, Qt::QueuedConnection);
     if (m_s.player)
         m_s.player->setOnChange([this, alive = QPointer<AudiosSectionView>(this)] {
             if (alive)

@@ -166,14 +166,18 @@ DictationHomeView::DictationHomeView(
     layout->addWidget(m_scroll);
     buildPage();
 
-    for (const QString& name : { qvIdentityChanged, LifetimeSyncer::syncedNotification,
-             LifetimeStatsStore::statsChangedNotification, TranscriptionHistoryStore::historyChangedNotification }) {
-        NotificationCenter::shared().observe(name, this, [this](const NotificationCenter::Payload&) {
-            // A page that is not on screen reloads when it comes back.
-            if (isVisible())
-                reload();
-        });
-    }
+    // A page that is not on screen reloads when it comes back.
+    const auto reloadIfShown = [this] {
+        if (isVisible())
+            reload();
+    };
+    for (const QString& name :
+        { qvIdentityChanged, LifetimeSyncer::syncedNotification, LifetimeStatsStore::statsChangedNotification })
+        NotificationCenter::shared().observe(
+            name, this, [reloadIfShown](const NotificationCenter::Payload&) { reloadIfShown(); });
+    // Queued: a change made from one of the page's own rows must not rebuild the rows under it.
+    if (m_s.history)
+        connect(m_s.history, &TranscriptionHistoryStore::changed, this, reloadIfShown, Qt::QueuedConnection);
     if (m_s.session)
         connect(m_s.session, &AuthSession::changed, this, [this] { refreshHeader(); });
     m_s.player->setOnChange([this, alive = std::weak_ptr<bool>(m_alive)] {

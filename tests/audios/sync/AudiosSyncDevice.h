@@ -89,9 +89,6 @@ struct AudiosSyncDevice {
         c.defaults = &defaults;
         c.autoSchedule = false;
         syncer = std::make_unique<AudiosSyncer>(std::move(c));
-        history.setOnChange([this](const TranscriptionHistoryStore::Change& change) {
-            syncer->noteHistoryChange(change.kind == TranscriptionHistoryStore::Change::Kind::removed, change.record);
-        });
         archive.onDelete
             = [this](const AudioArchive::RecordRef& record) { syncer->noteArchiveAudioDeleted(record.id); };
     }

@@ -4,12 +4,15 @@
 
 #include "account/AuthSession.h"
 #include "account/AuthTokenStore.h"
+#include "core/AccountScope.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "mainwindow/blocks/BannerPillButton.h"
 #include "history/InsightsComputation.h"
 #include "history/InsightsLoader.h"
 #include "history/LifetimePayload.h"
+#include "history/LifetimeStatsStore.h"
+#include "history/LifetimeSyncer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "mainwindow/blocks/AudioRenameSheet.h"
 #include "mainwindow/blocks/MainPromoBanner.h"
@@ -437,7 +440,7 @@ TEST_F(HomePage, ExportWithoutAudioSaysItIsNotAvailable)
 
 // The events of the page, on the manual clock.
 
-TEST_F(HomePage, ReloadsOnEachNotificationWhileShown)
+TEST_F(HomePage, ReloadsOnEachChangeWhileShown)
 {
     add(QStringLiteral("Primo"), 3);
     auto s = services();
@@ -451,13 +454,16 @@ TEST_F(HomePage, ReloadsOnEachNotificationWhileShown)
     ASSERT_EQ(reloads, 1) << "coming on screen reloads";
     ASSERT_EQ(page->records().size(), 1u);
 
-    // A new dictation: its counting announces new statistics, and the page shows it first.
+    // A new dictation: the history's own signal is enough, with no notification posted, and the page
+    // shows it first; so are the other changes of the history.
     const auto arrived = add(QStringLiteral("Appena dettato"));
-    NotificationCenter::shared().post(QStringLiteral("qvStatsChanged"));
     ASSERT_TRUE(waitFor([&] { return page->records().size() == 2; }));
     EXPECT_EQ(page->records().front().id, arrived.id);
+    ASSERT_TRUE(store.remove(arrived.id));
+    ASSERT_TRUE(waitFor([&] { return page->records().size() == 1; }));
 
-    for (const QString name : { "qvIdentityChanged", "qvLifetimeSynced", "qvStatsChanged", "qvHistoryChanged" }) {
+    for (const QString& name :
+        { qvIdentityChanged, LifetimeSyncer::syncedNotification, LifetimeStatsStore::statsChangedNotification }) {
         SCOPED_TRACE(name.toStdString());
         const int before = reloads;
         NotificationCenter::shared().post(name);
@@ -466,7 +472,8 @@ TEST_F(HomePage, ReloadsOnEachNotificationWhileShown)
 
     page->hide();
     const int hidden = reloads;
-    NotificationCenter::shared().post(QStringLiteral("qvStatsChanged"));
+    NotificationCenter::shared().post(LifetimeStatsStore::statsChangedNotification);
+    add(QStringLiteral("Mentre la pagina non si vede"));
     pump(100);
     EXPECT_EQ(reloads, hidden) << "no reload while not on screen";
     page->show();
@@ -565,7 +572,6 @@ TEST_F(HomePage, TheFiguresArriveAfterTheFirstPaintAndEqualTheDirectCount)
     // A dictation arrives while the first counting runs: the page ends with the figures of both.
     const auto arrived = add(QStringLiteral("Appena arrivata, con cinque parole"));
     local.add(arrived, QTimeZone::systemTimeZone());
-    NotificationCenter::shared().post(TranscriptionHistoryStore::historyChangedNotification);
     const auto [expected, perDay] = expectedNow();
     ASSERT_TRUE(waitFor([&] { return page->figuresReady() && figuresDifference(page->data(), expected).empty(); }))
         << figuresDifference(page->data(), expected);
@@ -803,7 +809,7 @@ TEST_F(HomePage, DemoRecordsChangeNothingStored)
     page->openCorrectionEditor(demo[0]);
     page->saveCorrection(demo[0]);
     EXPECT_FALSE(toasts.isVisible());
-    NotificationCenter::shared().post(TranscriptionHistoryStore::historyChangedNotification);
+    add(QStringLiteral("Una nuova dettatura"));
     pump(50);
     EXPECT_EQ(page->records().size(), 1u) << "a demo page reloads from its demo records";
     EXPECT_TRUE(onDisk(stored.id));
