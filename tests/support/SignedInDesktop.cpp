@@ -61,6 +61,7 @@ bool SignedInDesktop::start()
             return fail(m_pulse->error());
     }
     if (!m_options.email.isEmpty()) {
+        m_backend.setExtraArguments(m_options.backendArguments);
         if (!m_backend.start())
             return fail(m_backend.error());
         QString failure;
