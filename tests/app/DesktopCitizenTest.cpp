@@ -275,8 +275,8 @@ TEST(DesktopCitizen, withATrayTheMessageStaysInTheTrayAndNoNotificationGoesOut)
 // window comes back when its opener is used again, and Ctrl+Q quits.
 TEST(DesktopCitizen, mainMenuKeysOpenSettingsBringBackAMinimizedWindowAndQuit)
 {
-    // Nobody signed in: the windows and their keys need no account.
-    Desktop desktop({});
+    // Nobody signed in and no backend: the windows and their keys need neither.
+    Desktop desktop({ .backend = false });
     const QString failure = desktop.start();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
 

@@ -60,14 +60,13 @@ bool SignedInDesktop::start()
         if (!m_pulse->isRunning())
             return fail(m_pulse->error());
     }
-    if (!m_options.email.isEmpty()) {
+    if (m_options.backend) {
         m_backend.setExtraArguments(m_options.backendArguments);
         if (!m_backend.start())
             return fail(m_backend.error());
-        QString failure;
-        if (!signInOnBackend(m_backend, m_options.email, &failure))
-            return fail(failure);
     }
+    if (!m_options.email.isEmpty() && !signIn(m_options.email))
+        return false;
     switch (m_options.user) {
     case User::newcomer:
         break;
@@ -84,6 +83,12 @@ bool SignedInDesktop::start()
     return true;
 }
 
+bool SignedInDesktop::signIn(const QString& email)
+{
+    QString failure;
+    return signInOnBackend(m_backend, email, &failure) || fail(failure);
+}
+
 QString SignedInDesktop::displayName() const
 {
     return m_options.display.isEmpty() ? m_session->displayName() : m_options.display;
@@ -91,7 +96,7 @@ QString SignedInDesktop::displayName() const
 
 QProcessEnvironment SignedInDesktop::environment() const
 {
-    QProcessEnvironment env = programEnvironment(displayName(), m_options.email.isEmpty() ? nullptr : &m_backend);
+    QProcessEnvironment env = programEnvironment(displayName(), m_options.backend ? &m_backend : nullptr);
     if (m_pulse)
         env.insert(QStringLiteral("PULSE_SERVER"), m_pulse->address());
     if (m_options.speechReply) {

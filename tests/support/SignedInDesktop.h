@@ -26,8 +26,10 @@ public:
         returning, // past them with a speech model in place
     };
     struct Options {
-        // The account signed up and signed in; empty: no backend, nobody signed in.
+        // The account signed up and signed in at the start; empty: nobody signed in.
         QString email;
+        // The real backend, which the program talks to; false: none, and the program's backend bases stay unset.
+        bool backend = true;
         User user = User::returning;
         QSize screen { 1024, 768 };
         // A display already there (a compositor's Xwayland): no Xvfb is started and session() is not used.
@@ -53,6 +55,8 @@ public:
 
     // Every peer asked for running, the account signed in and the user's marks written.
     [[nodiscard]] bool start();
+    // A new account on the backend signed in (the program launched next starts with it).
+    [[nodiscard]] bool signIn(const QString& email);
     // The program's environment: the display, the backend, the sound server and the stand-in speech server.
     [[nodiscard]] QProcessEnvironment environment() const;
     // The program started with that environment (a program launched before is stopped first) and, unless
@@ -61,7 +65,6 @@ public:
     [[nodiscard]] bool launch() { return launch(environment()); }
 
     [[nodiscard]] QString error() const { return m_error; }
-    [[nodiscard]] QString email() const { return m_options.email; }
     [[nodiscard]] QString displayName() const;
     XvfbSession& session() { return *m_session; }
     [[nodiscard]] const XvfbSession& session() const { return *m_session; }
