@@ -43,6 +43,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <optional>
 
 // Before any thread exists: the small disks the tests mount stay in this process.
 static const bool g_delegateDiskMounts = SmallDisk::enterPrivateMountNamespace();
@@ -61,6 +62,14 @@ QList<QWidget*> visibleNotices(const QString& objectName)
 
 namespace {
 
+// The desktop's notifications as the user reads them: each message shown.
+struct Recorder final : DesktopNotifications {
+    QStringList shown;
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return {}; }
+    void show(const QString&, const QString& message) override { shown << message; }
+};
+
 class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,6 +87,22 @@ protected:
         return std::make_unique<AppDelegate>(fake->services(), clock, pending);
     }
 
+    // The delegate of a user past the onboarding, signed in unless the case says otherwise.
+    std::unique_ptr<AppDelegate> pastOnboardingDelegate(bool signedIn = true)
+    {
+        set("onboardingDone", true);
+        fake->signedIn = signedIn;
+        return makeDelegate();
+    }
+
+    // The desktop's notifications recorded from now to the end of the case.
+    std::shared_ptr<Recorder> recordNotifications()
+    {
+        auto recorder = std::make_shared<Recorder>();
+        installedNotifications.emplace(recorder);
+        return recorder;
+    }
+
     void drain(AppDelegate& delegate)
     {
         delegate.pipelineQueue().sync([] {});
@@ -92,14 +117,7 @@ protected:
     ManualClock clock;
     PendingSignIn pending { clock };
     std::shared_ptr<FakeDelegateServices> fake;
-};
-
-// The desktop's notifications as the user reads them: each message shown.
-struct Recorder final : DesktopNotifications {
-    QStringList shown;
-    bool isAvailable() const override { return true; }
-    QString unavailableReason() const override { return {}; }
-    void show(const QString&, const QString& message) override { shown << message; }
+    std::optional<ScopedFacility<DesktopNotifications>> installedNotifications;
 };
 
 const QStringList launchWithMainWindow = {
@@ -163,8 +181,7 @@ TEST_F(AppDelegateTest, launchRunsEveryStepInOrder)
 
 TEST_F(AppDelegateTest, anAccountChangeRefreshesTheHistoryAfterTheLaunch)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     fake->clear();
     handleAccountChange();
@@ -181,9 +198,8 @@ TEST_F(AppDelegateTest, anAccountChangeRefreshesTheHistoryAfterTheLaunch)
 
 TEST_F(AppDelegateTest, withoutAUsableModelTheOnboardingOpensAndNoEngineStarts)
 {
-    set("onboardingDone", true);
     fake->usableModel = false;
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     const QStringList calls = fake->calls();
     EXPECT_TRUE(calls.contains("showOnboarding"));
@@ -215,11 +231,8 @@ QString codeLink(const QString& code, const QString& state)
 
 TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyThatSignInCompletes)
 {
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    fake->signedIn = false;
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate(false);
     // A link that arrives before any sign-in was opened is refused, and the user reads why.
     delegate->handleDeepLink({ codeLink(QStringLiteral("evil"), QStringLiteral("mallory-state")) });
     drain(*delegate);
@@ -272,11 +285,8 @@ TEST_F(AppDelegateTest, signedOutAfterRestoreOpensTheBrowserSignInOnceAndOnlyTha
 // A code the service refuses leaves the sign-in open for its real return and tells the user what happened.
 TEST_F(AppDelegateTest, aRefusedCodeIsToldAndTheSignInStaysOpen)
 {
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    fake->signedIn = false;
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate(false);
     const PendingSignIn::Start started = pending.begin();
     fake->signInFailure = QStringLiteral("This sign-in has expired or was already used.");
     delegate->handleDeepLink({ codeLink(QStringLiteral("spoiled"), started.state) });
@@ -296,9 +306,7 @@ TEST_F(AppDelegateTest, aRefusedCodeIsToldAndTheSignInStaysOpen)
 // sign-in that did not complete shows nothing.
 TEST_F(AppDelegateTest, aCompletedBrowserSignInShowsTheMainWindow)
 {
-    set("onboardingDone", true);
-    fake->signedIn = false;
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate(false);
     delegate->finishLaunching();
     fake->sessionRestored();
     drain(*delegate);
@@ -441,8 +449,7 @@ TEST_F(AppDelegateTest, enginesRestartInFullOrder)
 // filled the pixmap cache for the whole run.
 TEST_F(AppDelegateTest, statusIconOfAStateIsDrawnOnce)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     delegate->setState(AppDelegate::State::idle);
     const qint64 idle = delegate->statusItem()->icon().cacheKey();
@@ -459,8 +466,7 @@ TEST_F(AppDelegateTest, statusIconOfAStateIsDrawnOnce)
 
 TEST_F(AppDelegateTest, warningTooltipIsCutAndClearedOnlyWhenIdle)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     const QString message = QString(130, QLatin1Char('x'));
     delegate->showStatusWarning(QStringLiteral("voce→AI"), message);
@@ -509,8 +515,7 @@ TEST_F(AppDelegateTest, warningTooltipIsCutAndClearedOnlyWhenIdle)
 // for a new language leaves each key on the window once (a doubled key would fire neither).
 TEST_F(AppDelegateTest, aWindowMenuCarriesTheMainMenuAndItsKeysOnce)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     QWidget window;
     QMenu menu;
@@ -547,10 +552,8 @@ TEST_F(AppDelegateTest, warningsGoToDesktopNotificationsWhenNoTrayShowsTheIcon)
         QString unavailableReason() const override { return {}; }
         void show(const QString& title, const QString& message) override { shown << title + QStringLiteral(": ") + message; }
     };
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     ASSERT_FALSE(delegate->statusItem()->isShownInTray());
     recorder->shown.clear();
@@ -571,10 +574,8 @@ TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThroug
         void show(const QString&, const QString& message) override { events << QStringLiteral("show ") + message; }
         void withdraw() override { events << QStringLiteral("withdraw"); }
     };
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     recorder->events.clear();
     delegate->withdrawStatusWarning();
@@ -590,10 +591,8 @@ TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThroug
 // beside a tray, and never as a window that would take the keyboard from the application in use.
 TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereItIs)
 {
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     recorder->shown.clear();
     const QString copy = QStringLiteral("/dati/Quenvale/history.jsonl.bad-20250301-093000");
@@ -625,10 +624,8 @@ TEST_F(AppDelegateTest, aFileSetAsideIsToldOnceInAWindowThatLeavesTheFocusWhereI
 // focus where it is, with the path, the cause in the interface language and the command that gives them back.
 TEST_F(AppDelegateTest, aFileItCannotReadIsToldOnceWithItsPathCauseAndRemedy)
 {
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     setAppLanguage(QStringLiteral("de"));
     const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
@@ -689,10 +686,8 @@ TEST_F(AppDelegateTest, theUnsavedMessageNamesTheStoreInEveryLanguage)
 TEST_F(AppDelegateTest, theUnsavedNoticeSaysTheDisksCauseInTheInterfaceLanguage)
 {
     (void)g_delegateDiskMounts;
-    auto recorder = std::make_shared<Recorder>();
-    ScopedFacility<DesktopNotifications> installed(recorder);
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    const auto recorder = recordNotifications();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     setAppLanguage(QStringLiteral("de"));
     const auto restore = qScopeGuard([] { setAppLanguage(QStringLiteral("it")); });
@@ -791,8 +786,7 @@ TEST_F(AppDelegateTest, thePipelinesAccessibilityCallExplainsTheFacilities)
 
 TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();
@@ -812,8 +806,7 @@ TEST_F(AppDelegateTest, notificationsReachTheirHandlers)
 // A combination recorded in the shortcuts sheet is registered by the delegate at once, from the stored keys.
 TEST_F(AppDelegateTest, aRecordedShortcutIsRegisteredAtOnce)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     drain(*delegate);
     fake->clear();
@@ -831,9 +824,8 @@ TEST_F(AppDelegateTest, aRecordedShortcutIsRegisteredAtOnce)
 
 TEST_F(AppDelegateTest, takenShortcutShowsTheConflictAlertWithoutStoppingTheLaunch)
 {
-    set("onboardingDone", true);
     fake->hotKey = CaptureControl::HotKeyInstall::taken;
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     // Nobody answers the alert: the launch must still finish (a modal alert would block here).
     delegate->finishLaunching();
     const QStringList calls = fake->calls();
@@ -870,8 +862,7 @@ namespace {
 
 TEST_F(AppDelegateTest, menusFollowTheUiLanguage)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     QMenuBar bar;
     delegate->installMainMenu(&bar);
@@ -917,9 +908,8 @@ namespace {
 
 TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictAlert)
 {
-    set("onboardingDone", true);
     fake->hotKey = CaptureControl::HotKeyInstall::unavailable;
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching(); // a modal alert would block here
     EXPECT_FALSE(fake->calls().contains(QStringLiteral("showSettings ")));
     // The platform's reason (written for the log) stays out of what the user reads, in any language.
@@ -943,8 +933,7 @@ TEST_F(AppDelegateTest, desktopWithoutGlobalShortcutsIsToldOnceWithoutAConflictA
 // grab's press and release to a running microphone test, and to the dictation otherwise.
 TEST_F(AppDelegateTest, aRunningMicrophoneTestTakesTheGrabbedShortcut)
 {
-    set("onboardingDone", true);
-    auto delegate = makeDelegate();
+    auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     ASSERT_TRUE(fake->hotKeyDown && fake->hotKeyUp);
     set("holdOptionToDictate", false);
