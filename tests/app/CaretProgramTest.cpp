@@ -56,7 +56,14 @@ void dictateBesideTheCaret(const Editor& field)
     const LogMark mark;
     // The bus outlives the program, which reads carets on it until it ends.
     AccessibilityBus bus;
+    // A custom shortcut, Ctrl+Alt+K, with the bare Alt hold off.
     SignedInDesktop desktop({ .email = QStringLiteral("cursore@example.com"),
+        .settings = { { SettingsKeys::appLanguage.name(), QStringLiteral("it") },
+            { SettingsKeys::caretIndicator.name(), true }, { SettingsKeys::holdOptionToDictate.name(), false },
+            { SettingsKeys::hotkeyPreset.name(), QStringLiteral("custom") },
+            { SettingsKeys::hotkeyCustomKeyCode.name(), qint64(40) }, // K
+            { SettingsKeys::hotkeyCustomModifiers.name(), qint64(KeyTable::flagControl | KeyTable::flagOption) },
+            { SettingsKeys::hotkeyCustomLabel.name(), QStringLiteral("⌃⌥K") } },
         .sound = true,
         .speechReply = SignedInDesktop::speechSaying(spoken),
         .programs = { QStringLiteral("dbus-daemon"), QStringLiteral("dbus-send") } });
@@ -67,14 +74,6 @@ void dictateBesideTheCaret(const Editor& field)
     const QString tone = testHome() + QStringLiteral("/caret-speech.wav");
     ASSERT_TRUE(pulse.makeTone(tone, 12.0, 0.5));
     QString failure;
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.set(SettingsKeys::appLanguage.name(), QStringLiteral("it"));
-    defaults.set(SettingsKeys::caretIndicator.name(), true);
-    defaults.set(SettingsKeys::holdOptionToDictate.name(), false);
-    defaults.set(SettingsKeys::hotkeyPreset.name(), QStringLiteral("custom"));
-    defaults.set(SettingsKeys::hotkeyCustomKeyCode.name(), qint64(40)); // K
-    defaults.set(SettingsKeys::hotkeyCustomModifiers.name(), qint64(KeyTable::flagControl | KeyTable::flagOption));
-    defaults.set(SettingsKeys::hotkeyCustomLabel.name(), QStringLiteral("⌃⌥K"));
 
     const QString ready = testHome() + QStringLiteral("/caret-editor.ready");
     const QString text = testHome() + QStringLiteral("/caret-editor.txt");

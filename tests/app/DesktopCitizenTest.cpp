@@ -199,7 +199,9 @@ int pixelsNear(const QImage& image, QColor colour)
 // shows the user on the screen itself that this dictation failed (a red cross where the bar is).
 TEST(DesktopCitizen, withoutATrayAFailedRecognitionIsANotificationAndACrossOnThePill)
 {
+    // The shortcut alone starts the dictation: a bare Alt hold would race it.
     Desktop desktop({ .email = QStringLiteral("non.riconosciuto@example.com"),
+        .settings = { { SettingsKeys::holdOptionToDictate.name(), false } },
         .sound = true,
         .speechReply = QStringLiteral("{\"error\":\"failed to decode audio\"}") });
     const QString failure = desktop.start();
@@ -207,8 +209,6 @@ TEST(DesktopCitizen, withoutATrayAFailedRecognitionIsANotificationAndACrossOnThe
     PulseServer& pulse = desktop.user.pulse();
     const QString tone = testHome() + QStringLiteral("/unrecognised-speech.wav");
     ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
-    // The shortcut alone starts the dictation: a bare Alt hold would race it.
-    UserDefaults::standard().set(SettingsKeys::holdOptionToDictate.name(), false);
 
     QProcessEnvironment env = desktop.programEnvironment();
     env.insert(QStringLiteral("STANDIN_WHISPER_STATUS"), QStringLiteral("500"));

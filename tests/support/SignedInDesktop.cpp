@@ -80,6 +80,8 @@ bool SignedInDesktop::start()
         break;
     }
     }
+    for (auto setting = m_options.settings.cbegin(); setting != m_options.settings.cend(); ++setting)
+        UserDefaults::standard().set(setting.key(), setting.value());
     return true;
 }
 

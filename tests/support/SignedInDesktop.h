@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ public:
         // The real backend, which the program talks to; false: none, and the program's backend bases stay unset.
         bool backend = true;
         User user = User::returning;
+        // The user's own settings (the interface language, a shortcut …), written after the user's marks.
+        QVariantMap settings;
         QSize screen { 1024, 768 };
         // A display already there (a compositor's Xwayland): no Xvfb is started and session() is not used.
         QString display;

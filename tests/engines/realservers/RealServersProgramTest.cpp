@@ -101,6 +101,9 @@ TEST(RealServersProgram, ADictationThroughTheRealServersTypesTheWholeSentence)
     // Past the onboarding; the models the real servers load are put in place below.
     SignedInDesktop desktop({ .email = QStringLiteral("server.veri@example.com"),
         .user = SignedInDesktop::User::pastOnboarding,
+        // The light cleanup on this machine, not the account's cloud one.
+        .settings = { { SettingsKeys::cleanupTier.name(), QStringLiteral("light") },
+            { SettingsKeys::cleanupCloud.name(), false } },
         .sound = true,
         .programs = { QStringLiteral("ffmpeg") } });
     ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
@@ -120,9 +123,6 @@ TEST(RealServersProgram, ADictationThroughTheRealServersTypesTheWholeSentence)
     ASSERT_TRUE(
         writeTinyLanguageModel(modelsDirectory() + QLatin1Char('/') + cleanup.fileName, cleanup.expectedSize, &error))
         << error.toStdString();
-    UserDefaults::standard().set(SettingsKeys::cleanupTier.name(), QStringLiteral("light"));
-    // The cleanup on this machine, not the account's cloud one.
-    UserDefaults::standard().set(SettingsKeys::cleanupCloud.name(), false);
 
     QProcessEnvironment environment = desktop.environment();
     environment.insert(QStringLiteral("QUENVALE_RESOURCES"), resources);
