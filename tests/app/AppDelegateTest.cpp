@@ -574,7 +574,8 @@ TEST_F(AppDelegateTest, aWarningsNotificationIsWithdrawnOnceADictationGoesThroug
         void show(const QString&, const QString& message) override { events << QStringLiteral("show ") + message; }
         void withdraw() override { events << QStringLiteral("withdraw"); }
     };
-    const auto recorder = recordNotifications();
+    auto recorder = std::make_shared<Recorder>();
+    ScopedFacility<DesktopNotifications> installed(recorder);
     auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     recorder->events.clear();
