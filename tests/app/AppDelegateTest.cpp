@@ -552,7 +552,8 @@ TEST_F(AppDelegateTest, warningsGoToDesktopNotificationsWhenNoTrayShowsTheIcon)
         QString unavailableReason() const override { return {}; }
         void show(const QString& title, const QString& message) override { shown << title + QStringLiteral(": ") + message; }
     };
-    const auto recorder = recordNotifications();
+    auto recorder = std::make_shared<Recorder>();
+    ScopedFacility<DesktopNotifications> installed(recorder);
     auto delegate = pastOnboardingDelegate();
     delegate->finishLaunching();
     ASSERT_FALSE(delegate->statusItem()->isShownInTray());
