@@ -41,8 +41,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
-        tray = std::make_unique<TrayHost>(desktop.session());
-        ASSERT_TRUE(tray->start()) << tray->error().toStdString();
         QString failure;
         ASSERT_TRUE(seed.fill(desktop.backend(), 12, 6, 20, &failure)) << failure.toStdString();
     }
@@ -59,9 +57,9 @@ protected:
     }
 
     // Each case signs in the account it launches as.
-    SignedInDesktop desktop { { .programs = { QStringLiteral("trayer") } } };
+    SignedInDesktop desktop { { .tray = true } };
     XvfbSession& session() { return desktop.session(); }
-    std::unique_ptr<TrayHost> tray;
+    TrayHost& tray() { return desktop.tray(); }
     AdminSeed seed;
 };
 
@@ -74,8 +72,8 @@ TEST_F(AdminProgram, AnAdministratorOpensTheDashboardFromTheTrayAndAnOrdinaryAcc
         const QString token = storedToken();
         ASSERT_FALSE(token.isEmpty());
         // The second entry from the bottom, just above quitting.
-        ASSERT_TRUE(tray->chooseFromMenuBottom(2)) << tray->error().toStdString();
-        adminMenuHeight = tray->menuRect()->height();
+        ASSERT_TRUE(tray().chooseFromMenuBottom(2)) << tray().error().toStdString();
+        adminMenuHeight = tray().menuRect()->height();
         std::optional<std::pair<QString, QRect>> found;
         ASSERT_TRUE(waitUntil([&] {
             found = findWindow(session(), { QStringLiteral("--name"), QStringLiteral("^Dashboard admin Quenvale$") },
@@ -118,8 +116,8 @@ TEST_F(AdminProgram, AnAdministratorOpensTheDashboardFromTheTrayAndAnOrdinaryAcc
 
     // An ordinary account: the menu is one entry shorter, and the entry above quitting is the feedback's.
     RunningProgram& program = launchAs(QStringLiteral("qualcuno@example.com"));
-    ASSERT_TRUE(tray->chooseFromMenuBottom(2)) << tray->error().toStdString();
-    EXPECT_LT(tray->menuRect()->height(), adminMenuHeight) << "an ordinary account's menu offers the dashboard";
+    ASSERT_TRUE(tray().chooseFromMenuBottom(2)) << tray().error().toStdString();
+    EXPECT_LT(tray().menuRect()->height(), adminMenuHeight) << "an ordinary account's menu offers the dashboard";
     EXPECT_TRUE(waitUntil([&] {
         return findWindow(session(), { QStringLiteral("--name"), QStringLiteral("(parere su|feedback on) Quenvale$") },
             [](const QRect& r) { return r.width() > 200; })

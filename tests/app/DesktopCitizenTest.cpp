@@ -249,11 +249,10 @@ TEST(DesktopCitizen, withoutATrayAFailedRecognitionIsANotificationAndACrossOnThe
 
 TEST(DesktopCitizen, withATrayTheMessageStaysInTheTrayAndNoNotificationGoesOut)
 {
-    Desktop desktop({ .email = QStringLiteral("con.vassoio@example.com"), .programs = { QStringLiteral("trayer") } });
+    Desktop desktop({ .email = QStringLiteral("con.vassoio@example.com"), .tray = true });
     const QString failure = desktop.start();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    TrayHost tray(desktop.session());
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    TrayHost& tray = desktop.user.tray();
 
     const LogMark mark;
     ASSERT_TRUE(desktop.launch()) << desktop.user.error().toStdString();

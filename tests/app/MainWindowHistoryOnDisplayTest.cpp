@@ -118,12 +118,12 @@ TEST_F(MainWindowHistoryOnDisplay, trayOpensTheHistoryWhichIsSearchedCopiedCorre
     // A screen with room for the window's default size, as the page here is laid out at the window's.
     SignedInDesktop desktop({ .email = QStringLiteral("storico@example.com"),
         .screen = QSize(1280, 960),
-        .programs = { QStringLiteral("trayer"), QStringLiteral("xclip") } });
+        .tray = true,
+        .programs = { QStringLiteral("xclip") } });
     ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
     XvfbSession& session = desktop.session();
     const QString display = session.displayName();
-    TrayHost tray(session);
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    TrayHost& tray = desktop.tray();
     // A first name on record, so the page here and the program's show the same header.
     UserDefaults::standard().set(perAccountKey(AccountNames::firstNameKey), QStringLiteral("Storico"));
     writeHistory();

@@ -68,12 +68,11 @@ void openSettingsFromTray(
 TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryClearingTakeEffect)
 {
     // A returning user, signed out: the settings here need no account.
-    SignedInDesktop desktop({ .backend = false, .programs = { QStringLiteral("trayer") } });
+    SignedInDesktop desktop({ .backend = false, .tray = true });
     ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
     XvfbSession& session = desktop.session();
     const QString display = session.displayName();
-    TrayHost tray(session);
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    TrayHost& tray = desktop.tray();
 
     // A short history to clear, and no autostart entry yet.
     const QString history = TranscriptionHistoryStore::accountHistoryFile();
@@ -178,12 +177,11 @@ TEST(SettingsOnDisplay, trayOpensSettingsWhereLaunchAtLoginShortcutAndHistoryCle
 TEST(SettingsOnDisplay, agentsSwitchOnTheMcpPageConnectsAndDisconnectsTheCodingAgents)
 {
     // A returning user, signed out: the settings here need no account.
-    SignedInDesktop desktop({ .backend = false, .programs = { QStringLiteral("trayer") } });
+    SignedInDesktop desktop({ .backend = false, .tray = true });
     ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
     XvfbSession& session = desktop.session();
     const QString display = session.displayName();
-    TrayHost tray(session);
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
+    TrayHost& tray = desktop.tray();
 
     // Agent mode on, and no agent hooked yet.
     const AgentModeActivation::Locations locations = AgentModeActivation::defaultLocations();

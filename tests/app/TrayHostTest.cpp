@@ -22,13 +22,8 @@ TEST(TrayHost, statusItemSitsInTheTrayAndQuitsInOrder)
 {
     // A display whose window manager binds no keys, so the default dictation shortcut is free; the user as an
     // earlier case left them, with no backend.
-    SignedInDesktop desktop(
-        { .backend = false, .user = SignedInDesktop::User::newcomer, .programs = { QStringLiteral("trayer") } });
+    SignedInDesktop desktop({ .backend = false, .user = SignedInDesktop::User::newcomer, .tray = true });
     ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
-    XvfbSession& session = desktop.session();
-
-    TrayHost tray(session);
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
 
     // Only what this case's program wrote: other cases' programs ran in the same home.
     const LogMark mark;

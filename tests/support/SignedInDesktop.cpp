@@ -41,6 +41,8 @@ bool SignedInDesktop::start()
     QStringList programs = m_options.programs;
     if (m_options.display.isEmpty())
         programs << QStringLiteral("Xvfb") << QStringLiteral("openbox") << QStringLiteral("xdotool");
+    if (m_options.tray)
+        programs << QStringLiteral("trayer");
     if (m_options.sound)
         programs << QStringLiteral("pulseaudio") << QStringLiteral("pactl");
     for (const QString& program : programs)
@@ -54,6 +56,11 @@ bool SignedInDesktop::start()
         m_session = std::make_unique<XvfbSession>(m_options.screen);
         if (!m_session->isRunning())
             return fail(m_session->error());
+    }
+    if (m_options.tray) {
+        m_tray = std::make_unique<TrayHost>(*m_session);
+        if (!m_tray->start())
+            return fail(m_tray->error());
     }
     if (m_options.sound) {
         m_pulse = std::make_unique<PulseServer>();

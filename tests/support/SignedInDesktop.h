@@ -39,6 +39,8 @@ public:
         QString display;
         // A private sound server: the program's microphone and speakers.
         bool sound = false;
+        // A tray host on the display, for the program's status icon.
+        bool tray = false;
         // The stand-in speech server on the program's PATH, answering this body (speechSaying: a transcript).
         std::optional<QString> speechReply;
         // Options of the backend's command line.
@@ -71,6 +73,7 @@ public:
     [[nodiscard]] QString displayName() const;
     XvfbSession& session() { return *m_session; }
     [[nodiscard]] const XvfbSession& session() const { return *m_session; }
+    TrayHost& tray() { return *m_tray; }
     PulseServer& pulse() { return *m_pulse; }
     [[nodiscard]] const PulseServer& pulse() const { return *m_pulse; }
     BackendProcess& backend() { return m_backend; }
@@ -85,6 +88,7 @@ private:
     QString m_error;
     // Declared in start order: the program goes first, the display last.
     std::unique_ptr<XvfbSession> m_session;
+    std::unique_ptr<TrayHost> m_tray;
     std::unique_ptr<PulseServer> m_pulse;
     BackendProcess m_backend;
     std::unique_ptr<RunningProgram> m_program;

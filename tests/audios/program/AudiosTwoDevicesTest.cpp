@@ -179,17 +179,17 @@ TEST(AudiosTwoDevices, dictationRenameAndWipeOnOneDeviceReachTheOtherThroughTheL
     const int livePort = freeLoopbackPort();
     SignedInDesktop desktop({ .email = email,
         .sound = true,
+        .tray = true,
         .speechReply = SignedInDesktop::speechSaying(spoken),
         .backendArguments = { QStringLiteral("--live-port"), QString::number(livePort) },
-        .programs = { QStringLiteral("trayer"), QStringLiteral("ffmpeg"), QStringLiteral("ss") } });
+        .programs = { QStringLiteral("ffmpeg"), QStringLiteral("ss") } });
     ASSERT_TRUE(desktop.start()) << desktop.error().toStdString();
     XvfbSession& first = desktop.session();
     PulseServer& pulse = desktop.pulse();
+    TrayHost& tray = desktop.tray();
     const BackendProcess& backend = desktop.backend();
     XvfbSession second;
     ASSERT_TRUE(second.isRunning()) << second.error().toStdString();
-    TrayHost tray(first);
-    ASSERT_TRUE(tray.start()) << tray.error().toStdString();
     const QString tone = testHome() + QStringLiteral("/two-devices-speech.wav");
     ASSERT_TRUE(pulse.makeTone(tone, 8.0, 0.5));
 
